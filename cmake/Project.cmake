@@ -1,0 +1,37 @@
+# Shared build helpers for every folder of the project.
+
+# Adds every immediate subfolder of `parent` that has a CMakeLists.txt.
+function(pp_add_subdirectories parent)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${parent}
+       ${CMAKE_CURRENT_SOURCE_DIR}/${parent}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${parent}/${child}/CMakeLists.txt)
+      add_subdirectory(${parent}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# pp_shared_library(name EXPORT_MACRO macro SOURCES ... [PUBLIC_INCLUDES ...] [LIBS ...])
+# A deliverable or stand-in: a shared library with hidden visibility whose exports are
+# marked with `macro`, defined while building it.
+function(pp_shared_library name)
+  cmake_parse_arguments(A "" "EXPORT_MACRO" "SOURCES;PUBLIC_INCLUDES;LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/include ${A_PUBLIC_INCLUDES})
+  if(A_EXPORT_MACRO)
+    target_compile_definitions(${name} PRIVATE ${A_EXPORT_MACRO}_BUILD=1)
+  endif()
+  target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  set_target_properties(${name} PROPERTIES LINK_FLAGS "-Wl,--no-undefined")
+endfunction()
+
+# pp_test(name SOURCES ... [LIBS ...]): a GoogleTest program registered with CTest.
+function(pp_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE testsupport ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "PP_SOURCE_DIR=${PROJECT_SOURCE_DIR};PP_PRODUCT_DIR=${PP_PRODUCT_DIR}")
+endfunction()

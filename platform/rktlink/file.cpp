@@ -1,0 +1,134 @@
+// The file half of the layer: C stdio underneath, 64-bit positions, '\' accepted as a
+// path separator, temporary files from mkstemp.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "rktlink.h"
+
+struct rk_file {
+  FILE* fp;
+};
+
+namespace {
+
+std::string NativePath(const char* path) {
+  std::string p(path);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+bool ReadBytes(rk_file* file, unsigned char* bytes, size_t n) {
+  return file && std::fread(bytes, 1, n, file->fp) == n;
+}
+
+}  // namespace
+
+extern "C" {
+
+rk_file* rk_open(const char* path, const char* mode) {
+  if (!path || !mode || !*path) return nullptr;
+  FILE* fp = std::fopen(NativePath(path).c_str(), mode);
+  if (!fp) return nullptr;
+  rk_file* file = new (std::nothrow) rk_file{fp};
+  if (!file) std::fclose(fp);
+  return file;
+}
+
+int rk_close(rk_file* file) {
+  if (!file) return -1;
+  int rc = std::fclose(file->fp);
+  delete file;
+  return rc == 0 ? 0 : -1;
+}
+
+size_t rk_read(void* buffer, size_t size, size_t count, rk_file* file) {
+  if (!file || !buffer || size == 0) return 0;
+  return std::fread(buffer, size, count, file->fp);
+}
+
+size_t rk_write(const void* buffer, size_t size, size_t count, rk_file* file) {
+  if (!file || size == 0) return 0;
+  if (!buffer) return 0;
+  return std::fwrite(buffer, size, count, file->fp);
+}
+
+int rk_seek(rk_file* file, int64_t offset, int origin) {
+  if (!file) return -1;
+  return fseeko(file->fp, static_cast<off_t>(offset), origin) == 0 ? 0 : -1;
+}
+
+int64_t rk_tell(rk_file* file) {
+  if (!file) return -1;
+  return static_cast<int64_t>(ftello(file->fp));
+}
+
+int64_t rk_length(rk_file* file) {
+  if (!file) return -1;
+  off_t here = ftello(file->fp);
+  if (here < 0 || fseeko(file->fp, 0, SEEK_END) != 0) return -1;
+  off_t end = ftello(file->fp);
+  if (fseeko(file->fp, here, SEEK_SET) != 0) return -1;
+  return static_cast<int64_t>(end);
+}
+
+int rk_read_u8(rk_file* file, uint8_t* value) {
+  unsigned char b[1];
+  if (!value || !ReadBytes(file, b, 1)) return 0;
+  *value = b[0];
+  return 1;
+}
+
+int rk_read_u16(rk_file* file, uint16_t* value, int big_endian) {
+  unsigned char b[2];
+  if (!value || !ReadBytes(file, b, 2)) return 0;
+  *value = big_endian ? uint16_t(b[0] << 8 | b[1]) : uint16_t(b[1] << 8 | b[0]);
+  return 1;
+}
+
+int rk_read_u32(rk_file* file, uint32_t* value, int big_endian) {
+  unsigned char b[4];
+  if (!value || !ReadBytes(file, b, 4)) return 0;
+  if (big_endian)
+    *value = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+  else
+    *value = uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0];
+  return 1;
+}
+
+int rk_vprintf(rk_file* file, const char* format, va_list args) {
+  if (!file || !format) return -1;
+  return std::vfprintf(file->fp, format, args);
+}
+
+int rk_printf(rk_file* file, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = rk_vprintf(file, format, args);
+  va_end(args);
+  return n;
+}
+
+int rk_temp_name(char* buffer, size_t capacity, const char* prefix) {
+  if (!buffer || capacity == 0) return -1;
+  const char* dir = std::getenv("TMPDIR");
+  std::string name = std::string(dir && *dir ? dir : "/tmp") + "/" + (prefix ? prefix : "rk") +
+                     "XXXXXX";
+  if (name.size() + 1 > capacity) return -1;
+  int fd = mkstemp(name.data());
+  if (fd < 0) return -1;
+  close(fd);
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
+  return 0;
+}
+
+int rk_remove(const char* path) {
+  if (!path) return -1;
+  return std::remove(NativePath(path).c_str()) == 0 ? 0 : -1;
+}
+
+}  // extern "C"

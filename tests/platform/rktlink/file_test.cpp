@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "rktlink.h"
+#include "temp_dir.h"
+
+namespace {
+
+TEST(RktFile, WritesReadsAndReportsPositions) {
+  pptest::TempDir dir;
+  std::string path = dir.file("a.bin");
+  rk_file* f = rk_open(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  const unsigned char bytes[] = {0x12, 0x34, 0x56, 0x78, 0x9A};
+  EXPECT_EQ(rk_write(bytes, 1, 5, f), 5u);
+  EXPECT_EQ(rk_printf(f, "%d%s", 42, "x"), 3);
+  EXPECT_EQ(rk_tell(f), 8);
+  EXPECT_EQ(rk_close(f), 0);
+
+  f = rk_open(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(rk_length(f), 8);
+  uint16_t v16 = 0;
+  ASSERT_EQ(rk_read_u16(f, &v16, 1), 1);
+  EXPECT_EQ(v16, 0x1234);
+  ASSERT_EQ(rk_read_u16(f, &v16, 0), 1);
+  EXPECT_EQ(v16, 0x7856);
+  ASSERT_EQ(rk_seek(f, 1, SEEK_SET), 0);
+  uint32_t v32 = 0;
+  ASSERT_EQ(rk_read_u32(f, &v32, 1), 1);
+  EXPECT_EQ(v32, 0x3456789Au);
+  ASSERT_EQ(rk_seek(f, -1, SEEK_END), 0);
+  uint8_t v8 = 0;
+  ASSERT_EQ(rk_read_u8(f, &v8), 1);
+  EXPECT_EQ(v8, 'x');
+  EXPECT_EQ(rk_read_u8(f, &v8), 0) << "end of file is a failure";
+  EXPECT_EQ(rk_close(f), 0);
+}
+
+TEST(RktFile, AcceptsBackslashSeparators) {
+  pptest::TempDir dir;
+  std::string path = dir.path() + "\\b.txt";
+  rk_file* f = rk_open(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  rk_close(f);
+  EXPECT_TRUE(pptest::FileExists(dir.file("b.txt")));
+  EXPECT_EQ(rk_remove(path.c_str()), 0);
+  EXPECT_FALSE(pptest::FileExists(dir.file("b.txt")));
+}
+
+TEST(RktFile, OpenFailsCleanly) {
+  EXPECT_EQ(rk_open("/nonexistent-folder/x.pdf", "wb"), nullptr);
+  EXPECT_EQ(rk_open(nullptr, "rb"), nullptr);
+  EXPECT_EQ(rk_open("", "rb"), nullptr);
+}
+
+TEST(RktFile, TempNameCreatesAFreshFile) {
+  char a[512], b[512];
+  ASSERT_EQ(rk_temp_name(a, sizeof a, "PD"), 0);
+  ASSERT_EQ(rk_temp_name(b, sizeof b, "PD"), 0);
+  EXPECT_STRNE(a, b);
+  EXPECT_TRUE(pptest::FileExists(a));
+  EXPECT_NE(std::string(a).find("/PD"), std::string::npos);
+  rk_remove(a);
+  rk_remove(b);
+  char small[4];
+  EXPECT_EQ(rk_temp_name(small, sizeof small, "PD"), -1);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "pdf_check.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "process.h"
+#include "temp_dir.h"
+
+namespace pptest {
+namespace {
+
+// Lines of a reader's output that report a problem.
+std::string ProblemLines(const std::string& text, const std::vector<std::string>& markers) {
+  std::istringstream in(text);
+  std::string line, found;
+  while (std::getline(in, line)) {
+    std::string lower;
+    for (char c : line) lower += char(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& m : markers) {
+      if (lower.find(m) != std::string::npos) {
+        found += line + "\n";
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+void Report(std::ostringstream& findings, const std::string& reader, const CommandResult& r,
+            const std::string& detail) {
+  findings << "[" << reader << "] exit " << r.exit_code << "\n" << detail;
+  if (detail.empty()) findings << r.out << r.err;
+  findings << "\n";
+}
+
+}  // namespace
+
+std::string CheckPdf(const std::string& path, const std::string& password) {
+  std::ostringstream findings;
+  if (!FileExists(path)) return "no file at " + path + "\n";
+
+  {
+    std::vector<std::string> argv = {"qpdf", "--check"};
+    if (!password.empty()) argv.push_back("--password=" + password);
+    argv.push_back(path);
+    auto r = RunCommand(argv);
+    std::string bad = ProblemLines(r.out + r.err, {"warning", "error"});
+    if (r.exit_code != 0 || !bad.empty()) Report(findings, "qpdf --check", r, bad);
+  }
+  {
+    std::vector<std::string> argv = {"mutool", "draw", "-q", "-o", "/dev/null", "-F", "ppm"};
+    if (!password.empty()) argv.insert(argv.end(), {"-p", password});
+    argv.push_back(path);
+    auto r = RunCommand(argv);
+    std::string bad = ProblemLines(r.out + r.err, {"warning", "error"});
+    if (r.exit_code != 0 || !bad.empty()) Report(findings, "mutool draw", r, bad);
+  }
+  {
+    std::vector<std::string> argv = {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                     "-dPDFSTOPONERROR", "-sDEVICE=nullpage"};
+    if (!password.empty()) argv.push_back("-sPDFPassword=" + password);
+    argv.push_back(path);
+    auto r = RunCommand(argv);
+    std::string bad = ProblemLines(r.out + r.err, {"error", "warning", "****"});
+    if (r.exit_code != 0 || !bad.empty()) Report(findings, "gs", r, bad);
+  }
+  {
+    TempDir dir;
+    std::vector<std::string> argv = {"pdftoppm", "-r", "36"};
+    if (!password.empty()) argv.insert(argv.end(), {"-upw", password});
+    argv.push_back(path);
+    argv.push_back(dir.file("page"));
+    auto r = RunCommand(argv);
+    if (r.exit_code != 0 || !r.err.empty()) Report(findings, "pdftoppm", r, r.err);
+  }
+  {
+    std::vector<std::string> argv = {"/usr/bin/python3", SourcePath("tests/support/pdf_walk.py"), path};
+    if (!password.empty()) argv.push_back(password);
+    auto r = RunCommand(argv);
+    if (r.exit_code != 0) Report(findings, "reference walk", r, r.out + r.err);
+  }
+  return findings.str();
+}
+
+void ExpectValidPdf(const std::string& path, const std::string& password) {
+  std::string findings = CheckPdf(path, password);
+  EXPECT_EQ(findings, "") << "PDF check failed for " << path;
+}
+
+}  // namespace pptest
