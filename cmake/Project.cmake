@@ -35,3 +35,28 @@ function(pp_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "PP_SOURCE_DIR=${PROJECT_SOURCE_DIR};PP_PRODUCT_DIR=${PP_PRODUCT_DIR}")
 endfunction()
+
+# pp_archive_library(name EXPORT_MACRO macro): a deliverable made of many folders. Each
+# folder below the current one adds its files through its own `sources.cmake`
+# (target_sources(${name}_objects PRIVATE ...)). The static archive `${name}_objects`
+# lets unit tests reach internal classes; the shared library `${name}` is the whole
+# archive with only the marked exports visible.
+function(pp_archive_library name)
+  cmake_parse_arguments(A "" "EXPORT_MACRO" "" ${ARGN})
+  file(GLOB_RECURSE parts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/sources.cmake)
+  if(NOT parts)
+    return()
+  endif()
+  add_library(${name}_objects STATIC)
+  target_include_directories(${name}_objects PUBLIC ${PROJECT_SOURCE_DIR}/include
+                             ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${name}_objects PUBLIC ${A_EXPORT_MACRO}_BUILD=1)
+  list(SORT parts)
+  foreach(part ${parts})
+    include(${part})
+  endforeach()
+  add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_objects>")
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/include)
+  set_target_properties(${name} PROPERTIES LINK_FLAGS "-Wl,--no-undefined")
+endfunction()

@@ -1,0 +1,1 @@
+// Intentionally empty: the library is made of its static archive.
