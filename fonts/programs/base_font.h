@@ -1,0 +1,115 @@
+// CFS_BaseFont: the base of every font class. The font database creates one object
+// per face (a parsed master) and gives every handle its own copy; the handle's queries
+// all go through the virtual operations declared here. An operation the class does not
+// offer fails with the base's fixed (index, code) pair and the message
+// "CFS_BaseFont::<operation>".
+//
+// Class tree: CFS_Truetype (truetype/) serves sfnt fonts; CFS_DFont (resource-fork
+// fonts) and CFS_PsOutline (OpenType CFF) derive from it; CFS_Type1 with CFS_Type1Afm
+// and CFS_Type1Pfm serve Type 1 programs. Each format keeps its own folder.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "fontwell/dual_string.h"
+#include "fontwell/face_info.h"
+#include "fontwell/font_records.h"
+#include "fontwell/fs_error.h"
+#include "fontwell/mem_block.h"
+#include "programs/font_file.h"
+
+namespace zuf {
+
+class GSUB;
+class CFS_Type1CharCodeMap;
+
+class CFS_BaseFont {
+ public:
+  CFS_BaseFont() = default;
+  virtual ~CFS_BaseFont();
+
+  // A copy for a font handle: it shares the parsed tables of this object and makes
+  // its own GSUB model, outline parser and code map on demand.
+  virtual std::unique_ptr<CFS_BaseFont> Clone() const = 0;
+
+  // ---- the operations of every font class (slots 1..32) ----
+  // Glyph ids of the text. 0; -1 when some characters had no glyph; 4 when stop mode
+  // met a missing character; else an error.
+  virtual int GetTrueTypeGlyphIndex(const char16_t* text, int count, bool stopAtMissing,
+                                    uint16_t* firstMissing, bool vertical, uint16_t* glyphs);
+  virtual int GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out);
+  // 0 with the family of the EUDC font that serves the character (an empty family
+  // when the character is not end-user-defined); 1 when none serves it.
+  virtual int GetEudcCharFontInfo(char16_t c, CFS_DualString& family, int& weight,
+                                  bool& italic);
+  virtual int GetUnitsPerEm();
+  virtual int QueryOtfTextExist(char16_t c);
+  virtual int GetFontEmbAndPosInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out,
+                                   const FS_GLYPH_CHAR_MAP* charMap, FS_GLYF_POS_INFO* pos);
+  virtual int GetFontEmbAndPosInfo4GIndex(const uint16_t* glyphs, int count,
+                                          FS_CMemBlock* out, FS_GLYF_POS_INFO* pos);
+  // Outlines; the arrays of `info` belong to the caller (FreeType1GlyfInfo).
+  virtual int GetCharFontInfo(char16_t c, PfbBoundaryBox& box, PfbGlyphMetrics& metrics,
+                              FS_TYPE1_GLYF_INFO& info, bool vertical);
+  virtual int GetCharFontInfo4GIndex(int glyph, PfbBoundaryBox& box, PfbGlyphMetrics& metrics,
+                                     FS_TYPE1_GLYF_INFO& info);
+  virtual int GetOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size);
+  // Sizes: a negative size -n gives values for an em of n units.
+  virtual int GetCharWidthMP(const char16_t* text, int count, bool stopAtMissing,
+                             uint16_t* firstMissing, int16_t size, uint16_t* widths,
+                             bool vertical);
+  virtual int GetTextWidth(const char16_t* text, int count, bool stopAtMissing,
+                           uint16_t* firstMissing, int16_t size, float* width, bool vertical);
+  virtual int GetGlyphWidth(const uint16_t* glyphs, int count, int size, uint16_t* widths);
+  virtual int GetTrueTypeFontSignature(FS_FONTSIGNATURE* out);
+  virtual bool IsFixedWidthFont();
+  virtual int GetTrueTypeDefaultCharWidth(int16_t size, uint16_t* width);
+  virtual int GetType1CharacterCode(const char16_t* text, int count, bool stopAtMissing,
+                                    uint16_t* firstMissing, uint8_t* codes, uint8_t* groups);
+  virtual int Type1EncodingScheme(int16_t* kind, int16_t* scheme);
+  virtual int GetType1EmbInfo(uint8_t group, const uint8_t* codes, int count,
+                              FS_CMemBlock* out, int* length1, int* length2, int* length3);
+  virtual int Type1PFBEncodingScheme(int16_t* scheme);
+  virtual int GetLatinEmbInfo(const uint16_t* characters, int count, FS_CMemBlock* out);
+  virtual int GetCIDSystemInfo(const char** registry, const char** ordering, int* supplement);
+  // TrueType side: -2 with the OS/2 fsType written out.
+  virtual int QueryEmbedStatus(uint16_t& embeddingBits);
+  virtual bool IsCIDKeyed();
+  virtual uint32_t GetFontLanType();
+  virtual int GetFontAttrs();
+  virtual int LoadLatinFontStrings();
+  virtual int GetLatinFontSid();
+  virtual bool HasVerticalGlyph();
+  virtual int GetGlyphCount();
+  virtual const GSUB* GetGsub();
+  // Unicode value that reaches the glyph through the Arabic forms; 10 when none.
+  virtual int GetArabicUnicode(uint16_t glyph);
+
+  // ---- error triple ----
+  // Records {message, index, code} and returns the code.
+  int SetError(const char* message, int index, int code);
+  void SetErrMsg(const char* message);
+  const CFS_DualString& GetErrMsg() const { return errMsg_; }
+  int GetErrIndex() const { return errIndex_; }
+  int GetErrCode() const { return errCode_; }
+
+  CFS_Type1CharCodeMap* GetCharCodeMap() const { return charCodeMap_.get(); }
+
+ protected:
+  // Member-wise copy of the triple and the code-assignment cache; the reader starts
+  // closed and the code map is not shared (a copy makes its own).
+  CFS_BaseFont(const CFS_BaseFont& other);
+  CFS_BaseFont& operator=(const CFS_BaseFont&) = delete;
+
+  CFS_DualString errMsg_;
+  int32_t errIndex_ = 0;
+  int32_t errCode_ = 0;
+  std::shared_ptr<CFS_Type1CharCodeMap> charCodeMap_;
+  CFS_FontFile file_;
+  // Unicode value -> {byte code, group} assigned by GetType1CharacterCode.
+  std::map<uint16_t, std::pair<uint8_t, uint8_t>> codeAssignments_;
+};
+
+}  // namespace zuf

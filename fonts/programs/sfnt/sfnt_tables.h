@@ -1,0 +1,125 @@
+// Parsed records of the sfnt tables the font classes need, and their readers. The
+// readers read big-endian values through CFS_FontFile (which throws FS_ERR_READ on a
+// short file); the font class checks that a table exists before calling them.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "programs/font_file.h"
+
+namespace zuf {
+
+struct TableEntry {
+  char tag[8];  // four bytes and zeros
+  uint32_t offset;
+  uint32_t length;
+};
+
+struct TableDirectory {
+  std::vector<TableEntry> entries;
+  // The table of a 4-character tag; null when absent.
+  const TableEntry* Find(const char* tag) const;
+  // Its offset, 0 when there is no such table.
+  uint32_t Offset(const char* tag) const;
+};
+
+// Reads the table directory at faceOffset. 0; 3 when the signature is not 0x00010000,
+// "true" or "OTTO". `isCff` tells whether the signature was "OTTO".
+int ReadTableDirectory(CFS_FontFile& file, uint32_t faceOffset, TableDirectory& dir,
+                       bool* isCff = nullptr);
+
+struct HeadTable {
+  uint32_t version, fontRevision, checkSumAdjustment, magicNumber;
+  uint16_t flags, unitsPerEm;
+  uint32_t created[2], modified[2];
+  int16_t xMin, yMin, xMax, yMax;
+  uint16_t macStyle, lowestRecPPEM, fontDirectionHint, indexToLocFormat, glyphDataFormat;
+};
+
+struct HheaTable {
+  uint32_t version;
+  int32_t ascender, descender, lineGap, advanceWidthMax, minLeftSideBearing,
+      minRightSideBearing, xMaxExtent;
+  uint16_t caretSlopeRise, caretSlopeRun, caretOffset, reserved[4], metricDataFormat,
+      numberOfHMetrics;
+};
+
+struct Os2Table {
+  uint16_t version, xAvgCharWidth, usWeightClass, usWidthClass, fsType;
+  int16_t subscript[4], superscript[4];
+  int16_t yStrikeoutSize, yStrikeoutPosition, sFamilyClass;
+  uint8_t panose[10];
+  uint32_t ulUnicodeRange[4];
+  uint8_t achVendID[4];
+  uint16_t fsSelection, usFirstCharIndex, usLastCharIndex;
+  int16_t sTypoAscender, sTypoDescender, sTypoLineGap;
+  uint16_t usWinAscent, usWinDescent;
+  uint32_t ulCodePageRange[2];
+  int16_t sxHeight, sCapHeight;
+  uint16_t usDefaultChar, usBreakChar, usMaxContext;
+};
+
+struct PostTable {
+  uint32_t version;
+  int32_t italicAngle;  // 16.16
+  int32_t underlinePosition, underlineThickness;
+  uint32_t isFixedPitch, minMemType42, maxMemType42, minMemType1, maxMemType1;
+};
+
+struct MaxpTable {
+  uint32_t version;
+  uint16_t numGlyphs;
+};
+
+struct HmtxTable {
+  uint32_t cellHeight = 0;  // usWinAscent + usWinDescent
+  std::vector<int32_t> advances;
+};
+
+// A (3,1) or (3,0) format-4 subtable. `rangeAndGlyphs` holds idRangeOffset[] followed
+// by the glyphIdArray words up to the end of the subtable.
+struct CmapSubtable {
+  uint16_t format = 0, length = 0, language = 0, segCount = 0, searchRange = 0,
+           entrySelector = 0, rangeShift = 0, reservedPad = 0;
+  std::vector<uint16_t> endCount, startCount, idDelta, rangeAndGlyphs;
+};
+
+struct MortTable {
+  std::vector<std::pair<uint16_t, uint16_t>> pairs;  // from glyph, to glyph
+};
+
+void ReadHeadTable(CFS_FontFile& file, uint32_t offset, HeadTable& head);
+void ReadHheaTable(CFS_FontFile& file, uint32_t offset, HheaTable& hhea);
+void ReadOs2Table(CFS_FontFile& file, uint32_t offset, Os2Table& os2);
+void ReadPostTable(CFS_FontFile& file, uint32_t offset, PostTable& post);
+void ReadMaxpTable(CFS_FontFile& file, uint32_t offset, MaxpTable& maxp);
+void ReadHmtxTable(CFS_FontFile& file, uint32_t offset, uint16_t numberOfHMetrics,
+                   HmtxTable& hmtx);
+// 0 for a table that is absent (length 0) or read; 1 when it is malformed.
+int ReadMortTable(CFS_FontFile& file, const TableEntry& entry, MortTable& mort);
+
+// Reads the first (3,1) or (3,0) encoding record's subtable. 0; 14 when the table has
+// no Windows subtable. A subtable that is not format 4, or too short for its segment
+// arrays, is kept empty (it maps nothing).
+int ReadCmapSubtable(CFS_FontFile& file, const TableEntry& cmap, CmapSubtable& sub);
+
+// Glyph of character c in a format-4 subtable: 0 and the glyph, or -1 when unmapped
+// (glyph 0). `symbol` applies the symbol-font shift into U+F000..U+F0FF.
+int CmapGlyphIndex(const CmapSubtable& sub, bool symbol, uint32_t c, uint16_t& glyph);
+// True when the subtable maps c (a segment holds it and its glyph word is not 0).
+bool CmapMaps(const CmapSubtable* sub, bool symbol, uint32_t c);
+
+// Names from the Windows records of the name table (platform 3, encodings 0 and 1).
+struct NameRecords {
+  std::u16string family, localFamily, fullName, postScriptName;
+  bool symbol = false;        // a (3,0) record exists
+  uint32_t languageMask = 0;  // bits of the records' languages
+};
+void ReadNameTable(CFS_FontFile& file, const TableEntry& name, NameRecords& names);
+// Bit of the language mask of a Windows language id; -1 when it has none.
+int LanguageBit(uint16_t languageId);
+
+}  // namespace zuf

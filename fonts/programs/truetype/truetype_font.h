@@ -1,0 +1,177 @@
+// CFS_Truetype: fonts whose data is an sfnt (.ttf files, faces of .ttc collections
+// through a face offset; base of the resource-fork and OpenType CFF classes). The
+// tables that glyph-index and width queries need are parsed once into a record shared
+// by the master object and every handle's copy; GSUB, outlines and embedding read the
+// file again by path.
+//
+// Use by the font database:
+//   CFS_Truetype font; font.AllocTables(); font.OpenFontFile(path);
+//   font.SetFaceOffset(locator); font.GetInfo(&info) (scan) or GetFontInfo (master);
+//   font.CloseFontFile(); handles then get font.Clone() and SetRequestedName(name).
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "programs/base_font.h"
+#include "programs/sfnt/sfnt_tables.h"
+
+namespace zuf {
+
+class CType1Parser;
+
+// The tables of one face, parsed once and shared between the master and its copies.
+struct TrueTypeTables {
+  TableDirectory directory;
+  bool isCff = false;  // signature "OTTO": CFF outlines, no glyf/loca
+  HeadTable head{};
+  HheaTable hhea{};
+  Os2Table os2{};
+  PostTable post{};
+  MaxpTable maxp{};
+  HmtxTable hmtx;
+  CmapSubtable cmap;
+  MortTable mort;
+  uint32_t gsubOffset = 0;
+};
+
+// An end-user-defined-character font: its names and its cmap (owned by the database).
+struct EudcFont {
+  CFS_DualString family;
+  int weight = 0;
+  bool italic = false;
+  bool symbol = false;
+  std::shared_ptr<const CmapSubtable> cmap;
+};
+
+// What the font database offers for end-user-defined characters (EUDC).
+class EudcSource {
+ public:
+  virtual ~EudcSource();
+  // True when c lies in a configured EUDC code range.
+  virtual bool IsEudcChar(char16_t c) const = 0;
+  // Fills `out` with the EUDC font of a family; false when the family has none.
+  virtual bool GetFamilyEudcFont(const CFS_DualString& family, EudcFont& out) = 0;
+  // The system-wide EUDC font; null when there is none.
+  virtual const EudcFont* GetSystemEudcFont() = 0;
+};
+// Sets the process-wide source (null: ranges U+E000..U+F8FF and no EUDC fonts).
+void SetEudcSource(EudcSource* source);
+
+class CFS_Truetype : public CFS_BaseFont {
+ public:
+  CFS_Truetype();
+  ~CFS_Truetype() override;
+  std::unique_ptr<CFS_BaseFont> Clone() const override;
+
+  // ---- construction and loading ----
+  int AllocTables();
+  // Opens the reader and keeps the path; a failed open makes the first read fail (19).
+  int OpenFontFile(const char* path);
+  // Closes the reader (the master keeps no file open); never throws.
+  void CloseFontFile();
+  void SetFaceOffset(uint32_t offset) { faceOffset_ = offset; }
+  uint32_t GetFaceOffset() const { return faceOffset_; }
+  void SetRequestedName(const CFS_DualString& name) { requestedName_ = name; }
+  const CFS_DualString& GetRequestedName() const { return requestedName_; }
+  const CFS_DualString& GetFamilyName() const { return familyName_; }
+  const CFS_DualString& GetFilePath() const { return filePath_; }
+  // Reads this (EUDC) font's cmap subtable into `out`.
+  int LoadEudcCMap(std::shared_ptr<const CmapSubtable>& out);
+  void SetEudcFont(const EudcFont& eudc) { eudc_ = eudc; }
+  bool IsSymbol() const { return symbol_; }
+  const std::shared_ptr<TrueTypeTables>& Tables() const { return tables_; }
+
+  // ---- operations of the TrueType side ----
+  virtual int GetInfo(FS_FACEINFO* info);
+  virtual int GetFontInfo(FS_FACEINFO* info);
+  // 0 mapped, -1 not mapped (glyph 0).
+  virtual int GetCMapGlyphIndex(int c, uint16_t* glyph, bool vertical);
+  virtual int LoadCMapTable();
+  virtual int GetFontName(FS_FACEINFO* info);
+  virtual int LoadTopDict();
+
+  int GetTrueTypeGlyphIndex(const char16_t* text, int count, bool stopAtMissing,
+                            uint16_t* firstMissing, bool vertical, uint16_t* glyphs) override;
+  int GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out) override;
+  int GetEudcCharFontInfo(char16_t c, CFS_DualString& family, int& weight,
+                          bool& italic) override;
+  int GetUnitsPerEm() override;
+  int GetFontEmbAndPosInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out,
+                           const FS_GLYPH_CHAR_MAP* charMap, FS_GLYF_POS_INFO* pos) override;
+  int GetFontEmbAndPosInfo4GIndex(const uint16_t* glyphs, int count, FS_CMemBlock* out,
+                                  FS_GLYF_POS_INFO* pos) override;
+  int GetCharFontInfo(char16_t c, PfbBoundaryBox& box, PfbGlyphMetrics& metrics,
+                      FS_TYPE1_GLYF_INFO& info, bool vertical) override;
+  int GetCharFontInfo4GIndex(int glyph, PfbBoundaryBox& box, PfbGlyphMetrics& metrics,
+                             FS_TYPE1_GLYF_INFO& info) override;
+  int GetOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size) override;
+  int GetCharWidthMP(const char16_t* text, int count, bool stopAtMissing,
+                     uint16_t* firstMissing, int16_t size, uint16_t* widths,
+                     bool vertical) override;
+  int GetTextWidth(const char16_t* text, int count, bool stopAtMissing, uint16_t* firstMissing,
+                   int16_t size, float* width, bool vertical) override;
+  int GetGlyphWidth(const uint16_t* glyphs, int count, int size, uint16_t* widths) override;
+  int GetTrueTypeFontSignature(FS_FONTSIGNATURE* out) override;
+  bool IsFixedWidthFont() override;
+  int GetTrueTypeDefaultCharWidth(int16_t size, uint16_t* width) override;
+  int QueryEmbedStatus(uint16_t& embeddingBits) override;
+  uint32_t GetFontLanType() override { return languageMask_; }
+  int GetFontAttrs() override { return symbol_ ? 1 : 0; }
+  bool HasVerticalGlyph() override;
+  const GSUB* GetGsub() override;
+  int GetArabicUnicode(uint16_t glyph) override;
+
+ protected:
+  CFS_Truetype(const CFS_Truetype& other);
+
+  // Table loaders: each fails with its own message and index, code 8, when its table
+  // is missing.
+  int LoadOS2Table();
+  int LoadHeadTable();
+  int LoadHheaTable();
+  int LoadPostTable();
+  int LoadMaxpTable();
+  int LoadHmtxTable();
+  int LoadMortTable();
+  // Italic, weight and embeddable of the face into the record.
+  void FillStyle(FS_FACEINFO* info) const;
+  // The class serves CFF outlines itself (the OpenType CFF class); this class does not
+  // hand an "OTTO" face to the glyf subsetter.
+  virtual bool ServesCffOutlines() const { return false; }
+  // Byte offset added to every table position while subsetting (resource forks).
+  virtual uint32_t SubsetBaseOffset() const { return 0; }
+  // Shared by the three embedding slots.
+  int WriteSubset(const uint16_t* glyphs, int count, FS_CMemBlock* out,
+                  const FS_GLYPH_CHAR_MAP* charMap, FS_GLYF_POS_INFO* pos);
+  // The glyph of the OS/2 default character, 0 when it has none.
+  uint16_t DefaultGlyph(bool vertical);
+  // Slots 8 and 9 after the glyph is known.
+  int FillOutline(uint16_t glyph, bool vertical, PfbBoundaryBox& box, PfbGlyphMetrics& metrics,
+                  FS_TYPE1_GLYF_INFO& info);
+  void LoadGsub();
+  uint16_t ApplyVertical(uint16_t glyph);
+  int32_t Advance(uint16_t glyph) const;
+
+  std::shared_ptr<TrueTypeTables> tables_;
+  std::vector<uint32_t> vertLookups_;
+  int vertState_ = 0;  // 0 not searched, 1 'vert' found, 2 not found
+  std::map<uint16_t, uint16_t> arabicMap_;
+  uint32_t faceOffset_ = 0;
+  bool symbol_ = false;
+  bool vertical_ = false;
+  uint32_t languageMask_ = 0;
+  std::unique_ptr<GSUB> gsub_;
+  bool gsubLoaded_ = false;
+  std::unique_ptr<CType1Parser> parser_;
+  bool parserTried_ = false;
+  EudcFont eudc_;
+  bool eudcAsked_ = false;
+  CFS_DualString familyName_;
+  CFS_DualString requestedName_;
+  CFS_DualString filePath_;
+};
+
+}  // namespace zuf

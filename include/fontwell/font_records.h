@@ -1,0 +1,94 @@
+// Plain records that the font objects fill for the font handle: metrics, signatures,
+// glyph positions in an embedded subset and glyph outlines.
+#pragma once
+#include <cstdint>
+
+#include "fontwell/export.h"
+
+namespace zuf {
+
+struct FS_OUTLINETEXTMETRIC {
+  int32_t ascent;
+  int32_t descent;
+  int32_t internalLeading;
+  int32_t avgCharWidth;
+  int32_t maxCharWidth;
+  uint16_t firstChar;
+  uint16_t lastChar;
+  uint8_t italic;
+  int32_t bboxXMin;
+  int32_t bboxXMax;
+  int32_t bboxYMax;
+  int32_t bboxYMin;
+  int32_t italicAngle;  // degrees
+};
+
+struct FS_FONTSIGNATURE {
+  uint32_t unicodeRange[4];
+  uint32_t codePageRange[2];
+};
+
+// Where one glyph's data lies in an embedded subset.
+struct FS_GLYF_POS {
+  uint32_t glyph;
+  uint16_t character;  // 0 when none is known
+  uint32_t start;
+  uint32_t end;
+};
+
+// Filled by the subset writers; the array is malloc'ed, released by FreeGlyfPosInfo.
+struct FS_GLYF_POS_INFO {
+  FS_GLYF_POS* entries;
+  int count;
+  int capacity;
+};
+
+struct FS_GLYPH_CHAR {
+  uint32_t glyph;
+  uint16_t character;
+};
+
+// Glyph-to-character table given to the subset writer; owned by the caller.
+struct FS_GLYPH_CHAR_MAP {
+  FS_GLYPH_CHAR* entries;
+  int count;
+};
+
+// Font box of the face (not of the glyph), unscaled font units.
+struct PfbBoundaryBox {
+  int32_t xMin, yMin, xMax, yMax;
+};
+
+// Unscaled metrics of one loaded glyph.
+struct PfbGlyphMetrics {
+  int32_t width, height;
+  int32_t horiBearingX, horiBearingY, horiAdvance;
+  int32_t vertBearingX, vertBearingY, vertAdvance;
+};
+
+enum FS_SegmentType : int32_t { FS_SEGMENT_LINE = 0, FS_SEGMENT_CONIC = 1, FS_SEGMENT_CUBIC = 2 };
+
+// One outline segment: start, controls and end; a line uses two points, a conic three,
+// a cubic four.
+struct FS_OUTLINE_SEGMENT {
+  int32_t type;
+  int32_t x[4];
+  int32_t y[4];
+};
+
+struct FS_OUTLINE_CONTOUR {
+  int32_t count;     // segments
+  int32_t capacity;  // segments allocated
+  FS_OUTLINE_SEGMENT* segments;
+};
+
+// The outline of one glyph; the arrays are malloc'ed and released by FreeType1GlyfInfo.
+struct FS_TYPE1_GLYF_INFO {
+  FS_OUTLINE_CONTOUR* contours;
+  int32_t contourCount;
+};
+
+FONTWELL_API void FreeGlyfPosInfo(FS_GLYF_POS_INFO* info);
+FONTWELL_API void FreeType1GlyfInfo(FS_TYPE1_GLYF_INFO* info);
+
+}  // namespace zuf
