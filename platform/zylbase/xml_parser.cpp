@@ -1,0 +1,148 @@
+// The pull parser over libxml2's xmlTextReader. The reader reports an empty element as
+// one node; the parser gives its end tag as a separate event so that callers see every
+// element closed.
+#include <libxml/parser.h>
+#include <libxml/xmlreader.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+
+#include "zylbase.h"
+
+namespace {
+
+const char16_t kOpenFailed[] = u"XML document cannot be opened : ";
+const char16_t kParseFailed[] = u"XML document is not well-formed : ";
+
+void InitLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
+
+ZLString FromXml(const xmlChar* text) {
+  return text ? ZLFromUtf8(reinterpret_cast<const char*>(text)) : ZLString();
+}
+
+}  // namespace
+
+struct ZLXmlParser::Impl {
+  xmlTextReaderPtr reader = nullptr;
+  int event = START_DOCUMENT;
+  bool pendingEnd = false;  // the current start tag was an empty element
+  bool ended = false;
+  ZLName name;
+  std::string path;
+  std::string firstError;
+
+  ~Impl() {
+    if (reader) xmlFreeTextReader(reader);
+  }
+
+  static void OnError(void* arg, const char* msg, xmlParserSeverities severity,
+                      xmlTextReaderLocatorPtr locator) {
+    auto* self = static_cast<Impl*>(arg);
+    if (severity != XML_PARSER_SEVERITY_ERROR && severity != XML_PARSER_SEVERITY_VALIDITY_ERROR)
+      return;
+    if (!self->firstError.empty() || !msg) return;
+    std::string text(msg);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    self->firstError = text + " (line " + std::to_string(xmlTextReaderLocatorLineNumber(locator)) + ")";
+  }
+
+  [[noreturn]] void Fail(const char16_t* prefix, const std::string& detail) {
+    event = END_DOCUMENT;
+    ended = true;
+    throw ZLError(ZL_ERR_XML_PARSE, ZLString(prefix) + ZLFromUtf8(path) + u" : " + ZLFromUtf8(detail),
+                  ZLEmptyString::EMPTY_VALUE);
+  }
+};
+
+ZLXmlParser::ZLXmlParser() : impl_(std::make_unique<Impl>()) { InitLibrary(); }
+
+ZLXmlParser::~ZLXmlParser() = default;
+
+void ZLXmlParser::open(const ZLString& path, const ZLString&, const ZLString&) {
+  std::string native = ZLToUtf8(path);
+  std::replace(native.begin(), native.end(), '\\', '/');
+  impl_ = std::make_unique<Impl>();
+  impl_->path = native;
+  // No network access and no entity substitution: the document is plain data.
+  impl_->reader = xmlReaderForFile(native.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING);
+  if (!impl_->reader)
+    throw ZLError(ZL_ERR_XML_OPEN, ZLString(kOpenFailed) + path, ZLEmptyString::EMPTY_VALUE);
+  xmlTextReaderSetErrorHandler(impl_->reader, &Impl::OnError, impl_.get());
+}
+
+int ZLXmlParser::next() {
+  Impl& p = *impl_;
+  if (!p.reader) throw ZLError(ZL_ERR_STATE, u"XML parser has no document");
+  if (p.pendingEnd) {
+    p.pendingEnd = false;
+    p.event = END_TAG;
+    return p.event;
+  }
+  if (p.ended) return p.event;
+  int rc = xmlTextReaderRead(p.reader);
+  if (rc < 0 || !p.firstError.empty()) p.Fail(kParseFailed, p.firstError);
+  if (rc == 0) {
+    p.ended = true;
+    p.event = END_DOCUMENT;
+    p.name = ZLName();
+    return p.event;
+  }
+  switch (xmlTextReaderNodeType(p.reader)) {
+    case XML_READER_TYPE_ELEMENT:
+      p.event = START_TAG;
+      p.pendingEnd = xmlTextReaderIsEmptyElement(p.reader) == 1;
+      p.name = ZLName(ZLNameTable::getSharedNameEnum(
+          reinterpret_cast<const char*>(xmlTextReaderConstLocalName(p.reader))));
+      break;
+    case XML_READER_TYPE_END_ELEMENT:
+      p.event = END_TAG;
+      p.name = ZLName(ZLNameTable::getSharedNameEnum(
+          reinterpret_cast<const char*>(xmlTextReaderConstLocalName(p.reader))));
+      break;
+    case XML_READER_TYPE_TEXT:
+    case XML_READER_TYPE_CDATA:
+    case XML_READER_TYPE_WHITESPACE:
+    case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
+      p.event = TEXT;
+      p.name = ZLName();
+      break;
+    default:
+      p.event = OTHER;
+      p.name = ZLName();
+      break;
+  }
+  return p.event;
+}
+
+int ZLXmlParser::getEventType() const { return impl_->event; }
+
+ZLName ZLXmlParser::getName() const {
+  return (impl_->event == START_TAG || impl_->event == END_TAG) ? impl_->name : ZLName();
+}
+
+ZLString ZLXmlParser::getAttributeValue(const ZLName& ns, std::u16string_view localName) const {
+  const Impl& p = *impl_;
+  if (!p.reader || p.event != START_TAG) return {};
+  std::string local = ZLToUtf8(localName);
+  xmlChar* value = nullptr;
+  if (ns.getEnum() == 0) {
+    value = xmlTextReaderGetAttribute(p.reader, reinterpret_cast<const xmlChar*>(local.c_str()));
+  } else {
+    std::string uri = ZLToUtf8(ns.toString());
+    value = xmlTextReaderGetAttributeNs(p.reader, reinterpret_cast<const xmlChar*>(local.c_str()),
+                                        reinterpret_cast<const xmlChar*>(uri.c_str()));
+  }
+  ZLString out = FromXml(value);
+  xmlFree(value);
+  return out;
+}
+
+ZLString ZLXmlParser::getAttributeValue(const ZLName& ns, const ZLName& localName) const {
+  return getAttributeValue(ns, localName.toString());
+}
+
+ZLPtr<ZLXmlParser> ZLXmlUtil::createXmlParser() { return std::make_shared<ZLXmlParser>(); }
