@@ -7,6 +7,7 @@
 // test fills it; PP_UI_ANSWERS names a file whose lines are queued at first use:
 //   ok | cancel | yes | no        a button
 //   path <path>                   a file chosen in a dialog (relative to its folder)
+//   dialog-cancel                 a dialog closed with Cancel
 //   color <RRGGBB>                a colour chosen in the colour dialog (hexadecimal)
 #pragma once
 

@@ -1,0 +1,147 @@
+// INI files, edited line by line so that everything else in the file stays as it was.
+#include "win/profile.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "internal.h"
+
+namespace win {
+namespace {
+
+std::string Trim(std::string_view text) {
+  size_t b = text.find_first_not_of(" \t");
+  if (b == text.npos) return {};
+  size_t e = text.find_last_not_of(" \t");
+  return std::string(text.substr(b, e - b + 1));
+}
+
+bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+// The section a line opens, if it opens one.
+std::optional<std::string> SectionOf(const std::string& line) {
+  std::string t = Trim(line);
+  if (t.size() >= 2 && t.front() == '[' && t.back() == ']') return Trim(t.substr(1, t.size() - 2));
+  return std::nullopt;
+}
+
+// The key of a "key=value" line, if it is one.
+std::optional<std::string> KeyOf(const std::string& line) {
+  size_t eq = line.find('=');
+  if (eq == line.npos) return std::nullopt;
+  return Trim(line.substr(0, eq));
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The index range [begin, end) of the lines inside section, or nullopt.
+std::optional<std::pair<size_t, size_t>> FindSection(const std::vector<std::string>& lines,
+                                                     const char* section) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    auto name = SectionOf(lines[i]);
+    if (!name || !SameName(*name, section)) continue;
+    size_t end = i + 1;
+    while (end < lines.size() && !SectionOf(lines[end])) ++end;
+    return std::make_pair(i + 1, end);
+  }
+  return std::nullopt;
+}
+
+bool HasLineBreak(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
+
+// A value is one line of the file: a line break inside it would end the entry early and
+// turn the rest into lines of their own.
+std::string OneLine(std::string value) {
+  for (char& c : value)
+    if (c == '\r' || c == '\n') c = ' ';
+  return value;
+}
+
+}  // namespace
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* file) noexcept {
+  try {
+    if (!section || !key || !file) {
+      SetLastError(kErrorInvalidParameter);
+      return false;
+    }
+    if (HasLineBreak(section) || HasLineBreak(key) || std::strchr(key, '=')) {
+      SetLastError(kErrorInvalidParameter);
+      return false;
+    }
+    std::string path = detail::PosixPath(file);
+    std::vector<std::string> lines = ReadLines(path);
+    std::string entry = std::string(key) + "=" + OneLine(value ? value : "");
+    auto range = FindSection(lines, section);
+    if (!range) {
+      if (!value) return true;
+      lines.push_back("[" + std::string(section) + "]");
+      lines.push_back(entry);
+    } else {
+      // Blank lines at the section's end stay after it.
+      size_t insert = range->second;
+      while (insert > range->first && Trim(lines[insert - 1]).empty()) --insert;
+      bool done = false;
+      for (size_t i = range->first; i < range->second && !done; ++i) {
+        auto k = KeyOf(lines[i]);
+        if (!k || !SameName(*k, key)) continue;
+        if (value) lines[i] = entry;
+        else lines.erase(lines.begin() + long(i));
+        done = true;
+      }
+      if (!done && value) lines.insert(lines.begin() + long(insert), entry);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const auto& line : lines) out << line << '\n';
+    out.close();
+    if (!out) {
+      SetLastError(kErrorAccessDenied);
+      return false;
+    }
+    return true;
+  } catch (...) {
+    SetLastError(kErrorNotEnoughMemory);
+    return false;
+  }
+}
+
+size_t GetPrivateProfileString(const char* section, const char* key, const char* fallback,
+                               char* buffer, size_t capacity, const char* file) noexcept {
+  try {
+    std::string result = fallback ? fallback : "";
+    if (section && key && file) {
+      std::vector<std::string> lines = ReadLines(detail::PosixPath(file));
+      if (auto range = FindSection(lines, section)) {
+        for (size_t i = range->first; i < range->second; ++i) {
+          auto k = KeyOf(lines[i]);
+          if (k && SameName(*k, key)) {
+            result = Trim(lines[i].substr(lines[i].find('=') + 1));
+            break;
+          }
+        }
+      }
+    }
+    return detail::CopyTruncated<char>(result, buffer, capacity);
+  } catch (...) {
+    SetLastError(kErrorNotEnoughMemory);
+    return 0;
+  }
+}
+
+}  // namespace win
