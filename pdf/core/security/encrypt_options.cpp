@@ -1,0 +1,90 @@
+#include "core/security/encrypt_options.h"
+
+#include <cstring>
+
+namespace docforge {
+namespace {
+
+// Permission bits the caller may clear: bits 3 to 6 for revision 2, bits 3 to 6 and
+// 9 to 12 for revision 3. The others keep their fixed values.
+constexpr std::int32_t kRevision2Mask = 63;
+constexpr std::int32_t kRevision3Mask = 0xF3F;
+constexpr std::int32_t kUnrestricted = -4;
+
+// Length of a zero-terminated password inside its 33-byte field; 33 when the field has
+// no terminator.
+std::size_t PasswordLength(const char (&field)[33]) { return strnlen(field, sizeof field); }
+
+bool PasswordIsValid(const char (&field)[33]) {
+  const std::size_t n = PasswordLength(field);
+  if (n >= sizeof field) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(field[i]);
+    if (c < 32 || c > 126) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ResetEncryptOptions(EncryptSettings& settings, int versionLevel) {
+  settings = EncryptSettings{};
+  settings.keyLengthBits = (versionLevel == 1 || versionLevel == 2) ? 128 : 40;
+}
+
+int CheckEncryptOptions(const EncryptOptions* options) {
+  if (options == nullptr) return kErrEmptyPointer;
+  const std::size_t userLength = PasswordLength(options->userPassword);
+  if (userLength > 0 && userLength < sizeof options->userPassword &&
+      std::memcmp(options->userPassword, options->ownerPassword, userLength + 1) == 0) {
+    return kErrSamePasswords;
+  }
+  if (!PasswordIsValid(options->userPassword)) return kErrInvalidUserPassword;
+  if (!PasswordIsValid(options->ownerPassword)) return kErrInvalidOwnerPassword;
+  if (options->revision != 0 && options->revision != 2 && options->revision != 3) {
+    return kErrEncryptOptionsRefused;
+  }
+  return 0;
+}
+
+void ApplyEncryptOptions(EncryptSettings& settings, const EncryptOptions& options,
+                         int versionLevel) {
+  settings.userPassword.assign(options.userPassword, PasswordLength(options.userPassword));
+  settings.ownerPassword.assign(options.ownerPassword, PasswordLength(options.ownerPassword));
+  settings.requestedPermissions &= options.permissions;
+  settings.requestedKeyLength = options.keyLength;
+  settings.requestedRevision = options.revision;
+  settings.given = true;
+  DeriveEncryptSettings(settings, versionLevel);
+}
+
+void RecheckEncryptOptions(EncryptSettings& settings, int versionLevel) {
+  if (settings.given) {
+    DeriveEncryptSettings(settings, versionLevel);
+  } else {
+    ResetEncryptOptions(settings, versionLevel);
+  }
+}
+
+void DeriveEncryptSettings(EncryptSettings& settings, int versionLevel) {
+  const bool modern = versionLevel == 1 || versionLevel == 2;
+  const std::int32_t revision =
+      !modern ? 2 : (settings.requestedRevision == 0 ? 3 : settings.requestedRevision);
+  const std::int32_t requested = settings.requestedPermissions;
+  settings.revision = revision;
+  if (revision == 2) {
+    settings.permissions = kUnrestricted & (requested | ~kRevision2Mask);
+    settings.keyLengthBits = 40;
+  } else {
+    settings.permissions = kUnrestricted & (requested | ~kRevision3Mask);
+    const std::int32_t length = settings.requestedKeyLength;
+    settings.keyLengthBits = (length >= 40 && length <= 128 && length % 8 == 0) ? length : 128;
+  }
+}
+
+bool EncryptionRequested(const EncryptSettings& settings) {
+  return !settings.userPassword.empty() || !settings.ownerPassword.empty() ||
+         settings.permissions != kUnrestricted;
+}
+
+}  // namespace docforge

@@ -1,0 +1,79 @@
+// The caller's encryption options and the settings a document keeps from them until the
+// output file is opened.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#ifndef DOCFORGE_ENCRYPT_OPTIONS_DEFINED
+#define DOCFORGE_ENCRYPT_OPTIONS_DEFINED
+// The record given to pl_PutEncryptOpt: zero-terminated passwords of at most 32
+// characters, the permission bits P, the key length in bits and the revision R.
+extern "C" typedef struct EncryptOptions {
+  char userPassword[33];
+  char ownerPassword[33];
+  std::int32_t permissions;
+  std::int32_t keyLength;
+  std::int32_t revision;
+} EncryptOptions;
+#endif
+
+namespace docforge {
+
+// Error codes raised while checking encryption options.
+inline constexpr int kErrSamePasswords = 3021;
+inline constexpr int kErrInvalidUserPassword = 3022;
+inline constexpr int kErrInvalidOwnerPassword = 3023;
+inline constexpr int kErrEmptyPointer = 3027;
+// A revision the handler does not write, or options given once the file is open.
+inline constexpr int kErrEncryptOptionsRefused = 3029;
+
+// What the document keeps of the options. The requested values stay as the caller gave
+// them so that a later change of the version level can derive the effective ones anew.
+struct EncryptSettings {
+  // Set by the first accepted record since the last reset.
+  bool given = false;
+  std::string userPassword;
+  std::string ownerPassword;
+  // AND of every P given since the last reset (-1 when none was given).
+  std::int32_t requestedPermissions = -1;
+  std::int32_t requestedKeyLength = 0;
+  std::int32_t requestedRevision = 0;
+
+  // Effective values for the current version level.
+  std::int32_t permissions = -4;
+  std::int32_t keyLengthBits = 128;
+  std::int32_t revision = 0;
+};
+
+// Empty passwords, revision 0, P = -4; key length 128 bits at levels 1 and 2 (PDF 1.4,
+// 1.5), 40 bits at level 0 (PDF 1.3).
+void ResetEncryptOptions(EncryptSettings& settings, int versionLevel);
+
+// Checks a record without changing anything; 0 when it may be applied, else the code to
+// report: 3027 null record, 3021 equal non-empty passwords, 3022 / 3023 a password
+// with a character outside 32..126 or without its terminator, 3029 a revision other
+// than 0, 2 or 3.
+int CheckEncryptOptions(const EncryptOptions* options);
+
+// Takes a checked record into the settings: copies the passwords, combines P with the
+// permissions already requested (a later call can only take permissions away) and
+// derives the effective values for the version level.
+void ApplyEncryptOptions(EncryptSettings& settings, const EncryptOptions& options,
+                         int versionLevel);
+
+// After a change of the version level: derives the kept options anew for the level, or
+// resets them when none were given.
+void RecheckEncryptOptions(EncryptSettings& settings, int versionLevel);
+
+// Derives revision, P and key length from the requested values for a version level:
+// level 0 (and any level outside 1..2) gives R 2 and 40 bits; otherwise R is the
+// requested one (3 when 0), R 2 takes 40 bits, R 3 the requested length when it lies in
+// 40..128 and is a multiple of 8, else 128.
+void DeriveEncryptSettings(EncryptSettings& settings, int versionLevel);
+
+// True when the settings ask for an encrypted document: a password is set or P
+// restricts something.
+bool EncryptionRequested(const EncryptSettings& settings);
+
+}  // namespace docforge
