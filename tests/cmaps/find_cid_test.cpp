@@ -152,7 +152,7 @@ TEST(FindCid, IdOutsideTheTableGivesZero) {
 }
 
 TEST(FindCid, OlderSetsKeepOnlyTheirSupplementsCids) {
-  // U+0100 is CID 9366 (added in Adobe-Japan1-3) in UniJIS-UCS2-H; the PDF 1.3 version,
+  // U+0100 is CID 9366 (an Adobe-Japan1-4 CID) in UniJIS-UCS2-H; the PDF 1.3 version,
   // built for Adobe-Japan1-2, has no CID for it.
   EXPECT_EQ(pr_FindCid(IdOf("UniJIS-UCS2-H", 4), 0x0100), 9366);
   EXPECT_EQ(pr_FindCid(IdOf("UniJIS-UCS2-H", 1), 0x0100), 0);
