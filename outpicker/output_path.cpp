@@ -1,0 +1,167 @@
+// GetFile: the output PDF's path, from the automated run's variables or a save dialog.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "automation.h"
+#include "messages.h"
+#include "outpicker.h"
+#include "path_parts.h"
+#include "win/dialogs.h"
+#include "win/environment.h"
+#include "win/errors.h"
+#include "win/files.h"
+#include "win/registry.h"
+#include "win/text.h"
+#include "win/ui.h"
+
+namespace outpicker {
+namespace {
+
+constexpr char16_t kProductKey[] = u"SOFTWARE\\NORVANE\\Foliant\\2.0\\";
+constexpr char kSavePathValue[] = "PDFSavePath";
+constexpr size_t kDialogBufferSize = 512;
+
+// Characters a file name cannot hold become '_'.
+std::string DefaultName(std::string_view documentName) {
+  std::string name(documentName);
+  for (char& c : name)
+    if (std::strchr("|?:\\;/,<>*\"", c) && c != '\0') c = '_';
+  return name;
+}
+
+bool CopyPath(const std::string& path, char* outPath) {
+  if (path.size() + 1 > OUTPICKER_PATH_CAPACITY) return false;
+  std::memcpy(outPath, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// The automatic name of an automated run, or nullopt when the run asks for the dialog.
+// A path too long for the caller's buffer is an empty name: no file is to be made.
+std::optional<std::string> AutomaticName() {
+  if (!AutomationOn() || SaveAsRequested()) return std::nullopt;
+  auto folder = EnvText("PDF_FOLDER");
+  auto count = EnvNumber("PDF_COUNT");
+  if (!folder || !count) return std::nullopt;
+  if (*count == 0) return *folder + ".pdf";
+  char number[32];
+  std::snprintf(number, sizeof number, "_%03lld.pdf", *count);
+  std::string path = *folder + number;
+  if (path.size() + 1 > OUTPICKER_PATH_CAPACITY) return std::string();
+  std::string next = std::to_string(*count + 1);
+  win::SetEnvironmentVariable("PDF_COUNT", next.c_str());
+  return path;
+}
+
+// "PDFSavePath" when it names an existing entry, else the documents folder.
+std::string InitialFolder() {
+  win::RegKeyHolder key;
+  if (win::RegOpenKey(win::Hive::kCurrentUser, kProductKey, key.out()) == win::kErrorSuccess) {
+    char folder[kDialogBufferSize];
+    if (win::RegQueryStringA(key.get(), kSavePathValue, folder, sizeof folder, nullptr) ==
+            win::kErrorSuccess &&
+        folder[0] && win::PathExists(folder)) {
+      return folder;
+    }
+  }
+  char documents[kDialogBufferSize];
+  return win::GetDocumentsFolder(documents, sizeof documents) ? documents : "";
+}
+
+// Whether the chosen file can be written, tested without harming an existing file:
+// an existing one is opened for appending, a new one is created and removed again.
+bool CanCreate(const std::string& chosen) {
+  std::string path = PosixPath(chosen);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    close(fd);
+    unlink(path.c_str());
+    return true;
+  }
+  if (errno != EEXIST) return false;
+  fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+bool FileExists(const char* path) {
+  FILE* f = std::fopen(PosixPath(path).c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+// Asks before an existing file is chosen, unless the caller asked for no question.
+int SaveDialogHookProc(win::FileDialog* dialog, win::DialogNotification notification,
+                       const char* path) {
+  if (notification != win::DialogNotification::kFileOk || !path) return 0;
+  bool noPrompt = *static_cast<const bool*>(dialog->hookData);
+  if (noPrompt || !FileExists(path)) return 0;
+  std::u16string text = win::ToUtf16(path) + Message(kHasBeenUsedCoverIt);
+  int answer = win::MessageBox(text.c_str(), Message(kSaveAs).c_str(),
+                               win::kMbYesNo | win::kMbIconWarning);
+  return answer == win::kIdYes ? 0 : 1;
+}
+
+void RememberFolder(const std::string& path) {
+  win::RegKeyHolder key;
+  if (win::RegCreateKey(win::Hive::kCurrentUser, kProductKey, key.out()) == win::kErrorSuccess)
+    win::RegSetStringA(key.get(), kSavePathValue, FolderOf(path).c_str());
+}
+
+int ChooseByDialog(const char* documentName, char* outPath, bool noPrompt) {
+  std::string name = DefaultName(documentName ? documentName : "");
+  for (;;) {
+    char file[kDialogBufferSize] = {};
+    std::string proposed = JoinFolder(InitialFolder(), name);
+    std::memcpy(file, proposed.data(), std::min(proposed.size(), sizeof file - 1));
+
+    win::FileDialog dialog;
+    dialog.file = file;
+    dialog.fileCapacity = sizeof file;
+    dialog.filterName = "PDF Files (*.pdf)";
+    dialog.filterPattern = "*.pdf";
+    dialog.defaultExtension = "pdf";
+    dialog.flags = win::kOfnExplorer | win::kOfnEnableHook;
+    dialog.hook = SaveDialogHookProc;
+    dialog.hookData = &noPrompt;
+    if (!win::GetSaveFileName(&dialog)) return 1;
+
+    std::string chosen = file;
+    if (chosen.size() + 1 <= OUTPICKER_PATH_CAPACITY && CanCreate(chosen)) {
+      CopyPath(chosen, outPath);
+      RememberFolder(chosen);
+      return 0;
+    }
+    std::u16string text = Message(kFileInUse) + win::ToUtf16(chosen);
+    win::MessageBox(text.c_str(), Message(kSaveAsPdfFile).c_str(), win::kMbOk | win::kMbIconError);
+    // Nobody answered the dialog: showing it again would offer the same file forever.
+    if (dialog.unattended) return 1;
+  }
+}
+
+}  // namespace
+}  // namespace outpicker
+
+using namespace outpicker;
+
+extern "C" int GetFile(const char* documentName, char* outPath, int noOverwritePrompt) {
+  try {
+    if (!outPath) return 1;
+    if (auto automatic = AutomaticName()) {
+      if (automatic->empty() || !CopyPath(*automatic, outPath)) return 1;
+      WriteAutomationValue("GetFile", "0");
+      return 0;
+    }
+    return ChooseByDialog(documentName, outPath, noOverwritePrompt != 0);
+  } catch (...) {
+    return 1;
+  }
+}
