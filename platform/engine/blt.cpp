@@ -1,0 +1,227 @@
+// Bit-block transfers, copies and stretching with raster operations. A target that is
+// a device surface has no bits: the result is drawn into a temporary 24-bit bitmap and
+// handed to the driver's copy hook, as the engine does for a printer surface.
+#include <algorithm>
+#include <cstring>
+
+#include "engine_objects.h"
+
+using namespace engine;
+
+namespace {
+
+// One pixel of a surface as a device colour (blue low), through the translation.
+uint32_t read_pixel(const SURFOBJ* so, int32_t x, int32_t y, XLATEOBJ* xlate) {
+  const uint8_t* line = static_cast<const uint8_t*>(so->pvScan0) + so->lDelta * y;
+  uint32_t value = 0;
+  switch (so->iBitmapFormat) {
+    case BMF_1BPP: value = (line[x / 8] >> (7 - x % 8)) & 1; break;
+    case BMF_4BPP: value = (line[x / 2] >> (x % 2 ? 0 : 4)) & 0xF; break;
+    case BMF_8BPP: value = line[x]; break;
+    case BMF_16BPP: {
+      const uint32_t v = line[2 * x] | (line[2 * x + 1] << 8);  // 5-5-5
+      value = ((v & 0x1F) << 3) | (((v >> 5) & 0x1F) << 11) | (((v >> 10) & 0x1F) << 19);
+      return value;
+    }
+    case BMF_24BPP: value = line[3 * x] | (line[3 * x + 1] << 8) | (line[3 * x + 2] << 16); break;
+    case BMF_32BPP: value = line[4 * x] | (line[4 * x + 1] << 8) | (line[4 * x + 2] << 16); break;
+    default: return 0;
+  }
+  return XLATEOBJ_iXlate(xlate, value);
+}
+
+void write_pixel24(SURFOBJ* so, int32_t x, int32_t y, uint32_t colour) {
+  uint8_t* p = static_cast<uint8_t*>(so->pvScan0) + so->lDelta * y + 3 * x;
+  p[0] = uint8_t(colour);
+  p[1] = uint8_t(colour >> 8);
+  p[2] = uint8_t(colour >> 16);
+}
+
+uint32_t read_pixel24(const SURFOBJ* so, int32_t x, int32_t y) {
+  return read_pixel(so, x, y, nullptr);
+}
+
+bool rop_uses_source(uint8_t rop3) { return ((rop3 >> 2) & 0x33) != (rop3 & 0x33); }
+
+uint32_t apply_rop(uint8_t rop3, uint32_t d, uint32_t s, uint32_t p) {
+  uint32_t out = 0;
+  for (int b = 0; b < 3; ++b)
+    out |= uint32_t(EngApplyRop3(rop3, uint8_t(d >> (8 * b)), uint8_t(s >> (8 * b)),
+                                 uint8_t(p >> (8 * b))))
+           << (8 * b);
+  return out;
+}
+
+// The brush colour at a target pixel, from the solid colour or the pattern bitmap.
+uint32_t pattern_pixel(BRUSHOBJ* bo, const POINTL* origin, int32_t x, int32_t y) {
+  if (!bo) return 0;
+  if (bo->iSolidColor != 0xFFFFFFFF) return bo->iSolidColor;
+  Brush* b = brush_of(bo);
+  Surface* pat = surface_of(b->pattern);
+  if (!pat || !pat->so.pvScan0) return 0;
+  const int32_t w = pat->so.sizlBitmap.cx, h = pat->so.sizlBitmap.cy;
+  const int32_t ox = origin ? origin->x : 0, oy = origin ? origin->y : 0;
+  const int32_t px = ((x - ox) % w + w) % w, py = ((y - oy) % h + h) % h;
+  return read_pixel(&pat->so, px, py, b->xlate);
+}
+
+bool mask_bit(const SURFOBJ* mask, int32_t x, int32_t y) {
+  if (!mask || x < 0 || y < 0 || x >= mask->sizlBitmap.cx || y >= mask->sizlBitmap.cy) return true;
+  return read_pixel(mask, x, y, nullptr) != 0;
+}
+
+bool inside_clip(CLIPOBJ* co, int32_t x, int32_t y) {
+  if (!co || co->iDComplexity == DC_TRIVIAL) return true;
+  Clip* c = clip_of(co);
+  for (const RECTL& r : c->rects)
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+  return false;
+}
+
+struct Target {
+  SURFOBJ* drawn = nullptr;  // where pixels go
+  HSURF temp = nullptr;      // the temporary bitmap for a device target
+  int32_t dx = 0, dy = 0;    // offset of target coordinates in `drawn`
+};
+
+// Prepares the pixels to draw into; for a device surface a white temporary bitmap of
+// the target rectangle's size.
+bool open_target(SURFOBJ* target, const RECTL& rect, Target& t) {
+  if (target->iType != STYPE_DEVICE) {
+    if (!target->pvScan0 || target->iBitmapFormat != BMF_24BPP) {
+      EngSetLastError(ENG_ERROR_INVALID_PARAMETER);
+      return false;
+    }
+    t.drawn = target;
+    return true;
+  }
+  const SIZEL size{rect.right - rect.left, rect.bottom - rect.top};
+  t.temp = EngCreateBitmap(size, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+  if (!t.temp) return false;
+  t.drawn = EngLockSurface(t.temp);
+  std::memset(t.drawn->pvBits, 0xFF, t.drawn->cjBits);
+  t.dx = -rect.left;
+  t.dy = -rect.top;
+  return true;
+}
+
+// Hands a temporary bitmap to the device's copy hook and frees it.
+int close_target(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect, Target& t) {
+  if (!t.temp) return 1;
+  int ok = 1;
+  auto copy = reinterpret_cast<PFN_DrvCopyBits>(EngHostGetHook(target->hdev, INDEX_DrvCopyBits));
+  if (copy && (surface_of(target)->hooks & HOOK_COPYBITS)) {
+    RECTL r = rect;
+    POINTL origin{0, 0};
+    ok = copy(target, t.drawn, clip, nullptr, &r, &origin);
+  }
+  EngUnlockSurface(t.drawn);
+  EngDeleteSurface(t.temp);
+  return ok;
+}
+
+RECTL clamp_to(const RECTL& r, const SURFOBJ* so) {
+  if (so->iType == STYPE_DEVICE) return r;
+  return RECTL{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, so->sizlBitmap.cx),
+               std::min(r.bottom, so->sizlBitmap.cy)};
+}
+
+bool well_ordered(const RECTL& r) { return r.left < r.right && r.top < r.bottom; }
+
+}  // namespace
+
+extern "C" {
+
+ENGINE_API uint8_t EngApplyRop3(uint8_t rop3, uint8_t d, uint8_t s, uint8_t p) {
+  // Each result bit picks the rop bit indexed by (pattern, source, destination).
+  uint8_t out = 0;
+  for (int bit = 0; bit < 8; ++bit) {
+    const int index = (((p >> bit) & 1) << 2) | (((s >> bit) & 1) << 1) | ((d >> bit) & 1);
+    out = uint8_t(out | (((rop3 >> index) & 1) << bit));
+  }
+  return out;
+}
+
+ENGINE_API int EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                         XLATEOBJ* xlate, const RECTL* target_rect, const POINTL* source_point,
+                         const POINTL* mask_point, BRUSHOBJ* brush, const POINTL* brush_origin,
+                         ROP4 rop4) {
+  if (!target || !target_rect) {
+    EngSetLastError(ENG_ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const uint8_t fore = uint8_t(rop4), back = uint8_t(rop4 >> 8);
+  if ((rop_uses_source(fore) || rop_uses_source(back)) &&
+      (!source || !source->pvScan0 || !source_point)) {
+    EngSetLastError(ENG_ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const RECTL rect = clamp_to(*target_rect, target);
+  if (!well_ordered(rect)) return 1;
+  Target t;
+  if (!open_target(target, rect, t)) return 0;
+  for (int32_t y = rect.top; y < rect.bottom; ++y)
+    for (int32_t x = rect.left; x < rect.right; ++x) {
+      if (!inside_clip(clip, x, y)) continue;
+      const int32_t ox = x - target_rect->left, oy = y - target_rect->top;
+      uint32_t s = 0;
+      if (source && source_point) {
+        const int32_t sx = source_point->x + ox, sy = source_point->y + oy;
+        if (sx < 0 || sy < 0 || sx >= source->sizlBitmap.cx || sy >= source->sizlBitmap.cy) continue;
+        s = read_pixel(source, sx, sy, xlate);
+      }
+      const bool m = mask_bit(mask, (mask_point ? mask_point->x : 0) + ox,
+                              (mask_point ? mask_point->y : 0) + oy);
+      const int32_t tx = x + t.dx, ty = y + t.dy;
+      const uint32_t d = read_pixel24(t.drawn, tx, ty);
+      write_pixel24(t.drawn, tx, ty,
+                    apply_rop(m ? fore : back, d, s, pattern_pixel(brush, brush_origin, x, y)));
+    }
+  return close_target(target, clip, rect, t);
+}
+
+ENGINE_API int EngCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
+                           const RECTL* target_rect, const POINTL* source_point) {
+  return EngBitBlt(target, source, nullptr, clip, xlate, target_rect, source_point, nullptr,
+                   nullptr, nullptr, 0xCCCC);
+}
+
+ENGINE_API int EngStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                             XLATEOBJ* xlate, COLORADJUSTMENT* /*adjust*/,
+                             const POINTL* /*halftone_origin*/, const RECTL* target_rect,
+                             const RECTL* source_rect, const POINTL* mask_point,
+                             uint32_t /*mode*/) {
+  if (!target || !source || !source->pvScan0 || !target_rect || !source_rect) {
+    EngSetLastError(ENG_ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const int32_t tw = target_rect->right - target_rect->left;
+  const int32_t th = target_rect->bottom - target_rect->top;
+  const int32_t sw = source_rect->right - source_rect->left;
+  const int32_t sh = source_rect->bottom - source_rect->top;
+  if (tw == 0 || th == 0 || sw == 0 || sh == 0) return 1;
+  // Mirrored rectangles are drawn in the order of their own edges.
+  const RECTL ordered{std::min(target_rect->left, target_rect->right),
+                      std::min(target_rect->top, target_rect->bottom),
+                      std::max(target_rect->left, target_rect->right),
+                      std::max(target_rect->top, target_rect->bottom)};
+  const RECTL rect = clamp_to(ordered, target);
+  if (!well_ordered(rect)) return 1;
+  Target t;
+  if (!open_target(target, rect, t)) return 0;
+  for (int32_t y = rect.top; y < rect.bottom; ++y)
+    for (int32_t x = rect.left; x < rect.right; ++x) {
+      if (!inside_clip(clip, x, y)) continue;
+      const int64_t fx = (int64_t(x - target_rect->left) * 2 + (tw > 0 ? 1 : -1)) * sw / (2 * int64_t(tw));
+      const int64_t fy = (int64_t(y - target_rect->top) * 2 + (th > 0 ? 1 : -1)) * sh / (2 * int64_t(th));
+      const int32_t sx = source_rect->left + int32_t(fx), sy = source_rect->top + int32_t(fy);
+      if (sx < 0 || sy < 0 || sx >= source->sizlBitmap.cx || sy >= source->sizlBitmap.cy) continue;
+      if (!mask_bit(mask, (mask_point ? mask_point->x : 0) + int32_t(fx),
+                    (mask_point ? mask_point->y : 0) + int32_t(fy)))
+        continue;
+      write_pixel24(t.drawn, x + t.dx, y + t.dy, read_pixel(source, sx, sy, xlate));
+    }
+  return close_target(target, clip, rect, t);
+}
+
+}  // extern "C"
