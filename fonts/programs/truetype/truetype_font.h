@@ -151,6 +151,8 @@ class CFS_Truetype : public CFS_BaseFont {
   // Slots 8 and 9 after the glyph is known.
   int FillOutline(uint16_t glyph, bool vertical, PfbBoundaryBox& box, PfbGlyphMetrics& metrics,
                   FS_TYPE1_GLYF_INFO& info);
+  // Creates the outline parser on first use; false when it cannot be made.
+  bool EnsureParser();
   void LoadGsub();
   uint16_t ApplyVertical(uint16_t glyph);
   int32_t Advance(uint16_t glyph) const;

@@ -1,0 +1,41 @@
+// The sfnt table directory of one face (a collection's face starts at its offset;
+// table offsets are absolute file offsets).
+#include <cstring>
+
+#include "programs/sfnt/sfnt_tables.h"
+
+namespace zuf {
+
+const TableEntry* TableDirectory::Find(const char* tag) const {
+  for (const TableEntry& e : entries)
+    if (std::strncmp(e.tag, tag, 4) == 0) return &e;
+  return nullptr;
+}
+
+uint32_t TableDirectory::Offset(const char* tag) const {
+  const TableEntry* e = Find(tag);
+  return e ? e->offset : 0;
+}
+
+int ReadTableDirectory(CFS_FontFile& file, uint32_t faceOffset, TableDirectory& dir,
+                       bool* isCff) {
+  file.Seek(faceOffset);
+  uint8_t sig[4];
+  file.ReadBytes(sig, 1, 4);
+  bool cff = std::memcmp(sig, "OTTO", 4) == 0;
+  if (!cff && std::memcmp(sig, "true", 4) != 0 && std::memcmp(sig, "\0\1\0\0", 4) != 0)
+    return 3;
+  if (isCff) *isCff = cff;
+  uint16_t numTables = file.ReadU16();
+  dir.entries.assign(numTables, TableEntry{});
+  file.Seek(6, 1);
+  for (TableEntry& e : dir.entries) {
+    file.ReadBytes(e.tag, 1, 4);
+    file.Seek(4, 1);
+    e.offset = file.ReadU32();
+    e.length = file.ReadU32();
+  }
+  return 0;
+}
+
+}  // namespace zuf

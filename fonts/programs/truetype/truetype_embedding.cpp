@@ -1,0 +1,74 @@
+// CFS_Truetype: the embedding slots, which hand the face to the subset writer.
+#include <string_view>
+
+#include "programs/truetype/truetype_font.h"
+#include "programs/truetype/truetype_subset.h"
+
+namespace zuf {
+
+namespace {
+
+struct EmbeddingSlot {
+  const char* message;
+  int readIndex;       // a file error
+  int malformedIndex;  // malformed source data
+};
+constexpr EmbeddingSlot kEmbInfo{"CFS_Truetype::GetFontEmbInfo", 160, 163};
+constexpr EmbeddingSlot kEmbAndPos{"CFS_Truetype::GetFontEmbAndPosInfo", 161, 164};
+constexpr EmbeddingSlot kEmbAndPos4G{"CFS_Truetype::GetFontEmbAndPosInfo4GIndex", 162, 165};
+
+}  // namespace
+
+int CFS_Truetype::WriteSubset(const uint16_t* glyphs, int count, FS_CMemBlock* out,
+                              const FS_GLYPH_CHAR_MAP* charMap, FS_GLYF_POS_INFO* pos) {
+  const EmbeddingSlot& slot = pos ? (charMap ? kEmbAndPos : kEmbAndPos4G) : kEmbInfo;
+  if (pos) *pos = FS_GLYF_POS_INFO{};
+  // A CFF face has no glyf and loca for this writer.
+  if (tables_->isCff && !ServesCffOutlines())
+    return SetError(slot.message, slot.malformedIndex, FS_ERR_MALFORMED);
+  CFS_FontFile reader;
+  reader.SetByteMode(true);
+  reader.Open(filePath_.GetNarrow());
+  TrueTypeSubsetWriter writer;
+  int rc = 0;
+  try {
+    rc = writer.WriteDirectory(out, reader, faceOffset_);
+    for (const char* tag : kSubsetTables) {
+      if (rc) break;
+      if (std::string_view(tag) != "glyf") rc = writer.CopyTable(out, reader, tag, SubsetBaseOffset());
+    }
+    if (!rc) {
+      for (int i = 0; i < count; ++i) writer.AddGlyph(glyphs[i]);
+      if (!pos)
+        rc = writer.WriteGlyphs(out, reader, SubsetBaseOffset());
+      else if (charMap)
+        rc = writer.WriteGlyphsWithChars(out, reader, charMap, pos, SubsetBaseOffset());
+      else
+        rc = writer.WriteGlyphsWithPositions(out, reader, pos, SubsetBaseOffset());
+    }
+  } catch (FS_ERROR code) {
+    return SetError(slot.message, slot.readIndex, code);
+  } catch (const std::bad_alloc&) {
+    return SetError(slot.message, slot.readIndex, FS_ERR_READ);
+  }
+  if (rc == FS_ERR_MALFORMED) return SetError(slot.message, slot.malformedIndex, rc);
+  if (rc) return SetError(slot.message, slot.readIndex, rc);
+  return 0;
+}
+
+int CFS_Truetype::GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out) {
+  return WriteSubset(glyphs, count, out, nullptr, nullptr);
+}
+
+int CFS_Truetype::GetFontEmbAndPosInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out,
+                                       const FS_GLYPH_CHAR_MAP* charMap, FS_GLYF_POS_INFO* pos) {
+  static const FS_GLYPH_CHAR_MAP kNoCharacters{nullptr, 0};
+  return WriteSubset(glyphs, count, out, charMap ? charMap : &kNoCharacters, pos);
+}
+
+int CFS_Truetype::GetFontEmbAndPosInfo4GIndex(const uint16_t* glyphs, int count,
+                                              FS_CMemBlock* out, FS_GLYF_POS_INFO* pos) {
+  return WriteSubset(glyphs, count, out, nullptr, pos);
+}
+
+}  // namespace zuf

@@ -1,0 +1,280 @@
+// CFS_Truetype: construction, copying, the table loaders and the face description
+// (GetInfo for the folder scan, GetFontInfo for the master object, GetFontName).
+#include <cmath>
+#include <new>
+
+#include "fontwell/gsub.h"
+#include "programs/outline/ctype1_parser.h"
+#include "programs/truetype/truetype_font.h"
+
+namespace zuf {
+
+namespace {
+
+constexpr uint16_t kFsTypeRestricted = 0x0002, kFsTypePreviewPrint = 0x0004,
+                   kFsTypeEditable = 0x0008, kFsTypeNoSubsetting = 0x0100,
+                   kFsTypeBitmapOnly = 0x0200;
+constexpr uint32_t kCjkCodePages = 0x003E0000;
+constexpr uint32_t kThaiRangeBit = 1u << 24;
+constexpr uint32_t kThaiLanguageBit = 1u << 22;
+
+// Code-page bits implied by the languages of the name table.
+void DeriveCodePages(Os2Table& os2, uint32_t languageMask) {
+  if (os2.version != 0 && !(os2.ulCodePageRange[0] == 0 && os2.ulCodePageRange[1] != 0)) return;
+  uint32_t& cp = os2.ulCodePageRange[0];
+  if (languageMask & (1u << 13)) cp |= 1u << 17;  // Japanese
+  if (languageMask & (1u << 2)) cp |= 1u << 20;   // Traditional Chinese
+  if (languageMask & (1u << 26)) cp |= 1u << 18;  // Simplified Chinese
+  if (languageMask & (1u << 14)) cp |= 0x00280000;  // Korean
+  cp |= 1u;
+}
+
+int WeightOf(uint16_t weightClass) {
+  if (weightClass >= 1 && weightClass <= 9) return weightClass * 100;
+  if (weightClass < 100) return 100;
+  return weightClass;
+}
+
+}  // namespace
+
+CFS_Truetype::CFS_Truetype() : tables_(std::make_shared<TrueTypeTables>()) {
+  file_.SetByteMode(true);
+}
+
+CFS_Truetype::CFS_Truetype(const CFS_Truetype& other)
+    : CFS_BaseFont(other),
+      tables_(other.tables_),
+      faceOffset_(other.faceOffset_),
+      symbol_(other.symbol_),
+      vertical_(other.vertical_),
+      languageMask_(other.languageMask_),
+      eudc_(other.eudc_),
+      familyName_(other.familyName_),
+      requestedName_(other.requestedName_),
+      filePath_(other.filePath_) {
+  file_.SetByteMode(true);
+}
+
+CFS_Truetype::~CFS_Truetype() = default;
+
+std::unique_ptr<CFS_BaseFont> CFS_Truetype::Clone() const {
+  return std::unique_ptr<CFS_BaseFont>(new CFS_Truetype(*this));
+}
+
+int CFS_Truetype::AllocTables() {
+  tables_ = std::make_shared<TrueTypeTables>();
+  return 0;
+}
+
+int CFS_Truetype::OpenFontFile(const char* path) {
+  file_.Open(path, "rb");
+  filePath_ = CFS_DualString(path);
+  return 0;
+}
+
+void CFS_Truetype::CloseFontFile() {
+  try {
+    file_.Close();
+  } catch (FS_ERROR) {
+    // Nothing was written; a failing close of a read-only file changes nothing.
+  }
+}
+
+int CFS_Truetype::LoadOS2Table() {
+  const TableEntry* e = tables_->directory.Find("OS/2");
+  if (!e) return SetError("CFS_Truetype::LoadOS2Table", 6, FS_ERR_BAD_FONT);
+  ReadOs2Table(file_, e->offset, tables_->os2);
+  return 0;
+}
+
+int CFS_Truetype::LoadHeadTable() {
+  const TableEntry* e = tables_->directory.Find("head");
+  if (!e) return SetError("CFS_Truetype::LoadHeadTable", 7, FS_ERR_BAD_FONT);
+  ReadHeadTable(file_, e->offset, tables_->head);
+  return 0;
+}
+
+int CFS_Truetype::LoadHheaTable() {
+  const TableEntry* e = tables_->directory.Find("hhea");
+  if (!e) return SetError("CFS_Truetype::LoadHheaTable", 8, FS_ERR_BAD_FONT);
+  ReadHheaTable(file_, e->offset, tables_->hhea);
+  return 0;
+}
+
+int CFS_Truetype::LoadPostTable() {
+  const TableEntry* e = tables_->directory.Find("post");
+  if (!e) return SetError("CFS_Truetype::LoadPostTable", 9, FS_ERR_BAD_FONT);
+  ReadPostTable(file_, e->offset, tables_->post);
+  return 0;
+}
+
+int CFS_Truetype::LoadHmtxTable() {
+  const TableEntry* e = tables_->directory.Find("hmtx");
+  if (!e) return SetError("CFS_Truetype::LoadHmtxTable", 10, FS_ERR_BAD_FONT);
+  HmtxTable& h = tables_->hmtx;
+  h.cellHeight = uint32_t(tables_->os2.usWinAscent) + tables_->os2.usWinDescent;
+  try {
+    ReadHmtxTable(file_, e->offset, tables_->hhea.numberOfHMetrics, h);
+  } catch (const std::bad_alloc&) {
+    return FS_ERR_READ;
+  }
+  return 0;
+}
+
+int CFS_Truetype::LoadMaxpTable() {
+  const TableEntry* e = tables_->directory.Find("maxp");
+  if (!e) return SetError("CFS_Truetype::LoadMaxpTable", 11, FS_ERR_BAD_FONT);
+  ReadMaxpTable(file_, e->offset, tables_->maxp);
+  return 0;
+}
+
+int CFS_Truetype::LoadMortTable() {
+  const TableEntry* e = tables_->directory.Find("mort");
+  if (!e) return 0;
+  if (ReadMortTable(file_, *e, tables_->mort) != 0) return 1;
+  vertical_ = true;
+  return 0;
+}
+
+int CFS_Truetype::LoadCMapTable() {
+  const TableEntry* e = tables_->directory.Find("cmap");
+  if (!e) return SetError("CFS_Truetype::LoadCMapTable", 13, FS_ERR_BAD_FONT);
+  try {
+    if (ReadCmapSubtable(file_, *e, tables_->cmap) != 0)
+      return SetError("CFS_Truetype::LoadCMapTable", 14, FS_ERR_BAD_FONT);
+  } catch (const std::bad_alloc&) {
+    return FS_ERR_READ;
+  }
+  return 0;
+}
+
+int CFS_Truetype::LoadEudcCMap(std::shared_ptr<const CmapSubtable>& out) {
+  const char* kMessage = "CFS_Truetype::LoadEudcCMap";
+  try {
+    if (!tables_) AllocTables();
+    if (tables_->directory.entries.empty() && ReadTableDirectory(file_, faceOffset_, tables_->directory) != 0)
+      return SetError(kMessage, 13, FS_ERR_BAD_FONT);
+    const TableEntry* e = tables_->directory.Find("cmap");
+    if (!e) return SetError(kMessage, 13, FS_ERR_BAD_FONT);
+    auto cmap = std::make_shared<CmapSubtable>();
+    if (ReadCmapSubtable(file_, *e, *cmap) != 0) return SetError(kMessage, 14, FS_ERR_BAD_FONT);
+    out = std::move(cmap);
+    return 0;
+  } catch (FS_ERROR code) {
+    return SetError(kMessage, 13, code);
+  } catch (const std::bad_alloc&) {
+    return FS_ERR_READ;
+  }
+}
+
+int CFS_Truetype::GetFontName(FS_FACEINFO* info) {
+  if (tables_->os2.ulUnicodeRange[0] & kThaiRangeBit) languageMask_ |= kThaiLanguageBit;
+  const TableEntry* e = tables_->directory.Find("name");
+  if (!e) return SetError("CFS_Truetype::GetFontName", 5, FS_ERR_BAD_FONT);
+  NameRecords names;
+  ReadNameTable(file_, *e, names);
+  if (names.symbol) symbol_ = true;
+  languageMask_ |= names.languageMask;
+  DeriveCodePages(tables_->os2, languageMask_);
+  info->languageMask = 0;
+  if (!names.family.empty()) info->familyName = CFS_DualString(std::u16string_view(names.family));
+  if (!names.fullName.empty()) info->fullName = CFS_DualString(std::u16string_view(names.fullName));
+  if (!names.postScriptName.empty())
+    info->postScriptName = CFS_DualString(std::u16string_view(names.postScriptName));
+  if (!names.localFamily.empty()) {
+    info->localFamilyName = CFS_DualString(std::u16string_view(names.localFamily));
+    info->languageMask = languageMask_;
+  }
+  return 0;
+}
+
+void CFS_Truetype::FillStyle(FS_FACEINFO* info) const {
+  const Os2Table& os2 = tables_->os2;
+  if (os2.fsSelection & 1) info->italic = 1;
+  info->weight = WeightOf(os2.usWeightClass);
+  uint16_t fs = os2.fsType;
+  bool embeddable = !(fs & (kFsTypeBitmapOnly | kFsTypeNoSubsetting)) &&
+                    !((fs & kFsTypeRestricted) && !(fs & (kFsTypePreviewPrint | kFsTypeEditable)));
+  // CFF outlines cannot go through the glyf subsetter of this class.
+  if (tables_->isCff && !ServesCffOutlines()) embeddable = false;
+  info->embeddable = embeddable ? 1 : 0;
+}
+
+int CFS_Truetype::GetInfo(FS_FACEINFO* info) {
+  const char* kMessage = "CFS_Truetype::GetInfo";
+  try {
+    if (!tables_) AllocTables();
+    if (ReadTableDirectory(file_, faceOffset_, tables_->directory, &tables_->isCff) != 0)
+      return SetError(kMessage, 4, FS_ERR_BAD_FONT);
+    if (int rc = LoadOS2Table()) return rc;
+    if (int rc = GetFontName(info)) return rc;
+    familyName_ = info->familyName;
+    if (int rc = LoadHeadTable()) return rc;
+    const Os2Table& os2 = tables_->os2;
+    uint16_t unitsPerEm = tables_->head.unitsPerEm;
+    if (unitsPerEm == 0) return SetError(kMessage, 150, FS_ERR_BAD_FONT);
+    FillStyle(info);
+    info->cjk = (os2.ulCodePageRange[0] & kCjkCodePages) ? 1 : 0;
+    info->thai = (os2.ulUnicodeRange[0] & kThaiRangeBit) ? 1 : 0;
+    // 1/32 em: value x 2304 / (unitsPerEm x 72), rounded half away from zero.
+    int32_t den = int32_t(unitsPerEm) * 72;
+    info->ascent = static_cast<int>(std::lround(double(int32_t(os2.usWinAscent) * 2304) / den));
+    info->descent = static_cast<int>(std::lround(double(int32_t(os2.usWinDescent) * 2304) / den));
+    info->height = info->ascent + info->descent;
+    info->metricsValid = 1;
+    for (int i = 0; i < 4; ++i) info->unicodeRange[i] = os2.ulUnicodeRange[i];
+    for (int i = 0; i < 2; ++i) info->codePageRange[i] = os2.ulCodePageRange[i];
+    return 0;
+  } catch (FS_ERROR code) {
+    return SetError(kMessage, 66, code);
+  } catch (const std::bad_alloc&) {
+    return SetError(kMessage, 66, FS_ERR_READ);
+  }
+}
+
+int CFS_Truetype::GetFontInfo(FS_FACEINFO* info) {
+  const char* kMessage = "CFS_Truetype::GetFontInfo";
+  try {
+    if (!tables_) AllocTables();
+    if (int rc = ReadTableDirectory(file_, faceOffset_, tables_->directory, &tables_->isCff))
+      return rc;
+    if (int rc = LoadOS2Table()) return rc;
+    if (int rc = GetFontName(info)) return rc;
+    familyName_ = info->familyName;
+    if (int rc = LoadHeadTable()) return rc;
+    if (int rc = LoadMaxpTable()) return rc;
+    if (int rc = LoadHheaTable()) return rc;
+    if (int rc = LoadPostTable()) return rc;
+    tables_->gsubOffset = tables_->directory.Offset("GSUB");
+    if (int rc = LoadMortTable()) return rc;
+    if (int rc = LoadCMapTable()) return rc;
+    if (int rc = LoadHmtxTable()) return rc;
+    if (info->fontType == FS_RECORD_OPENTYPE_CFF) LoadTopDict();
+    FillStyle(info);
+    return 0;
+  } catch (FS_ERROR code) {
+    return SetError(kMessage, 72, code);
+  } catch (const std::bad_alloc&) {
+    return SetError(kMessage, 72, FS_ERR_READ);
+  }
+}
+
+int CFS_Truetype::LoadTopDict() { return 0; }
+
+int CFS_Truetype::GetUnitsPerEm() { return tables_ ? tables_->head.unitsPerEm : 0; }
+
+int CFS_Truetype::GetTrueTypeFontSignature(FS_FONTSIGNATURE* out) {
+  const Os2Table& os2 = tables_->os2;
+  for (int i = 0; i < 4; ++i) out->unicodeRange[i] = os2.ulUnicodeRange[i];
+  for (int i = 0; i < 2; ++i) out->codePageRange[i] = os2.ulCodePageRange[i];
+  return 0;
+}
+
+int CFS_Truetype::QueryEmbedStatus(uint16_t& embeddingBits) {
+  embeddingBits = tables_->os2.fsType;
+  // A CFF face reached through this class cannot be subset here: report it restricted.
+  if (tables_->isCff && !ServesCffOutlines()) embeddingBits = kFsTypeRestricted;
+  return -2;
+}
+
+}  // namespace zuf

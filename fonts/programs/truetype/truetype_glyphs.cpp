@@ -1,0 +1,150 @@
+// CFS_Truetype: glyph lookup through the cmap with vertical substitution (GSUB 'vert'
+// single substitutions, then the mort pairs), the GSUB model and Arabic map, and
+// end-user-defined characters.
+#include "fontwell/gsub.h"
+#include "programs/sfnt/gsub_reader.h"
+#include "programs/truetype/truetype_font.h"
+
+namespace zuf {
+
+namespace {
+
+// Used while no font database provides EUDC fonts: the private-use area, no fonts.
+class DefaultEudcSource : public EudcSource {
+ public:
+  bool IsEudcChar(char16_t c) const override { return c >= 0xE000 && c <= 0xF8FF; }
+  bool GetFamilyEudcFont(const CFS_DualString&, EudcFont&) override { return false; }
+  const EudcFont* GetSystemEudcFont() override { return nullptr; }
+};
+
+DefaultEudcSource gDefaultEudc;
+EudcSource* gEudcSource = &gDefaultEudc;
+
+struct CodeRange {
+  char16_t first, last;
+};
+// The Arabic letters and their presentation forms.
+constexpr CodeRange kArabicRanges[] = {{0x0600, 0x06FF}, {0xFB50, 0xFDFC}, {0xFE70, 0xFEFF}};
+
+}  // namespace
+
+EudcSource::~EudcSource() = default;
+
+void SetEudcSource(EudcSource* source) { gEudcSource = source ? source : &gDefaultEudc; }
+
+int CFS_Truetype::GetCMapGlyphIndex(int c, uint16_t* glyph, bool vertical) {
+  uint16_t g = 0;
+  *glyph = 0;
+  if (CmapGlyphIndex(tables_->cmap, symbol_, static_cast<uint32_t>(c), g) != 0) return -1;
+  if (vertical) g = ApplyVertical(g);
+  *glyph = g;
+  return 0;
+}
+
+uint16_t CFS_Truetype::ApplyVertical(uint16_t glyph) {
+  if (glyph == 0) return glyph;
+  const GSUB* gsub = GetGsub();
+  if (vertState_ == 0) {
+    const GSUB::FeatureRecord* vert = gsub ? gsub->findFeature("vert") : nullptr;
+    if (vert) vertLookups_ = vert->lookupIndices;
+    vertState_ = vert ? 1 : 2;
+  }
+  if (vertState_ == 1 && gsub) glyph = gsub->applySingleSubstitutions(vertLookups_, glyph);
+  if (glyph != 0)
+    for (const auto& [from, to] : tables_->mort.pairs)
+      if (from == glyph) {
+        glyph = to;
+        break;
+      }
+  return glyph;
+}
+
+uint16_t CFS_Truetype::DefaultGlyph(bool vertical) {
+  uint16_t g = 0;
+  if (uint16_t c = tables_->os2.usDefaultChar) GetCMapGlyphIndex(c, &g, vertical);
+  return g;
+}
+
+int CFS_Truetype::GetTrueTypeGlyphIndex(const char16_t* text, int count, bool stopAtMissing,
+                                        uint16_t* firstMissing, bool vertical, uint16_t* glyphs) {
+  int result = 0;
+  bool missingStored = false;
+  try {
+    for (int i = 0; i < count; ++i) {
+      if (GetCMapGlyphIndex(text[i], &glyphs[i], vertical) == 0) continue;
+      if (firstMissing && !missingStored) *firstMissing = static_cast<uint16_t>(i);
+      missingStored = true;
+      if (stopAtMissing) {
+        glyphs[i] = 0;
+        result = SetError("CFS_Truetype::GetTrueTypeGlyphIndex", 18, FS_ERR_MISSING_GLYPH);
+        continue;
+      }
+      glyphs[i] = DefaultGlyph(vertical);
+      if (result == 0) result = -1;
+    }
+  } catch (FS_ERROR code) {
+    SetError("CFS_Truetype::GetTrueTypeGlyphIndex", 68, code);
+    return FS_ERR_READ;
+  }
+  return result;
+}
+
+const GSUB* CFS_Truetype::GetGsub() {
+  if (!tables_->gsubOffset) return nullptr;
+  if (!gsubLoaded_) LoadGsub();
+  return gsub_.get();
+}
+
+void CFS_Truetype::LoadGsub() {
+  gsubLoaded_ = true;
+  CFS_FontFile reader;
+  reader.SetByteMode(true);
+  if (!reader.Open(filePath_.GetNarrow())) return;
+  try {
+    auto gsub = std::make_unique<GSUB>();
+    ReadGsubTable(reader, tables_->gsubOffset, *gsub);
+    gsub_ = std::move(gsub);
+  } catch (FS_ERROR) {
+    return;  // a table that cannot be read leaves the font without GSUB
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (const CodeRange& r : kArabicRanges)
+    for (uint32_t c = r.first; c <= r.last; ++c) {
+      uint16_t g = 0;
+      if (GetCMapGlyphIndex(static_cast<int>(c), &g, false) == 0)
+        arabicMap_.emplace(g, static_cast<uint16_t>(c));  // the lowest code wins
+    }
+  if (gsub_->findFeature("vert")) vertical_ = true;
+}
+
+bool CFS_Truetype::HasVerticalGlyph() {
+  GetGsub();
+  return vertical_;
+}
+
+int CFS_Truetype::GetArabicUnicode(uint16_t glyph) {
+  auto it = arabicMap_.find(glyph);
+  return it == arabicMap_.end() ? 10 : it->second;
+}
+
+int CFS_Truetype::GetEudcCharFontInfo(char16_t c, CFS_DualString& family, int& weight,
+                                      bool& italic) {
+  family = CFS_DualString(std::u16string_view());
+  if (!gEudcSource->IsEudcChar(c)) return 0;
+  if (!eudc_.cmap) gEudcSource->GetFamilyEudcFont(requestedName_, eudc_);
+  const EudcFont* font = nullptr;
+  if (CmapMaps(eudc_.cmap.get(), eudc_.symbol, c)) {
+    font = &eudc_;
+  } else if (const EudcFont* sys = gEudcSource->GetSystemEudcFont();
+             sys && CmapMaps(sys->cmap.get(), sys->symbol, c)) {
+    font = sys;
+  }
+  if (!font) return 1;
+  family = font->family;
+  weight = font->weight;
+  italic = font->italic;
+  return 0;
+}
+
+}  // namespace zuf

@@ -1,0 +1,213 @@
+// CFS_Truetype: advance widths of characters and glyphs, the default width and the
+// outline text metrics. A zero unitsPerEm or cell height is a malformed font (8).
+#include <cmath>
+#include <vector>
+
+#include "programs/font_utils.h"
+#include "programs/truetype/truetype_font.h"
+
+namespace zuf {
+
+namespace {
+
+constexpr char16_t kFirstNonControl = 0x20;
+constexpr char16_t kFirstFullWidthVertical = 0x100;
+
+bool IsControl(char16_t c) { return c >= 1 && c < kFirstNonControl; }
+
+// value / unit x s, rounded half away from zero.
+long ScaleRound(double value, double unit, double s) { return std::lround(value / unit * s); }
+
+}  // namespace
+
+int32_t CFS_Truetype::Advance(uint16_t glyph) const {
+  const std::vector<int32_t>& a = tables_->hmtx.advances;
+  return glyph < a.size() ? a[glyph] : a.back();
+}
+
+int CFS_Truetype::GetCharWidthMP(const char16_t* text, int count, bool stopAtMissing,
+                                 uint16_t* firstMissing, int16_t size, uint16_t* widths,
+                                 bool vertical) {
+  const char* kMessage = "CFS_Truetype::GetCharWidthMP";
+  if (tables_->hmtx.advances.empty()) return SetError(kMessage, 15, FS_ERR_FAILED);
+  double unit = size < 0 ? tables_->head.unitsPerEm : tables_->hmtx.cellHeight;
+  if (unit == 0) return SetError(kMessage, 16, FS_ERR_BAD_FONT);
+  int s = std::abs(size);
+  int result = 0;
+  bool missingStored = false;
+  auto noteMissing = [&](int i) {
+    if (firstMissing && !missingStored) *firstMissing = static_cast<uint16_t>(i);
+    missingStored = true;
+    if (result == 0) result = -1;
+  };
+  try {
+    for (int i = 0; i < count; ++i) {
+      char16_t c = text[i];
+      if (IsControl(c)) {
+        widths[i] = 0;
+        noteMissing(i);
+        continue;
+      }
+      uint16_t g = 0;
+      bool mapped = GetCMapGlyphIndex(c, &g, vertical) == 0;
+      if (!mapped) {
+        if (stopAtMissing) {
+          if (firstMissing && !missingStored) *firstMissing = static_cast<uint16_t>(i);
+          return SetError(kMessage, 17, FS_ERR_MISSING_GLYPH);
+        }
+        noteMissing(i);
+        g = tables_->os2.version >= 2 ? DefaultGlyph(false) : 0;
+      }
+      if (vertical && mapped && c >= kFirstFullWidthVertical)
+        widths[i] = static_cast<uint16_t>(s);
+      else if (size > 0)
+        widths[i] = static_cast<uint16_t>(Advance(g) / unit * size);
+      else
+        widths[i] = static_cast<uint16_t>(ScaleRound(Advance(g), unit, s));
+    }
+  } catch (FS_ERROR code) {
+    SetError(kMessage, 67, code);
+    return FS_ERR_READ;
+  }
+  return result;
+}
+
+int CFS_Truetype::GetTextWidth(const char16_t* text, int count, bool stopAtMissing,
+                               uint16_t* firstMissing, int16_t size, float* width,
+                               bool vertical) {
+  const char* kMessage = "CFS_Truetype::GetTextWidth";
+  if (tables_->hmtx.advances.empty()) return SetError(kMessage, 91, FS_ERR_FAILED);
+  double unit = size < 0 ? tables_->head.unitsPerEm : tables_->hmtx.cellHeight;
+  if (unit == 0) return SetError(kMessage, 92, FS_ERR_BAD_FONT);
+  int s = std::abs(size);
+  int result = 0;
+  bool missingStored = false;
+  auto noteMissing = [&](int i) {
+    if (firstMissing && !missingStored) *firstMissing = static_cast<uint16_t>(i);
+    missingStored = true;
+    if (result == 0) result = -1;
+  };
+  double sum = 0;
+  try {
+    for (int i = 0; i < count; ++i) {
+      char16_t c = text[i];
+      if (IsControl(c)) {
+        noteMissing(i);
+        continue;
+      }
+      uint16_t g = 0;
+      bool mapped = GetCMapGlyphIndex(c, &g, vertical) == 0;
+      if (!mapped) {
+        if (stopAtMissing) {
+          if (firstMissing && !missingStored) *firstMissing = static_cast<uint16_t>(i);
+          return SetError(kMessage, 93, FS_ERR_MISSING_GLYPH);
+        }
+        noteMissing(i);
+        g = tables_->os2.version >= 2 ? DefaultGlyph(false) : 0;
+      }
+      sum += (vertical && mapped && c >= kFirstFullWidthVertical) ? unit : Advance(g);
+    }
+  } catch (FS_ERROR code) {
+    SetError(kMessage, 69, code);
+    return FS_ERR_READ;
+  }
+  *width = size > 0 ? static_cast<float>(sum / unit * size)
+                    : static_cast<float>(ScaleRound(sum, unit, s));
+  return result;
+}
+
+int CFS_Truetype::GetGlyphWidth(const uint16_t* glyphs, int count, int size, uint16_t* widths) {
+  const char* kMessage = "CFS_Truetype::GetCharWidthMP";
+  if (tables_->hmtx.advances.empty()) return SetError(kMessage, 15, FS_ERR_FAILED);
+  double unit = size < 0 ? tables_->head.unitsPerEm : tables_->hmtx.cellHeight;
+  if (size != 0 && unit == 0) return SetError(kMessage, 16, FS_ERR_BAD_FONT);
+  int s = std::abs(size);
+  for (int i = 0; i < count; ++i) {
+    int32_t advance = Advance(glyphs[i]);
+    if (size < 0)
+      widths[i] = static_cast<uint16_t>(ScaleRound(advance, unit, s));
+    else if (size > 0)
+      widths[i] = static_cast<uint16_t>(int64_t(advance) * s / int64_t(unit));
+    else
+      widths[i] = static_cast<uint16_t>(advance);
+  }
+  return 0;
+}
+
+int CFS_Truetype::GetTrueTypeDefaultCharWidth(int16_t size, uint16_t* width) {
+  const std::vector<int32_t>& advances = tables_->hmtx.advances;
+  if (advances.empty())
+    return SetError("CFS_Truetype::GetTrueTypeDefaultCharWidth", 15, FS_ERR_FAILED);
+  double unit = size > 0 ? tables_->hmtx.cellHeight : tables_->head.unitsPerEm;
+  if (unit == 0) return SetError("CFS_Truetype::GetTrueTypeDefaultCharWidth", 154, FS_ERR_BAD_FONT);
+  std::vector<int32_t> sorted(advances);
+  SortInts(sorted.data(), 0, static_cast<int>(sorted.size()) - 1);
+  // The most frequent advance; the smallest on ties.
+  int32_t best = sorted[0];
+  std::size_t bestCount = 0;
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t j = i;
+    while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
+    if (j - i > bestCount) {
+      bestCount = j - i;
+      best = sorted[i];
+    }
+    i = j;
+  }
+  // Glyphs beyond the table all take its last advance.
+  int64_t beyond = int64_t(tables_->maxp.numGlyphs) - int64_t(advances.size());
+  int32_t advance = beyond <= int64_t(bestCount) ? best : advances.back();
+  *width = static_cast<uint16_t>(std::lround(double(advance) * std::abs(size) / unit));
+  return 0;
+}
+
+bool CFS_Truetype::IsFixedWidthFont() {
+  if (tables_->hmtx.advances.empty()) return false;
+  uint16_t l = 0, m = 0;
+  GetCMapGlyphIndex(u'l', &l, false);
+  GetCMapGlyphIndex(u'm', &m, false);
+  return Advance(l) == Advance(m);
+}
+
+int CFS_Truetype::GetOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size) {
+  const Os2Table& os2 = tables_->os2;
+  const HeadTable& head = tables_->head;
+  double T = double(os2.usWinAscent) + os2.usWinDescent;
+  double s = std::abs(size);
+  if (T == 0 || head.unitsPerEm == 0)
+    return SetError("CFS_Truetype::GetOutlineTextMetrics", 155, FS_ERR_BAD_FONT);
+  long ascent = std::lround(os2.usWinAscent * s / T);
+  long descent = static_cast<long>(s) - ascent;
+  long leading = std::lround((T - head.unitsPerEm) / T * s);
+  long avg = std::lround(os2.xAvgCharWidth / T * s);
+  long maxWidth = std::lround((double(head.xMax) - head.xMin) / T * s);
+  out->firstChar = static_cast<uint16_t>(os2.usFirstCharIndex - 2);
+  out->lastChar = os2.usLastCharIndex >= 256 ? 255 : os2.usLastCharIndex;
+  bool italic = tables_->post.italicAngle != 0;
+  out->italic = italic ? 1 : 0;
+  out->italicAngle = italic ? -15 : 0;
+  double k = 1;
+  if (size < 0) {
+    // Scale so that the em, not the cell, is s units.
+    if (s - leading <= 0) return SetError("CFS_Truetype::GetOutlineTextMetrics", 155, FS_ERR_BAD_FONT);
+    k = leading / (s - leading) + 1;
+    ascent = static_cast<long>(ascent * k);
+    descent = static_cast<long>(descent * k);
+    avg = static_cast<long>(avg * k);
+    maxWidth = static_cast<long>(maxWidth * k);
+    leading = static_cast<long>(leading * k);
+  }
+  auto box = [&](int16_t v) { return static_cast<int32_t>(std::lround(v * k / T * s)); };
+  out->ascent = static_cast<int32_t>(ascent);
+  out->descent = static_cast<int32_t>(descent);
+  out->internalLeading = static_cast<int32_t>(leading);
+  out->avgCharWidth = static_cast<int32_t>(avg);
+  out->maxCharWidth = static_cast<int32_t>(maxWidth);
+  out->bboxXMin = box(head.xMin);
+  out->bboxXMax = box(head.xMax);
+  out->bboxYMax = box(head.yMax);
+  out->bboxYMin = box(head.yMin);
+  return 0;
+}
+
+}  // namespace zuf

@@ -1,0 +1,78 @@
+// CFS_Truetype: glyph outlines through the FreeType parser, opened on the face this
+// object reads (a collection's face is found by its offset, not by its family name).
+#include <cstring>
+
+#include "programs/outline/ctype1_parser.h"
+#include "programs/truetype/truetype_font.h"
+
+namespace zuf {
+
+namespace {
+
+// Index of the collection face whose table directory starts at faceOffset; -1 when the
+// file is not a collection or holds no such face.
+int CollectionFaceIndex(const char* path, uint32_t faceOffset) {
+  CFS_FontFile f;
+  f.SetByteMode(true);
+  if (!f.Open(path)) return -1;
+  try {
+    uint8_t tag[4];
+    f.ReadBytes(tag, 1, 4);
+    if (std::memcmp(tag, "ttcf", 4) != 0) return -1;
+    f.ReadU32();  // version
+    uint32_t faces = f.ReadU32();
+    for (uint32_t i = 0; i < faces && i < 0x10000; ++i)
+      if (f.ReadU32() == faceOffset) return static_cast<int>(i);
+  } catch (FS_ERROR) {
+  }
+  return -1;
+}
+
+}  // namespace
+
+int CFS_Truetype::FillOutline(uint16_t glyph, bool vertical, PfbBoundaryBox& box,
+                              PfbGlyphMetrics& metrics, FS_TYPE1_GLYF_INFO& info) {
+  info = FS_TYPE1_GLYF_INFO{};
+  if (parser_->LoadGlyph(glyph, vertical) != 0) {
+    // Nothing of another glyph may be reported for a glyph that did not load.
+    box = PfbBoundaryBox{};
+    metrics = PfbGlyphMetrics{};
+    return SetError("CFS_Truetype::GetCharFontInfo", 157, FS_ERR_FAILED);
+  }
+  parser_->GetFontBBox(box.xMin, box.yMin, box.xMax, box.yMax);
+  parser_->GetGlyphMetrics(metrics);
+  if (parser_->FillGlyfInfo(info) != 0) {
+    FreeType1GlyfInfo(&info);
+    return FS_ERR_FAILED;
+  }
+  return 0;
+}
+
+int CFS_Truetype::GetCharFontInfo(char16_t c, PfbBoundaryBox& box, PfbGlyphMetrics& metrics,
+                                  FS_TYPE1_GLYF_INFO& info, bool vertical) {
+  if (!EnsureParser()) return FS_ERR_FAILED;
+  uint16_t glyph = static_cast<uint16_t>(parser_->GetCharIndex(c));
+  if (glyph == 0 && symbol_) GetCMapGlyphIndex(c, &glyph, vertical);
+  return FillOutline(glyph, vertical, box, metrics, info);
+}
+
+int CFS_Truetype::GetCharFontInfo4GIndex(int glyph, PfbBoundaryBox& box, PfbGlyphMetrics& metrics,
+                                         FS_TYPE1_GLYF_INFO& info) {
+  if (!EnsureParser()) return FS_ERR_FAILED;
+  return FillOutline(static_cast<uint16_t>(glyph), false, box, metrics, info);
+}
+
+bool CFS_Truetype::EnsureParser() {
+  if (!parser_ && !parserTried_) {
+    parserTried_ = true;
+    const char* path = filePath_.GetNarrow();
+    if (path) {
+      int index = faceOffset_ ? CollectionFaceIndex(path, faceOffset_) : 0;
+      parser_ = std::make_unique<CType1Parser>(path, familyName_.GetNarrow(), index);
+      if (!parser_->HasFace()) parser_.reset();
+    }
+  }
+  return parser_ != nullptr;
+}
+
+}  // namespace zuf

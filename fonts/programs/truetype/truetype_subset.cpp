@@ -1,0 +1,237 @@
+// The TrueType subset writer: directory, copied tables, and the rebuilt glyf and loca.
+#include "programs/truetype/truetype_subset.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace zuf {
+
+const char* const kSubsetTables[11] = {"OS/2", "cvt ", "fpgm", "glyf", "head", "hhea",
+                                       "hmtx", "loca", "maxp", "post", "prep"};
+
+namespace {
+
+constexpr int kMalformed = 18;
+constexpr int kOutOfMemory = 19;
+constexpr int kBlockFailed = 1;
+constexpr uint32_t kEntrySize = 16;
+constexpr uint32_t kOffsetTableSize = 12;
+constexpr std::size_t kGlyphHeaderSize = 10;
+
+bool IsSubsetTable(const uint8_t* tag) {
+  for (const char* t : kSubsetTables)
+    if (std::memcmp(t, tag, 4) == 0) return true;
+  return false;
+}
+
+// Appends one position entry, growing the array 12 entries at a time.
+int AddPosition(FS_GLYF_POS_INFO* pos, const FS_GLYF_POS& entry) {
+  if (pos->count == pos->capacity) {
+    std::size_t grown = static_cast<std::size_t>(pos->capacity) + 12;
+    void* p = std::realloc(pos->entries, grown * sizeof(FS_GLYF_POS));
+    if (!p) return kBlockFailed;
+    pos->entries = static_cast<FS_GLYF_POS*>(p);
+    pos->capacity = static_cast<int>(grown);
+  }
+  pos->entries[pos->count++] = entry;
+  return 0;
+}
+
+uint16_t CharacterOf(const FS_GLYPH_CHAR_MAP* map, uint16_t glyph) {
+  if (!map || !map->entries) return 0;
+  for (int i = 0; i < map->count; ++i)
+    if (map->entries[i].glyph == glyph) return map->entries[i].character;
+  return 0;
+}
+
+}  // namespace
+
+bool ReadCompositeComponents(const uint8_t* glyph, std::size_t length,
+                             std::vector<uint16_t>& components) {
+  constexpr uint16_t kArgsAreWords = 0x0001, kHaveScale = 0x0008, kMoreComponents = 0x0020,
+                     kXYScale = 0x0040, kTwoByTwo = 0x0080;
+  std::size_t at = kGlyphHeaderSize;
+  uint16_t flags = 0;
+  do {
+    if (at + 4 > length) return false;
+    flags = GetU16BE(glyph + at);
+    components.push_back(GetU16BE(glyph + at + 2));
+    at += 4;
+    at += (flags & kArgsAreWords) ? 4 : 2;
+    if (flags & kHaveScale)
+      at += 2;
+    else if (flags & kXYScale)
+      at += 4;
+    else if (flags & kTwoByTwo)
+      at += 8;
+    if (at > length) return false;
+  } while (flags & kMoreComponents);
+  return true;
+}
+
+long TrueTypeSubsetWriter::FindEntry(const FS_CMemBlock* block, const char* tag) const {
+  if (block->length < kOffsetTableSize) return -1;
+  uint32_t n = (block->length - kOffsetTableSize) / kEntrySize;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t at = kOffsetTableSize + i * kEntrySize;
+    if (std::memcmp(block->data + at, tag, 4) == 0) return static_cast<long>(at);
+  }
+  return -1;
+}
+
+int TrueTypeSubsetWriter::WriteDirectory(FS_CMemBlock* block, CFS_FontFile& reader,
+                                         uint32_t faceOffset) {
+  reader.Seek(faceOffset);
+  uint8_t head[kOffsetTableSize];
+  reader.ReadBytes(head, 1, sizeof head);
+  if (AppendBlock(block, head, sizeof head)) return kBlockFailed;
+  uint16_t numTables = GetU16BE(head + 4);
+  for (uint16_t i = 0; i < numTables; ++i) {
+    uint8_t entry[kEntrySize];
+    reader.ReadBytes(entry, 1, 4);
+    if (!IsSubsetTable(entry)) {
+      reader.Seek(12, 1);
+      continue;
+    }
+    reader.ReadBytes(entry + 4, 1, 12);
+    if (AppendBlock(block, entry, sizeof entry)) return kBlockFailed;
+  }
+  // The block holds only the offset table and the directory so far.
+  PutU16BE(block->data + 4, static_cast<uint16_t>((block->length - kOffsetTableSize) / kEntrySize));
+  return 0;
+}
+
+int TrueTypeSubsetWriter::CopyTable(FS_CMemBlock* block, CFS_FontFile& reader, const char* tag,
+                                    uint32_t baseOffset) {
+  long entry = FindEntry(block, tag);
+  if (entry < 0) return 0;
+  uint32_t offset = GetU32BE(block->data + entry + 8);
+  uint32_t length = GetU32BE(block->data + entry + 12);
+  if (int64_t(baseOffset) + offset + length > reader.Length()) return kMalformed;
+  std::vector<uint8_t> bytes(length);
+  reader.Seek(int64_t(baseOffset) + offset);
+  reader.ReadBytes(bytes.data(), 1, length);
+  PutU32BE(block->data + entry + 8, block->length);
+  return AppendBlock(block, bytes.data(), length) ? kBlockFailed : 0;
+}
+
+void TrueTypeSubsetWriter::AddGlyph(uint16_t glyph) {
+  auto it = std::lower_bound(requested_.begin(), requested_.end(), glyph);
+  if (it == requested_.end() || *it != glyph) requested_.insert(it, glyph);
+}
+
+int TrueTypeSubsetWriter::WriteGlyphs(FS_CMemBlock* block, CFS_FontFile& reader,
+                                      uint32_t baseOffset) {
+  return Collect(block, reader, baseOffset, nullptr, nullptr);
+}
+
+int TrueTypeSubsetWriter::WriteGlyphsWithPositions(FS_CMemBlock* block, CFS_FontFile& reader,
+                                                   FS_GLYF_POS_INFO* pos, uint32_t baseOffset) {
+  return Collect(block, reader, baseOffset, nullptr, pos);
+}
+
+int TrueTypeSubsetWriter::WriteGlyphsWithChars(FS_CMemBlock* block, CFS_FontFile& reader,
+                                               const FS_GLYPH_CHAR_MAP* charMap,
+                                               FS_GLYF_POS_INFO* pos, uint32_t baseOffset) {
+  return Collect(block, reader, baseOffset, charMap, pos);
+}
+
+int TrueTypeSubsetWriter::Collect(FS_CMemBlock* block, CFS_FontFile& reader, uint32_t baseOffset,
+                                  const FS_GLYPH_CHAR_MAP* charMap, FS_GLYF_POS_INFO* pos) {
+  glyphs_.clear();
+  long headEntry = FindEntry(block, "head"), maxpEntry = FindEntry(block, "maxp");
+  long locaEntry = FindEntry(block, "loca"), glyfEntry = FindEntry(block, "glyf");
+  if (headEntry < 0 || maxpEntry < 0 || locaEntry < 0 || glyfEntry < 0) return kMalformed;
+  auto tableAt = [&](long entry) { return GetU32BE(block->data + entry + 8); };
+  auto tableLength = [&](long entry) { return GetU32BE(block->data + entry + 12); };
+  // head, maxp and loca must already be copied into the block.
+  for (long e : {headEntry, maxpEntry, locaEntry})
+    if (uint64_t(tableAt(e)) + tableLength(e) > block->length) return kMalformed;
+  if (tableLength(headEntry) < 54 || tableLength(maxpEntry) < 6) return kMalformed;
+  bool longLoca = (block->data[tableAt(headEntry) + 51] & 0xFF) != 0;
+  uint32_t numGlyphs = GetU16BE(block->data + tableAt(maxpEntry) + 4);
+  uint32_t locaAt = tableAt(locaEntry);
+  if (uint64_t(numGlyphs + 1) * (longLoca ? 4 : 2) > tableLength(locaEntry)) return kMalformed;
+  uint32_t glyfSource = tableAt(glyfEntry), glyfLength = tableLength(glyfEntry);
+  if (requested_.size() > numGlyphs) return kMalformed;
+  for (uint16_t g : requested_)
+    if (g >= numGlyphs) return kMalformed;
+
+  auto locaOf = [&](uint32_t j) -> uint32_t {
+    const uint8_t* p = block->data + locaAt;
+    return longLoca ? GetU32BE(p + 4 * j) : 2u * GetU16BE(p + 2 * j);
+  };
+  // Reads glyph g's bytes from the source; 0 or an error code.
+  auto collect = [&](uint16_t g) -> int {
+    uint32_t start = locaOf(g), end = locaOf(g + 1u);
+    if (end < start || end > glyfLength) return kMalformed;
+    std::vector<uint8_t> bytes;
+    try {
+      bytes.resize(end - start);
+    } catch (const std::bad_alloc&) {
+      return kOutOfMemory;
+    }
+    if (!bytes.empty()) {
+      if (bytes.size() < kGlyphHeaderSize) return kMalformed;
+      reader.Seek(int64_t(baseOffset) + glyfSource + start);
+      reader.ReadBytes(bytes.data(), 1, bytes.size());
+    }
+    glyphs_[g] = std::move(bytes);
+    return 0;
+  };
+
+  // Glyph 0 is always kept; an empty one stays empty.
+  if (int rc = collect(0)) return rc;
+  std::vector<bool> inSet(numGlyphs, false);
+  std::vector<uint16_t> walk(requested_);
+  for (uint16_t g : walk) inSet[g] = true;
+  for (std::size_t i = 0; i < walk.size(); ++i) {
+    uint16_t g = walk[i];
+    if (!glyphs_.count(g))
+      if (int rc = collect(g)) return rc;
+    const std::vector<uint8_t>& bytes = glyphs_[g];
+    if (bytes.size() < kGlyphHeaderSize || static_cast<int16_t>(GetU16BE(bytes.data())) >= 0)
+      continue;
+    std::vector<uint16_t> components;
+    if (!ReadCompositeComponents(bytes.data(), bytes.size(), components)) return kMalformed;
+    for (uint16_t c : components) {
+      if (c >= numGlyphs) return kMalformed;
+      if (!inSet[c]) {
+        inSet[c] = true;
+        walk.push_back(c);  // its own components are walked in turn
+      }
+    }
+  }
+
+  uint32_t glyfStart = block->length;
+  std::vector<uint32_t> newLoca(numGlyphs + 1);
+  uint32_t running = 0;
+  auto next = glyphs_.begin();
+  for (uint32_t j = 0; j <= numGlyphs; ++j) {
+    newLoca[j] = running;
+    if (next == glyphs_.end() || next->first != j) continue;
+    const std::vector<uint8_t>& bytes = next->second;
+    uint32_t before = block->length;
+    if (AppendBlock(block, bytes.data(), static_cast<uint32_t>(bytes.size()))) return kBlockFailed;
+    if (pos && AddPosition(pos, FS_GLYF_POS{j, CharacterOf(charMap, static_cast<uint16_t>(j)),
+                                            before, block->length}))
+      return kBlockFailed;
+    running += static_cast<uint32_t>(bytes.size());
+    ++next;
+  }
+  uint8_t* loca = block->data + locaAt;
+  for (uint32_t j = 0; j <= numGlyphs; ++j) {
+    if (longLoca)
+      PutU32BE(loca + 4 * j, newLoca[j]);
+    else
+      PutU16BE(loca + 2 * j, static_cast<uint16_t>(newLoca[j] / 2));
+  }
+  PutU32BE(block->data + glyfEntry + 8, glyfStart);
+  PutU32BE(block->data + glyfEntry + 12, running);
+  glyphs_.clear();
+  return 0;
+}
+
+}  // namespace zuf
