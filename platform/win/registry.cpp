@@ -28,9 +28,11 @@ using detail::RegistryContents;
 using detail::RegistryKeyRecord;
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
+  UErrorCode status = U_ZERO_ERROR;
   return u_strCaseCompare(reinterpret_cast<const UChar*>(a.data()), int32_t(a.size()),
                           reinterpret_cast<const UChar*>(b.data()), int32_t(b.size()),
-                          U_FOLD_CASE_DEFAULT, nullptr) == 0;
+                          U_FOLD_CASE_DEFAULT, &status) == 0 &&
+         U_SUCCESS(status);
 }
 
 std::u16string KeyPath(Hive hive, const char16_t* subKey) {

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "temp_dir.h"
+#include "win/shell.h"
+#include "win_sandbox.h"
+
+namespace {
+
+TEST(ShellOpen, SwitchedOffItOnlyRecords) {
+  wintest::WinSandbox sandbox;
+  std::string pdf = sandbox.dir().file("out.pdf");
+  wintest::WriteFile(pdf, "%PDF-1.4\n");
+  EXPECT_GT(win::ShellOpen(pdf.c_str()), 32);
+  EXPECT_EQ(win::ShellOpen(sandbox.dir().file("missing.pdf").c_str()), 2);
+  auto record = win::ShellOpenRecord();
+  ASSERT_EQ(record.size(), 2u);
+  EXPECT_EQ(record[0], pdf);
+}
+
+TEST(ShellOpen, CiTurnsItOffEvenWhenAskedFor) {
+  wintest::WinSandbox sandbox;
+  sandbox.SetEnv("PP_SHELL_OPEN", "1");
+  sandbox.SetEnv("CI", "true");
+  sandbox.SetEnv("PATH", sandbox.dir().path());  // no opener anywhere: it must not be needed
+  std::string pdf = sandbox.dir().file("out.pdf");
+  wintest::WriteFile(pdf, "%PDF-1.4\n");
+  EXPECT_GT(win::ShellOpen(pdf.c_str()), 32);
+}
+
+TEST(ShellOpen, RunsTheOpenerWithThePathAsOneArgument) {
+  wintest::WinSandbox sandbox;
+  sandbox.SetEnv("PP_SHELL_OPEN", "1");
+  sandbox.SetEnv("CI", std::nullopt);
+  // A stand-in opener that writes down the arguments it was given.
+  std::string bin = sandbox.dir().file("bin");
+  mkdir(bin.c_str(), 0755);
+  std::string seen = sandbox.dir().file("seen.txt");
+  wintest::WriteFile(bin + "/xdg-open",
+                     "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" > \"" + seen + ".part\"\nmv \"" +
+                         seen + ".part\" \"" + seen + "\"\n");
+  chmod((bin + "/xdg-open").c_str(), 0755);
+  sandbox.SetEnv("PATH", bin + ":/usr/bin:/bin");
+  std::string pdf = sandbox.dir().file("a b; touch hacked $(x).pdf");
+  wintest::WriteFile(pdf, "%PDF-1.4\n");
+  ASSERT_GT(win::ShellOpen(pdf.c_str()), 32);
+  for (int i = 0; i < 500 && !pptest::FileExists(seen); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(pptest::ReadFileBytes(seen), "1|" + pdf + "\n");
+  EXPECT_FALSE(pptest::FileExists(sandbox.dir().file("hacked")));
+}
+
+TEST(ShellOpen, NoOpenerIsAFailure) {
+  wintest::WinSandbox sandbox;
+  sandbox.SetEnv("PP_SHELL_OPEN", "1");
+  sandbox.SetEnv("CI", std::nullopt);
+  sandbox.SetEnv("PATH", sandbox.dir().path());
+  std::string pdf = sandbox.dir().file("out.pdf");
+  wintest::WriteFile(pdf, "%PDF-1.4\n");
+  EXPECT_LE(win::ShellOpen(pdf.c_str()), 32);
+}
+
+}  // namespace
