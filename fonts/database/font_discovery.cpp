@@ -1,0 +1,399 @@
+// Discovery: the folder scans, the classification of font files by name, the
+// registration of each file's faces, the alias pass, the system font list and the
+// end-user-defined character (EUDC) fonts.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "database/font_database.h"
+#include "programs/font_file.h"
+#include "programs/font_utils.h"
+#include "programs/truetype/truetype_font.h"
+#include "winfonts.h"
+
+namespace zuf {
+
+namespace {
+
+struct Classification {
+  const char16_t* text;
+  int type;
+  int subtype;
+};
+
+// The first text of the table found in the lower-cased path (after its first
+// character, anywhere) decides.
+constexpr Classification kFileClasses[] = {
+    {u".ttf", FS_RECORD_TRUETYPE, 0}, {u".ttc", FS_RECORD_TRUETYPE, 1},
+    {u".tte", FS_RECORD_TRUETYPE, 0}, {u".ttg", FS_RECORD_TRUETYPE, 0},
+    {u".otf", FS_RECORD_OPENTYPE_CFF, 0}, {u".afm", 5, 2},
+    {u".pfm", 5, 3},                  {u".dfon", FS_RECORD_TRUETYPE, 4},
+};
+
+constexpr const char* kFolderPatterns[] = {"*.ttc", "*.ttf", "*.otf", "*.dfon", "*.dfont"};
+constexpr int kMaxCollectionFaces = 20;
+
+std::u16string LowerAscii(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return out;
+}
+
+bool HasSeparatorAfterFirst(std::string_view path) {
+  return path.size() > 1 && path.find_first_of("\\/", 1) != std::string_view::npos;
+}
+
+// Folder (drive and directory) and file name of a path.
+std::pair<CFS_DualString, CFS_DualString> SplitFolderAndName(const CFS_DualString& path) {
+  SplitPath parts = SplitFilePath(path.GetNarrow() ? path.GetNarrow() : "");
+  return {CFS_DualString((parts.drive + parts.directory).c_str()),
+          CFS_DualString((parts.name + parts.extension).c_str())};
+}
+
+// The folder followed by a file name, with a separator between them when needed.
+CFS_DualString InFolder(const CFS_DualString& folder, const std::string& name) {
+  CFS_DualString path = folder;
+  std::u16string_view f = folder.view();
+  if (!f.empty() && f.back() != u'\\' && f.back() != u'/') path += CFS_DualString(u'\\');
+  return path + CFS_DualString(name.c_str());
+}
+
+}  // namespace
+
+FontFileClass ClassifyFontFile(const CFS_DualString& path) {
+  std::u16string lower = LowerAscii(path.view());
+  for (const Classification& c : kFileClasses)
+    if (lower.size() > 1 && lower.find(c.text, 1) != std::u16string::npos) return {c.type, c.subtype, true};
+  return {FS_RECORD_TRUETYPE, 0, false};
+}
+
+// ---- scans ----
+
+int CFS_FontDatabase::ScanSystemFontFolder() {
+  scanAfm = 0;
+  std::string folder;
+  if (!winfonts::GetFontsFolder(folder)) return 1;
+  return ScanFontFolder(CFS_DualString(folder.c_str()));
+}
+
+int CFS_FontDatabase::ScanConfiguredFolders(CFS_DualString& lastFolder) {
+  for (int pass = 1; pass <= 2; ++pass) {
+    aliasPass = pass == 1;
+    for (size_t i = 0; i < folders.size(); ++i) {
+      currentFolder = static_cast<int32_t>(i);
+      lastFolder = folders[i]->folderPath;
+      ScanFontFolder(lastFolder);
+    }
+  }
+  aliasPass = 0;
+  return 0;
+}
+
+int CFS_FontDatabase::ScanFontFolder(const CFS_DualString& folder) {
+  if (aliasPass) {
+    ScanAliasEntries(folder);
+    return 0;
+  }
+  for (const char* pattern : kFolderPatterns) ScanPattern(folder, pattern);
+  if (scanAfm) ScanPattern(folder, "*.afm");
+  ScanPattern(folder, "*.pfm");
+  if (useRegistryLists) ScanRegistryFonts();
+  if (useEudc) {
+    if (useRegistryLists) {
+      ReadEudcCodeRange();
+      ReadSystemEudcFontSetting(folder);
+      ReadEudcFontSettings(folder);
+    }
+    RegisterEudcFonts();
+  }
+  return 0;
+}
+
+void CFS_FontDatabase::ScanPattern(const CFS_DualString& folder, const char* pattern) {
+  std::vector<std::string> names = winfonts::FindFiles(folder.GetNarrow() ? folder.GetNarrow() : "", pattern);
+  if (!names.empty()) noFontFileFound = 0;
+  for (const std::string& name : names) {
+    CFS_DualString fileName(name.c_str());
+    CFS_FontFolderConfig* config = folders.empty() ? nullptr : CurrentFolderConfig();
+    if (config && config->IsExcluded(fileName)) continue;
+    RegisterFontFile(folder, fileName, false);
+  }
+}
+
+void CFS_FontDatabase::ScanAliasEntries(const CFS_DualString& folder) {
+  CFS_FontFolderConfig* config = CurrentFolderConfig();
+  if (!config) return;
+  for (size_t i = 0; i < config->aliases.size(); ++i) {
+    config->aliasCursor = static_cast<int32_t>(i);
+    // The entry's name is lower-cased; find the file in any letter case, as Windows does.
+    std::vector<std::string> found =
+        winfonts::FindFiles(folder.GetNarrow() ? folder.GetNarrow() : "", config->aliases[i].fontFile.GetNarrow());
+    if (!found.empty()) RegisterFontFile(folder, CFS_DualString(found.front().c_str()), false);
+  }
+}
+
+int CFS_FontDatabase::RegisterFontFile(const CFS_DualString& folder, const CFS_DualString& fileName,
+                                       bool acceptUnknown) {
+  classified = ClassifyFontFile(folder + fileName);
+  if (!classified.known) {
+    if (!acceptUnknown) return -1;
+    classified = {FS_RECORD_TRUETYPE, 0, true};
+  }
+  switch (classified.type) {
+    case FS_RECORD_TRUETYPE:
+      // Resource-fork fonts (subtype 4) are registered once their class exists.
+      if (classified.subtype != 4) RegisterTrueTypeFile(folder, fileName, classified.subtype == 1);
+      break;
+    case FS_RECORD_OPENTYPE_CFF:
+      RegisterOpenTypeFile(folder, fileName);
+      break;
+    default:
+      // Type 1 faces through their AFM or PFM metrics are registered once their
+      // classes exist.
+      break;
+  }
+  return 0;
+}
+
+// ---- faces ----
+
+CFS_FontFamily* CFS_FontDatabase::NewFamily(const FS_FACEINFO& face, bool enterInFamilies) {
+  ownedFamilies_.push_back(std::make_unique<CFS_FontFamily>());
+  CFS_FontFamily* family = ownedFamilies_.back().get();
+  if (enterInFamilies) families.emplace(face.familyName, family);
+  family->SetFromFaceInfo(face);
+  return family;
+}
+
+void CFS_FontDatabase::AddFaceToFamily(CFS_FontFamily& family, FS_FACEINFO& face) {
+  face.keyWeight = face.weight;
+  face.keyItalic = face.italic;
+  if (AddStyle(family, face) && !face.localFamilyName.IsEmpty()) aliases[face.localFamilyName] = &family;
+}
+
+void CFS_FontDatabase::RegisterFace(FS_FACEINFO& face) {
+  auto it = families.find(face.familyName);
+  if (it == families.end()) {
+    AddFaceToFamily(*NewFamily(face, true), face);
+    return;
+  }
+  CFS_FontFamily& family = *it->second;
+  if (!family.HasSameType(face)) return;
+  if (!family.HasSameCjk(face)) errorCode = FS_ERR_FAMILY_CJK_CONFLICT;
+  AddFaceToFamily(family, face);
+}
+
+int CFS_FontDatabase::RegisterAliasFace(const CFS_DualString&, FS_FACEINFO& face, int faceNumber) {
+  CFS_FontFolderConfig* config = CurrentFolderConfig();
+  FontAliasRecord entry;
+  if (!config || config->GetAlias(entry) != 0) return 1;
+  if (entry.entry != faceNumber) return 0;
+  face.keyItalic = entry.italic.IsEmpty() ? face.italic : (entry.italic.EqualsNoCaseWide(u"true") ? 1 : 0);
+  face.keyWeight = entry.weight < 0 ? face.weight : entry.weight;
+  face.alias = 1;
+  CFS_FontFamily* family;
+  auto it = families.find(entry.familyName);
+  if (it != families.end()) {
+    family = it->second;
+    if (!family->HasSameCjk(face)) errorCode = FS_ERR_FAMILY_CJK_CONFLICT;
+  } else {
+    ownedFamilies_.push_back(std::make_unique<CFS_FontFamily>());
+    family = ownedFamilies_.back().get();
+    families.emplace(entry.familyName, family);
+    family->SetFromFaceInfo(face);
+  }
+  AddStyle(*family, face);
+  return 0;
+}
+
+bool CFS_FontDatabase::InEudcMode() const {
+  return (registeringSystemEudc && systemEudc.family.IsEmpty()) || registeringFamilyEudc;
+}
+
+void CFS_FontDatabase::AddEudcFontFile(const CFS_DualString& path) {
+  if (std::find(eudcFontFiles.begin(), eudcFontFiles.end(), path) == eudcFontFiles.end())
+    eudcFontFiles.push_back(path);
+}
+
+void CFS_FontDatabase::MakeUniqueEudcName(FS_FACEINFO& face) {
+  AddEudcFontFile(face.filePath);
+  CFS_DualString family = face.familyName, postScript = face.postScriptName;
+  for (int n = 1; families.count(family) != 0; ++n) {
+    CFS_DualString number(std::to_string(n).c_str());
+    family = face.familyName + number;
+    postScript = face.postScriptName + number;
+  }
+  face.postScriptName = face.postScriptName.EqualsWide(u"00") ? family : postScript;
+  face.familyName = family;
+}
+
+void CFS_FontDatabase::RegisterSfntFace(CFS_Truetype& font, FS_FACEINFO& face) {
+  auto it = families.find(face.familyName);
+  if (it != families.end() && it->second->localFamilyName() == face.localFamilyName) {
+    if (InEudcMode()) {
+      // A file registered as an EUDC font before only updates the EUDC records.
+      if (std::find(eudcFontFiles.begin(), eudcFontFiles.end(), face.filePath) == eudcFontFiles.end()) {
+        MakeUniqueEudcName(face);
+        AddFaceToFamily(*NewFamily(face, true), face);
+      }
+    } else {
+      RegisterFace(face);
+    }
+  } else {
+    // A family of another local name under the same name stays where it is; the new
+    // one is then reached through its local name.
+    AddFaceToFamily(*NewFamily(face, true), face);
+  }
+  if (registeringSystemEudc && systemEudc.family.IsEmpty()) {
+    AddEudcFontFile(face.filePath);
+    systemEudc.family = face.familyName;
+    systemEudc.weight = face.weight;
+    systemEudc.italic = face.italic != 0;
+    systemEudc.symbol = face.symbol != 0;
+    std::shared_ptr<const CmapSubtable> cmap;
+    font.LoadEudcCMap(cmap);
+    systemEudc.cmap = cmap;
+  }
+  if (registeringFamilyEudc) {
+    AddEudcFontFile(face.filePath);
+    std::shared_ptr<const CmapSubtable> cmap;
+    font.LoadEudcCMap(cmap);
+    SetFamilyEudcFont(currentEudcFamily, face, cmap);
+  }
+}
+
+void CFS_FontDatabase::RegisterTrueTypeFile(const CFS_DualString& folder, const CFS_DualString& fileName,
+                                            bool collection) {
+  CFS_DualString path = folder + fileName;
+  std::string native = winfonts::NativePath(path.GetNarrow());
+  std::vector<uint32_t> offsets{0};
+  if (collection) {
+    try {
+      CFS_FontFile file(native.c_str());
+      if (!file.IsOpen()) return;
+      file.SetByteMode(true);
+      file.Seek(8);
+      uint32_t count = file.ReadU32();
+      if (count > static_cast<uint32_t>(kMaxCollectionFaces)) return;
+      offsets.assign(count, 0);
+      for (uint32_t& offset : offsets) offset = file.ReadU32();
+    } catch (FS_ERROR) {
+      return;
+    }
+  }
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    int faceNumber = static_cast<int>(i) + 1;
+    CFS_Truetype font;
+    FS_FACEINFO face;
+    face.fontType = FS_RECORD_TRUETYPE;
+    face.filePath = path;
+    face.faceLocator = static_cast<int>(offsets[i]);
+    int rc;
+    try {
+      font.AllocTables();
+      font.OpenFontFile(native.c_str());
+      font.SetFaceOffset(offsets[i]);
+      rc = font.GetInfo(&face);
+    } catch (...) {
+      rc = FS_ERR_READ;
+    }
+    if (rc != 0) break;
+    face.symbol = font.IsSymbol() ? 1 : 0;
+    if (face.familyName.IsEmpty()) face.familyName = face.localFamilyName;
+    if (face.familyName.IsEmpty()) break;
+    if (aliasPass) {
+      RegisterAliasFace(fileName, face, faceNumber);
+      if (!collection) break;
+      continue;
+    }
+    try {
+      RegisterSfntFace(font, face);
+    } catch (...) {
+      // A file error while reading an EUDC cmap ends this file only.
+      break;
+    }
+    font.CloseFontFile();
+  }
+}
+
+void CFS_FontDatabase::RegisterOpenTypeFile(const CFS_DualString&, const CFS_DualString&) {
+  // OpenType CFF faces are registered once their class exists; the file is classified
+  // (record type 17) and skipped until then.
+}
+
+// ---- the system's font lists and the EUDC settings ----
+
+void CFS_FontDatabase::ScanRegistryFonts() {
+  bool first = true;
+  for (const char* key : {winfonts::kFontsKey, winfonts::kType1FontsKey}) {
+    auto values = winfonts::RegistryValues(key);
+    if (!values) {
+      if (first) return;
+      continue;
+    }
+    for (const auto& [name, data] : *values) {
+      std::string path = (key == winfonts::kType1FontsKey) ? (data.size() > 2 ? data.substr(2) : std::string()) : data;
+      // Bare file names name files of the fonts folder, which is scanned already.
+      if (!HasSeparatorAfterFirst(path) || !winfonts::FileExists(path.c_str())) continue;
+      auto [folder, file] = SplitFolderAndName(CFS_DualString(path.c_str()));
+      RegisterFontFile(folder, file, false);
+    }
+    first = false;
+  }
+}
+
+void CFS_FontDatabase::ReadEudcCodeRange() {
+  if (!eudcRanges.empty()) return;
+  auto value = winfonts::RegistryQuery(winfonts::kEudcCodeRangeKey, "Unicode");
+  if (!value) return;
+  size_t start = 0;
+  while (start <= value->size()) {
+    size_t comma = value->find(',', start);
+    std::string part = value->substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    size_t minus = part.find('-');
+    if (minus != std::string::npos)
+      AddEudcRangeValues(static_cast<int32_t>(std::strtol(part.substr(0, minus).c_str(), nullptr, 16)),
+                         static_cast<int32_t>(std::strtol(part.substr(minus + 1).c_str(), nullptr, 16)));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+}
+
+void CFS_FontDatabase::ReadSystemEudcFontSetting(const CFS_DualString& folder) {
+  if (!systemDefaultEudcFont.IsEmpty()) return;
+  auto value = winfonts::RegistryQuery(std::string(winfonts::kUserEudcKey) + "932", "SystemDefaultEUDCFont");
+  if (!value || value->empty()) return;
+  bool bare = value->find_first_of("\\/") == std::string::npos;
+  SetSystemDefaultEudcFont(bare ? InFolder(folder, *value) : CFS_DualString(value->c_str()));
+}
+
+void CFS_FontDatabase::ReadEudcFontSettings(const CFS_DualString& folder) {
+  for (const char* codePage : {"932", "936", "949", "950"}) {
+    auto values = winfonts::RegistryValues(std::string(winfonts::kUserEudcKey) + codePage);
+    if (!values) continue;
+    for (const auto& [name, data] : *values) {
+      if (name == "SystemDefaultEUDCFont") continue;
+      bool bare = data.find_first_of("\\/") == std::string::npos;
+      AddEudcMapEntry(CFS_DualString(name.c_str()), bare ? InFolder(folder, data) : CFS_DualString(data.c_str()));
+    }
+  }
+}
+
+void CFS_FontDatabase::RegisterEudcFonts() {
+  if (!systemDefaultEudcFont.IsEmpty()) {
+    auto [folder, file] = SplitFolderAndName(systemDefaultEudcFont);
+    registeringSystemEudc = 1;
+    RegisterFontFile(folder, file, true);
+    registeringSystemEudc = 0;
+  }
+  for (const auto& [family, path] : eudcMap) {
+    auto [folder, file] = SplitFolderAndName(path);
+    currentEudcFamily = family;
+    registeringFamilyEudc = 1;
+    RegisterFontFile(folder, file, true);
+    registeringFamilyEudc = 0;
+  }
+}
+
+}  // namespace zuf

@@ -1,0 +1,175 @@
+// CFS_FontInfo: construction, copying and font creation. A face's master font object
+// is parsed once for the whole process under the process-wide lock; every handle then
+// works on its own copy without the lock.
+#include <cstring>
+
+#include "database/font_database.h"
+#include "database/font_system.h"
+#include "fontwell.h"
+#include "programs/base_font.h"
+#include "programs/truetype/truetype_font.h"
+#include "winfonts.h"
+#include "zylbase.h"
+
+namespace zuf {
+
+namespace {
+
+constexpr const char16_t kCreateFont[] = u"CFS_FontInfo::FS_CreateFont";
+constexpr int kIndexInitFailed = 99;
+constexpr int kIndexCreateFailed = 46;
+
+// The narrow form of a name, cut to 255 bytes without splitting a character.
+void CopyNarrowBounded(char* out, int size, const CFS_DualString& text) {
+  std::string narrow = WideToNarrow(text.view());
+  size_t n = std::min(narrow.size(), static_cast<size_t>(size - 1));
+  while (n > 0 && n < narrow.size() && (static_cast<unsigned char>(narrow[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(out, narrow.data(), n);
+  out[n] = 0;
+}
+
+}  // namespace
+
+CFS_FontInfo::CFS_FontInfo(const char* configPath) { CFS_FontSystem::SetConfigPath(configPath); }
+
+CFS_FontInfo::CFS_FontInfo(const CFS_FontInfo& other) { *this = other; }
+
+CFS_FontInfo& CFS_FontInfo::operator=(const CFS_FontInfo& other) {
+  if (this == &other) return *this;
+  ReleaseKept();
+  signedWeight_ = other.signedWeight_;
+  font_ = other.font_ ? other.font_->Clone() : nullptr;
+  attributeFlag_ = other.attributeFlag_;
+  languageMask_ = other.languageMask_;
+  std::memcpy(psNameNarrow_, other.psNameNarrow_, sizeof psNameNarrow_);
+  std::memcpy(psName_, other.psName_, sizeof psName_);
+  std::memcpy(familyName_, other.familyName_, sizeof familyName_);
+  std::memcpy(fullName_, other.fullName_, sizeof fullName_);
+  std::memcpy(localFamilyName_, other.localFamilyName_, sizeof localFamilyName_);
+  std::memcpy(requestedName_, other.requestedName_, sizeof requestedName_);
+  fontKind_ = other.fontKind_;
+  errCode_ = other.errCode_;
+  errIndex_ = other.errIndex_;
+  std::memcpy(errMsg_, other.errMsg_, sizeof errMsg_);
+  localFonts_ = other.localFonts_;
+  localCursor_ = other.localCursor_;
+  return *this;
+}
+
+CFS_FontInfo::~CFS_FontInfo() { ReleaseKept(); }
+
+void CFS_FontInfo::ReleaseKept() {
+  std::free(keptEmbedding_);
+  keptEmbedding_ = nullptr;
+  std::free(keptPositions_);
+  keptPositions_ = nullptr;
+  FreeType1GlyfInfo(&keptOutlines_);
+  keptOutlines_ = {nullptr, 0};
+}
+
+int CFS_FontInfo::Fail(int code, int index, const char16_t* message) const {
+  errCode_ = code;
+  errIndex_ = index;
+  CopyBounded(errMsg_, 256, message);
+  return code;
+}
+
+int CFS_FontInfo::InitFailure(const char16_t* message) const {
+  errCode_ = CFS_FontSystem::ErrorCode();
+  CopyBounded(errMsg_, 256, message);
+  return errCode_;
+}
+
+bool CFS_FontInfo::FS_IsCreatedFont() const { return font_ != nullptr; }
+
+bool CFS_FontInfo::FS_FontLoaded() {
+  if (!CFS_FontSystem::Init()) {
+    InitFailure(u"CFS_FontInfo::FS_FontLoaded");
+    return false;
+  }
+  return font_ != nullptr;
+}
+
+int CFS_FontInfo::FS_CreateFont(const char16_t* name, int32_t weight, bool italic) {
+  if (!CFS_FontSystem::Init()) {
+    errIndex_ = kIndexInitFailed;
+    return InitFailure(kCreateFont);
+  }
+  CFS_DualString requested(name ? name : u"");
+  CFS_DualString names[4];  // family, local family, full, PostScript
+  int32_t result = 0;
+  CFS_FontStyle* style;
+  int32_t lookupCode = 0;
+  {
+    ZLMutex lock;
+    CFS_FontDatabase* db = FontDatabase();
+    style = db->FindFontStyle(requested, weight, italic, names, &result);
+    if (!style) lookupCode = db->errorCode;
+  }
+  if (!style) return Fail(lookupCode, kIndexCreateFailed, kCreateFont);
+
+  CopyBounded(requestedName_, 256, requested.view());
+  int rc;
+  switch (style->GetRecordType()) {
+    case FS_RECORD_TRUETYPE: rc = FS_CreateTrueType(style); break;
+    case FS_RECORD_OPENTYPE_CFF: rc = FS_CreatePS(style); break;
+    case FS_RECORD_RESOURCE_FORK: rc = FS_CreateDFont(style); break;
+    case FS_RECORD_TYPE1_AFM: rc = FS_CreateAfm(style); break;
+    case FS_RECORD_TYPE1_PFM: rc = FS_CreatePfm(style); break;
+    default: rc = FS_ERR_NOT_OFFERED; break;
+  }
+  if (rc != 0) return Fail(rc, kIndexCreateFailed, kCreateFont);
+
+  // The handle now describes the new face only.
+  signedWeight_ = style->Key();
+  CopyBounded(familyName_, 256, names[0].view());
+  CopyBounded(localFamilyName_, 256, names[1].view());
+  CopyBounded(fullName_, 256, names[2].view());
+  CopyBounded(psName_, 256, names[3].view());
+  CopyNarrowBounded(psNameNarrow_, 256, style->psName);
+  return result;
+}
+
+int CFS_FontInfo::FS_CreateTrueType(CFS_FontStyle* style) {
+  if (!style->IsLoaded()) {
+    ZLMutex lock;
+    if (!style->IsLoaded()) {
+      auto master = std::make_unique<CFS_Truetype>();
+      std::string path = winfonts::NativePath(style->filePath.GetNarrow() ? style->filePath.GetNarrow() : "");
+      int rc;
+      try {
+        master->AllocTables();
+        master->SetFaceOffset(static_cast<uint32_t>(style->faceLocator));
+        master->OpenFontFile(path.c_str());
+        FS_FACEINFO scratch;
+        scratch.fontType = style->GetRecordType();
+        rc = master->GetFontInfo(&scratch);
+        EudcFont eudc;
+        if (rc == 0 && FontDatabase()->GetFamilyEudcFont(style->familyName, eudc)) master->SetEudcFont(eudc);
+      } catch (...) {
+        rc = FS_ERR_READ;
+      }
+      master->CloseFontFile();
+      // A master that could not be loaded is not published; a later call tries again.
+      if (rc != 0) return rc;
+      style->master = std::move(master);
+      style->masterLoaded.store(true, std::memory_order_release);
+    }
+  }
+  std::unique_ptr<CFS_BaseFont> copy = style->master->Clone();
+  static_cast<CFS_Truetype&>(*copy).SetRequestedName(CFS_DualString(requestedName_));
+  font_ = std::move(copy);
+  fontKind_ = FS_KIND_TRUETYPE;
+  languageMask_ = static_cast<int32_t>(font_->GetFontLanType());
+  attributeFlag_ = font_->GetFontAttrs();
+  return 0;
+}
+
+// The OpenType CFF, resource-fork and Type 1 classes are not part of the library yet;
+// their faces are never registered, so these routines are not reached.
+int CFS_FontInfo::FS_CreatePS(CFS_FontStyle*) { return FS_ERR_NOT_OFFERED; }
+int CFS_FontInfo::FS_CreateDFont(CFS_FontStyle*) { return FS_ERR_NOT_OFFERED; }
+int CFS_FontInfo::FS_CreateAfm(CFS_FontStyle*) { return FS_ERR_NOT_OFFERED; }
+int CFS_FontInfo::FS_CreatePfm(CFS_FontStyle*) { return FS_ERR_NOT_OFFERED; }
+
+}  // namespace zuf

@@ -1,0 +1,43 @@
+// CFS_FontSystem: builds the process-wide font database once, on the first call that
+// needs it, under the process-wide lock; a failure sticks for the life of the process.
+#pragma once
+#include <atomic>
+
+#include "database/font_database.h"
+#include "fontwell/dual_string.h"
+
+namespace zuf {
+
+class CFS_FontSystem {
+ public:
+  CFS_FontSystem() = default;
+  ~CFS_FontSystem();
+
+  // True when the database is ready. Two flag tests once it has run.
+  static bool Init();
+  // Takes a configuration path given to a handle's constructor; no effect once the
+  // system has been initialised.
+  static void SetConfigPath(const char* narrowPath);
+  // The database's error code, read under the lock.
+  static int32_t ErrorCode();
+  // Drops the database and every flag so that the next call initialises again. Only
+  // for tests, with no handle alive.
+  static void ResetForTests();
+
+ private:
+  bool DoInit();
+  bool FailInit(const CFS_DualString& message);
+  void Fail(CFS_FontDatabase& db);
+  void Install(std::unique_ptr<CFS_FontDatabase> db);
+
+  std::atomic<bool> initialized_{false};
+  std::atomic<bool> enabled_{true};
+  bool explicitConfig_ = false;
+  CFS_DualString configPath_;
+  std::unique_ptr<CFS_FontDatabase> database_;
+
+  friend CFS_FontDatabase* FontDatabase();
+  static CFS_FontSystem& Instance();
+};
+
+}  // namespace zuf

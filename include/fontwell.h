@@ -1,0 +1,194 @@
+/* fontwell: the font service. A caller creates a CFS_FontInfo, asks it for a family,
+ * weight and style with FS_CreateFont and then queries glyph indices, widths, metrics,
+ * names, outlines and embedding data through it. The process-wide font database is
+ * built once, on the first call that needs it, from the fonts folder, the configured
+ * folders of "font-config.xml" and the system's font list. */
+#ifndef FONTWELL_H
+#define FONTWELL_H
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "fontwell/dual_string.h"
+#include "fontwell/export.h"
+#include "fontwell/font_records.h"
+#include "fontwell/fs_error.h"
+#include "fontwell/gsub.h"
+#include "fontwell/mem_block.h"
+
+namespace zuf {
+
+class CFS_BaseFont;
+class CFS_FontStyle;
+class CFS_Type1CharCodeMap;
+
+// Kind of the font behind a handle.
+enum FS_FontKind : int32_t {
+  FS_KIND_NONE = 0,
+  FS_KIND_TRUETYPE = 2,  // also collections and resource-fork fonts
+  FS_KIND_CFF = 3,       // name-keyed OpenType CFF
+  FS_KIND_CID_CFF = 4,   // CID-keyed OpenType CFF
+  FS_KIND_TYPE1 = 5,
+};
+
+// Description of one face and one character set, as enumeration hands it out.
+struct FS_LOGFONT {
+  char16_t fullName[256];
+  uint8_t charset;      // Windows character-set number
+  int32_t styleClass;   // 0 regular, 1 bold, 2 italic, 3 bold italic
+  int32_t weight;       // the face's own weight
+  int32_t keyWeight;    // the weight the database files the face under
+  uint8_t keyItalic;
+  uint8_t italic;       // the face's own italic flag
+  char16_t familyName[257];
+};
+
+// The face's metrics words: height, ascent, descent, metrics valid, weight, italic (first
+// byte), four Unicode-range words, two code-page-range words.
+struct FS_NEWTEXTMETRICEX {
+  int32_t words[12];
+};
+
+// Enumeration callback; type is always 1. A non-zero result stops the walk.
+typedef int32_t (*FS_ENUMFONTFAMPROC)(FS_LOGFONT* logfont, FS_NEWTEXTMETRICEX* metrics,
+                                      int32_t type, intptr_t lParam);
+
+class FONTWELL_API CFS_FontInfo {
+ public:
+  // A non-null configPath names the configuration file; it only counts before the font
+  // system is first initialised.
+  explicit CFS_FontInfo(const char* configPath = nullptr);
+  // A copy gets its own copy of the font object and no kept buffers.
+  CFS_FontInfo(const CFS_FontInfo& other);
+  CFS_FontInfo& operator=(const CFS_FontInfo& other);
+  ~CFS_FontInfo();
+
+  // ---- creation ----
+  // 0 when the face found has the requested class; -5 regular, -6 bold, -7 italic,
+  // -8 bold italic when a face of that class was taken instead; 8 family not found,
+  // 27 no matching face, or the initialisation's code.
+  int FS_CreateFont(const char16_t* name, int32_t weight, bool italic);
+  bool FS_IsCreatedFont() const;
+  bool FS_FontLoaded();
+
+  // ---- queries ----
+  int FS_GetTrueTypeGlyphIndex(const char16_t* text, int count, bool stopAtMissing,
+                               uint16_t* firstMissing, bool vertical, uint16_t* glyphs);
+  int FS_GetTrueTypeGlyphIndex(const char16_t* text, int count, uint16_t* glyphs);
+  // -4 when the font has a glyph for the character.
+  int FS_QueryGlyphExists(char16_t c);
+  // `name` has room for `nameSize` units (80 as the text subsystem passes them).
+  int FS_GetEudcFontName(char16_t c, char16_t* name, int& weight, bool& italic,
+                         int nameSize = 80);
+  int FS_GetCharWidth(const char16_t* text, int count, bool stopAtMissing,
+                      uint16_t* firstMissing, int16_t size, uint16_t* widths, bool vertical);
+  int FS_GetTextWidth(const char16_t* text, int count, bool stopAtMissing,
+                      uint16_t* firstMissing, int16_t size, float* width, bool vertical);
+  int FS_GetGlyphWidth(const uint16_t* glyphs, int count, int size, uint16_t* widths);
+  int FS_GetGlyphWidth(uint16_t glyph, uint16_t& width, int size);
+  int FS_GetTrueTypeDefaultCharWidth(int16_t size, uint16_t* width);
+  int FS_GetOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size);
+  int FS_GetTrueTypeFontSignature(FS_FONTSIGNATURE* out);
+  int FS_QueryEmbedStatus(uint16_t& embeddingBits);
+  // The block's bytes belong to the handle until the next embedding query.
+  int FS_GetTrueTypeEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out);
+  int FS_GetTrueTypeEmbAndPosInfo(const char16_t* text, int count, FS_CMemBlock* out,
+                                  FS_GLYF_POS_INFO* positions);
+  int FS_GetTrueTypeEmbAndPosInfo4GIndex(const uint16_t* glyphs, int count, FS_CMemBlock* out,
+                                         FS_GLYF_POS_INFO* positions);
+  int FS_GetType1EmbInfo(uint8_t group, const uint8_t* codes, int count, FS_CMemBlock* out,
+                         int* length1, int* length2, int* length3);
+  int FS_GetType1CharacterCode(const char16_t* text, int count, bool stopAtMissing,
+                               uint16_t* firstMissing, uint8_t* codes, uint8_t* groups);
+  int FS_GetType1CharacterCodeAssignMap(CFS_Type1CharCodeMap** out);
+  int FS_Type1EncodingScheme(int16_t* kind, int16_t* scheme);
+  int FS_Type1PFBEncodingScheme(int16_t* scheme);
+  int FS_GetCIDSystemInfo(const char** registry, const char** ordering, int* supplement);
+  // The outlines belong to the handle until the next outline query.
+  int FS_GetCharFontInfo(char16_t c, PfbBoundaryBox& box, PfbGlyphMetrics& metrics,
+                         FS_TYPE1_GLYF_INFO& info, bool vertical);
+  int FS_GetCharFontInfo4GIndex(int glyph, PfbBoundaryBox& box, PfbGlyphMetrics& metrics,
+                                FS_TYPE1_GLYF_INFO& info);
+  int FS_GetUnitsPerEm();
+  int FS_GetFontType();
+  long FS_GetFontLanType();
+  int FS_GetFontAttrs();
+  int FS_GetFontStyle(int* weight, bool* italic);
+  bool FS_HasVerticalGlyph();
+  bool FS_IsFixedWidthFont();
+  const GSUB* FS_GetGsub();
+  int FS_GetArabicUnicode(uint16_t glyph) const;
+  // `out` has room for `size` units (bytes), 80 as the text subsystem passes them; the
+  // copy is cut to fit.
+  int FS_GetFamilyName(char16_t* out, int size = 80);
+  int FS_GetPSName(char* out, int size = 80);
+  bool FS_QuerySameFontFamily(const char16_t* name, int weight, bool italic);
+  bool FS_QuerySameFontPS(const char* name);
+
+  // ---- errors ----
+  int FS_GetErrCode();
+  int FS_GetErrIndex();
+  const char16_t* FS_GetErrMsg();
+
+  // ---- the handle's own list of installed faces ----
+  bool InitLocalFontDB();
+  bool EnumLocalFontDB();
+  bool NextLocalFontDB(FS_NEWTEXTMETRICEX* metrics, FS_LOGFONT* logfont);
+  void TermLocalFontDB();
+
+ private:
+  int FS_CreateTrueType(CFS_FontStyle* style);
+  int FS_CreatePS(CFS_FontStyle* style);
+  int FS_CreateDFont(CFS_FontStyle* style);
+  int FS_CreateAfm(CFS_FontStyle* style);
+  int FS_CreatePfm(CFS_FontStyle* style);
+  // Common steps of a query: initialisation and the font-object check.
+  int Fail(int code, int index, const char16_t* message) const;
+  int InitFailure(const char16_t* message) const;
+  // Initialises the font system and, for index >= 0, checks for a font object; on
+  // failure records the triple, stores the code in *result and answers false.
+  bool Ready(int index, const char16_t* message, int* result) const;
+  void KeepBlock(FS_CMemBlock* block);
+  void KeepPositions(FS_GLYF_POS_INFO* positions);
+  void KeepOutlines(FS_TYPE1_GLYF_INFO& info);
+  void ReleaseKept();
+
+  int32_t signedWeight_ = 0;
+  std::unique_ptr<CFS_BaseFont> font_;
+  int32_t attributeFlag_ = 0;
+  int32_t languageMask_ = 0;
+  char psNameNarrow_[256] = {};
+  char16_t psName_[256] = {};
+  char16_t familyName_[256] = {};
+  char16_t fullName_[256] = {};
+  char16_t localFamilyName_[256] = {};
+  char16_t requestedName_[256] = {};
+  int32_t fontKind_ = FS_KIND_NONE;
+  uint8_t* keptEmbedding_ = nullptr;
+  FS_GLYF_POS* keptPositions_ = nullptr;
+  FS_TYPE1_GLYF_INFO keptOutlines_ = {nullptr, 0};
+  // Error fields; mutable because const queries record their failures too.
+  mutable int32_t errCode_ = 0;
+  mutable int32_t errIndex_ = 0;
+  mutable char16_t errMsg_[256] = {};
+  std::vector<std::pair<FS_NEWTEXTMETRICEX, FS_LOGFONT>> localFonts_;
+  int localCursor_ = -1;
+};
+
+}  // namespace zuf
+
+extern "C" {
+// Runs the initialisation; 0 or the database's error code (which, unlike a thrown
+// error, stays inside the library).
+FONTWELL_API int FS_FontInit(void);
+// Does nothing: the database lives as long as the library.
+FONTWELL_API void FS_FontClear(void);
+// Calls `proc` for every (face, character set) of the family, or of every family when
+// `family` is null or empty. 0; 18 for an unknown family; the initialisation's code.
+FONTWELL_API int32_t FS_EnumFontFamilies(const char16_t* family, zuf::FS_ENUMFONTFAMPROC proc,
+                                         intptr_t lParam);
+}
+
+#endif

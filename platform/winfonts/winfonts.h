@@ -1,0 +1,60 @@
+/* winfonts: stands in for the Windows services through which the font service finds
+ * fonts: the shell's Fonts folder, the registry's font lists and end-user-defined
+ * character (EUDC) keys, the run time's wildcard file search and file-status test, and
+ * the module's own file name.
+ *
+ * On Linux the Fonts folder is the directory that FONTWELL_FONTS_FOLDER names (default
+ * /usr/share/fonts); the registry's list of installed fonts is the list of font files
+ * that fontconfig knows; the Type 1 font list is empty; every other registry key is an
+ * in-process store, empty unless a caller (a test) puts values into it. Paths are UTF-8
+ * and may use '\' or '/'. */
+#ifndef WINFONTS_H
+#define WINFONTS_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#if defined(WINFONTS_BUILD)
+#define WINFONTS_API __attribute__((visibility("default")))
+#else
+#define WINFONTS_API
+#endif
+
+namespace winfonts {
+
+// The path with every '\' turned into '/'.
+WINFONTS_API std::string NativePath(std::string_view path);
+// True when a file or directory exists at the path.
+WINFONTS_API bool FileExists(const char* path);
+// The Fonts folder, ending in a separator; false when it does not exist.
+WINFONTS_API bool GetFontsFolder(std::string& folder);
+// Names of the regular files directly in `folder` that match `pattern` ('*' and '?'),
+// letters compared without regard to case as on Windows; sorted by name.
+WINFONTS_API std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern);
+// Directory (ending in '/') of the shared object or program that holds `address`;
+// false when it cannot be found.
+WINFONTS_API bool ModuleDirectory(const void* address, std::string& directory);
+
+// Registry keys, named as on Windows (case does not matter).
+inline constexpr const char* kFontsKey = "software\\microsoft\\windows nt\\currentversion\\fonts";
+inline constexpr const char* kType1FontsKey =
+    "software\\microsoft\\windows nt\\currentversion\\type 1 installer\\type 1 fonts";
+inline constexpr const char* kEudcCodeRangeKey = "System\\CurrentControlSet\\Control\\NLS\\CodePage\\EUDCCodeRange";
+inline constexpr const char* kUserEudcKey = "EUDC\\";  // followed by a code page
+
+using RegistryValue = std::pair<std::string, std::string>;  // value name, data
+// The values of a key in index order; nullopt when the key does not exist.
+WINFONTS_API std::optional<std::vector<RegistryValue>> RegistryValues(const std::string& key);
+// One value's data; nullopt when the key or value does not exist.
+WINFONTS_API std::optional<std::string> RegistryQuery(const std::string& key, const std::string& name);
+// Sets a value of the in-process store (creating the key); for tests.
+WINFONTS_API void RegistrySetValue(const std::string& key, const std::string& name, const std::string& data);
+// Empties the in-process store; for tests.
+WINFONTS_API void RegistryClear();
+
+}  // namespace winfonts
+
+#endif
