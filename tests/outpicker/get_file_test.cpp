@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "outpicker.h"
+#include "process.h"
+#include "temp_dir.h"
+#include "win/registry.h"
+#include "win/text.h"
+#include "win/ui.h"
+#include "win_sandbox.h"
+
+namespace {
+
+constexpr char kKey[] = "SOFTWARE\\NORVANE\\Foliant\\2.0\\";
+
+std::string SavedFolder() {
+  auto run = pptest::RunCommand({REGISTRY_TOOL, "get", "HKCU", kKey, "PDFSavePath"});
+  return run.exit_code == 0 ? run.out : "<none>";
+}
+
+TEST(GetFileDialog, DefaultNameLosesForbiddenCharactersBehindTheDocumentsFolder) {
+  const struct {
+    const char* document;
+    const char* offered;
+  } cases[] = {{"a/b:c", "a_b_c.pdf"},
+               {"report.pdf", "report.pdf"},
+               {"|?:\\;/,<>*\".pdf", "___________.pdf"},
+               {"売上 2024.pdf", "売上 2024.pdf"}};
+  for (const auto& c : cases) {
+    wintest::WinSandbox sandbox;
+    char path[OUTPICKER_PATH_CAPACITY];
+    ASSERT_EQ(GetFile(c.document, path, 0), 0) << c.document;
+    EXPECT_EQ(std::string(path), sandbox.documents() + c.offered);
+  }
+}
+
+TEST(GetFileDialog, ChosenFolderIsRememberedForTheNextJobAndOtherProcesses) {
+  wintest::WinSandbox sandbox;
+  std::string folder = sandbox.dir().file("jobs");
+  std::filesystem::create_directories(folder);
+  win::QueuePath((folder + "/first.pdf").c_str());
+  char path[OUTPICKER_PATH_CAPACITY];
+  ASSERT_EQ(GetFile("report.pdf", path, 0), 0);
+  EXPECT_EQ(std::string(path), folder + "/first.pdf");
+  EXPECT_EQ(SavedFolder(), folder + "/");
+  // The next dialog starts in the remembered folder.
+  ASSERT_EQ(GetFile("second.pdf", path, 0), 0);
+  EXPECT_EQ(std::string(path), folder + "/second.pdf");
+}
+
+TEST(GetFileDialog, RememberedFolderThatIsGoneFallsBackToDocuments) {
+  wintest::WinSandbox sandbox;
+  auto set = pptest::RunCommand({REGISTRY_TOOL, "set", "HKCU", kKey, "PDFSavePath",
+                                 sandbox.dir().file("removed") + "/"});
+  ASSERT_EQ(set.exit_code, 0);
+  char path[OUTPICKER_PATH_CAPACITY];
+  ASSERT_EQ(GetFile("report.pdf", path, 0), 0);
+  EXPECT_EQ(std::string(path), sandbox.documents() + "report.pdf");
+}
+
+TEST(GetFileDialog, ExistingFileAsksAndNoKeepsTheDialogOpen) {
+  wintest::WinSandbox sandbox;
+  std::string existing = sandbox.documents() + "report.pdf";
+  wintest::WriteFile(existing, "earlier job");
+  win::QueuePath("report.pdf");
+  win::QueueButton(win::kIdNo);
+  win::QueuePath("other.pdf");
+  char path[OUTPICKER_PATH_CAPACITY];
+  ASSERT_EQ(GetFile("report.pdf", path, 0), 0);
+  EXPECT_EQ(std::string(path), sandbox.documents() + "other.pdf");
+  auto log = win::MessageBoxLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].text, win::ToUtf16(existing) + u" has been used.\r\nCover it?");
+  EXPECT_EQ(log[0].caption, u"Save as");
+  EXPECT_EQ(log[0].type, unsigned(win::kMbYesNo | win::kMbIconWarning));
+}
+
+TEST(GetFileDialog, YesKeepsTheExistingFileIntactUntilTheJobWrites) {
+  wintest::WinSandbox sandbox;
+  std::string existing = sandbox.documents() + "report.pdf";
+  wintest::WriteFile(existing, "earlier job");
+  win::QueueButton(win::kIdYes);
+  char path[OUTPICKER_PATH_CAPACITY];
+  ASSERT_EQ(GetFile("report.pdf", path, 0), 0);
+  EXPECT_EQ(std::string(path), existing);
+  EXPECT_EQ(pptest::ReadFileBytes(existing), "earlier job");
+}
+
+TEST(GetFileDialog, NoOverwritePromptAcceptsAnExistingFileSilently) {
+  wintest::WinSandbox sandbox;
+  wintest::WriteFile(sandbox.documents() + "report.pdf", "earlier job");
+  char path[OUTPICKER_PATH_CAPACITY];
+  ASSERT_EQ(GetFile("report.pdf", path, 1), 0);
+  EXPECT_TRUE(win::MessageBoxLog().empty());
+  EXPECT_EQ(pptest::ReadFileBytes(path), "earlier job");
+}
+
+TEST(GetFileDialog, NewFileIsTestedWithoutLeavingItBehind) {
+  wintest::WinSandbox sandbox;
+  char path[OUTPICKER_PATH_CAPACITY];
+  ASSERT_EQ(GetFile("fresh.pdf", path, 0), 0);
+  EXPECT_FALSE(pptest::FileExists(path));
+}
+
+TEST(GetFileDialog, FileThatCannotBeCreatedGivesTheMessageAndTheDialogAgain) {
+  wintest::WinSandbox sandbox;
+  std::string bad = sandbox.dir().file("no-such-folder/out.pdf");
+  win::QueuePath(bad.c_str());
+  win::QueuePath("good.pdf");
+  char path[OUTPICKER_PATH_CAPACITY];
+  ASSERT_EQ(GetFile("report.pdf", path, 0), 0);
+  EXPECT_EQ(std::string(path), sandbox.documents() + "good.pdf");
+  auto log = win::MessageBoxLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].text,
+            u"The precees can't use the file , another process is using it.\n\n" + win::ToUtf16(bad));
+  EXPECT_EQ(log[0].caption, u"Save as PDF file");
+  EXPECT_EQ(log[0].type, unsigned(win::kMbIconError));
+}
+
+TEST(GetFileDialog, UnansweredDialogOnAnUnusableFolderGivesUp) {
+  wintest::WinSandbox sandbox;
+  sandbox.SetEnv("PP_DOCUMENTS_DIR", sandbox.dir().file("missing"));
+  char path[OUTPICKER_PATH_CAPACITY] = "untouched";
+  EXPECT_EQ(GetFile("report.pdf", path, 0), 1);
+  EXPECT_STREQ(path, "untouched");
+  EXPECT_EQ(win::MessageBoxLog().size(), 1u);
+}
+
+TEST(GetFileDialog, PathTooLongForTheCallerIsRefusedLikeAnUnusableFile) {
+  wintest::WinSandbox sandbox;
+  std::string folder = sandbox.dir().file(std::string(200, 'f'));
+  std::filesystem::create_directories(folder);
+  win::QueuePath((folder + "/" + std::string(100, 'n') + ".pdf").c_str());
+  win::QueueDialogCancel();
+  char path[OUTPICKER_PATH_CAPACITY] = "untouched";
+  EXPECT_EQ(GetFile("report.pdf", path, 0), 1);
+  EXPECT_STREQ(path, "untouched");
+  EXPECT_EQ(win::MessageBoxLog().size(), 1u);
+}
+
+TEST(GetFileDialog, CancelReturnsOneAndRemembersNothing) {
+  wintest::WinSandbox sandbox;
+  win::QueueDialogCancel();
+  char path[OUTPICKER_PATH_CAPACITY] = "untouched";
+  EXPECT_EQ(GetFile("report.pdf", path, 0), 1);
+  EXPECT_STREQ(path, "untouched");
+  EXPECT_EQ(SavedFolder(), "<none>");
+}
+
+}  // namespace
