@@ -11,6 +11,7 @@
 //   color <RRGGBB>                a colour chosen in the colour dialog (hexadecimal)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
