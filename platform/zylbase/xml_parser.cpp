@@ -34,20 +34,20 @@ struct ZLXmlParser::Impl {
   ZLName name;
   std::string path;
   std::string firstError;
+  int firstErrorCode = 0;
+  bool sawElement = false;
 
   ~Impl() {
     if (reader) xmlFreeTextReader(reader);
   }
 
-  static void OnError(void* arg, const char* msg, xmlParserSeverities severity,
-                      xmlTextReaderLocatorPtr locator) {
+  static void OnError(void* arg, xmlErrorPtr error) {
     auto* self = static_cast<Impl*>(arg);
-    if (severity != XML_PARSER_SEVERITY_ERROR && severity != XML_PARSER_SEVERITY_VALIDITY_ERROR)
-      return;
-    if (!self->firstError.empty() || !msg) return;
-    std::string text(msg);
+    if (!error || error->level < XML_ERR_ERROR || !self->firstError.empty()) return;
+    std::string text(error->message ? error->message : "XML error");
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    self->firstError = text + " (line " + std::to_string(xmlTextReaderLocatorLineNumber(locator)) + ")";
+    self->firstError = text + " (line " + std::to_string(error->line) + ")";
+    self->firstErrorCode = error->code;
   }
 
   [[noreturn]] void Fail(const char16_t* prefix, const std::string& detail) {
@@ -71,7 +71,7 @@ void ZLXmlParser::open(const ZLString& path, const ZLString&, const ZLString&) {
   impl_->reader = xmlReaderForFile(native.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING);
   if (!impl_->reader)
     throw ZLError(ZL_ERR_XML_OPEN, ZLString(kOpenFailed) + path, ZLEmptyString::EMPTY_VALUE);
-  xmlTextReaderSetErrorHandler(impl_->reader, &Impl::OnError, impl_.get());
+  xmlTextReaderSetStructuredErrorHandler(impl_->reader, &Impl::OnError, impl_.get());
 }
 
 int ZLXmlParser::next() {
@@ -84,7 +84,11 @@ int ZLXmlParser::next() {
   }
   if (p.ended) return p.event;
   int rc = xmlTextReaderRead(p.reader);
-  if (rc < 0 || !p.firstError.empty()) p.Fail(kParseFailed, p.firstError);
+  if ((rc < 0 || !p.firstError.empty()) && !p.sawElement &&
+      (p.firstErrorCode == XML_ERR_DOCUMENT_EMPTY || p.firstErrorCode == XML_ERR_DOCUMENT_END))
+    rc = 0;  // a document without any element simply ends
+  else if (rc < 0 || !p.firstError.empty())
+    p.Fail(kParseFailed, p.firstError);
   if (rc == 0) {
     p.ended = true;
     p.event = END_DOCUMENT;
@@ -94,6 +98,7 @@ int ZLXmlParser::next() {
   switch (xmlTextReaderNodeType(p.reader)) {
     case XML_READER_TYPE_ELEMENT:
       p.event = START_TAG;
+      p.sawElement = true;
       p.pendingEnd = xmlTextReaderIsEmptyElement(p.reader) == 1;
       p.name = ZLName(ZLNameTable::getSharedNameEnum(
           reinterpret_cast<const char*>(xmlTextReaderConstLocalName(p.reader))));

@@ -102,3 +102,16 @@ TEST(ZLXmlParser, BackslashPathsOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZLXmlParser, DocumentWithoutElementsJustEnds) {
+  for (const char* text : {"<?xml version='1.0'?>\n", "", "  \n"}) {
+    pptest::TempDir dir;
+    auto parser = ZLXmlUtil::createXmlParser();
+    parser->open(ZLFromUtf8(WriteDoc(dir, text)), u"", u"");
+    EXPECT_EQ(parser->next(), ZLXmlParser::END_DOCUMENT) << '"' << text << '"';
+  }
+}
+
+}  // namespace
