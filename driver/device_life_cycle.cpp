@@ -1,0 +1,196 @@
+// Creating, completing, resetting and freeing the device and its drawing surface.
+#include <algorithm>
+#include <cstring>
+
+#include "device_caps.h"
+#include "device_data_cache.h"
+#include "document_close.h"
+#include "driver_exports.h"
+#include "pdev.h"
+#include "win/text.h"
+
+namespace printbridge {
+
+namespace {
+
+constexpr uint32_t kSurfaceHooks = 0x384FB;
+
+// The data file name of the printer's driver through the spooler's two calls.
+std::u16string data_file_name(PRINTER_HANDLE printer) {
+  uint32_t needed = 0;
+  if (SpGetPrinterDriver(printer, 2, nullptr, 0, &needed) ||
+      EngGetLastError() != ENG_ERROR_INSUFFICIENT_BUFFER || needed < sizeof(DRIVER_INFO_2))
+    return {};
+  std::vector<uint64_t> storage((needed + 7) / 8, 0);
+  auto* buffer = reinterpret_cast<uint8_t*>(storage.data());
+  if (!SpGetPrinterDriver(printer, 2, buffer, needed, &needed)) return {};
+  DRIVER_INFO_2 info;
+  std::memcpy(&info, buffer, sizeof info);
+  return info.pDataFile ? std::u16string(info.pDataFile) : std::u16string();
+}
+
+void reset_brush_record(DeviceBrushRecord& brush) {
+  brush.pattern_bits.clear();
+  brush.kind = 0;
+  brush.word2 = 0;
+  brush.colour_index = 255;
+}
+
+// Steps shared by surface and device disable: the log, the document, the glyph table.
+void close_job(PDEV* pdev) {
+  if (pdev->job.log) {
+    LogLine(pdev, "end docfile");
+    pdev->job.log.reset();
+  }
+  if (pdev->job.pdf_context) CloseDocument(pdev, pdev->jobSettings.openWhenDone);
+  pdev->job.pdf_context.reset();
+  if (pdev->job.glyph_table && pdev->job.outpicker_module) EndGlyphTable(pdev);
+  pdev->job.glyph_table = nullptr;
+}
+
+}  // namespace
+
+void LogLine(PDEV* pdev, const char* text) {
+  if (!pdev || !pdev->job.log) return;
+  std::fputs("\n", pdev->job.log.get());
+  std::fputs(text, pdev->job.log.get());
+}
+
+PDEV* GetPdevFromSurface(SURFOBJ* surface) {
+  auto* pdev = surface ? static_cast<PDEV*>(surface->dhpdev) : nullptr;
+  if (pdev && pdev->id == kPdevId && pdev->recordSize == sizeof(PDEV) &&
+      pdev->marker == kPdevMarker) {
+    pdev->lastSurface = surface;
+    if (!EngCheckAbort(surface)) return pdev;
+    pdev->flags |= kPdevAborted;
+  }
+  EngSetLastError(ENG_ERROR_PRINT_CANCELLED);
+  return nullptr;
+}
+
+bool FlushPendingOutput(PDEV* pdev, uint32_t skipFlags, const char* hookName) {
+  if (!pdev) return false;
+  if (hookName && *hookName) LogLine(pdev, hookName);
+  if (!(skipFlags & 1)) {
+    if (pdev->clipActive) {
+      if (!EndOpenClip(pdev)) return false;
+    }
+    pdev->clipActive = 0;
+    pdev->job.saved_clip.reset();
+  }
+  if (!(skipFlags & 2) && pdev->pendingXorBitmap) FlushPendingXorBitmap(pdev);
+  return true;
+}
+
+void FreePdev(PDEV* pdev) {
+  if (!pdev) return;
+  if (pdev->palette) EngDeletePalette(pdev->palette);
+  DeleteJobTemporaryFiles(pdev);
+  delete pdev;
+}
+
+}  // namespace printbridge
+
+using namespace printbridge;
+
+extern "C" {
+
+PRINTBRIDGE_API DHPDEV DrvEnablePDEV(DEVMODEW* devmode_in, char16_t* /*logical_address*/,
+                                     uint32_t pattern_count, HSURF* patterns,
+                                     uint32_t caps_size, GDIINFO* caps, uint32_t devinfo_size,
+                                     DEVINFO* devinfo, HDEV /*device*/, char16_t* device_name,
+                                     void* printer) {
+  auto* handle = static_cast<PRINTER_HANDLE>(printer);
+  const std::u16string data_file = data_file_name(handle);
+  if (data_file.empty()) return nullptr;
+  std::shared_ptr<const DeviceData> block = AcquireDeviceData(data_file);
+  if (!block) return nullptr;
+  auto* pdev = new (std::nothrow) PDEV;
+  if (!pdev) {
+    ReleaseDeviceData(block.get());
+    EngSetLastError(ENG_ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  pdev->printerHandle = handle;
+  pdev->deviceData = *block;  // a private copy: its tables are offsets and values
+  ReleaseDeviceData(block.get());
+  pdev->installedForm = SetDefaultDevmode(pdev->deviceData);
+  pdev->paperOptions = kPaperOptionsAtCreation;
+  ReadPrinterData(handle, &pdev->deviceData, &pdev->installedForm, &pdev->printerDataCompression);
+  std::fill_n(pdev->devmode.pub.dmDeviceName, 32, u'\0');
+  if (device_name) {
+    size_t n = 0;
+    while (n < 32 && device_name[n]) ++n;
+    std::copy_n(device_name, std::min<size_t>(n, 31), pdev->devmode.pub.dmDeviceName);
+  }
+  pdev->flags |= kPdevCreated;
+  pdev->freshDocument = 1;
+  if (!SetupDeviceCaps(pdev, devmode_in, pattern_count, patterns, caps_size, caps, devinfo_size,
+                       devinfo)) {
+    FreePdev(pdev);
+    return nullptr;
+  }
+  pdev->lastRop4 = 0;
+  return pdev;
+}
+
+PRINTBRIDGE_API void DrvCompletePDEV(DHPDEV dhpdev, HDEV device) {
+  if (auto* pdev = static_cast<PDEV*>(dhpdev)) pdev->deviceHandle = device;
+}
+
+PRINTBRIDGE_API HSURF DrvEnableSurface(DHPDEV dhpdev) {
+  auto* pdev = static_cast<PDEV*>(dhpdev);
+  if (!pdev) return nullptr;
+  reset_brush_record(pdev->brushRecord);
+  pdev->surface = EngCreateDeviceSurface(pdev, SIZEL{pdev->surfaceWidth, pdev->surfaceHeight},
+                                         BMF_24BPP);
+  if (!pdev->surface) return nullptr;
+  if (!EngAssociateSurface(pdev->surface, pdev->deviceHandle, kSurfaceHooks)) {
+    EngDeleteSurface(pdev->surface);
+    pdev->surface = nullptr;
+    return nullptr;
+  }
+  return pdev->surface;
+}
+
+PRINTBRIDGE_API void DrvDisableSurface(DHPDEV dhpdev) {
+  auto* pdev = static_cast<PDEV*>(dhpdev);
+  if (!pdev) return;
+  if (pdev->surface) {
+    EngDeleteSurface(pdev->surface);
+    pdev->surface = nullptr;
+  }
+  close_job(pdev);
+  pdev->job.saved_clip.reset();
+  DeleteJobTemporaryFiles(pdev);
+}
+
+PRINTBRIDGE_API void DrvDisablePDEV(DHPDEV dhpdev) {
+  auto* pdev = static_cast<PDEV*>(dhpdev);
+  if (!pdev) return;
+  close_job(pdev);
+  ReleaseOutpicker(pdev);
+  FreePdev(pdev);
+}
+
+PRINTBRIDGE_API int DrvResetPDEV(DHPDEV old_dhpdev, DHPDEV new_dhpdev) {
+  auto* old_pdev = static_cast<PDEV*>(old_dhpdev);
+  auto* new_pdev = static_cast<PDEV*>(new_dhpdev);
+  if (!old_pdev || !new_pdev ||
+      old_pdev->devmode.pub.dmDriverVersion != new_pdev->devmode.pub.dmDriverVersion ||
+      std::memcmp(old_pdev->devmode.pub.dmDeviceName, new_pdev->devmode.pub.dmDeviceName,
+                  sizeof old_pdev->devmode.pub.dmDeviceName) != 0) {
+    EngSetLastError(ENG_ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (old_pdev->job.pdf_context) {
+    new_pdev->freshDocument = 0;
+    new_pdev->job = std::move(old_pdev->job);
+    old_pdev->job = JobResources{};
+    new_pdev->jobSettings = std::move(old_pdev->jobSettings);
+    old_pdev->jobSettings = JobSettings{};
+  }
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,37 @@
+// Ending a job's resources. The PDF steps of the close run through the job's output
+// context; without an open document there is nothing to write.
+#include "document_close.h"
+
+#include <cstdio>
+
+#include "win/module.h"
+
+namespace printbridge {
+
+void CloseDocument(PDEV* pdev, int /*open_when_done*/) { pdev->job.pdf_context.reset(); }
+
+void EndGlyphTable(PDEV* pdev) {
+  using EndFn = int (*)(void*);
+  if (auto end = win::GetProc<EndFn>(pdev->job.outpicker_module, "EndGlyphTable"))
+    end(pdev->job.glyph_table);
+  pdev->job.glyph_table = nullptr;
+}
+
+void ReleaseOutpicker(PDEV* pdev) {
+  if (pdev->job.outpicker_module) win::FreeLibrary(pdev->job.outpicker_module);
+  pdev->job.outpicker_module = nullptr;
+}
+
+bool EndOpenClip(PDEV* pdev) {
+  pdev->clipActive = 0;
+  return true;
+}
+
+void FlushPendingXorBitmap(PDEV* pdev) { pdev->pendingXorBitmap = nullptr; }
+
+void DeleteJobTemporaryFiles(PDEV* pdev) {
+  for (const std::string& path : pdev->job.image_reuse_files) std::remove(path.c_str());
+  pdev->job.image_reuse_files.clear();
+}
+
+}  // namespace printbridge

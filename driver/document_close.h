@@ -1,0 +1,21 @@
+// The steps that end a job's resources: the document, the glyph table, the open clip,
+// a pending bitmap and the job's temporary files.
+#pragma once
+#include "pdev.h"
+
+namespace printbridge {
+
+// Closes the job's document and clears the device's PDF context.
+void CloseDocument(PDEV* pdev, int open_when_done);
+// Ends the glyph table through outpicker's "EndGlyphTable" when it exports it.
+void EndGlyphTable(PDEV* pdev);
+// Drops the device's reference to outpicker.
+void ReleaseOutpicker(PDEV* pdev);
+// Restores the graphics state of a clip left open by a previous hook.
+bool EndOpenClip(PDEV* pdev);
+// Draws and releases a bitmap held back by the XOR raster operation.
+void FlushPendingXorBitmap(PDEV* pdev);
+// Removes the job's temporary bitmap files.
+void DeleteJobTemporaryFiles(PDEV* pdev);
+
+}  // namespace printbridge

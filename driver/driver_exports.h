@@ -1,0 +1,70 @@
+// The driver's entry points and hooks with C linkage. The four entry points are the
+// library's exports; the hooks are reached through the table DrvEnableDriver hands out.
+#pragma once
+#include "engine.h"
+
+#if defined(PRINTBRIDGE_BUILD)
+#define PRINTBRIDGE_API __attribute__((visibility("default")))
+#else
+#define PRINTBRIDGE_API
+#endif
+
+extern "C" {
+
+PRINTBRIDGE_API int DllEntryPoint(void* module, uint32_t reason, void* reserved);
+PRINTBRIDGE_API int DrvEnableDriver(uint32_t engine_version, uint32_t size, DRVENABLEDATA* out);
+PRINTBRIDGE_API int DrvQueryDriverInfo(uint32_t mode, void* buffer, uint32_t size,
+                                       uint32_t* needed);
+PRINTBRIDGE_API void DrvDisableDriver(void);
+
+DHPDEV DrvEnablePDEV(DEVMODEW* devmode_in, char16_t* logical_address, uint32_t pattern_count,
+                     HSURF* patterns, uint32_t caps_size, GDIINFO* caps, uint32_t devinfo_size,
+                     DEVINFO* devinfo, HDEV device, char16_t* device_name, void* printer);
+void DrvCompletePDEV(DHPDEV pdev, HDEV device);
+void DrvDisablePDEV(DHPDEV pdev);
+HSURF DrvEnableSurface(DHPDEV pdev);
+void DrvDisableSurface(DHPDEV pdev);
+int DrvResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev);
+
+int DrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask,
+                    XLATEOBJ* xlate, uint32_t hatch);
+uint32_t DrvDitherColor(DHPDEV pdev, uint32_t mode, uint32_t rgb, uint32_t* out);
+int DrvStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
+                  BRUSHOBJ* brush, POINTL* brush_origin, LINEATTRS* line, uint32_t mix);
+int DrvFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush,
+                POINTL* brush_origin, uint32_t mix, uint32_t options);
+int DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
+                         BRUSHOBJ* stroke, LINEATTRS* line, BRUSHOBJ* fill,
+                         POINTL* brush_origin, uint32_t mix, uint32_t options);
+int DrvPaint(SURFOBJ* surface, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brush_origin,
+             uint32_t mix);
+int DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+              RECTL* target_rect, POINTL* source_point, POINTL* mask_point, BRUSHOBJ* brush,
+              POINTL* brush_origin, ROP4 rop4);
+int DrvCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
+                RECTL* target_rect, POINTL* source_point);
+int DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                  XLATEOBJ* xlate, COLORADJUSTMENT* adjust, POINTL* halftone_origin,
+                  RECTL* target_rect, RECTL* source_rect, POINTL* mask_point, uint32_t mode);
+int DrvAlphaBlend(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
+                  RECTL* target_rect, RECTL* source_rect, BLENDOBJ* blend);
+int DrvTransparentBlt(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
+                      RECTL* target_rect, RECTL* source_rect, uint32_t transparent_colour,
+                      uint32_t reserved);
+int DrvGradientFill(SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlate, TRIVERTEX* vertices,
+                    uint32_t vertex_count, void* mesh, uint32_t mesh_count, RECTL* bounds,
+                    POINTL* dither_origin, uint32_t mode);
+uint32_t DrvGetGlyphMode(DHPDEV pdev, FONTOBJ* font);
+int DrvTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip,
+               RECTL* extra_rects, RECTL* opaque_rect, BRUSHOBJ* fore, BRUSHOBJ* opaque,
+               POINTL* brush_origin, uint32_t mix);
+int DrvSendPage(SURFOBJ* surface);
+int DrvStartPage(SURFOBJ* surface);
+int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t job_id);
+int DrvEndDoc(SURFOBJ* surface, uint32_t flags);
+uint32_t DrvEscape(SURFOBJ* surface, uint32_t escape, uint32_t in_size, void* in,
+                   uint32_t out_size, void* out);
+uint32_t DrvDrawEscape(SURFOBJ* surface, uint32_t escape, CLIPOBJ* clip, RECTL* rect,
+                       uint32_t in_size, void* in);
+
+}  // extern "C"
