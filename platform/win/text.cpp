@@ -18,46 +18,43 @@ int32_t ClampLength(size_t length) {
   return length > size_t(INT32_MAX) ? INT32_MAX : int32_t(length);
 }
 
-}  // namespace
-
-size_t Utf8ToUtf16(const char* text, size_t length, char16_t* out, size_t capacity) noexcept {
-  if (!text) return 0;
-  if (length == std::string_view::npos) length = std::strlen(text);
+// Runs one ICU conversion of `length` input units into out (null: measure only) and
+// turns its outcome into the layer's result.
+template <typename Convert>
+size_t RunConversion(size_t length, bool measuring, Convert convert) {
   if (length > size_t(INT32_MAX)) {
     SetLastError(kErrorInvalidParameter);
     return 0;
   }
   UErrorCode status = U_ZERO_ERROR;
   int32_t needed = 0;
-  u_strFromUTF8WithSub(out ? reinterpret_cast<UChar*>(out) : nullptr,
-                       out ? ClampLength(capacity) : 0, &needed, text, int32_t(length),
-                       kReplacement, nullptr, &status);
-  if (!out) return size_t(needed);
-  if (status == U_BUFFER_OVERFLOW_ERROR || U_FAILURE(status)) {
+  convert(int32_t(length), &needed, &status);
+  if (measuring) return size_t(needed);
+  if (U_FAILURE(status)) {
     SetLastError(kErrorInsufficientBuffer);
     return 0;
   }
   return size_t(needed);
 }
 
+}  // namespace
+
+size_t Utf8ToUtf16(const char* text, size_t length, char16_t* out, size_t capacity) noexcept {
+  if (!text) return 0;
+  if (length == std::string_view::npos) length = std::strlen(text);
+  return RunConversion(length, !out, [&](int32_t n, int32_t* needed, UErrorCode* status) {
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out), out ? ClampLength(capacity) : 0, needed,
+                         text, n, kReplacement, nullptr, status);
+  });
+}
+
 size_t Utf16ToUtf8(const char16_t* text, size_t length, char* out, size_t capacity) noexcept {
   if (!text) return 0;
   if (length == std::u16string_view::npos) length = WideLength(text);
-  if (length > size_t(INT32_MAX)) {
-    SetLastError(kErrorInvalidParameter);
-    return 0;
-  }
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t needed = 0;
-  u_strToUTF8WithSub(out, out ? ClampLength(capacity) : 0, &needed,
-                     reinterpret_cast<const UChar*>(text), int32_t(length), kReplacement,
-                     nullptr, &status);
-  if (!out) return size_t(needed);
-  if (status == U_BUFFER_OVERFLOW_ERROR || U_FAILURE(status)) {
-    SetLastError(kErrorInsufficientBuffer);
-    return 0;
-  }
-  return size_t(needed);
+  return RunConversion(length, !out, [&](int32_t n, int32_t* needed, UErrorCode* status) {
+    u_strToUTF8WithSub(out, out ? ClampLength(capacity) : 0, needed,
+                       reinterpret_cast<const UChar*>(text), n, kReplacement, nullptr, status);
+  });
 }
 
 std::u16string ToUtf16(std::string_view text) {

@@ -119,34 +119,34 @@ TEST(GetFileDialog, FileThatCannotBeCreatedGivesTheMessageAndTheDialogAgain) {
   EXPECT_EQ(log[0].type, unsigned(win::kMbIconError));
 }
 
-TEST(GetFileDialog, UnansweredDialogOnAnUnusableFolderGivesUp) {
-  wintest::WinSandbox sandbox;
-  sandbox.SetEnv("PP_DOCUMENTS_DIR", sandbox.dir().file("missing"));
-  char path[OUTPICKER_PATH_CAPACITY] = "untouched";
-  EXPECT_EQ(GetFile("report.pdf", path, 0), 1);
-  EXPECT_STREQ(path, "untouched");
-  EXPECT_EQ(win::MessageBoxLog().size(), 1u);
-}
-
-TEST(GetFileDialog, PathTooLongForTheCallerIsRefusedLikeAnUnusableFile) {
-  wintest::WinSandbox sandbox;
-  std::string folder = sandbox.dir().file(std::string(200, 'f'));
-  std::filesystem::create_directories(folder);
-  win::QueuePath((folder + "/" + std::string(100, 'n') + ".pdf").c_str());
-  win::QueueDialogCancel();
-  char path[OUTPICKER_PATH_CAPACITY] = "untouched";
-  EXPECT_EQ(GetFile("report.pdf", path, 0), 1);
-  EXPECT_STREQ(path, "untouched");
-  EXPECT_EQ(win::MessageBoxLog().size(), 1u);
-}
-
-TEST(GetFileDialog, CancelReturnsOneAndRemembersNothing) {
-  wintest::WinSandbox sandbox;
-  win::QueueDialogCancel();
-  char path[OUTPICKER_PATH_CAPACITY] = "untouched";
-  EXPECT_EQ(GetFile("report.pdf", path, 0), 1);
-  EXPECT_STREQ(path, "untouched");
-  EXPECT_EQ(SavedFolder(), "<none>");
+TEST(GetFileDialog, FailuresLeaveTheCallersBufferAndTheRegistryAlone) {
+  const struct {
+    const char* what;
+    void (*setup)(wintest::WinSandbox&);
+    size_t messages;
+  } cases[] = {
+      {"cancel", [](wintest::WinSandbox&) { win::QueueDialogCancel(); }, 0},
+      {"unanswered dialog on an unusable folder gives up",
+       [](wintest::WinSandbox& s) { s.SetEnv("PP_DOCUMENTS_DIR", s.dir().file("missing")); }, 1},
+      {"path too long for the caller is refused like an unusable file",
+       [](wintest::WinSandbox& s) {
+         std::string folder = s.dir().file(std::string(200, 'f'));
+         std::filesystem::create_directories(folder);
+         win::QueuePath((folder + "/" + std::string(100, 'n') + ".pdf").c_str());
+         win::QueueDialogCancel();
+       },
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    wintest::WinSandbox sandbox;
+    c.setup(sandbox);
+    char path[OUTPICKER_PATH_CAPACITY] = "untouched";
+    EXPECT_EQ(GetFile("report.pdf", path, 0), 1);
+    EXPECT_STREQ(path, "untouched");
+    EXPECT_EQ(win::MessageBoxLog().size(), c.messages);
+    EXPECT_EQ(SavedFolder(), "<none>");
+  }
 }
 
 }  // namespace
