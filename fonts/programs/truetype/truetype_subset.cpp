@@ -46,6 +46,35 @@ uint16_t CharacterOf(const FS_GLYPH_CHAR_MAP* map, uint16_t glyph) {
   return 0;
 }
 
+// True when the component graph of the composites has a cycle.
+bool HasCycle(const std::map<uint16_t, std::vector<uint16_t>>& composites) {
+  enum State : uint8_t { kNew, kOnPath, kDone };
+  std::map<uint16_t, State> state;
+  for (const auto& [root, unused] : composites) {
+    if (state[root] == kDone) continue;
+    // Depth-first walk with an explicit stack of (glyph, next component).
+    std::vector<std::pair<uint16_t, std::size_t>> stack{{root, 0}};
+    state[root] = kOnPath;
+    while (!stack.empty()) {
+      auto& [glyph, next] = stack.back();
+      auto it = composites.find(glyph);
+      if (it == composites.end() || next >= it->second.size()) {
+        state[glyph] = kDone;
+        stack.pop_back();
+        continue;
+      }
+      uint16_t child = it->second[next++];
+      State& cs = state[child];
+      if (cs == kOnPath) return true;
+      if (cs == kNew) {
+        cs = kOnPath;
+        stack.emplace_back(child, 0);
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ReadCompositeComponents(const uint8_t* glyph, std::size_t length,
@@ -184,6 +213,7 @@ int TrueTypeSubsetWriter::Collect(FS_CMemBlock* block, CFS_FontFile& reader, uin
 
   // Glyph 0 is always kept; an empty one stays empty.
   if (int rc = collect(0)) return rc;
+  std::map<uint16_t, std::vector<uint16_t>> composites;
   std::vector<bool> inSet(numGlyphs, false);
   std::vector<uint16_t> walk(requested_);
   for (uint16_t g : walk) inSet[g] = true;
@@ -194,7 +224,7 @@ int TrueTypeSubsetWriter::Collect(FS_CMemBlock* block, CFS_FontFile& reader, uin
     const std::vector<uint8_t>& bytes = glyphs_[g];
     if (bytes.size() < kGlyphHeaderSize || static_cast<int16_t>(GetU16BE(bytes.data())) >= 0)
       continue;
-    std::vector<uint16_t> components;
+    std::vector<uint16_t>& components = composites[g];
     if (!ReadCompositeComponents(bytes.data(), bytes.size(), components)) return kMalformed;
     for (uint16_t c : components) {
       if (c >= numGlyphs) return kMalformed;
@@ -204,6 +234,9 @@ int TrueTypeSubsetWriter::Collect(FS_CMemBlock* block, CFS_FontFile& reader, uin
       }
     }
   }
+
+  // A composite that reaches itself would send every renderer in circles.
+  if (HasCycle(composites)) return kMalformed;
 
   uint32_t glyfStart = block->length;
   std::vector<uint32_t> newLoca(numGlyphs + 1);
