@@ -44,7 +44,7 @@ SPOOLER_API void SpDefaultDeviceData(SpDeviceData* out) {
   std::snprintf(out->name, sizeof out->name, "PDF Printer");
   out->width = 297000;
   out->height = 420000;
-  out->flags = 0x1;  // colour device
+  out->flags = 0x3;  // a colour device whose records carry the colour field
   out->plotter_dpi_x = out->plotter_dpi_y = 600;
   out->raster_dpi_x = out->raster_dpi_y = 600;
   out->rop_level = 3;

@@ -1,0 +1,90 @@
+// A driver enabled against the default printer in a private folder: its own registry
+// file, product folder and spooler description, and an engine device with the hooks.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "driver_exports.h"
+#include "engine.h"
+#include "spooler.h"
+#include "temp_dir.h"
+#include "win/registry.h"
+#include "win/text.h"
+
+namespace drivertest {
+
+class DriverFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("PP_REGISTRY_FILE", dir_.file("registry.txt").c_str(), 1);
+    product_ = dir_.path() + "/product/";
+    std::system(("mkdir -p '" + product_ + "log' '" + product_ + "Settings' '" + product_ +
+                 "CustomSettings'").c_str());
+    SetRegistry(win::Hive::kLocalMachine, u"PdfDllPath", win::ToUtf16(product_));
+    char path[1024];
+    ASSERT_EQ(SpWriteDefaultPrinter(dir_.path().c_str(), path, sizeof path), 0u);
+    description_ = path;
+    ASSERT_EQ(SpOpenPrinter(path, &printer_), 0u);
+    ASSERT_TRUE(DrvEnableDriver(ENG_DDI_VERSION, sizeof(DRVENABLEDATA), &enable_));
+    device_ = EngHostCreateDevice(&enable_);
+  }
+
+  void TearDown() override {
+    EngHostDeleteDevice(device_);
+    DrvDisableDriver();
+    SpClosePrinter(printer_);
+    unsetenv("PP_REGISTRY_FILE");
+  }
+
+  static void SetRegistry(win::Hive hive, const std::u16string& name, const std::u16string& value) {
+    win::RegKeyHolder key;
+    ASSERT_EQ(win::RegCreateKey(hive, u"SOFTWARE\\NORVANE\\Foliant\\2.0\\", key.out()), 0u);
+    ASSERT_EQ(win::RegSetString(key.get(), name.c_str(), value.c_str()), 0u);
+  }
+
+  static std::u16string GetRegistry(win::Hive hive, const std::u16string& name) {
+    win::RegKeyHolder key;
+    if (win::RegOpenKey(hive, u"SOFTWARE\\NORVANE\\Foliant\\2.0\\", key.out())) return u"<no key>";
+    char16_t buffer[600] = {};
+    size_t length = 0;
+    if (win::RegQueryString(key.get(), name.c_str(), buffer, 600, &length)) return u"<missing>";
+    return std::u16string(buffer, length);
+  }
+
+  // A device of the printer with the given name, completed with the engine device.
+  DHPDEV EnablePdev(const char16_t* name = u"PDF Printer", DEVMODEW* devmode = nullptr,
+                    GDIINFO* caps = nullptr, DEVINFO* devinfo = nullptr,
+                    PRINTER_HANDLE printer = nullptr) {
+    GDIINFO local_caps{};
+    DEVINFO local_info{};
+    std::u16string device_name(name);
+    DHPDEV pdev = DrvEnablePDEV(devmode, nullptr, 0, nullptr, sizeof(GDIINFO),
+                                caps ? caps : &local_caps, sizeof(DEVINFO),
+                                devinfo ? devinfo : &local_info, device_, device_name.data(),
+                                printer ? printer : printer_);
+    if (pdev) {
+      DrvCompletePDEV(pdev, device_);
+      EngHostSetDriverDevice(device_, pdev);
+    }
+    return pdev;
+  }
+
+  std::string LogText() const { return pptest::ReadFileBytes(product_ + "log/ZOZUVODedaved.log"); }
+
+  pptest::TempDir dir_;
+  std::string product_;
+  std::string description_;
+  PRINTER_HANDLE printer_ = nullptr;
+  DRVENABLEDATA enable_{};
+  HDEV device_ = nullptr;
+};
+
+inline size_t CountOf(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace drivertest
