@@ -70,8 +70,14 @@ void CFS_FontSystem::ResetForTests() {
   s.Install(nullptr);
   s.explicitConfig_ = false;
   s.configPath_ = CFS_DualString();
+  s.buildCount_ = 0;
   s.enabled_.store(true, std::memory_order_release);
   s.initialized_.store(false, std::memory_order_release);
+}
+
+int CFS_FontSystem::BuildCount() {
+  ZLMutex lock;
+  return Instance().buildCount_;
 }
 
 void CFS_FontSystem::Fail(CFS_FontDatabase& db) {
@@ -90,6 +96,7 @@ bool CFS_FontSystem::FailInit(const CFS_DualString& message) {
 
 // Runs under the process-wide lock.
 bool CFS_FontSystem::DoInit() {
+  ++buildCount_;
   CFS_DualString path;
   if (explicitConfig_) {
     path = configPath_;

@@ -23,6 +23,8 @@ class CFS_FontSystem {
   // Drops the database and every flag so that the next call initialises again. Only
   // for tests, with no handle alive.
   static void ResetForTests();
+  // How often the database was built since the last reset.
+  static int BuildCount();
 
  private:
   bool DoInit();
@@ -35,6 +37,7 @@ class CFS_FontSystem {
   bool explicitConfig_ = false;
   CFS_DualString configPath_;
   std::unique_ptr<CFS_FontDatabase> database_;
+  int buildCount_ = 0;
 
   friend CFS_FontDatabase* FontDatabase();
   static CFS_FontSystem& Instance();
