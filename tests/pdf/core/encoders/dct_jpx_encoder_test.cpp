@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/encoders/dct_encoder.h"
+#include "core/encoders/jpx_encoder.h"
+#include "image_readback.h"
+#include "pdf_check.h"
+#include "temp_dir.h"
+
+namespace docforge {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A smooth test picture: gradients with a soft disc, `components` samples per pixel.
+Bytes Picture(int width, int height, int components) {
+  Bytes samples;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double dx = x - width / 2.0, dy = y - height / 2.0;
+      const bool disc = dx * dx + dy * dy < (width * width) / 9.0;
+      for (int c = 0; c < components; ++c) {
+        int v = c == 0 ? x * 255 / width : c == 1 ? y * 255 / height : (x + y) * 127 / (width + height);
+        if (c == 3) v = 40;
+        if (disc && c < 3) v = 255 - v;
+        samples.push_back(std::uint8_t(v));
+      }
+    }
+  }
+  return samples;
+}
+
+EncoderParams Params(EncoderCode code, int width, int height, int components, int quality) {
+  EncoderParams p;
+  p.code = code;
+  p.columns = width;
+  p.rows = height;
+  p.components = components;
+  p.quality = quality;
+  return p;
+}
+
+const char* ColorSpaceName(int components) {
+  return components == 1 ? "/DeviceGray" : components == 3 ? "/DeviceRGB" : "/DeviceCMYK";
+}
+
+struct Case {
+  const char* filter;
+  EncoderCode code;
+  int width, height, components, quality;
+  const char* listing;  // pdfimages -list: width height color comp bpc enc
+  double tolerance;     // mean absolute difference per sample
+};
+
+void ExpectReadersSeeThePicture(const Case& c) {
+  SCOPED_TRACE(std::string(c.filter) + " " + c.listing + " quality " + std::to_string(c.quality));
+  const Bytes samples = Picture(c.width, c.height, c.components);
+  ByteBuffer out;
+  const EncoderParams params = Params(c.code, c.width, c.height, c.components, c.quality);
+  ASSERT_EQ(c.code == EncoderCode::kDct ? DctEncode(samples, params, out) : JpxEncode(samples, params, out),
+            kEncodeOk);
+
+  pptest::TempDir dir;
+  const std::string path = dir.file("image.pdf");
+  std::string entries = std::string("/BitsPerComponent 8 /Filter /") + c.filter;
+  if (c.code == EncoderCode::kDct) entries += std::string(" /ColorSpace ") + ColorSpaceName(c.components);
+  pptest::WriteImagePdf(path, c.width, c.height, entries,
+                        std::string(out.bytes().begin(), out.bytes().end()));
+  pptest::ExpectValidPdf(path);
+  EXPECT_EQ(pptest::PdfimagesListing(path), c.listing);
+
+  // The reader's own view of the unencoded samples is the reference, so that its colour
+  // conversion (CMYK to RGB) does not count as a difference.
+  const std::string rawPath = dir.file("raw.pdf");
+  pptest::WriteImagePdf(rawPath, c.width, c.height,
+                        std::string("/BitsPerComponent 8 /ColorSpace ") + ColorSpaceName(c.components),
+                        std::string(samples.begin(), samples.end()));
+  const int channels = c.components == 1 ? 1 : 3;
+  pptest::TempDir rawDir, encodedDir;
+  const pptest::Raster expected = pptest::ExtractWithPdfimages(rawPath, rawDir.path(), channels);
+  const pptest::Raster decoded = pptest::ExtractWithPdfimages(path, encodedDir.path(), channels);
+  EXPECT_LE(pptest::MeanDifference(decoded, expected), c.tolerance);
+}
+
+TEST(DctJpxEncoderTest, ReadersSeeTheEncodedPictureWithinTolerance) {
+  const Case cases[] = {
+      {"DCTDecode", EncoderCode::kDct, 64, 48, 1, 90, "64 48 gray 1 8 jpeg", 3},
+      {"DCTDecode", EncoderCode::kDct, 61, 37, 3, 75, "61 37 rgb 3 8 jpeg", 10},
+      {"DCTDecode", EncoderCode::kDct, 40, 40, 3, 0, "40 40 rgb 3 8 jpeg", 40},
+      {"DCTDecode", EncoderCode::kDct, 32, 24, 4, 95, "32 24 cmyk 4 8 jpeg", 6},
+      {"JPXDecode", EncoderCode::kJpx, 64, 48, 1, 100, "64 48 gray 1 8 jpx", 0},
+      {"JPXDecode", EncoderCode::kJpx, 61, 37, 3, 100, "61 37 rgb 3 8 jpx", 0},
+      {"JPXDecode", EncoderCode::kJpx, 80, 60, 3, 90, "80 60 rgb 3 8 jpx", 8},
+      {"JPXDecode", EncoderCode::kJpx, 3, 2, 1, 50, "3 2 gray 1 8 jpx", 60},
+  };
+  for (const Case& c : cases) ExpectReadersSeeThePicture(c);
+}
+
+TEST(DctJpxEncoderTest, RefusesWhatTheyCannotEncode) {
+  const Bytes samples(100 * 3, 0x80);
+  const struct {
+    EncoderParams params;
+    int expected;
+  } cases[] = {
+      {Params(EncoderCode::kDct, 0, 10, 1, 75), kEncodeJpegFailed},
+      {Params(EncoderCode::kDct, 10, 10, 2, 75), kEncodeJpegFailed},
+      {Params(EncoderCode::kDct, 10, 11, 3, 75), kEncodeJpegFailed},  // samples too short
+      {Params(EncoderCode::kDct, 10, 10, 3, 75), kEncodeOk},
+      {Params(EncoderCode::kJpx, 10, 10, 4, 75), kEncodeJpxFailed},
+      {Params(EncoderCode::kJpx, 10, 10, 1, 101), kEncodeJpxFailed},
+      {Params(EncoderCode::kJpx, 10, 10, 1, -1), kEncodeJpxFailed},
+      {Params(EncoderCode::kJpx, 10, 11, 3, 75), kEncodeJpxFailed},
+      {Params(EncoderCode::kJpx, 10, 10, 3, 75), kEncodeOk},
+  };
+  for (const auto& c : cases) {
+    ByteBuffer out;
+    const int result = c.params.code == EncoderCode::kDct ? DctEncode(samples, c.params, out)
+                                                          : JpxEncode(samples, c.params, out);
+    EXPECT_EQ(result, c.expected) << "components " << c.params.components << " quality "
+                                  << c.params.quality << " rows " << c.params.rows;
+    if (result != kEncodeOk) {
+      EXPECT_EQ(out.length(), 0u);
+    }
+  }
+}
+
+TEST(DctJpxEncoderTest, JpxRateFollowsTheQualityBands) {
+  const struct {
+    int quality;
+    double rate;
+  } cases[] = {{100, 1.0}, {101, 1.0}, {-1, 1.0}, {99, 0.1},    {85, 0.1},    {84, 0.05},
+               {75, 0.05}, {74, 0.033}, {65, 0.033}, {64, 0.025}, {55, 0.025}, {54, 0.01},
+               {45, 0.01}, {44, 0.005}, {35, 0.005}, {34, 0.0033}, {25, 0.0033}, {24, 0.0025},
+               {15, 0.0025}, {14, 0.001}, {0, 0.001}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(JpxRateForQuality(c.quality), c.rate) << c.quality;
+}
+
+TEST(DctJpxEncoderTest, LowerJpxQualityGivesSmallerFiles) {
+  const Bytes samples = Picture(128, 128, 3);
+  std::size_t previous = SIZE_MAX;
+  for (int quality : {100, 90, 50, 10}) {
+    ByteBuffer out;
+    ASSERT_EQ(JpxEncode(samples, Params(EncoderCode::kJpx, 128, 128, 3, quality), out), kEncodeOk);
+    EXPECT_LT(out.length(), previous) << quality;
+    previous = out.length();
+  }
+}
+
+}  // namespace
+}  // namespace docforge
