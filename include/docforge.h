@@ -1,0 +1,127 @@
+/* docforge: the PDF library's flat interface. One document per handle: pl_Initial
+ * creates it, the options are set, pl_OpenPdf opens the output file, pages are created
+ * and drawn, pl_ClosePdf finishes the file and pl_Finish destroys the handle.
+ *
+ * Every function returns 0 on success or an error code (1001-1027 font service,
+ * 2001-2007 image service, 3001-3062 the writer itself), unless stated otherwise; the
+ * last code's text is read with pl_GetErrorMessage. Once a code is recorded, the output
+ * file is removed when the document is closed or destroyed. Texts are UTF-16; paths are
+ * UTF-8 and may use '/' or '\'. */
+#ifndef DOCFORGE_H
+#define DOCFORGE_H
+
+#include <stdint.h>
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
+
+#if defined(DOCFORGE_BUILD)
+#define DOCFORGE_API __attribute__((visibility("default")))
+#else
+#define DOCFORGE_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The document handle. */
+typedef struct pl_document* PL_HANDLE;
+
+/* Version levels of pl_SetPdfVersion. */
+enum { PL_PDF13 = 0, PL_PDF14 = 1, PL_PDF15 = 2 };
+
+/* Flag bits of pl_OpenPdf. */
+enum { PL_OPEN_Y_DOWN = 1 /* the caller's y coordinates run down from the top */ };
+
+/* Document information for pl_SetDocInfo: zero-terminated texts, each cut to 501 units;
+ * a null or empty text leaves the stored one. */
+typedef struct PL_DocInfo {
+  const char16_t* author;
+  const char16_t* creator;
+  const char16_t* title;
+  const char16_t* subject;
+  const char16_t* keywords;
+} PL_DocInfo;
+
+/* Viewer preferences for pl_PutViewPreferences. flags: 1 HideToolbar, 2 HideMenubar,
+ * 4 HideWindowUI, 8 FitWindow, 16 CenterWindow, 32 DisplayDocTitle (PDF 1.4 and later).
+ * nonFullScreenPageMode (with page mode 4): 1 UseOutlines, 2 UseThumbs, 3 UseOC (PDF
+ * 1.5). direction: 1 R2L. The four areas (PDF 1.4 and later): 0 none, 1 MediaBox,
+ * 2 BleedBox, 3 TrimBox, 4 ArtBox. */
+typedef struct PL_ViewerPreferences {
+  int32_t flags;
+  int32_t nonFullScreenPageMode;
+  int32_t direction;
+  int32_t viewArea;
+  int32_t viewClip;
+  int32_t printArea;
+  int32_t printClip;
+} PL_ViewerPreferences;
+
+/* Document life cycle. `reserved` may be null and has no effect. */
+DOCFORGE_API int pl_Initial(PL_HANDLE* handle, int32_t* reserved);
+/* Destroys the document whose handle `handle` points to; the variable is left as it is.
+ * A null pointer or a variable holding null is accepted. Always 0. */
+DOCFORGE_API int pl_Finish(PL_HANDLE* handle);
+/* The last error's message, owned by the document; empty (never null) before any. */
+DOCFORGE_API const char16_t* pl_GetErrorMessage(PL_HANDLE handle);
+
+/* Options, before pl_OpenPdf. pl_SetPdfVersion comes first: 0 PDF 1.3, 1 PDF 1.4 (the
+ * default), 2 PDF 1.5; any other level gives 3029 and keeps the level. */
+DOCFORGE_API int pl_SetPdfVersion(PL_HANDLE handle, int32_t level);
+DOCFORGE_API int pl_SetDocInfo(PL_HANDLE handle, const PL_DocInfo* info);
+/* Object streams and a cross-reference stream (written at PDF 1.5 only). */
+DOCFORGE_API int pl_SetObjOpt(PL_HANDLE handle, int32_t on);
+/* Page mode: 2 UseOutlines, 3 UseThumbs, 4 FullScreen, 5 UseOC (PDF 1.5). */
+DOCFORGE_API int pl_PutPageModeOpt(PL_HANDLE handle, int32_t mode);
+/* Page layout: 1 SinglePage, 2 OneColumn, 3 TwoColumnLeft, 4 TwoColumnRight,
+ * 5 TwoPageLeft and 6 TwoPageRight (PDF 1.5). */
+DOCFORGE_API int pl_PutPageLayoutOpt(PL_HANDLE handle, int32_t layout);
+DOCFORGE_API int pl_PutViewPreferences(PL_HANDLE handle, const PL_ViewerPreferences* prefs);
+/* A page-label range from `firstPage` (0-based): style 0 none, 1 decimal, 2 upper-case
+ * roman, 3 lower-case roman, 4 upper-case letters, 5 lower-case letters; `prefix` (up to
+ * 128 units) may be null; numbering starts at `start`. */
+DOCFORGE_API int pl_PutPageLabelOpt(PL_HANDLE handle, int32_t firstPage, int32_t style,
+                                    const char16_t* prefix, int32_t start);
+/* The document's base URI; null or empty leaves it unchanged. */
+DOCFORGE_API int pl_SetBaseUri(PL_HANDLE handle, const char* uri);
+/* Compressed streams are ASCII85-encoded and UTF-16 text strings written in hex. */
+DOCFORGE_API int pl_PutASCIIFilter(PL_HANDLE handle, int32_t on);
+
+/* Opens the output file (a path of at most 255 bytes), writes the header and opens the
+ * root Pages node with a MediaBox of width x height points. */
+DOCFORGE_API int pl_OpenPdf(PL_HANDLE handle, const char* path, uint8_t flags, float width,
+                            float height);
+/* Writes everything pending, the cross-reference section and the trailer, and closes
+ * the file; the file is removed (and the recorded code returned) when any failure was
+ * recorded in this document. */
+DOCFORGE_API int pl_ClosePdf(PL_HANDLE handle);
+
+/* Page tree. Nested Pages nodes are opened and closed in pairs; one page is open at a
+ * time. pl_ClosePage with `keep` set keeps the page's annotation list open for
+ * annotations added later. */
+DOCFORGE_API int pl_CreatePages(PL_HANDLE handle);
+DOCFORGE_API int pl_ClosePages(PL_HANDLE handle);
+DOCFORGE_API int pl_CreatePage(PL_HANDLE handle);
+DOCFORGE_API int pl_ClosePage(PL_HANDLE handle, int32_t keep);
+/* The open page's MediaBox, CropBox, BleedBox, TrimBox and ArtBox: 0 0 width height. */
+DOCFORGE_API int pl_SetPagePaper(PL_HANDLE handle, float width, float height);
+/* Grow the CropBox / BleedBox around the TrimBox; negative offsets count as 0. */
+DOCFORGE_API int pl_SetCropOffset(PL_HANDLE handle, float top, float right, float bottom,
+                                  float left);
+DOCFORGE_API int pl_SetBleedOffset(PL_HANDLE handle, float top, float right, float bottom,
+                                   float left);
+/* The CropBox of the open page (nodeFlag 0) or of the current Pages node. */
+DOCFORGE_API int pl_SetCropBox(PL_HANDLE handle, float x0, float y0, float x1, float y1,
+                               int32_t nodeFlag);
+
+/* Graphics state: "q" and "Q" on the current page, form or pattern. */
+DOCFORGE_API int pl_PushState(PL_HANDLE handle);
+DOCFORGE_API int pl_PopState(PL_HANDLE handle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

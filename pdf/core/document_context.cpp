@@ -1,0 +1,21 @@
+#include "core/document_context.h"
+
+namespace docforge {
+
+DocumentContext::DocumentContext()
+    : text(std::make_unique<TextServices>()),
+      interactive(std::make_unique<InteractiveServices>()),
+      graphics_resources(std::make_unique<GraphicsResourceServices>()) {}
+
+DocumentContext::~DocumentContext() = default;
+
+GraphicsStateRecord* OutputGraphicsState(DocumentContext& ctx) {
+  if (ContentTarget* target = ctx.current_target()) {
+    if (GraphicsStateRecord* gs = target->current()) return gs;
+  }
+  if (ctx.page_started) return ctx.page.target.current();
+  return nullptr;
+}
+
+
+}  // namespace docforge

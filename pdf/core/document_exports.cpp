@@ -1,0 +1,132 @@
+// Life cycle of a document: pl_Initial, pl_OpenPdf, pl_ClosePdf, pl_Finish.
+#include <clocale>
+#include <cstring>
+
+#include "core/document_writer.h"
+#include "core/handle.h"
+#include "core/page_tree.h"
+#include "graphics/graphics_state_stack.h"
+
+using namespace docforge;
+
+namespace {
+
+// The output file goes when this context created it: a failure was recorded, or the
+// document was never finished.
+void RemoveOwnOutput(DocumentContext& ctx) {
+  if (ctx.created_output) RemoveFile(ctx.output_path);
+  ctx.created_output = false;
+}
+
+ErrorCode OpenDocument(DocumentContext& ctx, const char* path, uint8_t flags, float width, float height) {
+  if (!path || !*path || std::strlen(path) > kOutputPathMax) return RecordCodeError(ctx, kEmptyFileName);
+  if (ctx.output || ctx.pages) return RecordCodeError(ctx, kEmptyPointer);
+  ctx.output_path = path;
+  if (ErrorCode rc = FileOpen(ctx, ctx.output_path, "wb", &ctx.output)) return rc;
+  ctx.created_output = true;
+  if (flags & PL_OPEN_Y_DOWN) ctx.flags |= kYAxisDown;
+  XrefEntry free_head{static_cast<uint64_t>(FileTell(ctx.output.get())), 65535, XrefType::kFree};
+  if (ctx.xref.empty()) ctx.xref.push_back(free_head);
+  else ctx.xref[0] = free_head;
+  if (ErrorCode rc = WriteHeader(ctx)) return rc;
+  if (ErrorCode rc = CreatePagesNode(ctx)) return rc;
+  PagesNode& root = *ctx.pages;
+  root.media = root.crop = root.bleed = root.trim = root.art = Box{{0, 0, width, height}};
+  return SetupEncryption(ctx);
+}
+
+// Everything pending, in the order the file needs it, then the document's tail.
+ErrorCode WriteDocumentBody(DocumentContext& ctx) {
+  // A page or a nested Pages node still open would give a wrong tree.
+  if (ctx.page_open || !ctx.pages || ctx.pages->parent) return RecordCodeError(ctx, kEmptyPointer);
+  InteractiveServices& interactive = *ctx.interactive;
+  if (ErrorCode rc = interactive.WriteKeptPageAnnots(ctx)) return rc;
+  if (ErrorCode rc = interactive.WritePendingLinkActions(ctx)) return rc;
+  if (ErrorCode rc = interactive.WriteKeptAnnotArrays(ctx)) return rc;
+  if (ErrorCode rc = ctx.graphics_resources->WriteDocumentResources(ctx)) return rc;
+  if (ErrorCode rc = ClosePagesNode(ctx)) return rc;
+  if (ErrorCode rc = interactive.ReplayOutlines(ctx)) return rc;
+  if (ErrorCode rc = ctx.text->WriteFontResources(ctx)) return rc;
+  ctx.catalog = {NewObjectNumber(ctx), 0};
+  int32_t kind = EncryptionOn(ctx) ? kKindCatalogEncrypted : kKindCatalog;
+  if (ErrorCode rc = WriteObject(ctx, kind, ctx.catalog.number, WriteCatalog, ctx.catalog.generation)) return rc;
+  return WriteDocumentTail(ctx);
+}
+
+ErrorCode CloseDocument(DocumentContext& ctx) {
+  if (!ctx.output) return RecordCodeError(ctx, kEmptyPointer);
+  ErrorCode rc = ReportMemoryError(ctx, WriteDocumentBody(ctx));
+  ErrorCode closed = FileClose(ctx, &ctx.output);
+  if (rc == kOk) rc = closed;
+  if (ctx.last_error != kOk) {
+    RemoveOwnOutput(ctx);
+    if (rc == kOk) rc = ctx.last_error;  // an earlier failure spoiled the file
+  }
+  ctx.created_output = false;  // finished: the file is the caller's now
+  ctx.interactive->FreeKeptPageRecords(ctx);
+  ctx.pages.reset();
+  return rc;
+}
+
+}  // namespace
+
+extern "C" {
+
+DOCFORGE_API int pl_Initial(PL_HANDLE* handle, int32_t* /*reserved*/) {
+  if (!handle) return kEmptyPointer;
+  auto* ctx = new (std::nothrow) DocumentContext;
+  *handle = reinterpret_cast<PL_HANDLE>(ctx);
+  if (!ctx) return kMemoryNotEnough;
+  ctx->byte_order = 0;
+  ResetEncryptionForLevel(*ctx);
+  // The multibyte conversions follow the user's character type.
+  std::setlocale(LC_CTYPE, "");
+  return kOk;
+}
+
+DOCFORGE_API int pl_Finish(PL_HANDLE* handle) {
+  if (!handle || !*handle) return kOk;
+  DocumentContext* ctx = &Context(*handle);
+  try {
+    if (ctx->last_error != kOk || ctx->output) {
+      if (ctx->page_open) {
+        RemoveContentTarget(*ctx, &ctx->page.target);
+        ctx->interactive->FreePageRecords(*ctx);
+        ctx->text->EndPage(*ctx);
+      }
+      ctx->text->ReleaseFontRecords(*ctx);
+      ctx->output.reset();
+      RemoveOwnOutput(*ctx);
+    }
+  } catch (...) {
+  }
+  delete ctx;
+  return kOk;
+}
+
+DOCFORGE_API const char16_t* pl_GetErrorMessage(PL_HANDLE handle) {
+  return Context(handle).last_message.c_str();
+}
+
+DOCFORGE_API int pl_SetPdfVersion(PL_HANDLE handle, int32_t level) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&]() -> ErrorCode {
+    ErrorCode rc = kOk;
+    if (level >= kPdf13 && level <= kPdf15) ctx.version_level = level;
+    else rc = RecordCodeError(ctx, kInvalidPdfVersion);
+    ResetEncryptionForLevel(ctx);
+    return rc;
+  });
+}
+
+DOCFORGE_API int pl_OpenPdf(PL_HANDLE handle, const char* path, uint8_t flags, float width, float height) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return OpenDocument(ctx, path, flags, width, height); });
+}
+
+DOCFORGE_API int pl_ClosePdf(PL_HANDLE handle) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return CloseDocument(ctx); });
+}
+
+}  // extern "C"

@@ -1,0 +1,77 @@
+// The points at which the writer core calls the subsystems that arrive on top of it:
+// text and fonts, interactive features, and the document-level graphics resources.
+// Each base class does nothing, which is exactly right while a subsystem has nothing
+// to write; a subsystem overrides the hooks it serves and is installed in
+// DocumentContext's constructor.
+#pragma once
+
+#include "core/error_codes.h"
+
+namespace docforge {
+
+struct DocumentContext;
+struct ResourceSet;
+struct GraphicsStateRecord;
+
+class TextServices {
+ public:
+  virtual ~TextServices() = default;
+  // A text run waits to be written into the current content.
+  virtual bool HasPendingText(DocumentContext&) { return false; }
+  // Writes the pending text run as text operators.
+  virtual ErrorCode FlushTextRun(DocumentContext&) { return kOk; }
+  // After a flush: the pending piece becomes the current run and its font is selected.
+  virtual ErrorCode StartNextTextRun(DocumentContext&) { return kOk; }
+  // Writes a line feed and "BT", then the current font and text position; sets the
+  // current target to inside-text.
+  virtual ErrorCode BeginTextObject(DocumentContext& ctx);
+  // pl_PopState: the restored record's text state becomes the context's current one.
+  virtual void RestoreTextState(DocumentContext&, const GraphicsStateRecord&) {}
+  // A new page begins (one empty text-run piece) or ends (the pieces are freed).
+  virtual void BeginPage(DocumentContext&) {}
+  virtual void EndPage(DocumentContext&) {}
+  // The /Font part of a /Resources dictionary.
+  virtual ErrorCode WriteFontResourceEntries(DocumentContext&, const ResourceSet&) { return kOk; }
+  // Font dictionaries, descendants, descriptors, font files and ToUnicode maps at close.
+  virtual ErrorCode WriteFontResources(DocumentContext&) { return kOk; }
+  // pl_Finish after a failure, and the document's end: font records are released.
+  virtual void ReleaseFontRecords(DocumentContext&) {}
+};
+
+class InteractiveServices {
+ public:
+  virtual ~InteractiveServices() = default;
+  // Page close, after the content stream ended and before the page object.
+  virtual ErrorCode WritePageAnnots(DocumentContext&) { return kOk; }
+  // The page's /Annots entry inside the page object (keep: an array object written later).
+  virtual ErrorCode WritePageAnnotsEntry(DocumentContext&, bool /*keep*/) { return kOk; }
+  // pl_ClosePdf steps 1 to 3.
+  virtual ErrorCode WriteKeptPageAnnots(DocumentContext&) { return kOk; }
+  virtual ErrorCode WritePendingLinkActions(DocumentContext&) { return kOk; }
+  virtual ErrorCode WriteKeptAnnotArrays(DocumentContext&) { return kOk; }
+  // pl_ClosePdf step 9.
+  virtual ErrorCode ReplayOutlines(DocumentContext&) { return kOk; }
+  // Catalog entries of /Outlines, /AcroForm and /Names with their objects; `outlines`
+  // receives whether an outline tree was written (page mode 0 then means UseOutlines).
+  virtual ErrorCode WriteOutlinesEntry(DocumentContext&, bool* outlines) {
+    *outlines = false;
+    return kOk;
+  }
+  virtual ErrorCode WriteAcroFormEntry(DocumentContext&) { return kOk; }
+  virtual ErrorCode WriteNamesEntry(DocumentContext&) { return kOk; }
+  // The page's annotation records and tables are freed (page end, or pl_Finish).
+  virtual void FreePageRecords(DocumentContext&) {}
+  // Annotation records kept for closed pages are destroyed (end of pl_ClosePdf).
+  virtual void FreeKeptPageRecords(DocumentContext&) {}
+};
+
+class GraphicsResourceServices {
+ public:
+  virtual ~GraphicsResourceServices() = default;
+  // pl_ClosePdf steps 4 to 7: colour spaces, functions, shadings, shading patterns.
+  virtual ErrorCode WriteDocumentResources(DocumentContext&) { return kOk; }
+  // The /ColorSpace, /ExtGState, /Pattern and /Shading parts of a /Resources dictionary.
+  virtual ErrorCode WriteResourceEntries(DocumentContext&, const ResourceSet&) { return kOk; }
+};
+
+}  // namespace docforge

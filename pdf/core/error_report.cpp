@@ -1,0 +1,74 @@
+#include "core/error_report.h"
+
+#include <charconv>
+
+#include "core/document_context.h"
+
+namespace docforge {
+
+std::u16string FormatMessageText(std::u16string_view format, std::initializer_list<MessageArg> args) {
+  std::u16string out;
+  auto next = args.begin();
+  for (size_t i = 0; i < format.size(); ++i) {
+    char16_t c = format[i];
+    if (c != u'%' || i + 1 >= format.size()) {
+      out += c;
+      continue;
+    }
+    std::u16string_view rest = format.substr(i + 1);
+    if (rest.starts_with(u"ls") || rest.starts_with(u"d")) {
+      bool number = rest[0] == u'd';
+      i += number ? 1 : 2;
+      if (next == args.end()) continue;
+      const MessageArg& arg = *next++;
+      if (number && arg.is_number()) {
+        char digits[16];
+        auto r = std::to_chars(digits, digits + sizeof digits, arg.number());
+        out.append(digits, r.ptr);
+      } else if (!number && !arg.is_number()) {
+        out += arg.text();
+      }
+    } else if (rest[0] == u'%') {
+      out += u'%';
+      ++i;
+    } else {
+      out += c;
+    }
+  }
+  if (out.size() > kMaxMessageUnits) out.resize(kMaxMessageUnits);
+  return out;
+}
+
+void FormatErrorMessage(DocumentContext& ctx, std::u16string_view format,
+                        std::initializer_list<MessageArg> args) {
+  ctx.last_message = FormatMessageText(format, args);
+}
+
+void SetErrorCode(DocumentContext& ctx, ErrorCode code) { ctx.last_error = code; }
+
+ErrorCode RecordError(DocumentContext& ctx, ErrorCode code, std::u16string_view format,
+                      std::initializer_list<MessageArg> args) {
+  FormatErrorMessage(ctx, format, args);
+  SetErrorCode(ctx, code);
+  return code;
+}
+
+ErrorCode RecordCodeError(DocumentContext& ctx, ErrorCode code) {
+  return RecordError(ctx, code, kFormatMessage, {ErrorMessage(MessageEntryForCode(code))});
+}
+
+ErrorCode RecordDetailError(DocumentContext& ctx, ErrorCode code, int prefix_entry,
+                            std::u16string_view detail) {
+  return RecordError(ctx, code, kFormatDetail,
+                     {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(prefix_entry), detail});
+}
+
+ErrorCode ReportMemoryError(DocumentContext& ctx, ErrorCode code) {
+  if (code == kOk) return code;
+  // A step that failed without recording (an allocation, or a code passed up from a
+  // helper) is recorded here with its own message, so no failure goes unrecorded.
+  if (code == kMemoryNotEnough || ctx.last_error != code) return RecordCodeError(ctx, code);
+  return code;
+}
+
+}  // namespace docforge

@@ -1,0 +1,37 @@
+// The writer's file access, over the outside file layer. Failures are recorded with
+// their messages (open 3001, read 3002, write 3003).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/error_codes.h"
+#include "rktlink.h"
+
+namespace docforge {
+
+struct DocumentContext;
+
+struct RkFileCloser {
+  void operator()(rk_file* file) const { rk_close(file); }
+};
+using FileHandle = std::unique_ptr<rk_file, RkFileCloser>;
+
+ErrorCode FileOpen(DocumentContext& ctx, const std::string& path, const char* mode,
+                   FileHandle* out);
+ErrorCode FileRead(DocumentContext& ctx, void* buffer, size_t size, size_t count, rk_file* file,
+                   const std::string& file_name);
+// Writes to `file`; a short write records 3003 with the output path.
+ErrorCode FileWrite(DocumentContext& ctx, const void* buffer, size_t size, size_t count,
+                    rk_file* file);
+// Closes and clears the handle; a failed flush of written data records 3003.
+ErrorCode FileClose(DocumentContext& ctx, FileHandle* file);
+int64_t FileTell(rk_file* file);
+int FileSeek(rk_file* file, int64_t offset, int origin);
+// A new temporary file (created empty, so the name cannot be taken meanwhile).
+ErrorCode MakeTempFileName(std::string* path, const char* prefix);
+void RemoveFile(const std::string& path);
+
+}  // namespace docforge

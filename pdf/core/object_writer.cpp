@@ -1,0 +1,331 @@
+#include "core/object_writer.h"
+
+#include <utility>
+
+#include "core/document_context.h"
+#include "core/error_report.h"
+#include "core/output_sink.h"
+#include "core/serializer.h"
+#include "graphics/content_stream.h"
+
+namespace docforge {
+namespace {
+
+constexpr const char* kFilterNames[] = {"",          "LZWDecode",   "RunLengthDecode",
+                                        "CCITTFaxDecode", "CCITTFaxDecode", "DCTDecode",
+                                        "FlateDecode", "ASCII85Decode", "JPXDecode"};
+
+// Object streams are packed by the object-stream builder; until a document has one,
+// every object is written directly.
+int32_t ObjectStreamGroup(const DocumentContext& ctx, int32_t kind) {
+  (void)ctx;
+  (void)kind;
+  return 0;
+}
+
+ErrorCode RunWriterLoop(DocumentContext& ctx) {
+  ctx.written_at_once = true;
+  if (ctx.flags & kObjectOpen) {
+    // Another object is being written: this one waits on the stack. An open page
+    // content stream is ended now so that this object can follow it at once.
+    try {
+      ctx.request_stack.push_back(ctx.request);
+    } catch (const std::bad_alloc&) {
+      return kMemoryNotEnough;
+    }
+    if (ctx.flags & kContentStreamOpen) {
+      ErrorCode rc = CloseContentStream(ctx, /*final=*/false);
+      MarkContentStreamClosed(ctx);
+      ctx.written_at_once = false;
+      return rc;
+    }
+    return kOk;
+  }
+  ErrorCode result = kOk;
+  for (;;) {
+    ctx.written_at_once = true;
+    if (ctx.request.writer) {
+      // While this object is written, its bytes must not re-open the page's stream.
+      if (GraphicsStateRecord* gs = OutputGraphicsState(ctx);
+          gs && gs->stream_state == ContentStreamState::kReopenOnWrite) {
+        gs->stream_state = ContentStreamState::kOpen;
+      }
+      if (ErrorCode rc = BeginObject(ctx)) return rc;
+      ctx.flags |= kObjectOpen;
+      ObjectBodyWriter writer = std::move(ctx.request.writer);
+      result = writer(ctx);
+      ctx.flags &= ~kObjectOpen;
+      if (result != kOk) return result;
+      if (ErrorCode rc = EndObject(ctx)) return rc;
+      GraphicsStateRecord* gs = OutputGraphicsState(ctx);
+      if (gs && gs->stream_state != ContentStreamState::kNoOwnStream &&
+          gs->stream_state != ContentStreamState::kClosedForGood) {
+        MarkContentStreamClosed(ctx);
+        ctx.written_at_once = false;
+      }
+    }
+    if (ctx.request_stack.empty()) return result;
+    ctx.request = std::move(ctx.request_stack.back());
+    ctx.request_stack.pop_back();
+  }
+}
+
+}  // namespace
+
+const char* FilterName(StreamFilter filter) {
+  auto i = static_cast<size_t>(filter);
+  return i < std::size(kFilterNames) ? kFilterNames[i] : "";
+}
+
+void StreamRecord::Reset() {
+  length = length1 = length2 = length3 = 0;
+  name.clear();
+  subtype.clear();
+  filters.clear();
+  decode_parms.clear();
+  second_text.clear();
+  ffilter.clear();
+  fdecode_parms.clear();
+}
+
+void StreamRecord::Clear() {
+  data.clear();
+  data.shrink_to_fit();
+  filters.clear();
+}
+
+uint32_t NewObjectNumber(DocumentContext& ctx) {
+  ctx.xref.push_back(XrefEntry{});
+  return static_cast<uint32_t>(ctx.xref.size() - 1);
+}
+
+void ReserveObjectNumbers(DocumentContext& ctx, uint32_t count) {
+  ctx.xref.resize(ctx.xref.size() + count);
+}
+
+uint32_t ObjectCount(const DocumentContext& ctx) { return static_cast<uint32_t>(ctx.xref.size()); }
+
+uint32_t PageObjectNumber(DocumentContext& ctx, uint32_t page_index) {
+  auto it = ctx.page_map.find(page_index);
+  if (it != ctx.page_map.end()) return it->second;
+  uint32_t number = NewObjectNumber(ctx);
+  ctx.page_map.emplace(page_index, number);
+  return number;
+}
+
+ErrorCode WriteObject(DocumentContext& ctx, int32_t kind, uint32_t number, ObjectBodyWriter writer,
+                      uint32_t generation) {
+  WriteRequest saved;
+  saved.number = ctx.request.number;
+  saved.generation = ctx.request.generation;
+  saved.outer_number = ctx.request.outer_number;
+  saved.outer_generation = ctx.request.outer_generation;
+  saved.group = ctx.request.group;
+
+  ctx.request = WriteRequest{};
+  ctx.request.outer_number = saved.number;
+  ctx.request.outer_generation = saved.generation;
+  ctx.request.number = number;
+  ctx.request.generation = generation;
+  ctx.request.writer = std::move(writer);
+  if (kind >= 1001) ctx.request.group = ObjectStreamGroup(ctx, kind);
+
+  if (ErrorCode rc = RunWriterLoop(ctx)) return rc;
+  if (ctx.written_at_once) {
+    ctx.request.number = saved.number;
+    ctx.request.generation = saved.generation;
+    ctx.request.outer_number = saved.outer_number;
+    ctx.request.outer_generation = saved.outer_generation;
+    ctx.request.group = saved.group;
+  }
+  return kOk;
+}
+
+ErrorCode BeginObject(DocumentContext& ctx) {
+  // An object starts on a line of its own, so its offset points at its number.
+  if (ctx.column != 0) {
+    if (ErrorCode rc = PutNewline(ctx)) return rc;
+  }
+  int64_t position = FileTell(ctx.output.get());
+  if (position < 0) return RecordDetailError(ctx, kFileWriteError, kMsgFileName, u"");
+  uint32_t number = ctx.request.number;
+  if (number >= ctx.xref.size()) ctx.xref.resize(size_t{number} + 1);
+  ctx.xref[number] = {static_cast<uint64_t>(position), ctx.request.generation, XrefType::kInUse};
+  if (ErrorCode rc = PutInteger(ctx, number)) return rc;
+  if (ErrorCode rc = PutInteger(ctx, ctx.request.generation)) return rc;
+  return PutKeyword(ctx, "obj", KeywordMode::kSeparatedLine);
+}
+
+ErrorCode EndObject(DocumentContext& ctx) {
+  return PutKeyword(ctx, "endobj", KeywordMode::kSeparatedLine);
+}
+
+ErrorCode PutReference(DocumentContext& ctx, uint32_t number, uint32_t generation) {
+  if (ErrorCode rc = PutInteger(ctx, number)) return rc;
+  if (ErrorCode rc = PutInteger(ctx, generation)) return rc;
+  return PutKeyword(ctx, "R", KeywordMode::kSeparated);
+}
+
+ErrorCode PutFilterArray(DocumentContext& ctx, const FilterList& filters) {
+  if (filters.empty()) return kOk;
+  if (ErrorCode rc = PutName(ctx, "Filter")) return rc;
+  bool array = filters.size() > 1;
+  if (array) {
+    if (ErrorCode rc = PutKeyword(ctx, "[", KeywordMode::kSeparated)) return rc;
+  }
+  for (auto it = filters.rbegin(); it != filters.rend(); ++it) {
+    if (ErrorCode rc = PutName(ctx, FilterName(*it))) return rc;
+  }
+  return array ? PutKeyword(ctx, "]", KeywordMode::kSeparated) : kOk;
+}
+
+namespace {
+
+// The dictionary's end, "stream" and its line feed; the data starts at the position after.
+ErrorCode PutStreamKeyword(DocumentContext& ctx, int64_t* data_start) {
+  if (ErrorCode rc = PutKeyword(ctx, ">>", KeywordMode::kSeparatedLine)) return rc;
+  if (ErrorCode rc = OutWrite(ctx, "stream\n", 7)) return rc;
+  ctx.column = 0;
+  *data_start = FileTell(ctx.output.get());
+  return kOk;
+}
+
+// "endstream" on a line of its own: readers expect an end-of-line marker before it.
+ErrorCode PutEndStream(DocumentContext& ctx) {
+  if (ErrorCode rc = PutNewline(ctx)) return rc;
+  return PutKeyword(ctx, "endstream", KeywordMode::kSeparatedLine);
+}
+
+ErrorCode PutTextEntry(DocumentContext& ctx, const char* key, const std::string& text) {
+  if (text.empty()) return kOk;
+  if (ErrorCode rc = PutName(ctx, key)) return rc;
+  return PutKeyword(ctx, text, KeywordMode::kSeparatedLine);
+}
+
+}  // namespace
+
+ErrorCode BeginStream(DocumentContext& ctx, StreamRecord& record) {
+  if (ErrorCode rc = PutKeyword(ctx, "<<", KeywordMode::kSeparatedLine)) return rc;
+  if (ErrorCode rc = PutName(ctx, "Length")) return rc;
+  record.length_request.number = NewObjectNumber(ctx);
+  if (ErrorCode rc = PutReference(ctx, record.length_request.number, record.length_request.generation))
+    return rc;
+  if (ErrorCode rc = PutNewline(ctx)) return rc;
+  if (ErrorCode rc = PutTextEntry(ctx, "DecodeParms", record.decode_parms)) return rc;
+  if (ErrorCode rc = PutTextEntry(ctx, "FDecodeParms", record.fdecode_parms)) return rc;
+  if (!record.ffilter.empty()) {
+    if (ErrorCode rc = PutName(ctx, "FFilter")) return rc;
+    if (ErrorCode rc = PutKeyword(ctx, record.ffilter, KeywordMode::kSeparatedLine)) return rc;
+  }
+  if (ErrorCode rc = PutFilterArray(ctx, record.filters)) return rc;
+  return PutStreamKeyword(ctx, &record.length);
+}
+
+ErrorCode EndStream(DocumentContext& ctx, StreamRecord& record) {
+  record.length = FileTell(ctx.output.get()) - record.length;
+  if (ErrorCode rc = PutEndStream(ctx)) return rc;
+  if (ErrorCode rc = PutKeyword(ctx, "endobj", KeywordMode::kSeparatedLine)) return rc;
+  // The /Length object follows the stream directly.
+  ctx.request.number = record.length_request.number;
+  ctx.request.generation = record.length_request.generation;
+  if (ErrorCode rc = BeginObject(ctx)) return rc;
+  if (ErrorCode rc = PutInteger(ctx, record.length)) return rc;
+  if (ErrorCode rc = PutNewline(ctx)) return rc;
+  return PutKeyword(ctx, "endobj", KeywordMode::kSeparatedLine);
+}
+
+ErrorCode BeginFilteredStream(DocumentContext& ctx, WriteRequest& length_request,
+                              int64_t* data_start, const FilterList& filters) {
+  *data_start = 0;
+  if (ErrorCode rc = PutName(ctx, "Length")) return rc;
+  length_request.number = NewObjectNumber(ctx);
+  if (ErrorCode rc = PutReference(ctx, length_request.number, length_request.generation)) return rc;
+  if (ErrorCode rc = PutNewline(ctx)) return rc;
+  if (ErrorCode rc = PutFilterArray(ctx, filters)) return rc;
+  return PutStreamKeyword(ctx, data_start);
+}
+
+ErrorCode EndFilteredStream(DocumentContext& ctx, const WriteRequest& length_request,
+                            int64_t data_start) {
+  ctx.pending_length = FileTell(ctx.output.get()) - data_start;
+  if (ErrorCode rc = PutEndStream(ctx)) return rc;
+  // The stream's own object is still open, so the /Length object is queued and, as the
+  // last request, follows it directly.
+  int64_t length = ctx.pending_length;
+  return WriteObject(
+      ctx, kKindStreamLength, length_request.number,
+      [length](DocumentContext& c) {
+        if (ErrorCode rc = PutInteger(c, length)) return rc;
+        return PutNewline(c);
+      },
+      length_request.generation);
+}
+
+ErrorCode WriteStreamRecord(DocumentContext& ctx, StreamRecord& record) {
+  auto entry = [&](const char* key, int64_t value) -> ErrorCode {
+    if (ErrorCode rc = PutName(ctx, key)) return rc;
+    if (ErrorCode rc = PutInteger(ctx, value)) return rc;
+    return PutNewline(ctx);
+  };
+  if (ErrorCode rc = PutKeyword(ctx, "<<", KeywordMode::kSeparatedLine)) return rc;
+  if (ErrorCode rc = entry("Length", static_cast<int64_t>(record.data.size()))) return rc;
+  if (!record.subtype.empty()) {
+    if (ErrorCode rc = PutName(ctx, "Subtype")) return rc;
+    if (ErrorCode rc = PutName(ctx, record.subtype)) return rc;
+    if (ErrorCode rc = PutNewline(ctx)) return rc;
+  }
+  const std::pair<const char*, int32_t> lengths[] = {
+      {"Length1", record.length1}, {"Length2", record.length2}, {"Length3", record.length3}};
+  for (const auto& [key, value] : lengths) {
+    if (value > 0) {
+      if (ErrorCode rc = entry(key, value)) return rc;
+    }
+  }
+  if (ErrorCode rc = PutTextEntry(ctx, "DecodeParms", record.decode_parms)) return rc;
+  if (ErrorCode rc = PutTextEntry(ctx, "FDecodeParms", record.fdecode_parms)) return rc;
+  if (!record.ffilter.empty()) {
+    if (ErrorCode rc = PutName(ctx, "FFilter")) return rc;
+    if (ErrorCode rc = PutName(ctx, record.ffilter)) return rc;
+  }
+  if (ErrorCode rc = PutFilterArray(ctx, record.filters)) return rc;
+  record.filters.clear();
+  int64_t data_start;
+  if (ErrorCode rc = PutStreamKeyword(ctx, &data_start)) return rc;
+  bool encrypt = EncryptionOn(ctx);
+  if (encrypt) {
+    if (ErrorCode rc = BeginEncryptBuffer(ctx)) return rc;
+  }
+  ErrorCode rc = OutWrite(ctx, record.data.data(), record.data.size());
+  if (encrypt) {
+    ErrorCode enc = EncryptBuffered(ctx, EncryptedForm::kRaw);
+    if (rc == kOk) rc = enc;
+  }
+  if (rc != kOk) return rc;
+  return PutEndStream(ctx);
+}
+
+ErrorCode WriteStreamObject(DocumentContext& ctx, const uint8_t* data, size_t count,
+                            const FilterList& filters) {
+  WriteRequest length_request;
+  int64_t data_start;
+  if (ErrorCode rc = BeginFilteredStream(ctx, length_request, &data_start, filters)) return rc;
+  bool flate = false;
+  for (StreamFilter f : filters) flate = flate || f == StreamFilter::kFlate;
+  bool encrypt = EncryptionOn(ctx);
+  if (flate) {
+    if (ErrorCode rc = DeflateBegin(ctx)) return rc;
+  }
+  if (encrypt) {
+    if (ErrorCode rc = BeginEncryptBuffer(ctx)) return rc;
+  }
+  ErrorCode rc = OutWrite(ctx, data, count);
+  if (flate && rc == kOk) rc = DeflateEnd(ctx);
+  if (encrypt) {
+    ErrorCode enc = EncryptBuffered(ctx, EncryptedForm::kRaw);
+    if (rc == kOk) rc = enc;
+  }
+  if (rc != kOk) return rc;
+  return EndFilteredStream(ctx, length_request, data_start);
+}
+
+}  // namespace docforge

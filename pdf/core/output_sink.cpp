@@ -1,0 +1,173 @@
+#include "core/output_sink.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/ascii85_encoder.h"
+#include "core/document_context.h"
+#include "core/error_report.h"
+#include "graphics/content_stream.h"
+
+namespace docforge {
+
+DeflateState::~DeflateState() {
+  if (initialised) deflateEnd(&zs);
+}
+
+ErrorCode OutWrite(DocumentContext& ctx, const void* bytes, size_t count) {
+  if (count == 0) return kOk;
+  auto* p = static_cast<const uint8_t*>(bytes);
+  try {
+    if (ctx.flags & kCaptureOutput) {
+      if (!ctx.capture_stack.empty()) {
+        auto& data = ctx.capture_stack.back()->data;
+        data.insert(data.end(), p, p + count);
+      }
+      return kOk;
+    }
+    if (ctx.flags & kObjectStreamMember) {
+      if (ctx.object_stream_member) ctx.object_stream_member->insert(ctx.object_stream_member->end(), p, p + count);
+      return kOk;
+    }
+  } catch (const std::bad_alloc&) {
+    return kMemoryNotEnough;
+  }
+  GraphicsStateRecord* gs = OutputGraphicsState(ctx);
+  if (gs && gs->stream_state == ContentStreamState::kReopenOnWrite) {
+    // The bytes may live in the scratch buffer, and opening the stream writes tokens
+    // through it, so it and the column are kept across the opening.
+    gs->stream_state = ContentStreamState::kOpen;
+    auto saved_scratch = ctx.scratch;
+    int32_t saved_column = ctx.column;
+    ErrorCode rc = OpenContentStream(ctx);
+    ctx.scratch = saved_scratch;
+    ctx.column = saved_column;
+    if (rc != kOk) return rc;
+  }
+  if (ctx.flags & kFlateActive) return DeflateWrite(ctx, p, count);
+  return RawWrite(ctx, p, count);
+}
+
+ErrorCode RawWrite(DocumentContext& ctx, const void* bytes, size_t count) {
+  if (ctx.flags & kEncryptCollect) {
+    if (count > size_t{INT32_MAX}) return kMemoryNotEnough;
+    return ctx.encrypt_buffer.Append(static_cast<const uint8_t*>(bytes), static_cast<int32_t>(count));
+  }
+  return FileWrite(ctx, bytes, 1, count, ctx.output.get());
+}
+
+ErrorCode OutPrintf(DocumentContext& ctx, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  char small[256];
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  std::string text;
+  if (n < 0) {
+    va_end(args);
+    return kFileWriteError;
+  }
+  if (static_cast<size_t>(n) < sizeof small) {
+    text.assign(small, static_cast<size_t>(n));
+  } else {
+    text.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<size_t>(n));
+  }
+  va_end(args);
+  if (ctx.flags & kObjectStreamMember) {
+    if (ctx.object_stream_member) ctx.object_stream_member->insert(ctx.object_stream_member->end(), text.begin(), text.end());
+    return kOk;
+  }
+  return FileWrite(ctx, text.data(), 1, text.size(), ctx.output.get());
+}
+
+ErrorCode DeflateBegin(DocumentContext& ctx) {
+  DeflateState& d = ctx.deflate;
+  if (d.initialised) deflateEnd(&d.zs);
+  d.zs = z_stream{};
+  d.initialised = false;
+  if (deflateInit(&d.zs, 9) != Z_OK) return RecordCodeError(ctx, kFlateCompression);
+  d.initialised = true;
+  d.zs.next_out = d.out;
+  d.zs.avail_out = kDeflateBlock;
+  d.in_fill = 0;
+  ctx.flags |= kFlateActive;
+  return kOk;
+}
+
+namespace {
+
+// Runs deflate over the state's pending input with `flush`, handing every full output
+// block on; with Z_FINISH it runs until zlib reports the end of the stream.
+ErrorCode RunDeflate(DocumentContext& ctx, int flush) {
+  DeflateState& d = ctx.deflate;
+  for (;;) {
+    int rc = deflate(&d.zs, flush);
+    if (rc == Z_STREAM_ERROR) return RecordCodeError(ctx, kFlateCompression);
+    if (d.zs.avail_out == 0) {
+      if (ErrorCode e = WriteDeflatedChunk(ctx, d.out, kDeflateBlock, false)) return e;
+      d.zs.next_out = d.out;
+      d.zs.avail_out = kDeflateBlock;
+      continue;
+    }
+    if (flush == Z_FINISH ? rc == Z_STREAM_END : d.zs.avail_in == 0) return kOk;
+  }
+}
+
+ErrorCode CompressInputBlock(DocumentContext& ctx) {
+  DeflateState& d = ctx.deflate;
+  d.zs.next_in = d.in;
+  d.zs.avail_in = static_cast<uInt>(d.in_fill);
+  d.in_fill = 0;
+  return RunDeflate(ctx, Z_NO_FLUSH);
+}
+
+}  // namespace
+
+ErrorCode DeflateWrite(DocumentContext& ctx, const uint8_t* bytes, size_t count) {
+  DeflateState& d = ctx.deflate;
+  while (count > 0) {
+    size_t n = std::min(count, kDeflateBlock - static_cast<size_t>(d.in_fill));
+    std::memcpy(d.in + d.in_fill, bytes, n);
+    d.in_fill += static_cast<int32_t>(n);
+    bytes += n;
+    count -= n;
+    if (d.in_fill == static_cast<int32_t>(kDeflateBlock)) {
+      if (ErrorCode e = CompressInputBlock(ctx)) return e;
+    }
+  }
+  return kOk;
+}
+
+ErrorCode DeflateEnd(DocumentContext& ctx) {
+  DeflateState& d = ctx.deflate;
+  ErrorCode rc = kOk;
+  if (d.in_fill > 0) rc = CompressInputBlock(ctx);
+  if (rc == kOk) {
+    d.zs.next_in = d.in;
+    d.zs.avail_in = 0;
+    rc = RunDeflate(ctx, Z_FINISH);
+  }
+  if (rc == kOk) rc = WriteDeflatedChunk(ctx, d.out, kDeflateBlock - d.zs.avail_out, true);
+  int end = deflateEnd(&d.zs);
+  d.initialised = false;
+  if (rc != kOk) return rc;
+  if (end != Z_OK) return RecordCodeError(ctx, kFlateCompression);
+  ctx.flags &= ~kFlateActive;
+  return kOk;
+}
+
+ErrorCode WriteDeflatedChunk(DocumentContext& ctx, const uint8_t* bytes, size_t count, bool last) {
+  if (!ctx.ascii_filter) return RawWrite(ctx, bytes, count);
+  std::string text;
+  Ascii85Encode(bytes, count, last ? Ascii85End::kEndOfData : Ascii85End::kLineFeed, &text);
+  return RawWrite(ctx, text.data(), text.size());
+}
+
+}  // namespace docforge

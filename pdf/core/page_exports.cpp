@@ -1,0 +1,70 @@
+// The page tree and page boxes.
+#include "core/handle.h"
+#include "core/page_tree.h"
+#include "graphics/page_geometry.h"
+
+using namespace docforge;
+
+extern "C" {
+
+DOCFORGE_API int pl_CreatePages(PL_HANDLE handle) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&]() -> ErrorCode {
+    // Nodes live under the root that pl_OpenPdf makes.
+    if (!ctx.pages) return RecordCodeError(ctx, kEmptyPointer);
+    return CreatePagesNode(ctx);
+  });
+}
+
+DOCFORGE_API int pl_ClosePages(PL_HANDLE handle) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&]() -> ErrorCode {
+    // The root is closed by pl_ClosePdf; closing it here would write it twice.
+    if (!ctx.pages || !ctx.pages->parent) return RecordCodeError(ctx, kEmptyPointer);
+    return ClosePagesNode(ctx);
+  });
+}
+
+DOCFORGE_API int pl_CreatePage(PL_HANDLE handle) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return CreatePage(ctx); });
+}
+
+DOCFORGE_API int pl_ClosePage(PL_HANDLE handle, int32_t keep) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return ClosePage(ctx, keep != 0); });
+}
+
+DOCFORGE_API int pl_SetPagePaper(PL_HANDLE handle, float width, float height) {
+  SetPagePaper(Context(handle), width, height);
+  return kOk;
+}
+
+DOCFORGE_API int pl_SetCropOffset(PL_HANDLE handle, float top, float right, float bottom, float left) {
+  SetCropOffset(Context(handle), top, right, bottom, left);
+  return kOk;
+}
+
+DOCFORGE_API int pl_SetBleedOffset(PL_HANDLE handle, float top, float right, float bottom, float left) {
+  SetBleedOffset(Context(handle), top, right, bottom, left);
+  return kOk;
+}
+
+DOCFORGE_API int pl_SetCropBox(PL_HANDLE handle, float x0, float y0, float x1, float y1, int32_t nodeFlag) {
+  DocumentContext& ctx = Context(handle);
+  if (ctx.flags & kYAxisDown) {
+    float width, height;
+    GetPageSize(ctx, &width, &height);
+    y0 = height - y0;
+    y1 = height - y1;
+  }
+  Box box{{x0, y0, x1, y1}};
+  if (nodeFlag != 0) {
+    if (ctx.pages) ctx.pages->crop = box;
+  } else if (ctx.page_open) {
+    ctx.page.crop = box;
+  }
+  return kOk;
+}
+
+}  // extern "C"

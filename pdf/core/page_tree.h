@@ -1,0 +1,64 @@
+// The page tree: Pages nodes opened and closed by the caller, pages under the current
+// node, their boxes, and the /Pages and /Page objects.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/error_codes.h"
+#include "core/object_writer.h"
+#include "graphics/content_target.h"
+
+namespace docforge {
+
+struct DocumentContext;
+
+// x0, y0, x1, y1. Set when any coordinate differs from 0 by more than 0.001.
+struct Box {
+  std::array<float, 4> v{};
+  bool IsSet() const;
+  bool Equals(const Box& other) const;  // every coordinate within 0.001
+};
+
+// The smaller x0 and y0 and the larger x1 and y1 of two boxes.
+Box UnionBoxes(const Box& a, const Box& b);
+
+struct PagesNode {
+  ObjectRef object;
+  Box media, crop, bleed, trim, art;
+  std::vector<ObjectRef> kids;
+  int32_t count = 0;
+  ObjectRef parent_ref;
+  std::unique_ptr<PagesNode> parent;  // the node owns the chain above it
+};
+
+// The open page.
+struct PageState {
+  ObjectRef object;
+  Box media, crop_extent, bleed_extent, crop, bleed, trim, art;
+  PagesNode* parent = nullptr;
+  ObjectRef parent_ref;
+  WriteRequest content_request;  // each content stream takes a new number into it
+  StreamRecord content_stream;
+  std::vector<ObjectRef> contents;  // the page's content streams in the order opened
+  ContentTarget target;
+};
+
+ErrorCode CreatePagesNode(DocumentContext& ctx);
+ErrorCode ClosePagesNode(DocumentContext& ctx);
+ErrorCode CreatePage(DocumentContext& ctx);
+ErrorCode ClosePage(DocumentContext& ctx, bool keep_annotations);
+
+void SetPagePaper(DocumentContext& ctx, float width, float height);
+void SetCropOffset(DocumentContext& ctx, float top, float right, float bottom, float left);
+void SetBleedOffset(DocumentContext& ctx, float top, float right, float bottom, float left);
+
+// "[x0 y0 x1 y1]" and a line feed, without a separator before it.
+ErrorCode PutBoxArray(DocumentContext& ctx, const Box& box);
+
+// The /Resources dictionary of a page, form, pattern or appearance.
+ErrorCode WriteResources(DocumentContext& ctx, const ResourceSet& resources);
+
+}  // namespace docforge

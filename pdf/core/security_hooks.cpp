@@ -1,0 +1,89 @@
+#include "core/security_hooks.h"
+
+#include <nettle/md5.h>
+
+#include <string>
+
+#include "core/document_context.h"
+#include "core/error_report.h"
+#include "core/pdf_date.h"
+
+namespace docforge {
+
+bool EncryptionOn(const DocumentContext& ctx) { return ctx.security != nullptr; }
+
+void ResetEncryptionForLevel(DocumentContext&) {}
+
+void MakeFileId(DocumentContext& ctx) {
+  DocumentInfo& info = ctx.doc_info;
+  info.creation_date = PdfDateString();
+  info.mod_date = info.creation_date;
+
+  constexpr size_t kLimit = 256;
+  std::string collected;
+  auto append = [&](const std::string& piece) {
+    if (!piece.empty() && collected.size() + piece.size() < kLimit) collected += piece;
+  };
+  auto units = [](const std::u16string& text) {
+    std::string bytes;
+    for (char16_t u : text) {
+      bytes += char(u & 0xFF);  // low byte first, as the units are stored
+      bytes += char(u >> 8);
+    }
+    return bytes;
+  };
+  append(info.creation_date);
+  append(info.mod_date);
+  for (const std::u16string* text : {&info.author, &info.creator, &info.keywords, &info.subject, &info.title})
+    append(units(*text));
+
+  md5_ctx md5;
+  md5_init(&md5);
+  md5_update(&md5, collected.size(), reinterpret_cast<const uint8_t*>(collected.data()));
+  md5_digest(&md5, MD5_DIGEST_SIZE, ctx.file_id.data());
+}
+
+ErrorCode SetupEncryption(DocumentContext& ctx) {
+  // The standard security handler is installed here (ctx.security) when the options ask
+  // for encryption; until it is, documents are written unencrypted.
+  ctx.security.reset();
+  MakeFileId(ctx);
+  return kOk;
+}
+
+ErrorCode BeginEncryptBuffer(DocumentContext& ctx) {
+  ctx.encrypt_buffer.Rewind(true);
+  ctx.flags |= kEncryptCollect;
+  return kOk;
+}
+
+ErrorCode EncryptBuffered(DocumentContext& ctx, EncryptedForm form) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  ctx.flags &= ~kEncryptCollect;
+  BlockStream& buffer = ctx.encrypt_buffer;
+  std::span<uint8_t> data(buffer.data(), static_cast<size_t>(buffer.length()));
+  if (ctx.security && !data.empty())
+    ctx.security->EncryptObjectData(ctx.request.number, ctx.request.generation, data);
+  std::string text;
+  if (form == EncryptedForm::kRaw) {
+    text.assign(data.begin(), data.end());
+  } else {
+    for (uint8_t b : data) {
+      if (form == EncryptedForm::kHex) {
+        text += kHex[b >> 4];
+        text += kHex[b & 0xF];
+      } else if (b == '\n') {
+        text += "\\n";
+      } else if (b == '\r') {
+        text += "\\r";
+      } else {
+        if (b == '(' || b == ')' || b == '\\') text += '\\';
+        text += char(b);
+      }
+    }
+  }
+  buffer.Free();
+  return FileWrite(ctx, text.data(), 1, text.size(), ctx.output.get());
+}
+
+}  // namespace docforge

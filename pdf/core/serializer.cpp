@@ -1,0 +1,204 @@
+#include "core/serializer.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "core/document_context.h"
+#include "core/output_sink.h"
+#include "core/security_hooks.h"
+#include "core/text_encoding.h"
+
+namespace docforge {
+namespace {
+
+constexpr char kLowerHex[] = "0123456789abcdef";
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+constexpr size_t kStringLineLimit = 255;
+
+bool IsDelimiter(unsigned char c) {
+  switch (c) {
+    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}':
+    case '/': case '%':
+      return true;
+    default:
+      return false;
+  }
+}
+
+ErrorCode Separator(DocumentContext& ctx) {
+  if (ctx.column >= kLineBreakColumn) {
+    ctx.column = 0;
+    return OutWrite(ctx, "\n", 1);
+  }
+  if (ctx.column != 0) {
+    ctx.column += 1;
+    return OutWrite(ctx, " ", 1);
+  }
+  return kOk;
+}
+
+ErrorCode PutToken(DocumentContext& ctx, std::string_view token) {
+  if (ErrorCode rc = Separator(ctx)) return rc;
+  ErrorCode rc = OutWrite(ctx, token.data(), token.size());
+  ctx.column += static_cast<int32_t>(token.size());
+  return rc;
+}
+
+ErrorCode PutWithoutSeparator(DocumentContext& ctx, std::string_view text) {
+  ErrorCode rc = OutWrite(ctx, text.data(), text.size());
+  ctx.column += static_cast<int32_t>(text.size());
+  return rc;
+}
+
+// The encrypted form of a string: the opening delimiter, the bytes collected and
+// encrypted under the enclosing object's key, the closing delimiter.
+ErrorCode PutEncryptedString(DocumentContext& ctx, std::string_view bytes, EncryptedForm form) {
+  bool hex = form == EncryptedForm::kHex;
+  if (ErrorCode rc = OutPrintf(ctx, hex ? "<" : "(")) return rc;
+  if (ErrorCode rc = BeginEncryptBuffer(ctx)) return rc;
+  ErrorCode rc = RawWrite(ctx, bytes.data(), bytes.size());
+  ErrorCode enc = EncryptBuffered(ctx, form);
+  if (rc == kOk) rc = enc;
+  if (rc == kOk) rc = OutPrintf(ctx, hex ? ">" : ")");
+  ctx.column += 2;
+  return rc;
+}
+
+bool EncryptStrings(const DocumentContext& ctx) {
+  return EncryptionOn(ctx) && !(ctx.flags & kObjectStreamMember);
+}
+
+}  // namespace
+
+std::string FormatReal(double value, int precision) {
+  if (!std::isfinite(value)) return "0";
+  // A small negative value prints as 0, never as "-0" and never with its sign flipped.
+  if (precision != 0 && value < 0 && value > -std::pow(10.0, -precision)) value = 0;
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
+                         precision == 0 ? 6 : precision);
+  std::string text(buf, r.ptr);
+  if (text.find('.') != std::string::npos) {
+    while (text.size() > 1 && text.back() == '0') text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+  }
+  if (text == "-0" || text.empty()) return std::string(1, '0');
+  return text;
+}
+
+std::string EscapeName(std::string_view name) {
+  std::string out = "/";
+  for (unsigned char c : name) {
+    if (c < 0x21 || c > 0x7E || c == '#' || IsDelimiter(c)) {
+      out += '#';
+      out += kLowerHex[c >> 4];
+      out += kLowerHex[c & 0xF];
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
+std::string EscapeLiteralString(std::string_view bytes) {
+  std::string out = "(";
+  out.reserve(bytes.size() + bytes.size() / 100 + 8);
+  size_t line = 0;
+  for (char c : bytes) {
+    switch (c) {
+      case '\n': out += "\\n"; line += 2; break;
+      case '\r': out += "\\r"; line += 2; break;
+      case '\\': case '(': case ')': out += '\\'; out += c; line += 2; break;
+      default: out += c; line += 1; break;
+    }
+    if (line > kStringLineLimit) {
+      out += "\\\n";  // a line continuation, which readers drop
+      line = 0;
+    }
+  }
+  out += ')';
+  return out;
+}
+
+ErrorCode PutNewline(DocumentContext& ctx) {
+  ctx.column = 0;
+  return OutWrite(ctx, "\n", 1);
+}
+
+ErrorCode PutBoolean(DocumentContext& ctx, bool flag) { return PutToken(ctx, flag ? "true" : "false"); }
+
+ErrorCode PutInteger(DocumentContext& ctx, int64_t value) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return PutToken(ctx, std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+}
+
+ErrorCode PutReal(DocumentContext& ctx, float value, int precision) {
+  return PutToken(ctx, FormatReal(value, precision));
+}
+
+ErrorCode PutName(DocumentContext& ctx, std::string_view name) { return PutToken(ctx, EscapeName(name)); }
+
+ErrorCode PutKeyword(DocumentContext& ctx, std::string_view text, KeywordMode mode) {
+  if (mode == KeywordMode::kNoSeparator) return PutWithoutSeparator(ctx, text);
+  if (ErrorCode rc = PutToken(ctx, text)) return rc;
+  return mode == KeywordMode::kSeparatedLine ? PutNewline(ctx) : kOk;
+}
+
+ErrorCode PutLiteralString(DocumentContext& ctx, std::string_view bytes) {
+  return PutWithoutSeparator(ctx, EscapeLiteralString(bytes));
+}
+
+ErrorCode PutTextString(DocumentContext& ctx, std::string_view bytes) {
+  if (ErrorCode rc = Separator(ctx)) return rc;
+  if (EncryptStrings(ctx)) return PutEncryptedString(ctx, bytes, EncryptedForm::kLiteralEscaped);
+  return PutLiteralString(ctx, bytes);
+}
+
+ErrorCode PutUnicodeTextString(DocumentContext& ctx, std::string_view utf16be) {
+  if (ErrorCode rc = Separator(ctx)) return rc;
+  if (EncryptStrings(ctx)) {
+    return PutEncryptedString(ctx, utf16be,
+                              ctx.ascii_filter ? EncryptedForm::kHex : EncryptedForm::kLiteralEscaped);
+  }
+  if (!ctx.ascii_filter) return PutLiteralString(ctx, utf16be);
+  std::string hex = "<";
+  for (unsigned char c : utf16be) {
+    hex += kUpperHex[c >> 4];
+    hex += kUpperHex[c & 0xF];
+  }
+  hex += '>';
+  return PutWithoutSeparator(ctx, hex);
+}
+
+ErrorCode PutUnicodeHexString(DocumentContext& ctx, std::u16string_view units, bool brackets) {
+  std::string text;
+  if (brackets) text += '<';
+  for (char16_t u : units) {
+    for (int shift = 12; shift >= 0; shift -= 4) text += kUpperHex[(u >> shift) & 0xF];
+  }
+  if (brackets) text += '>';
+  return PutWithoutSeparator(ctx, text);
+}
+
+ErrorCode PutHexString(DocumentContext& ctx, const uint8_t* bytes, size_t count) {
+  std::string text = "<";
+  for (size_t i = 0; i < count; ++i) {
+    text += kLowerHex[bytes[i] >> 4];
+    text += kLowerHex[bytes[i] & 0xF];
+  }
+  text += '>';
+  return PutToken(ctx, text);
+}
+
+ErrorCode PutRawBytes(DocumentContext& ctx, const void* bytes, size_t count) {
+  return PutWithoutSeparator(ctx, std::string_view(static_cast<const char*>(bytes), count));
+}
+
+ErrorCode PutTextStringU16(DocumentContext& ctx, std::u16string_view text) {
+  if (auto bytes = ToPdfDocString(text)) return PutTextString(ctx, *bytes);
+  return PutUnicodeTextString(ctx, ToUtf16BE(text));
+}
+
+}  // namespace docforge

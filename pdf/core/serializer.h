@@ -1,0 +1,55 @@
+// Token writers for PDF syntax: numbers, names, strings, keywords. They share one rule
+// for separating tokens (a space, or a line feed once a line reached 80 columns), one
+// number format and the string escapes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/error_codes.h"
+
+namespace docforge {
+
+struct DocumentContext;
+
+inline constexpr int32_t kLineBreakColumn = 80;
+
+// Separator modes of PutKeyword.
+enum class KeywordMode : char {
+  kNoSeparator = 'c',
+  kSeparated = 's',
+  kSeparatedLine = 'r',  // separator, text, line feed
+};
+
+// Number text: fixed notation with `precision` decimals (six when 0), trailing zeros and
+// a trailing point removed, never "-0". Independent of the C locale.
+std::string FormatReal(double value, int precision);
+// "/name" with every byte outside 0x21-0x7E, the delimiters and '#' as #xx.
+std::string EscapeName(std::string_view name);
+// "(...)" with \n \r \\ \( \) and a line continuation after every 256 output bytes.
+std::string EscapeLiteralString(std::string_view bytes);
+
+ErrorCode PutNewline(DocumentContext& ctx);
+ErrorCode PutBoolean(DocumentContext& ctx, bool flag);
+ErrorCode PutInteger(DocumentContext& ctx, int64_t value);
+ErrorCode PutReal(DocumentContext& ctx, float value, int precision);
+ErrorCode PutName(DocumentContext& ctx, std::string_view name);
+ErrorCode PutKeyword(DocumentContext& ctx, std::string_view text, KeywordMode mode);
+ErrorCode PutLiteralString(DocumentContext& ctx, std::string_view bytes);
+// A byte string: encrypted when encryption is on, else a literal string.
+ErrorCode PutTextString(DocumentContext& ctx, std::string_view bytes);
+// A text string given in its UTF-16 text-string form as bytes (FE FF first, big-endian):
+// a hexadecimal string when the ASCII filter is on, else a literal string.
+ErrorCode PutUnicodeTextString(DocumentContext& ctx, std::string_view utf16be);
+// Each unit as "%04X", between "<" and ">" when `brackets`.
+ErrorCode PutUnicodeHexString(DocumentContext& ctx, std::u16string_view units, bool brackets);
+// "<" hex digits ">" (lower case), with a separator.
+ErrorCode PutHexString(DocumentContext& ctx, const uint8_t* bytes, size_t count);
+ErrorCode PutRawBytes(DocumentContext& ctx, const void* bytes, size_t count);
+// A UTF-16 text in the text-string form that fits: PDFDocEncoding when every character
+// has a byte, else UTF-16BE behind FE FF.
+ErrorCode PutTextStringU16(DocumentContext& ctx, std::u16string_view text);
+
+}  // namespace docforge

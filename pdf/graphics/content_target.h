@@ -1,0 +1,163 @@
+// Content targets (a page, a form or pattern under definition, an annotation
+// appearance), the graphics-state stack that mirrors what the written q/Q hold, and the
+// resources a target's content uses.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/text_state.h"
+
+namespace docforge {
+
+// Where a content stream stands in the operator order.
+enum class InsertionState : int32_t {
+  kPageLevel = 0,
+  kInText = 1,      // inside BT..ET
+  kInPath = 2,      // a path is under construction
+  kInInlineImage = 3,  // inside BI..EI
+};
+
+// Life of a target's own content stream.
+enum class ContentStreamState : int32_t {
+  kNoOwnStream = 0,    // forms and patterns collect into a capture buffer
+  kReopenOnWrite = 1,  // closed; the next byte written opens a new stream object
+  kOpen = 2,           // open, or re-opening held back while another object is written
+  kClosedForGood = 3,
+};
+
+// Bits of a graphics-state record's flag word that the gate owns.
+enum GraphicsStateFlag : uint32_t {
+  kMatrixFlushUnderWay = 0x20,
+  kTextFlushUnderWay = 0x40,
+};
+
+// Colour space kinds used as colour and colour-space words.
+enum ColorSpaceKind : int32_t {
+  kDeviceRGB = 4096,
+  kDeviceGray = 4097,
+  kDeviceCMYK = 4098,
+  kPatternSpace = 4099,
+  kSeparation = 4100,
+  kCalGray = 4101,
+  kCalRGB = 4102,
+  kLab = 4103,
+  kICCBased = 4104,
+  kNoColorSpace = 4105,
+};
+
+struct DashPattern {
+  std::vector<float> array;
+  float phase = 0;
+};
+
+struct ColorValue {
+  int32_t kind = kDeviceGray;
+  std::array<float, 4> components{};
+};
+
+// One recorded path segment (filled in by the path operators).
+struct PathPoint {
+  int32_t kind = 0;
+  float x = 0, y = 0;
+};
+
+using Matrix = std::array<float, 6>;
+inline constexpr Matrix kIdentityMatrix = {1, 0, 0, 1, 0, 0};
+
+// One q/Q level of a target.
+struct GraphicsStateRecord {
+  uint32_t flags = 0;
+  TextStateRecord text;  // read and written by the text subsystem
+  float line_width = 1.0f;
+  DashPattern dash;
+  ColorValue fill, stroke;
+  std::array<int32_t, 2> reserved{};
+  int32_t fill_space = kDeviceGray;
+  int32_t stroke_space = kDeviceGray;
+  int32_t ext_gstate = 0;  // index + 1 into the target's ExtGStates; 0 none
+  FontRequest font_request;
+  ContentStreamState stream_state = ContentStreamState::kNoOwnStream;
+  int32_t cm_count = 0;  // pl_SetCm calls; the y-down conversion reads it
+  Matrix ctm = kIdentityMatrix;
+  std::vector<PathPoint> path;
+};
+
+// Procedure sets a target's content needs (/ProcSet).
+enum ProcSetFlag : uint8_t {
+  kProcSetPDF = 1,
+  kProcSetText = 2,
+  kProcSetImageB = 4,
+  kProcSetImageC = 8,
+  kProcSetImageI = 16,
+};
+
+struct ObjectRef {
+  uint32_t number = 0;
+  uint32_t generation = 0;
+};
+
+struct FontResourceRef {
+  ObjectRef object;
+  int32_t font_index = 0;
+};
+
+struct FontResourceName {
+  std::string name;
+  uint8_t use_name = 0;  // when set the font is listed under this name
+};
+
+// An image placed by a target: /I<image_number>.
+struct XObjectEntry {
+  ObjectRef object;
+  int32_t image_number = 0;
+  int32_t resource_index = 0;
+};
+
+struct FormEntry {
+  ObjectRef object;
+  bool used = false;
+};
+
+// An ExtGState a target selected; /GS<i+1>.
+struct ExtGStateRecord {
+  ObjectRef object;
+};
+
+// The resources one target's content uses; it becomes the target's /Resources.
+struct ResourceSet {
+  uint8_t procsets = 0;
+  std::vector<FontResourceRef> fonts;
+  std::map<int32_t, XObjectEntry> images;
+  std::vector<int32_t> color_spaces;
+  std::vector<int32_t> patterns;
+  std::map<int32_t, ObjectRef> own_patterns;
+  std::vector<int32_t> shadings;
+  std::vector<FontResourceName> font_names;
+  std::vector<ExtGStateRecord> ext_gstates;
+  int32_t default_gray = 0, default_rgb = 0, default_cmyk = 0;
+  std::map<int32_t, FormEntry> forms;
+};
+
+// Bytes a form or pattern definition collects while the page's stream stays put.
+struct CaptureBuffer {
+  std::vector<uint8_t> data;
+};
+
+struct ContentTarget {
+  InsertionState insertion = InsertionState::kPageLevel;
+  std::vector<GraphicsStateRecord> states;  // bottom first
+  ResourceSet resources;
+  CaptureBuffer capture;
+  std::array<float, 4> bbox{};
+
+  GraphicsStateRecord* current() { return states.empty() ? nullptr : &states.back(); }
+  const GraphicsStateRecord* current() const {
+    return states.empty() ? nullptr : &states.back();
+  }
+};
+
+}  // namespace docforge

@@ -1,0 +1,19 @@
+// pl_PushState and pl_PopState: "q" and "Q" on the current content target.
+#include "core/handle.h"
+#include "graphics/graphics_state_stack.h"
+
+using namespace docforge;
+
+extern "C" {
+
+DOCFORGE_API int pl_PushState(PL_HANDLE handle) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return PushGraphicsState(ctx); });
+}
+
+DOCFORGE_API int pl_PopState(PL_HANDLE handle) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return PopGraphicsState(ctx); });
+}
+
+}  // extern "C"

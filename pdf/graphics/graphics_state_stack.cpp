@@ -1,0 +1,82 @@
+#include "graphics/graphics_state_stack.h"
+
+#include <algorithm>
+
+#include "core/document_context.h"
+#include "core/error_report.h"
+#include "core/serializer.h"
+#include "graphics/content_gate.h"
+
+namespace docforge {
+
+void PushContentTarget(DocumentContext& ctx, ContentTarget* target) { ctx.targets.push_back(target); }
+
+void PopContentTarget(DocumentContext& ctx) {
+  if (!ctx.targets.empty()) ctx.targets.pop_back();
+}
+
+void RemoveContentTarget(DocumentContext& ctx, ContentTarget* target) {
+  std::erase(ctx.targets, target);
+}
+
+void InitTargetGraphicsState(ContentTarget& target) {
+  if (!target.current()) target.states.emplace_back();
+}
+
+void PushGraphicsStateCopy(ContentTarget& target) {
+  if (target.states.empty()) {
+    target.states.emplace_back();
+  } else {
+    GraphicsStateRecord copy = target.states.back();
+    target.states.push_back(std::move(copy));
+  }
+}
+
+void DropGraphicsState(ContentTarget& target) {
+  if (!target.states.empty()) target.states.pop_back();
+}
+
+ErrorCode PushGraphicsState(DocumentContext& ctx) {
+  ContentTarget* target = ctx.current_target();
+  if (!target || !target->current()) return RecordCodeError(ctx, kEmptyPageParameters);
+  if (ErrorCode rc = EmitOperator(ctx, kOpSave)) return rc;
+  PushGraphicsStateCopy(*target);
+  return kOk;
+}
+
+ErrorCode PopGraphicsState(DocumentContext& ctx) {
+  ContentTarget* target = ctx.current_target();
+  if (!target || !target->current()) return RecordCodeError(ctx, kEmptyPageParameters);
+  // The bottom record is the target's own state, not a push: refusing keeps q/Q balanced.
+  if (target->states.size() < 2) return RecordCodeError(ctx, kEmptyPointer);
+  if (ErrorCode rc = EmitOperator(ctx, kOpRestore)) return rc;
+  // The restored record's stream state is the live one: the stream may have been split
+  // or re-opened since the q.
+  ContentStreamState live = target->current()->stream_state;
+  DropGraphicsState(*target);
+  target->current()->stream_state = live;
+  ctx.text->RestoreTextState(ctx, *target->current());
+  return kOk;
+}
+
+ErrorCode BeginContentCapture(DocumentContext& ctx, CaptureBuffer* buffer) {
+  ContentTarget* target = ctx.current_target();
+  if (!target || !target->current()) return kOk;
+  if (ErrorCode rc = FlushPendingTextForClose(ctx)) return rc;
+  ctx.capture_stack.push_back(buffer);
+  return kOk;
+}
+
+ErrorCode EndContentCapture(DocumentContext& ctx) {
+  ContentTarget* target = ctx.current_target();
+  if (!target || !target->current()) return kOk;
+  if (ErrorCode rc = FlushPendingTextForClose(ctx)) return rc;
+  ErrorCode rc = kOk;
+  if (target->insertion == InsertionState::kInText) rc = PutKeyword(ctx, "ET", KeywordMode::kSeparatedLine);
+  if (target->insertion == InsertionState::kInInlineImage)
+    rc = PutKeyword(ctx, "EI", KeywordMode::kSeparatedLine);
+  if (!ctx.capture_stack.empty()) ctx.capture_stack.pop_back();
+  return rc;
+}
+
+}  // namespace docforge

@@ -1,0 +1,94 @@
+#include "core/serializer.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "writer_fixture.h"
+
+namespace docforge {
+namespace {
+
+struct RealCase {
+  double value;
+  int precision;
+  const char* text;
+};
+
+TEST(Serializer, PutRealFormatsAtEachPrecisionWithoutNegativeZero) {
+  const RealCase cases[] = {
+      {1.5, 3, "1.5"},        {2.0, 3, "2"},          {-0.0004, 3, "0"},     {0.0004, 3, "0"},
+      {595.2756, 3, "595.276"}, {100, 3, "100"},      {-12.5, 3, "-12.5"},   {1e-4, 3, "0"},
+      {1e-4, 5, "0.0001"},    {-0.0000001, 0, "0"},   {0.1234567, 0, "0.123457"},
+      {-0.0004, 1, "0"},      {-0.06, 1, "0"},      {-0.0006, 3, "0"}, {-0.0016, 3, "-0.002"}, {-0.001, 3, "-0.001"},     {12345678, 2, "12345678"},
+      {-0.0, 3, "0"},         {0.5, 0, "0.5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatReal(c.value, c.precision), c.text) << c.value;
+}
+
+TEST(Serializer, NumbersIgnoreTheCallersLocale) {
+  const char* old = std::setlocale(LC_ALL, nullptr);
+  std::string saved = old ? old : "C";
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) std::setlocale(LC_ALL, "C.UTF-8");
+  EXPECT_EQ(FormatReal(1.25, 3), "1.25");
+  std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(Serializer, NamesEscapeEveryByteOutsideRegularCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Type", "/Type"},         {"\xE9", "/#e9"},     {"\x1F", "/#1f"},   {"a b", "/a#20b"},
+      {"\x7F", "/#7f"},          {"A#B", "/A#23B"},    {"x(y)", "/x#28y#29"}, {"[]<>{}/%", "/#5b#5d#3c#3e#7b#7d#2f#25"},
+      {"", "/"},
+  };
+  for (const auto& [name, text] : cases) EXPECT_EQ(EscapeName(name), text);
+}
+
+TEST(Serializer, LiteralStringsEscapeAndContinuePast255Bytes) {
+  EXPECT_EQ(EscapeLiteralString("a\nb\rc\\d(e)f"), "(a\\nb\\rc\\\\d\\(e\\)f)");
+  std::string plain(300, 'x');
+  EXPECT_EQ(EscapeLiteralString(plain), "(" + std::string(256, 'x') + "\\\n" + std::string(44, 'x') + ")");
+  EXPECT_EQ(EscapeLiteralString(""), "()");
+}
+
+TEST(Serializer, SerializerBreaksLinesAt80Columns) {
+  test::CapturedOutput out;
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(PutInteger(out.ctx, 1000 + i), kOk);
+  std::string bytes = out.Bytes();
+  // Tokens of 4 characters and a space: after 17 tokens the column is 84.
+  std::string first_line = bytes.substr(0, bytes.find('\n'));
+  EXPECT_EQ(first_line.size(), 84u);
+  EXPECT_EQ(first_line.back(), '6');
+  EXPECT_EQ(bytes.substr(first_line.size(), 5), "\n1017");
+}
+
+TEST(Serializer, KeywordModesPlaceSeparatorsAndLineFeeds) {
+  test::CapturedOutput out;
+  PutInteger(out.ctx, 12);
+  PutInteger(out.ctx, 0);
+  PutKeyword(out.ctx, "R", KeywordMode::kSeparated);
+  PutKeyword(out.ctx, "]", KeywordMode::kNoSeparator);
+  PutKeyword(out.ctx, "obj", KeywordMode::kSeparatedLine);
+  PutName(out.ctx, "Length");
+  PutBoolean(out.ctx, true);
+  EXPECT_EQ(out.Bytes(), "12 0 R] obj\n/Length true");
+}
+
+TEST(Serializer, TextStringsTakePdfDocEncodingOrUtf16) {
+  test::CapturedOutput out;
+  PutTextStringU16(out.ctx, u"Caf\u00E9");
+  PutTextStringU16(out.ctx, u"\u65E5");
+  out.ctx.ascii_filter = true;
+  PutTextStringU16(out.ctx, u"A\u65E5");
+  EXPECT_EQ(out.Bytes(), "(Caf\xE9) (\xFE\xFF\x65\xE5) <FEFF004165E5>");
+}
+
+TEST(Serializer, HexStringsUseLowerCaseDigits) {
+  test::CapturedOutput out;
+  const uint8_t bytes[] = {0x00, 0xAB, 0x7F};
+  PutHexString(out.ctx, bytes, 3);
+  PutUnicodeHexString(out.ctx, u"\u00ABz", true);
+  EXPECT_EQ(out.Bytes(), "<00ab7f><00AB007A>");
+}
+
+}  // namespace
+}  // namespace docforge

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "core/ascii85_encoder.h"
+#include "core/flate_encoder.h"
+#include "core/output_sink.h"
+#include "writer_fixture.h"
+
+namespace docforge {
+namespace {
+
+// Deterministic bytes that compress only a little.
+std::string Noise(size_t n) {
+  std::string s(n, '\0');
+  uint32_t x = 12345;
+  for (auto& c : s) {
+    x = x * 1103515245 + 12345;
+    c = char(x >> 16);
+  }
+  return s;
+}
+
+// Decodes with Python's zlib and base64 and prints the data's length and a digest.
+std::string Decoded(const std::string& python_expr, const std::string& encoded) {
+  return test::Python("import sys, zlib, base64, hashlib\nd = sys.stdin.buffer.read()\nr = " + python_expr +
+                          "\nprint(len(r), hashlib.md5(r).hexdigest())",
+                      encoded);
+}
+
+std::string Expected(const std::string& data) {
+  return test::Python("import sys, hashlib\nd = sys.stdin.buffer.read()\nprint(len(d), hashlib.md5(d).hexdigest())",
+                      data);
+}
+
+TEST(Ascii85, EncodesGroupsZerosAndPartialGroups) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {std::string(4, '\0'), "z~>\n"},
+      {std::string("\0\0\0\1", 4), "!!!!\"~>\n"},
+      {"\xFF", "rr~>\n"},
+      {"", "~>\n"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    Ascii85Encode(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), Ascii85End::kEndOfData, &out);
+    EXPECT_EQ(out, c.text);
+  }
+  std::string groups(52 * 4, '\x11');
+  std::string out;
+  Ascii85Encode(reinterpret_cast<const uint8_t*>(groups.data()), groups.size(), Ascii85End::kLineFeed, &out);
+  EXPECT_EQ(out.find('\n'), 65u);
+  EXPECT_EQ(out.find('\n', 66), 131u);
+}
+
+TEST(Ascii85, OutputDecodesWithAnIndependentDecoder) {
+  for (size_t n : {1u, 3u, 256u, 1000u, 1027u}) {
+    std::string data = Noise(n);
+    data[n / 2] = 0;
+    std::string out;
+    Ascii85Encode(reinterpret_cast<const uint8_t*>(data.data()), data.size(), Ascii85End::kEndOfData, &out);
+    EXPECT_EQ(Decoded("base64.a85decode(d.strip(), adobe=True)", out), Expected(data)) << n;
+  }
+}
+
+TEST(Flate, OneShotOutputIsAZlibStream) {
+  for (size_t n : {0u, 1u, 256u, 5000u}) {
+    std::string data = Noise(n);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(FlateCompress(reinterpret_cast<const uint8_t*>(data.data()), data.size(), &out), kEncoderOk);
+    EXPECT_EQ(Decoded("zlib.decompress(d)", std::string(out.begin(), out.end())), Expected(data)) << n;
+  }
+}
+
+// The sink's streaming compressor, with and without the ASCII85 step, over lengths that
+// fill the 256-byte blocks exactly and not.
+TEST(Flate, StreamingDeflateDecodesAlsoAtExactBlockMultiples) {
+  for (bool ascii : {false, true}) {
+    for (size_t n : {1u, 255u, 256u, 512u, 4096u, 70000u}) {
+      test::CapturedOutput out;
+      out.ctx.ascii_filter = ascii;
+      std::string data = Noise(n);
+      ASSERT_EQ(DeflateBegin(out.ctx), kOk);
+      // Written in uneven pieces, as operators arrive.
+      for (size_t i = 0; i < n; i += 37) {
+        ASSERT_EQ(DeflateWrite(out.ctx, reinterpret_cast<const uint8_t*>(data.data()) + i, std::min<size_t>(37, n - i)),
+                  kOk);
+      }
+      ASSERT_EQ(DeflateEnd(out.ctx), kOk);
+      EXPECT_FALSE(out.ctx.flags & 0x800u);
+      std::string bytes = out.Bytes();
+      std::string expr = ascii ? "zlib.decompress(base64.a85decode(d.strip(), adobe=True))" : "zlib.decompress(d)";
+      EXPECT_EQ(Decoded(expr, bytes), Expected(data)) << n << " ascii " << ascii;
+      if (ascii) {
+        EXPECT_EQ(bytes.find_first_not_of("!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuz\n~"),
+                  std::string::npos);
+        EXPECT_EQ(bytes.substr(bytes.size() - 3), "~>\n");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace docforge
