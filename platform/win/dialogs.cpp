@@ -1,6 +1,7 @@
 // The save and open dialogs and the colour chooser, answered from the queue.
 #include "win/dialogs.h"
 
+#include <cstring>
 #include <string>
 
 #include "answer_queue.h"
