@@ -1,0 +1,172 @@
+// String and font objects. A font object is made from a real font file through
+// FreeType: its names, weight and units per em fill the metrics record, its character
+// map the glyph set; a string object carries glyph handles and their positions.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine_objects.h"
+
+using namespace engine;
+
+namespace {
+
+struct FreeTypeLibrary {
+  FT_Library lib = nullptr;
+  ~FreeTypeLibrary() {
+    if (lib) FT_Done_FreeType(lib);
+  }
+};
+struct FreeTypeFace {
+  FT_Face face = nullptr;
+  ~FreeTypeFace() {
+    if (face) FT_Done_Face(face);
+  }
+};
+
+struct Font {
+  FONTOBJ fo{};
+  IFIMETRICS ifi{};
+  // Declared in this order so that the face is released before its library.
+  FreeTypeLibrary library;
+  FreeTypeFace face;
+  XFORMOBJ* xform = nullptr;
+  std::vector<uint32_t> handles;
+  std::vector<WCRUN> runs;
+  FD_GLYPHSET glyphset{};
+  ~Font() { EngDeleteXform(xform); }
+};
+
+struct String {
+  STROBJ so{};
+  std::vector<GLYPHPOS> positions;
+  std::u16string text;
+  uint32_t batch = 0;
+  size_t enum_pos = 0;
+  bool all_at_once = false;
+};
+
+Font* font_of(FONTOBJ* fo) { return reinterpret_cast<Font*>(fo); }
+String* string_of(STROBJ* so) { return reinterpret_cast<String*>(so); }
+
+void copy_name(char16_t (&out)[64], const char* in) {
+  std::fill(std::begin(out), std::end(out), u'\0');
+  if (!in) return;
+  for (size_t i = 0; i < 63 && in[i]; ++i) out[i] = char16_t(static_cast<unsigned char>(in[i]));
+}
+
+// Consecutive characters of the character map become one run of glyph handles.
+void build_glyphset(Font& f) {
+  std::vector<std::pair<char16_t, uint32_t>> map;
+  FT_UInt glyph = 0;
+  for (FT_ULong c = FT_Get_First_Char(f.face.face, &glyph); glyph != 0 && c <= 0xFFFF;
+       c = FT_Get_Next_Char(f.face.face, c, &glyph))
+    map.emplace_back(char16_t(c), glyph);
+  f.handles.reserve(map.size());
+  for (size_t i = 0; i < map.size(); ++i) {
+    if (i == 0 || map[i].first != map[i - 1].first + 1 || f.runs.back().cGlyphs == 0xFFFF)
+      f.runs.push_back(WCRUN{map[i].first, 0, nullptr});
+    ++f.runs.back().cGlyphs;
+    f.handles.push_back(map[i].second);
+  }
+  size_t at = 0;
+  for (WCRUN& r : f.runs) {
+    r.phg = f.handles.data() + at;
+    at += r.cGlyphs;
+  }
+  f.glyphset.cGlyphsSupported = uint32_t(f.handles.size());
+  f.glyphset.cRuns = uint32_t(f.runs.size());
+  f.glyphset.awcrun = f.runs.data();
+}
+
+}  // namespace
+
+extern "C" {
+
+ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
+                                     const XFORML* transform, uint32_t flags) {
+  if (!path) return nullptr;
+  auto f = std::make_unique<Font>();
+  if (FT_Init_FreeType(&f->library.lib) != 0) return nullptr;
+  if (FT_New_Face(f->library.lib, path, FT_Long(face_index), &f->face.face) != 0) return nullptr;
+  FT_Face face = f->face.face;
+  copy_name(f->ifi.familyName, face->family_name);
+  copy_name(f->ifi.styleName, face->style_name);
+  copy_name(f->ifi.faceName, face->family_name);
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  f->ifi.usWinWeight = os2 ? os2->usWeightClass : (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+  f->ifi.fwdUnitsPerEm = face->units_per_EM ? face->units_per_EM : 1000;
+  f->ifi.fwdWinAscender = int16_t(face->ascender);
+  f->ifi.fwdWinDescender = int16_t(-face->descender);
+  f->ifi.fsSelection = os2 ? os2->fsSelection : 0;
+  f->fo.iUniq = next_unique();
+  f->fo.flFontType = FO_TYPE_TRUETYPE | (flags & (FO_SIM_BOLD | FO_SIM_ITALIC | FO_VERT_FACE));
+  f->fo.sizLogResPpi = SIZEL{600, 600};
+  f->xform = EngCreateXform(transform);
+  build_glyphset(*f);
+  return &f.release()->fo;
+}
+
+ENGINE_API void EngHostDeleteFont(FONTOBJ* font) { delete font_of(font); }
+
+ENGINE_API IFIMETRICS* FONTOBJ_pifi(FONTOBJ* font) { return font ? &font_of(font)->ifi : nullptr; }
+
+ENGINE_API XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* font) {
+  return font ? font_of(font)->xform : nullptr;
+}
+
+ENGINE_API FD_GLYPHSET* FONTOBJ_pfdg(FONTOBJ* font) {
+  return font ? &font_of(font)->glyphset : nullptr;
+}
+
+ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint32_t count,
+                                       const POINTL* positions, int glyph_indices,
+                                       int all_at_once, uint32_t batch) {
+  if ((count && (!text || !positions)) || (!glyph_indices && !font)) return nullptr;
+  auto s = std::make_unique<String>();
+  s->text.assign(text, count);
+  s->batch = batch ? batch : 1;
+  s->all_at_once = all_at_once != 0;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    GLYPHPOS g{};
+    g.hg = glyph_indices ? text[i] : FT_Get_Char_Index(font_of(font)->face.face, text[i]);
+    g.ptl = positions[i];
+    s->positions.push_back(g);
+    if (i == 0) left = right = g.ptl.x, top = bottom = g.ptl.y;
+    left = std::min(left, g.ptl.x);
+    right = std::max(right, g.ptl.x);
+    top = std::min(top, g.ptl.y);
+    bottom = std::max(bottom, g.ptl.y);
+  }
+  s->so.cGlyphs = count;
+  s->so.flAccel = glyph_indices ? SO_GLYPHINDEX_TEXT : 0;
+  s->so.rclBkGround = RECTL{left, top, right + 1, bottom + 1};
+  s->so.pgp = s->all_at_once ? s->positions.data() : nullptr;
+  s->so.pwszOrg = s->text.data();
+  return &s.release()->so;
+}
+
+ENGINE_API void EngHostDeleteString(STROBJ* string) { delete string_of(string); }
+
+ENGINE_API void STROBJ_vEnumStart(STROBJ* string) {
+  if (string) string_of(string)->enum_pos = 0;
+}
+
+ENGINE_API int STROBJ_bEnum(STROBJ* string, uint32_t* count, GLYPHPOS** positions) {
+  String* s = string ? string_of(string) : nullptr;
+  if (!s || !count || !positions) return 0;
+  const size_t step = s->all_at_once ? s->positions.size() : s->batch;
+  const size_t n = std::min(step, s->positions.size() - s->enum_pos);
+  *count = uint32_t(n);
+  *positions = n ? s->positions.data() + s->enum_pos : nullptr;
+  s->enum_pos += n;
+  return s->enum_pos < s->positions.size() ? 1 : 0;
+}
+
+}  // extern "C"

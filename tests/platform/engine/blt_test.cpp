@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine.h"
+
+namespace {
+
+TEST(EngineRop, ThreeOperandTableMatchesTheCommonCodes) {
+  struct Case { uint8_t rop, d, s, p, out; } cases[] = {
+      {0xCC, 0x0F, 0x33, 0x55, 0x33},  // source copy
+      {0xF0, 0x0F, 0x33, 0x55, 0x55},  // pattern copy
+      {0x66, 0x0F, 0x33, 0x55, 0x3C},  // source xor destination
+      {0x00, 0x0F, 0x33, 0x55, 0x00},  // blackness
+      {0xFF, 0x0F, 0x33, 0x55, 0xFF},  // whiteness
+      {0x88, 0x0F, 0x33, 0x55, 0x03},  // source and destination
+      {0x5A, 0x0F, 0x33, 0x55, 0x5A},  // pattern xor destination
+  };
+  for (const Case& c : cases) EXPECT_EQ(EngApplyRop3(c.rop, c.d, c.s, c.p), c.out) << int(c.rop);
+}
+
+// A driver whose copy hook records what it was handed.
+struct Copied {
+  int calls = 0;
+  RECTL rect{};
+  std::vector<uint32_t> pixels;
+};
+Copied copied;
+
+int RecordCopyBits(SURFOBJ*, SURFOBJ* source, CLIPOBJ*, XLATEOBJ*, RECTL* rect, POINTL*) {
+  ++copied.calls;
+  copied.rect = *rect;
+  copied.pixels.clear();
+  for (int y = 0; y < source->sizlBitmap.cy; ++y)
+    for (int x = 0; x < source->sizlBitmap.cx; ++x) {
+      const uint8_t* p = static_cast<uint8_t*>(source->pvScan0) + source->lDelta * y + 3 * x;
+      copied.pixels.push_back(p[0] | (p[1] << 8) | (p[2] << 16));
+    }
+  return 1;
+}
+
+TEST(EngineBlt, BlitToDeviceSurfaceGoesThroughTheCopyHook) {
+  DRVFN fns[] = {{INDEX_DrvCopyBits, reinterpret_cast<void*>(&RecordCopyBits)}};
+  DRVENABLEDATA data{0x20000, 1, fns};
+  HDEV device = EngHostCreateDevice(&data);
+  HSURF surface = EngCreateDeviceSurface(nullptr, SIZEL{100, 100}, BMF_24BPP);
+  ASSERT_TRUE(EngAssociateSurface(surface, device, HOOK_COPYBITS | HOOK_BITBLT));
+  SURFOBJ* target = EngLockSurface(surface);
+
+  const uint32_t colours[] = {0x000000, 0x0000FF};  // black, red (device order)
+  HPALETTE pal = EngCreatePalette(PAL_INDEXED, 2, colours, 0, 0, 0);
+  XLATEOBJ* xlate = EngCreateXlate(pal, nullptr);
+  HSURF mono = EngCreateBitmap(SIZEL{2, 2}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+  SURFOBJ* source = EngLockSurface(mono);
+  static_cast<uint8_t*>(source->pvScan0)[0] = 0x80;  // (0,0) set
+
+  const RECTL rect{10, 20, 12, 22};
+  const POINTL origin{0, 0};
+  copied = Copied{};
+  ASSERT_TRUE(EngBitBlt(target, source, nullptr, nullptr, xlate, &rect, &origin, nullptr, nullptr,
+                        nullptr, 0xCCCC));
+  EXPECT_EQ(copied.calls, 1);
+  EXPECT_EQ(copied.rect.left, 10);
+  EXPECT_EQ(copied.pixels, (std::vector<uint32_t>{0x0000FF, 0, 0, 0}));
+
+  // Stretching a 2x2 source over 4x4 repeats each pixel twice each way.
+  const RECTL big{0, 0, 4, 4}, small{0, 0, 2, 2};
+  ASSERT_TRUE(EngStretchBlt(target, source, nullptr, nullptr, xlate, nullptr, nullptr, &big,
+                            &small, nullptr, 3));
+  ASSERT_EQ(copied.pixels.size(), 16u);
+  EXPECT_EQ(copied.pixels[0], 0x0000FFu);
+  EXPECT_EQ(copied.pixels[5], 0x0000FFu);
+  EXPECT_EQ(copied.pixels[2], 0u);
+
+  // A brush fill (pattern copy) needs no source.
+  BRUSHOBJ* brush = EngCreateSolidBrush(0x00FF00, 0x00FF00);
+  ASSERT_TRUE(EngBitBlt(target, nullptr, nullptr, nullptr, nullptr, &small, nullptr, nullptr,
+                        brush, nullptr, 0xF0F0));
+  EXPECT_EQ(copied.pixels, (std::vector<uint32_t>(4, 0x00FF00)));
+  EXPECT_FALSE(EngBitBlt(target, nullptr, nullptr, nullptr, nullptr, &small, nullptr, nullptr,
+                         brush, nullptr, 0xCCCC));  // a source rop without a source
+
+  EngDeleteBrush(brush);
+  EngUnlockSurface(source);
+  EngDeleteSurface(mono);
+  EngDeleteXlate(xlate);
+  EngDeletePalette(pal);
+  EngUnlockSurface(target);
+  EngDeleteSurface(surface);
+  EngHostDeleteDevice(device);
+}
+
+TEST(EngineBlt, ClipLimitsTheBitmapTarget) {
+  HSURF bitmap = EngCreateBitmap(SIZEL{4, 1}, 0, BMF_24BPP, BMF_TOPDOWN | BMF_ZEROINIT, nullptr);
+  SURFOBJ* so = EngLockSurface(bitmap);
+  CLIPOBJ* clip = EngCreateClip();
+  const RECTL inside{1, 0, 3, 1};
+  EngClipSetRects(clip, &inside, 1);
+  const RECTL all{-5, -5, 10, 10};
+  ASSERT_TRUE(EngBitBlt(so, nullptr, nullptr, clip, nullptr, &all, nullptr, nullptr, nullptr,
+                        nullptr, 0xFFFF));
+  const uint8_t* p = static_cast<uint8_t*>(so->pvScan0);
+  EXPECT_EQ(p[0], 0);
+  EXPECT_EQ(p[3], 0xFF);
+  EXPECT_EQ(p[8], 0xFF);
+  EXPECT_EQ(p[9], 0);
+  EngDeleteClip(clip);
+  EngUnlockSurface(so);
+  EngDeleteSurface(bitmap);
+}
+
+// Realisation through the driver: the engine asks the device's hook once.
+int realize_calls = 0;
+int Realize(BRUSHOBJ* brush, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ*, uint32_t hatch) {
+  ++realize_calls;
+  auto* r = static_cast<uint32_t*>(BRUSHOBJ_pvAllocRbrush(brush, 8));
+  r[0] = hatch;
+  r[1] = uint32_t(pattern->sizlBitmap.cx);
+  return 1;
+}
+
+TEST(EngineBrush, PatternBrushIsRealisedByTheDriverOnce) {
+  DRVFN fns[] = {{INDEX_DrvRealizeBrush, reinterpret_cast<void*>(&Realize)}};
+  DRVENABLEDATA data{0x20000, 1, fns};
+  HDEV device = EngHostCreateDevice(&data);
+  HSURF surface = EngCreateDeviceSurface(nullptr, SIZEL{10, 10}, BMF_24BPP);
+  EngAssociateSurface(surface, device, 0);
+  SURFOBJ* target = EngLockSurface(surface);
+  HSURF pattern = EngCreateBitmap(SIZEL{8, 8}, 0, BMF_1BPP, 0, nullptr);
+  BRUSHOBJ* brush = EngCreatePatternBrush(target, pattern, 6, nullptr, 0x123456);
+  EXPECT_EQ(brush->iSolidColor, 0xFFFFFFFFu);
+  EXPECT_EQ(BRUSHOBJ_ulGetBrushColor(brush), 0x123456u);
+  auto* r = static_cast<uint32_t*>(BRUSHOBJ_pvGetRbrush(brush));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r[0], 6u);
+  EXPECT_EQ(r[1], 8u);
+  BRUSHOBJ_pvGetRbrush(brush);
+  EXPECT_EQ(realize_calls, 1);
+  BRUSHOBJ* solid = EngCreateSolidBrush(0, 0);
+  EXPECT_EQ(BRUSHOBJ_pvGetRbrush(solid), nullptr);
+  EngDeleteBrush(solid);
+  EngDeleteBrush(brush);
+  EngDeleteSurface(pattern);
+  EngUnlockSurface(target);
+  EngDeleteSurface(surface);
+  EngHostDeleteDevice(device);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine.h"
+
+namespace {
+
+const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::u16string Name(const char16_t* field) { return std::u16string(field); }
+
+TEST(EngineFont, MetricsAndGlyphSetComeFromTheFontFile) {
+  const XFORML m{0.05f, 0, 0, 0.05f, 0, 0};
+  FONTOBJ* font = EngHostCreateFont(kDejaVu, 0, &m, FO_SIM_ITALIC);
+  ASSERT_NE(font, nullptr);
+  IFIMETRICS* ifi = FONTOBJ_pifi(font);
+  EXPECT_EQ(Name(ifi->familyName), u"DejaVu Sans");
+  EXPECT_EQ(Name(ifi->styleName), u"Book");
+  EXPECT_EQ(ifi->usWinWeight, 400);
+  EXPECT_EQ(ifi->fwdUnitsPerEm, 2048);
+  EXPECT_TRUE(font->flFontType & FO_SIM_ITALIC);
+  XFORML out;
+  EXPECT_EQ(XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(font), &out), uint32_t(GX_SCALE));
+  EXPECT_FLOAT_EQ(out.eM22, 0.05f);
+
+  FD_GLYPHSET* set = FONTOBJ_pfdg(font);
+  ASSERT_GT(set->cRuns, 0u);
+  uint32_t total = 0, glyph_a = 0;
+  for (uint32_t i = 0; i < set->cRuns; ++i) {
+    const WCRUN& r = set->awcrun[i];
+    total += r.cGlyphs;
+    if (u'A' >= r.wcLow && u'A' < r.wcLow + r.cGlyphs) glyph_a = r.phg[u'A' - r.wcLow];
+  }
+  EXPECT_EQ(total, set->cGlyphsSupported);
+  EXPECT_NE(glyph_a, 0u);
+
+  const std::u16string text = u"AB";
+  const POINTL pos[] = {{100, 200}, {130, 200}};
+  STROBJ* s = EngHostCreateString(font, text.data(), 2, pos, 0, 1, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->cGlyphs, 2u);
+  ASSERT_NE(s->pgp, nullptr);
+  EXPECT_EQ(s->pgp[0].hg, glyph_a);
+  EXPECT_EQ(s->pgp[1].ptl.x, 130);
+  EngHostDeleteString(s);
+  EngHostDeleteFont(font);
+  EXPECT_EQ(EngHostCreateFont("/nonexistent.ttf", 0, nullptr, 0), nullptr);
+}
+
+TEST(EngineString, GlyphIndexStringsAreEnumeratedInBatches) {
+  const std::u16string glyphs = {u'\x24', u'\x25', u'\x26', u'\x27', u'\x28'};
+  std::vector<POINTL> pos;
+  for (int i = 0; i < 5; ++i) pos.push_back(POINTL{10 * i, 0});
+  STROBJ* s = EngHostCreateString(nullptr, glyphs.data(), 5, pos.data(), 1, 0, 2);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->pgp, nullptr);
+  EXPECT_TRUE(s->flAccel & SO_GLYPHINDEX_TEXT);
+  STROBJ_vEnumStart(s);
+  std::vector<uint32_t> sizes;
+  uint32_t count = 0;
+  GLYPHPOS* gp = nullptr;
+  int more = 1;
+  while (more) {
+    more = STROBJ_bEnum(s, &count, &gp);
+    sizes.push_back(count);
+  }
+  EXPECT_EQ(sizes, (std::vector<uint32_t>{2, 2, 1}));
+  EXPECT_EQ(gp[0].hg, 0x28u);
+  EngHostDeleteString(s);
+}
+
+}  // namespace
