@@ -1,0 +1,289 @@
+// TrueType subsets: judged by fontTools (tables, numGlyphs, byte-identical glyphs with
+// their composite closure, every other glyph empty) and loaded by FreeType; synthetic
+// fonts for the edge cases and the malformed ones.
+#include <gtest/gtest.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+#include "font_fixtures.h"
+#include "process.h"
+#include "programs/truetype/truetype_subset.h"
+#include "sfnt_builder.h"
+#include "temp_dir.h"
+
+using namespace fonttest;
+
+namespace {
+
+struct MemBlock {
+  zuf::FS_CMemBlock block{};
+  ~MemBlock() { zuf::FreeBlock(&block); }
+};
+
+struct PosInfo {
+  zuf::FS_GLYF_POS_INFO info{};
+  ~PosInfo() { zuf::FreeGlyfPosInfo(&info); }
+};
+
+std::string WriteBlock(const zuf::FS_CMemBlock& block, const pptest::TempDir& dir) {
+  std::string path = dir.file("subset.ttf");
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(block.data, 1, block.length, f);
+  std::fclose(f);
+  return path;
+}
+
+// Glyph lengths of a subset read back through its own loca (long or short).
+std::vector<uint32_t> GlyphLengths(const zuf::FS_CMemBlock& block) {
+  const uint8_t* d = block.data;
+  uint16_t n = zuf::GetU16BE(d + 4);
+  uint32_t head = 0, loca = 0, maxp = 0;
+  for (uint16_t i = 0; i < n; ++i) {
+    const uint8_t* e = d + 12 + 16 * i;
+    uint32_t off = zuf::GetU32BE(e + 8);
+    if (!std::memcmp(e, "head", 4)) head = off;
+    if (!std::memcmp(e, "loca", 4)) loca = off;
+    if (!std::memcmp(e, "maxp", 4)) maxp = off;
+  }
+  bool longLoca = zuf::GetU16BE(d + head + 50) != 0;
+  uint16_t numGlyphs = zuf::GetU16BE(d + maxp + 4);
+  auto at = [&](uint32_t j) {
+    return longLoca ? zuf::GetU32BE(d + loca + 4 * j) : 2u * zuf::GetU16BE(d + loca + 2 * j);
+  };
+  std::vector<uint32_t> lengths;
+  for (uint32_t j = 0; j < numGlyphs; ++j) lengths.push_back(at(j + 1) - at(j));
+  return lengths;
+}
+
+struct DebianSubsetCase {
+  const char* path;
+  std::u16string text;
+};
+
+class DebianSubsetTest : public ::testing::TestWithParam<DebianSubsetCase> {};
+
+TEST_P(DebianSubsetTest, SubsetKeepsCompositeClosure) {
+  const DebianSubsetCase& c = GetParam();
+  LoadedFace face = LoadFace(c.path);
+  ASSERT_EQ(face.result, 0);
+  std::unique_ptr<zuf::CFS_BaseFont> handle = face.font->Clone();
+  std::vector<uint16_t> glyphs(c.text.size());
+  ASSERT_EQ(handle->GetTrueTypeGlyphIndex(c.text.data(), static_cast<int>(c.text.size()), false,
+                                          nullptr, false, glyphs.data()),
+            0);
+  std::vector<zuf::FS_GLYPH_CHAR> chars;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) chars.push_back({glyphs[i], static_cast<uint16_t>(c.text[i])});
+  zuf::FS_GLYPH_CHAR_MAP charMap{chars.data(), static_cast<int>(chars.size())};
+  MemBlock out;
+  PosInfo pos;
+  ASSERT_EQ(handle->GetFontEmbAndPosInfo(glyphs.data(), static_cast<int>(glyphs.size()), &out.block,
+                                         &charMap, &pos.info),
+            0)
+      << Utf8(handle->GetErrMsg()) << " " << handle->GetErrIndex();
+  EXPECT_EQ(out.block.size, out.block.length);
+
+  pptest::TempDir dir;
+  std::string subset = WriteBlock(out.block, dir);
+  std::vector<std::string> argv = {"/usr/bin/python3", pptest::SourcePath("tests/fonts/programs/subset_check.py"),
+                                   c.path, "-1", subset};
+  for (uint16_t g : glyphs) argv.push_back(std::to_string(g));
+  pptest::CommandResult r = pptest::RunCommand(argv);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.find("problem"), std::string::npos) << r.out;
+  int closure = 0, composites = 0;
+  std::sscanf(r.out.c_str(), "closure %d composites %d", &closure, &composites);
+  EXPECT_GT(composites, 2) << r.out;  // the text must exercise composites
+
+  // One position entry per written glyph, each with its character when the map has it.
+  EXPECT_EQ(pos.info.count, closure);
+  std::set<uint16_t> requested(glyphs.begin(), glyphs.end());
+  for (int i = 0; i < pos.info.count; ++i) {
+    const zuf::FS_GLYF_POS& p = pos.info.entries[i];
+    EXPECT_LE(p.start, p.end);
+    EXPECT_LE(p.end, out.block.length);
+    if (!requested.count(static_cast<uint16_t>(p.glyph))) {
+      EXPECT_EQ(p.character, 0);
+    }
+  }
+
+  FT_Library lib = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+  FT_Face ftFace = nullptr;
+  ASSERT_EQ(FT_New_Memory_Face(lib, out.block.data, static_cast<FT_Long>(out.block.length), 0, &ftFace), 0);
+  for (uint16_t g : glyphs) EXPECT_EQ(FT_Load_Glyph(ftFace, g, FT_LOAD_NO_SCALE), 0) << g;
+  FT_Done_Face(ftFace);
+  FT_Done_FreeType(lib);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LongAndShortLoca, DebianSubsetTest,
+    ::testing::Values(DebianSubsetCase{kDejaVuSans, u"ÅÉñﬁ Ǻ Ḉ ǖ Ậ ẞ ő ŭ"},
+                      DebianSubsetCase{kLiberationSans, u"ÅÉñﬁ À ç ŏ Ǻ ş ű"}));
+
+// A subset of a synthetic font; returns the result and fills `out`.
+int SubsetOf(const FontSpec& spec, std::vector<uint16_t> glyphs, MemBlock& out, int* errIndex = nullptr) {
+  pptest::TempDir dir;
+  LoadedFace face = LoadFace(spec.Write(dir.path()));
+  EXPECT_EQ(face.result, 0);
+  int rc = face.font->GetFontEmbInfo(glyphs.data(), static_cast<int>(glyphs.size()), &out.block);
+  if (errIndex) *errIndex = face.font->GetErrIndex();
+  return rc;
+}
+
+FontSpec EightGlyphs() {
+  FontSpec spec;
+  spec.glyphs.assign(8, SimpleGlyph());
+  return spec;
+}
+
+TEST(SubsetTest, RequestedGlyphsAreSortedAndUnique) {
+  MemBlock out;
+  ASSERT_EQ(SubsetOf(EightGlyphs(), {5, 3, 5}, out), 0);
+  std::vector<uint32_t> lengths = GlyphLengths(out.block);
+  ASSERT_EQ(lengths.size(), 8u);
+  uint32_t simple = static_cast<uint32_t>(SimpleGlyph().size());
+  for (uint32_t g = 0; g < 8; ++g)
+    EXPECT_EQ(lengths[g], (g == 0 || g == 3 || g == 5) ? simple : 0u) << g;
+}
+
+TEST(SubsetTest, NestedCompositesAreFollowed) {
+  FontSpec spec;
+  spec.glyphs.assign(24, SimpleGlyph());
+  spec.glyphs[7] = CompositeGlyph({{20}, {21}});
+  spec.glyphs[21] = CompositeGlyph({{22, 0x0008}});
+  MemBlock out;
+  ASSERT_EQ(SubsetOf(spec, {7}, out), 0);
+  std::vector<uint32_t> lengths = GlyphLengths(out.block);
+  std::set<uint32_t> kept;
+  for (uint32_t g = 0; g < lengths.size(); ++g)
+    if (lengths[g]) kept.insert(g);
+  EXPECT_EQ(kept, (std::set<uint32_t>{0, 7, 20, 21, 22}));
+}
+
+TEST(SubsetTest, MissingOptionalTablesShrinkTheDirectory) {
+  MemBlock out;
+  ASSERT_EQ(SubsetOf(EightGlyphs(), {1}, out), 0);
+  // No cvt, fpgm or prep in the source: 8 of the 11 tables.
+  EXPECT_EQ(zuf::GetU16BE(out.block.data + 4), 8);
+  FontSpec spec = EightGlyphs();
+  spec.extraTables["prep"] = Bytes{0xB0, 0x01};
+  MemBlock withPrep;
+  ASSERT_EQ(SubsetOf(spec, {1}, withPrep), 0);
+  EXPECT_EQ(zuf::GetU16BE(withPrep.block.data + 4), 9);
+}
+
+TEST(SubsetTest, ShortLocaHoldsHalvedOffsets) {
+  FontSpec spec = EightGlyphs();
+  spec.longLoca = false;
+  MemBlock out;
+  ASSERT_EQ(SubsetOf(spec, {2, 6}, out), 0);
+  std::vector<uint32_t> lengths = GlyphLengths(out.block);
+  uint32_t simple = static_cast<uint32_t>(SimpleGlyph().size());
+  EXPECT_EQ(lengths[2], simple);
+  EXPECT_EQ(lengths[6], simple);
+  EXPECT_EQ(lengths[4], 0u);
+}
+
+TEST(SubsetTest, EmptyGlyphZeroStaysEmpty) {
+  FontSpec spec = EightGlyphs();
+  spec.glyphs[0] = Bytes();
+  MemBlock out;
+  ASSERT_EQ(SubsetOf(spec, {1}, out), 0);
+  EXPECT_EQ(GlyphLengths(out.block)[0], 0u);
+}
+
+TEST(SubsetTest, PositionsWithoutCharactersLeaveThemZero) {
+  pptest::TempDir dir;
+  LoadedFace face = LoadFace(EightGlyphs().Write(dir.path()));
+  uint16_t glyphs[] = {4};
+  MemBlock out;
+  PosInfo pos;
+  ASSERT_EQ(face.font->GetFontEmbAndPosInfo4GIndex(glyphs, 1, &out.block, &pos.info), 0);
+  ASSERT_EQ(pos.info.count, 2);
+  EXPECT_EQ(pos.info.entries[1].glyph, 4u);
+  EXPECT_EQ(pos.info.entries[1].character, 0);
+  EXPECT_EQ(pos.info.entries[1].end - pos.info.entries[1].start, SimpleGlyph().size());
+}
+
+TEST(SubsetTest, MalformedSourcesAreRefused) {
+  struct Case {
+    const char* name;
+    FontSpec spec;
+    std::vector<uint16_t> glyphs;
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"glyph id beyond numGlyphs", EightGlyphs(), {9}};
+    cases.push_back(c);
+  }
+  {
+    Case c{"composite component beyond numGlyphs", EightGlyphs(), {3}};
+    c.spec.glyphs[3] = CompositeGlyph({{200}});
+    cases.push_back(c);
+  }
+  {
+    Case c{"composite loop", EightGlyphs(), {3}};
+    c.spec.glyphs[3] = CompositeGlyph({{4}});
+    c.spec.glyphs[4] = CompositeGlyph({{1}, {3}});
+    cases.push_back(c);
+  }
+  {
+    Case c{"composite referencing itself", EightGlyphs(), {2}};
+    c.spec.glyphs[2] = CompositeGlyph({{2}});
+    cases.push_back(c);
+  }
+  {
+    Case c{"component list cut short", EightGlyphs(), {5}};
+    Bytes cut = CompositeGlyph({{1}, {2}});
+    cut.resize(cut.size() - 6);
+    c.spec.glyphs[5] = cut;
+    cases.push_back(c);
+  }
+  {
+    Case c{"loca past the end of glyf", EightGlyphs(), {6}};
+    Bytes glyf = c.spec.Build();  // only to size the table below
+    Bytes loca;
+    for (uint32_t j = 0; j <= 8; ++j) PutU32(loca, j == 7 ? 0x100000 : j * static_cast<uint32_t>(SimpleGlyph().size()));
+    c.spec.extraTables["loca"] = loca;
+    cases.push_back(c);
+  }
+  {
+    Case c{"no loca", EightGlyphs(), {1}};
+    c.spec.dropTables = {"loca"};
+    cases.push_back(c);
+  }
+  for (Case& c : cases) {
+    MemBlock out;
+    int index = 0;
+    EXPECT_EQ(SubsetOf(c.spec, c.glyphs, out, &index), 18) << c.name;
+    EXPECT_EQ(index, 163) << c.name;
+  }
+}
+
+TEST(SubsetTest, CompositeComponentsAreReadWithTheirArgumentSizes) {
+  struct Case {
+    uint16_t flags;
+    std::size_t extra;  // bytes after the 4-byte header and the arguments
+  };
+  for (Case c : {Case{0x0000, 0}, Case{0x0008, 2}, Case{0x0040, 4}, Case{0x0080, 8}}) {
+    Bytes g(10, 0);
+    PutU16(g, 0x0020 | c.flags);  // byte arguments, more components follow
+    PutU16(g, 11);
+    g.resize(g.size() + 2 + c.extra);
+    PutU16(g, 0x0001);
+    PutU16(g, 12);
+    PutU32(g, 0);
+    std::vector<uint16_t> components;
+    EXPECT_TRUE(zuf::ReadCompositeComponents(g.data(), g.size(), components)) << c.flags;
+    EXPECT_EQ(components, (std::vector<uint16_t>{11, 12})) << c.flags;
+    components.clear();
+    EXPECT_FALSE(zuf::ReadCompositeComponents(g.data(), g.size() - 1, components)) << c.flags;
+  }
+}
+
+}  // namespace
