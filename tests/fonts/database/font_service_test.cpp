@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 #include "database/font_database.h"
@@ -272,6 +274,97 @@ TEST_F(FontService, HandleWithoutFontReportsTheOperation) {
        },
        73, u"CFS_FontInfo::FS_GetTrueTypeEmbInfo"},
       {[](CFS_FontInfo& i) { return i.FS_GetUnitsPerEm(); }, 47, u"CFS_FontInfo::FS_GetUnitsPerEm"},
+      {[](CFS_FontInfo& i) {
+         FS_CMemBlock b{0, 0, 0, nullptr};
+         FS_GLYF_POS_INFO p{nullptr, 0, 0};
+         uint16_t g = 3;
+         return i.FS_GetTrueTypeEmbAndPosInfo4GIndex(&g, 1, &b, &p);
+       },
+       74, u"CFS_FontInfo::FS_GetTrueTypeEmbInfo"},
+      {[](CFS_FontInfo& i) {
+         float w;
+         return i.FS_GetTextWidth(u"A", 1, true, nullptr, -1000, &w, false);
+       },
+       56, u"CFS_FontInfo::FS_GetTextWidth"},
+      {[](CFS_FontInfo& i) {
+         uint16_t w;
+         return i.FS_GetTrueTypeDefaultCharWidth(-1000, &w);
+       },
+       62, u"CFS_FontInfo::FS_GetTrueTypeDefaultCharWidth"},
+      {[](CFS_FontInfo& i) {
+         FS_FONTSIGNATURE sig;
+         return i.FS_GetTrueTypeFontSignature(&sig);
+       },
+       61, u"CFS_FontInfo::FS_GetTrueTypeFontSignature"},
+      {[](CFS_FontInfo& i) {
+         uint16_t bits;
+         return i.FS_QueryEmbedStatus(bits);
+       },
+       51, u"CFS_FontInfo::FS_QueryEmbedStatus"},
+      {[](CFS_FontInfo& i) {
+         FS_CMemBlock b{0, 0, 0, nullptr};
+         uint8_t code = 65;
+         int l1, l2, l3;
+         return i.FS_GetType1EmbInfo(0, &code, 1, &b, &l1, &l2, &l3);
+       },
+       50, u"CFS_FontInfo::FS_GetType1EmbInfo"},
+      {[](CFS_FontInfo& i) {
+         uint8_t code, group;
+         return i.FS_GetType1CharacterCode(u"A", 1, true, nullptr, &code, &group);
+       },
+       52, u"CFS_FontInfo::FS_GetType1CharacterCode"},
+      {[](CFS_FontInfo& i) {
+         CFS_Type1CharCodeMap* map;
+         return i.FS_GetType1CharacterCodeAssignMap(&map);
+       },
+       53, u"CFS_FontInfo::FS_GetType1CharacterCodeAssignMap"},
+      {[](CFS_FontInfo& i) {
+         int16_t kind, scheme;
+         return i.FS_Type1EncodingScheme(&kind, &scheme);
+       },
+       54, u"CFS_FontInfo::FS_Type1EncodingScheme"},
+      {[](CFS_FontInfo& i) {
+         int16_t scheme;
+         return i.FS_Type1PFBEncodingScheme(&scheme);
+       },
+       75, u"CFS_FontInfo::FS_Type1PFBEncodingScheme"},
+      {[](CFS_FontInfo& i) {
+         const char *registry, *ordering;
+         int supplement;
+         return i.FS_GetCIDSystemInfo(&registry, &ordering, &supplement);
+       },
+       80, u"CFS_FontInfo::FS_GetCIDSystemInfo"},
+      {[](CFS_FontInfo& i) {
+         PfbBoundaryBox box;
+         PfbGlyphMetrics m;
+         FS_TYPE1_GLYF_INFO o{nullptr, 0};
+         return i.FS_GetCharFontInfo(u'A', box, m, o, false);
+       },
+       76, u"CFS_FontInfo::FS_GetCharFontInfo"},
+      {[](CFS_FontInfo& i) {
+         PfbBoundaryBox box;
+         PfbGlyphMetrics m;
+         FS_TYPE1_GLYF_INFO o{nullptr, 0};
+         return i.FS_GetCharFontInfo4GIndex(3, box, m, o);
+       },
+       77, u"CFS_FontInfo::FS_GetCharFontInfo4GIndex"},
+      {[](CFS_FontInfo& i) {
+         char16_t name[80];
+         int w;
+         bool it;
+         return i.FS_GetEudcFontName(0xE000, name, w, it);
+       },
+       70, u"CFS_FontInfo::FS_GetEudcFontName"},
+      {[](CFS_FontInfo& i) { return static_cast<int>(i.FS_GetFontLanType()); }, 58, u"CFS_FontInfo::FS_GetFontLanType"},
+      {[](CFS_FontInfo& i) { return i.FS_GetFontAttrs(); }, 59, u"CFS_FontInfo::FS_GetFontAttrs"},
+      {[](CFS_FontInfo& i) { return i.FS_GetArabicUnicode(5); }, 62, u"CFS_FontInfo::FS_GetArabicUnicode"},
+      {[](CFS_FontInfo& i) {
+         uint16_t g;
+         return i.FS_GetTrueTypeGlyphIndex(u"A", 1, &g);
+       },
+       63, u"CFS_FontInfo::FS_GetTrueTypeGlyphIndex"},
+      {[](CFS_FontInfo& i) { return i.FS_QueryGlyphExists(u'A'); }, 64, u"CFS_FontInfo::FS_QueryGlyphExists"},
+
       {[](CFS_FontInfo& i) { return i.FS_GetFontType(); }, 47, u"CFS_FontInfo::FS_GetFontType"},
       {[](CFS_FontInfo& i) { return i.FS_GetFontStyle(nullptr, nullptr); }, 60, u"CFS_FontInfo::FS_GetFontStyle"},
       {[](CFS_FontInfo& i) {
@@ -476,6 +569,24 @@ TEST_F(FontSystemInit, EmptyVariableFallsBackToTheLibraryFolder) {
   EXPECT_EQ(FS_FontInit(), 24);
   std::string message = U8(FontDatabase()->GetMessage().view());
   EXPECT_EQ(message.rfind("/font-config.xml"), message.size() - std::string("/font-config.xml").size());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FontService, FailedMasterLoadIsTriedAgain) {
+  ASSERT_EQ(FS_FontInit(), 0);
+  std::string link = fixture.folder + "/ipag.ttf";
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  CFS_FontInfo info;
+  int rc = info.FS_CreateFont(u"IPAGothic", 400, false);
+  EXPECT_GT(rc, 0);
+  EXPECT_FALSE(info.FS_IsCreatedFont());
+  EXPECT_EQ(info.FS_GetErrIndex(), 46);
+  fixture.Link(kIpaGothic);
+  EXPECT_EQ(info.FS_CreateFont(u"IPAGothic", 400, false), 0);
+  EXPECT_TRUE(info.FS_IsCreatedFont());
 }
 
 }  // namespace
