@@ -114,6 +114,19 @@ ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
 
 ENGINE_API void EngHostDeleteFont(FONTOBJ* font) { delete font_of(font); }
 
+ENGINE_API uint32_t EngHostGlyphOf(FONTOBJ* font, char16_t character) {
+  return font ? FT_Get_Char_Index(font_of(font)->face.face, character) : 0;
+}
+
+ENGINE_API int32_t EngHostGlyphAdvance(FONTOBJ* font, uint32_t glyph) {
+  if (!font) return 0;
+  Font* f = font_of(font);
+  if (FT_Load_Glyph(f->face.face, glyph, FT_LOAD_NO_SCALE) != 0) return 0;
+  XFORML m{};
+  XFORMOBJ_iGetXform(f->xform, &m);
+  return int32_t(float(f->face.face->glyph->advance.x) * m.eM11 + 0.5f);
+}
+
 ENGINE_API IFIMETRICS* FONTOBJ_pifi(FONTOBJ* font) { return font ? &font_of(font)->ifi : nullptr; }
 
 ENGINE_API XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* font) {

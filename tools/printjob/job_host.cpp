@@ -1,0 +1,512 @@
+#include "job_host.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+
+#include "bmp_file.h"
+#include "win/errors.h"
+#include "win/module.h"
+#include "win/registry.h"
+#include "win/text.h"
+
+namespace printjob {
+
+namespace {
+
+const char16_t kDriverKey[] = u"SOFTWARE\\NORVANE\\Foliant\\2.0\\";
+
+// One device of the driver: its record, its surface and the engine's device.
+struct Device {
+  HDEV hdev = nullptr;
+  DHPDEV pdev = nullptr;
+  HSURF surface = nullptr;
+  SURFOBJ* so = nullptr;
+};
+
+struct Pen {
+  uint32_t colour = 0;  // RGB, red low
+  float width = 0;
+  std::vector<FLOAT_LONG> style;
+  uint32_t cap = ENDCAP_ROUND, join = JOIN_ROUND;
+};
+
+uint32_t parse_rgb(const std::string& hex) {
+  const uint32_t v = uint32_t(std::stoul(hex, nullptr, 16));  // RRGGBB as written
+  return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
+}
+
+uint32_t device_colour(uint32_t rgb) {
+  return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+int32_t to_int(const std::string& w) { return int32_t(std::stol(w)); }
+
+POINTFIX fix(double x, double y) {
+  return POINTFIX{FIX(std::lround(x * 16)), FIX(std::lround(y * 16))};
+}
+
+void set_field(char16_t* field, const std::string& value) {
+  const std::u16string v = win::ToUtf16(value);
+  std::fill_n(field, 32, u'\0');
+  std::copy_n(v.begin(), std::min<size_t>(v.size(), 31), field);
+}
+
+}  // namespace
+
+struct JobHost::State {
+  HostOptions options;
+  win::Module driver = nullptr;
+  DRVENABLEDATA enable{};
+  bool driver_enabled = false;
+  PRINTER_HANDLE printer = nullptr;
+  std::string printer_name = "PDF Printer";
+  DEVMODEW caller_devmode{};
+  bool have_devmode = false;
+  Device device;
+  PATHOBJ* path = nullptr;
+  CLIPOBJ* clip = nullptr;
+  Pen pen;
+  bool have_brush = true;
+  uint32_t brush_rgb = 0;
+  FONTOBJ* font = nullptr;
+  int32_t dpi = 0;
+
+  template <typename Fn>
+  Fn hook(uint32_t index) const {
+    return reinterpret_cast<Fn>(EngHostGetHook(device.hdev, index));
+  }
+  std::string path_of(const std::string& name) const {
+    if (!name.empty() && name[0] == '/') return name;
+    return options.job_folder + "/" + name;
+  }
+};
+
+JobHost::JobHost(HostOptions options) : state_(std::make_unique<State>()) {
+  state_->options = std::move(options);
+  state_->clip = EngCreateClip();
+  state_->path = EngCreatePath();
+}
+
+JobHost::~JobHost() {
+  State& st = *state_;
+  if (st.device.pdev) {
+    Statement disable;
+    disable.verb = "disable";
+    Execute(disable);
+  }
+  if (st.font) EngHostDeleteFont(st.font);
+  EngDeletePath(st.path);
+  EngDeleteClip(st.clip);
+  if (st.printer) SpClosePrinter(st.printer);
+  if (st.driver) win::FreeLibrary(st.driver);
+}
+
+int JobHost::Run(const std::vector<Statement>& job) {
+  int failures = 0;
+  for (const Statement& s : job) {
+    bool ok = false;
+    try {
+      ok = Execute(s);
+    } catch (const std::exception& e) {
+      std::printf("%d: %s: bad arguments (%s)\n", s.line, s.verb.c_str(), e.what());
+    }
+    if (!ok) ++failures;
+  }
+  return failures;
+}
+
+namespace {
+
+void report(const Statement& s, const char* hook, long result) {
+  if (result) std::printf("%d: %s -> %ld\n", s.line, hook, result);
+  else std::printf("%d: %s -> 0 (last error %u)\n", s.line, hook, unsigned(EngGetLastError()));
+}
+
+bool set_registry(bool machine, const std::string& name, const std::string& value) {
+  win::RegKeyHolder key;
+  if (win::RegCreateKey(machine ? win::Hive::kLocalMachine : win::Hive::kCurrentUser, kDriverKey,
+                        key.out()))
+    return false;
+  return win::RegSetStringA(key.get(), name.c_str(), value.c_str()) == 0;
+}
+
+}  // namespace
+
+bool JobHost::Execute(const Statement& s) {
+  State& st = *state_;
+  const auto& w = s.words;
+  auto need = [&](size_t n) {
+    if (w.size() < n) {
+      std::printf("%d: %s needs %zu arguments\n", s.line, s.verb.c_str(), n);
+      return false;
+    }
+    return true;
+  };
+  auto need_device = [&]() {
+    if (!st.device.so) std::printf("%d: %s before enable\n", s.line, s.verb.c_str());
+    return st.device.so != nullptr;
+  };
+
+  if (s.verb == "printer") {
+    if (!need(1)) return false;
+    std::string description = st.path_of(w[0]);
+    if (w[0] == "default") {
+      char path[1024];
+      if (SpWriteDefaultPrinter(st.options.work_folder.c_str(), path, sizeof path)) return false;
+      description = path;
+    }
+    if (st.printer) SpClosePrinter(st.printer);
+    st.printer = nullptr;
+    const uint32_t rc = SpOpenPrinter(description.c_str(), &st.printer);
+    std::printf("%d: printer %s -> %u\n", s.line, description.c_str(), rc);
+    return rc == 0;
+  }
+  if (s.verb == "device-name") {
+    st.printer_name = s.rest;
+    return true;
+  }
+  if (s.verb == "registry") {
+    if (!need(2) || (w[0] != "machine" && w[0] != "user")) return false;
+    const size_t at = s.rest.find(w[1], w[0].size()) + w[1].size();
+    const std::string value = at < s.rest.size() ? s.rest.substr(s.rest.find_first_not_of(' ', at)) : "";
+    return set_registry(w[0] == "machine", w[1], value);
+  }
+  if (s.verb == "settings") {
+    if (!need(1)) return false;
+    return set_registry(false, "PDFSettingTempFN", s.rest);
+  }
+  if (s.verb == "devmode") {
+    if (!need(2)) return false;
+    DEVMODEW& dm = st.caller_devmode;
+    if (!st.have_devmode) {
+      dm.dmSpecVersion = 0x401;
+      dm.dmSize = sizeof(DEVMODEW);
+      st.have_devmode = true;
+    }
+    static const std::map<std::string, std::pair<int16_t DEVMODEW::*, uint32_t>> fields = {
+        {"orientation", {&DEVMODEW::dmOrientation, DM_ORIENTATION}},
+        {"papersize", {&DEVMODEW::dmPaperSize, DM_PAPERSIZE}},
+        {"paperlength", {&DEVMODEW::dmPaperLength, DM_PAPERLENGTH}},
+        {"paperwidth", {&DEVMODEW::dmPaperWidth, DM_PAPERWIDTH}},
+        {"scale", {&DEVMODEW::dmScale, DM_SCALE}},
+        {"copies", {&DEVMODEW::dmCopies, DM_COPIES}},
+        {"printquality", {&DEVMODEW::dmPrintQuality, DM_PRINTQUALITY}},
+        {"color", {&DEVMODEW::dmColor, DM_COLOR}},
+    };
+    if (w[0] == "formname") {
+      set_field(dm.dmFormName, w[1]);
+      dm.dmFields |= DM_FORMNAME;
+      return true;
+    }
+    const auto f = fields.find(w[0]);
+    if (f == fields.end()) return false;
+    dm.*(f->second.first) = int16_t(to_int(w[1]));
+    dm.dmFields |= f->second.second;
+    return true;
+  }
+  if (s.verb == "enable" || s.verb == "reset") {
+    if (!st.printer) {
+      std::printf("%d: %s without a printer\n", s.line, s.verb.c_str());
+      return false;
+    }
+    if (!st.driver_enabled) {
+      const std::string lib = st.options.product_folder + "/libprintbridge.so";
+      st.driver = win::LoadLibrary(lib.c_str());
+      auto entry = win::GetProc<PFN_DrvEnableDriver>(st.driver, "DrvEnableDriver");
+      if (!entry) {
+        std::printf("%d: cannot load %s\n", s.line, lib.c_str());
+        return false;
+      }
+      const int ok = entry(ENG_DDI_VERSION, sizeof(DRVENABLEDATA), &st.enable);
+      report(s, "DrvEnableDriver", ok);
+      if (!ok) return false;
+      st.driver_enabled = true;
+    }
+    Device next;
+    next.hdev = EngHostCreateDevice(&st.enable);
+    GDIINFO caps{};
+    DEVINFO info{};
+    std::u16string name = win::ToUtf16(st.printer_name);
+    auto enable_pdev = reinterpret_cast<PFN_DrvEnablePDEV>(EngHostGetHook(next.hdev, INDEX_DrvEnablePDEV));
+    next.pdev = enable_pdev(st.have_devmode ? &st.caller_devmode : nullptr, nullptr, 0, nullptr,
+                            sizeof caps, &caps, sizeof info, &info, next.hdev, name.data(),
+                            st.printer);
+    report(s, "DrvEnablePDEV", next.pdev != nullptr);
+    if (!next.pdev) {
+      EngHostDeleteDevice(next.hdev);
+      return false;
+    }
+    reinterpret_cast<PFN_DrvCompletePDEV>(EngHostGetHook(next.hdev, INDEX_DrvCompletePDEV))(next.pdev, next.hdev);
+    EngHostSetDriverDevice(next.hdev, next.pdev);
+    std::printf("%d: device %u x %u pixels, %u dpi, aspect %u\n", s.line, caps.ulHorzRes,
+                caps.ulVertRes, caps.ulLogPixelsX, caps.ulAspectXY);
+    st.dpi = int32_t(caps.ulAspectX);
+    if (s.verb == "reset") {
+      if (!st.device.pdev) return false;
+      auto reset = st.hook<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
+      const int ok = reset(st.device.pdev, next.pdev);
+      report(s, "DrvResetPDEV", ok);
+      if (st.device.so) EngUnlockSurface(st.device.so);
+      st.hook<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(st.device.pdev);
+      st.hook<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(st.device.pdev);
+      EngHostDeleteDevice(st.device.hdev);
+    }
+    st.device = next;
+    st.device.surface = st.hook<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(st.device.pdev);
+    report(s, "DrvEnableSurface", st.device.surface != nullptr);
+    if (!st.device.surface) return false;
+    st.device.so = EngLockSurface(st.device.surface);
+    return true;
+  }
+  if (s.verb == "disable") {
+    if (!st.device.pdev) return false;
+    if (st.device.so) EngUnlockSurface(st.device.so);
+    st.hook<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(st.device.pdev);
+    std::printf("%d: DrvDisableSurface\n", s.line);
+    st.hook<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(st.device.pdev);
+    std::printf("%d: DrvDisablePDEV\n", s.line);
+    st.hook<PFN_DrvDisableDriver>(INDEX_DrvDisableDriver)();
+    std::printf("%d: DrvDisableDriver\n", s.line);
+    EngHostDeleteDevice(st.device.hdev);
+    st.device = Device{};
+    st.driver_enabled = false;
+    return true;
+  }
+  if (s.verb == "abort") {
+    if (!need_device()) return false;
+    EngHostSetAbort(st.device.hdev, 1);
+    return true;
+  }
+  if (s.verb == "startdoc") {
+    if (!need_device()) return false;
+    std::u16string name = win::ToUtf16(s.rest.empty() ? "Untitled" : s.rest);
+    const int ok = st.hook<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(st.device.so, name.data(), 1);
+    report(s, "DrvStartDoc", ok);
+    return ok != 0;
+  }
+  using PageHook = int (*)(SURFOBJ*);
+  const std::map<std::string, std::pair<uint32_t, const char*>> page_hooks = {
+      {"startpage", {INDEX_DrvStartPage, "DrvStartPage"}},
+      {"sendpage", {INDEX_DrvSendPage, "DrvSendPage"}}};
+  if (const auto p = page_hooks.find(s.verb); p != page_hooks.end()) {
+    if (!need_device()) return false;
+    const int ok = st.hook<PageHook>(p->second.first)(st.device.so);
+    report(s, p->second.second, ok);
+    return ok != 0;
+  }
+  if (s.verb == "enddoc") {
+    if (!need_device()) return false;
+    const int ok = st.hook<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(st.device.so, 0);
+    report(s, "DrvEndDoc", ok);
+    return ok != 0;
+  }
+  // Drawing state.
+  if (s.verb == "pen") {
+    if (!need(2)) return false;
+    st.pen = Pen{};
+    st.pen.colour = parse_rgb(w[0]);
+    st.pen.width = std::stof(w[1]);
+    static const std::map<std::string, std::vector<float>> styles = {
+        {"solid", {}}, {"dash", {18, 6}}, {"dot", {3, 3}}, {"dashdot", {9, 6, 3, 6}},
+        {"dashdotdot", {9, 3, 3, 3, 3, 3}}};
+    for (size_t i = 2; i < w.size(); ++i) {
+      if (const auto it = styles.find(w[i]); it != styles.end()) {
+        st.pen.style.clear();
+        for (float v : it->second) st.pen.style.push_back(FLOAT_LONG{v});
+      } else if (w[i] == "round-cap") st.pen.cap = ENDCAP_ROUND;
+      else if (w[i] == "square-cap") st.pen.cap = ENDCAP_SQUARE;
+      else if (w[i] == "flat-cap") st.pen.cap = ENDCAP_BUTT;
+      else if (w[i] == "round-join") st.pen.join = JOIN_ROUND;
+      else if (w[i] == "bevel-join") st.pen.join = JOIN_BEVEL;
+      else if (w[i] == "miter-join") st.pen.join = JOIN_MITER;
+      else return false;
+    }
+    return true;
+  }
+  if (s.verb == "brush") {
+    if (!need(1)) return false;
+    st.have_brush = w[0] != "none";
+    if (st.have_brush) st.brush_rgb = parse_rgb(w[0]);
+    return true;
+  }
+  if (s.verb == "move") {
+    if (!need(2)) return false;
+    return PATHOBJ_bMoveTo(st.path, fix(std::stod(w[0]), std::stod(w[1])));
+  }
+  if (s.verb == "line" || s.verb == "curve") {
+    if (w.empty() || w.size() % 2) return false;
+    std::vector<POINTFIX> points;
+    for (size_t i = 0; i < w.size(); i += 2) points.push_back(fix(std::stod(w[i]), std::stod(w[i + 1])));
+    return s.verb == "line" ? PATHOBJ_bPolyLineTo(st.path, points.data(), uint32_t(points.size()))
+                            : PATHOBJ_bPolyBezierTo(st.path, points.data(), uint32_t(points.size()));
+  }
+  if (s.verb == "close") return PATHOBJ_bCloseFigure(st.path);
+  if (s.verb == "clip") {
+    if (!need(1)) return false;
+    if (w[0] == "none") return EngClipSetRects(st.clip, nullptr, 0);
+    if (w[0] == "path") {
+      const int ok = EngClipSetPath(st.clip, st.path);
+      EngDeletePath(st.path);
+      st.path = EngCreatePath();
+      return ok;
+    }
+    if (w[0] != "rect" || w.size() < 5 || (w.size() - 1) % 4) return false;
+    std::vector<RECTL> rects;
+    for (size_t i = 1; i + 3 < w.size(); i += 4)
+      rects.push_back(RECTL{to_int(w[i]), to_int(w[i + 1]), to_int(w[i + 2]), to_int(w[i + 3])});
+    return EngClipSetRects(st.clip, rects.data(), uint32_t(rects.size()));
+  }
+  if (s.verb == "stroke" || s.verb == "fill" || s.verb == "strokefill") {
+    if (!need_device()) return false;
+    BRUSHOBJ* stroke = EngCreateSolidBrush(device_colour(st.pen.colour), st.pen.colour);
+    BRUSHOBJ* fill = st.have_brush ? EngCreateSolidBrush(device_colour(st.brush_rgb), st.brush_rgb)
+                                   : nullptr;
+    LINEATTRS line{};
+    line.fl = LA_GEOMETRIC | (st.pen.style.empty() ? 0 : LA_STYLED);
+    line.iJoin = st.pen.join;
+    line.iEndCap = st.pen.cap;
+    line.elWidth.e = st.pen.width;
+    line.eMiterLimit = 10;
+    line.cstyle = uint32_t(st.pen.style.size());
+    line.pstyle = st.pen.style.empty() ? nullptr : st.pen.style.data();
+    const uint32_t mix = 0x0D0D;  // copy pen
+    const uint32_t options = !w.empty() && w[0] == "winding" ? 2 : 1;
+    POINTL origin{0, 0};
+    int ok = 0;
+    if (s.verb == "stroke") {
+      ok = st.hook<PFN_DrvStrokePath>(INDEX_DrvStrokePath)(st.device.so, st.path, st.clip, nullptr,
+                                                           stroke, &origin, &line, mix);
+      report(s, "DrvStrokePath", ok);
+    } else if (s.verb == "fill") {
+      ok = st.hook<PFN_DrvFillPath>(INDEX_DrvFillPath)(st.device.so, st.path, st.clip, fill,
+                                                       &origin, mix, options);
+      report(s, "DrvFillPath", ok);
+    } else {
+      ok = st.hook<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath)(
+          st.device.so, st.path, st.clip, nullptr, stroke, &line, fill, &origin, mix, options);
+      report(s, "DrvStrokeAndFillPath", ok);
+    }
+    EngDeleteBrush(stroke);
+    if (fill) EngDeleteBrush(fill);
+    EngDeletePath(st.path);
+    st.path = EngCreatePath();
+    return ok != 0;
+  }
+  if (s.verb == "rect") {
+    if (!need_device() || !need(4)) return false;
+    CLIPOBJ* area = EngCreateClip();
+    const RECTL r{to_int(w[0]), to_int(w[1]), to_int(w[2]), to_int(w[3])};
+    EngClipSetRects(area, &r, 1);
+    BRUSHOBJ* brush = EngCreateSolidBrush(device_colour(st.brush_rgb), st.brush_rgb);
+    POINTL origin{0, 0};
+    const int ok = st.hook<PFN_DrvPaint>(INDEX_DrvPaint)(st.device.so, area, brush, &origin, 0x0D0D);
+    report(s, "DrvPaint", ok);
+    EngDeleteBrush(brush);
+    EngDeleteClip(area);
+    return ok != 0;
+  }
+  if (s.verb == "font") {
+    if (!need(2)) return false;
+    const float size = std::stof(w[1]);
+    uint32_t flags = 0;
+    float angle = 0;
+    for (size_t i = 2; i < w.size(); ++i) {
+      if (w[i] == "bold") flags |= FO_SIM_BOLD;
+      else if (w[i] == "italic") flags |= FO_SIM_ITALIC;
+      else if (w[i] == "vertical") flags |= FO_VERT_FACE;
+      else if (w[i] == "angle" && i + 1 < w.size()) angle = std::stof(w[++i]);
+      else return false;
+    }
+    if (st.font) EngHostDeleteFont(st.font);
+    st.font = EngHostCreateFont(st.path_of(w[0]).c_str(), 0, nullptr, flags);
+    if (!st.font) {
+      std::printf("%d: cannot open font %s\n", s.line, w[0].c_str());
+      return false;
+    }
+    // The transform takes font units to device pixels at the size in pixels.
+    const float k = size / float(FONTOBJ_pifi(st.font)->fwdUnitsPerEm);
+    const double a = angle * M_PI / 180.0;
+    const XFORML m{float(k * std::cos(a)), float(-k * std::sin(a)), float(k * std::sin(a)),
+                   float(k * std::cos(a)), 0, 0};
+    EngHostDeleteFont(st.font);
+    st.font = EngHostCreateFont(st.path_of(w[0]).c_str(), 0, &m, flags);
+    return st.font != nullptr;
+  }
+  if (s.verb == "text" || s.verb == "glyphs") {
+    if (!need_device() || !need(3) || !st.font) return false;
+    int32_t x = to_int(w[0]);
+    const int32_t y = to_int(w[1]);
+    std::u16string units;
+    if (s.verb == "text") {
+      size_t at = s.rest.find(w[1], s.rest.find(w[0]) + w[0].size()) + w[1].size();
+      units = win::ToUtf16(s.rest.substr(s.rest.find_first_not_of(' ', at)));
+    } else {
+      for (size_t i = 2; i < w.size(); ++i) units.push_back(char16_t(to_int(w[i])));
+    }
+    XFORML m{};
+    XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(st.font), &m);
+    std::vector<POINTL> positions;
+    for (char16_t c : units) {
+      positions.push_back(POINTL{x, y});
+      const uint32_t glyph = s.verb == "text" ? EngHostGlyphOf(st.font, c) : c;
+      x += EngHostGlyphAdvance(st.font, glyph);
+    }
+    STROBJ* string = EngHostCreateString(st.font, units.data(), uint32_t(units.size()),
+                                         positions.data(), s.verb == "glyphs", 1, 0);
+    BRUSHOBJ* fore = EngCreateSolidBrush(device_colour(st.brush_rgb), st.brush_rgb);
+    POINTL origin{0, 0};
+    const int ok = st.hook<PFN_DrvTextOut>(INDEX_DrvTextOut)(st.device.so, string, st.font, st.clip,
+                                                             nullptr, nullptr, fore, nullptr,
+                                                             &origin, 0x0D0D);
+    report(s, "DrvTextOut", ok);
+    EngDeleteBrush(fore);
+    EngHostDeleteString(string);
+    return ok != 0;
+  }
+  if (s.verb == "bitmap") {
+    if (!need_device() || !need(5)) return false;
+    BmpImage image;
+    std::string error;
+    if (!ReadBmpFile(st.path_of(w[0]), image, error)) {
+      std::printf("%d: %s\n", s.line, error.c_str());
+      return false;
+    }
+    SURFOBJ* source = EngLockSurface(image.bitmap);
+    XLATEOBJ* xlate = EngCreateXlate(image.palette, nullptr);
+    RECTL target{to_int(w[1]), to_int(w[2]), to_int(w[3]), to_int(w[4])};
+    RECTL whole{0, 0, source->sizlBitmap.cx, source->sizlBitmap.cy};
+    int ok = 0;
+    if (target.right - target.left == whole.right && target.bottom - target.top == whole.bottom) {
+      POINTL from{0, 0};
+      ok = st.hook<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(st.device.so, source, nullptr, st.clip, xlate,
+                                                   &target, &from, nullptr, nullptr, nullptr, 0xCCCC);
+      report(s, "DrvBitBlt", ok);
+    } else {
+      ok = st.hook<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)(st.device.so, source, nullptr, st.clip,
+                                                           xlate, nullptr, nullptr, &target,
+                                                           &whole, nullptr, 3);
+      report(s, "DrvStretchBlt", ok);
+    }
+    EngDeleteXlate(xlate);
+    EngUnlockSurface(source);
+    return ok != 0;
+  }
+  if (s.verb == "escape") {
+    if (!need_device() || !need(1)) return false;
+    const uint32_t code = uint32_t(to_int(w[0]));
+    std::vector<uint8_t> in;
+    for (size_t i = 1; i < w.size(); ++i) in.push_back(uint8_t(std::stoul(w[i], nullptr, 16)));
+    uint8_t out[64] = {};
+    const uint32_t r = st.hook<PFN_DrvEscape>(INDEX_DrvEscape)(
+        st.device.so, code, uint32_t(in.size()), in.empty() ? nullptr : in.data(), sizeof out, out);
+    std::printf("%d: DrvEscape %u -> %u\n", s.line, code, r);
+    return true;
+  }
+  std::printf("%d: unknown statement %s\n", s.line, s.verb.c_str());
+  return false;
+}
+
+}  // namespace printjob

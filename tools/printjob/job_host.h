@@ -1,0 +1,37 @@
+// Plays the graphics engine's part for one job: sets up the printer and the registry,
+// loads the driver from the product folder, and calls its hooks through the table the
+// driver hands out, reporting each hook's result on standard output.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "job_script.h"
+#include "spooler.h"
+
+namespace printjob {
+
+struct HostOptions {
+  std::string product_folder;  // where the driver and its libraries are
+  std::string work_folder;     // printer description, registry file
+  std::string job_folder;      // relative paths of the job
+};
+
+class JobHost {
+ public:
+  explicit JobHost(HostOptions options);
+  ~JobHost();
+  JobHost(const JobHost&) = delete;
+  JobHost& operator=(const JobHost&) = delete;
+
+  // Runs the statements in order; the number of statements that failed.
+  int Run(const std::vector<Statement>& job);
+
+ private:
+  struct State;
+  bool Execute(const Statement& s);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace printjob

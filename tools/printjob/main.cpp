@@ -1,0 +1,84 @@
+// printjob: plays a print job through the printer driver as the graphics engine
+// would. The job file's format is described in FORMAT.md beside this file.
+//
+//   printjob [--product DIR] [--work DIR] JOB
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "job_host.h"
+#include "job_script.h"
+#include "win/files.h"
+#include "win/module.h"
+
+namespace {
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// A new private folder for the printer description and, unless the caller named
+// one, the registry file, so a job never touches the user's own settings.
+std::string make_work_folder() {
+  char buffer[1024];
+  const size_t n = win::GetTempPath(buffer, sizeof buffer);
+  std::string pattern = std::string(buffer, n) + "/printjob-XXXXXX";
+  if (!mkdtemp(pattern.data())) return ".";
+  return pattern;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  printjob::HostOptions options;
+  std::string job;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--product" && i + 1 < argc) options.product_folder = argv[++i];
+    else if (a == "--work" && i + 1 < argc) options.work_folder = argv[++i];
+    else if (job.empty() && a[0] != '-') job = a;
+    else {
+      std::fprintf(stderr, "usage: printjob [--product DIR] [--work DIR] JOB\n");
+      return 2;
+    }
+  }
+  if (job.empty()) {
+    std::fprintf(stderr, "usage: printjob [--product DIR] [--work DIR] JOB\n");
+    return 2;
+  }
+  if (options.product_folder.empty()) {
+    char self[4096];
+    win::GetModuleFileName(nullptr, self, sizeof self);
+    options.product_folder = folder_of(self);
+  }
+  const bool own_work_folder = options.work_folder.empty();
+  if (own_work_folder) options.work_folder = make_work_folder();
+  options.job_folder = folder_of(job);
+  if (!std::getenv("PP_REGISTRY_FILE"))
+    setenv("PP_REGISTRY_FILE", (options.work_folder + "/registry.txt").c_str(), 1);
+  std::error_code ignored;
+  std::filesystem::create_directories(options.product_folder + "/log", ignored);
+
+  std::vector<printjob::Statement> statements;
+  std::string error;
+  if (!printjob::ReadJobScript(job, statements, error)) {
+    std::fprintf(stderr, "printjob: %s\n", error.c_str());
+    return 2;
+  }
+  int failures = 0;
+  {
+    printjob::JobHost host(options);
+    // The product folder is where the driver finds its libraries and settings.
+    printjob::Statement product;
+    product.verb = "registry";
+    product.words = {"machine", "PdfDllPath", options.product_folder + "/"};
+    product.rest = "machine PdfDllPath " + options.product_folder + "/";
+    failures = host.Run({product});
+    failures += host.Run(statements);
+  }
+  if (own_work_folder) std::filesystem::remove_all(options.work_folder, ignored);
+  std::printf("printjob: %d statement(s) failed\n", failures);
+  return failures ? 1 : 0;
+}
