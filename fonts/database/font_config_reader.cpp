@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "database/font_database.h"
+#include "database/text_helpers.h"
 #include "zylbase.h"
 
 namespace zuf {
@@ -14,12 +15,6 @@ namespace {
 constexpr uint16_t kConfigError = 0x1800;
 
 ZLName Name(const char16_t* text) { return ZLName(ZLNameTable::getSharedNameEnum(text)); }
-
-ZLString LowerAscii(ZLString text) {
-  for (char16_t& c : text)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return text;
-}
 
 CFS_DualString Dual(const ZLString& text) { return CFS_DualString(std::u16string_view(text)); }
 

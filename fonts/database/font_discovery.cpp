@@ -6,6 +6,7 @@
 #include <string>
 
 #include "database/font_database.h"
+#include "database/text_helpers.h"
 #include "programs/font_file.h"
 #include "programs/font_utils.h"
 #include "programs/truetype/truetype_font.h"
@@ -32,13 +33,6 @@ constexpr Classification kFileClasses[] = {
 
 constexpr const char* kFolderPatterns[] = {"*.ttc", "*.ttf", "*.otf", "*.dfon", "*.dfont"};
 constexpr int kMaxCollectionFaces = 20;
-
-std::u16string LowerAscii(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return out;
-}
 
 bool HasSeparatorAfterFirst(std::string_view path) {
   return path.size() > 1 && path.find_first_of("\\/", 1) != std::string_view::npos;

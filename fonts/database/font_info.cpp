@@ -5,6 +5,7 @@
 
 #include "database/font_database.h"
 #include "database/font_system.h"
+#include "database/text_helpers.h"
 #include "fontwell.h"
 #include "programs/base_font.h"
 #include "programs/truetype/truetype_font.h"
@@ -18,15 +19,6 @@ namespace {
 constexpr const char16_t kCreateFont[] = u"CFS_FontInfo::FS_CreateFont";
 constexpr int kIndexInitFailed = 99;
 constexpr int kIndexCreateFailed = 46;
-
-// The narrow form of a name, cut to 255 bytes without splitting a character.
-void CopyNarrowBounded(char* out, int size, const CFS_DualString& text) {
-  std::string narrow = WideToNarrow(text.view());
-  size_t n = std::min(narrow.size(), static_cast<size_t>(size - 1));
-  while (n > 0 && n < narrow.size() && (static_cast<unsigned char>(narrow[n]) & 0xC0) == 0x80) --n;
-  std::memcpy(out, narrow.data(), n);
-  out[n] = 0;
-}
 
 }  // namespace
 
@@ -126,7 +118,7 @@ int CFS_FontInfo::FS_CreateFont(const char16_t* name, int32_t weight, bool itali
   CopyBounded(localFamilyName_, 256, names[1].view());
   CopyBounded(fullName_, 256, names[2].view());
   CopyBounded(psName_, 256, names[3].view());
-  CopyNarrowBounded(psNameNarrow_, 256, style->psName);
+  CopyNarrowBounded(psNameNarrow_, 256, WideToNarrow(style->psName.view()));
   return result;
 }
 

@@ -359,11 +359,7 @@ int CFS_FontInfo::FS_GetFamilyName(char16_t* out, int size) {
 int CFS_FontInfo::FS_GetPSName(char* out, int size) {
   int rc;
   if (!Ready(kNoIndex, u"CFS_FontInfo::FS_GetPSName", &rc)) return rc;
-  if (!out || size <= 0) return 0;
-  size_t n = std::min(std::strlen(psNameNarrow_), static_cast<size_t>(size - 1));
-  while (n > 0 && n < std::strlen(psNameNarrow_) && (static_cast<unsigned char>(psNameNarrow_[n]) & 0xC0) == 0x80) --n;
-  std::memcpy(out, psNameNarrow_, n);
-  out[n] = 0;
+  CopyNarrowBounded(out, size, psNameNarrow_);
   return 0;
 }
 

@@ -28,13 +28,6 @@ std::vector<int32_t> CharsetsFromCodePages(uint32_t first, uint32_t second) {
   return out;
 }
 
-void CopyBounded(char16_t* out, int size, std::u16string_view text) {
-  if (!out || size <= 0) return;
-  size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
-  std::copy_n(text.data(), n, out);
-  out[n] = 0;
-}
-
 CFS_FontStyle::CFS_FontStyle() = default;
 CFS_FontStyle::~CFS_FontStyle() = default;
 

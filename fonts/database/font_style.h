@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "database/text_helpers.h"
 #include "fontwell.h"
 #include "fontwell/dual_string.h"
 #include "fontwell/face_info.h"
@@ -65,8 +66,5 @@ class CFS_FontStyle {
 // Windows character sets of a face from its code-page-range words, bit 0 upward, then
 // 255 (OEM) when the second word is non-zero.
 std::vector<int32_t> CharsetsFromCodePages(uint32_t first, uint32_t second);
-
-// Copies a UTF-16 text into a buffer of `size` units, cut to fit, NUL-terminated.
-void CopyBounded(char16_t* out, int size, std::u16string_view text);
 
 }  // namespace zuf
