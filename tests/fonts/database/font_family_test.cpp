@@ -212,3 +212,23 @@ TEST(GlyphNames, TableIsSortedEndsWithMarkerAndKeepsTheLastName) {
 
 }  // namespace
 }  // namespace zuf
+
+namespace zuf {
+namespace {
+
+TEST(FontStyle, FaceWithoutCodePagesIsNeverEnumerated) {
+  CFS_FontStyle style;
+  FS_FACEINFO face;
+  face.fontType = FS_RECORD_TRUETYPE;
+  style.SetFromFaceInfo(face);
+  int calls = 0;
+  auto count = [](FS_LOGFONT*, FS_NEWTEXTMETRICEX*, int32_t, intptr_t lParam) -> int32_t {
+    ++*reinterpret_cast<int*>(lParam);
+    return 0;
+  };
+  EXPECT_FALSE(style.EnumCharsets(count, reinterpret_cast<intptr_t>(&calls)));
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace zuf
