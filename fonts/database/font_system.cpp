@@ -39,8 +39,10 @@ void CFS_FontSystem::Install(std::unique_ptr<CFS_FontDatabase> db) {
 
 bool CFS_FontSystem::Init() {
   CFS_FontSystem& s = Instance();
+  // A failure stores `enabled` before `initialized`, so once `initialized` is seen the
+  // `enabled` read after it is the final answer.
   if (!s.enabled_.load(std::memory_order_acquire)) return false;
-  if (s.initialized_.load(std::memory_order_acquire)) return true;
+  if (s.initialized_.load(std::memory_order_acquire)) return s.enabled_.load(std::memory_order_acquire);
   ZLMutex lock;
   if (s.initialized_.load(std::memory_order_acquire)) return s.enabled_.load(std::memory_order_acquire);
   return s.DoInit();
