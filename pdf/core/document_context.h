@@ -18,6 +18,7 @@
 #include "core/object_writer.h"
 #include "core/output_sink.h"
 #include "core/page_tree.h"
+#include "core/security/encrypt_options.h"
 #include "core/security_hooks.h"
 #include "graphics/content_target.h"
 
@@ -81,6 +82,7 @@ struct DocumentContext {
   int32_t compression_mode = 0;  // 1: Flate for content and object streams
   bool ascii_filter = false;
   int32_t byte_order = 0;
+  EncryptSettings encrypt_options;            // pl_PutEncryptOpt, read by pl_OpenPdf
   std::unique_ptr<SecurityHandler> security;  // null: no encryption
 
   // Pages.

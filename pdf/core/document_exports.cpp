@@ -39,6 +39,14 @@ ErrorCode OpenDocument(DocumentContext& ctx, const char* path, uint8_t flags, fl
 ErrorCode WriteDocumentBody(DocumentContext& ctx) {
   // A page or a nested Pages node still open would give a wrong tree.
   if (ctx.page_open || !ctx.pages || ctx.pages->parent) return RecordCodeError(ctx, kEmptyPointer);
+  // Readers refuse a page tree without pages; one blank page of the document's size
+  // keeps the file valid.
+  if (ctx.page_count == 0) {
+    if (ErrorCode rc = CreatePage(ctx)) return rc;
+    const Box& size = ctx.pages->media;
+    SetPagePaper(ctx, size.v[2] - size.v[0], size.v[3] - size.v[1]);
+    if (ErrorCode rc = ClosePage(ctx, false)) return rc;
+  }
   InteractiveServices& interactive = *ctx.interactive;
   if (ErrorCode rc = interactive.WriteKeptPageAnnots(ctx)) return rc;
   if (ErrorCode rc = interactive.WritePendingLinkActions(ctx)) return rc;

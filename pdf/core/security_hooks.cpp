@@ -7,12 +7,16 @@
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/pdf_date.h"
+#include "core/security/random_salt.h"
+#include "core/security/standard_security_handler.h"
 
 namespace docforge {
 
 bool EncryptionOn(const DocumentContext& ctx) { return ctx.security != nullptr; }
 
-void ResetEncryptionForLevel(DocumentContext&) {}
+void ResetEncryptionForLevel(DocumentContext& ctx) {
+  RecheckEncryptOptions(ctx.encrypt_options, ctx.version_level);
+}
 
 void MakeFileId(DocumentContext& ctx) {
   DocumentInfo& info = ctx.doc_info;
@@ -36,6 +40,9 @@ void MakeFileId(DocumentContext& ctx) {
   append(info.mod_date);
   for (const std::u16string* text : {&info.author, &info.creator, &info.keywords, &info.subject, &info.title})
     append(units(*text));
+  // Random bytes keep documents of the same second, texts and passwords apart.
+  const auto salt = RandomSalt();
+  collected.append(salt.begin(), salt.end());
 
   md5_ctx md5;
   md5_init(&md5);
@@ -44,10 +51,8 @@ void MakeFileId(DocumentContext& ctx) {
 }
 
 ErrorCode SetupEncryption(DocumentContext& ctx) {
-  // The standard security handler is installed here (ctx.security) when the options ask
-  // for encryption; until it is, documents are written unencrypted.
-  ctx.security.reset();
   MakeFileId(ctx);
+  ctx.security = MakeSecurityHandler(ctx.encrypt_options, ctx.file_id);
   return kOk;
 }
 

@@ -10,11 +10,21 @@
 namespace pptest {
 namespace {
 
+// Lines the readers print about themselves or about a clean result, never a problem.
+const char* const kBenignLines[] = {
+    "No syntax or stream encoding errors found",
+    "errors that qpdf cannot detect",
+    "ICC support is not available",
+};
+
 // Lines of a reader's output that report a problem.
 std::string ProblemLines(const std::string& text, const std::vector<std::string>& markers) {
   std::istringstream in(text);
   std::string line, found;
   while (std::getline(in, line)) {
+    bool benign = false;
+    for (const char* b : kBenignLines) benign = benign || line.find(b) != std::string::npos;
+    if (benign) continue;
     std::string lower;
     for (char c : line) lower += char(std::tolower(static_cast<unsigned char>(c)));
     for (const auto& m : markers) {

@@ -19,7 +19,7 @@ EncryptOptions Options(const char* user, const char* owner, std::int32_t p = -4,
 }
 
 TEST(EncryptOptionsTest, NullRecordIsAnEmptyPointer) {
-  EXPECT_EQ(CheckEncryptOptions(nullptr), kErrEmptyPointer);
+  EXPECT_EQ(CheckEncryptOptions(nullptr), kEmptyPointer);
 }
 
 TEST(EncryptOptionsTest, CheckRefusesBadRecordsWithTheirCodes) {
@@ -30,20 +30,20 @@ TEST(EncryptOptionsTest, CheckRefusesBadRecordsWithTheirCodes) {
   EncryptOptions unterminated = Options("", "owner");
   std::memset(unterminated.userPassword, 'a', sizeof unterminated.userPassword);
   const Case cases[] = {
-      {Options("same", "same"), kErrSamePasswords},
+      {Options("same", "same"), kSamePasswords},
       {Options("", ""), 0},  // empty passwords are never "the same"
       {Options("user", "owner"), 0},
-      {Options("tab\there", "owner"), kErrInvalidUserPassword},
-      {Options("user", "caf\xE9"), kErrInvalidOwnerPassword},
+      {Options("tab\there", "owner"), kInvalidUserPassword},
+      {Options("user", "caf\xE9"), kInvalidMasterPassword},
       {Options("~ printable! ", "owner"), 0},
-      {Options("user", "del\x7F"), kErrInvalidOwnerPassword},
+      {Options("user", "del\x7F"), kInvalidMasterPassword},
       {Options("01234567890123456789012345678901", "owner"), 0},  // 32 characters
-      {unterminated, kErrInvalidUserPassword},
+      {unterminated, kInvalidUserPassword},
       {Options("u", "o", -4, 128, 0), 0},
       {Options("u", "o", -4, 128, 2), 0},
-      {Options("u", "o", -4, 128, 4), kErrEncryptOptionsRefused},
-      {Options("u", "o", -4, 128, 1), kErrEncryptOptionsRefused},
-      {Options("u", "o", -4, 128, -1), kErrEncryptOptionsRefused},
+      {Options("u", "o", -4, 128, 4), kEncryptOptionsRefused},
+      {Options("u", "o", -4, 128, 1), kEncryptOptionsRefused},
+      {Options("u", "o", -4, 128, -1), kEncryptOptionsRefused},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckEncryptOptions(&c.options), c.expected)
