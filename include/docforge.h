@@ -59,6 +59,18 @@ typedef struct PL_ViewerPreferences {
   int32_t printClip;
 } PL_ViewerPreferences;
 
+/* Encryption options for pl_PutEncryptOpt (standard security handler, RC4): passwords of
+ * at most 32 characters from 32 to 126, zero-terminated; the permission bits P; the key
+ * length in bits (40 to 128 in steps of 8, revision 3 only); the revision R: 0 (the best
+ * the version level allows), 2 or 3. */
+typedef struct EncryptOptions {
+  char userPassword[33];
+  char ownerPassword[33];
+  int32_t permissions;
+  int32_t keyLength;
+  int32_t revision;
+} EncryptOptions;
+
 /* Document life cycle. `reserved` may be null and has no effect. */
 DOCFORGE_API int pl_Initial(PL_HANDLE* handle, int32_t* reserved);
 /* Destroys the document whose handle `handle` points to; the variable is left as it is.
@@ -86,6 +98,9 @@ DOCFORGE_API int pl_PutPageLabelOpt(PL_HANDLE handle, int32_t firstPage, int32_t
                                     const char16_t* prefix, int32_t start);
 /* The document's base URI; null or empty leaves it unchanged. */
 DOCFORGE_API int pl_SetBaseUri(PL_HANDLE handle, const char* uri);
+/* Encrypts the document with the options; before pl_OpenPdf. A later call can only take
+ * permissions away. */
+DOCFORGE_API int pl_PutEncryptOpt(PL_HANDLE handle, const EncryptOptions* options);
 /* Compressed streams are ASCII85-encoded and UTF-16 text strings written in hex. */
 DOCFORGE_API int pl_PutASCIIFilter(PL_HANDLE handle, int32_t on);
 

@@ -33,16 +33,16 @@ void ResetEncryptOptions(EncryptSettings& settings, int versionLevel) {
 }
 
 int CheckEncryptOptions(const EncryptOptions* options) {
-  if (options == nullptr) return kErrEmptyPointer;
+  if (options == nullptr) return kEmptyPointer;
   const std::size_t userLength = PasswordLength(options->userPassword);
   if (userLength > 0 && userLength < sizeof options->userPassword &&
       std::memcmp(options->userPassword, options->ownerPassword, userLength + 1) == 0) {
-    return kErrSamePasswords;
+    return kSamePasswords;
   }
-  if (!PasswordIsValid(options->userPassword)) return kErrInvalidUserPassword;
-  if (!PasswordIsValid(options->ownerPassword)) return kErrInvalidOwnerPassword;
+  if (!PasswordIsValid(options->userPassword)) return kInvalidUserPassword;
+  if (!PasswordIsValid(options->ownerPassword)) return kInvalidMasterPassword;
   if (options->revision != 0 && options->revision != 2 && options->revision != 3) {
-    return kErrEncryptOptionsRefused;
+    return kEncryptOptionsRefused;
   }
   return 0;
 }

@@ -5,28 +5,14 @@
 #include <cstdint>
 #include <string>
 
-#ifndef DOCFORGE_ENCRYPT_OPTIONS_DEFINED
-#define DOCFORGE_ENCRYPT_OPTIONS_DEFINED
-// The record given to pl_PutEncryptOpt: zero-terminated passwords of at most 32
-// characters, the permission bits P, the key length in bits and the revision R.
-extern "C" typedef struct EncryptOptions {
-  char userPassword[33];
-  char ownerPassword[33];
-  std::int32_t permissions;
-  std::int32_t keyLength;
-  std::int32_t revision;
-} EncryptOptions;
-#endif
+#include "core/error_codes.h"
+#include "docforge.h"
 
 namespace docforge {
 
-// Error codes raised while checking encryption options.
-inline constexpr int kErrSamePasswords = 3021;
-inline constexpr int kErrInvalidUserPassword = 3022;
-inline constexpr int kErrInvalidOwnerPassword = 3023;
-inline constexpr int kErrEmptyPointer = 3027;
-// A revision the handler does not write, or options given once the file is open.
-inline constexpr int kErrEncryptOptionsRefused = 3029;
+// The refusal of a revision the handler does not write, and of options given once the
+// file is open: the options error of the version family.
+inline constexpr ErrorCode kEncryptOptionsRefused = kInvalidPdfVersion;
 
 // What the document keeps of the options. The requested values stay as the caller gave
 // them so that a later change of the version level can derive the effective ones anew.

@@ -53,6 +53,7 @@ void WriteDocument(const std::string& path, const DocumentSpec& spec) {
   ASSERT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 300, 200), 0) << Message(doc);
   for (int page = 0; page < 2; ++page) {
     ASSERT_EQ(pl_CreatePage(doc), 0) << Message(doc);
+    ASSERT_EQ(pl_SetPagePaper(doc, 300, 200), 0);
     for (int i = 0; i <= page; ++i) {
       ASSERT_EQ(pl_PushState(doc), 0);
       ASSERT_EQ(pl_PopState(doc), 0);
@@ -223,6 +224,7 @@ TEST(EncryptedDocumentTest, OptionsAreCheckedAndKeptAcrossVersionChanges) {
   ASSERT_EQ(pl_SetPdfVersion(doc, PL_PDF13), 0);
   ASSERT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 100, 100), 0);
   ASSERT_EQ(pl_CreatePage(doc), 0);
+  ASSERT_EQ(pl_SetPagePaper(doc, 100, 100), 0);
   ASSERT_EQ(pl_ClosePage(doc, 0), 0);
   ASSERT_EQ(pl_ClosePdf(doc), 0) << Message(doc);
   pl_Finish(&doc);

@@ -1,0 +1,20 @@
+// pl_PutEncryptOpt: the encryption options of a document, taken before its file is opened.
+#include "core/handle.h"
+#include "core/security/encrypt_options.h"
+
+using namespace docforge;
+
+extern "C" {
+
+DOCFORGE_API int pl_PutEncryptOpt(PL_HANDLE handle, const EncryptOptions* options) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&]() -> ErrorCode {
+    // The keys are made when the file is opened; later options could not take effect.
+    if (ctx.output) return RecordCodeError(ctx, kEncryptOptionsRefused);
+    if (const int rc = CheckEncryptOptions(options)) return RecordCodeError(ctx, rc);
+    ApplyEncryptOptions(ctx.encrypt_options, *options, ctx.version_level);
+    return kOk;
+  });
+}
+
+}  // extern "C"
