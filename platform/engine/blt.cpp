@@ -128,6 +128,22 @@ RECTL clamp_to(const RECTL& r, const SURFOBJ* so) {
 
 bool well_ordered(const RECTL& r) { return r.left < r.right && r.top < r.bottom; }
 
+// Visits every pixel of rect inside the clip; `pixel`(x, y, colour) changes the colour
+// in place and returns false to leave the pixel alone.
+template <typename Pixel>
+int draw_area(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect, Pixel pixel) {
+  if (!well_ordered(rect)) return 1;
+  Target t;
+  if (!open_target(target, rect, t)) return 0;
+  for (int32_t y = rect.top; y < rect.bottom; ++y)
+    for (int32_t x = rect.left; x < rect.right; ++x) {
+      if (!inside_clip(clip, x, y)) continue;
+      uint32_t colour = read_pixel24(t.drawn, x + t.dx, y + t.dy);
+      if (pixel(x, y, colour)) write_pixel24(t.drawn, x + t.dx, y + t.dy, colour);
+    }
+  return close_target(target, clip, rect, t);
+}
+
 }  // namespace
 
 extern "C" {
@@ -156,28 +172,21 @@ ENGINE_API int EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOB
     EngSetLastError(ENG_ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const RECTL rect = clamp_to(*target_rect, target);
-  if (!well_ordered(rect)) return 1;
-  Target t;
-  if (!open_target(target, rect, t)) return 0;
-  for (int32_t y = rect.top; y < rect.bottom; ++y)
-    for (int32_t x = rect.left; x < rect.right; ++x) {
-      if (!inside_clip(clip, x, y)) continue;
-      const int32_t ox = x - target_rect->left, oy = y - target_rect->top;
-      uint32_t s = 0;
-      if (source && source_point) {
-        const int32_t sx = source_point->x + ox, sy = source_point->y + oy;
-        if (sx < 0 || sy < 0 || sx >= source->sizlBitmap.cx || sy >= source->sizlBitmap.cy) continue;
-        s = read_pixel(source, sx, sy, xlate);
-      }
-      const bool m = mask_bit(mask, (mask_point ? mask_point->x : 0) + ox,
-                              (mask_point ? mask_point->y : 0) + oy);
-      const int32_t tx = x + t.dx, ty = y + t.dy;
-      const uint32_t d = read_pixel24(t.drawn, tx, ty);
-      write_pixel24(t.drawn, tx, ty,
-                    apply_rop(m ? fore : back, d, s, pattern_pixel(brush, brush_origin, x, y)));
+  return draw_area(target, clip, clamp_to(*target_rect, target), [&](int32_t x, int32_t y,
+                                                                        uint32_t& d) {
+    const int32_t ox = x - target_rect->left, oy = y - target_rect->top;
+    uint32_t s = 0;
+    if (source && source_point) {
+      const int32_t sx = source_point->x + ox, sy = source_point->y + oy;
+      if (sx < 0 || sy < 0 || sx >= source->sizlBitmap.cx || sy >= source->sizlBitmap.cy)
+        return false;
+      s = read_pixel(source, sx, sy, xlate);
     }
-  return close_target(target, clip, rect, t);
+    const bool m = mask_bit(mask, (mask_point ? mask_point->x : 0) + ox,
+                            (mask_point ? mask_point->y : 0) + oy);
+    d = apply_rop(m ? fore : back, d, s, pattern_pixel(brush, brush_origin, x, y));
+    return true;
+  });
 }
 
 ENGINE_API int EngCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
@@ -205,23 +214,21 @@ ENGINE_API int EngStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CL
                       std::min(target_rect->top, target_rect->bottom),
                       std::max(target_rect->left, target_rect->right),
                       std::max(target_rect->top, target_rect->bottom)};
-  const RECTL rect = clamp_to(ordered, target);
-  if (!well_ordered(rect)) return 1;
-  Target t;
-  if (!open_target(target, rect, t)) return 0;
-  for (int32_t y = rect.top; y < rect.bottom; ++y)
-    for (int32_t x = rect.left; x < rect.right; ++x) {
-      if (!inside_clip(clip, x, y)) continue;
-      const int64_t fx = (int64_t(x - target_rect->left) * 2 + (tw > 0 ? 1 : -1)) * sw / (2 * int64_t(tw));
-      const int64_t fy = (int64_t(y - target_rect->top) * 2 + (th > 0 ? 1 : -1)) * sh / (2 * int64_t(th));
-      const int32_t sx = source_rect->left + int32_t(fx), sy = source_rect->top + int32_t(fy);
-      if (sx < 0 || sy < 0 || sx >= source->sizlBitmap.cx || sy >= source->sizlBitmap.cy) continue;
-      if (!mask_bit(mask, (mask_point ? mask_point->x : 0) + int32_t(fx),
-                    (mask_point ? mask_point->y : 0) + int32_t(fy)))
-        continue;
-      write_pixel24(t.drawn, x + t.dx, y + t.dy, read_pixel(source, sx, sy, xlate));
-    }
-  return close_target(target, clip, rect, t);
+  return draw_area(target, clip, clamp_to(ordered, target), [&](int32_t x, int32_t y,
+                                                                  uint32_t& d) {
+    const int64_t fx =
+        (int64_t(x - target_rect->left) * 2 + (tw > 0 ? 1 : -1)) * sw / (2 * int64_t(tw));
+    const int64_t fy =
+        (int64_t(y - target_rect->top) * 2 + (th > 0 ? 1 : -1)) * sh / (2 * int64_t(th));
+    const int32_t sx = source_rect->left + int32_t(fx), sy = source_rect->top + int32_t(fy);
+    if (sx < 0 || sy < 0 || sx >= source->sizlBitmap.cx || sy >= source->sizlBitmap.cy)
+      return false;
+    if (!mask_bit(mask, (mask_point ? mask_point->x : 0) + int32_t(fx),
+                  (mask_point ? mask_point->y : 0) + int32_t(fy)))
+      return false;
+    d = read_pixel(source, sx, sy, xlate);
+    return true;
+  });
 }
 
 }  // extern "C"

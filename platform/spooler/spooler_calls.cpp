@@ -59,6 +59,19 @@ int two_call(uint8_t* buffer, uint32_t size, uint32_t* needed, size_t count, Fil
   return 1;
 }
 
+// The common refusal of a call: no printer, or a level the call does not offer.
+bool refuse(PRINTER_HANDLE printer, uint32_t level, uint32_t offered) {
+  if (!printer) {
+    EngSetLastError(ENG_ERROR_INVALID_PARAMETER);
+    return true;
+  }
+  if (level != offered) {
+    EngSetLastError(ENG_ERROR_INVALID_LEVEL);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -79,14 +92,7 @@ SPOOLER_API void SpClosePrinter(PRINTER_HANDLE printer) { delete printer; }
 
 SPOOLER_API int SpGetPrinterDriver(PRINTER_HANDLE printer, uint32_t level, uint8_t* buffer,
                                    uint32_t size, uint32_t* needed) {
-  if (!printer) {
-    EngSetLastError(ENG_ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  if (level != 2) {
-    EngSetLastError(ENG_ERROR_INVALID_LEVEL);
-    return 0;
-  }
+  if (refuse(printer, level, 2)) return 0;
   const Printer& p = printer->printer;
   return two_call<DRIVER_INFO_2>(buffer, size, needed, 1, [&](Packer& pk, DRIVER_INFO_2* rec) {
     DRIVER_INFO_2 info{};
@@ -102,14 +108,7 @@ SPOOLER_API int SpGetPrinterDriver(PRINTER_HANDLE printer, uint32_t level, uint8
 
 SPOOLER_API int SpGetPrinter(PRINTER_HANDLE printer, uint32_t level, uint8_t* buffer,
                              uint32_t size, uint32_t* needed) {
-  if (!printer) {
-    EngSetLastError(ENG_ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  if (level != 2) {
-    EngSetLastError(ENG_ERROR_INVALID_LEVEL);
-    return 0;
-  }
+  if (refuse(printer, level, 2)) return 0;
   const Printer& p = printer->printer;
   return two_call<PRINTER_INFO_2>(buffer, size, needed, 1, [&](Packer& pk, PRINTER_INFO_2* rec) {
     PRINTER_INFO_2 info{};
@@ -124,14 +123,7 @@ SPOOLER_API int SpGetPrinter(PRINTER_HANDLE printer, uint32_t level, uint8_t* bu
 SPOOLER_API int SpEnumForms(PRINTER_HANDLE printer, uint32_t level, uint8_t* buffer,
                             uint32_t size, uint32_t* needed, uint32_t* returned) {
   if (returned) *returned = 0;
-  if (!printer) {
-    EngSetLastError(ENG_ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  if (level != 1) {
-    EngSetLastError(ENG_ERROR_INVALID_LEVEL);
-    return 0;
-  }
+  if (refuse(printer, level, 1)) return 0;
   const auto& forms = printer->printer.forms;
   const int ok = two_call<FORM_INFO_1>(buffer, size, needed, forms.size(),
                                        [&](Packer& pk, FORM_INFO_1* recs) {
