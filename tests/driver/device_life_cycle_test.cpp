@@ -81,6 +81,64 @@ TEST_F(DeviceLifeCycle, ShortCapabilityBufferWarnsAndWritesOnlyItsSize) {
   DrvDisablePDEV(pdev);
 }
 
+TEST_F(DeviceLifeCycle, ShortDeviceInfoBufferWarnsToo) {
+  std::vector<uint8_t> info(sizeof(DEVINFO) + 8, 0xCD);
+  GDIINFO caps{};
+  win::ClearMessageBoxLog();
+  std::u16string name = u"PDF Printer";
+  DHPDEV pdev = DrvEnablePDEV(nullptr, nullptr, 0, nullptr, sizeof caps, &caps, 8,
+                              reinterpret_cast<DEVINFO*>(info.data()), device_, name.data(),
+                              printer_);
+  ASSERT_NE(pdev, nullptr);
+  const auto boxes = win::MessageBoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"DEVINFO space not enough!");
+  for (size_t i = 8; i < info.size(); ++i) ASSERT_EQ(info[i], 0xCD) << i;
+  DrvDisablePDEV(pdev);
+}
+
+// Hexadecimal of little-endian 32-bit values.
+std::string Hex32(std::initializer_list<uint32_t> values) {
+  std::string out;
+  char buffer[9];
+  for (uint32_t v : values) {
+    std::snprintf(buffer, sizeof buffer, "%02X%02X%02X%02X", v & 0xFF, (v >> 8) & 0xFF,
+                  (v >> 16) & 0xFF, v >> 24);
+    out += buffer;
+  }
+  return out;
+}
+
+TEST_F(DeviceLifeCycle, PrinterDataValuesOfTheRightSizeAreTaken) {
+  std::string form;  // "Letter" in 32 UTF-16 units, then the sizes
+  for (char c : std::string("Letter")) form += Hex32({uint32_t(c)}).substr(0, 4);
+  form += std::string((32 - 6) * 4, '0');
+  form += Hex32({215900, 279400, 0, 0, 215900, 279400});
+  const std::string path = dir_.file("data.txt");
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fprintf(f,
+               "name PDF Printer\ndata-file printer.dat\ndevmode printquality 300\n"
+               "devmode papersize 1\n"
+               "data InstalledForm binary %s\ndata DevPelsDPI binary %s\n"
+               "data HTPatternSize binary 0700\ndata TextAndArtCompression binary %s\n",
+               form.c_str(), Hex32({150}).c_str(), Hex32({3}).c_str());
+  std::fclose(f);
+  PRINTER_HANDLE printer = nullptr;
+  ASSERT_EQ(SpOpenPrinter(path.c_str(), &printer), 0u);
+  GDIINFO caps{};
+  auto* pdev = static_cast<PDEV*>(EnablePdev(u"PDF Printer", nullptr, &caps, nullptr, printer));
+  ASSERT_NE(pdev, nullptr);
+  EXPECT_EQ(pdev->installedForm.name, u"Letter");
+  EXPECT_EQ(pdev->installedForm.size.width, 215900);
+  EXPECT_EQ(pdev->deviceData.pels_dpi, 150);
+  EXPECT_EQ(pdev->deviceData.halftone_pattern_size, 5);  // 2 bytes: not the value's size
+  EXPECT_EQ(pdev->printerDataCompression.text_and_art, 3u);
+  EXPECT_EQ(caps.ulHorzRes, uint32_t((2159 * 300 + 127) / 254));
+  EXPECT_EQ(caps.ulVertRes, uint32_t((2794 * 300 + 127) / 254));
+  DrvDisablePDEV(pdev);
+  SpClosePrinter(printer);
+}
+
 TEST_F(DeviceLifeCycle, PrinterWithoutDataFileGivesNoDevice) {
   const std::string path = dir_.file("nodata.txt");
   FILE* f = std::fopen(path.c_str(), "w");
