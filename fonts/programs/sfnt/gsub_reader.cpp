@@ -227,13 +227,16 @@ class GsubReader {
     return {};
   }
 
-  SubPtr ReadContext1(uint32_t pos) {
-    SubPtr keep(new GSUB::ContextSubstFormat1);
-    auto* s = static_cast<GSUB::ContextSubstFormat1*>(keep.get());
-    uint16_t coverage = U16();
+  static void AddInput(GSUB::ContextSubstFormat1::Rule& rule, uint16_t v) { rule.input.push_back(v); }
+  static void AddInput(GSUB::ContextSubstFormat2::Rule& rule, uint16_t v) { rule.classes.push_back(v); }
+
+  // Reads the rule sets of a context subtable at the offsets that follow; false when
+  // a rule has GlyphCount 0 (a rule needs its first input).
+  template <class Rule>
+  bool ReadRuleSets(uint32_t pos, std::vector<std::vector<Rule>>& sets) {
     std::vector<uint16_t> setOffsets = Words(U16());
     for (uint16_t setOff : setOffsets) {
-      std::vector<GSUB::ContextSubstFormat1::Rule> rules;
+      std::vector<Rule> rules;
       if (setOff) {
         uint32_t setPos = pos + setOff;
         At(setPos);
@@ -241,15 +244,23 @@ class GsubReader {
           At(setPos + ruleOff);
           uint16_t glyphCount = U16();
           uint16_t substCount = U16();
-          if (glyphCount == 0) return Emptied(keep);
-          GSUB::ContextSubstFormat1::Rule rule;
-          for (uint16_t g : Words(glyphCount - 1u)) rule.input.push_back(g);
+          if (glyphCount == 0) return false;
+          Rule rule;
+          for (uint16_t v : Words(glyphCount - 1u)) AddInput(rule, v);
           rule.records = Records(substCount);
           rules.push_back(std::move(rule));
         }
       }
-      s->ruleSets.push_back(std::move(rules));
+      sets.push_back(std::move(rules));
     }
+    return true;
+  }
+
+  SubPtr ReadContext1(uint32_t pos) {
+    SubPtr keep(new GSUB::ContextSubstFormat1);
+    auto* s = static_cast<GSUB::ContextSubstFormat1*>(keep.get());
+    uint16_t coverage = U16();
+    if (!ReadRuleSets(pos, s->ruleSets)) return Emptied(keep);
     s->coverage = ReadCoverage(pos + coverage);
     return keep;
   }
@@ -259,25 +270,7 @@ class GsubReader {
     auto* s = static_cast<GSUB::ContextSubstFormat2*>(keep.get());
     uint16_t coverage = U16();
     uint16_t classDef = U16();
-    std::vector<uint16_t> setOffsets = Words(U16());
-    for (uint16_t setOff : setOffsets) {
-      std::vector<GSUB::ContextSubstFormat2::Rule> rules;
-      if (setOff) {
-        uint32_t setPos = pos + setOff;
-        At(setPos);
-        for (uint16_t ruleOff : Words(U16())) {
-          At(setPos + ruleOff);
-          uint16_t glyphCount = U16();
-          uint16_t substCount = U16();
-          if (glyphCount == 0) return Emptied(keep);
-          GSUB::ContextSubstFormat2::Rule rule;
-          for (uint16_t c : Words(glyphCount - 1u)) rule.classes.push_back(c);
-          rule.records = Records(substCount);
-          rules.push_back(std::move(rule));
-        }
-      }
-      s->classRuleSets.push_back(std::move(rules));
-    }
+    if (!ReadRuleSets(pos, s->classRuleSets)) return Emptied(keep);
     s->classDef = ReadClassDef(pos + classDef);
     s->coverage = ReadCoverage(pos + coverage);
     return keep;

@@ -25,6 +25,45 @@ int32_t CFS_Truetype::Advance(uint16_t glyph) const {
   return glyph < a.size() ? a[glyph] : a.back();
 }
 
+namespace {
+
+enum class CharKind { kControl, kMapped, kMissing };
+
+// The per-character walk of the width operations. Control characters and unmapped
+// characters count as missing (result -1, the first index stored once) and unmapped
+// ones take `fallback`; in stop mode an unmapped character ends the walk with 4.
+template <class Visit>
+int WalkCharacters(CFS_Truetype& font, const char16_t* text, int count, bool stopAtMissing,
+                   uint16_t* firstMissing, bool vertical, uint16_t fallback, Visit visit) {
+  int result = 0;
+  bool missingStored = false;
+  auto noteMissing = [&](int i) {
+    if (firstMissing && !missingStored) *firstMissing = static_cast<uint16_t>(i);
+    missingStored = true;
+  };
+  for (int i = 0; i < count; ++i) {
+    char16_t c = text[i];
+    if (IsControl(c)) {
+      noteMissing(i);
+      if (result == 0) result = -1;
+      visit(c, CharKind::kControl, uint16_t{0});
+      continue;
+    }
+    uint16_t g = 0;
+    if (font.GetCMapGlyphIndex(c, &g, vertical) == 0) {
+      visit(c, CharKind::kMapped, g);
+      continue;
+    }
+    noteMissing(i);
+    if (stopAtMissing) return FS_ERR_MISSING_GLYPH;
+    if (result == 0) result = -1;
+    visit(c, CharKind::kMissing, fallback);
+  }
+  return result;
+}
+
+}  // namespace
+
 int CFS_Truetype::GetCharWidthMP(const char16_t* text, int count, bool stopAtMissing,
                                  uint16_t* firstMissing, int16_t size, uint16_t* widths,
                                  bool vertical) {
@@ -33,43 +72,27 @@ int CFS_Truetype::GetCharWidthMP(const char16_t* text, int count, bool stopAtMis
   double unit = size < 0 ? tables_->head.unitsPerEm : tables_->hmtx.cellHeight;
   if (unit == 0) return SetError(kMessage, 16, FS_ERR_BAD_FONT);
   int s = std::abs(size);
-  int result = 0;
-  bool missingStored = false;
-  auto noteMissing = [&](int i) {
-    if (firstMissing && !missingStored) *firstMissing = static_cast<uint16_t>(i);
-    missingStored = true;
-    if (result == 0) result = -1;
-  };
   try {
-    for (int i = 0; i < count; ++i) {
-      char16_t c = text[i];
-      if (IsControl(c)) {
-        widths[i] = 0;
-        noteMissing(i);
-        continue;
-      }
-      uint16_t g = 0;
-      bool mapped = GetCMapGlyphIndex(c, &g, vertical) == 0;
-      if (!mapped) {
-        if (stopAtMissing) {
-          if (firstMissing && !missingStored) *firstMissing = static_cast<uint16_t>(i);
-          return SetError(kMessage, 17, FS_ERR_MISSING_GLYPH);
-        }
-        noteMissing(i);
-        g = tables_->os2.version >= 2 ? DefaultGlyph(false) : 0;
-      }
-      if (vertical && mapped && c >= kFirstFullWidthVertical)
-        widths[i] = static_cast<uint16_t>(s);
-      else if (size > 0)
-        widths[i] = static_cast<uint16_t>(Advance(g) / unit * size);
-      else
-        widths[i] = static_cast<uint16_t>(ScaleRound(Advance(g), unit, s));
-    }
+    uint16_t fallback = tables_->os2.version >= 2 ? DefaultGlyph(false) : 0;
+    uint16_t* out = widths;
+    int result = WalkCharacters(*this, text, count, stopAtMissing, firstMissing, vertical, fallback,
+                                [&](char16_t c, CharKind kind, uint16_t g) {
+                                  if (kind == CharKind::kControl)
+                                    *out = 0;
+                                  else if (vertical && kind == CharKind::kMapped && c >= kFirstFullWidthVertical)
+                                    *out = static_cast<uint16_t>(s);
+                                  else if (size > 0)
+                                    *out = static_cast<uint16_t>(Advance(g) / unit * size);
+                                  else
+                                    *out = static_cast<uint16_t>(ScaleRound(Advance(g), unit, s));
+                                  ++out;
+                                });
+    if (result == FS_ERR_MISSING_GLYPH) return SetError(kMessage, 17, FS_ERR_MISSING_GLYPH);
+    return result;
   } catch (FS_ERROR code) {
     SetError(kMessage, 67, code);
     return FS_ERR_READ;
   }
-  return result;
 }
 
 int CFS_Truetype::GetTextWidth(const char16_t* text, int count, bool stopAtMissing,
@@ -80,33 +103,18 @@ int CFS_Truetype::GetTextWidth(const char16_t* text, int count, bool stopAtMissi
   double unit = size < 0 ? tables_->head.unitsPerEm : tables_->hmtx.cellHeight;
   if (unit == 0) return SetError(kMessage, 92, FS_ERR_BAD_FONT);
   int s = std::abs(size);
-  int result = 0;
-  bool missingStored = false;
-  auto noteMissing = [&](int i) {
-    if (firstMissing && !missingStored) *firstMissing = static_cast<uint16_t>(i);
-    missingStored = true;
-    if (result == 0) result = -1;
-  };
   double sum = 0;
+  int result = 0;
   try {
-    for (int i = 0; i < count; ++i) {
-      char16_t c = text[i];
-      if (IsControl(c)) {
-        noteMissing(i);
-        continue;
-      }
-      uint16_t g = 0;
-      bool mapped = GetCMapGlyphIndex(c, &g, vertical) == 0;
-      if (!mapped) {
-        if (stopAtMissing) {
-          if (firstMissing && !missingStored) *firstMissing = static_cast<uint16_t>(i);
-          return SetError(kMessage, 93, FS_ERR_MISSING_GLYPH);
-        }
-        noteMissing(i);
-        g = tables_->os2.version >= 2 ? DefaultGlyph(false) : 0;
-      }
-      sum += (vertical && mapped && c >= kFirstFullWidthVertical) ? unit : Advance(g);
-    }
+    uint16_t fallback = tables_->os2.version >= 2 ? DefaultGlyph(false) : 0;
+    result = WalkCharacters(*this, text, count, stopAtMissing, firstMissing, vertical, fallback,
+                            [&](char16_t c, CharKind kind, uint16_t g) {
+                              if (kind == CharKind::kControl) return;
+                              // A full-width vertical character advances one em.
+                              bool fullEm = vertical && kind == CharKind::kMapped && c >= kFirstFullWidthVertical;
+                              sum += fullEm ? unit : Advance(g);
+                            });
+    if (result == FS_ERR_MISSING_GLYPH) return SetError(kMessage, 93, FS_ERR_MISSING_GLYPH);
   } catch (FS_ERROR code) {
     SetError(kMessage, 69, code);
     return FS_ERR_READ;
