@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "device_data.h"
@@ -192,6 +194,24 @@ TEST_F(DeviceDataCache, NameInAnotherCaseHitsTheSameEntry) {
   auto second = printbridge::AcquireDeviceData(upper);
   EXPECT_EQ(first.get(), second.get());
   EXPECT_EQ(printbridge::DeviceDataCacheSize(), 1u);
+}
+
+TEST_F(DeviceDataCache, ThreadsShareTheCacheUnderItsLock) {
+  std::vector<std::u16string> names;
+  for (int i = 0; i < 20; ++i) names.push_back(Write(i));
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 40; ++round) {
+        auto block = printbridge::AcquireDeviceData(names[size_t((t * 7 + round) % 20)]);
+        if (!block || block->name != "PDF Printer" || !printbridge::ReleaseDeviceData(block.get()))
+          ++failures;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_LE(printbridge::DeviceDataCacheSize(), 16u);
 }
 
 TEST_F(DeviceDataCache, MissingFileGivesNothing) {
