@@ -5,14 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace docforge {
+#include "core/encoders/encoder_params.h"
 
-// Encoder results shared by the stream encoders.
-enum EncoderResult : int {
-  kEncoderOk = 0,
-  kEncoderNoMemory = 2,
-  kEncoderZlibFailed = 8,
-};
+namespace docforge {
 
 // Appends the zlib stream of `count` bytes (deflate level 9, default window) to `out`,
 // collecting the compressed bytes through a 256-byte block.

@@ -206,7 +206,7 @@ int CcittFaxEncode(std::span<const std::uint8_t> samples, const EncoderParams& p
     writer.Put(kEndOfLineCode);
     writer.Put(kEndOfLineCode);
   }
-  return writer.Finish() ? kEncodeOk : kEncodeNoMemory;
+  return writer.Finish() ? kEncoderOk : kEncoderNoMemory;
 }
 
 }  // namespace docforge

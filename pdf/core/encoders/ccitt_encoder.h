@@ -16,7 +16,7 @@ namespace docforge {
 // (BlackIs1 false). K = 0 codes each row as white and black runs without EOL codes;
 // any other K codes Group 4 against an all-white first reference line and ends with
 // EOFB. With byteAlign every coded row is padded to a byte boundary. Bytes missing at
-// the end of `samples` count as white. Returns an EncoderStatus.
+// the end of `samples` count as white. Returns an EncoderResult.
 int CcittFaxEncode(std::span<const std::uint8_t> samples, const EncoderParams& params,
                    ByteBuffer& out);
 

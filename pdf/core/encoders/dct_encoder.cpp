@@ -94,20 +94,20 @@ int DctEncode(std::span<const std::uint8_t> samples, const EncoderParams& params
   if (params.columns <= 0 || params.rows <= 0 || params.columns > JPEG_MAX_DIMENSION ||
       params.rows > JPEG_MAX_DIMENSION ||
       (components != 1 && components != 3 && components != 4)) {
-    return kEncodeJpegFailed;
+    return kEncoderJpegFailed;
   }
   const std::size_t needed =
       std::size_t(params.columns) * std::size_t(params.rows) * std::size_t(components);
-  if (samples.data() == nullptr || samples.size() < needed) return kEncodeJpegFailed;
+  if (samples.data() == nullptr || samples.size() < needed) return kEncoderJpegFailed;
 
   const int quality = params.quality < 0 ? 0 : params.quality > 100 ? 100 : params.quality;
   // The JPEG is collected apart so that a failed encoding leaves nothing in `out`.
   ByteBuffer jpeg;
   if (WriteJpeg(samples.data(), JDIMENSION(params.columns), JDIMENSION(params.rows), components,
                 quality, &jpeg) != 0) {
-    return kEncodeJpegFailed;
+    return kEncoderJpegFailed;
   }
-  return out.Append(jpeg.bytes()) ? kEncodeOk : kEncodeNoMemory;
+  return out.Append(jpeg.bytes()) ? kEncoderOk : kEncoderNoMemory;
 }
 
 }  // namespace docforge

@@ -30,14 +30,15 @@ struct EncoderParams {
   std::int32_t unused[7] = {};
 };
 
-// Results of the encoders. The callers turn every failure into the compression error.
-enum EncoderStatus : int {
-  kEncodeOk = 0,
-  kEncodeNoMemory = 2,
-  kEncodeReservedCode = 5,
-  kEncodeJpegFailed = 6,
-  kEncodeJpxFailed = 7,
-  kEncodeZlibFailed = 8,
+// Results of the stream encoders. The callers turn every failure into the compression
+// error.
+enum EncoderResult : int {
+  kEncoderOk = 0,
+  kEncoderNoMemory = 2,
+  kEncoderReservedCode = 5,
+  kEncoderJpegFailed = 6,
+  kEncoderJpxFailed = 7,
+  kEncoderZlibFailed = 8,
 };
 
 }  // namespace docforge

@@ -91,11 +91,11 @@ int JpxEncode(std::span<const std::uint8_t> samples, const EncoderParams& params
   const int components = params.components;
   if ((components != 1 && components != 3) || params.quality < 0 || params.quality > 100 ||
       width <= 0 || height <= 0) {
-    return kEncodeJpxFailed;
+    return kEncoderJpxFailed;
   }
   const std::size_t pixels = std::size_t(width) * std::size_t(height);
   if (samples.data() == nullptr || samples.size() / std::size_t(components) < pixels) {
-    return kEncodeJpxFailed;
+    return kEncoderJpxFailed;
   }
 
   opj_image_cmptparm_t parts[3];
@@ -109,7 +109,7 @@ int JpxEncode(std::span<const std::uint8_t> samples, const EncoderParams& params
   }
   std::unique_ptr<opj_image_t, ImageDeleter> image(opj_image_create(
       static_cast<OPJ_UINT32>(components), parts, components == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY));
-  if (!image) return kEncodeJpxFailed;
+  if (!image) return kEncoderJpxFailed;
   image->x0 = image->y0 = 0;
   image->x1 = static_cast<OPJ_UINT32>(width);
   image->y1 = static_cast<OPJ_UINT32>(height);
@@ -130,15 +130,15 @@ int JpxEncode(std::span<const std::uint8_t> samples, const EncoderParams& params
   settings.tcp_mct = components == 3 ? 1 : 0;
 
   std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_compress(OPJ_CODEC_JP2));
-  if (!codec) return kEncodeJpxFailed;
+  if (!codec) return kEncoderJpxFailed;
   opj_set_error_handler(codec.get(), IgnoreMessage, nullptr);
   opj_set_warning_handler(codec.get(), IgnoreMessage, nullptr);
   opj_set_info_handler(codec.get(), IgnoreMessage, nullptr);
-  if (!opj_setup_encoder(codec.get(), &settings, image.get())) return kEncodeJpxFailed;
+  if (!opj_setup_encoder(codec.get(), &settings, image.get())) return kEncoderJpxFailed;
 
   MemoryFile file;
   std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
-  if (!stream) return kEncodeJpxFailed;
+  if (!stream) return kEncoderJpxFailed;
   opj_stream_set_user_data(stream.get(), &file, nullptr);
   opj_stream_set_write_function(stream.get(), WriteToMemory);
   opj_stream_set_skip_function(stream.get(), SkipInMemory);
@@ -146,11 +146,11 @@ int JpxEncode(std::span<const std::uint8_t> samples, const EncoderParams& params
 
   if (!opj_start_compress(codec.get(), image.get(), stream.get()) ||
       !opj_encode(codec.get(), stream.get()) || !opj_end_compress(codec.get(), stream.get())) {
-    return kEncodeJpxFailed;
+    return kEncoderJpxFailed;
   }
   // The stream holds the last bytes until it is flushed or destroyed.
   stream.reset();
-  return out.Append(file.bytes.data(), file.bytes.size()) ? kEncodeOk : kEncodeNoMemory;
+  return out.Append(file.bytes.data(), file.bytes.size()) ? kEncoderOk : kEncoderNoMemory;
 }
 
 }  // namespace docforge

@@ -16,7 +16,7 @@ double JpxRateForQuality(int quality);
 
 // Appends the JP2 file of `params.rows` rows of `params.columns` pixels with
 // `params.components` (1 gray or 3 RGB) 8-bit samples each, at the rate of
-// `params.quality`. Returns kEncodeJpxFailed for other component counts, a quality
+// `params.quality`. Returns kEncoderJpxFailed for other component counts, a quality
 // outside 0..100, an empty image, samples shorter than the image or a failure inside
 // OpenJPEG.
 int JpxEncode(std::span<const std::uint8_t> samples, const EncoderParams& params, ByteBuffer& out);

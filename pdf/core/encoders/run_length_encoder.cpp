@@ -59,11 +59,11 @@ int RunLengthEncode(std::span<const std::uint8_t> input, ByteBuffer& out) {
         literalLength = 0;
       }
     }
-    if (!ok) return kEncodeNoMemory;
+    if (!ok) return kEncoderNoMemory;
   }
   const bool ok = repeatLength > 0 ? writer.Repeat(repeated, repeatLength)
                                    : writer.Literal(literal, literalLength);
-  return ok && writer.End() ? kEncodeOk : kEncodeNoMemory;
+  return ok && writer.End() ? kEncoderOk : kEncoderNoMemory;
 }
 
 }  // namespace docforge

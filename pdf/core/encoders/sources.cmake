@@ -7,5 +7,6 @@ target_sources(docforge_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ccitt_code_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ccitt_encoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dct_encoder.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/jpx_encoder.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/jpx_encoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/encode_stream.cpp)
 target_link_libraries(docforge_objects PUBLIC PkgConfig::LIBJPEG PkgConfig::OPENJP2)

@@ -43,7 +43,7 @@ Bytes Encode(const Bitmap& bitmap, int k, int byteAlign = 0) {
   params.k = k;
   params.byteAlign = byteAlign;
   ByteBuffer out;
-  EXPECT_EQ(CcittFaxEncode(bitmap.bits, params, out), kEncodeOk);
+  EXPECT_EQ(CcittFaxEncode(bitmap.bits, params, out), kEncoderOk);
   return Bytes(out.bytes().begin(), out.bytes().end());
 }
 
@@ -175,8 +175,8 @@ TEST(CcittEncoderTest, MissingSampleBytesCountAsWhite) {
   ByteBuffer shortInput, fullInput;
   const Bytes half = {0xFF};
   const Bytes full = {0xFF, 0xFF};
-  EXPECT_EQ(CcittFaxEncode(half, params, shortInput), kEncodeOk);
-  EXPECT_EQ(CcittFaxEncode(full, params, fullInput), kEncodeOk);
+  EXPECT_EQ(CcittFaxEncode(half, params, shortInput), kEncoderOk);
+  EXPECT_EQ(CcittFaxEncode(full, params, fullInput), kEncoderOk);
   EXPECT_EQ(Bytes(shortInput.bytes().begin(), shortInput.bytes().end()),
             Bytes(fullInput.bytes().begin(), fullInput.bytes().end()));
 }

@@ -61,7 +61,7 @@ void ExpectReadersSeeThePicture(const Case& c) {
   ByteBuffer out;
   const EncoderParams params = Params(c.code, c.width, c.height, c.components, c.quality);
   ASSERT_EQ(c.code == EncoderCode::kDct ? DctEncode(samples, params, out) : JpxEncode(samples, params, out),
-            kEncodeOk);
+            kEncoderOk);
 
   pptest::TempDir dir;
   const std::string path = dir.file("image.pdf");
@@ -105,15 +105,15 @@ TEST(DctJpxEncoderTest, RefusesWhatTheyCannotEncode) {
     EncoderParams params;
     int expected;
   } cases[] = {
-      {Params(EncoderCode::kDct, 0, 10, 1, 75), kEncodeJpegFailed},
-      {Params(EncoderCode::kDct, 10, 10, 2, 75), kEncodeJpegFailed},
-      {Params(EncoderCode::kDct, 10, 11, 3, 75), kEncodeJpegFailed},  // samples too short
-      {Params(EncoderCode::kDct, 10, 10, 3, 75), kEncodeOk},
-      {Params(EncoderCode::kJpx, 10, 10, 4, 75), kEncodeJpxFailed},
-      {Params(EncoderCode::kJpx, 10, 10, 1, 101), kEncodeJpxFailed},
-      {Params(EncoderCode::kJpx, 10, 10, 1, -1), kEncodeJpxFailed},
-      {Params(EncoderCode::kJpx, 10, 11, 3, 75), kEncodeJpxFailed},
-      {Params(EncoderCode::kJpx, 10, 10, 3, 75), kEncodeOk},
+      {Params(EncoderCode::kDct, 0, 10, 1, 75), kEncoderJpegFailed},
+      {Params(EncoderCode::kDct, 10, 10, 2, 75), kEncoderJpegFailed},
+      {Params(EncoderCode::kDct, 10, 11, 3, 75), kEncoderJpegFailed},  // samples too short
+      {Params(EncoderCode::kDct, 10, 10, 3, 75), kEncoderOk},
+      {Params(EncoderCode::kJpx, 10, 10, 4, 75), kEncoderJpxFailed},
+      {Params(EncoderCode::kJpx, 10, 10, 1, 101), kEncoderJpxFailed},
+      {Params(EncoderCode::kJpx, 10, 10, 1, -1), kEncoderJpxFailed},
+      {Params(EncoderCode::kJpx, 10, 11, 3, 75), kEncoderJpxFailed},
+      {Params(EncoderCode::kJpx, 10, 10, 3, 75), kEncoderOk},
   };
   for (const auto& c : cases) {
     ByteBuffer out;
@@ -121,7 +121,7 @@ TEST(DctJpxEncoderTest, RefusesWhatTheyCannotEncode) {
                                                           : JpxEncode(samples, c.params, out);
     EXPECT_EQ(result, c.expected) << "components " << c.params.components << " quality "
                                   << c.params.quality << " rows " << c.params.rows;
-    if (result != kEncodeOk) {
+    if (result != kEncoderOk) {
       EXPECT_EQ(out.length(), 0u);
     }
   }
@@ -143,7 +143,7 @@ TEST(DctJpxEncoderTest, LowerJpxQualityGivesSmallerFiles) {
   std::size_t previous = SIZE_MAX;
   for (int quality : {100, 90, 50, 10}) {
     ByteBuffer out;
-    ASSERT_EQ(JpxEncode(samples, Params(EncoderCode::kJpx, 128, 128, 3, quality), out), kEncodeOk);
+    ASSERT_EQ(JpxEncode(samples, Params(EncoderCode::kJpx, 128, 128, 3, quality), out), kEncoderOk);
     EXPECT_LT(out.length(), previous) << quality;
     previous = out.length();
   }

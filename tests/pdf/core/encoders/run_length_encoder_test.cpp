@@ -19,7 +19,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Encode(const Bytes& input) {
   ByteBuffer out;
-  EXPECT_EQ(RunLengthEncode(input, out), kEncodeOk);
+  EXPECT_EQ(RunLengthEncode(input, out), kEncoderOk);
   return Bytes(out.bytes().begin(), out.bytes().end());
 }
 

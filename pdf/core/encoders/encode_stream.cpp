@@ -1,0 +1,61 @@
+#include "core/encoders/encode_stream.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/ascii85_encoder.h"
+#include "core/encoders/ccitt_encoder.h"
+#include "core/encoders/dct_encoder.h"
+#include "core/encoders/jpx_encoder.h"
+#include "core/encoders/run_length_encoder.h"
+#include "core/flate_encoder.h"
+
+namespace docforge {
+namespace {
+
+int Dispatch(const ByteBuffer& in, ByteBuffer& out, const EncoderParams& params,
+             int ascii85Mode) {
+  switch (params.code) {
+    case EncoderCode::kFlate: {
+      std::vector<std::uint8_t> compressed;
+      if (const int rc = FlateCompress(in.data(), in.length(), &compressed)) return rc;
+      return out.Append(compressed.data(), compressed.size()) ? kEncoderOk : kEncoderNoMemory;
+    }
+    case EncoderCode::kAscii85: {
+      std::string text;
+      Ascii85Encode(in.data(), in.length(),
+                    ascii85Mode == 2 ? Ascii85End::kEndOfData : Ascii85End::kLineFeed, &text);
+      return out.Append(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())
+                 ? kEncoderOk
+                 : kEncoderNoMemory;
+    }
+    case EncoderCode::kRunLength:
+      return RunLengthEncode(in.bytes(), out);
+    case EncoderCode::kCcittFax:
+      return CcittFaxEncode(in.bytes(), params, out);
+    case EncoderCode::kDct:
+      return DctEncode(in.bytes(), params, out);
+    case EncoderCode::kJpx:
+      return JpxEncode(in.bytes(), params, out);
+    case EncoderCode::kReserved:
+      return kEncoderReservedCode;
+    default:
+      // ASCIIHex has no filter name to go with it; unknown codes encode nothing.
+      return kEncoderOk;
+  }
+}
+
+}  // namespace
+
+int EncodeStream(const ByteBuffer& in, ByteBuffer& out, const EncoderParams* params,
+                 int ascii85Mode) {
+  if (params == nullptr) return kEncoderOk;
+  try {
+    return Dispatch(in, out, *params, ascii85Mode);
+  } catch (const std::bad_alloc&) {
+    return kEncoderNoMemory;
+  }
+}
+
+}  // namespace docforge
