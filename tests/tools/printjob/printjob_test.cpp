@@ -62,6 +62,48 @@ void WriteSettings(const std::string& path, int32_t resolution) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// A 2 x 2 BMP file of 24 bits per pixel (rows of 8 bytes, bottom row first).
+void WriteBmp(const std::string& path) {
+  std::string b = "BM";
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(char(v >> (8 * i)));
+  };
+  auto put16 = [&](uint16_t v) {
+    b.push_back(char(v));
+    b.push_back(char(v >> 8));
+  };
+  put32(54 + 16);
+  put32(0);
+  put32(54);
+  put32(40);
+  put32(2);
+  put32(2);
+  put16(1);
+  put16(24);
+  for (int i = 0; i < 6; ++i) put32(0);
+  b += std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00", 8);
+  b += std::string("\x00\x00\xFF\xFF\xFF\xFF\x00\x00", 8);
+  std::ofstream(path, std::ios::binary) << b;
+}
+
+TEST(PrintJob, BitmapsGlyphsAndEscapesReachTheirHooks) {
+  pptest::TempDir dir;
+  WriteBmp(dir.file("tiny.bmp"));
+  const std::string job = dir.file("extras.job");
+  std::ofstream(job) << "printer default\nenable\nstartdoc x\nstartpage\n"
+                        "bitmap tiny.bmp 100 100 102 102\n"
+                        "bitmap tiny.bmp 100 100 300 300\n"
+                        "font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 80\n"
+                        "glyphs 100 400 36 37 38\n"
+                        "escape 8 00 00\n"
+                        "bitmap missing.bmp 0 0 1 1\n"
+                        "sendpage\nenddoc\ndisable\n";
+  const auto r = RunJob(dir, job);
+  for (const char* line : {"5: DrvBitBlt -> 1", "6: DrvStretchBlt -> 1", "8: DrvTextOut -> 1",
+                           "9: DrvEscape 8 -> 0", "not a BMP file", "1 statement(s) failed"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
 TEST(PrintJob, OnlyIllustratorExactlyTakesTheSettingsResolution) {
   pptest::TempDir dir;
   std::filesystem::create_directories(dir.file("folder/Settings"));
