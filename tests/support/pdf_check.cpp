@@ -17,11 +17,18 @@ const char* const kBenignLines[] = {
     "ICC support is not available",
 };
 
+// Notices a reader prints for every file on this platform, whatever the file holds
+// (Debian's mupdf is built without colour management).
+const char* const kPlatformNotices[] = {"ICC support is not available"};
+
 // Lines of a reader's output that report a problem.
 std::string ProblemLines(const std::string& text, const std::vector<std::string>& markers) {
   std::istringstream in(text);
   std::string line, found;
   while (std::getline(in, line)) {
+    bool notice = false;
+    for (const char* n : kPlatformNotices) notice = notice || line.find(n) != std::string::npos;
+    if (notice) continue;
     bool benign = false;
     for (const char* b : kBenignLines) benign = benign || line.find(b) != std::string::npos;
     if (benign) continue;
@@ -55,7 +62,9 @@ std::string CheckPdf(const std::string& path, const std::string& password) {
     if (!password.empty()) argv.push_back("--password=" + password);
     argv.push_back(path);
     auto r = RunCommand(argv);
-    std::string bad = ProblemLines(r.out + r.err, {"warning", "error"});
+    // qpdf's clean verdict itself mentions "errors"; its problems are WARNING lines
+    // and a non-zero exit.
+    std::string bad = ProblemLines(r.out + r.err, {"warning"});
     if (r.exit_code != 0 || !bad.empty()) Report(findings, "qpdf --check", r, bad);
   }
   {
