@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "driver_exports.h"
@@ -20,8 +21,8 @@ class DriverFixture : public ::testing::Test {
   void SetUp() override {
     setenv("PP_REGISTRY_FILE", dir_.file("registry.txt").c_str(), 1);
     product_ = dir_.path() + "/product/";
-    std::system(("mkdir -p '" + product_ + "log' '" + product_ + "Settings' '" + product_ +
-                 "CustomSettings'").c_str());
+    for (const char* folder : {"log", "Settings", "CustomSettings"})
+      std::filesystem::create_directories(product_ + folder);
     SetRegistry(win::Hive::kLocalMachine, u"PdfDllPath", win::ToUtf16(product_));
     char path[1024];
     ASSERT_EQ(SpWriteDefaultPrinter(dir_.path().c_str(), path, sizeof path), 0u);

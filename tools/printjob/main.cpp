@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "job_host.h"
@@ -24,9 +25,14 @@ std::string folder_of(const std::string& path) {
 std::string make_work_folder() {
   char buffer[1024];
   const size_t n = win::GetTempPath(buffer, sizeof buffer);
-  std::string pattern = std::string(buffer, n) + "/printjob-XXXXXX";
-  if (!mkdtemp(pattern.data())) return ".";
-  return pattern;
+  const std::filesystem::path base(std::string(buffer, n));
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto folder = base / ("printjob-" + std::to_string(random()));
+    std::error_code error;
+    if (std::filesystem::create_directory(folder, error)) return folder.string();
+  }
+  return ".";
 }
 
 }  // namespace
