@@ -10,25 +10,19 @@
 namespace pptest {
 namespace {
 
-// Lines the readers print about themselves or about a clean result, never a problem.
+// Lines the readers print about themselves or about a clean result, never a problem
+// (Debian's mupdf is built without colour management and says so for every file).
 const char* const kBenignLines[] = {
     "No syntax or stream encoding errors found",
     "errors that qpdf cannot detect",
     "ICC support is not available",
 };
 
-// Notices a reader prints for every file on this platform, whatever the file holds
-// (Debian's mupdf is built without colour management).
-const char* const kPlatformNotices[] = {"ICC support is not available"};
-
 // Lines of a reader's output that report a problem.
 std::string ProblemLines(const std::string& text, const std::vector<std::string>& markers) {
   std::istringstream in(text);
   std::string line, found;
   while (std::getline(in, line)) {
-    bool notice = false;
-    for (const char* n : kPlatformNotices) notice = notice || line.find(n) != std::string::npos;
-    if (notice) continue;
     bool benign = false;
     for (const char* b : kBenignLines) benign = benign || line.find(b) != std::string::npos;
     if (benign) continue;
