@@ -135,6 +135,124 @@ DOCFORGE_API int pl_SetCropBox(PL_HANDLE handle, float x0, float y0, float x1, f
 DOCFORGE_API int pl_PushState(PL_HANDLE handle);
 DOCFORGE_API int pl_PopState(PL_HANDLE handle);
 
+
+/* ---- Text and fonts ---------------------------------------------------------------- */
+
+/* A line drawn along text: type 1 single, 2 double, 3-8 dashed, 9 and 10 solid; width in
+ * points; colour mode 4096 RGB, 4098 CMYK, any other gray (first component). */
+typedef struct PL_Decoration {
+  int32_t type;
+  float width;
+  int32_t colorMode;
+  float color[4];
+} PL_Decoration;
+
+/* Font request flags. */
+enum {
+  PL_FONT_ITALIC = 0x02,
+  PL_FONT_STRIKEOUT = 0x04,   /* decorations[1] */
+  PL_FONT_OVERLINE = 0x08,    /* decorations[2] */
+  PL_FONT_UNDERLINE = 0x10,   /* decorations[0] */
+  PL_FONT_SUPERSCRIPT = 0x20,
+  PL_FONT_SUBSCRIPT = 0x40,
+  PL_FONT_KEEP_COLORS = 0x80  /* no text or decoration colour is written */
+};
+
+/* The font of pl_SetFont (69 words): face name, flags, weight (above 500 is bold), size
+ * in points, text colour, three decorations. */
+typedef struct FontRequest {
+  char16_t face[80];
+  uint32_t flags;
+  int32_t weight;
+  float size;
+  int32_t colorMode;
+  float color[4];
+  PL_Decoration decorations[3];
+} FontRequest;
+
+/* One font listed for embedding (168 bytes); only the name is read. */
+typedef struct PL_EmbedFontEntry {
+  char16_t name[80];
+  int32_t weight;
+  int32_t italic;
+} PL_EmbedFontEntry;
+
+/* Embedding options: mode 1 embeds every embeddable font, mode 0 the listed ones (and
+ * faces the rules pick). The flags are read as true when non-zero. */
+typedef struct EmbedOptions {
+  int32_t mode;
+  int32_t count;
+  const PL_EmbedFontEntry* fonts;
+  int32_t strict;              /* a font that must be embedded but may not is an error */
+  int32_t unicodeCmapForGlyphs;
+  int32_t symbolicSubset;      /* symbolic and CJK-class faces are embedded as subsets */
+  int32_t embedStandard14;
+} EmbedOptions;
+
+/* Cluster map entry of pl_ShowTextU2 and pl_ShowTextGI: where the cluster starts in the
+ * source text and in the shown codes. */
+typedef struct ClusterRecord {
+  uint16_t textStart;
+  uint16_t glyphStart;
+} ClusterRecord;
+
+/* Source and result description of pl_CodeConv: language 0 Japanese, 1 Western,
+ * 2 Simplified Chinese, 3 Traditional Chinese, 4 Korean; encoding 0 Shift_JIS (the
+ * language's native encoding for languages 1-4), 1 WINDOWS31J, 2 EUC-JP, 3 EUC-JP-FIX,
+ * 4 ISO-2022-JP, 5 UCS-2, 6 UCS-4, 7 UTF-16, 8 UTF-8; byte order; length in bytes
+ * (source) or UTF-16 units (result). */
+typedef struct CodeConvParams {
+  int32_t language;
+  int32_t encoding;
+  int32_t byteOrder;
+  int32_t length;
+} CodeConvParams;
+
+/* Text parameter codes of pl_SetTextParas. */
+enum {
+  PL_TEXT_CHAR_SPACING = 100,
+  PL_TEXT_LEADING = 102,
+  PL_TEXT_RENDER_MODE = 103,  /* 0-7 */
+  PL_TEXT_RISE = 104,
+  PL_TEXT_WORD_SPACING = 105,
+  PL_TEXT_HORIZ_SCALING = 106
+};
+
+DOCFORGE_API int pl_SetFont(PL_HANDLE handle, const FontRequest* request);
+DOCFORGE_API int pl_SetTextParas(PL_HANDLE handle, int32_t code, float value);
+/* The start of the next text; y-down documents flip y. */
+DOCFORGE_API int pl_TextTo(PL_HANDLE handle, float x, float y);
+DOCFORGE_API int pl_NextLine(PL_HANDLE handle);
+DOCFORGE_API int pl_SetTm(PL_HANDLE handle, float a, float b, float c, float d, float e, float f);
+DOCFORGE_API int pl_SetCm(PL_HANDLE handle, float a, float b, float c, float d, float e, float f);
+/* direction 0 horizontal, 1 vertical, 2 rotated by +90 degrees; flipped 0 or 1. */
+DOCFORGE_API int pl_SetWriteDirect(PL_HANDLE handle, int32_t direction, int32_t flipped);
+DOCFORGE_API int pl_ShowTextU(PL_HANDLE handle, const char16_t* text);
+DOCFORGE_API int pl_ShowTextU2(PL_HANDLE handle, const char16_t* text, const char16_t* shown,
+                               int32_t clusterCount, const ClusterRecord* clusters);
+/* glyphs: the glyph id in the low 16 bits, its advance in 1/1000 em in the high 16 bits. */
+DOCFORGE_API int pl_ShowTextGI(PL_HANDLE handle, const char16_t* text, int32_t count,
+                               const uint32_t* glyphs, int32_t clusterCount,
+                               const ClusterRecord* clusters);
+DOCFORGE_API int pl_GetStrWidthU(PL_HANDLE handle, const char16_t* text, float* width);
+DOCFORGE_API int pl_GetStrWidthU2(PL_HANDLE handle, const char16_t* text, float* width);
+DOCFORGE_API int pl_GetCharWidth(PL_HANDLE handle, uint32_t ch, float* width);
+/* Converts text to UTF-16 (UCS-2). With a null `out` only result->length is set: the
+ * size in units the caller must provide (length + 1 or 2 x length + 1 with the
+ * terminator's room). */
+DOCFORGE_API int pl_CodeConv(PL_HANDLE handle, const void* text, const CodeConvParams* params,
+                             void* out, CodeConvParams* result);
+DOCFORGE_API int pl_PutEmbOpt(PL_HANDLE handle, const EmbedOptions* options);
+DOCFORGE_API int pl_InitFonts(PL_HANDLE handle);
+DOCFORGE_API int pl_FinishFonts(PL_HANDLE handle);
+DOCFORGE_API int pl_PutMissGlyphOpt(PL_HANDLE handle, int32_t on);
+DOCFORGE_API int pl_PutEncodeOpt(PL_HANDLE handle, int32_t on);
+DOCFORGE_API int pl_GetMissGlyphChar(PL_HANDLE handle, uint16_t* ch);
+/* Copies at most 80 units with the terminator. */
+DOCFORGE_API int pl_GetCurAssignedFont(PL_HANDLE handle, char16_t* name);
+
+/* ---- end of text and fonts --------------------------------------------------------- */
+
 #ifdef __cplusplus
 }
 #endif
