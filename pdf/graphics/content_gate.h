@@ -23,12 +23,19 @@ enum OperatorCategory : int32_t {
 };
 
 enum OperatorCode : int32_t {
-  kOpDash = 0, kOpExtGState = 1, kOpLineWidth = 7, kOpFillGray = 8, kOpStrokeGray = 9,
+  kOpDash = 0, kOpExtGState = 1, kOpFlatness = 2, kOpLineJoin = 3, kOpLineCap = 4,
+  kOpMiterLimit = 5, kOpIntent = 6, kOpLineWidth = 7, kOpFillGray = 8, kOpStrokeGray = 9,
   kOpFillCmyk = 10, kOpStrokeCmyk = 11, kOpFillRgb = 12, kOpStrokeRgb = 13,
+  kOpFillColor = 14, kOpStrokeColor = 15, kOpFillColorN = 16, kOpStrokeColorN = 17,
+  kOpFillColorSpace = 18, kOpStrokeColorSpace = 19,
+  kOpBeginMarkedContent = 20, kOpBeginMarkedContentProps = 21, kOpEndMarkedContent = 22,
   kOpTextFont = 101, kOpShowText = 107, kOpTextMatrix = 113,
   kOpSave = 200, kOpRestore = 201, kOpConcat = 202, kOpShading = 203, kOpXObject = 204,
   kOpCurveTo = 300, kOpClosePath = 301, kOpLineTo = 302, kOpMoveTo = 303, kOpRectangle = 304,
-  kOpFill = 400, kOpEndPath = 403, kOpStroke = 405,
+  kOpCurveToV = 305, kOpCurveToY = 306,
+  kOpFill = 400, kOpFillObsolete = 401, kOpFillEvenOdd = 402, kOpEndPath = 403,
+  kOpCloseStroke = 404, kOpStroke = 405, kOpCloseFillStroke = 406,
+  kOpCloseFillStrokeEvenOdd = 407, kOpFillStroke = 408, kOpFillStrokeEvenOdd = 409,
   kOpClip = 500, kOpClipEvenOdd = 501,
   kOpInlineImageData = 600,
 };
