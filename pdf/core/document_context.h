@@ -15,6 +15,7 @@
 #include "core/error_codes.h"
 #include "core/file_io.h"
 #include "core/memory_tables.h"
+#include "core/object_streams/object_stream_builder.h"
 #include "core/object_writer.h"
 #include "core/output_sink.h"
 #include "core/page_tree.h"
@@ -55,6 +56,7 @@ struct DocumentContext {
   BlockStream encrypt_buffer;
   std::vector<CaptureBuffer*> capture_stack;
   std::vector<uint8_t>* object_stream_member = nullptr;  // body receiving output (0x80000)
+  ObjectStreamBuilder object_stream_builder;              // members waiting for their stream
   int64_t pending_length = 0;
 
   // Serializer.

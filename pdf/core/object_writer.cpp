@@ -4,6 +4,7 @@
 
 #include "core/document_context.h"
 #include "core/error_report.h"
+#include "core/object_streams/object_stream_writer.h"
 #include "core/output_sink.h"
 #include "core/serializer.h"
 #include "graphics/content_stream.h"
@@ -15,12 +16,8 @@ constexpr const char* kFilterNames[] = {"",          "LZWDecode",   "RunLengthDe
                                         "CCITTFaxDecode", "CCITTFaxDecode", "DCTDecode",
                                         "FlateDecode", "ASCII85Decode", "JPXDecode"};
 
-// Object streams are packed by the object-stream builder; until a document has one,
-// every object is written directly.
 int32_t ObjectStreamGroup(const DocumentContext& ctx, int32_t kind) {
-  (void)ctx;
-  (void)kind;
-  return 0;
+  return ObjectStreamGroupOf(ctx, kind);
 }
 
 ErrorCode RunWriterLoop(DocumentContext& ctx) {
@@ -142,6 +139,10 @@ ErrorCode WriteObject(DocumentContext& ctx, int32_t kind, uint32_t number, Objec
 }
 
 ErrorCode BeginObject(DocumentContext& ctx) {
+  if (ctx.request.group >= 2) {
+    BeginObjectStreamMember(ctx);  // nothing reaches the file until its stream is written
+    return kOk;
+  }
   // An object starts on a line of its own, so its offset points at its number.
   if (ctx.column != 0) {
     if (ErrorCode rc = PutNewline(ctx)) return rc;
@@ -157,6 +158,10 @@ ErrorCode BeginObject(DocumentContext& ctx) {
 }
 
 ErrorCode EndObject(DocumentContext& ctx) {
+  if (ctx.flags & kObjectStreamMember) {
+    EndObjectStreamMember(ctx);
+    return kOk;
+  }
   return PutKeyword(ctx, "endobj", KeywordMode::kSeparatedLine);
 }
 

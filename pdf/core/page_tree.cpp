@@ -6,6 +6,7 @@
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/float_compare.h"
+#include "core/object_streams/object_stream_writer.h"
 #include "core/output_sink.h"
 #include "core/serializer.h"
 #include "graphics/content_stream.h"
@@ -135,6 +136,7 @@ ErrorCode ClosePagesNode(DocumentContext& ctx) {
   ErrorCode rc = WriteObject(
       ctx, kKindPages, node->object.number,
       [node](DocumentContext& c) { return WritePagesNode(c, *node); }, node->object.generation);
+  if (rc == kOk) rc = FlushObjectStreams(ctx, /*final=*/false);
   // The root stays: pl_ClosePdf frees it.
   if (ctx.pages->parent) ctx.pages = std::move(ctx.pages->parent);
   return rc;
@@ -171,6 +173,7 @@ ErrorCode ClosePage(DocumentContext& ctx, bool keep_annotations) {
     ctx.keep_annotations = keep_annotations;
     rc = WriteObject(ctx, kKindPage, page.object.number, WritePageObject, page.object.generation);
   }
+  if (rc == kOk) rc = FlushObjectStreams(ctx, /*final=*/false);
   // Also after a failure the page ends, so the next pl_CreatePage starts clean.
   RemoveContentTarget(ctx, &page.target);
   FreePageTables(ctx);

@@ -4,6 +4,7 @@
 #include "core/document_context.h"
 #include "core/document_writer.h"
 #include "core/error_report.h"
+#include "core/object_streams/object_stream_writer.h"
 #include "core/output_sink.h"
 #include "core/serializer.h"
 #include "core/u16_string.h"
@@ -36,6 +37,7 @@ ErrorCode WriteDocumentTail(DocumentContext& ctx) {
         [](DocumentContext& c) { return c.security->WriteEncryptDict(c); }, 0);
     if (rc) return rc;
   }
+  if (ObjectStreamsActive(ctx)) return WriteXrefStreamSection(ctx);
   return WriteXrefTable(ctx);
 }
 

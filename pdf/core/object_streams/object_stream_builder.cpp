@@ -11,7 +11,7 @@ constexpr std::size_t kLargestStream = 8;
 constexpr std::size_t kSplitStream = 5;
 
 // Cuts a pool of 3 or more members into the streams it is written as.
-void SplitPool(ObjectStreamGroup& pool, std::vector<ObjectStreamGroup>& streams) {
+void SplitPool(ObjectStreamMembers& pool, std::vector<ObjectStreamMembers>& streams) {
   auto from = pool.begin();
   if (pool.size() > kLargestStream) {
     while (std::distance(from, pool.end()) >= std::ptrdiff_t(kLargestStream)) {
@@ -26,27 +26,27 @@ void SplitPool(ObjectStreamGroup& pool, std::vector<ObjectStreamGroup>& streams)
 }  // namespace
 
 std::vector<std::uint8_t>& ObjectStreamBuilder::AddMember(int group, std::uint32_t number) {
-  ObjectStreamGroup& members = groups_[group];
+  ObjectStreamMembers& members = groups_[group];
   members.push_back({number, {}});
   return members.back().body;
 }
 
 void ObjectStreamBuilder::AppendToLast(int group, const std::uint8_t* bytes, std::size_t count) {
-  ObjectStreamGroup& members = groups_[group];
+  ObjectStreamMembers& members = groups_[group];
   if (members.empty()) members.push_back({});
   members.back().body.insert(members.back().body.end(), bytes, bytes + count);
 }
 
-std::vector<ObjectStreamGroup> ObjectStreamBuilder::TakeStreams(bool final) {
-  std::vector<ObjectStreamGroup> streams;
+std::vector<ObjectStreamMembers> ObjectStreamBuilder::TakeStreams(bool final) {
+  std::vector<ObjectStreamMembers> streams;
   // The pool is the list of groups taken so far; their members move out only when the
   // pool is written, so a pending pool leaves its groups as they were.
   std::vector<int> pooled;
   std::size_t pooledMembers = 0;
   auto writePool = [&] {
-    ObjectStreamGroup pool;
+    ObjectStreamMembers pool;
     for (int group : pooled) {
-      ObjectStreamGroup& members = groups_[group];
+      ObjectStreamMembers& members = groups_[group];
       pool.insert(pool.end(), std::make_move_iterator(members.begin()),
                   std::make_move_iterator(members.end()));
       groups_.erase(group);
@@ -71,7 +71,7 @@ std::vector<ObjectStreamGroup> ObjectStreamBuilder::TakeStreams(bool final) {
   return streams;
 }
 
-ObjectStreamRecord BuildObjectStreamRecord(const ObjectStreamGroup& members) {
+ObjectStreamRecord BuildObjectStreamRecord(const ObjectStreamMembers& members) {
   ObjectStreamRecord record;
   std::string header;
   std::vector<std::uint8_t> bodies;

@@ -14,8 +14,8 @@ struct ObjectStreamMember {
   std::vector<std::uint8_t> body;
 };
 
-// The members of one group, in request order.
-using ObjectStreamGroup = std::vector<ObjectStreamMember>;
+// The members of one group (or of one object stream), in request order.
+using ObjectStreamMembers = std::vector<ObjectStreamMember>;
 
 class ObjectStreamBuilder {
  public:
@@ -26,7 +26,7 @@ class ObjectStreamBuilder {
   void AppendToLast(int group, const std::uint8_t* bytes, std::size_t count);
 
   bool empty() const { return groups_.empty(); }
-  const std::map<int, ObjectStreamGroup>& groups() const { return groups_; }
+  const std::map<int, ObjectStreamMembers>& groups() const { return groups_; }
 
   // Takes the members that a flush writes, as the member lists of the object streams to
   // write, and removes their groups. A first pass takes each group of 3 or more members
@@ -35,10 +35,10 @@ class ObjectStreamBuilder {
   // front while 8 or more remain, the rest forming the last stream, so a stream holds
   // at most 8 objects. A pool left with 1 or 2 members stays pending (its groups stay)
   // unless `final` is set, when it becomes a stream of its own.
-  std::vector<ObjectStreamGroup> TakeStreams(bool final);
+  std::vector<ObjectStreamMembers> TakeStreams(bool final);
 
  private:
-  std::map<int, ObjectStreamGroup> groups_;
+  std::map<int, ObjectStreamMembers> groups_;
 };
 
 // One object stream's content: the header of "number offset" pairs, then the bodies.
@@ -50,6 +50,6 @@ struct ObjectStreamRecord {
 
 // Builds the record: " number offset" for each member (offsets count from the end of
 // the header), then the bodies one after another.
-ObjectStreamRecord BuildObjectStreamRecord(const ObjectStreamGroup& members);
+ObjectStreamRecord BuildObjectStreamRecord(const ObjectStreamMembers& members);
 
 }  // namespace docforge

@@ -18,7 +18,7 @@ void Add(ObjectStreamBuilder& builder, int group, int count, std::uint32_t& next
   }
 }
 
-Sizes StreamSizes(const std::vector<ObjectStreamGroup>& streams) {
+Sizes StreamSizes(const std::vector<ObjectStreamMembers>& streams) {
   Sizes sizes;
   for (const auto& s : streams) sizes.push_back(s.size());
   return sizes;
@@ -104,7 +104,7 @@ TEST(ObjectStreamBuilderTest, FinalFlushWritesOneOrTwoLeftovers) {
 }
 
 TEST(ObjectStreamBuilderTest, RecordHeaderPairsNumbersWithOffsetsFromFirst) {
-  ObjectStreamGroup members;
+  ObjectStreamMembers members;
   members.push_back({12, {'<', '<', '>', '>'}});
   members.push_back({7, {'[', '1', ']'}});
   members.push_back({30, {'(', ')'}});
