@@ -1,0 +1,75 @@
+// GS_Graphic: reads a file, recognises its format by its first bytes and hands it to
+// the format's reader.
+#include <cstdio>
+#include <memory>
+
+#include "raster_data.h"
+
+namespace zugs {
+namespace {
+
+enum LoadError { kLoadOk = 0, kCannotOpen = 1, kUnknownFormat = 2, kBadData = 3 };
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) return false;
+  uint8_t block[65536];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) bytes.insert(bytes.end(), block, block + got);
+  return !std::ferror(file.get());
+}
+
+bool StartsWith(const std::vector<uint8_t>& bytes, std::initializer_list<uint8_t> prefix) {
+  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+}  // namespace
+
+GS_Graphic::GS_Graphic(const char* path, float) : image(nullptr) {
+  try {
+    std::string name = path ? path : "";
+    for (char& c : name) {
+      if (c == '\\') c = '/';
+    }
+    std::vector<uint8_t> bytes;
+    if (name.empty() || !ReadWholeFile(name, bytes)) {
+      err_code_ = kCannotOpen;
+      return;
+    }
+    auto data = std::make_unique<RasterData>();
+    bool ok;
+    if (StartsWith(bytes, {'B', 'M'})) {
+      ok = ReadBmp(bytes, *data);
+    } else if (StartsWith(bytes, {0xFF, 0xD8, 0xFF})) {
+      ok = ReadJpeg(bytes, *data);
+    } else if (StartsWith(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) {
+      ok = ReadPng(bytes, *data);
+    } else if (StartsWith(bytes, {'I', 'I', 42, 0}) || StartsWith(bytes, {'M', 'M', 0, 42})) {
+      ok = ReadTiff(name, *data);
+    } else if (StartsWith(bytes, {'G', 'I', 'F', '8'})) {
+      // A raster format this library does not decode: its size is known, nothing else.
+      data->type = GT_UNSUPPORTED;
+      data->width = GetU16le(bytes, 6);
+      data->height = GetU16le(bytes, 8);
+      ok = true;
+    } else {
+      err_code_ = kUnknownFormat;
+      return;
+    }
+    if (!ok) {
+      err_code_ = kBadData;
+      return;
+    }
+    image = new GS_RasterImage(std::move(data));
+  } catch (const std::bad_alloc&) {
+    err_code_ = kBadData;
+  }
+}
+
+GS_Graphic::~GS_Graphic() { delete image; }
+
+bool GS_Graphic::Loaded() const { return image != nullptr; }
+bool GS_Graphic::isRaster() const { return image != nullptr; }
+int GS_Graphic::errCode() const { return err_code_; }
+
+}  // namespace zugs

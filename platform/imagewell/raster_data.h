@@ -1,0 +1,69 @@
+// What a loaded image file holds, in one form for every file format, and the readers
+// that fill it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "imagewell.h"
+
+namespace zugs {
+
+enum class ColorModel { kGray, kRGB, kCMYK, kIndexed, kLab, kOther };
+
+// Why a read failed: the reader and a number unique to the failing step.
+struct ReadError {
+  const char* module = "";
+  int location = 0;
+};
+
+class RasterData {
+ public:
+  GS_GraphicType type = GT_UNSUPPORTED;
+  int width = 0, height = 0;
+  int bits = 8;        // per component as stored: 1, 2, 4, 8 or 16
+  ColorModel model = ColorModel::kGray;
+  bool zero_is_white = false;
+  std::vector<uint8_t> samples;  // packed rows; 16-bit samples big-endian
+  std::vector<uint8_t> palette;  // RGB triples
+  std::vector<uint8_t> palette_alpha;  // alpha per colour-table entry (may be shorter)
+  std::vector<uint8_t> alpha;    // alpha per pixel, `alpha_bits` each, rows packed
+  int alpha_bits = 0;
+  bool has_key = false;
+  GS_TransColor key;
+  std::vector<uint8_t> icc;
+  std::vector<float> white_point, black_point;
+  std::vector<int> range;
+  // The file's compressed data when it can stand as a PDF stream as it is.
+  std::vector<uint8_t> pass_data;
+  GS_Compression pass_compression = COMP_NONE;
+  bool progressive = false;
+  // Models PDF cannot describe, decoded as RGB only when the caller allows it.
+  bool needs_conversion = false;
+  ReadError error;
+
+  // Options of the caller.
+  bool convert_indexed_alpha = false;
+  bool convert_other = false;
+  bool keep16 = false;
+  int no_pass_bits = 0;
+  int target_width = 0, target_height = 0;
+  GSQV_SAMPLINGTYPE sampling = GSQV_AVERAGE;
+
+  int Components() const;
+  size_t RowBytes() const { return (size_t(width) * bits * Components() + 7) / 8; }
+};
+
+// Each reader fills `out` from a whole file in memory; false with out.error set when the
+// file cannot be read.
+bool ReadBmp(const std::vector<uint8_t>& file, RasterData& out);
+bool ReadJpeg(const std::vector<uint8_t>& file, RasterData& out);
+bool ReadPng(const std::vector<uint8_t>& file, RasterData& out);
+bool ReadTiff(const std::string& path, RasterData& out);
+
+// Little-endian fields of a byte block, bounds-checked: a field past the end reads 0.
+uint32_t GetU32le(const std::vector<uint8_t>& bytes, size_t at);
+uint16_t GetU16le(const std::vector<uint8_t>& bytes, size_t at);
+
+}  // namespace zugs

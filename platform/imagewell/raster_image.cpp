@@ -1,0 +1,251 @@
+// GS_RasterImage: the facts of a loaded file and the delivery of its samples.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "raster_data.h"
+#include "sample_plane.h"
+
+namespace zugs {
+
+int RasterData::Components() const {
+  switch (model) {
+    case ColorModel::kRGB:
+    case ColorModel::kLab: return 3;
+    case ColorModel::kCMYK: return 4;
+    default: return 1;
+  }
+}
+
+namespace {
+
+int ColorSpaceOf(ColorModel model, int bits) {
+  switch (model) {
+    case ColorModel::kGray: return bits == 1 ? CS_ONEBIT : CS_GRAY;
+    case ColorModel::kCMYK: return CS_CMYK;
+    case ColorModel::kIndexed: return CS_INDEXED;
+    case ColorModel::kLab: return CS_LAB;
+    default: return CS_RGB;
+  }
+}
+
+// A malloc'd copy, so that both release paths (gl_ReleaseGData and the C library's
+// free) can take it.
+uint8_t* CopyOut(const std::vector<uint8_t>& bytes, int32_t* length) {
+  *length = static_cast<int32_t>(bytes.size());
+  if (bytes.empty()) return nullptr;
+  auto* copy = static_cast<uint8_t*>(std::malloc(bytes.size()));
+  if (!copy) throw std::bad_alloc();
+  std::memcpy(copy, bytes.data(), bytes.size());
+  return copy;
+}
+
+// The samples as they are delivered after the caller's options.
+struct Delivery {
+  ColorModel model;
+  int bits;
+  std::vector<uint8_t> samples;
+  std::vector<uint8_t> palette;
+  std::vector<uint8_t> alpha;
+  int alpha_bits = 0;
+};
+
+void ReduceTo8(std::vector<uint8_t>& samples) {
+  for (size_t i = 0; i * 2 < samples.size(); ++i) samples[i] = samples[i * 2];
+  samples.resize(samples.size() / 2);
+}
+
+bool Deliver(const RasterData& d, Delivery& out) {
+  out.model = d.needs_conversion ? ColorModel::kRGB : d.model;
+  out.bits = d.bits;
+  out.samples = d.samples;
+  out.palette = d.palette;
+  out.alpha = d.alpha;
+  out.alpha_bits = d.alpha_bits;
+  int width = d.width, height = d.height;
+  if (d.model == ColorModel::kIndexed && !d.palette_alpha.empty()) {
+    // Alpha per pixel from the colour table; with the conversion option the colours too.
+    SamplePlane indexes = Unpack(d.samples.data(), width, height, 1, d.bits);
+    size_t entries = d.palette.size() / 3;
+    SamplePlane alpha{width, height, 1, std::vector<uint16_t>(indexes.values.size())};
+    SamplePlane rgb{width, height, 3, {}};
+    if (d.convert_indexed_alpha) rgb.values.resize(indexes.values.size() * 3);
+    for (size_t i = 0; i < indexes.values.size(); ++i) {
+      size_t index = indexes.values[i];
+      alpha.values[i] = index < d.palette_alpha.size() ? d.palette_alpha[index] : 255;
+      if (d.convert_indexed_alpha) {
+        for (int c = 0; c < 3; ++c) rgb.values[i * 3 + c] = index < entries ? d.palette[index * 3 + c] : 0;
+      }
+    }
+    out.alpha = Pack(alpha, 8);
+    out.alpha_bits = 8;
+    if (d.convert_indexed_alpha) {
+      out.model = ColorModel::kRGB;
+      out.bits = 8;
+      out.samples = Pack(rgb, 8);
+      out.palette.clear();
+    }
+  }
+  // 16-bit samples stay only when asked for, and never beside a colour key, whose
+  // ranges are kept in 8 bits.
+  if (out.bits == 16 && (!d.keep16 || d.has_key)) {
+    ReduceTo8(out.samples);
+    out.bits = 8;
+  }
+  if (out.alpha_bits == 16 && !d.keep16) {
+    ReduceTo8(out.alpha);
+    out.alpha_bits = 8;
+  }
+  if (d.target_width > 0) {
+    int channels = out.model == ColorModel::kCMYK ? 4 : out.model == ColorModel::kRGB || out.model == ColorModel::kLab ? 3 : 1;
+    // Indexes and one-bit samples are picked, never mixed.
+    GSQV_SAMPLINGTYPE type =
+        out.model == ColorModel::kIndexed || out.bits < 8 ? GSQV_SUBSAMPLE : d.sampling;
+    SamplePlane plane = Unpack(out.samples.data(), width, height, channels, out.bits);
+    out.samples = Pack(Resample(plane, d.target_width, d.target_height, type, (1 << out.bits) - 1), out.bits);
+    if (!out.alpha.empty()) {
+      SamplePlane alpha = Unpack(out.alpha.data(), width, height, 1, out.alpha_bits);
+      out.alpha = Pack(Resample(alpha, d.target_width, d.target_height, d.sampling, (1 << out.alpha_bits) - 1),
+                       out.alpha_bits);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+GS_RasterImage::GS_RasterImage(std::unique_ptr<RasterData> data) : data_(std::move(data)) {}
+GS_RasterImage::~GS_RasterImage() = default;
+
+int GS_RasterImage::Columns() const { return data_->target_width > 0 ? data_->target_width : data_->width; }
+int GS_RasterImage::Rows() const { return data_->target_height > 0 ? data_->target_height : data_->height; }
+GS_GraphicType GS_RasterImage::Gtype() const { return data_->type; }
+short GS_RasterImage::BitsPerComponent() const { return static_cast<short>(data_->bits); }
+bool GS_RasterImage::ZeroIsWhite() const { return data_->zero_is_white; }
+int GS_RasterImage::RgbOrder() const { return 0; }
+int GS_RasterImage::Predictor() const { return 1; }
+int GS_RasterImage::ClSpace() const {
+  return data_->needs_conversion ? CS_RGB : ColorSpaceOf(data_->model, data_->bits);
+}
+const float* GS_RasterImage::getWhitePoint() const {
+  return data_->white_point.size() == 3 ? data_->white_point.data() : nullptr;
+}
+const float* GS_RasterImage::getBlackPoint() const {
+  return data_->black_point.size() == 3 ? data_->black_point.data() : nullptr;
+}
+const int* GS_RasterImage::getRangeValue() const {
+  return data_->range.size() == 4 ? data_->range.data() : nullptr;
+}
+bool GS_RasterImage::hasTransparency() const {
+  return data_->has_key || !data_->alpha.empty() || !data_->palette_alpha.empty();
+}
+int GS_RasterImage::getTransType() const { return data_->has_key ? 2 : 3; }
+GS_TransColor GS_RasterImage::getTransColor() const { return data_->key; }
+const char* GS_RasterImage::errModule() const { return data_->error.module; }
+int GS_RasterImage::errLocation() const { return data_->error.location; }
+
+void GS_RasterImage::setCSConvOpt(GS_SrcCSType source, GS_DstCSType destination) {
+  if (destination != DST_CS_RGB) return;
+  if (source == SRC_CS_INDEXED_ALPHA) data_->convert_indexed_alpha = true;
+  if (source == SRC_CS_OTHER) data_->convert_other = true;
+}
+void GS_RasterImage::setBPC16Opt(bool keep16) { data_->keep16 = keep16; }
+void GS_RasterImage::setNoPassThroughOpt(int bits) { data_->no_pass_bits = bits; }
+
+bool GS_RasterImage::gl_setDownsample(int width, int height, GSQV_SAMPLINGTYPE type) {
+  if (width <= 0 || height <= 0 || width >= data_->width) return false;
+  data_->target_width = width;
+  data_->target_height = height < data_->height ? height : data_->height;
+  data_->sampling = type;
+  return true;
+}
+
+int GS_RasterImage::ReadConvertedData(GS_GrafData* out) {
+  const RasterData& d = *data_;
+  if (d.needs_conversion && !d.convert_other) {
+    data_->error = {"RasterImage", 10};
+    return GR_FAILED;
+  }
+  try {
+    Delivery delivery;
+    Deliver(d, delivery);
+    out->samples = CopyOut(delivery.samples, &out->sampleLength);
+    out->palette = CopyOut(delivery.palette, &out->paletteLength);
+    out->paletteEntries = out->paletteLength / 3;
+    out->alpha = CopyOut(delivery.alpha, &out->alphaLength);
+    out->alphaBits = delivery.alpha_bits;
+    out->bitsPerComponent = delivery.bits;
+    out->colorType = ColorSpaceOf(delivery.model, delivery.bits);
+    out->compression = COMP_NONE;
+    return GR_OK;
+  } catch (const std::bad_alloc&) {
+    gl_ReleaseGData(out);
+    data_->error = {"RasterImage", 11};
+    return GR_FAILED;
+  }
+}
+
+int GS_RasterImage::ReadPassThroughData(GS_GrafData* out) {
+  const RasterData& d = *data_;
+  bool refused = (d.pass_compression == COMP_DCT && (d.no_pass_bits & NOPASS_DCT)) ||
+                 (d.progressive && (d.no_pass_bits & NOPASS_PROGRESSIVE_DCT));
+  if (d.pass_data.empty() || refused || d.target_width > 0) return GR_NO_PASSTHROUGH;
+  try {
+    out->samples = CopyOut(d.pass_data, &out->sampleLength);
+  } catch (const std::bad_alloc&) {
+    data_->error = {"RasterImage", 12};
+    return GR_FAILED;
+  }
+  out->bitsPerComponent = d.bits;
+  out->colorType = ColorSpaceOf(d.model, d.bits);
+  out->compression = d.pass_compression;
+  return GR_OK;
+}
+
+int GS_RasterImage::ReadAlphaData(GS_GrafData* out) {
+  GS_GrafData all{};
+  if (int rc = ReadConvertedData(&all)) return rc;
+  out->samples = all.alpha;
+  out->sampleLength = all.alphaLength;
+  out->bitsPerComponent = all.alphaBits;
+  out->colorType = CS_GRAY;
+  all.alpha = nullptr;
+  gl_ReleaseGData(&all);
+  return GR_OK;
+}
+
+int GS_RasterImage::ReadColorProfileData(tag_CPBlockTD* profile) {
+  profile->data = nullptr;
+  profile->size = 0;
+  try {
+    profile->data = CopyOut(data_->icc, &profile->size);
+  } catch (const std::bad_alloc&) {
+    profile->size = 0;
+    return GR_FAILED;
+  }
+  return GR_OK;
+}
+
+int GS_RasterImage::ColorType() const {
+  const RasterData& d = *data_;
+  if (d.needs_conversion) return CT_COLOR;
+  if (d.model == ColorModel::kGray) return d.bits == 1 ? CT_ONEBIT : CT_GRAY;
+  return CT_COLOR;
+}
+
+void gl_ReleaseGData(GS_GrafData* data) {
+  if (!data) return;
+  std::free(data->samples);
+  std::free(data->palette);
+  std::free(data->alpha);
+  data->samples = data->palette = data->alpha = nullptr;
+  data->sampleLength = data->paletteLength = data->paletteEntries = data->alphaLength = 0;
+}
+
+void gl_ReleaseColorProfileData(tag_CPBlockTD& profile) {
+  std::free(profile.data);
+  profile.data = nullptr;
+  profile.size = 0;
+}
+
+}  // namespace zugs

@@ -1,0 +1,150 @@
+// TIFF files through libtiff: gray, bilevel, RGB, palette and CMYK strips of 1 to 16 bits
+// are read as they are; every other layout (tiles, separate planes, YCbCr, CIE colour,
+// other inks) is decoded to RGB by libtiff and delivered only when the caller allows
+// that conversion.
+#include <cstring>
+#include <mutex>
+
+#include <tiffio.h>
+
+#include "raster_data.h"
+
+namespace zugs {
+namespace {
+
+struct TiffCloser {
+  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+bool Fail(RasterData& out, int location) {
+  out.error = {"TiffReader", location};
+  return false;
+}
+
+// libtiff's default handlers print to stderr; a failure is reported through the result.
+void QuietLibtiff() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+  });
+}
+
+bool ReadRgba(TIFF* tiff, RasterData& out, bool alpha) {
+  std::vector<uint32_t> raster(size_t(out.width) * out.height);
+  if (!TIFFReadRGBAImageOriented(tiff, out.width, out.height, raster.data(), ORIENTATION_TOPLEFT, 0))
+    return Fail(out, 5);
+  out.model = ColorModel::kRGB;
+  out.bits = 8;
+  out.samples.resize(raster.size() * 3);
+  if (alpha) {
+    out.alpha.resize(raster.size());
+    out.alpha_bits = 8;
+  }
+  for (size_t i = 0; i < raster.size(); ++i) {
+    out.samples[i * 3] = TIFFGetR(raster[i]);
+    out.samples[i * 3 + 1] = TIFFGetG(raster[i]);
+    out.samples[i * 3 + 2] = TIFFGetB(raster[i]);
+    if (alpha) out.alpha[i] = TIFFGetA(raster[i]);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadTiff(const std::string& path, RasterData& out) {
+  QuietLibtiff();
+  out.type = GT_TIFF;
+  TiffPtr tiff(TIFFOpen(path.c_str(), "rm"));
+  if (!tiff) return Fail(out, 1);
+  TIFF* t = tiff.get();
+  uint32_t width = 0, height = 0;
+  uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG;
+  uint16_t inkset = INKSET_CMYK, extra_count = 0;
+  uint16_t* extra = nullptr;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(t, TIFFTAG_INKSET, &inkset);
+  TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
+  if (width == 0 || height == 0 || width > 65535 || height > 65535) return Fail(out, 2);
+  out.width = static_cast<int>(width);
+  out.height = static_cast<int>(height);
+  uint32_t icc_length = 0;
+  void* icc = nullptr;
+  if (TIFFGetField(t, TIFFTAG_ICCPROFILE, &icc_length, &icc) && icc && icc_length) {
+    out.icc.assign(static_cast<uint8_t*>(icc), static_cast<uint8_t*>(icc) + icc_length);
+  }
+
+  int colors = 0;
+  switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+      out.model = ColorModel::kGray, colors = 1;
+      out.zero_is_white = photometric == PHOTOMETRIC_MINISWHITE;
+      break;
+    case PHOTOMETRIC_RGB: out.model = ColorModel::kRGB, colors = 3; break;
+    case PHOTOMETRIC_PALETTE: out.model = ColorModel::kIndexed, colors = 1; break;
+    case PHOTOMETRIC_SEPARATED:
+      if (inkset == INKSET_CMYK) out.model = ColorModel::kCMYK, colors = 4;
+      break;
+    default: break;
+  }
+  bool alpha = extra_count > 0 && extra &&
+               (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
+  bool direct = colors > 0 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(t) &&
+                spp == colors + (alpha ? 1 : 0) && (bps == 1 || bps == 2 || bps == 4 || bps == 8 || bps == 16) &&
+                (!alpha || bps >= 8);
+  if (!direct) {
+    out.needs_conversion = true;
+    out.zero_is_white = false;
+    return ReadRgba(t, out, alpha);
+  }
+  out.bits = bps;
+  if (out.model == ColorModel::kIndexed) {
+    uint16_t *red, *green, *blue;
+    if (!TIFFGetField(t, TIFFTAG_COLORMAP, &red, &green, &blue)) return Fail(out, 3);
+    for (int i = 0; i < (1 << bps); ++i) {
+      out.palette.insert(out.palette.end(), {uint8_t(red[i] >> 8), uint8_t(green[i] >> 8), uint8_t(blue[i] >> 8)});
+    }
+  }
+  tmsize_t line = TIFFScanlineSize(t);
+  std::vector<uint8_t> row(static_cast<size_t>(line));
+  size_t row_bytes = out.RowBytes();
+  size_t pixel_bytes = size_t(spp) * bps / 8;
+  size_t sample_bytes = bps / 8;
+  out.samples.resize(row_bytes * height);
+  if (alpha) {
+    out.alpha.resize(size_t(width) * height * sample_bytes);
+    out.alpha_bits = bps;
+  }
+  for (uint32_t y = 0; y < height; ++y) {
+    if (TIFFReadScanline(t, row.data(), y, 0) < 0) return Fail(out, 4);
+    if (bps == 16) {
+      // Samples leave libtiff in the machine's order; PDF wants them big-endian.
+      for (size_t i = 0; i + 1 < row.size(); i += 2) {
+        uint16_t v;
+        std::memcpy(&v, &row[i], 2);
+        row[i] = uint8_t(v >> 8), row[i + 1] = uint8_t(v);
+      }
+    }
+    uint8_t* dst = &out.samples[row_bytes * y];
+    if (!alpha) {
+      std::memcpy(dst, row.data(), row_bytes);
+      continue;
+    }
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* px = &row[x * pixel_bytes];
+      std::memcpy(dst + x * (pixel_bytes - sample_bytes), px, pixel_bytes - sample_bytes);
+      std::memcpy(&out.alpha[(size_t(y) * width + x) * sample_bytes], px + pixel_bytes - sample_bytes,
+                  sample_bytes);
+    }
+  }
+  return true;
+}
+
+}  // namespace zugs

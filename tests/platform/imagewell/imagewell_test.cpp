@@ -1,0 +1,237 @@
+#include "imagewell.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "image_fixtures.h"
+
+namespace {
+
+using imagetest::Fixture;
+using namespace zugs;
+
+struct Samples {
+  GS_GrafData data{};
+  ~Samples() { gl_ReleaseGData(&data); }
+  std::vector<uint8_t> bytes() const { return {data.samples, data.samples + data.sampleLength}; }
+  std::vector<uint8_t> alpha() const { return {data.alpha, data.alpha + data.alphaLength}; }
+};
+
+// Decoded samples as 8-bit RGB, the colour table applied.
+std::vector<uint8_t> AsRgb(const char* name) {
+  GS_Graphic graphic(Fixture(name).c_str(), 72.0f);
+  EXPECT_TRUE(graphic.Loaded()) << name;
+  if (!graphic.Loaded()) return {};
+  Samples s;
+  EXPECT_EQ(graphic.image->ReadConvertedData(&s.data), GR_OK) << name;
+  int w = graphic.image->Columns(), h = graphic.image->Rows(), bits = s.data.bitsPerComponent;
+  std::vector<uint8_t> rgb;
+  size_t row = (size_t(w) * bits * (s.data.colorType == CS_RGB ? 3 : 1) + 7) / 8;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (s.data.colorType == CS_RGB) {
+        for (int c = 0; c < 3; ++c) rgb.push_back(s.data.samples[row * y + x * 3 + c]);
+      } else {
+        int bit = x * bits;
+        int v = (s.data.samples[row * y + bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+        for (int c = 0; c < 3; ++c) rgb.push_back(s.data.colorType == CS_INDEXED ? s.data.palette[v * 3 + c] : v);
+      }
+    }
+  }
+  return rgb;
+}
+
+struct FileFacts {
+  const char* name;
+  int columns, rows;
+  GS_GraphicType type;
+  int color_class, cl_space, bits;
+  int transparency;  // 0 none, 2 colour key, 3 alpha
+};
+
+class ImageFileFacts : public testing::TestWithParam<FileFacts> {};
+
+TEST_P(ImageFileFacts, ReportWhatTheFileHolds) {
+  const FileFacts& f = GetParam();
+  GS_Graphic graphic(Fixture(f.name).c_str(), 72.0f);
+  ASSERT_TRUE(graphic.Loaded()) << graphic.errCode();
+  ASSERT_TRUE(graphic.isRaster());
+  GS_RasterImage& image = *graphic.image;
+  EXPECT_EQ(image.Columns(), f.columns);
+  EXPECT_EQ(image.Rows(), f.rows);
+  EXPECT_EQ(image.Gtype(), f.type);
+  EXPECT_EQ(image.ColorType(), f.color_class);
+  EXPECT_EQ(image.ClSpace(), f.cl_space);
+  EXPECT_EQ(image.BitsPerComponent(), f.bits);
+  EXPECT_EQ(image.hasTransparency() ? image.getTransType() : 0, f.transparency);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImageFileFacts,
+    testing::Values(FileFacts{"bmp1.bmp", 40, 24, GT_BMP, CT_ONEBIT, CS_ONEBIT, 1, 0},
+                    FileFacts{"bmp1_colored.bmp", 40, 24, GT_BMP, CT_COLOR, CS_INDEXED, 1, 0},
+                    FileFacts{"bmp4.bmp", 40, 24, GT_BMP, CT_COLOR, CS_INDEXED, 4, 0},
+                    FileFacts{"bmp8_topdown.bmp", 40, 24, GT_BMP, CT_COLOR, CS_INDEXED, 8, 0},
+                    FileFacts{"bmp24.bmp", 40, 24, GT_BMP, CT_COLOR, CS_RGB, 8, 0},
+                    FileFacts{"bmp32.bmp", 40, 24, GT_BMP, CT_COLOR, CS_RGB, 8, 0},
+                    FileFacts{"bmp32_alpha.bmp", 40, 24, GT_BMP, CT_COLOR, CS_RGB, 8, 3},
+                    FileFacts{"gray.png", 40, 24, GT_PNG, CT_GRAY, CS_GRAY, 8, 0},
+                    FileFacts{"mono.png", 40, 24, GT_PNG, CT_ONEBIT, CS_ONEBIT, 1, 0},
+                    FileFacts{"palette.png", 40, 24, GT_PNG, CT_COLOR, CS_INDEXED, 4, 0},
+                    FileFacts{"palette_key.png", 40, 24, GT_PNG, CT_COLOR, CS_INDEXED, 4, 2},
+                    FileFacts{"key.png", 40, 24, GT_PNG, CT_COLOR, CS_RGB, 8, 2},
+                    FileFacts{"alpha.png", 40, 24, GT_PNG, CT_COLOR, CS_RGB, 8, 3},
+                    FileFacts{"gray_alpha.png", 40, 24, GT_PNG, CT_GRAY, CS_GRAY, 8, 3},
+                    FileFacts{"gray16.png", 40, 24, GT_PNG, CT_GRAY, CS_GRAY, 16, 0},
+                    FileFacts{"rgb16.png", 40, 24, GT_PNG, CT_COLOR, CS_RGB, 16, 0},
+                    FileFacts{"gray.jpg", 40, 24, GT_JPEG, CT_GRAY, CS_GRAY, 8, 0},
+                    FileFacts{"cmyk.jpg", 40, 24, GT_JPEG, CT_COLOR, CS_CMYK, 8, 0},
+                    FileFacts{"rgb.tif", 40, 24, GT_TIFF, CT_COLOR, CS_RGB, 8, 0},
+                    FileFacts{"cmyk.tif", 40, 24, GT_TIFF, CT_COLOR, CS_CMYK, 8, 0},
+                    FileFacts{"mono.tif", 40, 24, GT_TIFF, CT_ONEBIT, CS_ONEBIT, 1, 0},
+                    FileFacts{"palette.tif", 40, 24, GT_TIFF, CT_COLOR, CS_INDEXED, 8, 0},
+                    FileFacts{"lab.tif", 40, 24, GT_TIFF, CT_COLOR, CS_RGB, 8, 0},
+                    FileFacts{"picture.gif", 40, 24, GT_UNSUPPORTED, CT_GRAY, CS_GRAY, 8, 0}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return n;
+    });
+
+TEST(ImageFileDecoding, EveryLosslessLayoutDecodesToTheSamePixels) {
+  std::vector<uint8_t> reference = AsRgb("rgb.png");
+  ASSERT_EQ(reference.size(), 40u * 24 * 3);
+  for (const char* name : {"bmp24.bmp", "bmp24_topdown.bmp", "bmp32.bmp", "rgb.tif", "key.png"}) {
+    EXPECT_EQ(AsRgb(name), reference) << name;
+  }
+  EXPECT_EQ(AsRgb("bmp4.bmp"), AsRgb("palette.png"));
+  EXPECT_EQ(AsRgb("palette.tif"), AsRgb("palette.png"));
+  EXPECT_EQ(AsRgb("bmp8.bmp"), AsRgb("bmp8_topdown.bmp"));
+}
+
+TEST(ImageFileDecoding, OneBitBitmapsKeepTheirBitsAndSayWhichValueIsWhite) {
+  GS_Graphic plain(Fixture("bmp1.bmp").c_str(), 72.0f), inverted(Fixture("bmp1_inverted.bmp").c_str(), 72.0f);
+  EXPECT_FALSE(plain.image->ZeroIsWhite());
+  EXPECT_TRUE(inverted.image->ZeroIsWhite());
+  Samples s;
+  ASSERT_EQ(plain.image->ReadConvertedData(&s.data), GR_OK);
+  ASSERT_EQ(s.data.sampleLength, 5 * 24);
+  // Checkers of 4 pixels: the first row starts 0000 1111 ...
+  EXPECT_EQ(s.data.samples[0], 0x0F);
+  EXPECT_EQ(s.data.samples[5 * 4], 0xF0);
+}
+
+TEST(ImageFileDecoding, JpegPassesThroughUnlessRefusedOrDownsampled) {
+  GS_Graphic graphic(Fixture("rgb.jpg").c_str(), 72.0f);
+  Samples s;
+  ASSERT_EQ(graphic.image->ReadPassThroughData(&s.data), GR_OK);
+  EXPECT_EQ(s.data.compression, COMP_DCT);
+  EXPECT_EQ(s.bytes(), [] {
+    std::string file = pptest::ReadFileBytes(Fixture("rgb.jpg"));
+    return std::vector<uint8_t>(file.begin(), file.end());
+  }());
+
+  Samples refused;
+  graphic.image->setNoPassThroughOpt(NOPASS_DCT);
+  EXPECT_EQ(graphic.image->ReadPassThroughData(&refused.data), GR_NO_PASSTHROUGH);
+  GS_Graphic progressive(Fixture("progressive.jpg").c_str(), 72.0f);
+  progressive.image->setNoPassThroughOpt(NOPASS_PROGRESSIVE_DCT);
+  EXPECT_EQ(progressive.image->ReadPassThroughData(&refused.data), GR_NO_PASSTHROUGH);
+
+  GS_Graphic png(Fixture("rgb.png").c_str(), 72.0f);
+  EXPECT_EQ(png.image->ReadPassThroughData(&refused.data), GR_NO_PASSTHROUGH);
+}
+
+TEST(ImageFileDecoding, AlphaIsDeliveredBesideTheColours) {
+  GS_Graphic graphic(Fixture("alpha.png").c_str(), 72.0f);
+  Samples s;
+  ASSERT_EQ(graphic.image->ReadConvertedData(&s.data), GR_OK);
+  EXPECT_EQ(s.data.sampleLength, 40 * 24 * 3);
+  EXPECT_EQ(s.data.alphaLength, 40 * 24);
+  EXPECT_EQ(s.data.alphaBits, 8);
+  GS_Graphic bmp(Fixture("bmp32_alpha.bmp").c_str(), 72.0f);
+  Samples b;
+  ASSERT_EQ(bmp.image->ReadConvertedData(&b.data), GR_OK);
+  EXPECT_EQ(b.alpha()[0], 0);
+  EXPECT_EQ(b.alpha()[39], 255);
+}
+
+TEST(ImageFileDecoding, SixteenBitSamplesStayOnlyWhenAskedFor) {
+  GS_Graphic graphic(Fixture("rgb16.png").c_str(), 72.0f);
+  Samples reduced, kept;
+  ASSERT_EQ(graphic.image->ReadConvertedData(&reduced.data), GR_OK);
+  EXPECT_EQ(reduced.data.bitsPerComponent, 8);
+  EXPECT_EQ(reduced.bytes(), AsRgb("rgb.png"));
+  graphic.image->setBPC16Opt(true);
+  ASSERT_EQ(graphic.image->ReadConvertedData(&kept.data), GR_OK);
+  EXPECT_EQ(kept.data.bitsPerComponent, 16);
+  EXPECT_EQ(kept.data.sampleLength, 40 * 24 * 6);
+}
+
+TEST(ImageFileDecoding, ColourKeysAreThePackedKeyColour) {
+  GS_Graphic rgb(Fixture("key.png").c_str(), 72.0f), indexed(Fixture("palette_key.png").c_str(), 72.0f);
+  EXPECT_EQ(rgb.image->getTransColor().first, 0xFF0000u);
+  EXPECT_EQ(rgb.image->getTransColor().second, 0xFF0000u);
+  EXPECT_EQ(indexed.image->getTransColor().first, 1u);
+}
+
+TEST(ImageFileDecoding, DownsamplingDeliversTheAskedSizeInEveryMode) {
+  for (GSQV_SAMPLINGTYPE type : {GSQV_AVERAGE, GSQV_SUBSAMPLE, GSQV_BILINEAR, GSQV_BICUBIC}) {
+    GS_Graphic graphic(Fixture("big.png").c_str(), 72.0f);
+    EXPECT_FALSE(graphic.image->gl_setDownsample(400, 100, type));
+    ASSERT_TRUE(graphic.image->gl_setDownsample(100, 60, type));
+    EXPECT_EQ(graphic.image->Columns(), 100);
+    EXPECT_EQ(graphic.image->Rows(), 60);
+    Samples s;
+    ASSERT_EQ(graphic.image->ReadConvertedData(&s.data), GR_OK);
+    ASSERT_EQ(s.data.sampleLength, 100 * 60 * 3);
+    // The top-left block is red in every mode.
+    EXPECT_GT(s.data.samples[(5 * 100 + 5) * 3], 240) << type;
+    EXPECT_LT(s.data.samples[(5 * 100 + 5) * 3 + 1], 15) << type;
+  }
+}
+
+TEST(ImageFileDecoding, EmbeddedProfilesAreHandedOut) {
+  for (const char* name : {"icc.png", "icc.jpg"}) {
+    GS_Graphic graphic(Fixture(name).c_str(), 72.0f);
+    tag_CPBlockTD profile{};
+    ASSERT_EQ(graphic.image->ReadColorProfileData(&profile), GR_OK);
+    ASSERT_GT(profile.size, 128) << name;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(profile.data) + 36, 4), "acsp") << name;
+    gl_ReleaseColorProfileData(profile);
+    EXPECT_EQ(profile.data, nullptr);
+  }
+  GS_Graphic plain(Fixture("rgb.png").c_str(), 72.0f);
+  tag_CPBlockTD none{};
+  plain.image->ReadColorProfileData(&none);
+  EXPECT_EQ(none.size, 0);
+}
+
+TEST(ImageFileDecoding, UnreadableFilesAreNotLoaded) {
+  for (const std::string& path : {Fixture("missing.png"), Fixture("not_an_image.txt"), std::string()}) {
+    GS_Graphic graphic(path.c_str(), 72.0f);
+    EXPECT_FALSE(graphic.Loaded()) << path;
+    EXPECT_NE(graphic.errCode(), 0);
+  }
+  // A truncated PNG fails inside libpng without escaping.
+  std::string png = pptest::ReadFileBytes(Fixture("rgb.png"));
+  pptest::TempDir dir;
+  FILE* f = std::fopen(dir.file("cut.png").c_str(), "wb");
+  std::fwrite(png.data(), 1, png.size() / 2, f);
+  std::fclose(f);
+  GS_Graphic cut(dir.file("cut.png").c_str(), 72.0f);
+  EXPECT_FALSE(cut.Loaded());
+}
+
+TEST(ImageFileDecoding, OtherColourModelsNeedTheConversionOption) {
+  GS_Graphic graphic(Fixture("lab.tif").c_str(), 72.0f);
+  Samples refused, converted;
+  EXPECT_NE(graphic.image->ReadConvertedData(&refused.data), GR_OK);
+  graphic.image->setCSConvOpt(SRC_CS_OTHER, DST_CS_RGB);
+  ASSERT_EQ(graphic.image->ReadConvertedData(&converted.data), GR_OK);
+  EXPECT_EQ(converted.data.colorType, CS_RGB);
+}
+
+}  // namespace
