@@ -9,6 +9,8 @@
 
 #include "font_fixtures.h"
 #include "programs/outline/ctype1_parser.h"
+#include "sfnt_builder.h"
+#include "temp_dir.h"
 
 using namespace fonttest;
 
@@ -97,6 +99,58 @@ TEST(OutlineTest, EveryDejaVuGlyphMatchesFreeTypeDecomposition) {
   EXPECT_EQ(mismatches, 0);
   EXPECT_GT(segments, 100000);
   FT_Done_Face(ft);
+  FT_Done_FreeType(lib);
+}
+
+TEST(OutlineTest, ContourStartsFollowTheOnCurveRules) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> points;
+    std::vector<bool> onCurve;
+    std::vector<int> types;
+    std::pair<int, int> start;
+  };
+  std::vector<Case> cases = {
+      {"triangle", {{0, 0}, {500, 0}, {250, 500}}, {true, true, true}, {0, 0, 0}, {0, 0}},
+      {"square repeating its first point",
+       {{0, 0}, {400, 0}, {400, 400}, {0, 400}, {0, 0}},
+       {true, true, true, true, true},
+       {0, 0, 0, 0, 0},
+       {0, 0}},
+      {"all conic controls", {{0, 0}, {400, 0}, {400, 400}, {0, 401}}, {false, false, false, false},
+       {1, 1, 1, 1}, {0, 200}},
+      {"conic first, on-curve last", {{100, 0}, {400, 300}, {0, 300}}, {false, true, true}, {1, 0}, {0, 300}},
+  };
+  pptest::TempDir dir;
+  FT_Library lib = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+  for (const Case& c : cases) {
+    FontSpec spec;
+    spec.glyphs[1] = ContourGlyph(c.points, c.onCurve);
+    std::string path = spec.Write(dir.path(), "outline.ttf");
+    zuf::CType1Parser parser(path.c_str(), nullptr);
+    ASSERT_EQ(parser.LoadGlyph(1, false), 0) << c.name;
+    ASSERT_EQ(parser.DecomposeContour(0), 0) << c.name;
+    std::vector<int> types;
+    int32_t type = 0, xy[8];
+    bool first = true;
+    while (parser.NextSegment(type, xy)) {
+      types.push_back(type);
+      if (first) {
+        EXPECT_EQ(std::make_pair(int(xy[0]), int(xy[1])), c.start) << c.name;
+      }
+      first = false;
+    }
+    EXPECT_EQ(types, c.types) << c.name;
+    FT_Face ft = nullptr;
+    ASSERT_EQ(FT_New_Face(lib, path.c_str(), 0, &ft), 0);
+    ASSERT_EQ(FT_Load_Glyph(ft, 1, FT_LOAD_NO_SCALE), 0);
+    ASSERT_EQ(parser.LoadGlyph(1, false), 0);
+    GlyfInfo info;
+    ASSERT_EQ(parser.FillGlyfInfo(info.info), 0);
+    EXPECT_EQ(FromInfo(info.info), Decompose(&ft->glyph->outline)) << c.name;
+    FT_Done_Face(ft);
+  }
   FT_Done_FreeType(lib);
 }
 

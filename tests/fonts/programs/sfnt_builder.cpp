@@ -16,18 +16,28 @@ void PutU32(Bytes& b, uint32_t v) {
 
 void PutTag(Bytes& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
 
-Bytes SimpleGlyph() {
+Bytes ContourGlyph(const std::vector<std::pair<int, int>>& points, const std::vector<bool>& onCurve) {
   Bytes g;
   PutU16(g, 1);  // one contour
   for (int v : {0, 0, 500, 500}) PutU16(g, static_cast<uint16_t>(v));
-  PutU16(g, 2);  // end point of the contour
+  PutU16(g, static_cast<uint32_t>(points.size() - 1));  // end point of the contour
   PutU16(g, 0);  // no instructions
-  for (int i = 0; i < 3; ++i) g.push_back(0x01);  // on-curve, word coordinates
-  for (int x : {0, 500, -250}) PutU16(g, static_cast<uint16_t>(x));
-  for (int y : {0, 0, 500}) PutU16(g, static_cast<uint16_t>(y));
+  for (bool on : onCurve) g.push_back(on ? 0x01 : 0x00);  // word coordinates
+  int last = 0;
+  for (const auto& p : points) {  // coordinates are deltas
+    PutU16(g, static_cast<uint16_t>(p.first - last));
+    last = p.first;
+  }
+  last = 0;
+  for (const auto& p : points) {
+    PutU16(g, static_cast<uint16_t>(p.second - last));
+    last = p.second;
+  }
   if (g.size() % 2) g.push_back(0);
   return g;
 }
+
+Bytes SimpleGlyph() { return ContourGlyph({{0, 0}, {500, 0}, {250, 500}}, {true, true, true}); }
 
 Bytes CompositeGlyph(const std::vector<Component>& components) {
   Bytes g;

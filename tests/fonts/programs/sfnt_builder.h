@@ -31,6 +31,8 @@ struct Component {
 };
 
 Bytes SimpleGlyph();  // a triangle
+// One contour through the points; onCurve[i] false makes point i a conic control.
+Bytes ContourGlyph(const std::vector<std::pair<int, int>>& points, const std::vector<bool>& onCurve);
 Bytes CompositeGlyph(const std::vector<Component>& components);
 
 // A complete small font. numGlyphs follows the glyph list unless set.

@@ -461,3 +461,44 @@ TEST(BaseFontTest, OperationsNotOfferedFailWithFixedPairs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrueTypeClassTest, MissingCharactersTakeTheDefaultCharacterGlyph) {
+  pptest::TempDir dir;
+  FontSpec spec;
+  spec.defaultChar = u'C';
+  LoadedFace face = LoadFace(spec.Write(dir.path()));
+  ASSERT_EQ(face.result, 0);
+  char16_t text[] = {u'Z', u'A'};
+  uint16_t glyphs[2] = {};
+  uint16_t firstMissing = 99;
+  EXPECT_EQ(face.font->GetTrueTypeGlyphIndex(text, 2, false, &firstMissing, false, glyphs), -1);
+  EXPECT_EQ(glyphs[0], 3);
+  EXPECT_EQ(glyphs[1], 1);
+  EXPECT_EQ(firstMissing, 0);
+  uint16_t widths[2] = {};
+  EXPECT_EQ(face.font->GetCharWidthMP(text, 2, false, nullptr, -1000, widths, false), -1);
+  EXPECT_EQ(widths[0], 800);
+}
+
+TEST(TrueTypeClassTest, MortPairsReplaceVerticalGlyphs) {
+  pptest::TempDir dir;
+  FontSpec spec;
+  Bytes mort(76, 0);
+  for (uint16_t v : {1, 3, 2, 1}) PutU16(mort, v);
+  spec.extraTables["mort"] = mort;
+  LoadedFace face = LoadFace(spec.Write(dir.path()));
+  ASSERT_EQ(face.result, 0);
+  EXPECT_TRUE(face.font->HasVerticalGlyph());
+  uint16_t g = 0;
+  EXPECT_EQ(face.font->GetCMapGlyphIndex(u'A', &g, true), 0);
+  EXPECT_EQ(g, 3);
+  EXPECT_EQ(face.font->GetCMapGlyphIndex(u'A', &g, false), 0);
+  EXPECT_EQ(g, 1);
+
+  spec.extraTables["mort"] = Bytes(78, 0);  // not 76 + 4n bytes
+  EXPECT_EQ(LoadFace(spec.Write(dir.path())).result, 1);
+}
+
+}  // namespace
