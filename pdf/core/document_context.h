@@ -22,6 +22,7 @@
 #include "core/security/encrypt_options.h"
 #include "core/security_hooks.h"
 #include "graphics/content_target.h"
+#include "graphics/images/image_document_state.h"
 
 namespace docforge {
 
@@ -100,6 +101,9 @@ struct DocumentContext {
   std::vector<ContentTarget*> targets;
   Matrix pending_text_matrix = kIdentityMatrix;
   ContentTarget* current_target() const { return targets.empty() ? nullptr : targets.back(); }
+
+  // Images: options, the image number counter and the written-image cache.
+  ImageDocumentState images;
 
   // Errors: the last code (never reset) and message.
   ErrorCode last_error = kOk;
