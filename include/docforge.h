@@ -253,6 +253,87 @@ DOCFORGE_API int pl_GetCurAssignedFont(PL_HANDLE handle, char16_t* name);
 
 /* ---- end of text and fonts --------------------------------------------------------- */
 
+/* ---- Images ------------------------------------------------------------------------
+ * An image is placed in five calls: pl_InitImage (pl_InitImageMask for a stencil mask)
+ * creates the record, pl_OpenImage or pl_OpenImageWithMask opens the file (BMP, JPEG,
+ * PNG or TIFF), pl_PutImage places it (any number of times), pl_CloseImage writes its
+ * masks and pl_FinishImage frees the record. Placing the same file again at the same
+ * effective size reuses its image object. */
+
+typedef struct pl_image* PL_IMAGE;
+
+/* pl_PutCompressOpt. method: -1 none, 1 DCT, 2 Flate, 3 automatic with JPX, 4 JPX, any
+ * other automatic (DCT or Flate, whichever is shorter); JPX needs PDF 1.5. quality
+ * 0..100 for DCT and JPX. streamCompression: Flate for content and other streams. */
+typedef struct CompressOptions {
+  int32_t method;
+  int32_t streamCompression;
+  int32_t quality;
+} CompressOptions;
+
+/* pl_PutCompressOpt2: the same per class; monoMethod for one-bit images: 0 CCITT
+ * Group 4, 1 CCITT one-dimensional, 2 RunLength, 3 Flate, 4 none. */
+typedef struct CompressOptions2 {
+  int32_t colourMethod;
+  int32_t colourQuality;
+  int32_t grayMethod;
+  int32_t grayQuality;
+  int32_t monoMethod;
+  int32_t streamCompression;
+} CompressOptions2;
+
+/* pl_PutDownSampling: {method (0 off, 1 average, 2 subsample, 3 bicubic), threshold dpi,
+ * target dpi} for colour, gray and one-bit images in that order. */
+typedef struct DownsampleOptions {
+  int32_t colour[3];
+  int32_t gray[3];
+  int32_t mono[3];
+} DownsampleOptions;
+
+/* Probes: 0, 2003 (cannot be loaded) or 2004 (unsupported); nothing is recorded. */
+DOCFORGE_API int pl_CheckImage(PL_HANDLE handle, const char* path);
+DOCFORGE_API int pl_CheckImageMask(PL_HANDLE handle, const char* path);
+/* The image's size in pixels; both 0 on failure. */
+DOCFORGE_API int pl_GetImageWH(PL_HANDLE handle, const char* path, float* width, float* height);
+
+DOCFORGE_API int pl_InitImage(PL_HANDLE handle, PL_IMAGE* image);
+DOCFORGE_API int pl_InitImageMask(PL_HANDLE handle, PL_IMAGE* image);
+DOCFORGE_API int pl_OpenImage(PL_HANDLE handle, const char* path, PL_IMAGE image);
+/* `maskPath` names a one-bit image whose 1 pixels hide the image. */
+DOCFORGE_API int pl_OpenImageWithMask(PL_HANDLE handle, const char* path, const char* maskPath,
+                                      PL_IMAGE image);
+/* The id of the profile embedded in the image's file, 0 when it has none (not an error
+ * code). */
+DOCFORGE_API int pl_GetImageColorProfile(PL_HANDLE handle, PL_IMAGE image);
+/* Writes the embedded profile's bytes to `path`. */
+DOCFORGE_API int pl_GetImageColorProfileF(PL_HANDLE handle, PL_IMAGE image, const char* path);
+/* A gray image is written in the Separation space `colorSpaceId`. */
+DOCFORGE_API int pl_ColorizeImage(PL_HANDLE handle, PL_IMAGE image, int32_t colorSpaceId);
+/* Images with alpha at PDF 1.3: 0 refuses them in pl_CheckImage; they are written
+ * opaque. */
+DOCFORGE_API void pl_SetTransImgProcMode(PL_HANDLE handle, int32_t mode);
+/* Bits refusing the pass-through of file data: 1 Flate, 2 LZW, 4 CCITT, 8 DCT, 16 JPX,
+ * 32 progressive DCT; the version's own bits are always added. */
+DOCFORGE_API void pl_SetNoPassOpt(PL_HANDLE handle, int32_t bits);
+/* Non-zero: one-bit images with a colour key keep one bit per pixel. */
+DOCFORGE_API void pl_SetNoBitConvOpt(PL_HANDLE handle, int32_t flag);
+/* mode 0: the image's embedded profile; 1 and 3: `profileId`; other: no profile.
+ * `strict` non-zero: a profile that cannot be used fails the image (3060, 3061). */
+DOCFORGE_API int pl_SetImageColorProfileOpt(PL_HANDLE handle, int32_t mode, int32_t profileId,
+                                            int32_t strict);
+/* Frees *image (also after a failed open); the variable is left as it is. */
+DOCFORGE_API void pl_FinishImage(PL_HANDLE handle, PL_IMAGE* image);
+
+/* Draws the opened image into the rectangle at (x, y) of width x height points. */
+DOCFORGE_API int pl_PutImage(PL_HANDLE handle, PL_IMAGE image, float x, float y, float width,
+                             float height);
+/* Writes the image's soft mask or separate mask once it has been placed. */
+DOCFORGE_API int pl_CloseImage(PL_HANDLE handle, PL_IMAGE image);
+DOCFORGE_API void pl_PutCompressOpt(PL_HANDLE handle, const CompressOptions* options);
+DOCFORGE_API void pl_PutCompressOpt2(PL_HANDLE handle, const CompressOptions2* options);
+DOCFORGE_API void pl_PutDownSampling(PL_HANDLE handle, const DownsampleOptions* options);
+/* ---- end of images ----------------------------------------------------------------- */
+
 #ifdef __cplusplus
 }
 #endif
