@@ -150,9 +150,9 @@ typedef struct PL_Decoration {
 /* Font request flags. */
 enum {
   PL_FONT_ITALIC = 0x02,
-  PL_FONT_STRIKEOUT = 0x04,   /* decorations[1] */
+  PL_FONT_UNDERLINE = 0x04,   /* decorations[1] */
   PL_FONT_OVERLINE = 0x08,    /* decorations[2] */
-  PL_FONT_UNDERLINE = 0x10,   /* decorations[0] */
+  PL_FONT_STRIKEOUT = 0x10,   /* decorations[0] */
   PL_FONT_SUPERSCRIPT = 0x20,
   PL_FONT_SUBSCRIPT = 0x40,
   PL_FONT_KEEP_COLORS = 0x80  /* no text or decoration colour is written */
@@ -252,6 +252,82 @@ DOCFORGE_API int pl_GetMissGlyphChar(PL_HANDLE handle, uint16_t* ch);
 DOCFORGE_API int pl_GetCurAssignedFont(PL_HANDLE handle, char16_t* name);
 
 /* ---- end of text and fonts --------------------------------------------------------- */
+
+/* ---- Page graphics: line style, graphics-state parameters, paths, clipping, forms ---- */
+
+/* A dash pattern: `count` lengths (none: a solid line) and the phase. */
+typedef struct LineType {
+  int32_t count;
+  const float* dashes;
+  float phase;
+} LineType;
+
+/* Graphics-state parameters for pl_SetGraphState (PDF 1.4 and later). `mask` says which
+ * entries are set: 1 blendMode (0 Normal .. 15 Luminosity), 2 strokeAlpha, 4 fillAlpha,
+ * 8 alphaIsShape, 16 textKnockout, 32 strokeOverprint, 64 fillOverprint, 128
+ * overprintMode, 256 renderingIntent (1..4 as pl_SetIntent), 512 flatness, 1024
+ * smoothness, 2048 strokeAdjust. */
+typedef struct ExtGStateParams {
+  int32_t mask;
+  int32_t blendMode;
+  float strokeAlpha;
+  float fillAlpha;
+  int32_t alphaIsShape;
+  int32_t textKnockout;
+  int32_t strokeOverprint;
+  int32_t fillOverprint;
+  int32_t overprintMode;
+  int32_t renderingIntent;
+  float flatness;
+  float smoothness;
+  int32_t strokeAdjust;
+} ExtGStateParams;
+
+/* Paint modes of pl_Paint and clip modes of pl_PathClip (content-stream operator codes). */
+enum {
+  PL_PAINT_FILL = 400, PL_PAINT_FILL_EVENODD = 402, PL_PAINT_NONE = 403,
+  PL_PAINT_CLOSE_STROKE = 404, PL_PAINT_STROKE = 405, PL_PAINT_CLOSE_FILL_STROKE = 406,
+  PL_PAINT_CLOSE_FILL_STROKE_EVENODD = 407, PL_PAINT_FILL_STROKE = 408,
+  PL_PAINT_FILL_STROKE_EVENODD = 409,
+  PL_CLIP_NONZERO = 500, PL_CLIP_EVENODD = 501
+};
+
+/* Line style. A negative width counts as 0; a dash refuses a negative count, negative
+ * lengths, all-zero lengths and a null array with lengths. */
+DOCFORGE_API int pl_SetLineType(PL_HANDLE handle, const LineType* type);
+DOCFORGE_API int pl_SetLineWidth(PL_HANDLE handle, float width);
+DOCFORGE_API int pl_SetLineCap(PL_HANDLE handle, int32_t cap);
+DOCFORGE_API int pl_SetLineJoin(PL_HANDLE handle, int32_t join);
+DOCFORGE_API int pl_SetMiterLimit(PL_HANDLE handle, float limit);
+/* Rendering intent: 1 RelativeColorimetric, 2 AbsoluteColorimetric, 3 Saturation,
+ * 4 Perceptual; any other value gives 3006. */
+DOCFORGE_API int pl_SetIntent(PL_HANDLE handle, int32_t intent);
+/* Selects the parameters as /GS<n> of the current content (one object per distinct
+ * record and content); nothing at PDF 1.3. A blend mode outside 0..15 or an intent
+ * outside 1..4 gives 3008 or 3006. */
+DOCFORGE_API int pl_SetGraphState(PL_HANDLE handle, ExtGStateParams params);
+
+/* Path construction records segments; pl_Paint or pl_PathClip writes them. */
+DOCFORGE_API int pl_GraphicTo(PL_HANDLE handle, float x, float y);
+DOCFORGE_API int pl_LineTo(PL_HANDLE handle, float x, float y);
+DOCFORGE_API int pl_CurveTo(PL_HANDLE handle, float x1, float y1, float x2, float y2, float x3, float y3);
+DOCFORGE_API int pl_CurveTo_v(PL_HANDLE handle, float x2, float y2, float x3, float y3);
+DOCFORGE_API int pl_CurveTo_y(PL_HANDLE handle, float x1, float y1, float x3, float y3);
+DOCFORGE_API int pl_Rect(PL_HANDLE handle, float x, float y, float width, float height);
+DOCFORGE_API int pl_ClosePath(PL_HANDLE handle);
+DOCFORGE_API int pl_Circle(PL_HANDLE handle, float x, float y, float r);
+/* Paints the recorded path (modes 400..409; another mode gives 3008, nothing written). */
+DOCFORGE_API int pl_Paint(PL_HANDLE handle, int32_t mode);
+/* Clips with the polygon of `count` points (x, y pairs), or with the recorded path when
+ * `count` is 0; mode 501 even-odd, else nonzero. The caller's points are not changed. */
+DOCFORGE_API int pl_PathClip(PL_HANDLE handle, const float* points, int32_t count, int32_t mode);
+
+/* Form XObjects: drawing between pl_BgnForm and pl_EndForm goes into the form (one at a
+ * time; the box must have a width and a height); pl_PutForm draws form `formNumber`
+ * into the rectangle at (x, y) of width x height. */
+DOCFORGE_API int pl_BgnForm(PL_HANDLE handle, float llx, float lly, float urx, float ury);
+DOCFORGE_API int pl_EndForm(PL_HANDLE handle, int32_t* formNumber);
+DOCFORGE_API int pl_PutForm(PL_HANDLE handle, int32_t formNumber, float x, float y, float width, float height);
 
 /* ---- Images ------------------------------------------------------------------------
  * An image is placed in five calls: pl_InitImage (pl_InitImageMask for a stencil mask)
