@@ -1,11 +1,13 @@
 #include "core/document_context.h"
 
+#include "graphics/resources/resource_services.h"
+
 namespace docforge {
 
 DocumentContext::DocumentContext()
-    : text(std::make_unique<TextServices>()),
+    : text(MakeTextServices()),
       interactive(std::make_unique<InteractiveServices>()),
-      graphics_resources(std::make_unique<GraphicsResourceServices>()) {}
+      graphics_resources(std::make_unique<GraphicsResources>()) {}
 
 DocumentContext::~DocumentContext() = default;
 

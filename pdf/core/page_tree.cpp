@@ -225,9 +225,9 @@ ErrorCode WriteResources(DocumentContext& ctx, const ResourceSet& resources) {
                                    entry.object.generation))
         return rc;
     }
-    int form_counter = 1;
+    // A form is named by its document-wide number, the name its Do operators use.
     for (const auto& [number, form] : resources.forms) {
-      if (ErrorCode rc = OutPrintf(ctx, "/Fm%d %u %u R ", form_counter++, form.object.number,
+      if (ErrorCode rc = OutPrintf(ctx, "/Fm%d %u %u R ", number, form.object.number,
                                    form.object.generation))
         return rc;
     }

@@ -59,10 +59,11 @@ struct ColorValue {
   std::array<float, 4> components{};
 };
 
-// One recorded path segment (filled in by the path operators).
+// One recorded path segment: its operator code (300..306) and up to six coordinates in
+// the operator's operand order; unused places keep the values a fresh point starts with.
 struct PathPoint {
   int32_t kind = 0;
-  float x = 0, y = 0;
+  std::array<float, 6> values{1, 0, 0, 1, 0, 0};
 };
 
 using Matrix = std::array<float, 6>;
@@ -122,9 +123,11 @@ struct FormEntry {
   bool used = false;
 };
 
-// An ExtGState a target selected; /GS<i+1>.
+// An ExtGState a target selected; /GS<i+1>. `words` holds the caller's thirteen
+// parameter words as given, compared bit for bit.
 struct ExtGStateRecord {
   ObjectRef object;
+  std::array<uint32_t, 13> words{};
 };
 
 // The resources one target's content uses; it becomes the target's /Resources.

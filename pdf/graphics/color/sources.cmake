@@ -1,0 +1,3 @@
+# Colour spaces, ICC profiles, functions, shadings and patterns.
+target_sources(docforge_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/color_space_store.cpp)

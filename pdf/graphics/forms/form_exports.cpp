@@ -1,0 +1,28 @@
+// pl_* exports of form XObjects.
+#include "core/handle.h"
+#include "graphics/forms/form_xobject.h"
+#include "graphics/page_geometry.h"
+
+using namespace docforge;
+
+extern "C" {
+
+DOCFORGE_API int pl_BgnForm(PL_HANDLE handle, float llx, float lly, float urx, float ury) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return BeginForm(ctx, llx, lly, urx, ury); });
+}
+
+DOCFORGE_API int pl_EndForm(PL_HANDLE handle, int32_t* formNumber) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return EndForm(ctx, formNumber); });
+}
+
+DOCFORGE_API int pl_PutForm(PL_HANDLE handle, int32_t formNumber, float x, float y, float width, float height) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] {
+    if (ctx.flags & kYAxisDown) FlipY(ctx, &y);
+    return PutForm(ctx, formNumber, x, y, width, height);
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,152 @@
+#include "graphics/forms/form_xobject.h"
+
+#include <memory>
+#include <string>
+
+#include "core/document_context.h"
+#include "core/error_report.h"
+#include "core/object_writer.h"
+#include "core/output_sink.h"
+#include "core/page_tree.h"
+#include "core/serializer.h"
+#include "graphics/content_stream.h"
+#include "graphics/graphics_state_stack.h"
+#include "graphics/paint/state_operators.h"
+#include "graphics/resources/graphics_store.h"
+
+namespace docforge {
+namespace {
+
+FilterList ContentFilters(const DocumentContext& ctx) {
+  FilterList filters;
+  if (ctx.compression_mode == 1) {
+    filters.push_back(StreamFilter::kFlate);
+    if (ctx.ascii_filter) filters.push_back(StreamFilter::kASCII85);
+  }
+  return filters;
+}
+
+// The matrix that maps the box onto the unit square.
+Matrix UnitSquareMatrix(const std::array<float, 4>& box) {
+  float a = 1.0f / (box[2] - box[0]);
+  float d = 1.0f / (box[3] - box[1]);
+  return {a, 0, 0, d, -a * box[0], -d * box[1]};
+}
+
+ErrorCode WriteFormXObject(DocumentContext& ctx, const ContentTarget& form) {
+  if (ErrorCode rc = OutPrintf(ctx, "<<\n/Type /XObject\n/Subtype /Form\n/Resources ")) return rc;
+  ctx.column = 0;
+  if (ErrorCode rc = WriteResources(ctx, form.resources)) return rc;
+  if (ErrorCode rc = OutPrintf(ctx, "/BBox ")) return rc;
+  if (ErrorCode rc = PutBoxArray(ctx, Box{form.bbox})) return rc;
+  Matrix m = UnitSquareMatrix(form.bbox);
+  std::string matrix = "/Matrix [";
+  for (int i = 0; i < 6; ++i) matrix += (i ? " " : "") + FormatReal(m[i], i < 4 ? 0 : 3);
+  matrix += "]\n";
+  if (ErrorCode rc = OutPrintf(ctx, "%s", matrix.c_str())) return rc;
+  const auto& data = form.capture.data;
+  return WriteStreamObject(ctx, data.data(), data.size(), ContentFilters(ctx));
+}
+
+}  // namespace
+
+void PushOutputFlags(DocumentContext& ctx, uint32_t flags) {
+  ctx.flags |= flags;
+  Store(ctx).forms.output_flags.push_back(flags);
+}
+
+void PopOutputFlags(DocumentContext& ctx, uint32_t flags) {
+  auto& stack = Store(ctx).forms.output_flags;
+  ctx.flags &= ~flags;
+  if (!stack.empty()) stack.pop_back();
+  if (!stack.empty()) ctx.flags |= stack.back();
+}
+
+ErrorCode BeginForm(DocumentContext& ctx, float llx, float lly, float urx, float ury) {
+  FormRegistry& forms = Store(ctx).forms;
+  ContentTarget* outer = ctx.current_target();
+  if (!outer || !outer->current()) return RecordCodeError(ctx, kEmptyPageParameters);
+  // The form's number is fixed now, so definitions cannot nest; /Matrix divides by the
+  // box's width and height.
+  if (forms.defining || !(urx - llx != 0) || !(ury - lly != 0)) return RecordCodeError(ctx, kEmptyForm);
+  if (ctx.flags & kContentStreamOpen) {
+    if (ErrorCode rc = CloseContentStream(ctx, false)) return rc;
+    MarkContentStreamClosed(ctx);
+  }
+  auto target = std::make_unique<ContentTarget>();
+  target->bbox = {llx, lly, urx, ury};
+  InitTargetGraphicsState(*target);
+  if (ErrorCode rc = BeginContentCapture(ctx, &target->capture)) return rc;
+  PushContentTarget(ctx, target.get());
+  int32_t number = static_cast<int32_t>(forms.registry.size()) + 1;
+  forms.targets[number] = std::move(target);
+  forms.defining = true;
+  PushOutputFlags(ctx, kDefinitionOutputFlags);
+  return kOk;
+}
+
+ErrorCode EndForm(DocumentContext& ctx, int32_t* form_number) {
+  FormRegistry& forms = Store(ctx).forms;
+  int32_t number = static_cast<int32_t>(forms.registry.size()) + 1;
+  auto it = forms.targets.find(number);
+  if (!forms.defining || it == forms.targets.end() || ctx.current_target() != it->second.get())
+    return RecordCodeError(ctx, kEmptyForm);
+  ErrorCode captured = EndContentCapture(ctx);
+  PopContentTarget(ctx);
+  PopOutputFlags(ctx, kDefinitionOutputFlags);
+  forms.defining = false;
+  if (captured) return captured;
+  if (ContentTarget* outer = ctx.current_target()) {
+    if (outer->insertion == InsertionState::kInText || outer->insertion == InsertionState::kInInlineImage) {
+      const char* end = outer->insertion == InsertionState::kInText ? "ET" : "EI";
+      if (ErrorCode rc = PutKeyword(ctx, end, KeywordMode::kSeparatedLine)) return rc;
+    }
+    outer->insertion = InsertionState::kPageLevel;
+  }
+  ObjectRef object{NewObjectNumber(ctx), 0};
+  if (form_number) *form_number = number;
+  AddFormResource(ctx, object, number, false);
+  const ContentTarget* form = it->second.get();
+  return WriteObject(
+      ctx, kKindFormXObject, object.number, [form](DocumentContext& c) { return WriteFormXObject(c, *form); },
+      object.generation);
+}
+
+void AddFormResource(DocumentContext& ctx, ObjectRef object, int32_t number, bool document_level) {
+  FormRegistry& forms = Store(ctx).forms;
+  FormEntry entry{object, false};
+  if (document_level) {
+    forms.document_forms.emplace(number, entry);
+  } else if (ContentTarget* target = ctx.current_target()) {
+    target->resources.forms.emplace(number, entry);
+  }
+  forms.registry.emplace(number, entry);
+}
+
+ErrorCode UseForm(DocumentContext& ctx, int32_t number, bool document_level, ObjectRef* out) {
+  FormRegistry& forms = Store(ctx).forms;
+  ContentTarget* target = ctx.current_target();
+  if (!document_level && !target) return RecordCodeError(ctx, kEmptyPageParameters);
+  auto& map = document_level ? forms.document_forms : target->resources.forms;
+  auto found = map.find(number);
+  if (found == map.end()) {
+    auto registered = forms.registry.find(number);
+    if (registered == forms.registry.end()) return RecordCodeError(ctx, kEmptyForm);
+    registered->second.used = true;
+    found = map.emplace(number, registered->second).first;
+  }
+  found->second.used = true;
+  if (document_level && out) *out = found->second.object;
+  return kOk;
+}
+
+ErrorCode PutForm(DocumentContext& ctx, int32_t number, float x, float y, float width, float height) {
+  if (ErrorCode rc = UseForm(ctx, number, false, nullptr)) return rc;
+  if (ErrorCode rc = EmitSaveState(ctx)) return rc;
+  if (ErrorCode rc = EmitConcatMatrix(ctx, {width, 0, 0, height, x, y})) return rc;
+  if (ErrorCode rc = EmitXObject(ctx, "Fm" + std::to_string(number))) return rc;
+  if (ErrorCode rc = EmitRestoreState(ctx)) return rc;
+  return PutKeyword(ctx, "", KeywordMode::kSeparated);
+}
+
+}  // namespace docforge

@@ -1,0 +1,66 @@
+#include "graphics/paint/line_style.h"
+
+#include <cmath>
+
+#include "core/document_context.h"
+#include "core/error_report.h"
+#include "core/serializer.h"
+#include "graphics/content_gate.h"
+#include "graphics/paint/operator_writer.h"
+
+namespace docforge {
+namespace {
+
+ErrorCode EmitIntegerOperator(DocumentContext& ctx, int32_t code, int32_t value) {
+  const char* name = nullptr;
+  if (ErrorCode rc = BeginOperator(ctx, code, &name)) return rc;
+  if (ErrorCode rc = PutInteger(ctx, value)) return rc;
+  return EndOperator(ctx, name);
+}
+
+}  // namespace
+
+bool DashPatternEqual(const DashPattern& a, const DashPattern& b) {
+  if (a.array.empty() && b.array.empty()) return true;
+  return a.array == b.array && std::fabs(a.phase - b.phase) <= 0.001f;
+}
+
+ErrorCode EmitLineWidth(DocumentContext& ctx, float width) {
+  ContentTarget* target = ctx.current_target();
+  if (!target || !target->current()) return RecordCodeError(ctx, kEmptyPageParameters);
+  if (std::fabs(width - target->current()->line_width) <= 0.01f) return kOk;
+  if (ErrorCode rc = EmitOperator(ctx, kOpLineWidth, {width})) return rc;
+  ctx.current_target()->current()->line_width = width;
+  return kOk;
+}
+
+ErrorCode EmitLineCap(DocumentContext& ctx, int32_t cap) { return EmitIntegerOperator(ctx, kOpLineCap, cap); }
+
+ErrorCode EmitLineJoin(DocumentContext& ctx, int32_t join) { return EmitIntegerOperator(ctx, kOpLineJoin, join); }
+
+ErrorCode EmitMiterLimit(DocumentContext& ctx, float limit) { return EmitOperator(ctx, kOpMiterLimit, {limit}); }
+
+ErrorCode EmitDash(DocumentContext& ctx, const DashPattern& dash) {
+  ContentTarget* target = ctx.current_target();
+  if (!target || !target->current()) return RecordCodeError(ctx, kEmptyPageParameters);
+  if (DashPatternEqual(dash, target->current()->dash)) return kOk;
+  const char* name = nullptr;
+  if (ErrorCode rc = BeginOperator(ctx, kOpDash, &name)) return rc;
+  ctx.current_target()->current()->dash = dash;
+  if (ErrorCode rc = PutKeyword(ctx, "[", KeywordMode::kNoSeparator)) return rc;
+  for (float length : dash.array) {
+    if (ErrorCode rc = PutReal(ctx, length, 3)) return rc;
+  }
+  if (ErrorCode rc = PutKeyword(ctx, "]", KeywordMode::kNoSeparator)) return rc;
+  if (ErrorCode rc = PutReal(ctx, dash.phase, 3)) return rc;
+  return EndOperator(ctx, name);
+}
+
+ErrorCode SetDashPattern(DocumentContext& ctx, std::span<const float> lengths, float phase) {
+  DashPattern dash;
+  dash.array.assign(lengths.begin(), lengths.end());
+  dash.phase = phase;
+  return EmitDash(ctx, dash);
+}
+
+}  // namespace docforge

@@ -1,0 +1,160 @@
+// pl_* exports of line style, graphics-state parameters, paths, painting and clipping.
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "core/handle.h"
+#include "graphics/page_geometry.h"
+#include "graphics/paint/ext_gstate.h"
+#include "graphics/paint/line_style.h"
+#include "graphics/paint/path_painter.h"
+#include "graphics/paint/path_recorder.h"
+#include "graphics/paint/state_operators.h"
+
+using namespace docforge;
+
+namespace {
+
+// The caller's y coordinates in PDF space when the document runs its y axis down.
+void ToPdf(DocumentContext& ctx, std::initializer_list<float*> ys) {
+  if (!(ctx.flags & kYAxisDown)) return;
+  for (float* y : ys) FlipY(ctx, y);
+}
+
+// A dash PDF can draw: lengths not negative and not all zero.
+ErrorCode CheckLineType(DocumentContext& ctx, const LineType* type) {
+  if (!type || (type->count > 0 && !type->dashes)) return RecordCodeError(ctx, kEmptyPointer);
+  if (type->count < 0) return RecordCodeError(ctx, kInvalidPaintMode);
+  bool any = type->count == 0;
+  for (int32_t i = 0; i < type->count; ++i) {
+    if (type->dashes[i] < 0 || !std::isfinite(type->dashes[i])) return RecordCodeError(ctx, kInvalidPaintMode);
+    any = any || type->dashes[i] > 0;
+  }
+  return any ? kOk : RecordCodeError(ctx, kInvalidPaintMode);
+}
+
+}  // namespace
+
+extern "C" {
+
+DOCFORGE_API int pl_SetLineType(PL_HANDLE handle, const LineType* type) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] {
+    if (ErrorCode rc = CheckLineType(ctx, type)) return rc;
+    return SetDashPattern(ctx, std::span<const float>(type->dashes, type->count), type->phase);
+  });
+}
+
+DOCFORGE_API int pl_SetLineWidth(PL_HANDLE handle, float width) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return EmitLineWidth(ctx, width < 0 ? 0 : width); });
+}
+
+DOCFORGE_API int pl_SetLineCap(PL_HANDLE handle, int32_t cap) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return EmitLineCap(ctx, cap); });
+}
+
+DOCFORGE_API int pl_SetLineJoin(PL_HANDLE handle, int32_t join) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return EmitLineJoin(ctx, join); });
+}
+
+DOCFORGE_API int pl_SetMiterLimit(PL_HANDLE handle, float limit) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return EmitMiterLimit(ctx, limit); });
+}
+
+DOCFORGE_API int pl_SetIntent(PL_HANDLE handle, int32_t intent) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] {
+    const char* name = RenderingIntentName(intent);
+    if (!name) return RecordCodeError(ctx, kInvalidColorMode);
+    return EmitRenderingIntent(ctx, name);
+  });
+}
+
+DOCFORGE_API int pl_SetGraphState(PL_HANDLE handle, ExtGStateParams params) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return ApplyExtGState(ctx, params); });
+}
+
+DOCFORGE_API int pl_GraphicTo(PL_HANDLE handle, float x, float y) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] {
+    ToPdf(ctx, {&y});
+    return RecordMoveTo(ctx, x, y);
+  });
+}
+
+DOCFORGE_API int pl_LineTo(PL_HANDLE handle, float x, float y) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] {
+    ToPdf(ctx, {&y});
+    return RecordLineTo(ctx, x, y);
+  });
+}
+
+DOCFORGE_API int pl_CurveTo(PL_HANDLE handle, float x1, float y1, float x2, float y2, float x3, float y3) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] {
+    ToPdf(ctx, {&y1, &y2, &y3});
+    return RecordCurveTo(ctx, x1, y1, x2, y2, x3, y3);
+  });
+}
+
+DOCFORGE_API int pl_CurveTo_v(PL_HANDLE handle, float x2, float y2, float x3, float y3) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] {
+    ToPdf(ctx, {&y2, &y3});
+    return RecordCurveToV(ctx, x2, y2, x3, y3);
+  });
+}
+
+DOCFORGE_API int pl_CurveTo_y(PL_HANDLE handle, float x1, float y1, float x3, float y3) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] {
+    ToPdf(ctx, {&y1, &y3});
+    return RecordCurveToY(ctx, x1, y1, x3, y3);
+  });
+}
+
+DOCFORGE_API int pl_Rect(PL_HANDLE handle, float x, float y, float width, float height) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] {
+    ToPdf(ctx, {&y});
+    return AddRectangle(ctx, x, y, width, height);
+  });
+}
+
+DOCFORGE_API int pl_ClosePath(PL_HANDLE handle) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return RecordClosePath(ctx); });
+}
+
+DOCFORGE_API int pl_Circle(PL_HANDLE handle, float x, float y, float r) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] {
+    ToPdf(ctx, {&y});
+    return RecordCircle(ctx, x, y, r);
+  });
+}
+
+DOCFORGE_API int pl_Paint(PL_HANDLE handle, int32_t mode) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return PaintPath(ctx, mode); });
+}
+
+DOCFORGE_API int pl_PathClip(PL_HANDLE handle, const float* points, int32_t count, int32_t mode) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] {
+    if (count > 0 && !points) return RecordCodeError(ctx, kEmptyPointer);
+    // The caller's array stays as given: the conversion works on a copy.
+    std::vector<float> copy;
+    if (count > 0) copy.assign(points, points + 2 * static_cast<size_t>(count));
+    for (size_t i = 1; i < copy.size(); i += 2) ToPdf(ctx, {&copy[i]});
+    return ClipPath(ctx, copy, mode);
+  });
+}
+
+}  // extern "C"

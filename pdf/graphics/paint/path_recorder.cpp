@@ -1,0 +1,61 @@
+#include "graphics/paint/path_recorder.h"
+
+#include "core/document_context.h"
+#include "graphics/content_gate.h"
+
+namespace docforge {
+namespace {
+
+// Unused places keep 1 0 0 1 0 0, as a fresh point starts.
+ErrorCode RecordPathSegment(DocumentContext& ctx, int32_t code, std::initializer_list<float> values) {
+  ContentTarget* target = ctx.current_target();
+  if (!target || !target->current()) return kOk;
+  PathPoint point;
+  point.kind = code;
+  size_t i = 0;
+  for (float v : values) point.values[i++] = v;
+  target->current()->path.push_back(point);
+  return kOk;
+}
+
+// The Bézier handle length of a quarter circle relative to its radius.
+constexpr float kCircleHandle = 0.5523f;
+
+}  // namespace
+
+ErrorCode RecordMoveTo(DocumentContext& ctx, float x, float y) { return RecordPathSegment(ctx, kOpMoveTo, {x, y}); }
+
+ErrorCode RecordLineTo(DocumentContext& ctx, float x, float y) { return RecordPathSegment(ctx, kOpLineTo, {x, y}); }
+
+ErrorCode RecordCurveTo(DocumentContext& ctx, float x1, float y1, float x2, float y2, float x3, float y3) {
+  return RecordPathSegment(ctx, kOpCurveTo, {x1, y1, x2, y2, x3, y3});
+}
+
+ErrorCode RecordCurveToV(DocumentContext& ctx, float x2, float y2, float x3, float y3) {
+  return RecordPathSegment(ctx, kOpCurveToV, {x2, y2, x3, y3});
+}
+
+ErrorCode RecordCurveToY(DocumentContext& ctx, float x1, float y1, float x3, float y3) {
+  return RecordPathSegment(ctx, kOpCurveToY, {x1, y1, x3, y3});
+}
+
+ErrorCode RecordRect(DocumentContext& ctx, float x, float y, float width, float height) {
+  return RecordPathSegment(ctx, kOpRectangle, {x, y, width, height});
+}
+
+ErrorCode RecordClosePath(DocumentContext& ctx) { return RecordPathSegment(ctx, kOpClosePath, {}); }
+
+ErrorCode AddRectangle(DocumentContext& ctx, float x, float y, float width, float height) {
+  return RecordRect(ctx, x, y, width, height);
+}
+
+ErrorCode RecordCircle(DocumentContext& ctx, float x, float y, float r) {
+  const float k = r * kCircleHandle;
+  RecordMoveTo(ctx, x + r, y);
+  RecordCurveTo(ctx, x + r, y + k, x + k, y + r, x, y + r);
+  RecordCurveTo(ctx, x - k, y + r, x - r, y + k, x - r, y);
+  RecordCurveTo(ctx, x - r, y - k, x - k, y - r, x, y - r);
+  return RecordCurveTo(ctx, x + k, y - r, x + r, y - k, x + r, y);
+}
+
+}  // namespace docforge

@@ -1,0 +1,20 @@
+// Everything page graphics keeps per document: the form registry and redirection
+// stack, the colour spaces, functions, shadings, patterns and ICC profiles.
+#pragma once
+
+#include "graphics/color/color_space_store.h"
+#include "graphics/forms/form_registry.h"
+
+namespace docforge {
+
+struct DocumentContext;
+
+struct GraphicsStore {
+  FormRegistry forms;
+  ColorSpaceStore color_spaces;
+};
+
+// The document's graphics store (held by its graphics resource services).
+GraphicsStore& Store(DocumentContext& ctx);
+
+}  // namespace docforge
