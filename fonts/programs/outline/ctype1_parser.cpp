@@ -7,10 +7,25 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace zuf {
 
-CType1Parser::CType1Parser(const char* path, const char* family, int faceIndex) {
+namespace {
+
+// FreeType opens native paths; the font service also hands out paths with '\'.
+std::string NativePath(const char* path) {
+  std::string p(path ? path : "");
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+}  // namespace
+
+CType1Parser::CType1Parser(const char* file, const char* family, int faceIndex) {
+  std::string native = NativePath(file);
+  const char* path = native.c_str();
   if (FT_Init_FreeType(&library_) != 0) {
     library_ = nullptr;
     return;

@@ -28,9 +28,9 @@ struct UnicodeGlyphPair {
 
 class CType1Parser {
  public:
-  // Opens face `faceIndex` of the file. With faceIndex < 0 it opens face 0 and, when
-  // `family` is given and differs, the following faces of a collection until one
-  // carries that family name (the last one tried stays open).
+  // Opens face `faceIndex` of the file (path separators '/' or '\'). With faceIndex < 0
+  // it opens face 0 and, when `family` is given and differs, the following faces of a
+  // collection until one carries that family name (the last one tried stays open).
   CType1Parser(const char* path, const char* family, int faceIndex = -1);
   virtual ~CType1Parser();
   CType1Parser(const CType1Parser&) = delete;

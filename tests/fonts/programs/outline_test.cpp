@@ -195,6 +195,10 @@ TEST(OutlineTest, ParserWithUnknownFamilyStaysOnTheLastFace) {
   ASSERT_TRUE(parser.HasFace());
   zuf::CType1Parser first(kWqyZenHei, nullptr, 0);
   EXPECT_GT(parser.GetGlyphCount(), 0);
+  std::string windowsStyle = kDejaVuSans;
+  for (char& c : windowsStyle)
+    if (c == '/') c = '\\';
+  EXPECT_TRUE(zuf::CType1Parser(windowsStyle.c_str(), nullptr).HasFace());
   zuf::CType1Parser missing("/nonexistent.ttf", nullptr);
   EXPECT_FALSE(missing.HasFace());
   EXPECT_EQ(missing.GetContourCount(), 0);
