@@ -3,7 +3,9 @@
 // that holds them; every index into a read array is checked where it is used.
 #include "programs/sfnt/gsub_reader.h"
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zuf {
@@ -119,7 +121,18 @@ class GsubReader {
     }
   }
 
+  // A subtable that several lookups point at is read once and shared, which also
+  // keeps a table full of repeated offsets from costing a read per reference.
   SubPtr ReadSubTable(uint32_t type, uint32_t pos) {
+    auto key = std::make_pair(type, pos);
+    auto known = subTables_.find(key);
+    if (known != subTables_.end()) return known->second;
+    SubPtr sub = ReadSubTableAt(type, pos);
+    subTables_[key] = sub;
+    return sub;
+  }
+
+  SubPtr ReadSubTableAt(uint32_t type, uint32_t pos) {
     At(pos);
     switch (type) {
       case 1: return ReadSingle(pos);
@@ -289,6 +302,14 @@ class GsubReader {
   }
 
   GSUBPtr<Coverage> ReadCoverage(uint32_t pos) {
+    auto known = coverages_.find(pos);
+    if (known != coverages_.end()) return known->second;
+    GSUBPtr<Coverage> coverage = ReadCoverageAt(pos);
+    coverages_[pos] = coverage;
+    return coverage;
+  }
+
+  GSUBPtr<Coverage> ReadCoverageAt(uint32_t pos) {
     At(pos);
     uint16_t format = U16();
     uint16_t count = U16();
@@ -338,6 +359,8 @@ class GsubReader {
   }
 
   CFS_FontFile& f_;
+  std::map<std::pair<uint32_t, uint32_t>, SubPtr> subTables_;  // by (type, position)
+  std::map<uint32_t, GSUBPtr<Coverage>> coverages_;           // by position
 };
 
 }  // namespace
