@@ -150,8 +150,8 @@ class IMAGEWELL_API GS_RasterImage {
   void setCSConvOpt(GS_SrcCSType source, GS_DstCSType destination);
   void setBPC16Opt(bool keep16);
   void setNoPassThroughOpt(int bits);
-  /* Asks for samples of width x height; false (and no change) for a size that is not
-   * smaller than the image or not positive. */
+  /* Asks for samples of width x height; false (and samples of the full size again) for a
+   * size that is not smaller than the image or not positive. */
   bool gl_setDownsample(int width, int height, GSQV_SAMPLINGTYPE type);
 
   virtual int ReadConvertedData(GS_GrafData* data);

@@ -153,7 +153,10 @@ void GS_RasterImage::setBPC16Opt(bool keep16) { data_->keep16 = keep16; }
 void GS_RasterImage::setNoPassThroughOpt(int bits) { data_->no_pass_bits = bits; }
 
 bool GS_RasterImage::gl_setDownsample(int width, int height, GSQV_SAMPLINGTYPE type) {
-  if (width <= 0 || height <= 0 || width >= data_->width) return false;
+  if (width <= 0 || height <= 0 || width >= data_->width) {
+    data_->target_width = data_->target_height = 0;  // full size again
+    return false;
+  }
   data_->target_width = width;
   data_->target_height = height < data_->height ? height : data_->height;
   data_->sampling = type;

@@ -61,6 +61,7 @@ struct ImageProfileOption {
   int32_t mode = 0;  // 0 embedded profile, 1 and 3 the given profile, else none
   int32_t profile_id = 0;
   bool lenient = false;  // a profile that cannot be used is left out silently
+  bool strict_asked = false;  // the caller asked for strict checks (also of embedded profiles)
 };
 
 struct ImageDocumentState {

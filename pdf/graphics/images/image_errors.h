@@ -1,0 +1,19 @@
+// Failures of the image library, recorded with the file and where the library failed.
+#pragma once
+
+#include <string>
+
+#include "core/error_codes.h"
+#include "imagewell.h"
+
+namespace docforge {
+
+struct DocumentContext;
+
+// "%ls\n%ls%ls": the code's message and "Graphics name is : " with the file.
+ErrorCode ReportGraphicError(DocumentContext& ctx, const std::string& name, ErrorCode code);
+// The code's message, the file, the library's failing module and its location.
+ErrorCode ReportImageError(DocumentContext& ctx, const std::string& name,
+                           const zugs::GS_RasterImage* image, ErrorCode code);
+
+}  // namespace docforge

@@ -1,0 +1,181 @@
+#include "graphics/images/image_placement.h"
+
+#include <string>
+
+#include "core/document_context.h"
+#include "core/error_report.h"
+#include "core/serializer.h"
+#include "graphics/content_gate.h"
+#include "graphics/graphics_state_stack.h"
+#include "graphics/images/image_samples.h"
+#include "graphics/images/image_xobject_writer.h"
+
+namespace docforge {
+namespace {
+
+// Writes one image object; while a form or pattern is being captured, the capture is
+// suspended so that the object goes to the file and the definition's content stays put.
+ErrorCode WriteImageObject(DocumentContext& ctx, int32_t kind, ObjectRef object,
+                           ErrorCode (*writer)(DocumentContext&, ImageRecord&), ImageRecord& record) {
+  auto write = [&] {
+    return WriteObject(
+        ctx, kind, object.number, [&record, writer](DocumentContext& c) { return writer(c, record); },
+        object.generation);
+  };
+  if (!(ctx.flags & kInsideDefinition) || ctx.capture_stack.empty()) return write();
+  ContentTarget* target = ctx.current_target();
+  CaptureBuffer* buffer = ctx.capture_stack.back();
+  if (ErrorCode rc = EndContentCapture(ctx)) return rc;
+  PopContentTarget(ctx);
+  uint32_t saved = ctx.flags & (kCaptureOutput | kInsideDefinition);
+  ctx.flags &= ~(kCaptureOutput | kInsideDefinition);
+  ErrorCode rc = write();
+  if (rc == kOk) rc = BeginContentCapture(ctx, buffer);
+  else ctx.capture_stack.push_back(buffer);  // the definition keeps its buffer for its end
+  PushContentTarget(ctx, target);
+  ctx.flags |= saved;
+  return rc;
+}
+
+// q, the placement matrix, /I<index> Do, Q.
+ErrorCode EmitPlacement(DocumentContext& ctx, int32_t index, float x, float y, float w, float h) {
+  if (ErrorCode rc = EmitOperator(ctx, kOpSave)) return rc;
+  if (ErrorCode rc = EmitOperator(ctx, kOpConcat, {w, 0, 0, h, x, y})) return rc;
+  int32_t category;
+  const char* name;
+  if (ErrorCode rc = OperatorName(ctx, kOpXObject, &category, &name)) return rc;
+  if (ErrorCode rc = CheckInsertionState(ctx, category)) return rc;
+  if (ErrorCode rc = PutName(ctx, "I" + std::to_string(index))) return rc;
+  if (ErrorCode rc = PutKeyword(ctx, name, KeywordMode::kSeparated)) return rc;
+  return EmitOperator(ctx, kOpRestore);
+}
+
+// A soft mask or separate mask not yet written is written before the record's next
+// image object takes new mask numbers, so no written image names a missing mask.
+ErrorCode WritePendingMasks(DocumentContext& ctx, ImageRecord& record) {
+  if (record.mask_kind == kMaskAlpha && record.soft_mask.number && !record.soft_mask_written) {
+    if (ErrorCode rc = CloseImageWithSoftMask(ctx, record)) return rc;
+  }
+  if (record.mask_kind == kMaskFile && record.mask.number && !record.mask_written) {
+    if (ErrorCode rc = CloseImageWithMask(ctx, record)) return rc;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+void RememberWrittenImage(DocumentContext& ctx, const ImageRecord& record) {
+  ImageCacheEntry entry;
+  entry.path = record.stencil ? record.mask_path : record.path;
+  entry.mask_path = record.stencil ? std::string() : record.mask_path;
+  entry.object = record.xobject.object;
+  entry.image_number = record.xobject.image_number;
+  entry.mask_kind = record.mask_kind;
+  entry.soft_mask_written = record.soft_mask_written;
+  entry.width = record.columns;
+  entry.colorize_id = record.colorize_id;
+  ctx.images.cache.push_back(std::move(entry));
+}
+
+ErrorCode RegisterImageResource(DocumentContext& ctx, XObjectEntry* entry) {
+  ContentTarget* target = ctx.current_target();
+  if (!target) return RecordCodeError(ctx, kEmptyPageParameters);
+  auto& images = target->resources.images;
+  auto found = images.find(entry->image_number);
+  if (found != images.end()) {
+    entry->resource_index = found->second.resource_index;
+    return kOk;
+  }
+  entry->resource_index = static_cast<int32_t>(images.size()) + 1;
+  images.emplace(entry->image_number, *entry);
+  return kOk;
+}
+
+ErrorCode PlaceImage(DocumentContext& ctx, ImageRecord& record, float x, float y, float w, float h) {
+  if (!record.opened || !record.raster()) return RecordCodeError(ctx, kImageLoad);
+  float dw, dh;
+  ImageDeviceSize(ctx, w, h, &dw, &dh);
+  int32_t width, height;
+  ChooseDownsampling(ctx, record, dw, dh, &width, &height, false);
+  record.must_write = true;
+  for (const ImageCacheEntry& e : ctx.images.cache) {
+    if (e.path != record.path || e.colorize_id != record.colorize_id || e.width != width) continue;
+    if (e.mask_kind == kMaskFile && e.mask_path == record.mask_path && record.mask_kind == kMaskFile) {
+      record.xobject.object = e.object;
+      record.xobject.image_number = e.image_number;
+      record.mask_written = true;
+      record.must_write = false;
+      break;
+    }
+    // An image with its own mask file never takes an object written without it.
+    if (e.mask_kind != kMaskSoft && e.mask_kind != kMaskFile && record.mask_kind != kMaskFile) {
+      record.xobject.object = e.object;
+      record.xobject.image_number = e.image_number;
+      record.mask_kind = e.mask_kind;
+      record.soft_mask_written = e.mask_kind == kMaskAlpha ? true : e.soft_mask_written;
+      record.must_write = false;
+      break;
+    }
+  }
+  if (record.must_write) {
+    if (ErrorCode rc = WritePendingMasks(ctx, record)) return rc;
+    record.xobject.object = {NewObjectNumber(ctx), 0};
+    ErrorCode rc = record.mask_kind == kMaskFile ? ConvertMaskedImageSamples(ctx, record)
+                                                 : ConvertImageSamples(ctx, record);
+    if (rc != kOk) return rc;
+    RememberWrittenImage(ctx, record);
+  }
+  if (ErrorCode rc = RegisterImageResource(ctx, &record.xobject)) return rc;
+  if (ErrorCode rc = EmitPlacement(ctx, record.xobject.resource_index, x, y, w, h)) return rc;
+  ErrorCode rc = kOk;
+  if (record.must_write) rc = WriteImageObject(ctx, kKindImageXObject, record.xobject.object, WriteImageXObject, record);
+  record.must_write = false;
+  return rc;
+}
+
+ErrorCode PlaceMaskImage(DocumentContext& ctx, ImageRecord& record, float w, float h, float x, float y) {
+  if (!record.opened || !record.raster()) return RecordCodeError(ctx, kImageLoad);
+  float dw, dh;
+  ImageDeviceSize(ctx, w, h, &dw, &dh);
+  int32_t width, height;
+  ChooseDownsampling(ctx, record, dw, dh, &width, &height, false);
+  record.must_write = true;
+  for (const ImageCacheEntry& e : ctx.images.cache) {
+    if (e.path == record.mask_path && e.colorize_id == record.colorize_id && e.mask_kind == kMaskStencil &&
+        e.width == width) {
+      record.xobject.object = e.object;
+      record.xobject.image_number = e.image_number;
+      record.must_write = false;
+      break;
+    }
+  }
+  if (record.must_write) {
+    record.xobject.object = {NewObjectNumber(ctx), 0};
+    record.columns = width;  // the cache knows a stencil by its effective width
+    RememberWrittenImage(ctx, record);
+  }
+  if (ErrorCode rc = RegisterImageResource(ctx, &record.xobject)) return rc;
+  if (ErrorCode rc = EmitPlacement(ctx, record.xobject.resource_index, x, y, w, h)) return rc;
+  ErrorCode rc = kOk;
+  if (record.must_write) {
+    rc = ConvertMaskSamples(ctx, record);
+    if (rc == kOk) rc = WriteImageObject(ctx, kKindMaskXObject, record.xobject.object, WriteMaskXObject, record);
+  }
+  record.must_write = false;
+  return rc;
+}
+
+ErrorCode PlaceSoftMask(DocumentContext& ctx, ImageRecord& record) {
+  record.xobject.object = record.soft_mask;
+  record.columns = record.source_columns;
+  RememberWrittenImage(ctx, record);
+  if (ErrorCode rc = ConvertSoftMaskSamples(ctx, record)) return rc;
+  return WriteImageObject(ctx, kKindSoftMaskXObject, record.soft_mask, WriteSoftMaskXObject, record);
+}
+
+ErrorCode WriteMaskFileObject(DocumentContext& ctx, ImageRecord& record) {
+  if (ErrorCode rc = ConvertMaskSamples(ctx, record)) return rc;
+  return WriteImageObject(ctx, kKindMaskXObject, record.mask, WriteMaskXObject, record);
+}
+
+}  // namespace docforge
