@@ -221,7 +221,7 @@ ErrorCode WriteResources(DocumentContext& ctx, const ResourceSet& resources) {
   if (!resources.images.empty() || !resources.forms.empty()) {
     if (ErrorCode rc = OutPrintf(ctx, "/XObject <<\n")) return rc;
     for (const auto& [number, entry] : resources.images) {
-      if (ErrorCode rc = OutPrintf(ctx, "/I%d %u %u R ", entry.image_number, entry.object.number,
+      if (ErrorCode rc = OutPrintf(ctx, "/I%d %u %u R ", entry.resource_index, entry.object.number,
                                    entry.object.generation))
         return rc;
     }
