@@ -120,52 +120,62 @@ std::vector<ImageCase> ImageCases() {
   return cases;
 }
 
-// Every pixel read back by poppler and by mupdf equals the source.
-void ExpectDecodersAgree(const Bitmap& bitmap, int k, int byteAlign) {
-  const Bytes coded = Encode(bitmap, k, byteAlign);
+struct FaxCase {
+  std::string name;
+  const Bitmap* bitmap;
+  int k;
+  int byteAlign;
+};
+
+// Every pixel read back by poppler and by mupdf equals the source. All cases go into one
+// file, a page per image, so the readers run once.
+void ExpectDecodersAgree(const std::vector<FaxCase>& cases) {
+  std::vector<pptest::ImageXObject> images;
+  for (const FaxCase& c : cases) {
+    const Bytes coded = Encode(*c.bitmap, c.k, c.byteAlign);
+    std::string params = "/K " + std::to_string(c.k) + " /Columns " + std::to_string(c.bitmap->width) +
+                         " /Rows " + std::to_string(c.bitmap->height);
+    if (c.byteAlign) params += " /EncodedByteAlign true";
+    images.push_back({c.bitmap->width, c.bitmap->height,
+                      "/BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /CCITTFaxDecode "
+                      "/DecodeParms << " + params + " >>",
+                      std::string(coded.begin(), coded.end())});
+  }
   pptest::TempDir dir;
   const std::string path = dir.file("fax.pdf");
-  std::string params = "/K " + std::to_string(k) + " /Columns " + std::to_string(bitmap.width) +
-                       " /Rows " + std::to_string(bitmap.height);
-  if (byteAlign) params += " /EncodedByteAlign true";
-  pptest::WriteImagePdf(path, bitmap.width, bitmap.height,
-                        "/BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /CCITTFaxDecode "
-                        "/DecodeParms << " + params + " >>",
-                        std::string(coded.begin(), coded.end()));
+  pptest::WriteImagesPdf(path, images);
   pptest::ExpectValidPdf(path);
-  for (const auto& [reader, raster] :
-       {std::pair{"pdfimages", pptest::ExtractWithPdfimages(path, dir.path(), 1)},
-        std::pair{"mutool", pptest::ExtractWithMutool(path, dir.path(), 1)}}) {
-    ASSERT_EQ(raster.width, bitmap.width) << reader;
-    ASSERT_EQ(raster.height, bitmap.height) << reader;
-    int wrong = 0;
-    for (int y = 0; y < bitmap.height; ++y) {
-      for (int x = 0; x < bitmap.width; ++x) {
-        const bool black = raster.pixels[std::size_t(y) * bitmap.width + x] < 128;
-        if (black != bitmap.Black(x, y) && ++wrong <= 3) {
-          ADD_FAILURE() << reader << " pixel " << x << "," << y;
+  for (const auto& [reader, rasters] :
+       {std::pair{"pdfimages", pptest::ExtractAllWithPdfimages(path, dir.path(), 1)},
+        std::pair{"mutool", pptest::ExtractAllWithMutool(path, dir.path(), 1)}}) {
+    ASSERT_EQ(rasters.size(), cases.size()) << reader;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const Bitmap& bitmap = *cases[i].bitmap;
+      const pptest::Raster& raster = rasters[i];
+      SCOPED_TRACE(std::string(reader) + ": " + cases[i].name);
+      ASSERT_EQ(raster.width, bitmap.width);
+      ASSERT_EQ(raster.height, bitmap.height);
+      int wrong = 0;
+      for (int y = 0; y < bitmap.height; ++y) {
+        for (int x = 0; x < bitmap.width; ++x) {
+          const bool black = raster.pixels[std::size_t(y) * bitmap.width + x] < 128;
+          if (black != bitmap.Black(x, y) && ++wrong <= 3) ADD_FAILURE() << "pixel " << x << "," << y;
         }
       }
+      EXPECT_EQ(wrong, 0);
     }
-    EXPECT_EQ(wrong, 0) << reader;
   }
 }
 
 TEST(CcittEncoderTest, IndependentDecodersReadEveryImageBackPixelForPixel) {
-  for (const ImageCase& c : ImageCases()) {
-    for (int k : {0, -1}) {
-      SCOPED_TRACE(std::string(c.name) + " K " + std::to_string(k));
-      ExpectDecodersAgree(c.bitmap, k, 0);
-    }
+  const std::vector<ImageCase> images = ImageCases();
+  const Bitmap aligned = MakeBitmap(50, 9, [](int x, int y) { return (x * y) % 7 < 3; });
+  std::vector<FaxCase> cases;
+  for (const ImageCase& c : images) {
+    for (int k : {0, -1}) cases.push_back({std::string(c.name) + " K " + std::to_string(k), &c.bitmap, k, 0});
   }
-}
-
-TEST(CcittEncoderTest, ByteAlignedRowsDecodeToo) {
-  const Bitmap bitmap = MakeBitmap(50, 9, [](int x, int y) { return (x * y) % 7 < 3; });
-  for (int k : {0, -1}) {
-    SCOPED_TRACE("K " + std::to_string(k));
-    ExpectDecodersAgree(bitmap, k, 1);
-  }
+  for (int k : {0, -1}) cases.push_back({"byte-aligned K " + std::to_string(k), &aligned, k, 1});
+  ExpectDecodersAgree(cases);
 }
 
 TEST(CcittEncoderTest, MissingSampleBytesCountAsWhite) {

@@ -55,36 +55,6 @@ struct Case {
   double tolerance;     // mean absolute difference per sample
 };
 
-void ExpectReadersSeeThePicture(const Case& c) {
-  SCOPED_TRACE(std::string(c.filter) + " " + c.listing + " quality " + std::to_string(c.quality));
-  const Bytes samples = Picture(c.width, c.height, c.components);
-  ByteBuffer out;
-  const EncoderParams params = Params(c.code, c.width, c.height, c.components, c.quality);
-  ASSERT_EQ(c.code == EncoderCode::kDct ? DctEncode(samples, params, out) : JpxEncode(samples, params, out),
-            kEncoderOk);
-
-  pptest::TempDir dir;
-  const std::string path = dir.file("image.pdf");
-  std::string entries = std::string("/BitsPerComponent 8 /Filter /") + c.filter;
-  if (c.code == EncoderCode::kDct) entries += std::string(" /ColorSpace ") + ColorSpaceName(c.components);
-  pptest::WriteImagePdf(path, c.width, c.height, entries,
-                        std::string(out.bytes().begin(), out.bytes().end()));
-  pptest::ExpectValidPdf(path);
-  EXPECT_EQ(pptest::PdfimagesListing(path), c.listing);
-
-  // The reader's own view of the unencoded samples is the reference, so that its colour
-  // conversion (CMYK to RGB) does not count as a difference.
-  const std::string rawPath = dir.file("raw.pdf");
-  pptest::WriteImagePdf(rawPath, c.width, c.height,
-                        std::string("/BitsPerComponent 8 /ColorSpace ") + ColorSpaceName(c.components),
-                        std::string(samples.begin(), samples.end()));
-  const int channels = c.components == 1 ? 1 : 3;
-  pptest::TempDir rawDir, encodedDir;
-  const pptest::Raster expected = pptest::ExtractWithPdfimages(rawPath, rawDir.path(), channels);
-  const pptest::Raster decoded = pptest::ExtractWithPdfimages(path, encodedDir.path(), channels);
-  EXPECT_LE(pptest::MeanDifference(decoded, expected), c.tolerance);
-}
-
 TEST(DctJpxEncoderTest, ReadersSeeTheEncodedPictureWithinTolerance) {
   const Case cases[] = {
       {"DCTDecode", EncoderCode::kDct, 64, 48, 1, 90, "64 48 gray 1 8 jpeg", 3},
@@ -96,7 +66,46 @@ TEST(DctJpxEncoderTest, ReadersSeeTheEncodedPictureWithinTolerance) {
       {"JPXDecode", EncoderCode::kJpx, 80, 60, 3, 90, "80 60 rgb 3 8 jpx", 8},
       {"JPXDecode", EncoderCode::kJpx, 3, 2, 1, 50, "3 2 gray 1 8 jpx", 60},
   };
-  for (const Case& c : cases) ExpectReadersSeeThePicture(c);
+  // One file of the encoded pictures and one of the same samples unencoded: the reader's
+  // own view of the unencoded samples is the reference, so that its colour conversion
+  // (CMYK to RGB) does not count as a difference.
+  std::vector<pptest::ImageXObject> encoded, raw;
+  std::vector<std::string> listing;
+  for (const Case& c : cases) {
+    const Bytes samples = Picture(c.width, c.height, c.components);
+    ByteBuffer out;
+    const EncoderParams params = Params(c.code, c.width, c.height, c.components, c.quality);
+    ASSERT_EQ(c.code == EncoderCode::kDct ? DctEncode(samples, params, out) : JpxEncode(samples, params, out),
+              kEncoderOk)
+        << c.listing;
+    std::string entries = std::string("/BitsPerComponent 8 /Filter /") + c.filter;
+    if (c.code == EncoderCode::kDct) entries += std::string(" /ColorSpace ") + ColorSpaceName(c.components);
+    encoded.push_back({c.width, c.height, entries, std::string(out.bytes().begin(), out.bytes().end())});
+    raw.push_back({c.width, c.height, std::string("/BitsPerComponent 8 /ColorSpace ") + ColorSpaceName(c.components),
+                   std::string(samples.begin(), samples.end())});
+    listing.push_back(c.listing);
+  }
+  pptest::TempDir encodedDir, rawDir;
+  const std::string encodedPath = encodedDir.file("encoded.pdf");
+  const std::string rawPath = rawDir.file("raw.pdf");
+  pptest::WriteImagesPdf(encodedPath, encoded);
+  pptest::WriteImagesPdf(rawPath, raw);
+  pptest::ExpectValidPdf(encodedPath);
+  pptest::ExpectValidPdf(rawPath);
+  EXPECT_EQ(pptest::PdfimagesListing(encodedPath), listing);
+
+  const auto decodedFiles = pptest::PdfimagesPngFiles(encodedPath, encodedDir.path());
+  const auto expectedFiles = pptest::PdfimagesPngFiles(rawPath, rawDir.path());
+  ASSERT_EQ(decodedFiles.size(), std::size(cases));
+  ASSERT_EQ(expectedFiles.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const int channels = c.components == 1 ? 1 : 3;
+    EXPECT_LE(pptest::MeanDifference(pptest::ReadPng(decodedFiles[i], channels),
+                                     pptest::ReadPng(expectedFiles[i], channels)),
+              c.tolerance)
+        << c.listing << " quality " << c.quality;
+  }
 }
 
 TEST(DctJpxEncoderTest, RefusesWhatTheyCannotEncode) {

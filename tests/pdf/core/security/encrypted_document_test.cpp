@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/handle.h"
 #include "docforge.h"
 #include "pdf_check.h"
 #include "process.h"
@@ -35,6 +36,7 @@ struct DocumentSpec {
   const EncryptOptions* options = nullptr;
   bool ascii = false;
   bool objectStreams = false;
+  bool compressed = false;  // Flate for content and object streams
   std::u16string title = u"Encrypted (test) \\ title";
 };
 
@@ -50,6 +52,8 @@ void WriteDocument(const std::string& path, const DocumentSpec& spec) {
   ASSERT_EQ(pl_SetDocInfo(doc, &info), 0);
   pl_PutASCIIFilter(doc, spec.ascii);
   pl_SetObjOpt(doc, spec.objectStreams);
+  // The compression option's setter belongs to the image options; the mode is set directly.
+  if (spec.compressed) docforge::Context(doc).compression_mode = 1;
   ASSERT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 300, 200), 0) << Message(doc);
   for (int page = 0; page < 2; ++page) {
     ASSERT_EQ(pl_CreatePage(doc), 0) << Message(doc);
@@ -142,6 +146,28 @@ TEST(EncryptedDocumentTest, EveryLevelRevisionKeyAndPasswordSetReadsBack) {
     EXPECT_NE(readable.find("|page"), std::string::npos);
     EXPECT_EQ(Readable(encrypted, user), readable);
     EXPECT_EQ(Readable(encrypted, owner), readable);
+  }
+}
+
+TEST(EncryptedDocumentTest, CompressedAsciiStreamsAndObjectStreamsDecryptToThePlainDocument) {
+  const EncryptOptions options = Options("user", "owner", ~4, 128, 3);
+  for (const bool ascii : {false, true}) {
+    for (const int level : {PL_PDF14, PL_PDF15}) {
+      SCOPED_TRACE("ascii " + std::to_string(ascii) + " level " + std::to_string(level));
+      pptest::TempDir dir;
+      DocumentSpec spec{level, &options, ascii, true};
+      spec.compressed = true;
+      const std::string encrypted = dir.file("encrypted.pdf");
+      WriteDocument(encrypted, spec);
+      spec.options = nullptr;
+      const std::string plain = dir.file("plain.pdf");
+      WriteDocument(plain, spec);
+      pptest::ExpectValidPdf(encrypted, "user");
+      pptest::ExpectValidPdf(plain);
+      EXPECT_EQ(Readable(encrypted, "user"), Readable(plain, ""));
+      EXPECT_NE(pptest::ReadFileBytes(plain).find(ascii ? "/ASCII85Decode" : "/FlateDecode"),
+                std::string::npos);
+    }
   }
 }
 
