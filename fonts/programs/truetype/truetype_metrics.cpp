@@ -18,6 +18,25 @@ bool IsControl(char16_t c) { return c >= 1 && c < kFirstNonControl; }
 // value / unit x s, rounded half away from zero.
 long ScaleRound(double value, double unit, double s) { return std::lround(value / unit * s); }
 
+// Where a width operation records a failure of its tables.
+struct WidthSite {
+  const char* message;
+  int emptyIndex;  // no advance widths (code 1)
+  int zeroIndex;   // a unit of 0 (code 8)
+};
+
+// The unit of a width operation: unitsPerEm for a negative (or zero) size, the cell
+// height for a positive one. 0, or the failure recorded in the font.
+int WidthUnit(CFS_BaseFont& font, const TrueTypeTables& t, int size, const WidthSite& site,
+              double& unit) {
+  if (t.hmtx.advances.empty()) return font.SetError(site.message, site.emptyIndex, FS_ERR_FAILED);
+  unit = size > 0 ? t.hmtx.cellHeight : t.head.unitsPerEm;
+  if (unit == 0) return font.SetError(site.message, site.zeroIndex, FS_ERR_BAD_FONT);
+  return 0;
+}
+
+constexpr WidthSite kCharWidthSite{"CFS_Truetype::GetCharWidthMP", 15, 16};
+
 }  // namespace
 
 int32_t CFS_Truetype::Advance(uint16_t glyph) const {
@@ -68,9 +87,8 @@ int CFS_Truetype::GetCharWidthMP(const char16_t* text, int count, bool stopAtMis
                                  uint16_t* firstMissing, int16_t size, uint16_t* widths,
                                  bool vertical) {
   const char* kMessage = "CFS_Truetype::GetCharWidthMP";
-  if (tables_->hmtx.advances.empty()) return SetError(kMessage, 15, FS_ERR_FAILED);
-  double unit = size < 0 ? tables_->head.unitsPerEm : tables_->hmtx.cellHeight;
-  if (unit == 0) return SetError(kMessage, 16, FS_ERR_BAD_FONT);
+  double unit = 0;
+  if (int rc = WidthUnit(*this, *tables_, size, kCharWidthSite, unit)) return rc;
   int s = std::abs(size);
   try {
     uint16_t fallback = tables_->os2.version >= 2 ? DefaultGlyph(false) : 0;
@@ -99,9 +117,8 @@ int CFS_Truetype::GetTextWidth(const char16_t* text, int count, bool stopAtMissi
                                uint16_t* firstMissing, int16_t size, float* width,
                                bool vertical) {
   const char* kMessage = "CFS_Truetype::GetTextWidth";
-  if (tables_->hmtx.advances.empty()) return SetError(kMessage, 91, FS_ERR_FAILED);
-  double unit = size < 0 ? tables_->head.unitsPerEm : tables_->hmtx.cellHeight;
-  if (unit == 0) return SetError(kMessage, 92, FS_ERR_BAD_FONT);
+  double unit = 0;
+  if (int rc = WidthUnit(*this, *tables_, size, {kMessage, 91, 92}, unit)) return rc;
   int s = std::abs(size);
   double sum = 0;
   int result = 0;
@@ -125,10 +142,13 @@ int CFS_Truetype::GetTextWidth(const char16_t* text, int count, bool stopAtMissi
 }
 
 int CFS_Truetype::GetGlyphWidth(const uint16_t* glyphs, int count, int size, uint16_t* widths) {
-  const char* kMessage = "CFS_Truetype::GetCharWidthMP";
-  if (tables_->hmtx.advances.empty()) return SetError(kMessage, 15, FS_ERR_FAILED);
-  double unit = size < 0 ? tables_->head.unitsPerEm : tables_->hmtx.cellHeight;
-  if (size != 0 && unit == 0) return SetError(kMessage, 16, FS_ERR_BAD_FONT);
+  double unit = 0;
+  if (size == 0) {
+    // Advances in font units need no unit.
+    if (tables_->hmtx.advances.empty()) return SetError(kCharWidthSite.message, 15, FS_ERR_FAILED);
+  } else if (int rc = WidthUnit(*this, *tables_, size, kCharWidthSite, unit)) {
+    return rc;
+  }
   int s = std::abs(size);
   for (int i = 0; i < count; ++i) {
     int32_t advance = Advance(glyphs[i]);
@@ -143,11 +163,10 @@ int CFS_Truetype::GetGlyphWidth(const uint16_t* glyphs, int count, int size, uin
 }
 
 int CFS_Truetype::GetTrueTypeDefaultCharWidth(int16_t size, uint16_t* width) {
+  double unit = 0;
+  if (int rc = WidthUnit(*this, *tables_, size, {"CFS_Truetype::GetTrueTypeDefaultCharWidth", 15, 154}, unit))
+    return rc;
   const std::vector<int32_t>& advances = tables_->hmtx.advances;
-  if (advances.empty())
-    return SetError("CFS_Truetype::GetTrueTypeDefaultCharWidth", 15, FS_ERR_FAILED);
-  double unit = size > 0 ? tables_->hmtx.cellHeight : tables_->head.unitsPerEm;
-  if (unit == 0) return SetError("CFS_Truetype::GetTrueTypeDefaultCharWidth", 154, FS_ERR_BAD_FONT);
   std::vector<int32_t> sorted(advances);
   SortInts(sorted.data(), 0, static_cast<int>(sorted.size()) - 1);
   // The most frequent advance; the smallest on ties.
