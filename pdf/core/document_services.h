@@ -5,6 +5,8 @@
 // DocumentContext's constructor.
 #pragma once
 
+#include <memory>
+
 #include "core/error_codes.h"
 
 namespace docforge {
@@ -37,6 +39,9 @@ class TextServices {
   // pl_Finish after a failure, and the document's end: font records are released.
   virtual void ReleaseFontRecords(DocumentContext&) {}
 };
+
+// The text subsystem DocumentContext installs (pdf/text).
+std::unique_ptr<TextServices> MakeTextServices();
 
 class InteractiveServices {
  public:

@@ -1,0 +1,386 @@
+// Font dictionaries at document close: the record is completed from what text showing
+// recorded (subset program, widths, ToUnicode) and written with the objects it refers to.
+#include <algorithm>
+
+#include "core/document_context.h"
+#include "core/serializer.h"
+#include "core/text_encoding.h"
+#include "text/font_names.h"
+#include "text/font_output.h"
+#include "text/font_service.h"
+#include "text/text_document.h"
+
+namespace docforge {
+namespace {
+
+constexpr int32_t kKindFontDict = 1600;
+constexpr int32_t kKindCidFont = 1601;
+constexpr int32_t kKindDescriptor = 1602;
+constexpr int32_t kFlagSymbolic = 4;
+constexpr int32_t kFlagNonsymbolic = 32;
+
+std::string WithoutAt(const std::string& name) { return !name.empty() && name[0] == '@' ? name.substr(1) : name; }
+
+ErrorCode Key(DocumentContext& ctx, const char* key) { return PutName(ctx, key); }
+
+ErrorCode NameEntry(DocumentContext& ctx, const char* key, const std::string& value) {
+  if (ErrorCode rc = PutName(ctx, key)) return rc;
+  if (ErrorCode rc = PutName(ctx, value)) return rc;
+  return PutNewline(ctx);
+}
+
+ErrorCode IntEntry(DocumentContext& ctx, const char* key, int64_t value) {
+  if (ErrorCode rc = PutName(ctx, key)) return rc;
+  if (ErrorCode rc = PutInteger(ctx, value)) return rc;
+  return PutNewline(ctx);
+}
+
+// A new object for `writer`, referred to here.
+ErrorCode RefEntry(DocumentContext& ctx, const char* key, int32_t kind, ObjectBodyWriter writer, ObjectRef* ref) {
+  if (key) {
+    if (ErrorCode rc = Key(ctx, key)) return rc;
+  }
+  ObjectRef local{};
+  ObjectRef& r = ref ? *ref : local;
+  bool fresh = r.number == 0;
+  if (fresh) r = {NewObjectNumber(ctx), 0};
+  if (ErrorCode rc = PutReference(ctx, r.number, r.generation)) return rc;
+  if (key) {
+    if (ErrorCode rc = PutNewline(ctx)) return rc;
+  }
+  if (!fresh) return kOk;
+  return WriteObject(ctx, kind, r.number, std::move(writer), r.generation);
+}
+
+ErrorCode StreamEntry(DocumentContext& ctx, const char* key, const StreamRecord& stream) {
+  auto copy = std::make_shared<StreamRecord>();
+  copy->length = stream.length;
+  copy->length1 = stream.length1;
+  copy->subtype = stream.subtype;
+  copy->filters = stream.filters;
+  copy->data = stream.data;
+  return RefEntry(ctx, key, kKindFontFile, [copy](DocumentContext& c) { return WriteStreamRecord(c, *copy); },
+                  nullptr);
+}
+
+ErrorCode WriteFontDescriptor(DocumentContext& ctx, const FontDescriptorRecord& d) {
+  if (ErrorCode rc = PutKeyword(ctx, "<<", KeywordMode::kSeparatedLine)) return rc;
+  if (ErrorCode rc = NameEntry(ctx, "Type", "FontDescriptor")) return rc;
+  if (ErrorCode rc = IntEntry(ctx, "Ascent", d.ascent)) return rc;
+  if (ErrorCode rc = IntEntry(ctx, "CapHeight", d.cap_height)) return rc;
+  if (ErrorCode rc = IntEntry(ctx, "Descent", d.descent)) return rc;
+  if (ErrorCode rc = IntEntry(ctx, "Flags", d.flags)) return rc;
+  if (ErrorCode rc = Key(ctx, "FontBBox")) return rc;
+  if (ErrorCode rc = PutKeyword(ctx, "[", KeywordMode::kSeparated)) return rc;
+  for (float v : d.bbox) {
+    if (ErrorCode rc = PutReal(ctx, v, 3)) return rc;
+  }
+  if (ErrorCode rc = PutKeyword(ctx, "]", KeywordMode::kSeparatedLine)) return rc;
+  if (ErrorCode rc = NameEntry(ctx, "FontName", WithoutAt(d.font_name))) return rc;
+  if (ErrorCode rc = IntEntry(ctx, "ItalicAngle", d.italic_angle)) return rc;
+  if (ErrorCode rc = IntEntry(ctx, "StemV", d.stem_v)) return rc;
+  if (d.avg_width) {
+    if (ErrorCode rc = IntEntry(ctx, "AvgWidth", d.avg_width)) return rc;
+  }
+  if (!d.font_file.data.empty()) {
+    if (ErrorCode rc = StreamEntry(ctx, "FontFile", d.font_file)) return rc;
+  }
+  if (!d.font_file2.data.empty()) {
+    if (ErrorCode rc = StreamEntry(ctx, "FontFile2", d.font_file2)) return rc;
+  }
+  if (!d.font_file3.data.empty()) {
+    if (ErrorCode rc = StreamEntry(ctx, "FontFile3", d.font_file3)) return rc;
+  }
+  const std::pair<const char*, int32_t> optional[] = {
+      {"Leading", d.leading}, {"MaxWidth", d.max_width}, {"StemH", d.stem_h}, {"XHeight", d.x_height}};
+  for (const auto& [key, value] : optional) {
+    if (value) {
+      if (ErrorCode rc = IntEntry(ctx, key, value)) return rc;
+    }
+  }
+  return PutKeyword(ctx, ">>", KeywordMode::kSeparatedLine);
+}
+
+ErrorCode DescriptorEntry(DocumentContext& ctx, FontDescriptorRecord& d) {
+  auto copy = std::make_shared<FontDescriptorRecord>(d);
+  return RefEntry(ctx, "FontDescriptor", kKindDescriptor,
+                  [copy](DocumentContext& c) { return WriteFontDescriptor(c, *copy); }, &d.object);
+}
+
+ErrorCode WriteWArray(DocumentContext& ctx, const std::vector<WidthEntry>& w) {
+  if (ErrorCode rc = PutKeyword(ctx, "[", KeywordMode::kSeparated)) return rc;
+  for (const WidthEntry& e : w) {
+    if (ErrorCode rc = PutInteger(ctx, e.first)) return rc;
+    if (e.last != 0) {
+      if (ErrorCode rc = PutInteger(ctx, e.last)) return rc;
+      if (ErrorCode rc = PutInteger(ctx, e.widths[0])) return rc;
+    } else {
+      if (ErrorCode rc = PutKeyword(ctx, "[", KeywordMode::kSeparated)) return rc;
+      for (int32_t v : e.widths) {
+        if (ErrorCode rc = PutInteger(ctx, v)) return rc;
+      }
+      if (ErrorCode rc = PutKeyword(ctx, "]", KeywordMode::kSeparated)) return rc;
+    }
+    if (ErrorCode rc = PutNewline(ctx)) return rc;
+  }
+  return PutKeyword(ctx, "]", KeywordMode::kSeparatedLine);
+}
+
+ErrorCode WriteCidFont(DocumentContext& ctx, CidFontRecord& cid) {
+  if (ErrorCode rc = PutKeyword(ctx, "<<", KeywordMode::kSeparatedLine)) return rc;
+  if (ErrorCode rc = NameEntry(ctx, "Type", cid.font_type)) return rc;
+  if (ErrorCode rc = NameEntry(ctx, "Subtype", cid.subtype)) return rc;
+  if (ErrorCode rc = NameEntry(ctx, "BaseFont", WithoutAt(cid.base_font))) return rc;
+  if (!cid.cid_to_gid.data.empty()) {
+    if (ErrorCode rc = StreamEntry(ctx, "CIDToGIDMap", cid.cid_to_gid)) return rc;
+  }
+  if (ErrorCode rc = DescriptorEntry(ctx, cid.descriptor)) return rc;
+  if (ErrorCode rc = IntEntry(ctx, "DW", cid.default_width)) return rc;
+  if (!cid.w.empty()) {
+    if (ErrorCode rc = Key(ctx, "W")) return rc;
+    if (ErrorCode rc = WriteWArray(ctx, cid.w)) return rc;
+  }
+  if (!cid.w2.empty()) {
+    if (ErrorCode rc = Key(ctx, "DW2")) return rc;
+    if (ErrorCode rc = PutKeyword(ctx, "[", KeywordMode::kSeparated)) return rc;
+    for (int32_t v : cid.dw2) {
+      if (ErrorCode rc = PutInteger(ctx, v)) return rc;
+    }
+    if (ErrorCode rc = PutKeyword(ctx, "]", KeywordMode::kSeparatedLine)) return rc;
+    if (ErrorCode rc = Key(ctx, "W2")) return rc;
+    if (ErrorCode rc = WriteWArray(ctx, cid.w2)) return rc;
+  }
+  if (ErrorCode rc = Key(ctx, "CIDSystemInfo")) return rc;
+  if (ErrorCode rc = PutKeyword(ctx, "<<", KeywordMode::kSeparated)) return rc;
+  if (ErrorCode rc = Key(ctx, "Ordering")) return rc;
+  if (ErrorCode rc = PutTextString(ctx, cid.system_info.ordering)) return rc;
+  if (ErrorCode rc = Key(ctx, "Registry")) return rc;
+  if (ErrorCode rc = PutTextString(ctx, cid.system_info.registry)) return rc;
+  if (ErrorCode rc = Key(ctx, "Supplement")) return rc;
+  if (ErrorCode rc = PutInteger(ctx, cid.system_info.supplement)) return rc;
+  if (ErrorCode rc = PutKeyword(ctx, ">>", KeywordMode::kSeparatedLine)) return rc;
+  return PutKeyword(ctx, ">>", KeywordMode::kSeparatedLine);
+}
+
+ErrorCode WriteEncodingDict(DocumentContext& ctx, const EncodingRecord& e) {
+  if (e.base_encoding.empty() && e.differences.empty()) {
+    if (e.name.empty()) return kOk;
+    return NameEntry(ctx, "Encoding", e.name);
+  }
+  if (ErrorCode rc = Key(ctx, "Encoding")) return rc;
+  if (ErrorCode rc = PutKeyword(ctx, "<<", KeywordMode::kSeparated)) return rc;
+  if (ErrorCode rc = NameEntry(ctx, "Type", "Encoding")) return rc;
+  if (!e.base_encoding.empty()) {
+    if (ErrorCode rc = NameEntry(ctx, "BaseEncoding", e.base_encoding)) return rc;
+  }
+  if (!e.differences.empty()) {
+    if (ErrorCode rc = Key(ctx, "Differences")) return rc;
+    if (ErrorCode rc = PutKeyword(ctx, e.differences, KeywordMode::kSeparatedLine)) return rc;
+  }
+  return PutKeyword(ctx, ">>", KeywordMode::kSeparatedLine);
+}
+
+// The real width of every code of a simple TrueType font's range, from fontwell.
+ErrorCode RealWidths(DocumentContext& ctx, const FontRecord& r, std::map<uint32_t, int32_t>* widths) {
+  zuf::CFS_FontInfo* info = nullptr;
+  if (ErrorCode rc = GetCachedFontInfo(ctx, r.font_key.name, r.font_key.weight, r.font_key.italic, &info)) return rc;
+  for (const CodePair& p : WinAnsiTable()) {
+    uint16_t w = 0;
+    ErrorCode rc = QueryCharWidth(ctx, *info, r.font_key.name, p.unicode, false, &w);
+    if (rc == kOk) (*widths)[p.byte] = w;
+    else if (rc != -1) return rc;
+  }
+  return kOk;
+}
+
+ErrorCode EmbedCidFont(DocumentContext& ctx, FontRecord& r) {
+  std::string name = WithoutAt(r.base_font);
+  if (r.font_kind == kKindEncodedNoProgram) {
+    r.base_font = name;
+    return kOk;
+  }
+  std::vector<uint16_t> glyphs{0};
+  for (const auto& [code, unicode] : r.code_to_unicode) {
+    if (code != 0) glyphs.push_back(static_cast<uint16_t>(code));
+  }
+  zuf::CFS_FontInfo* info = nullptr;
+  if (ErrorCode rc = GetCachedFontInfo(ctx, r.font_key.name, r.font_key.weight, r.font_key.italic, &info)) return rc;
+  std::vector<uint8_t> program;
+  if (ErrorCode rc = QueryTrueTypeProgram(ctx, *info, r.font_key.name, glyphs, &program)) return rc;
+  StreamRecord& file = r.font_type_code == zuf::FS_KIND_CID_CFF ? r.descendant.descriptor.font_file3
+                                                                  : r.descendant.descriptor.font_file2;
+  if (ErrorCode rc = CompressIntoStream(ctx, program, &file)) return rc;
+  if (r.font_type_code == zuf::FS_KIND_CID_CFF) {
+    // A CID-keyed CFF program sits under a CIDFontType0 descendant.
+    file.subtype = "CIDFontType0C";
+    r.descendant.subtype = "CIDFontType0";
+  } else {
+    file.length1 = static_cast<int32_t>(program.size());
+  }
+  return kOk;
+}
+
+ErrorCode BuildCidDescendant(FontRecord& r, const std::string& tag) {
+  CidFontRecord& cid = r.descendant;
+  cid.resource_index = r.resource_index;
+  cid.font_type = r.font_type;
+  cid.subtype = "CIDFontType2";
+  std::string name = WithoutAt(r.base_font);
+  bool program = r.font_kind != kKindEncodedNoProgram;
+  cid.base_font = program ? tag + name : name;
+  if (cid.system_info.registry.empty()) cid.system_info.registry = "Adobe";
+  if (cid.system_info.ordering.empty()) cid.system_info.ordering = "Identity";
+  if (r.subtype == "TrueType") {
+    cid.descriptor = r.descriptor;
+    cid.descriptor.object = {};
+    cid.descriptor.flags = (cid.descriptor.flags & ~kFlagNonsymbolic) | kFlagSymbolic;
+  }
+  cid.descriptor.font_name = cid.base_font;
+  cid.default_width = r.default_width;
+  cid.w = BuildWArray(r.used_codes);
+  return kOk;
+}
+
+}  // namespace
+
+void BuildSimpleWidths(const std::map<uint32_t, UsedCode>& used, int32_t fallback_width,
+                       const std::map<uint32_t, int32_t>& real_widths, std::vector<int32_t>* widths,
+                       uint8_t* first, uint8_t* last) {
+  widths->clear();
+  uint32_t lo = 32, hi = 32;
+  if (!used.empty()) {
+    lo = std::min<uint32_t>(used.begin()->first, 255);
+    hi = std::min<uint32_t>(used.rbegin()->first, 255);
+  }
+  *first = static_cast<uint8_t>(lo);
+  *last = static_cast<uint8_t>(hi);
+  for (uint32_t c = lo; c <= hi; ++c) {
+    auto u = used.find(c);
+    if (u != used.end()) {
+      widths->push_back(u->second.width);
+      continue;
+    }
+    auto r = real_widths.find(c);
+    widths->push_back(r != real_widths.end() ? r->second : fallback_width);
+  }
+}
+
+std::vector<WidthEntry> BuildWArray(const std::map<uint32_t, UsedCode>& used) {
+  enum class State { kSingle, kRange, kList };
+  std::vector<WidthEntry> out;
+  WidthEntry cur;
+  State state = State::kSingle;
+  bool open = false;
+  uint32_t prev = 0;
+  int32_t prev_width = 0;
+  for (const auto& [code, entry] : used) {
+    int32_t width = entry.width;
+    if (!open) {
+      cur = {static_cast<int32_t>(code), 0, {width}};
+      state = State::kSingle;
+      open = true;
+    } else if (code != prev + 1) {
+      out.push_back(cur);
+      cur = {static_cast<int32_t>(code), 0, {width}};
+      state = State::kSingle;
+    } else if (width != prev_width) {
+      if (state == State::kRange) {
+        out.push_back(cur);
+        cur = {static_cast<int32_t>(code), 0, {width}};
+        state = State::kSingle;
+      } else {
+        cur.widths.push_back(width);
+        state = State::kList;
+      }
+    } else if (state == State::kList) {
+      out.push_back(cur);
+      cur = {static_cast<int32_t>(code), 0, {width}};
+      state = State::kSingle;
+    } else {
+      cur.last = static_cast<int32_t>(code);
+      state = State::kRange;
+    }
+    prev = code;
+    prev_width = width;
+  }
+  if (open) out.push_back(cur);
+  return out;
+}
+
+ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position) {
+  TextDocument& doc = Text(ctx);
+  FontRecord& r = doc.fonts[static_cast<size_t>(doc.resources[static_cast<size_t>(position)].index)];
+  bool embedded_form = r.font_kind == kKindSubset || r.font_kind == kKindEncodedNoProgram;
+  if (embedded_form && r.subtype != "Type1") {
+    std::string tag = r.font_kind == kKindSubset ? NextSubsetTag() : std::string();
+    if (ErrorCode rc = BuildCidDescendant(r, tag)) return rc;
+    r.subtype = "Type0";
+    r.collection_flags = 0;
+    r.base_font = tag + WithoutAt(r.base_font);
+    if (r.font_kind == kKindSubset) {
+      if (ErrorCode rc = EmbedCidFont(ctx, r)) return rc;
+    }
+  } else if (r.subtype == "Type0") {
+    r.descendant.w = BuildWArray(r.used_codes);
+  } else {
+    std::map<uint32_t, int32_t> real;
+    if (r.subtype == "TrueType") {
+      if (ErrorCode rc = RealWidths(ctx, r, &real)) return rc;
+    }
+    BuildSimpleWidths(r.used_codes, r.default_width, real, &r.widths, &r.first_char, &r.last_char);
+  }
+  if (r.text_mode != kTextUnicode || r.subtype != "TrueType") {
+    if (ErrorCode rc = BuildToUnicode(ctx, r, position)) return rc;
+  }
+  const NameListEntry* listed =
+      static_cast<size_t>(position) < doc.font_names.size() ? &doc.font_names[static_cast<size_t>(position)] : nullptr;
+  std::string resource = listed && listed->flag ? listed->name : "F" + std::to_string(position);
+  if (ErrorCode rc = PutKeyword(ctx, "<<", KeywordMode::kSeparatedLine)) return rc;
+  if (ErrorCode rc = NameEntry(ctx, "Type", "Font")) return rc;
+  if (r.subtype != "Type1") {
+    if (ErrorCode rc = NameEntry(ctx, "Name", resource)) return rc;
+  }
+  if (ErrorCode rc = NameEntry(ctx, "Subtype", r.subtype)) return rc;
+  if (ErrorCode rc = NameEntry(ctx, "BaseFont", WithoutAt(r.base_font))) return rc;
+  bool standard = r.subtype == "Type1" && IsStandard14Font(r.base_font) && !doc.embedding.embed_standard14 &&
+                  r.encoding.differences.empty();
+  if (r.subtype == "Type1") {
+    if (ErrorCode rc = WriteEncodingDict(ctx, r.encoding)) return rc;
+    if (standard) return PutKeyword(ctx, ">>", KeywordMode::kSeparatedLine);
+  }
+  if (r.subtype != "Type0") {
+    if (ErrorCode rc = IntEntry(ctx, "FirstChar", r.first_char)) return rc;
+    if (ErrorCode rc = IntEntry(ctx, "LastChar", r.last_char)) return rc;
+  }
+  if (!r.widths.empty()) {
+    if (ErrorCode rc = Key(ctx, "Widths")) return rc;
+    if (ErrorCode rc = PutKeyword(ctx, "[", KeywordMode::kSeparated)) return rc;
+    for (int32_t w : r.widths) {
+      if (ErrorCode rc = PutInteger(ctx, w)) return rc;
+    }
+    if (ErrorCode rc = PutKeyword(ctx, "]", KeywordMode::kSeparatedLine)) return rc;
+  }
+  if (r.subtype != "Type1") {
+    if (ErrorCode rc = WriteEncodingDict(ctx, r.encoding)) return rc;
+  }
+  if (r.subtype == "TrueType") {
+    if (r.encoding.name == "WinAnsiEncoding") r.descriptor.flags = (r.descriptor.flags & ~kFlagSymbolic) | kFlagNonsymbolic;
+  }
+  if (r.subtype != "Type0") {
+    if (ErrorCode rc = DescriptorEntry(ctx, r.descriptor)) return rc;
+  } else {
+    if (ErrorCode rc = Key(ctx, "DescendantFonts")) return rc;
+    if (ErrorCode rc = PutKeyword(ctx, "[", KeywordMode::kSeparated)) return rc;
+    auto cid = std::make_shared<CidFontRecord>(r.descendant);
+    if (ErrorCode rc = RefEntry(ctx, nullptr, kKindCidFont, [cid](DocumentContext& c) { return WriteCidFont(c, *cid); },
+                                nullptr))
+      return rc;
+    if (ErrorCode rc = PutKeyword(ctx, "]", KeywordMode::kSeparatedLine)) return rc;
+  }
+  if (r.has_to_unicode) {
+    if (ErrorCode rc = StreamEntry(ctx, "ToUnicode", r.to_unicode)) return rc;
+  }
+  return PutKeyword(ctx, ">>", KeywordMode::kSeparatedLine);
+}
+
+}  // namespace docforge

@@ -1,0 +1,47 @@
+// Font forms: the registration that finds or makes a document's FontRecord for a form,
+// the preparation of its dictionaries from the face, the embedding classes that decide
+// its FontKind, and the small per-face queries that selection uses.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/error_codes.h"
+#include "fontwell.h"
+#include "text/font_record.h"
+
+namespace docforge {
+
+struct DocumentContext;
+struct SelectedFont;
+
+// Finds the form's record (or makes one) and sets the selected font's horizontal slot, or
+// its vertical slot when `vertical` is set, to the form's position in the current target.
+ErrorCode RegisterFontForm(DocumentContext& ctx, SelectedFont& selected, bool vertical, const FontForm& form,
+                           int32_t* record_index);
+
+// Fills a new record from the face (simple font for Western forms, Type0 otherwise).
+ErrorCode PrepareFontForm(DocumentContext& ctx, FontRecord& record, const FontForm& form);
+// PDF descriptor flags: 1 FixedPitch, 4 Symbolic or 32 Nonsymbolic, 64 Italic.
+ErrorCode ComputeDescriptorFlags(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                                 int32_t* flags, int32_t* charset_class);
+// 0 Latin text face, 1 non-Latin or symbolic, 2 symbol character set or CID-keyed.
+ErrorCode ClassifyFontCharset(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                              int32_t* charset_class);
+
+// Style flags of the face fontwell found for (name, weight, italic): 2 or 4, 8 or 16.
+ErrorCode QueryFaceStyle(DocumentContext& ctx, std::u16string_view name, bool italic, int32_t weight,
+                         uint32_t* style_flags);
+ErrorCode QueryVerticalGlyphs(DocumentContext& ctx, std::u16string_view name, bool italic, int32_t weight,
+                              bool* has);
+// Language index 0-4 of a family.
+ErrorCode DetectFontLanguage(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
+                             int32_t* language);
+
+// FontKind of a face for CMap selector r (0-4).
+ErrorCode ResolveFontKind(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
+                          int32_t text_mode, int32_t r, int32_t* kind);
+// pl_InitFonts: the listed faces are classified before any text.
+ErrorCode InitEmbedFontList(DocumentContext& ctx);
+
+}  // namespace docforge

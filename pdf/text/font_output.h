@@ -1,0 +1,48 @@
+// What is written for the fonts at document close: subset tags, ToUnicode CMaps, width
+// arrays, and the font dictionaries with their descendants, descriptors and programs.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/error_codes.h"
+#include "text/font_record.h"
+
+namespace docforge {
+
+struct DocumentContext;
+
+// The next tag of the process ("ABCDEF+"): six capitals counted up as a base-26 number
+// from a random start, so every embedded program gets its own.
+std::string NextSubsetTag();
+// The tag after `tag` ("ABCDEZ+" -> "ABCDFA+", "ZZZZZZ+" -> "AAAAAA+").
+std::string IncrementSubsetTag(const std::string& tag);
+
+// A code and the Unicode text it stands for.
+struct CodeText {
+  uint32_t code;
+  std::u16string text;
+};
+// The CMap text mapping `entries` (ascending codes) for resource position n; one-byte
+// codes for Type 1 forms, two-byte codes otherwise.
+std::string ToUnicodeCMapText(const std::vector<CodeText>& entries, int32_t n, bool one_byte);
+// The record's ToUnicode stream from its code-to-Unicode (or cluster) maps; empty when
+// the record has no codes.
+ErrorCode BuildToUnicode(DocumentContext& ctx, FontRecord& record, int32_t n);
+
+// /Widths of a simple font over [first, last]; the real width of every code.
+void BuildSimpleWidths(const std::map<uint32_t, UsedCode>& used, int32_t fallback_width,
+                       const std::map<uint32_t, int32_t>& real_widths, std::vector<int32_t>* widths,
+                       uint8_t* first, uint8_t* last);
+// The W list of a CIDFont from its used codes in ascending order.
+std::vector<WidthEntry> BuildWArray(const std::map<uint32_t, UsedCode>& used);
+
+// Writer of a font dictionary object (kind 1600) for resource position `position`.
+ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position);
+
+// A byte block compressed for a stream record (Flate, and ASCII85 with the ASCII option).
+ErrorCode CompressIntoStream(DocumentContext& ctx, const std::vector<uint8_t>& data, StreamRecord* stream);
+
+}  // namespace docforge

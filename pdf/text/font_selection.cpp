@@ -1,0 +1,315 @@
+#include "text/font_selection.h"
+
+#include <cstring>
+
+#include "core/document_context.h"
+#include "core/error_report.h"
+#include "graphics/content_gate.h"
+#include "rktlink.h"
+#include "text/font_forms.h"
+#include "text/font_names.h"
+#include "text/font_service.h"
+#include "text/text_document.h"
+#include "text/text_state_ops.h"
+
+namespace docforge {
+namespace {
+
+bool SameRequest(const FontRequest& a, const FontRequest& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::u16string FaceName(const FontRequest& r) {
+  size_t n = 0;
+  while (n < 80 && r.face[n]) ++n;
+  return std::u16string(r.face, n);
+}
+
+// Dash array and width of a decoration line from its type and the font size.
+void SetupDecoration(DecorationState& d, float size) {
+  if (!d.dash.empty()) return;
+  switch (d.type) {
+    case 3: case 4: d.dash = {1.5f, 1.5f}; break;
+    case 5: case 6: d.dash = {3.75f, 1.5f}; break;
+    case 7: case 8: d.dash = {3.75f, 1.5f, 1.5f, 1.5f}; break;
+    default: break;
+  }
+  bool thick = d.type == 4 || d.type == 6 || d.type == 8 || d.type == 10;
+  d.width = (thick ? 0.1f : 0.05f) * size;
+  d.phase = 0;
+}
+
+ErrorCode ApplyFontRequest(DocumentContext& ctx, GraphicsStateRecord& gs, const FontRequest& request) {
+  FontState& f = gs.text.font;
+  f.request = request;
+  for (int i = 0; i < 3; ++i) {
+    DecorationState& d = f.decorations[static_cast<size_t>(i)];
+    const PL_Decoration& in = request.decorations[i];
+    d.type = in.type;
+    d.width = in.width;
+    d.color_mode = in.colorMode;
+    std::memcpy(d.color.data(), in.color, sizeof in.color);
+  }
+  f.size = request.size;
+  f.encoding = 7;
+  TextDocument& doc = Text(ctx);
+  std::u16string name = FaceName(request);
+  auto it = doc.languages.find(name);
+  if (it != doc.languages.end()) {
+    f.language = it->second;
+    return kOk;
+  }
+  if (name.empty()) return kOk;  // SelectFont reports the empty name
+  int32_t language = kWestern;
+  if (ErrorCode rc = DetectFontLanguage(ctx, name, request.weight, request.flags & PL_FONT_ITALIC, &language))
+    return rc;
+  doc.languages[name] = language;
+  CurrentTextState(ctx)->text.font.language = language;
+  return kOk;
+}
+
+int32_t SelectorFor(DocumentContext& ctx, int32_t kind, int32_t text_mode, bool forced) {
+  if (!forced && kind == kKindToSubset) return 1;
+  if (!forced && kind == kKindIdentityRequested) return 2;
+  if (text_mode == kTextGlyphs) return Text(ctx).embedding.unicode_cmap_for_glyphs ? 1 : 2;
+  return 0;
+}
+
+ErrorCode EmitColor(DocumentContext& ctx, bool fill, int32_t mode, const float* c) {
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (!gs) return kOk;
+  ColorValue value;
+  int32_t op;
+  size_t count;
+  if (mode == kDeviceRGB) {
+    value.kind = kDeviceRGB;
+    op = fill ? kOpFillRgb : kOpStrokeRgb;
+    count = 3;
+  } else if (mode == kDeviceCMYK) {
+    value.kind = kDeviceCMYK;
+    op = fill ? kOpFillCmyk : kOpStrokeCmyk;
+    count = 4;
+  } else {
+    value.kind = kDeviceGray;
+    op = fill ? kOpFillGray : kOpStrokeGray;
+    count = 1;
+  }
+  for (size_t i = 0; i < count; ++i) value.components[i] = c[i];
+  ColorValue& current = fill ? gs->fill : gs->stroke;
+  if (current.kind == value.kind && current.components == value.components) return kOk;
+  const auto& v = value.components;
+  ErrorCode rc = count == 3   ? EmitOperator(ctx, op, {v[0], v[1], v[2]})
+                 : count == 4 ? EmitOperator(ctx, op, {v[0], v[1], v[2], v[3]})
+                              : EmitOperator(ctx, op, {v[0]});
+  if (rc) return rc;
+  gs = CurrentTextState(ctx);
+  (fill ? gs->fill : gs->stroke) = value;
+  return kOk;
+}
+
+}  // namespace
+
+ErrorCode EmitTextColor(DocumentContext& ctx, int32_t mode, const float* c) {
+  if (ErrorCode rc = EmitColor(ctx, true, mode, c)) return rc;
+  return EmitColor(ctx, false, mode, c);
+}
+
+ErrorCode EmitStrokeColor(DocumentContext& ctx, int32_t mode, const float* c) { return EmitColor(ctx, false, mode, c); }
+
+ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32_t text_mode, bool forced,
+                         bool store) {
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (!gs) return kOk;
+  TextDocument& doc = Text(ctx);
+  auto store_request = [&] {
+    if (!store) return;
+    doc.run.incoming.request = request;
+    doc.run.incoming.has_request = true;
+    doc.run.incoming.forced = forced ? 1 : 0;
+  };
+  if (gs->text.has_request && gs->text.text_mode == text_mode && SameRequest(gs->font_request, request)) {
+    store_request();
+    if (request.flags & PL_FONT_KEEP_COLORS) return gs->text.last_selection;
+    return EmitTextColor(ctx, request.colorMode, request.color);
+  }
+  gs->font_request = request;
+  gs->text.has_request = true;
+  gs->text.text_mode = text_mode;
+  ErrorCode rc = ApplyFontRequest(ctx, *gs, request);
+  int32_t kind = kKindNotEmbedded;
+  std::u16string name = FaceName(request);
+  if (rc == kOk && !name.empty() && !forced)
+    rc = ResolveFontKind(ctx, name, request.weight, request.flags & PL_FONT_ITALIC, text_mode, 0, &kind);
+  if (rc == kOk) {
+    rc = SelectFont(ctx, false, SelectorFor(ctx, forced ? kKindNotEmbeddable : kind, text_mode, forced), 0,
+                    text_mode, forced);
+    store_request();
+  }
+  if (GraphicsStateRecord* now = CurrentTextState(ctx)) {
+    now->text.last_selection = rc;
+    // A failed selection is tried again by the next request, even an equal one.
+    if (rc) now->text.has_request = false;
+  }
+  return rc;
+}
+
+ErrorCode SelectFont(DocumentContext& ctx, bool emit, int32_t selector, uint8_t group, int32_t text_mode,
+                     bool forced) {
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (!gs) return kOk;
+  FontState& f = gs->text.font;
+  std::u16string name = FaceName(f.request);
+  if (name.empty()) return RecordCodeError(ctx, kEmptyFontName);
+  if (f.language < 0 || f.language > 4) return RecordCodeError(ctx, kInvalidLanguageType);
+  int32_t cmap_kind;
+  int32_t e = f.encoding;
+  if (f.language != kJapanese ? (e >= 5 && e <= 8) : (e >= 2 && e <= 8)) cmap_kind = 1;
+  else if (f.language != kJapanese ? e == 0 : (e == 0 || e == 1)) cmap_kind = 0;
+  else return RecordCodeError(ctx, kInvalidEncoding);
+  if (selector >= 1 && selector <= 4) cmap_kind = 2;
+  for (DecorationState& d : f.decorations) SetupDecoration(d, f.request.size);
+  bool italic = f.request.flags & PL_FONT_ITALIC;
+  int32_t weight = f.request.weight;
+  SelectedFont sel;
+  sel.forced = forced ? 1 : 0;
+  if (ErrorCode rc = QueryFaceStyle(ctx, name, italic, weight, &sel.style)) return rc;
+  std::string base;
+  if (ErrorCode rc = ConvertFontName(ctx, name, italic, weight, f.language, &base)) return rc;
+  FontForm form{f.language, cmap_kind, name, base, weight, static_cast<uint8_t>(italic), group, text_mode};
+  float size = f.request.size;
+  if (f.request.flags & PL_FONT_SUPERSCRIPT) {
+    size *= 0.656f;
+    sel.rise = 0.26f * size;
+  } else if (f.request.flags & PL_FONT_SUBSCRIPT) {
+    size *= 0.656f;
+    // Below the baseline: a subscript's rise is negative.
+    sel.rise = -0.056f * size;
+  }
+  f.size = size;
+  TextDocument& doc = Text(ctx);
+  auto decide_kind = [&](int32_t record) -> ErrorCode {
+    FontRecord& r = doc.fonts[static_cast<size_t>(record)];
+    if (r.font_kind != kKindUndecided) return kOk;
+    int32_t kind = kKindNotEmbeddable;
+    if (!forced) {
+      if (ErrorCode rc = ResolveFontKind(ctx, name, weight, italic, text_mode, selector, &kind)) return rc;
+    }
+    doc.fonts[static_cast<size_t>(record)].font_kind = kind;
+    return kOk;
+  };
+  if (gs->text.writing_direction == 1) {
+    bool vertical_glyphs = false;
+    if (ErrorCode rc = QueryVerticalGlyphs(ctx, name, italic, weight, &vertical_glyphs)) return rc;
+    if (vertical_glyphs && f.language != kWestern) {
+      FontForm vform = form;
+      vform.base_font = "@" + base;
+      if (ErrorCode rc = RegisterFontForm(ctx, sel, true, vform, &sel.record_v)) return rc;
+      if (ErrorCode rc = decide_kind(sel.record_v)) return rc;
+      sel.flags |= kVerticalFormExists;
+      sel.style |= kStyleVerticalRegistered;
+    }
+  }
+  if (ErrorCode rc = RegisterFontForm(ctx, sel, false, form, &sel.record_h)) return rc;
+  if (ErrorCode rc = decide_kind(sel.record_h)) return rc;
+  sel.base_font = base;
+  gs = CurrentTextState(ctx);
+  gs->text.selected = sel;
+  if (emit && !(sel.flags & kVerticalFormExists)) {
+    if (ErrorCode rc = EmitFontSelection(ctx, false)) return rc;
+  }
+  gs = CurrentTextState(ctx);
+  if (!(gs->text.font.request.flags & PL_FONT_KEEP_COLORS))
+    return EmitTextColor(ctx, gs->text.font.request.colorMode, gs->text.font.request.color);
+  return kOk;
+}
+
+ErrorCode EmitFontSelection(DocumentContext& ctx, bool vertical) {
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (!gs) return kOk;
+  SelectedFont& sel = gs->text.selected;
+  int32_t slot = vertical ? sel.slot_v : sel.slot_h;
+  int32_t record = vertical ? sel.record_v : sel.record_h;
+  if (slot < 0 || record < 0) return kOk;
+  if (vertical) sel.flags |= kVerticalFormInUse;
+  else sel.flags &= ~kVerticalFormInUse;
+  float rise = sel.rise;
+  float size = gs->text.font.size;
+  int32_t resource = ctx.current_target()->resources.fonts[static_cast<size_t>(slot)].font_index;
+  if (ErrorCode rc = PutTextRise(ctx, rise)) return rc;
+  if (ErrorCode rc = PutFont(ctx, resource, size)) return rc;
+  Text(ctx).fonts[static_cast<size_t>(record)].used = 1;
+  return kOk;
+}
+
+ErrorCode SetWriteDirection(DocumentContext& ctx, int32_t direction, bool flipped) {
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (!gs) return kOk;
+  if (gs->text.flipped != flipped) {
+    SetGsTextMatrix(*gs, {1, 0, 0, -1, 0, 0});
+    gs->text.flipped = flipped;
+  }
+  if (gs->text.writing_direction == direction) return kOk;
+  gs->text.writing_direction = direction;
+  if (!gs->text.has_request) return kOk;
+  FontRequest request = gs->text.font.request;
+  std::u16string name = FaceName(request);
+  if (name.empty()) return kOk;
+  int32_t kind = kKindNotEmbedded;
+  if (ErrorCode rc = ResolveFontKind(ctx, name, request.weight, request.flags & PL_FONT_ITALIC, 0, 0, &kind)) return rc;
+  int32_t selector = kind == kKindToSubset ? 1 : kind == kKindIdentityRequested ? 2 : 0;
+  return SelectFont(ctx, false, selector, 0, kTextUnicode, false);
+}
+
+ErrorCode ConvertFontName(DocumentContext& ctx, const std::u16string& name, bool italic, int32_t weight,
+                          int32_t language, std::string* out) {
+  TextDocument& doc = Text(ctx);
+  ConvertedNameKey key{language, name, weight, static_cast<uint8_t>(italic)};
+  auto it = doc.converted_names.find(key);
+  if (it != doc.converted_names.end()) {
+    *out = it->second;
+    return kOk;
+  }
+  zuf::CFS_FontInfo* info = nullptr;
+  if (ErrorCode rc = GetCachedFontInfo(ctx, name, weight, italic, &info)) return rc;
+  int32_t type = 0;
+  if (ErrorCode rc = QueryFontType(ctx, *info, name, &type)) return rc;
+  std::string result;
+  if (ErrorCode rc = QueryPostScriptName(ctx, *info, name, &result)) return rc;
+  if (result.empty() && type == zuf::FS_KIND_TRUETYPE) {
+    std::u16string family;
+    if (ErrorCode rc = QueryFamilyName(ctx, *info, name, &family)) return rc;
+    bool narrow = true;
+    for (char16_t c : family) narrow = narrow && c < 0x100;
+    if (narrow) {
+      for (char16_t c : family) result += static_cast<char>(c);
+    } else {
+      static constexpr const char* kEncodings[] = {"Shift_JIS", "ISO8859-1", "GBK-EUC-H", "ETen-B5-H", "KSC-EUC-H"};
+      const char* target = language >= 1 && language <= 4 ? kEncodings[language] : kEncodings[0];
+      rk_converter conv{};
+      char bytes[81] = {};
+      bool ok = rk_conv_open(&conv, 0, target) == 0;
+      if (ok) {
+        ok = rk_conv_set_input(&conv, 0, "ISO-10646-UCS-2") == 0;
+        conv.in = family.data();
+        conv.in_len = family.size() * 2;
+        conv.out = bytes;
+        conv.out_cap = 80;
+        ok = ok && rk_conv_convert(&conv) == 0;
+        rk_conv_close(&conv);
+      }
+      if (!ok) {
+        return RecordError(ctx, kCodeConversion, kFormatDetail,
+                           {ErrorMessage(kMsgFontNameConversion), ErrorMessage(kMsgFontName), name});
+      }
+      result.assign(bytes, conv.out_len);
+    }
+    int w = 0;
+    bool i = false;
+    info->FS_GetFontStyle(&w, &i);
+    AppendStyleSuffix(result, w, i);
+  }
+  result = SanitizePdfFontName(result);
+  doc.converted_names[key] = result;
+  *out = result;
+  return kOk;
+}
+
+}  // namespace docforge

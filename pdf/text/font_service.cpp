@@ -1,0 +1,229 @@
+#include "text/font_service.h"
+
+#include <new>
+
+#include "core/document_context.h"
+#include "core/error_report.h"
+#include "text/text_document.h"
+
+namespace docforge {
+namespace {
+
+// fontwell's creation results and the codes they become.
+struct CreateFailure {
+  int fontwell;
+  ErrorCode code;
+};
+constexpr CreateFailure kCreateFailures[] = {
+    {8, kFontNotFound},         {20, kFontLanguageSetting}, {21, kFontConfigInvalid},
+    {22, kFontWeightSetting},   {23, kFontAliasDuplicate},  {24, kFontConfigNotFound},
+    {25, kFontFileNotFound},    {26, kFontFolderNotFound},  {27, kFontStyleNotFound},
+};
+
+ErrorCode Fail(DocumentContext& ctx, ErrorCode code, std::u16string_view name, zuf::CFS_FontInfo& info) {
+  return ReportFontError(ctx, code, name, info);
+}
+
+}  // namespace
+
+bool FontKeyLess(const FontKey& a, const FontKey& b) {
+  // Raw bytes of the names over the shorter length, the shorter name first.
+  size_t n = std::min(a.name.size(), b.name.size());
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t al = a.name[i] & 0xFF, bl = b.name[i] & 0xFF, ah = a.name[i] >> 8, bh = b.name[i] >> 8;
+    if (al != bl) return al < bl;
+    if (ah != bh) return ah < bh;
+  }
+  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+  if (a.weight != b.weight) return a.weight < b.weight;
+  return a.italic < b.italic;
+}
+
+ErrorCode ReportFontError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
+                          zuf::CFS_FontInfo& info) {
+  const char16_t* fs_message = info.FS_GetErrMsg();
+  FormatErrorMessage(ctx, kFormatLibrary,
+                     {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgFontName), font_name,
+                      ErrorMessage(kMsgFunctionName), fs_message ? fs_message : u"",
+                      ErrorMessage(kMsgErrorLocation), info.FS_GetErrIndex()});
+  SetErrorCode(ctx, code);
+  return code;
+}
+
+ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
+                            zuf::CFS_FontInfo** out) {
+  TextDocument& doc = Text(ctx);
+  FontKey key{std::u16string(name), weight, static_cast<uint8_t>(italic ? 1 : 0)};
+  auto it = doc.font_infos.find(key);
+  if (it != doc.font_infos.end()) {
+    *out = it->second.get();
+    return kOk;
+  }
+  FontInfoPtr info(new (std::nothrow) zuf::CFS_FontInfo(nullptr));
+  if (!info) return kMemoryNotEnough;
+  int rc = info->FS_CreateFont(key.name.c_str(), weight, italic);
+  if (rc < 1) {
+    *out = info.get();
+    doc.font_infos.emplace(std::move(key), std::move(info));
+    return kOk;
+  }
+  for (const CreateFailure& f : kCreateFailures) {
+    if (f.fontwell == rc) return Fail(ctx, f.code, name, *info);
+  }
+  return rc;
+}
+
+ErrorCode QueryFontType(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, int32_t* type) {
+  int t = info.FS_GetFontType();
+  if (t < 2 || t > 5) return Fail(ctx, kFontType, name, info);
+  *type = t;
+  return kOk;
+}
+
+ErrorCode QueryCharWidth(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
+                         bool vertical, uint16_t* width) {
+  uint16_t missing = 0;
+  int rc = info.FS_GetCharWidth(&c, 1, true, &missing, -1000, width, vertical);
+  if (rc == 0) return kOk;
+  if (rc == zuf::FS_ERR_MISSING_GLYPH || rc == -1) return -1;
+  return Fail(ctx, kFontCharWidth, name, info);
+}
+
+ErrorCode QueryGlyphWidth(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, uint16_t glyph,
+                          uint16_t* width) {
+  if (info.FS_GetGlyphWidth(&glyph, 1, -1000, width) != 0) return Fail(ctx, kFontCharWidth, name, info);
+  return kOk;
+}
+
+void RecordMissingGlyph(DocumentContext& ctx, char16_t c, std::u16string_view font_name) {
+  TextDocument& doc = Text(ctx);
+  doc.missing_char = c;
+  doc.missing_font.assign(font_name);
+}
+
+ErrorCode QueryGlyphIndex(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
+                          uint16_t* glyph, bool* missing) {
+  *missing = false;
+  int rc = info.FS_GetTrueTypeGlyphIndex(&c, 1, glyph);
+  if (rc == 0) return kOk;
+  RecordMissingGlyph(ctx, c, name);
+  if (rc == -1 || rc == zuf::FS_ERR_MISSING_GLYPH) {
+    *missing = true;
+    *glyph = 0;
+    return kOk;
+  }
+  return Fail(ctx, kFontGlyphIndex, name, info);
+}
+
+ErrorCode QueryType1Code(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
+                         uint8_t* code, uint8_t* group, bool* missing) {
+  *missing = false;
+  uint16_t first = 0;
+  int rc = info.FS_GetType1CharacterCode(&c, 1, true, &first, code, group);
+  if (rc == 0) return kOk;
+  if (rc == -1 || rc == zuf::FS_ERR_MISSING_GLYPH) {
+    RecordMissingGlyph(ctx, c, name);
+    *missing = true;
+    return kOk;
+  }
+  return Fail(ctx, kFontType1CharCode, name, info);
+}
+
+ErrorCode QueryGlyphPresence(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
+                             int* presence, EudcFace* eudc) {
+  int rc = info.FS_QueryGlyphExists(c);
+  if (rc == -4) {
+    *presence = 0;
+    return kOk;
+  }
+  if (rc == 1) return Fail(ctx, kFontCodeExistence, name, info);
+  char16_t face[81] = {};
+  int weight = 0;
+  bool italic = false;
+  if (info.FS_GetEudcFontName(c, face, weight, italic, 80) == 0 && face[0]) {
+    eudc->name = face;
+    eudc->weight = weight;
+    eudc->italic = italic;
+    *presence = 1;
+    return kOk;
+  }
+  *presence = 2;
+  if (Text(ctx).missing_glyph_error) {
+    RecordMissingGlyph(ctx, c, name);
+    return Fail(ctx, kFontCodeExistence, name, info);
+  }
+  return kOk;
+}
+
+ErrorCode QueryDefaultWidth(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, uint16_t* width) {
+  if (info.FS_GetTrueTypeDefaultCharWidth(-1000, width) != 0) return Fail(ctx, kFontDefaultWidth, name, info);
+  return kOk;
+}
+
+ErrorCode QuerySignature(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                         zuf::FS_FONTSIGNATURE* signature) {
+  if (info.FS_GetTrueTypeFontSignature(signature) != 0) return Fail(ctx, kFontTrueTypeSignature, name, info);
+  return kOk;
+}
+
+ErrorCode QueryOutlineMetrics(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                              zuf::FS_OUTLINETEXTMETRIC* metrics) {
+  if (info.FS_GetOutlineTextMetrics(metrics, -1000) != 0) return Fail(ctx, kFontOutlineMetrics, name, info);
+  return kOk;
+}
+
+ErrorCode QueryEmbedPermission(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                               uint16_t* permission, int* status) {
+  *permission = 0;
+  int rc = info.FS_QueryEmbedStatus(*permission);
+  if (rc == 1) return Fail(ctx, kFontEmbeddingStatus, name, info);
+  *status = rc < 0 ? 0 : rc;
+  return kOk;
+}
+
+ErrorCode QueryTrueTypeProgram(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                               const std::vector<uint16_t>& glyphs, std::vector<uint8_t>* program) {
+  zuf::FS_CMemBlock block{0, 0, 0, nullptr};
+  // The block's bytes stay with the handle; they are copied out at once.
+  if (info.FS_GetTrueTypeEmbInfo(glyphs.data(), static_cast<int>(glyphs.size()), &block) != 0 || !block.data)
+    return Fail(ctx, kFontTrueTypeEmbedInfo, name, info);
+  program->assign(block.data, block.data + block.length);
+  return kOk;
+}
+
+ErrorCode QueryPostScriptName(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                              std::string* ps_name) {
+  char buffer[81] = {};
+  if (info.FS_GetPSName(buffer, 80) != 0) return Fail(ctx, kFontPostScriptName, name, info);
+  *ps_name = buffer;
+  return kOk;
+}
+
+ErrorCode QueryFamilyName(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                          std::u16string* family) {
+  char16_t buffer[81] = {};
+  if (info.FS_GetFamilyName(buffer, 80) != 0) return Fail(ctx, kFontFamilyName, name, info);
+  *family = buffer;
+  return kOk;
+}
+
+ErrorCode QueryCidSystemInfo(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                             CidSystemInfo* out) {
+  const char* registry = nullptr;
+  const char* ordering = nullptr;
+  int supplement = 0;
+  if (info.FS_GetCIDSystemInfo(&registry, &ordering, &supplement) != 0)
+    return Fail(ctx, kFontCidSystemInfo, name, info);
+  out->registry = registry ? registry : "";
+  out->ordering = ordering ? ordering : "";
+  out->supplement = supplement;
+  return kOk;
+}
+
+ErrorCode QueryEncodingScheme(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                              int16_t* kind, int16_t* scheme) {
+  if (info.FS_Type1EncodingScheme(kind, scheme) != 0) return Fail(ctx, kFontEncodingScheme, name, info);
+  return kOk;
+}
+
+}  // namespace docforge

@@ -1,0 +1,70 @@
+// The font-service layer: the document's cache of CFS_FontInfo handles, one per face,
+// and one thin wrapper per fontwell call that turns fontwell's results into docforge
+// codes and messages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/error_codes.h"
+#include "fontwell.h"
+#include "text/font_record.h"
+
+namespace docforge {
+
+struct DocumentContext;
+
+// The face's handle from the cache, created on a miss; 1001-1027 when fontwell cannot
+// give the face (the handle is then not kept).
+ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
+                            zuf::CFS_FontInfo** out);
+// Records `code` with the message of `entry` and fontwell's own message and index.
+ErrorCode ReportFontError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
+                          zuf::CFS_FontInfo& info);
+
+// FS_FontKind of the face: 2, 3, 4 or 5; 1016 when none.
+ErrorCode QueryFontType(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, int32_t* type);
+// 0 with the width; -1 when the face has no glyph; 1002 on failure.
+ErrorCode QueryCharWidth(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
+                         bool vertical, uint16_t* width);
+ErrorCode QueryGlyphWidth(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, uint16_t glyph,
+                          uint16_t* width);
+// 0 with the glyph; a missing glyph records the last missing character and gives 0 with
+// *missing set; 1003 on failure.
+ErrorCode QueryGlyphIndex(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
+                          uint16_t* glyph, bool* missing);
+// Glyph presence: 0 present, 1 served by an end-user-defined-character font (its face in
+// *eudc), 2 absent; 1005 with the missing-glyph option on, or on failure.
+struct EudcFace {
+  std::u16string name;
+  int32_t weight = 0;
+  bool italic = false;
+};
+ErrorCode QueryGlyphPresence(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
+                             int* presence, EudcFace* eudc);
+ErrorCode QueryDefaultWidth(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, uint16_t* width);
+ErrorCode QuerySignature(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                         zuf::FS_FONTSIGNATURE* signature);
+ErrorCode QueryOutlineMetrics(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                              zuf::FS_OUTLINETEXTMETRIC* metrics);
+// The licence value (fsType); 1017 on failure.
+ErrorCode QueryEmbedPermission(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                               uint16_t* permission, int* status);
+ErrorCode QueryTrueTypeProgram(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                               const std::vector<uint16_t>& glyphs, std::vector<uint8_t>* program);
+ErrorCode QueryPostScriptName(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                              std::string* ps_name);
+ErrorCode QueryFamilyName(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                          std::u16string* family);
+ErrorCode QueryCidSystemInfo(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                             CidSystemInfo* out);
+ErrorCode QueryEncodingScheme(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                              int16_t* kind, int16_t* scheme);
+ErrorCode QueryType1Code(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
+                         uint8_t* code, uint8_t* group, bool* missing);
+
+// Records `c` as the last character missing from the font `font_name`.
+void RecordMissingGlyph(DocumentContext& ctx, char16_t c, std::u16string_view font_name);
+
+}  // namespace docforge

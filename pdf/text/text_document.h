@@ -1,0 +1,147 @@
+// The per-document state of the text subsystem: font records and resources, the font
+// service cache, embedding classes and options, name caches, the pending text run and
+// the last missing glyph. It lives in the text services object that DocumentContext owns.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/document_services.h"
+#include "core/text_encoding.h"
+#include "fontwell.h"
+#include "graphics/content_target.h"
+#include "text/font_record.h"
+
+namespace docforge {
+
+struct DocumentContext;
+
+// One piece of a text run: text, the TJ adjustment before it, start and end points.
+struct TextRunPiece {
+  std::u16string text;
+  int32_t adjustment = 0;
+  std::array<float, 2> start{}, end{};
+  int32_t text_mode = kTextUnicode;
+  std::map<char16_t, std::u16string> clusters;  // shown unit -> its Unicode text
+  std::vector<uint16_t> advances;               // glyph mode: advance of each glyph, 1/1000 em
+};
+
+// The conditions of a run.
+struct RunSnapshot {
+  FontRequest request{};
+  bool has_request = false;
+  int32_t direction = 0;
+  bool flipped = false;
+  Matrix pending_cm = kIdentityMatrix;
+  std::array<float, 6> text_matrix = {1, 0, 0, 1, 0, 0};
+  int32_t render_mode = 0;
+  float horizontal_scaling = 100, rise = 0, leading = 0, char_spacing = 0, word_spacing = 0;
+  uint8_t forced = 0;
+};
+
+struct TextRunBuffer {
+  std::vector<TextRunPiece> pieces;
+  RunSnapshot run;       // snapshot A: the collected run's conditions
+  TextRunPiece next;     // template for the next text
+  RunSnapshot incoming;  // snapshot B: conditions for new text
+};
+
+// Key of the embedding classes.
+struct FontDescKey {
+  std::u16string family;
+  int32_t weight = 0;
+  uint8_t italic = 0;
+  std::string ps_name;
+  int32_t text_mode = 0;
+  int32_t font_type = 0;
+  auto tie() const { return std::tie(font_type, text_mode, family, ps_name, weight, italic); }
+  bool operator<(const FontDescKey& o) const { return tie() < o.tie(); }
+};
+
+struct EmbedClass {
+  int32_t kind = 0;
+  int32_t flags = 0;
+  uint8_t listed = 0;
+};
+
+// Face entry of the embedding list.
+struct FontSpec {
+  std::u16string name;
+  int32_t weight = 0;
+  uint8_t italic = 0;
+  int32_t text_mode = 0;
+};
+
+struct EmbeddingOptions {
+  int32_t mode = 0;
+  uint8_t strict = 0;
+  uint8_t unicode_cmap_for_glyphs = 0;
+  uint8_t symbolic_subset = 0;
+  uint8_t embed_standard14 = 0;
+  std::vector<FontSpec> specs;
+};
+
+struct ConvertedNameKey {
+  int32_t language;
+  std::u16string name;
+  int32_t weight;
+  uint8_t italic;
+  auto tie() const { return std::tie(language, name, weight, italic); }
+  bool operator<(const ConvertedNameKey& o) const { return tie() < o.tie(); }
+};
+
+struct FaceStyle {
+  uint8_t italic = 0;
+  int32_t weight = 0;
+};
+
+// Deleter through fontwell's own destructor.
+struct FontInfoDeleter {
+  void operator()(zuf::CFS_FontInfo* info) const { delete info; }
+};
+using FontInfoPtr = std::unique_ptr<zuf::CFS_FontInfo, FontInfoDeleter>;
+
+struct TextDocument {
+  std::vector<FontRecord> fonts;
+  std::vector<FontResourceEntry> resources;
+  std::vector<NameListEntry> font_names;
+  std::map<FontKey, FontInfoPtr, FontKeyOrder> font_infos;
+  std::map<FontDescKey, EmbedClass> embedded, not_embedded;
+  EmbeddingOptions embedding;
+  std::map<FontKey, FaceStyle, FontKeyOrder> face_styles;
+  std::map<FontKey, uint8_t, FontKeyOrder> no_vertical_glyphs;
+  std::map<std::u16string, int32_t> languages;
+  std::map<ConvertedNameKey, std::string> converted_names;
+  TextRunBuffer run;
+  char16_t missing_char = 0;
+  std::u16string missing_font;
+  bool missing_glyph_error = false;
+  bool encode_option = true;
+  int32_t direction = 0;  // last pl_SetWriteDirect
+  bool flipped = false;
+};
+
+// The text subsystem installed in every DocumentContext.
+class TextSubsystem : public TextServices {
+ public:
+  bool HasPendingText(DocumentContext& ctx) override;
+  ErrorCode FlushTextRun(DocumentContext& ctx) override;
+  ErrorCode StartNextTextRun(DocumentContext& ctx) override;
+  ErrorCode BeginTextObject(DocumentContext& ctx) override;
+  void RestoreTextState(DocumentContext& ctx, const GraphicsStateRecord& gs) override;
+  void BeginPage(DocumentContext& ctx) override;
+  void EndPage(DocumentContext& ctx) override;
+  ErrorCode WriteFontResourceEntries(DocumentContext& ctx, const ResourceSet& resources) override;
+  ErrorCode WriteFontResources(DocumentContext& ctx) override;
+  void ReleaseFontRecords(DocumentContext& ctx) override;
+
+  TextDocument doc;
+};
+
+TextDocument& Text(DocumentContext& ctx);
+
+}  // namespace docforge

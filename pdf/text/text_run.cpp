@@ -1,0 +1,222 @@
+// Collecting text into the pending run and writing the run.
+#include "text/text_run.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/document_context.h"
+#include "core/float_compare.h"
+#include "graphics/content_gate.h"
+#include "graphics/content_stream.h"
+#include "text/font_selection.h"
+#include "text/text_state_ops.h"
+
+namespace docforge {
+namespace {
+
+bool SameParams(const RunSnapshot& a, const RunSnapshot& b) {
+  return FloatEqual(a.char_spacing, b.char_spacing, 3) && FloatEqual(a.word_spacing, b.word_spacing, 3) &&
+         FloatEqual(a.leading, b.leading, 3) && FloatEqual(a.horizontal_scaling, b.horizontal_scaling, 3) &&
+         FloatEqual(a.rise, b.rise, 3) && a.render_mode == b.render_mode;
+}
+
+bool HasText(const TextRunBuffer& run) {
+  for (const TextRunPiece& p : run.pieces)
+    if (!p.text.empty()) return true;
+  return false;
+}
+
+// The run's text parameters become the state's requested ones for the writing.
+struct SavedParams {
+  float tc, tw, tz, ts, tl;
+  int32_t tr;
+};
+SavedParams SwapInParams(TextStateRecord& t, const RunSnapshot& a) {
+  SavedParams saved{t.char_spacing.requested, t.word_spacing.requested, t.horizontal_scaling.requested,
+                    t.rise.requested,         t.leading.requested,      t.render_mode_requested};
+  t.char_spacing.requested = a.char_spacing;
+  t.word_spacing.requested = a.word_spacing;
+  t.horizontal_scaling.requested = a.horizontal_scaling;
+  t.rise.requested = a.rise;
+  t.leading.requested = a.leading;
+  t.render_mode_requested = a.render_mode;
+  return saved;
+}
+void Restore(TextStateRecord& t, const SavedParams& s) {
+  t.char_spacing.requested = s.tc;
+  t.word_spacing.requested = s.tw;
+  t.horizontal_scaling.requested = s.tz;
+  t.rise.requested = s.ts;
+  t.leading.requested = s.tl;
+  t.render_mode_requested = s.tr;
+}
+
+}  // namespace
+
+bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* adjustment) {
+  const TextRunPiece& last = run.pieces.back();
+  if (last.text.empty()) return false;
+  const RunSnapshot& a = run.run;
+  const RunSnapshot& b = run.incoming;
+  float size = b.request.size;
+  if (b.request.flags & (PL_FONT_SUPERSCRIPT | PL_FONT_SUBSCRIPT)) size *= 0.656f;
+  if (!(size > 0)) return false;
+  double adj;
+  if (b.direction == 0) {
+    adj = std::trunc((piece.start[0] - last.end[0]) * 1000.0 / size);
+    float tz = std::trunc(b.horizontal_scaling) == 0 ? 1.0f : b.horizontal_scaling;
+    adj = std::trunc(adj * 100.0 / tz);
+  } else {
+    adj = std::trunc((piece.start[1] - last.end[1]) * -1000.0 / size);
+  }
+  if (std::fabs(adj) > 32767) return false;
+  *adjustment = static_cast<int32_t>(adj);
+  if (a.direction == 0 && !FloatEqual(piece.start[1], last.start[1], 3)) return false;
+  // Vertical and rotated text continue a run only in the same column.
+  if (a.direction != 0 && !FloatEqual(piece.start[0], last.start[0], 3)) return false;
+  return SameParams(a, b) && std::memcmp(&a.request, &b.request, sizeof a.request) == 0 &&
+         a.direction == b.direction && a.flipped == b.flipped &&
+         std::memcmp(a.text_matrix.data(), b.text_matrix.data(), sizeof a.text_matrix) == 0 &&
+         b.pending_cm == kIdentityMatrix && last.text_mode == piece.text_mode;
+}
+
+ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16string_view shown, int32_t text_mode,
+                   const ClusterRecord* clusters, int32_t cluster_count, const std::vector<uint16_t>& advances) {
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (!gs) return kOk;
+  TextDocument& doc = Text(ctx);
+  TextRunBuffer& run = doc.run;
+  TextRunPiece& next = run.next;
+  size_t spaces_from_clusters = 0;
+  next.clusters.clear();
+  if (text_mode != kTextUnicode && clusters) {
+    for (int32_t i = 0; i < cluster_count; ++i) {
+      size_t t0 = clusters[i].textStart, g0 = clusters[i].glyphStart;
+      size_t t1 = i + 1 < cluster_count ? clusters[i + 1].textStart : source.size();
+      size_t g1 = i + 1 < cluster_count ? clusters[i + 1].glyphStart : shown.size();
+      // Clusters outside the strings are ignored rather than read past their ends.
+      if (t0 > t1 || t1 > source.size() || g0 > g1 || g1 > shown.size()) continue;
+      if (g1 - g0 != 1) continue;
+      std::u16string text(source.substr(t0, t1 - t0));
+      if (text == u" ") ++spaces_from_clusters;
+      next.clusters[shown[g0]] = text;
+    }
+  }
+  if (shown.empty()) return kOk;
+  next.text.assign(shown);
+  next.text_mode = text_mode;
+  next.advances = advances;
+  if (ErrorCode rc = SetCurrentFont(ctx, gs->font_request, text_mode, run.incoming.forced, true)) return rc;
+  gs = CurrentTextState(ctx);
+  float width = 0;
+  if (text_mode == kTextGlyphs) {
+    const TextStateRecord& t = gs->text;
+    double sum = 0;
+    for (uint16_t w : advances) sum += w;
+    width = static_cast<float>(sum * t.font.size * 0.001 + shown.size() * t.char_spacing.requested +
+                               spaces_from_clusters * t.word_spacing.requested);
+    if (!(t.selected.flags & kVerticalFormInUse)) width *= t.horizontal_scaling.requested * 0.01f;
+  } else {
+    if (ErrorCode rc = MeasureText(ctx, shown, text_mode, &width)) return rc;
+  }
+  // Pending text needs an open content stream, so the page's close writes it.
+  gs = CurrentTextState(ctx);
+  if (gs->stream_state == ContentStreamState::kReopenOnWrite && !(ctx.flags & kCaptureOutput)) {
+    gs->stream_state = ContentStreamState::kOpen;
+    if (ErrorCode rc = OpenContentStream(ctx)) return rc;
+    gs = CurrentTextState(ctx);
+  }
+  next.end = next.start;
+  if (run.incoming.direction == 0) next.end[0] += width;
+  else next.end[1] -= width;
+  int32_t adjustment = 0;
+  if (RunAccepts(run, next, &adjustment)) {
+    TextRunPiece& last = run.pieces.back();
+    if (adjustment != 0) {
+      TextRunPiece copy = next;
+      copy.adjustment = adjustment;
+      run.pieces.push_back(std::move(copy));
+    } else {
+      last.text += next.text;
+      last.advances.insert(last.advances.end(), next.advances.begin(), next.advances.end());
+      last.end = next.end;
+      for (auto& [unit, text] : next.clusters) last.clusters.emplace(unit, text);
+    }
+    next.start = next.end;
+    next.text.clear();
+    next.clusters.clear();
+    return kOk;
+  }
+  gs->flags |= kTextFlushUnderWay;
+  ErrorCode rc = FlushRun(ctx);
+  if (GraphicsStateRecord* now = CurrentTextState(ctx)) now->flags &= ~kTextFlushUnderWay;
+  if (rc) return rc;
+  return StartNextRun(ctx);
+}
+
+ErrorCode StartNextRun(DocumentContext& ctx) {
+  TextDocument& doc = Text(ctx);
+  TextRunBuffer& run = doc.run;
+  run.pieces.clear();
+  TextRunPiece first = run.next;
+  first.adjustment = 0;
+  run.pieces.push_back(std::move(first));
+  run.next.start = run.next.end;
+  run.next.text.clear();
+  run.next.clusters.clear();
+  run.next.advances.clear();
+  run.run = run.incoming;
+  if (run.incoming.pending_cm != kIdentityMatrix) {
+    run.incoming.pending_cm = kIdentityMatrix;
+    ctx.pending_text_matrix = kIdentityMatrix;
+    run.next.start = run.next.end = {0, 0};
+  }
+  if (!run.run.has_request || !CurrentTextState(ctx)) return kOk;
+  if (ErrorCode rc = SetCurrentFont(ctx, run.run.request, run.pieces[0].text_mode, run.run.forced, true)) return rc;
+  return SetWriteDirection(ctx, run.run.direction, run.run.flipped);
+}
+
+ErrorCode FlushRun(DocumentContext& ctx) {
+  TextDocument& doc = Text(ctx);
+  TextRunBuffer& run = doc.run;
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (!gs || !HasText(run)) return kOk;
+  if (run.run.pending_cm != kIdentityMatrix && !(gs->flags & kMatrixFlushUnderWay)) {
+    gs->flags |= kMatrixFlushUnderWay;
+    const Matrix& m = run.run.pending_cm;
+    ErrorCode rc = EmitOperator(ctx, kOpConcat, {m[0], m[1], m[2], m[3], m[4], m[5]});
+    CurrentTextState(ctx)->flags &= ~kMatrixFlushUnderWay;
+    if (rc) return rc;
+    run.run.pending_cm = kIdentityMatrix;
+  }
+  SavedParams saved = SwapInParams(CurrentTextState(ctx)->text, run.run);
+  ErrorCode rc = kOk;
+  if (run.run.has_request) {
+    rc = SetCurrentFont(ctx, run.run.request, run.pieces[0].text_mode, run.run.forced, false);
+    if (rc == kOk) rc = SetWriteDirection(ctx, run.run.direction, run.run.flipped);
+  }
+  if (rc == kOk) {
+    gs = CurrentTextState(ctx);
+    MoveTextTo(*gs, run.pieces[0].start[0], run.pieces[0].start[1]);
+    rc = DrawDecorations(ctx, run.pieces, run.run.direction);
+  }
+  if (rc == kOk) rc = WriteRunPieces(ctx, run.pieces);
+  if (rc == kOk) {
+    // The run ends where PDF's text position now stands.
+    TextStateRecord& t = CurrentTextState(ctx)->text;
+    float dx = run.pieces.back().end[0] - run.pieces.front().start[0];
+    float dy = run.pieces.back().end[1] - run.pieces.front().start[1];
+    t.point[0] += dx;
+    t.point[1] += dy;
+    for (auto* m : {&t.matrix, &t.matrix_emitted}) {
+      (*m)[4] += dx * t.matrix[0] + dy * t.matrix[2];
+      (*m)[5] += dx * t.matrix[1] + dy * t.matrix[3];
+    }
+    run.pieces.resize(1);
+    run.pieces[0].text.clear();
+  }
+  if (GraphicsStateRecord* now = CurrentTextState(ctx)) Restore(now->text, saved);
+  return rc;
+}
+
+}  // namespace docforge

@@ -1,0 +1,39 @@
+// The pending text run: text collected while font, state, matrix and baseline stay
+// equal, written as one Tj or TJ when something else comes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/error_codes.h"
+#include "docforge.h"
+#include "text/text_document.h"
+
+namespace docforge {
+
+struct DocumentContext;
+
+// Adds text (mode 0), a display string (mode 1) or glyphs (mode 2) at the current text
+// position; `advances` gives each glyph's advance in 1/1000 em in mode 2.
+ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16string_view shown, int32_t text_mode,
+                   const ClusterRecord* clusters, int32_t cluster_count, const std::vector<uint16_t>& advances);
+
+// Whether the template joins the run, and the TJ adjustment it would take.
+bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* adjustment);
+
+ErrorCode FlushRun(DocumentContext& ctx);
+ErrorCode StartNextRun(DocumentContext& ctx);
+
+// Writes the pieces in the current font (after the run's state was applied).
+ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces);
+
+// Width of `text` in text space at the current font and text state (Tc, Tw, Tz).
+ErrorCode MeasureText(DocumentContext& ctx, std::u16string_view text, int32_t text_mode, float* width);
+// Width of one character in 1/1000 em in the given record; records its code.
+ErrorCode MeasureChar(DocumentContext& ctx, int32_t record, char16_t c, bool vertical, uint16_t* width);
+
+// Lines of the decorations along a run about to be written.
+ErrorCode DrawDecorations(DocumentContext& ctx, const std::vector<TextRunPiece>& pieces, int32_t direction);
+
+}  // namespace docforge

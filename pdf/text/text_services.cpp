@@ -1,0 +1,114 @@
+// The text subsystem's hooks into the writer core.
+#include "core/document_context.h"
+#include "core/serializer.h"
+#include "text/font_output.h"
+#include "text/font_selection.h"
+#include "text/text_document.h"
+#include "text/text_run.h"
+#include "text/text_state_ops.h"
+
+namespace docforge {
+
+TextDocument& Text(DocumentContext& ctx) { return static_cast<TextSubsystem&>(*ctx.text).doc; }
+
+std::unique_ptr<TextServices> MakeTextServices() { return std::make_unique<TextSubsystem>(); }
+
+bool TextSubsystem::HasPendingText(DocumentContext&) {
+  for (const TextRunPiece& p : doc.run.pieces)
+    if (!p.text.empty()) return true;
+  return false;
+}
+
+ErrorCode TextSubsystem::FlushTextRun(DocumentContext& ctx) { return FlushRun(ctx); }
+
+ErrorCode TextSubsystem::StartNextTextRun(DocumentContext& ctx) { return StartNextRun(ctx); }
+
+ErrorCode TextSubsystem::BeginTextObject(DocumentContext& ctx) {
+  ContentTarget* target = ctx.current_target();
+  if (!target || (ctx.flags & kTextObjectBegin)) return kOk;
+  ctx.flags |= kTextObjectBegin;
+  ErrorCode rc = PutNewline(ctx);
+  if (rc == kOk) rc = PutKeyword(ctx, "BT", KeywordMode::kSeparated);
+  target->insertion = InsertionState::kInText;
+  if (GraphicsStateRecord* gs = target->current()) {
+    // A new text object starts at the identity: the font and the full position are
+    // written again before the next string.
+    TextStateRecord& t = gs->text;
+    t.font_index_emitted = -1;
+    t.font_size_emitted = 0;
+    t.matrix_emitted = {1, 0, 0, 1, 0, 0};
+    t.displacement = {0, 0};
+    t.flags |= kTextMatrixPending;
+  }
+  ctx.flags &= ~kTextObjectBegin;
+  return rc;
+}
+
+void TextSubsystem::RestoreTextState(DocumentContext&, const GraphicsStateRecord& gs) {
+  doc.run.incoming.char_spacing = gs.text.char_spacing.requested;
+  doc.run.incoming.word_spacing = gs.text.word_spacing.requested;
+  doc.run.incoming.horizontal_scaling = gs.text.horizontal_scaling.requested;
+  doc.run.incoming.rise = gs.text.rise.requested;
+  doc.run.incoming.leading = gs.text.leading.requested;
+  doc.run.incoming.render_mode = gs.text.render_mode_requested;
+  doc.run.incoming.text_matrix = gs.text.matrix;
+  doc.run.incoming.direction = gs.text.writing_direction;
+  doc.run.incoming.flipped = gs.text.flipped;
+  if (gs.text.has_request) doc.run.incoming.request = gs.font_request;
+}
+
+void TextSubsystem::BeginPage(DocumentContext&) {
+  doc.run.pieces.clear();
+  doc.run.pieces.emplace_back();
+  doc.run.next = TextRunPiece{};
+  RunSnapshot fresh;
+  fresh.request = doc.run.incoming.request;
+  fresh.has_request = doc.run.incoming.has_request;
+  fresh.direction = doc.direction;
+  fresh.flipped = doc.flipped;
+  doc.run.incoming = fresh;
+  doc.run.run = fresh;
+}
+
+void TextSubsystem::EndPage(DocumentContext&) {
+  doc.run.pieces.clear();
+  doc.run.pieces.emplace_back();
+}
+
+ErrorCode TextSubsystem::WriteFontResourceEntries(DocumentContext& ctx, const ResourceSet& resources) {
+  std::string entries;
+  for (const FontResourceRef& ref : resources.fonts) {
+    size_t pos = static_cast<size_t>(ref.font_index);
+    if (pos >= doc.resources.size()) continue;
+    const FontRecord& r = doc.fonts[static_cast<size_t>(doc.resources[pos].index)];
+    if (!r.used) continue;
+    const NameListEntry* listed = pos < doc.font_names.size() ? &doc.font_names[pos] : nullptr;
+    std::string name = listed && listed->flag ? EscapeName(listed->name) : "/F" + std::to_string(pos);
+    entries += name + " " + std::to_string(ref.object.number) + " " + std::to_string(ref.object.generation) + " R\n";
+  }
+  if (entries.empty()) return kOk;
+  std::string text = "/Font <<\n" + entries + ">>\n";
+  return PutRawBytes(ctx, text.data(), text.size());
+}
+
+ErrorCode TextSubsystem::WriteFontResources(DocumentContext& ctx) {
+  for (size_t i = 0; i < doc.resources.size(); ++i) {
+    FontResourceEntry& entry = doc.resources[i];
+    if (!doc.fonts[static_cast<size_t>(entry.index)].used) continue;
+    int32_t position = static_cast<int32_t>(i);
+    ErrorCode rc = WriteObject(ctx, 1600, entry.object.number,
+                               [position](DocumentContext& c) { return WriteFontDict(c, position); },
+                               entry.object.generation);
+    if (rc) return rc;
+  }
+  return kOk;
+}
+
+void TextSubsystem::ReleaseFontRecords(DocumentContext&) {
+  // Records and the resources that name them go together, so nothing refers to a freed record.
+  doc.fonts.clear();
+  doc.resources.clear();
+  doc.font_names.clear();
+}
+
+}  // namespace docforge

@@ -1,0 +1,198 @@
+#include "text/text_state_ops.h"
+
+#include <cmath>
+
+#include "core/document_context.h"
+#include "core/float_compare.h"
+#include "core/serializer.h"
+#include "graphics/content_gate.h"
+#include "text/text_document.h"
+
+namespace docforge {
+namespace {
+
+enum : int32_t {
+  kOpCharSpacing = 100, kOpLeading = 102, kOpRenderMode = 103, kOpRise = 104,
+  kOpWordSpacing = 105, kOpHorizScaling = 106, kOpTd = 111, kOpNextLine = 114,
+};
+
+ErrorCode NameAndCheck(DocumentContext& ctx, int32_t code, const char** name) {
+  int32_t category = 0;
+  if (ErrorCode rc = OperatorName(ctx, code, &category, name)) return rc;
+  return CheckInsertionState(ctx, category);
+}
+
+// The common emitter: compared with the last written value within 10^-3.
+ErrorCode PutParam(DocumentContext& ctx, int32_t code, float value,
+                   TextParam& (*select)(GraphicsStateRecord&)) {
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (!gs) return kOk;
+  if (FloatEqual(select(*gs).emitted, value, 3)) return kOk;
+  const char* name = nullptr;
+  if (ErrorCode rc = NameAndCheck(ctx, code, &name)) return rc;
+  select(*CurrentTextState(ctx)).emitted = value;
+  if (ErrorCode rc = PutReal(ctx, value, 3)) return rc;
+  return PutKeyword(ctx, name, KeywordMode::kSeparated);
+}
+
+}  // namespace
+
+GraphicsStateRecord* CurrentTextState(DocumentContext& ctx) {
+  ContentTarget* target = ctx.current_target();
+  return target ? target->current() : nullptr;
+}
+
+ErrorCode PutCharSpacing(DocumentContext& ctx, float value) {
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (gs && (gs->text.selected.flags & kVerticalFormInUse)) value = -value;
+  return PutParam(ctx, kOpCharSpacing, value, [](GraphicsStateRecord& g) -> TextParam& { return g.text.char_spacing; });
+}
+ErrorCode PutWordSpacing(DocumentContext& ctx, float value) {
+  return PutParam(ctx, kOpWordSpacing, value, [](GraphicsStateRecord& g) -> TextParam& { return g.text.word_spacing; });
+}
+ErrorCode PutHorizScaling(DocumentContext& ctx, float value) {
+  return PutParam(ctx, kOpHorizScaling, value,
+                  [](GraphicsStateRecord& g) -> TextParam& { return g.text.horizontal_scaling; });
+}
+ErrorCode PutLeading(DocumentContext& ctx, float value) {
+  return PutParam(ctx, kOpLeading, value, [](GraphicsStateRecord& g) -> TextParam& { return g.text.leading; });
+}
+ErrorCode PutTextRise(DocumentContext& ctx, float value) {
+  return PutParam(ctx, kOpRise, value, [](GraphicsStateRecord& g) -> TextParam& { return g.text.rise; });
+}
+
+ErrorCode PutRenderMode(DocumentContext& ctx, int32_t mode) {
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (!gs || gs->text.render_mode_emitted == mode) return kOk;
+  const char* name = nullptr;
+  if (ErrorCode rc = NameAndCheck(ctx, kOpRenderMode, &name)) return rc;
+  CurrentTextState(ctx)->text.render_mode_emitted = mode;
+  if (ErrorCode rc = PutInteger(ctx, mode)) return rc;
+  return PutKeyword(ctx, name, KeywordMode::kSeparated);
+}
+
+ErrorCode PutFont(DocumentContext& ctx, int32_t resource, float size) {
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (!gs || (gs->text.flags & kFontBeingWritten) || resource < 0) return kOk;
+  gs->text.flags |= kFontBeingWritten;
+  const char* name = nullptr;
+  ErrorCode rc = NameAndCheck(ctx, kOpTextFont, &name);
+  gs = CurrentTextState(ctx);
+  if (rc == kOk && !(gs->text.font_index_emitted == resource && FloatEqual(gs->text.font_size_emitted, size, 3))) {
+    gs->text.font_index_emitted = resource;
+    gs->text.font_size_emitted = size;
+    std::string font = gs->text.selected.forced ? gs->text.selected.base_font : "F" + std::to_string(resource);
+    rc = PutName(ctx, font);
+    if (rc == kOk) rc = PutReal(ctx, size, 3);
+    if (rc == kOk) rc = PutKeyword(ctx, name, KeywordMode::kSeparated);
+  }
+  CurrentTextState(ctx)->text.flags &= ~kFontBeingWritten;
+  return rc;
+}
+
+ErrorCode NextLine(DocumentContext& ctx) {
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (!gs) return kOk;
+  // The run collected so far belongs before the line change.
+  if (ctx.text->HasPendingText(ctx)) {
+    gs->flags |= kTextFlushUnderWay;
+    ErrorCode rc = ctx.text->FlushTextRun(ctx);
+    CurrentTextState(ctx)->flags &= ~kTextFlushUnderWay;
+    if (rc == kOk) rc = ctx.text->StartNextTextRun(ctx);
+    if (rc) return rc;
+  }
+  if (ErrorCode rc = PutLeading(ctx, CurrentTextState(ctx)->text.leading.requested)) return rc;
+  const char* name = nullptr;
+  if (ErrorCode rc = NameAndCheck(ctx, kOpNextLine, &name)) return rc;
+  if (ErrorCode rc = PutKeyword(ctx, name, KeywordMode::kSeparated)) return rc;
+  // T* moves by (0, -TL) in text space, and so do the line start and both matrices.
+  gs = CurrentTextState(ctx);
+  TextStateRecord& t = gs->text;
+  float tl = t.leading.emitted;
+  t.point[1] -= tl;
+  for (auto* m : {&t.matrix, &t.matrix_emitted}) {
+    (*m)[4] += -tl * (*m)[2];
+    (*m)[5] += -tl * (*m)[3];
+  }
+  return kOk;
+}
+
+void AddTextOffset(GraphicsStateRecord& gs, float dx, float dy) {
+  TextStateRecord& t = gs.text;
+  t.point[0] += dx;
+  t.point[1] += dy;
+  t.matrix[4] += dx * t.matrix[0] + dy * t.matrix[2];
+  t.matrix[5] += dx * t.matrix[1] + dy * t.matrix[3];
+  t.displacement = {0, 0};
+  t.flags |= kTextMatrixPending;
+}
+
+void SetGsTextMatrix(GraphicsStateRecord& gs, const std::array<float, 6>& m) {
+  gs.text.matrix = m;
+  gs.text.point = {0, 0};
+  gs.text.displacement = {0, 0};
+  gs.text.flags |= kTextMatrixPending;
+}
+
+void MoveTextTo(GraphicsStateRecord& gs, float x, float y) {
+  gs.text.flags |= kTextMovedExplicitly;
+  AddTextOffset(gs, x - gs.text.point[0], y - gs.text.point[1]);
+}
+
+bool TextSpaceOffset(const std::array<float, 6>& m, float de, float df, float* tx, float* ty) {
+  double det = double(m[0]) * m[3] - double(m[1]) * m[2];
+  if (std::fabs(det) < 1e-12) return false;
+  *tx = static_cast<float>((de * double(m[3]) - df * double(m[2])) / det);
+  *ty = static_cast<float>(-(de * double(m[1]) - df * double(m[0])) / det);
+  return true;
+}
+
+ErrorCode WriteTextMatrix(DocumentContext& ctx) {
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (!gs) return kOk;
+  gs->text.displacement = {0, 0};
+  if (!(gs->text.flags & kTextMatrixPending)) return kOk;
+  gs->text.flags &= ~kTextMatrixPending;
+  const char* name = nullptr;
+  if (ErrorCode rc = NameAndCheck(ctx, kOpTextMatrix, &name)) return rc;
+  gs = CurrentTextState(ctx);
+  TextStateRecord& t = gs->text;
+  const std::array<float, 6>& m = t.matrix;
+  // S = K x R x M, K the italic shear, R the rotation of the writing direction.
+  float k[4] = {1, 0, 0, 1};
+  bool vertical_form = t.selected.flags & kVerticalFormInUse;
+  if ((t.font.request.flags & PL_FONT_ITALIC) && (t.selected.style & kStyleUpright)) {
+    if (vertical_form) k[1] = -0.325f;
+    else k[2] = 0.325f;
+  }
+  float r[4] = {1, 0, 0, 1};
+  if (t.writing_direction == 1 && !vertical_form) r[0] = 0, r[1] = -1, r[2] = 1, r[3] = 0;
+  if (t.writing_direction == 2 && !vertical_form) r[0] = 0, r[1] = 1, r[2] = -1, r[3] = 0;
+  float kr[4] = {k[0] * r[0] + k[1] * r[2], k[0] * r[1] + k[1] * r[3], k[2] * r[0] + k[3] * r[2],
+                 k[2] * r[1] + k[3] * r[3]};
+  std::array<float, 6> s = {kr[0] * m[0] + kr[1] * m[2], kr[0] * m[1] + kr[1] * m[3],
+                            kr[2] * m[0] + kr[3] * m[2], kr[2] * m[1] + kr[3] * m[3], m[4], m[5]};
+  std::array<float, 6>& w = t.matrix_emitted;
+  bool same_linear = true;
+  for (int i = 0; i < 4; ++i) same_linear = same_linear && FloatEqual(s[i], w[i], 3);
+  float tx = 0, ty = 0;
+  if (same_linear && TextSpaceOffset(s, s[4] - w[4], s[5] - w[5], &tx, &ty)) {
+    if (FloatEqual(s[4], w[4], 3) && FloatEqual(s[5], w[5], 3) && !(t.flags & kTextMovedExplicitly)) return kOk;
+    t.flags &= ~kTextMovedExplicitly;
+    // Td moves by the offset as written, so the tracked origin follows the written one.
+    w[4] += tx * w[0] + ty * w[2];
+    w[5] += tx * w[1] + ty * w[3];
+    if (ErrorCode rc = PutReal(ctx, tx, 3)) return rc;
+    if (ErrorCode rc = PutReal(ctx, ty, 3)) return rc;
+    int32_t category = 0;
+    return PutKeyword(ctx, OperatorNameOf(kOpTd, &category), KeywordMode::kSeparated);
+  }
+  t.flags &= ~kTextMovedExplicitly;
+  w = s;
+  for (float v : s) {
+    if (ErrorCode rc = PutReal(ctx, v, 3)) return rc;
+  }
+  return PutKeyword(ctx, name, KeywordMode::kSeparated);
+}
+
+}  // namespace docforge

@@ -1,0 +1,41 @@
+// Text-state operators: each value is written only when it differs from the one last
+// written; the text matrix is tracked as PDF moves it and written as Td or Tm.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/error_codes.h"
+#include "graphics/content_target.h"
+
+namespace docforge {
+
+struct DocumentContext;
+
+// The current target's graphics state; null without one.
+GraphicsStateRecord* CurrentTextState(DocumentContext& ctx);
+
+// Tc (negated while the vertical form is in use), Tw, Tz, TL, Ts; reals with 3 decimals.
+ErrorCode PutCharSpacing(DocumentContext& ctx, float value);
+ErrorCode PutWordSpacing(DocumentContext& ctx, float value);
+ErrorCode PutHorizScaling(DocumentContext& ctx, float value);
+ErrorCode PutLeading(DocumentContext& ctx, float value);
+ErrorCode PutTextRise(DocumentContext& ctx, float value);
+ErrorCode PutRenderMode(DocumentContext& ctx, int32_t mode);
+// "/F<resource> size Tf" (the BaseFont itself for a forced font) when either changed.
+ErrorCode PutFont(DocumentContext& ctx, int32_t resource, float size);
+// T*: the pending run is written first, then the matrix moves by the leading.
+ErrorCode NextLine(DocumentContext& ctx);
+
+void AddTextOffset(GraphicsStateRecord& gs, float dx, float dy);
+void SetGsTextMatrix(GraphicsStateRecord& gs, const std::array<float, 6>& m);
+void MoveTextTo(GraphicsStateRecord& gs, float x, float y);
+// Writes the pending position as Td or the matrix as Tm, with italic simulation and
+// the rotation of the writing direction.
+ErrorCode WriteTextMatrix(DocumentContext& ctx);
+
+// The offset (dx, dy) in text space that moves matrix `from` to the origin of `to`
+// when both share a, b, c, d; false for a singular matrix.
+bool TextSpaceOffset(const std::array<float, 6>& m, float de, float df, float* tx, float* ty);
+
+}  // namespace docforge

@@ -1,0 +1,327 @@
+// Writing a text run: each character is encoded for the font form that serves it (glyph
+// indices, one-byte WinAnsi codes, or CIDs of a predefined CMap), recorded in its
+// FontRecord, and the segments are written as Tj or TJ with the text state around them.
+#include <cmath>
+
+#include "cmapstore.h"
+#include "core/document_context.h"
+#include "core/error_report.h"
+#include "core/serializer.h"
+#include "core/text_encoding.h"
+#include "graphics/content_gate.h"
+#include "text/font_forms.h"
+#include "text/font_selection.h"
+#include "text/font_service.h"
+#include "text/text_run.h"
+#include "text/text_state_ops.h"
+
+namespace docforge {
+namespace {
+
+constexpr int32_t kOpShowArray = 108;
+constexpr size_t kCidChunk = 241;
+
+// One piece's share of a segment: the units to show and the TJ number before them.
+struct SegmentPiece {
+  std::u16string units;
+  std::vector<uint16_t> advances;
+  int32_t adjustment = 0;
+};
+
+// Which form writes a character.
+enum class FormClass { kRun, kIdentity };
+
+struct Segment {
+  FormClass form = FormClass::kRun;
+  std::vector<SegmentPiece> pieces;
+  size_t count = 0;
+};
+
+bool IsGlyphKind(int32_t kind) {
+  return kind == kKindToSubset || kind == kKindSubset || kind == kKindIdentityRequested ||
+         kind == kKindEncodedNoProgram || kind == kKindSubsetRequested || kind == kKindIdentityUnicode;
+}
+
+void AfterFirstCharacter(FontRecord& r) {
+  if (r.font_kind == kKindToSubset || r.font_kind == kKindSubsetRequested) r.font_kind = kKindSubset;
+  if (r.font_kind == kKindIdentityRequested || r.font_kind == kKindIdentityUnicode) r.font_kind = kKindEncodedNoProgram;
+}
+
+int32_t CurrentRecordIndex(GraphicsStateRecord& gs) {
+  const SelectedFont& s = gs.text.selected;
+  return (s.flags & kVerticalFormExists) && s.record_v >= 0 ? s.record_v : s.record_h;
+}
+
+// Encodes one unit for record `ri`: its code bytes and whether codes are two bytes.
+ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, char16_t unit, int32_t mode, uint16_t advance,
+                     std::string* bytes, bool* two_byte) {
+  TextDocument& doc = Text(ctx);
+  FontRecord* r = &doc.fonts[static_cast<size_t>(ri)];
+  zuf::CFS_FontInfo* info = nullptr;
+  if (ErrorCode rc = GetCachedFontInfo(ctx, r->font_key.name, r->font_key.weight, r->font_key.italic, &info)) return rc;
+  r = &doc.fonts[static_cast<size_t>(ri)];
+  uint32_t code = 0;
+  if (r->subtype == "Type1") {
+    uint8_t c8 = 0, group = 0;
+    bool missing = false;
+    if (ErrorCode rc = QueryType1Code(ctx, *info, r->font_key.name, unit, &c8, &group, &missing)) return rc;
+    code = c8;
+    *two_byte = false;
+    bytes->push_back(static_cast<char>(c8));
+    r->code_to_unicode.emplace(code, unit);
+  } else if (mode == kTextGlyphs || IsGlyphKind(r->font_kind)) {
+    uint16_t glyph = unit;
+    if (mode != kTextGlyphs) {
+      bool missing = false;
+      if (ErrorCode rc = QueryGlyphIndex(ctx, *info, r->font_key.name, unit, &glyph, &missing)) return rc;
+      uint8_t byte = 0;
+      if (missing && r->charset_class == 2 && ToWinAnsi(unit, &byte)) {
+        if (ErrorCode rc = QueryGlyphIndex(ctx, *info, r->font_key.name, byte, &glyph, &missing)) return rc;
+      }
+    }
+    r = &doc.fonts[static_cast<size_t>(ri)];
+    code = glyph;
+    *two_byte = true;
+    bytes->push_back(static_cast<char>(glyph >> 8));
+    bytes->push_back(static_cast<char>(glyph & 0xFF));
+    r->code_to_unicode.emplace(code, mode == kTextUnicode ? unit : glyph);
+    uint16_t width = advance;
+    if (mode != kTextGlyphs) {
+      // A missing glyph is written as glyph 0 with the font's missing width.
+      if (QueryCharWidth(ctx, *info, r->font_key.name, unit, false, &width) != kOk) width = r->default_width;
+      if (ctx.last_error == kFontCharWidth) return kFontCharWidth;
+    }
+    r = &doc.fonts[static_cast<size_t>(ri)];
+    if (width != r->default_width) r->used_codes.emplace(code, UsedCode{unit, code, width});
+  } else if (r->subtype == "TrueType") {
+    uint8_t byte = 0;
+    ToWinAnsi(unit, &byte);
+    code = byte;
+    *two_byte = false;
+    bytes->push_back(static_cast<char>(byte));
+    r->code_to_unicode.emplace(code, unit);
+    uint16_t width = 0;
+    if (ErrorCode rc = MeasureChar(ctx, ri, unit, false, &width)) return rc;
+  } else {
+    // Predefined Unicode CMap: the code is the UTF-16 unit, the CID its CMap value.
+    code = unit;
+    *two_byte = true;
+    bytes->push_back(static_cast<char>(unit >> 8));
+    bytes->push_back(static_cast<char>(unit & 0xFF));
+    r->code_to_unicode.emplace(code, unit);
+    uint16_t width = 0;
+    if (ErrorCode rc = MeasureChar(ctx, ri, unit, r->vertical, &width)) return rc;
+  }
+  AfterFirstCharacter(doc.fonts[static_cast<size_t>(ri)]);
+  return kOk;
+}
+
+ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t mode) {
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  TextStateRecord& t = gs->text;
+  int32_t ri = CurrentRecordIndex(*gs);
+  bool vertical = (t.selected.flags & kVerticalFormExists) != 0;
+  if (seg.count > 1) {
+    if (ErrorCode rc = PutCharSpacing(ctx, t.char_spacing.requested)) return rc;
+  }
+  gs = CurrentTextState(ctx);
+  if (ErrorCode rc = PutHorizScaling(ctx, gs->text.horizontal_scaling.requested)) return rc;
+  if (ErrorCode rc = PutLeading(ctx, CurrentTextState(ctx)->text.leading.requested)) return rc;
+  if (ErrorCode rc = PutRenderMode(ctx, CurrentTextState(ctx)->text.render_mode_requested)) return rc;
+  // Encode first: the font's kind may change with its first character.
+  std::vector<std::string> strings;
+  std::vector<std::vector<size_t>> spaces;
+  bool two_byte = false;
+  for (const SegmentPiece& p : seg.pieces) {
+    std::string bytes;
+    std::vector<size_t> space_at;
+    for (size_t i = 0; i < p.units.size(); ++i) {
+      uint16_t advance = i < p.advances.size() ? p.advances[i] : 0;
+      if (ErrorCode rc = EncodeUnit(ctx, ri, p.units[i], mode, advance, &bytes, &two_byte)) return rc;
+      if (p.units[i] == u' ') space_at.push_back(bytes.size());
+    }
+    strings.push_back(std::move(bytes));
+    spaces.push_back(std::move(space_at));
+  }
+  gs = CurrentTextState(ctx);
+  if (!two_byte) {
+    if (ErrorCode rc = PutWordSpacing(ctx, gs->text.word_spacing.requested)) return rc;
+  }
+  gs = CurrentTextState(ctx);
+  float rise = gs->text.rise.requested + gs->text.selected.rise;
+  gs->text.selected.rise = rise;
+  if (ErrorCode rc = EmitFontSelection(ctx, vertical)) return rc;
+  gs = CurrentTextState(ctx);
+  gs->text.selected.rise = rise - gs->text.rise.requested;
+  if (ErrorCode rc = WriteTextMatrix(ctx)) return rc;
+  gs = CurrentTextState(ctx);
+  TextStateRecord& ts = gs->text;
+  // Bold simulated by stroking the outline in the text colour.
+  bool bold = ts.font.request.weight > 500 && (ts.selected.style & kStyleRegular);
+  ColorValue saved_stroke = gs->stroke;
+  float saved_width = gs->line_width;
+  int32_t saved_mode = ts.render_mode_emitted;
+  if (bold) {
+    const std::array<float, 6>& m = ts.matrix;
+    float scale = m[0] != 0 ? std::fabs(m[0]) : m[1] != 0 ? std::fabs(m[1]) : 1.0f;
+    float width = scale * ts.font.size * 0.01f;
+    if (ErrorCode rc = EmitStrokeColor(ctx, ts.font.request.colorMode, ts.font.request.color)) return rc;
+    if (ErrorCode rc = PutRenderMode(ctx, 2)) return rc;
+    if (!(std::fabs(CurrentTextState(ctx)->line_width - width) <= 1e-3)) {
+      if (ErrorCode rc = EmitOperator(ctx, kOpLineWidth, {width})) return rc;
+      CurrentTextState(ctx)->line_width = width;
+    }
+  }
+  float size = CurrentTextState(ctx)->text.font_size_emitted;
+  int32_t space_number = 0;
+  float tw = CurrentTextState(ctx)->text.word_spacing.requested;
+  if (two_byte && tw != 0 && size > 0) space_number = static_cast<int32_t>(std::trunc(tw * 1000 / size));
+  auto put_string = [&](const std::string& s) -> ErrorCode {
+    if (two_byte) return PutHexString(ctx, reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    return PutLiteralString(ctx, s);
+  };
+  auto put_number = [&](int32_t n) { return PutInteger(ctx, vertical ? n : -n); };
+  bool array = seg.pieces.size() > 1 || space_number != 0 || seg.pieces[0].adjustment != 0;
+  int32_t category = 0;
+  if (!array) {
+    const char* name = nullptr;
+    if (ErrorCode rc = OperatorName(ctx, kOpShowText, &category, &name)) return rc;
+    if (ErrorCode rc = CheckInsertionState(ctx, category)) return rc;
+    if (ErrorCode rc = put_string(strings[0])) return rc;
+    if (ErrorCode rc = PutKeyword(ctx, name, KeywordMode::kSeparatedLine)) return rc;
+  } else {
+    const char* name = nullptr;
+    if (ErrorCode rc = OperatorName(ctx, kOpShowArray, &category, &name)) return rc;
+    if (ErrorCode rc = CheckInsertionState(ctx, category)) return rc;
+    if (ErrorCode rc = PutKeyword(ctx, "[", KeywordMode::kSeparated)) return rc;
+    for (size_t i = 0; i < strings.size(); ++i) {
+      if (seg.pieces[i].adjustment != 0) {
+        if (ErrorCode rc = put_number(seg.pieces[i].adjustment)) return rc;
+      }
+      // With two-byte codes Tw does not act, so each space carries its own number.
+      size_t from = 0;
+      for (size_t at : space_number ? spaces[i] : std::vector<size_t>{}) {
+        if (ErrorCode rc = put_string(strings[i].substr(from, at - from))) return rc;
+        if (ErrorCode rc = put_number(space_number)) return rc;
+        from = at;
+      }
+      if (from < strings[i].size() || from == 0) {
+        if (ErrorCode rc = put_string(strings[i].substr(from))) return rc;
+      }
+    }
+    if (ErrorCode rc = PutKeyword(ctx, "]", KeywordMode::kSeparated)) return rc;
+    if (ErrorCode rc = PutKeyword(ctx, name, KeywordMode::kSeparatedLine)) return rc;
+  }
+  if (bold) {
+    if (ErrorCode rc = PutRenderMode(ctx, saved_mode)) return rc;
+    // The stroke colour and width come back with the next operator that needs them.
+    CurrentTextState(ctx)->stroke = saved_stroke;
+    (void)saved_width;
+  }
+  return kOk;
+}
+
+// Which form writes the character in a CMap or one-byte font.
+ErrorCode ClassifyUnit(DocumentContext& ctx, int32_t ri, char16_t unit, FormClass* form) {
+  TextDocument& doc = Text(ctx);
+  const FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
+  *form = FormClass::kRun;
+  if (r.subtype == "TrueType") {
+    uint8_t byte = 0;
+    if (!ToWinAnsi(unit, &byte)) *form = FormClass::kIdentity;
+    return kOk;
+  }
+  if (r.subtype != "Type0") return kOk;
+  if (doc.encode_option && ((unit == u'~' && r.language == kJapanese) ||
+                            (unit == u'\\' && (r.language == kJapanese || r.language == kKorean)))) {
+    *form = FormClass::kIdentity;
+    return kOk;
+  }
+  if (pr_FindCid(r.cmap_info.id, unit) == 0) *form = FormClass::kIdentity;
+  return kOk;
+}
+
+// The selector of the Identity form: 4 (subset) or 3, refused under strict embedding
+// for a face that may not be embedded.
+ErrorCode IdentitySelector(DocumentContext& ctx, int32_t ri, int32_t* selector) {
+  TextDocument& doc = Text(ctx);
+  const FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
+  bool not_embeddable = r.font_kind == kKindRestricted || r.font_kind == kKindUnsupportedBits ||
+                        r.font_kind == kKindNotEmbeddable;
+  if (doc.embedding.unicode_cmap_for_glyphs && not_embeddable && doc.embedding.strict) {
+    ErrorCode code = r.font_kind == kKindRestricted ? kFontLicenseRestriction : kUnsupportedFontEmbedding;
+    return RecordDetailError(ctx, code, kMsgFontName, r.font_key.name);
+  }
+  *selector = doc.embedding.unicode_cmap_for_glyphs && !not_embeddable ? 4 : 3;
+  return kOk;
+}
+
+}  // namespace
+
+ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces) {
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  TextDocument& doc = Text(ctx);
+  int32_t ri = CurrentRecordIndex(*gs);
+  if (ri < 0) return kOk;
+  int32_t mode = pieces[0].text_mode;
+  uint8_t forced = doc.run.run.forced;
+  int32_t kind = doc.fonts[static_cast<size_t>(ri)].font_kind;
+  std::vector<Segment> segments;
+  auto add = [&](FormClass form, const TextRunPiece& p, size_t i, uint16_t advance) {
+    bool chunk_full = form == FormClass::kRun && !segments.empty() && segments.back().count >= kCidChunk &&
+                      doc.fonts[static_cast<size_t>(ri)].subtype == "Type0";
+    bool new_segment = segments.empty() || segments.back().form != form || chunk_full;
+    if (new_segment) segments.push_back(Segment{form, {}, 0});
+    Segment& seg = segments.back();
+    if (new_segment || i == 0) seg.pieces.push_back(SegmentPiece{{}, {}, i == 0 ? p.adjustment : 0});
+    seg.pieces.back().units.push_back(p.text[i]);
+    seg.pieces.back().advances.push_back(advance);
+    ++seg.count;
+  };
+  bool glyph_writer = IsGlyphKind(kind) || mode == kTextGlyphs || doc.fonts[static_cast<size_t>(ri)].subtype == "Type1";
+  if (glyph_writer && mode != kTextUnicode) {
+    if (ErrorCode rc = SelectFont(ctx, false, 1, 0, mode, forced)) return rc;
+    ri = CurrentRecordIndex(*CurrentTextState(ctx));
+  }
+  for (const TextRunPiece& p : pieces) {
+    for (size_t i = 0; i < p.text.size(); ++i) {
+      FormClass form = FormClass::kRun;
+      if (!glyph_writer) {
+        if (ErrorCode rc = ClassifyUnit(ctx, ri, p.text[i], &form)) return rc;
+      }
+      add(form, p, i, i < p.advances.size() ? p.advances[i] : 0);
+    }
+  }
+  // Cluster texts of the shown units go to the record that writes them.
+  auto merge_clusters = [&](int32_t record) {
+    FontRecord& r = doc.fonts[static_cast<size_t>(record)];
+    for (const TextRunPiece& p : pieces) {
+      for (const auto& [unit, text] : p.clusters) {
+        uint16_t glyph = unit;
+        if (mode == kTextClusters) {
+          zuf::CFS_FontInfo* info = nullptr;
+          bool missing = false;
+          if (GetCachedFontInfo(ctx, r.font_key.name, r.font_key.weight, r.font_key.italic, &info) == kOk)
+            QueryGlyphIndex(ctx, *info, r.font_key.name, unit, &glyph, &missing);
+        }
+        doc.fonts[static_cast<size_t>(record)].clusters.emplace(glyph, text);
+      }
+    }
+  };
+  if (mode != kTextUnicode) merge_clusters(ri);
+  for (size_t s = 0; s < segments.size(); ++s) {
+    const Segment& seg = segments[s];
+    if (seg.form == FormClass::kIdentity) {
+      int32_t selector = 3;
+      if (ErrorCode rc = IdentitySelector(ctx, ri, &selector)) return rc;
+      if (ErrorCode rc = SelectFont(ctx, false, selector, 0, mode, forced)) return rc;
+    }
+    if (ErrorCode rc = WriteSegmentStrings(ctx, seg, mode)) return rc;
+    if (seg.form == FormClass::kIdentity) {
+      if (ErrorCode rc = SelectFont(ctx, false, 0, 0, mode, forced)) return rc;
+    }
+  }
+  return kOk;
+}
+
+}  // namespace docforge

@@ -1,0 +1,71 @@
+// A whole document written through the pl_* interface, for tests of text output judged
+// by the independent readers.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "docforge.h"
+#include "pdf_check.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace docforge::test {
+
+inline FontRequest Request(const std::u16string& face, float size, int32_t weight = 400, uint32_t flags = 0) {
+  FontRequest r{};
+  for (size_t i = 0; i < face.size() && i < 79; ++i) r.face[i] = face[i];
+  r.size = size;
+  r.weight = weight;
+  r.flags = flags;
+  r.colorMode = 4097;
+  return r;
+}
+
+class TextDocumentFile {
+ public:
+  explicit TextDocumentFile(int32_t embed_mode = 1, int32_t version = PL_PDF14) : path_(dir_.file("text.pdf")) {
+    pl_Initial(&h, nullptr);
+    pl_SetPdfVersion(h, version);
+    EmbedOptions options{};
+    options.mode = embed_mode;
+    pl_PutEmbOpt(h, &options);
+    pl_OpenPdf(h, path_.c_str(), 0, 595, 842);
+    pl_CreatePage(h);
+  }
+  ~TextDocumentFile() { pl_Finish(&h); }
+  // Closes the page and the document; the result of pl_ClosePdf.
+  int Close() {
+    int rc = pl_ClosePage(h, 0);
+    int close = pl_ClosePdf(h);
+    if (const char* keep = std::getenv("PP_KEEP_PDF")) pptest::RunCommand({"cp", path_, keep});
+    return rc ? rc : close;
+  }
+  std::string Run(std::vector<std::string> argv) {
+    argv.push_back(path_);
+    if (argv[0] == "pdftotext" || argv[0] == "gs") argv.push_back("-");
+    return pptest::RunCommand(argv).out;
+  }
+  std::string PdfToText() { return Run({"pdftotext", "-layout"}); }
+  std::string PdfFonts() { return Run({"pdffonts"}); }
+  // The decompressed content of page 1.
+  std::string Content() {
+    return pptest::RunCommand({"/usr/bin/python3", "-c",
+                               "import pikepdf,sys\npdf=pikepdf.open(sys.argv[1])\n"
+                               "sys.stdout.write(pdf.pages[0].Contents.read_bytes().decode('latin-1') "
+                               "if not isinstance(pdf.pages[0].Contents, pikepdf.Array) else "
+                               "''.join(c.read_bytes().decode('latin-1') for c in pdf.pages[0].Contents))",
+                               path_})
+        .out;
+  }
+  const std::string& path() const { return path_; }
+
+  PL_HANDLE h = nullptr;
+
+ private:
+  pptest::TempDir dir_;
+  std::string path_;
+};
+
+}  // namespace docforge::test
