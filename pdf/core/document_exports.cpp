@@ -106,6 +106,7 @@ DOCFORGE_API int pl_Finish(PL_HANDLE* handle) {
       ctx->output.reset();
       RemoveOwnOutput(*ctx);
     }
+    ctx->interactive->ReleaseDocumentRecords(*ctx);
   } catch (...) {
   }
   delete ctx;

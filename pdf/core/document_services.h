@@ -64,10 +64,13 @@ class InteractiveServices {
   }
   virtual ErrorCode WriteAcroFormEntry(DocumentContext&) { return kOk; }
   virtual ErrorCode WriteNamesEntry(DocumentContext&) { return kOk; }
-  // The page's annotation records and tables are freed (page end, or pl_Finish).
+  // The page's annotation records and tables are freed (page end, or pl_Finish). The
+  // annotation memory pool stays: later steps of the document may still read it.
   virtual void FreePageRecords(DocumentContext&) {}
   // Annotation records kept for closed pages are destroyed (end of pl_ClosePdf).
   virtual void FreeKeptPageRecords(DocumentContext&) {}
+  // The document ends (pl_Finish): the annotation memory pool and every record go.
+  virtual void ReleaseDocumentRecords(DocumentContext&) {}
 };
 
 class GraphicsResourceServices {

@@ -63,6 +63,15 @@ ErrorCode RecordDetailError(DocumentContext& ctx, ErrorCode code, int prefix_ent
                      {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(prefix_entry), detail});
 }
 
+ErrorCode RecordLibraryError(DocumentContext& ctx, ErrorCode code, int name_prefix_entry,
+                             std::u16string_view name, std::u16string_view library_message,
+                             int location) {
+  return RecordError(ctx, code, kFormatLibrary,
+                     {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(name_prefix_entry), name,
+                      ErrorMessage(kMsgFunctionName), library_message, ErrorMessage(kMsgErrorLocation),
+                      location});
+}
+
 ErrorCode ReportMemoryError(DocumentContext& ctx, ErrorCode code) {
   if (code == kOk) return code;
   // A step that failed without recording (an allocation, or a code passed up from a

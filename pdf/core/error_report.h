@@ -51,6 +51,12 @@ ErrorCode RecordCodeError(DocumentContext& ctx, ErrorCode code);
 // "%ls\n%ls%ls": the code's message, then a prefix entry and one detail.
 ErrorCode RecordDetailError(DocumentContext& ctx, ErrorCode code, int prefix_entry,
                             std::u16string_view detail);
+// A failure inside the font service or the image library: "%ls\n%ls%ls\n%ls%ls\n%ls%d"
+// with the code's message, `name_prefix_entry` and the font or graphics name, "Function
+// name is : " and the library's own message, "Error location is : " and its location.
+ErrorCode RecordLibraryError(DocumentContext& ctx, ErrorCode code, int name_prefix_entry,
+                             std::u16string_view name, std::u16string_view library_message,
+                             int location);
 // For 3019 records "Memory Not Enough Error"; any other code keeps the message its step
 // recorded, or gets its own message when the step recorded nothing.
 ErrorCode ReportMemoryError(DocumentContext& ctx, ErrorCode code);

@@ -5,6 +5,7 @@
 
 #include "core/document_context.h"
 #include "core/output_sink.h"
+#include "core/serializer.h"
 #include "docforge.h"
 #include "graphics/content_gate.h"
 #include "pdf_check.h"
@@ -205,27 +206,43 @@ TEST(DocumentWriter, BlankPageHasNoContentsAndDrawnPageHasOneStream) {
   EXPECT_EQ(r.out, "[False, True] b'q 0.2 0.4 0.8 rg 10 10 50 30 re f Q'\n") << r.err;
 }
 
-// Drawing, another object written mid-page, more drawing: two content streams.
+// Drawing, a form XObject written mid-page (compressed and ASCII85-encoded), more
+// drawing that places the form: two content streams.
 TEST(DocumentWriter, ContentStreamSplitsAroundAnotherObject) {
   pptest::TempDir dir;
-  std::string path = WriteDocument(dir, {"split", PL_PDF14, {{595, 842, [](PL_HANDLE d) {
+  auto draw = [](PL_HANDLE d) {
     DocumentContext& ctx = *reinterpret_cast<DocumentContext*>(d);
     ASSERT_EQ(EmitOperator(ctx, kOpFillGray, {0.5f}), 0);
     ASSERT_EQ(EmitOperator(ctx, kOpRectangle, {0, 0, 100, 100}), 0);
     ASSERT_EQ(EmitOperator(ctx, kOpFill), 0);
     uint32_t number = NewObjectNumber(ctx);
     ASSERT_EQ(WriteObject(ctx, kKindFormXObject, number, [](DocumentContext& c) {
-      return OutPrintf(c, "<< /Example true >>\n");
+      if (ErrorCode rc = OutPrintf(c, "<< /Type /XObject /Subtype /Form /BBox [0 0 50 50]\n")) return rc;
+      std::string body = "0 0 1 rg 0 0 50 50 re f";
+      return WriteStreamObject(c, reinterpret_cast<const uint8_t*>(body.data()), body.size(),
+                               {StreamFilter::kFlate, StreamFilter::kASCII85});
     }), 0);
+    ctx.page.target.resources.forms[1] = {{number, 0}, true};
+    int32_t category;
+    const char* name;
+    ASSERT_EQ(OperatorName(ctx, kOpXObject, &category, &name), 0);
+    ASSERT_EQ(CheckInsertionState(ctx, category), 0);
+    ASSERT_EQ(PutName(ctx, "Fm1"), 0);
+    ASSERT_EQ(PutKeyword(ctx, name, KeywordMode::kSeparated), 0);
     ASSERT_EQ(EmitOperator(ctx, kOpRectangle, {200, 200, 100, 100}), 0);
     ASSERT_EQ(EmitOperator(ctx, kOpFill), 0);
-  }}}});
+  };
+  std::string path = WriteDocument(dir, {"split", PL_PDF14, {{595, 842, draw}}, 0,
+                                         [](PL_HANDLE d) { pl_PutASCIIFilter(d, 1); }});
   pptest::ExpectValidPdf(path);
   auto r = pptest::RunCommand({"/usr/bin/python3", "-c",
                                "import pikepdf,sys\np=pikepdf.open(sys.argv[1])\nc=p.pages[0].obj.Contents\n"
-                               "print(len(c), [bytes(s.read_bytes()) for s in c])",
+                               "f=p.pages[0].Resources.XObject.Fm1\n"
+                               "print(len(c), [bytes(s.read_bytes()) for s in c], bytes(f.read_bytes()), [str(x) for x in f.Filter])",
                                path});
-  EXPECT_EQ(r.out, "2 [b'0.5 g 0 0 100 100 re f', b'200 200 100 100 re f']\n") << r.err;
+  EXPECT_EQ(r.out, "2 [b'0.5 g 0 0 100 100 re f', b'/Fm1 Do 200 200 100 100 re f'] b'0 0 1 rg 0 0 50 50 re f' "
+                   "['/ASCII85Decode', '/FlateDecode']\n")
+      << r.err;
 }
 
 TEST(DocumentWriter, RecordedFailureRemovesTheFileAndIsReturned) {

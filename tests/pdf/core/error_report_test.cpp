@@ -49,6 +49,14 @@ TEST(ErrorMessages, CodesReachTheirTableTexts) {
   EXPECT_EQ(ErrorMessage(26), ErrorMessage(30));
 }
 
+TEST(ErrorMessages, LibraryFailuresCarryNameFunctionAndLocation) {
+  DocumentContext ctx;
+  EXPECT_EQ(RecordLibraryError(ctx, 1002, kMsgFontName, u"Arial", u"CFS_Truetype::GetTextWidth", 12), 1002);
+  EXPECT_EQ(ctx.last_message,
+            u"Font Module Error : Can't Get Character Width\nFont name is : Arial\n"
+            u"Function name is : CFS_Truetype::GetTextWidth\nError location is : 12");
+}
+
 TEST(ErrorMessages, MemoryFailureGetsItsMessage) {
   DocumentContext ctx;
   EXPECT_EQ(ReportMemoryError(ctx, kMemoryNotEnough), kMemoryNotEnough);
