@@ -208,10 +208,10 @@ ErrorCode FlushRun(DocumentContext& ctx) {
     float dy = run.pieces.back().end[1] - run.pieces.front().start[1];
     t.point[0] += dx;
     t.point[1] += dy;
-    for (auto* m : {&t.matrix, &t.matrix_emitted}) {
-      (*m)[4] += dx * t.matrix[0] + dy * t.matrix[2];
-      (*m)[5] += dx * t.matrix[1] + dy * t.matrix[3];
-    }
+    // Td counts from the line start, which showing text does not move: only the
+    // tracked position advances.
+    t.matrix[4] += dx * t.matrix[0] + dy * t.matrix[2];
+    t.matrix[5] += dx * t.matrix[1] + dy * t.matrix[3];
     run.pieces.resize(1);
     run.pieces[0].text.clear();
   }

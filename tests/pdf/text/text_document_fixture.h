@@ -33,6 +33,7 @@ class TextDocumentFile {
     pl_PutEmbOpt(h, &options);
     pl_OpenPdf(h, path_.c_str(), 0, 595, 842);
     pl_CreatePage(h);
+    pl_SetPagePaper(h, 595, 842);
   }
   ~TextDocumentFile() { pl_Finish(&h); }
   // Closes the page and the document; the result of pl_ClosePdf.

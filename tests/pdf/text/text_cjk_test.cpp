@@ -1,0 +1,102 @@
+// CJK text through predefined CMaps and Identity encodings, vertical writing and glyph
+// indices, judged by the readers.
+#include <gtest/gtest.h>
+
+#include "text_document_fixture.h"
+
+namespace docforge::test {
+namespace {
+
+std::string Squeeze(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != '\n' && c != '\f' && c != ' ') out += c;
+  return out;
+}
+
+void ShowColumn(PL_HANDLE h, const std::u16string& text, float x, float y, bool vertical) {
+  for (char16_t c : text) {
+    char16_t one[2] = {c, 0};
+    float w = 0;
+    ASSERT_EQ(pl_TextTo(h, x, y), 0);
+    ASSERT_EQ(pl_ShowTextU(h, one), 0);
+    ASSERT_EQ(pl_GetCharWidth(h, c, &w), 0);
+    if (vertical) y -= w;
+    else x += w;
+  }
+}
+
+struct CjkCase {
+  int32_t embed_mode;
+  int32_t version;
+  const char* encoding;
+  const char* embedded;
+};
+
+class CjkTextTest : public testing::TestWithParam<CjkCase> {};
+
+TEST_P(CjkTextTest, JapaneseTextComesBackUnchanged) {
+  TextDocumentFile doc(GetParam().embed_mode, GetParam().version);
+  FontRequest r = Request(u"IPAGothic", 14);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ShowColumn(doc.h, u"日本語のテキスト", 72, 700, false);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+  EXPECT_EQ(Squeeze(doc.PdfToText()), "日本語のテキスト");
+  std::string fonts = doc.PdfFonts();
+  EXPECT_NE(fonts.find(GetParam().encoding), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find(GetParam().embedded), std::string::npos) << fonts;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, CjkTextTest,
+                         testing::Values(CjkCase{1, PL_PDF13, "Identity-H", "yes yes yes"},
+                                         CjkCase{1, PL_PDF15, "Identity-H", "yes yes yes"},
+                                         CjkCase{0, PL_PDF14, "UniJIS-UCS2-H", "no  no  yes"}));
+
+TEST(VerticalText, JapaneseColumnUsesTheVerticalFormAndOneRun) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"IPAGothic", 14);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_SetWriteDirect(doc.h, 1, 0), 0);
+  ShowColumn(doc.h, u"縦書きの日本語", 300, 700, true);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+  EXPECT_EQ(Squeeze(doc.PdfToText()), "縦書きの日本語");
+  std::string fonts = doc.PdfFonts();
+  EXPECT_NE(fonts.find("Identity-V"), std::string::npos) << fonts;
+  std::string content = doc.Content();
+  size_t runs = 0;
+  for (size_t at = content.find("Tj"); at != std::string::npos; at = content.find("Tj", at + 1)) ++runs;
+  EXPECT_EQ(runs, 1u) << content;
+}
+
+TEST(GlyphText, GlyphIndicesWithClustersComeBackAsTheirText) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"DejaVu Sans", 12);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  std::string ids = pptest::RunCommand({"/usr/bin/python3", "-c",
+                                        "from fontTools.ttLib import TTFont\n"
+                                        "f=TTFont('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')\n"
+                                        "m=f.getBestCmap()\nprint(' '.join(str(f.getGlyphID(m[ord(c)])) "
+                                        "for c in 'Glyph'))"})
+                        .out;
+  std::vector<uint32_t> glyphs;
+  std::vector<ClusterRecord> clusters;
+  size_t at = 0;
+  for (uint16_t i = 0; i < 5; ++i) {
+    size_t next = ids.find_first_of(" \n", at);
+    glyphs.push_back((600u << 16) | static_cast<uint32_t>(std::stoul(ids.substr(at, next - at))));
+    clusters.push_back({i, i});
+    at = next + 1;
+  }
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  ASSERT_EQ(pl_ShowTextGI(doc.h, u"Glyph", 5, glyphs.data(), 5, clusters.data()), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+  EXPECT_EQ(Squeeze(doc.PdfToText()), "Glyph");
+  std::string fonts = doc.PdfFonts();
+  EXPECT_NE(fonts.find("yes yes yes"), std::string::npos) << fonts;
+}
+
+}  // namespace
+}  // namespace docforge::test

@@ -1,0 +1,191 @@
+// Operators of text in the content stream: font size and rise of superscript and
+// subscript, TJ adjustments, italic simulation, Td against Tm, decoration geometry, and
+// the refusals of the entry points.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "text_document_fixture.h"
+
+namespace docforge::test {
+namespace {
+
+bool Has(const std::string& content, const std::string& what) { return content.find(what) != std::string::npos; }
+
+TEST(TextOperators, SuperscriptAndSubscriptScaleTheSizeAndRiseOrSinkTheBaseline) {
+  TextDocumentFile doc(0);
+  FontRequest sup = Request(u"Liberation Sans", 12, 400, PL_FONT_SUPERSCRIPT);
+  ASSERT_EQ(pl_SetFont(doc.h, &sup), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"2"), 0);
+  FontRequest sub = Request(u"Liberation Sans", 12, 400, PL_FONT_SUBSCRIPT);
+  ASSERT_EQ(pl_SetFont(doc.h, &sub), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 90, 700), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"3"), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  std::string content = doc.Content();
+  EXPECT_TRUE(Has(content, "7.872 Tf")) << content;
+  EXPECT_TRUE(Has(content, "2.047 Ts")) << content;
+  EXPECT_TRUE(Has(content, "-0.441 Ts")) << content;
+  EXPECT_EQ(content.find("nan"), std::string::npos);
+  EXPECT_EQ(content.find("inf"), std::string::npos);
+}
+
+TEST(TextOperators, GapOnOneBaselineBecomesATjNumberScaledByHorizontalScaling) {
+  for (float scaling : {100.0f, 50.0f}) {
+    TextDocumentFile doc(1);
+    FontRequest r = Request(u"Liberation Sans", 10);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_SetTextParas(doc.h, PL_TEXT_HORIZ_SCALING, scaling), 0);
+    float w = 0;
+    ASSERT_EQ(pl_GetStrWidthU(doc.h, u"A", &w), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+    ASSERT_EQ(pl_ShowTextU(doc.h, u"A"), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 72 + w + 1, 700), 0);
+    ASSERT_EQ(pl_ShowTextU(doc.h, u"B"), 0);
+    ASSERT_EQ(doc.Close(), 0);
+    std::string content = doc.Content();
+    EXPECT_TRUE(Has(content, scaling == 100 ? "> -100 <" : "> -200 <")) << content;
+    EXPECT_TRUE(Has(content, "] TJ")) << content;
+    pptest::ExpectValidPdf(doc.path());
+  }
+}
+
+TEST(TextOperators, BaselineChangeStartsANewRunWithTd) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"DejaVu Sans", 10);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"one"), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 699.998f), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"two"), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 680), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"three"), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  std::string content = doc.Content();
+  EXPECT_TRUE(Has(content, "72 700 Td")) << content;
+  EXPECT_TRUE(Has(content, "0 -0.002 Td")) << content;
+  EXPECT_TRUE(Has(content, "0 -19.998 Td")) << content;
+  EXPECT_FALSE(Has(content, "Tm")) << content;
+  pptest::ExpectValidPdf(doc.path());
+}
+
+TEST(TextOperators, ItalicRequestOnAnUprightFaceShearsTheTextMatrix) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"IPAGothic", 10, 400, PL_FONT_ITALIC);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"abc"), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  std::string content = doc.Content();
+  EXPECT_TRUE(Has(content, "1 0 0.325 1 72 700 Tm")) << content;
+  pptest::ExpectValidPdf(doc.path());
+}
+
+TEST(TextOperators, UnderlineOfType4IsDashedAndLiesBelowTheBaseline) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Liberation Sans", 20, 400, PL_FONT_UNDERLINE);
+  r.decorations[1].type = 4;
+  r.decorations[1].colorMode = 4096;
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 100, 500), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"under"), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  std::string content = doc.Content();
+  EXPECT_TRUE(Has(content, "[ 1.5 1.5 ] 0 d")) << content;
+  EXPECT_TRUE(Has(content, "2 w")) << content;
+  EXPECT_TRUE(Has(content, "100 497.5 m")) << content;
+  EXPECT_TRUE(Has(content, "0 0 0 RG")) << content;
+  pptest::ExpectValidPdf(doc.path());
+}
+
+TEST(TextOperators, NextLineWritesThePendingRunFirst) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Liberation Sans", 10);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_SetTextParas(doc.h, PL_TEXT_LEADING, 12), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"first"), 0);
+  ASSERT_EQ(pl_NextLine(doc.h), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  std::string content = doc.Content();
+  size_t tj = content.find("Tj");
+  size_t tstar = content.find("T*");
+  ASSERT_NE(tj, std::string::npos) << content;
+  ASSERT_NE(tstar, std::string::npos) << content;
+  EXPECT_LT(tj, tstar) << content;
+  pptest::ExpectValidPdf(doc.path());
+}
+
+TEST(TextEntryPoints, RefuseNullPointersBadCountsSizesAndRenderModes) {
+  TextDocumentFile doc(1);
+  EXPECT_EQ(pl_SetFont(doc.h, nullptr), 3027);
+  FontRequest zero = Request(u"Liberation Sans", 0);
+  EXPECT_EQ(pl_SetFont(doc.h, &zero), 3010);
+  EXPECT_EQ(pl_ShowTextU(doc.h, nullptr), 3027);
+  uint32_t glyphs[1] = {36};
+  EXPECT_EQ(pl_ShowTextGI(doc.h, u"A", 1, nullptr, 0, nullptr), 3027);
+  EXPECT_EQ(pl_ShowTextGI(doc.h, u"A", -1, glyphs, 0, nullptr), 3010);
+  ClusterRecord beyond[1] = {{5, 0}};
+  EXPECT_EQ(pl_ShowTextGI(doc.h, u"A", 1, glyphs, 1, beyond), 3010);
+  EXPECT_EQ(pl_SetTextParas(doc.h, PL_TEXT_RENDER_MODE, 8), 3010);
+  EXPECT_EQ(pl_SetTextParas(doc.h, 101, 1), 3010);
+  FontRequest missing = Request(u"No Such Family Anywhere", 10);
+  EXPECT_EQ(pl_SetFont(doc.h, &missing), 1001);
+  std::u16string message = pl_GetErrorMessage(doc.h);
+  EXPECT_NE(message.find(u"Font Module Error : Font Not Found"), std::u16string::npos);
+}
+
+TEST(TextMeasurement, WidthsFollowSizeSpacingAndScaling) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Liberation Sans", 10);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  float ab = 0, spaced = 0, half = 0, a = 0;
+  ASSERT_EQ(pl_GetStrWidthU(doc.h, u"AB", &ab), 0);
+  EXPECT_NEAR(ab, 13.34f, 1e-3);
+  ASSERT_EQ(pl_SetTextParas(doc.h, PL_TEXT_CHAR_SPACING, 1), 0);
+  ASSERT_EQ(pl_SetTextParas(doc.h, PL_TEXT_WORD_SPACING, 2), 0);
+  ASSERT_EQ(pl_GetStrWidthU(doc.h, u"A B", &spaced), 0);
+  EXPECT_NEAR(spaced, (667 + 278 + 667) * 0.01f + 3 * 1 + 1 * 2, 1e-3);
+  ASSERT_EQ(pl_SetTextParas(doc.h, PL_TEXT_CHAR_SPACING, 0), 0);
+  ASSERT_EQ(pl_SetTextParas(doc.h, PL_TEXT_WORD_SPACING, 0), 0);
+  ASSERT_EQ(pl_SetTextParas(doc.h, PL_TEXT_HORIZ_SCALING, 50), 0);
+  ASSERT_EQ(pl_GetStrWidthU(doc.h, u"AB", &half), 0);
+  EXPECT_NEAR(half, 6.67f, 1e-3);
+  ASSERT_EQ(pl_GetCharWidth(doc.h, u'A', &a), 0);
+  EXPECT_NEAR(a, 3.335f, 1e-3);
+}
+
+TEST(TextMeasurement, MissingGlyphIsRecordedWithItsFontAndHasTheMissingWidth) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Liberation Sans", 10);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  float w = -1;
+  ASSERT_EQ(pl_GetCharWidth(doc.h, 0x4E00, &w), 0);
+  EXPECT_GE(w, 0);
+  EXPECT_LT(w, 10);
+  uint16_t ch = 0;
+  ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &ch), 0);
+  EXPECT_EQ(ch, 0x4E00);
+  char16_t name[80];
+  ASSERT_EQ(pl_GetCurAssignedFont(doc.h, name), 0);
+  EXPECT_EQ(std::u16string(name), u"Liberation Sans");
+}
+
+TEST(CodeConversion, SizeQueryAndEncodingChecks) {
+  TextDocumentFile doc(1);
+  CodeConvParams in{0, 0, 0, 10}, out{};
+  ASSERT_EQ(pl_CodeConv(doc.h, "abcdefghij", &in, nullptr, &out), 0);
+  EXPECT_EQ(out.length, 11);
+  CodeConvParams bad{2, 3, 0, 4};
+  EXPECT_EQ(pl_CodeConv(doc.h, "abcd", &bad, nullptr, &out), 3012);
+  CodeConvParams utf8{1, 8, 0, 3};
+  char16_t buffer[8] = {};
+  ASSERT_EQ(pl_CodeConv(doc.h, "a\xC3\xA9", &utf8, buffer, &out), 0);
+  EXPECT_EQ(out.length, 2);
+  EXPECT_EQ(buffer[0], u'a');
+  EXPECT_EQ(buffer[1], u'\u00e9');
+}
+
+}  // namespace
+}  // namespace docforge::test
