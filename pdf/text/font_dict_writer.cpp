@@ -329,7 +329,10 @@ ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position) {
     }
     BuildSimpleWidths(r.used_codes, r.default_width, real, &r.widths, &r.first_char, &r.last_char);
   }
-  if (r.text_mode != kTextUnicode || r.subtype != "TrueType") {
+  // Readers map the CIDs of a predefined CJK CMap through its collection, and a
+  // ToUnicode beside such a CMap trips some of them, so only Identity forms carry one.
+  bool predefined_cmap = r.subtype == "Type0" && r.encoding.name.rfind("Identity-", 0) != 0;
+  if (r.text_mode != kTextUnicode || (r.subtype != "TrueType" && !predefined_cmap)) {
     if (ErrorCode rc = BuildToUnicode(ctx, r, position)) return rc;
   }
   const NameListEntry* listed =
