@@ -410,6 +410,13 @@ DOCFORGE_API void pl_PutCompressOpt2(PL_HANDLE handle, const CompressOptions2* o
 DOCFORGE_API void pl_PutDownSampling(PL_HANDLE handle, const DownsampleOptions* options);
 /* ---- end of images ----------------------------------------------------------------- */
 
+/* ---- Page graphics: colour, colour spaces, ICC profiles, functions, shadings, patterns ---- */
+
+/* Colour by operator code: 8 g, 9 G (gray c1), 10 k, 11 K (CMYK c1..c4), 12 rg, 13 RG (RGB
+ * c1..c3), 14 sc, 15 SC (the values of the selected colour space); another mode gives
+ * 3006. */
+DOCFORGE_API int pl_SetColor(PL_HANDLE handle, int32_t mode, float c1, float c2, float c3, float c4);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,85 @@
+// Renders the pages of a PDF at 72 dpi with pdftoppm and mutool draw and reads pixels
+// at PDF coordinates, so drawing tests can judge colours at sampled points.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "temp_dir.h"
+
+namespace docforge::test {
+
+using Rgb = std::array<int, 3>;
+
+// A binary PPM (P6, maxval 255).
+struct Raster {
+  int width = 0, height = 0;
+  std::vector<uint8_t> data;
+  // The pixel under PDF point (x, y) of a page rendered at 72 dpi.
+  Rgb At(float x, float y) const {
+    int px = static_cast<int>(x), py = height - 1 - static_cast<int>(y);
+    if (px < 0 || py < 0 || px >= width || py >= height) return {-1, -1, -1};
+    size_t at = (static_cast<size_t>(py) * width + px) * 3;
+    return {data[at], data[at + 1], data[at + 2]};
+  }
+};
+
+inline Raster ReadPpm(const std::string& path) {
+  Raster r;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> r.width >> r.height >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255) return Raster{};
+  r.data.resize(static_cast<size_t>(r.width) * r.height * 3);
+  in.read(reinterpret_cast<char*>(r.data.data()), static_cast<std::streamsize>(r.data.size()));
+  return r;
+}
+
+// Every page rendered by each renderer, in page order.
+struct Renders {
+  std::vector<Raster> poppler, mupdf;
+};
+
+inline Renders RenderPages(const std::string& pdf, int pages, const pptest::TempDir& dir) {
+  Renders out;
+  pptest::RunCommand({"pdftoppm", "-r", "72", pdf, dir.file("pp")});
+  pptest::RunCommand({"mutool", "draw", "-q", "-r", "72", "-o", dir.file("mu%d.ppm"), pdf});
+  int digits = pages >= 100 ? 3 : pages >= 10 ? 2 : 1;
+  for (int i = 1; i <= pages; ++i) {
+    std::string n = std::to_string(i);
+    out.poppler.push_back(ReadPpm(dir.file("pp-" + std::string(digits - n.size(), '0') + n + ".ppm")));
+    out.mupdf.push_back(ReadPpm(dir.file("mu" + n + ".ppm")));
+  }
+  return out;
+}
+
+inline bool Near(const Rgb& a, const Rgb& b, int tolerance) {
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(a[i] - b[i]) > tolerance) return false;
+  }
+  return true;
+}
+
+inline std::string ToText(const Rgb& c) {
+  std::ostringstream s;
+  s << "(" << c[0] << "," << c[1] << "," << c[2] << ")";
+  return s.str();
+}
+
+// Runs the content-stream check over every page and form of a PDF: "" when q/Q balance,
+// every painting operator follows a path and no state operator repeats its value.
+inline std::string CheckContentStreams(const std::string& pdf) {
+  auto r = pptest::RunCommand(
+      {"/usr/bin/python3", pptest::SourcePath("tests/pdf/graphics/paint/content_check.py"), pdf});
+  return r.exit_code == 0 ? r.out : "content check failed: " + r.out + r.err;
+}
+
+}  // namespace docforge::test
