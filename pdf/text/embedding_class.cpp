@@ -110,9 +110,11 @@ void AdjustForSelector(EmbedClass& value, bool embedded, int32_t r) {
   if (embedded) {
     switch (r) {
       case 1: value.kind = kKindToSubset; break;
+      // Glyph indices mean nothing without the program, so an embeddable face's Identity
+      // form always carries its subset.
+      case 2:
+      case 3:
       case 4: value.kind = kKindSubsetRequested; break;
-      case 2: value.kind = kKindIdentityRequested; break;
-      case 3: value.kind = kKindIdentityUnicode; break;
       default:
         if (value.kind != kKindToSubset && value.kind != kKindIdentityRequested) value.kind = kKindNotEmbedded;
     }

@@ -60,3 +60,94 @@ INSTANTIATE_TEST_SUITE_P(Faces, LatinSubsetTest,
 
 }  // namespace
 }  // namespace docforge::test
+
+namespace docforge::test {
+namespace {
+
+class VersionTest : public testing::TestWithParam<int32_t> {};
+
+TEST_P(VersionTest, EmbeddedLatinTextPassesAtEveryVersionAndGhostscriptReadsIt) {
+  TextDocumentFile doc(1, GetParam());
+  FontRequest r = Request(u"DejaVu Sans", 11);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ShowByCharacter(doc.h, u"Version check", 72, 700);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+  std::string gs = pptest::RunCommand({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=txtwrite", "-sOutputFile=-",
+                                       doc.path()})
+                       .out;
+  EXPECT_NE(gs.find("Version check"), std::string::npos) << gs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, VersionTest, testing::Values(PL_PDF13, PL_PDF14, PL_PDF15));
+
+TEST(TextBoxes, EveryGlyphBoxAdvances) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Liberation Sans", 12);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ShowByCharacter(doc.h, u"0000 1111", 72, 700);
+  ASSERT_EQ(doc.Close(), 0);
+  std::string boxes = doc.Run({"pdftotext", "-bbox"});
+  std::vector<double> x_min;
+  for (size_t at = boxes.find("xMin=\""); at != std::string::npos; at = boxes.find("xMin=\"", at + 1)) {
+    size_t start = at + 6;
+    if (boxes.compare(at - 6, 6, "<page ") == 0) continue;
+    x_min.push_back(std::stod(boxes.substr(start, boxes.find('"', start) - start)));
+  }
+  ASSERT_EQ(x_min.size(), 2u) << boxes;  // two words
+  EXPECT_LT(x_min[0], x_min[1]);
+  std::string glyphs = doc.Run({"pdftotext", "-bbox-layout"});
+  EXPECT_NE(glyphs.find("0000"), std::string::npos);
+  EXPECT_NE(glyphs.find("1111"), std::string::npos);
+}
+
+TEST(TextRendering, EmbeddedSubsetRendersTheSameWithoutTheMachinesFonts) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Liberation Sans", 24);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ShowByCharacter(doc.h, u"Same pixels", 72, 700);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::TempDir dir;
+  std::string empty = dir.file("fonts.conf");
+  pptest::RunCommand({"/bin/sh", "-c", "printf '<?xml version=\"1.0\"?><fontconfig></fontconfig>' > " + empty});
+  std::string with = pptest::RunCommand({"pdftoppm", "-r", "50", "-gray", doc.path()}).out;
+  std::string without =
+      pptest::RunCommand({"/usr/bin/env", "FONTCONFIG_FILE=" + empty, "pdftoppm", "-r", "50", "-gray", doc.path()})
+          .out;
+  ASSERT_FALSE(with.empty());
+  EXPECT_TRUE(with == without);
+}
+
+TEST(OneByteFonts, CharactersOutsideWinAnsiGoThroughTheIdentityForm) {
+  TextDocumentFile doc(0);
+  FontRequest r = Request(u"Liberation Sans", 12);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"A\u03a9B\u20ac"), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+  EXPECT_EQ(Squeeze(doc.PdfToText()), "A\u03a9B\u20ac");
+  std::string fonts = doc.PdfFonts();
+  EXPECT_NE(fonts.find("WinAnsi"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("Identity-H"), std::string::npos) << fonts;
+}
+
+TEST(RotatedText, ConcatenatedMatrixAndBoldSimulationKeepTheText) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"IPAGothic", 12, 700);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_PushState(doc.h), 0);
+  ASSERT_EQ(pl_SetCm(doc.h, 0, 1, -1, 0, 300, 300), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 0, 0), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"Turned"), 0);
+  ASSERT_EQ(pl_PopState(doc.h), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+  std::string content = doc.Content();
+  EXPECT_NE(content.find("0 1 -1 0 300 300 cm"), std::string::npos) << content;
+  EXPECT_NE(content.find("2 Tr"), std::string::npos) << content;
+  EXPECT_NE(doc.Run({"pdftotext", "-raw"}).find("Turned"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace docforge::test
