@@ -34,7 +34,7 @@ class CFS_BaseFont {
   // its own GSUB model, outline parser and code map on demand.
   virtual std::unique_ptr<CFS_BaseFont> Clone() const = 0;
 
-  // ---- the operations of every font class (slots 1..32) ----
+  // ---- the operations of every font class ----
   // Glyph ids of the text. 0; -1 when some characters had no glyph; 4 when stop mode
   // met a missing character; else an error.
   virtual int GetTrueTypeGlyphIndex(const char16_t* text, int count, bool stopAtMissing,

@@ -1,4 +1,4 @@
-// CFS_Truetype: the embedding slots, which hand the face to the subset writer.
+// CFS_Truetype: the embedding operations, which hand the face to the subset writer.
 #include <string_view>
 
 #include "programs/truetype/truetype_font.h"
@@ -8,24 +8,24 @@ namespace zuf {
 
 namespace {
 
-struct EmbeddingSlot {
+struct EmbeddingSite {
   const char* message;
   int readIndex;       // a file error
   int malformedIndex;  // malformed source data
 };
-constexpr EmbeddingSlot kEmbInfo{"CFS_Truetype::GetFontEmbInfo", 160, 163};
-constexpr EmbeddingSlot kEmbAndPos{"CFS_Truetype::GetFontEmbAndPosInfo", 161, 164};
-constexpr EmbeddingSlot kEmbAndPos4G{"CFS_Truetype::GetFontEmbAndPosInfo4GIndex", 162, 165};
+constexpr EmbeddingSite kEmbInfo{"CFS_Truetype::GetFontEmbInfo", 160, 163};
+constexpr EmbeddingSite kEmbAndPos{"CFS_Truetype::GetFontEmbAndPosInfo", 161, 164};
+constexpr EmbeddingSite kEmbAndPos4G{"CFS_Truetype::GetFontEmbAndPosInfo4GIndex", 162, 165};
 
 }  // namespace
 
 int CFS_Truetype::WriteSubset(const uint16_t* glyphs, int count, FS_CMemBlock* out,
                               const FS_GLYPH_CHAR_MAP* charMap, FS_GLYF_POS_INFO* pos) {
-  const EmbeddingSlot& slot = pos ? (charMap ? kEmbAndPos : kEmbAndPos4G) : kEmbInfo;
+  const EmbeddingSite& site = pos ? (charMap ? kEmbAndPos : kEmbAndPos4G) : kEmbInfo;
   if (pos) *pos = FS_GLYF_POS_INFO{};
   // A CFF face has no glyf and loca for this writer.
   if (tables_->isCff && !ServesCffOutlines())
-    return SetError(slot.message, slot.malformedIndex, FS_ERR_MALFORMED);
+    return SetError(site.message, site.malformedIndex, FS_ERR_MALFORMED);
   CFS_FontFile reader;
   reader.SetByteMode(true);
   reader.Open(filePath_.GetNarrow());
@@ -47,12 +47,12 @@ int CFS_Truetype::WriteSubset(const uint16_t* glyphs, int count, FS_CMemBlock* o
         rc = writer.WriteGlyphsWithPositions(out, reader, pos, SubsetBaseOffset());
     }
   } catch (FS_ERROR code) {
-    return SetError(slot.message, slot.readIndex, code);
+    return SetError(site.message, site.readIndex, code);
   } catch (const std::bad_alloc&) {
-    return SetError(slot.message, slot.readIndex, FS_ERR_READ);
+    return SetError(site.message, site.readIndex, FS_ERR_READ);
   }
-  if (rc == FS_ERR_MALFORMED) return SetError(slot.message, slot.malformedIndex, rc);
-  if (rc) return SetError(slot.message, slot.readIndex, rc);
+  if (rc == FS_ERR_MALFORMED) return SetError(site.message, site.malformedIndex, rc);
+  if (rc) return SetError(site.message, site.readIndex, rc);
   return 0;
 }
 

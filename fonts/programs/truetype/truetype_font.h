@@ -143,7 +143,7 @@ class CFS_Truetype : public CFS_BaseFont {
   virtual bool ServesCffOutlines() const { return false; }
   // Byte offset added to every table position while subsetting (resource forks).
   virtual uint32_t SubsetBaseOffset() const { return 0; }
-  // Shared by the three embedding slots.
+  // Shared by the three embedding operations.
   int WriteSubset(const uint16_t* glyphs, int count, FS_CMemBlock* out,
                   const FS_GLYPH_CHAR_MAP* charMap, FS_GLYF_POS_INFO* pos);
   // The glyph of the OS/2 default character, 0 when it has none.
