@@ -119,6 +119,9 @@ ErrorCode PlaceImage(DocumentContext& ctx, ImageRecord& record, float x, float y
   }
   if (record.must_write) {
     if (ErrorCode rc = WritePendingMasks(ctx, record)) return rc;
+    // A record writing a second object (placed at another effective size) takes a new
+    // image number, so that the content names the new object and not its first one.
+    if (record.xobject.object.number != 0) record.xobject.image_number = ++ctx.images.image_counter;
     record.xobject.object = {NewObjectNumber(ctx), 0};
     ErrorCode rc = record.mask_kind == kMaskFile ? ConvertMaskedImageSamples(ctx, record)
                                                  : ConvertImageSamples(ctx, record);
@@ -150,6 +153,7 @@ ErrorCode PlaceMaskImage(DocumentContext& ctx, ImageRecord& record, float w, flo
     }
   }
   if (record.must_write) {
+    if (record.xobject.object.number != 0) record.xobject.image_number = ++ctx.images.image_counter;
     record.xobject.object = {NewObjectNumber(ctx), 0};
     record.columns = width;  // the cache knows a stencil by its effective width
     RememberWrittenImage(ctx, record);

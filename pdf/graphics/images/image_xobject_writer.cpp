@@ -65,7 +65,6 @@ ErrorCode WriteFilters(DocumentContext& ctx, ImageRecord& record) {
   if (f.size() > 1) text += "[";
   for (auto it = f.rbegin(); it != f.rend(); ++it) text += std::string(" /") + FilterName(*it);
   if (f.size() > 1) text += " ]\n";
-  else text += "\n";
   f.clear();
   return OutPrintf(ctx, "%s", text.c_str());
 }
