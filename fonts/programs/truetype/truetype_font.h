@@ -148,7 +148,7 @@ class CFS_Truetype : public CFS_BaseFont {
                   const FS_GLYPH_CHAR_MAP* charMap, FS_GLYF_POS_INFO* pos);
   // The glyph of the OS/2 default character, 0 when it has none.
   uint16_t DefaultGlyph(bool vertical);
-  // Slots 8 and 9 after the glyph is known.
+  // The outline operations after the glyph is known.
   int FillOutline(uint16_t glyph, bool vertical, PfbBoundaryBox& box, PfbGlyphMetrics& metrics,
                   FS_TYPE1_GLYF_INFO& info);
   // Creates the outline parser on first use; false when it cannot be made.
