@@ -4,38 +4,13 @@
 #include "core/document_context.h"
 #include "core/serializer.h"
 #include "graphics/content_gate.h"
+#include "graphics/paint/line_style.h"
 #include "text/font_selection.h"
 #include "text/text_run.h"
 #include "text/text_state_ops.h"
 
 namespace docforge {
 namespace {
-
-bool DashEqual(const DashPattern& a, const std::vector<float>& array, float phase) {
-  if (a.array.empty() && array.empty()) return true;
-  if (a.array != array) return false;
-  return std::fabs(a.phase - phase) <= 1e-3f;
-}
-
-ErrorCode WriteDash(DocumentContext& ctx, const std::vector<float>& array, float phase) {
-  GraphicsStateRecord* gs = CurrentTextState(ctx);
-  if (DashEqual(gs->dash, array, phase)) return kOk;
-  int32_t category = 0;
-  const char* name = nullptr;
-  if (ErrorCode rc = OperatorName(ctx, kOpDash, &category, &name)) return rc;
-  if (ErrorCode rc = CheckInsertionState(ctx, category)) return rc;
-  if (ErrorCode rc = PutKeyword(ctx, "[", KeywordMode::kSeparated)) return rc;
-  for (float v : array) {
-    if (ErrorCode rc = PutReal(ctx, v, 3)) return rc;
-  }
-  if (ErrorCode rc = PutKeyword(ctx, "]", KeywordMode::kSeparated)) return rc;
-  if (ErrorCode rc = PutReal(ctx, phase, 3)) return rc;
-  if (ErrorCode rc = PutKeyword(ctx, name, KeywordMode::kSeparated)) return rc;
-  gs = CurrentTextState(ctx);
-  gs->dash.array = array;
-  gs->dash.phase = phase;
-  return kOk;
-}
 
 // Positions across the line in text space, relative to the run's start, by decoration
 // (record 2, 3, 1) and direction; the double line's two positions follow.
@@ -68,11 +43,8 @@ ErrorCode DrawDecorations(DocumentContext& ctx, const std::vector<TextRunPiece>&
     if (!(flags & PL_FONT_KEEP_COLORS)) {
       if (ErrorCode rc = EmitStrokeColor(ctx, d.color_mode, d.color.data())) return rc;
     }
-    if (ErrorCode rc = WriteDash(ctx, d.dash, d.phase)) return rc;
-    if (std::fabs(CurrentTextState(ctx)->line_width - d.width) > 1e-3f) {
-      if (ErrorCode rc = EmitOperator(ctx, kOpLineWidth, {d.width})) return rc;
-      CurrentTextState(ctx)->line_width = d.width;
-    }
+    if (ErrorCode rc = EmitDash(ctx, DashPattern{d.dash, d.phase})) return rc;
+    if (ErrorCode rc = EmitLineWidth(ctx, d.width)) return rc;
     const LinePlace& place = kPlaces[k][direction < 0 || direction > 2 ? 0 : direction];
     std::vector<float> across = d.type == 2 ? std::vector<float>{place.first, place.second}
                                             : std::vector<float>{place.single};
@@ -97,7 +69,7 @@ ErrorCode DrawDecorations(DocumentContext& ctx, const std::vector<TextRunPiece>&
       if (ErrorCode rc = EmitOperator(ctx, kOpStroke)) return rc;
     }
   }
-  return WriteDash(ctx, saved.array, saved.phase);
+  return EmitDash(ctx, saved);
 }
 
 }  // namespace docforge

@@ -5,6 +5,7 @@
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "graphics/content_gate.h"
+#include "graphics/paint/color_emitters.h"
 #include "rktlink.h"
 #include "text/font_forms.h"
 #include "text/font_names.h"
@@ -73,36 +74,13 @@ int32_t SelectorFor(DocumentContext& ctx, int32_t kind, int32_t text_mode, bool 
   return 0;
 }
 
+// The request's colour modes: 4096 RGB, 4098 CMYK, anything else gray.
 ErrorCode EmitColor(DocumentContext& ctx, bool fill, int32_t mode, const float* c) {
-  GraphicsStateRecord* gs = CurrentTextState(ctx);
-  if (!gs) return kOk;
-  ColorValue value;
-  int32_t op;
-  size_t count;
-  if (mode == kDeviceRGB) {
-    value.kind = kDeviceRGB;
-    op = fill ? kOpFillRgb : kOpStrokeRgb;
-    count = 3;
-  } else if (mode == kDeviceCMYK) {
-    value.kind = kDeviceCMYK;
-    op = fill ? kOpFillCmyk : kOpStrokeCmyk;
-    count = 4;
-  } else {
-    value.kind = kDeviceGray;
-    op = fill ? kOpFillGray : kOpStrokeGray;
-    count = 1;
-  }
-  for (size_t i = 0; i < count; ++i) value.components[i] = c[i];
-  ColorValue& current = fill ? gs->fill : gs->stroke;
-  if (current.kind == value.kind && current.components == value.components) return kOk;
-  const auto& v = value.components;
-  ErrorCode rc = count == 3   ? EmitOperator(ctx, op, {v[0], v[1], v[2]})
-                 : count == 4 ? EmitOperator(ctx, op, {v[0], v[1], v[2], v[3]})
-                              : EmitOperator(ctx, op, {v[0]});
-  if (rc) return rc;
-  gs = CurrentTextState(ctx);
-  (fill ? gs->fill : gs->stroke) = value;
-  return kOk;
+  if (!CurrentTextState(ctx)) return kOk;
+  PaintSide side = fill ? PaintSide::kFill : PaintSide::kStroke;
+  if (mode == kDeviceRGB) return EmitRGB(ctx, side, c[0], c[1], c[2]);
+  if (mode == kDeviceCMYK) return EmitCMYK(ctx, side, c[0], c[1], c[2], c[3]);
+  return EmitGray(ctx, side, c[0]);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/serializer.h"
 #include "core/text_encoding.h"
 #include "graphics/content_gate.h"
+#include "graphics/paint/line_style.h"
 #include "text/font_forms.h"
 #include "text/font_selection.h"
 #include "text/font_service.h"
@@ -167,10 +168,7 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
     float width = scale * ts.font.size * 0.01f;
     if (ErrorCode rc = EmitStrokeColor(ctx, ts.font.request.colorMode, ts.font.request.color)) return rc;
     if (ErrorCode rc = PutRenderMode(ctx, 2)) return rc;
-    if (!(std::fabs(CurrentTextState(ctx)->line_width - width) <= 1e-3)) {
-      if (ErrorCode rc = EmitOperator(ctx, kOpLineWidth, {width})) return rc;
-      CurrentTextState(ctx)->line_width = width;
-    }
+    if (ErrorCode rc = EmitLineWidth(ctx, width)) return rc;
   }
   float size = CurrentTextState(ctx)->text.font_size_emitted;
   int32_t space_number = 0;

@@ -92,7 +92,7 @@ TEST(TextOperators, UnderlineOfType4IsDashedAndLiesBelowTheBaseline) {
   ASSERT_EQ(pl_ShowTextU(doc.h, u"under"), 0);
   ASSERT_EQ(doc.Close(), 0);
   std::string content = doc.Content();
-  EXPECT_TRUE(Has(content, "[ 1.5 1.5 ] 0 d")) << content;
+  EXPECT_TRUE(Has(content, "1.5 1.5] 0 d")) << content;
   EXPECT_TRUE(Has(content, "2 w")) << content;
   EXPECT_TRUE(Has(content, "100 497.5 m")) << content;
   EXPECT_TRUE(Has(content, "0 0 0 RG")) << content;
