@@ -416,6 +416,13 @@ DOCFORGE_API void pl_PutDownSampling(PL_HANDLE handle, const DownsampleOptions* 
  * c1..c3), 14 sc, 15 SC (the values of the selected colour space); another mode gives
  * 3006. */
 DOCFORGE_API int pl_SetColor(PL_HANDLE handle, int32_t mode, float c1, float c2, float c3, float c4);
+/* Loads an ICC profile file: its id (>= 1; identical profiles share one), or 0 with the
+ * code recorded (3055 for a file that is not a profile). */
+DOCFORGE_API int pl_LoadColorProfile(PL_HANDLE handle, const char* path);
+/* Loads the profile and checks that the document's PDF version (3049), its device class
+ * (3050) and its colour space (3051) allow it; 3055, not recorded, for a file that is
+ * not a profile. */
+DOCFORGE_API int pl_CheckColorProfile(PL_HANDLE handle, const char* path);
 
 #ifdef __cplusplus
 }

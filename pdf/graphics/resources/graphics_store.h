@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/color/color_space_store.h"
+#include "graphics/color/icc_profile_store.h"
 #include "graphics/forms/form_registry.h"
 
 namespace docforge {
@@ -12,6 +13,7 @@ struct DocumentContext;
 struct GraphicsStore {
   FormRegistry forms;
   ColorSpaceStore color_spaces;
+  IccProfileStore icc_profiles;
 };
 
 // The document's graphics store (held by its graphics resource services).
