@@ -1,12 +1,12 @@
 #include "core/security_hooks.h"
 
-#include <nettle/md5.h>
-
 #include <string>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/pdf_date.h"
+#include "core/security/encrypted_string.h"
+#include "core/security/md5_digest.h"
 #include "core/security/random_salt.h"
 #include "core/security/standard_security_handler.h"
 
@@ -44,10 +44,7 @@ void MakeFileId(DocumentContext& ctx) {
   const auto salt = RandomSalt();
   collected.append(salt.begin(), salt.end());
 
-  md5_ctx md5;
-  md5_init(&md5);
-  md5_update(&md5, collected.size(), reinterpret_cast<const uint8_t*>(collected.data()));
-  md5_digest(&md5, MD5_DIGEST_SIZE, ctx.file_id.data());
+  ctx.file_id = Md5Digest({reinterpret_cast<const uint8_t*>(collected.data()), collected.size()});
 }
 
 ErrorCode SetupEncryption(DocumentContext& ctx) {
@@ -63,29 +60,22 @@ ErrorCode BeginEncryptBuffer(DocumentContext& ctx) {
 }
 
 ErrorCode EncryptBuffered(DocumentContext& ctx, EncryptedForm form) {
-  static constexpr char kHex[] = "0123456789abcdef";
   ctx.flags &= ~kEncryptCollect;
   BlockStream& buffer = ctx.encrypt_buffer;
   std::span<uint8_t> data(buffer.data(), static_cast<size_t>(buffer.length()));
   if (ctx.security && !data.empty())
     ctx.security->EncryptObjectData(ctx.request.number, ctx.request.generation, data);
   std::string text;
-  if (form == EncryptedForm::kRaw) {
-    text.assign(data.begin(), data.end());
-  } else {
-    for (uint8_t b : data) {
-      if (form == EncryptedForm::kHex) {
-        text += kHex[b >> 4];
-        text += kHex[b & 0xF];
-      } else if (b == '\n') {
-        text += "\\n";
-      } else if (b == '\r') {
-        text += "\\r";
-      } else {
-        if (b == '(' || b == ')' || b == '\\') text += '\\';
-        text += char(b);
-      }
-    }
+  switch (form) {
+    case EncryptedForm::kRaw:
+      text.assign(data.begin(), data.end());
+      break;
+    case EncryptedForm::kLiteralEscaped:
+      text = EscapeStringBytes(data);
+      break;
+    case EncryptedForm::kHex:
+      text = HexDigits(data);
+      break;
   }
   buffer.Free();
   return FileWrite(ctx, text.data(), 1, text.size(), ctx.output.get());

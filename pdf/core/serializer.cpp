@@ -152,7 +152,11 @@ ErrorCode PutLiteralString(DocumentContext& ctx, std::string_view bytes) {
 
 ErrorCode PutTextString(DocumentContext& ctx, std::string_view bytes) {
   if (ErrorCode rc = Separator(ctx)) return rc;
-  if (EncryptStrings(ctx)) return PutEncryptedString(ctx, bytes, EncryptedForm::kLiteralEscaped);
+  if (EncryptStrings(ctx)) {
+    // With the ASCII option the ciphertext stays 7-bit as a hex string.
+    return PutEncryptedString(ctx, bytes,
+                              ctx.ascii_filter ? EncryptedForm::kHex : EncryptedForm::kLiteralEscaped);
+  }
   return PutLiteralString(ctx, bytes);
 }
 

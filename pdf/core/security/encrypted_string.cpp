@@ -28,18 +28,18 @@ std::string EscapeStringBytes(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::string HexStringToken(std::span<const std::uint8_t> bytes) {
+std::string HexDigits(std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
-  out.reserve(2 * bytes.size() + 2);
-  out += '<';
+  out.reserve(2 * bytes.size());
   for (std::uint8_t b : bytes) {
     out += kDigits[b >> 4];
     out += kDigits[b & 15];
   }
-  out += '>';
   return out;
 }
+
+std::string HexStringToken(std::span<const std::uint8_t> bytes) { return "<" + HexDigits(bytes) + ">"; }
 
 std::string EncryptedStringToken(const EncryptionState& state, std::uint32_t objectNumber,
                                  std::uint32_t generation, std::span<const std::uint8_t> text,

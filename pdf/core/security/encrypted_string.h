@@ -14,8 +14,11 @@ namespace docforge {
 // backslash, LF is written as "\n" and CR as "\r"; all other bytes are copied.
 std::string EscapeStringBytes(std::span<const std::uint8_t> bytes);
 
-// A hex string token: '<', two lower-case hex digits per byte, '>'. Encrypted strings
-// take this form when the document is written with the ASCII option.
+// Two lower-case hex digits per byte.
+std::string HexDigits(std::span<const std::uint8_t> bytes);
+
+// A hex string token: '<', the hex digits, '>'. Encrypted strings take this form when the
+// document is written with the ASCII option.
 std::string HexStringToken(std::span<const std::uint8_t> bytes);
 
 // The string token of an object's text once encrypted with the object's key: a literal

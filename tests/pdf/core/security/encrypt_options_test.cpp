@@ -4,18 +4,14 @@
 
 #include <cstring>
 
+#include "encrypt_options_fixture.h"
+
 namespace docforge {
 namespace {
 
 EncryptOptions Options(const char* user, const char* owner, std::int32_t p = -4,
                        std::int32_t keyLength = 128, std::int32_t revision = 3) {
-  EncryptOptions o{};
-  std::string(user).copy(o.userPassword, 32);
-  std::string(owner).copy(o.ownerPassword, 32);
-  o.permissions = p;
-  o.keyLength = keyLength;
-  o.revision = revision;
-  return o;
+  return pptest::MakeEncryptOptions(user, owner, p, keyLength, revision);
 }
 
 TEST(EncryptOptionsTest, NullRecordIsAnEmptyPointer) {

@@ -8,6 +8,7 @@
 
 #include "core/handle.h"
 #include "docforge.h"
+#include "encrypt_options_fixture.h"
 #include "pdf_check.h"
 #include "process.h"
 #include "temp_dir.h"
@@ -22,13 +23,7 @@ std::string Message(PL_HANDLE doc) {
 
 EncryptOptions Options(const char* user, const char* owner, int32_t p, int32_t keyLength,
                        int32_t revision) {
-  EncryptOptions o{};
-  std::string(user).copy(o.userPassword, 32);
-  std::string(owner).copy(o.ownerPassword, 32);
-  o.permissions = p;
-  o.keyLength = keyLength;
-  o.revision = revision;
-  return o;
+  return pptest::MakeEncryptOptions(user, owner, p, keyLength, revision);
 }
 
 struct DocumentSpec {

@@ -9,6 +9,7 @@
 #include "core/security/encrypted_string.h"
 #include "core/security/md5_digest.h"
 #include "core/security/rc4_cipher.h"
+#include "encrypt_options_fixture.h"
 #include "mini_pdf.h"
 #include "pdf_check.h"
 #include "process.h"
@@ -149,12 +150,8 @@ TEST(StandardSecurityTest, IndependentReadersDecryptEveryRevisionAndKeyLength) {
     SCOPED_TRACE(Describe(c));
     EncryptSettings settings;
     ResetEncryptOptions(settings, c.level);
-    EncryptOptions options{};
-    std::string(c.user).copy(options.userPassword, 32);
-    std::string(c.owner).copy(options.ownerPassword, 32);
-    options.permissions = c.permissions;
-    options.keyLength = c.keyLength;
-    options.revision = c.revision;
+    const EncryptOptions options =
+        pptest::MakeEncryptOptions(c.user, c.owner, c.permissions, c.keyLength, c.revision);
     ASSERT_EQ(CheckEncryptOptions(&options), 0);
     ApplyEncryptOptions(settings, options, c.level);
 
