@@ -38,12 +38,13 @@ void reset_brush_record(DeviceBrushRecord& brush) {
 
 // Steps shared by surface and device disable: the log, the document, the glyph table.
 void close_job(PDEV* pdev) {
+  // The close may still log its own failure.
+  if (pdev->job.pdf_context) CloseDocument(pdev, pdev->jobSettings.openWhenDone);
+  pdev->job.pdf_context.reset();
   if (pdev->job.log) {
     LogLine(pdev, "end docfile");
     pdev->job.log.reset();
   }
-  if (pdev->job.pdf_context) CloseDocument(pdev, pdev->jobSettings.openWhenDone);
-  pdev->job.pdf_context.reset();
   if (pdev->job.glyph_table && pdev->job.outpicker_module) EndGlyphTable(pdev);
   pdev->job.glyph_table = nullptr;
 }

@@ -4,11 +4,22 @@
 
 #include <cstdio>
 
+#include "document_control.h"
+#include "path_output.h"
+#include "pdf_calls.h"
 #include "win/module.h"
 
 namespace printbridge {
 
-void CloseDocument(PDEV* pdev, int /*open_when_done*/) { pdev->job.pdf_context.reset(); }
+void CloseDocument(PDEV* pdev, int open_when_done) {
+  DeleteJobTemporaryFiles(pdev);
+  PdfOutputContext* context = pdev->job.pdf_context.get();
+  const bool failed_before = context && context->errorCode;
+  ClosePdfDocument(context, pdev->job.outpicker_module, pdev->job.output_path, open_when_done);
+  // A close that fails on its own reports itself; earlier failures were reported already.
+  if (context && !failed_before && context->errorCode) ReportDriverError(pdev, context->errorCode);
+  pdev->job.pdf_context.reset();
+}
 
 void EndGlyphTable(PDEV* pdev) {
   using EndFn = int (*)(void*);
@@ -24,7 +35,7 @@ void ReleaseOutpicker(PDEV* pdev) {
 
 bool EndOpenClip(PDEV* pdev) {
   pdev->clipActive = 0;
-  return true;
+  return ReportDriverError(pdev, PdfPopState(pdev->job.pdf_context.get()));
 }
 
 void FlushPendingXorBitmap(PDEV* pdev) { pdev->pendingXorBitmap = nullptr; }

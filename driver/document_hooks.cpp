@@ -1,12 +1,17 @@
 // Start and end of a document and of its pages. At the start of a document the job's
-// settings are chosen and loaded and the job log is opened; the PDF output stage binds
-// the library set into the job's output context.
+// settings are loaded, outpicker chooses the output file, the job log is opened and
+// the PDF library set is bound and opened with the job's options.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "document_control.h"
 #include "driver_exports.h"
+#include "outpicker.h"
 #include "pdev.h"
+#include "pdf_calls.h"
 #include "registry_values.h"
+#include "win/module.h"
 #include "win/text.h"
 
 namespace printbridge {
@@ -17,6 +22,23 @@ LogFile OpenLogFile(const std::u16string& product_folder) {
   std::string path = win::ToUtf8(product_folder + u"log\\ZOZUVODedaved.log");
   std::replace(path.begin(), path.end(), '\\', '/');
   return LogFile(std::fopen(path.c_str(), "w"));
+}
+
+// The output file through outpicker's GetFile; false when the user cancelled or no
+// path fitting the job's buffer could be chosen.
+bool ChooseOutputFile(PDEV* pdev, win::Module outpicker, const char16_t* doc_name) {
+  using GetFileFn = int (*)(const char*, char*, int);
+  auto get_file = win::GetProc<GetFileFn>(outpicker, "GetFile");
+  if (!get_file) return false;
+  const std::string proposed =
+      StripApplicationPrefix(MakeDefaultPdfName(doc_name ? doc_name : u""));
+  char path[OUTPICKER_PATH_CAPACITY + 1] = {};
+  if (get_file(proposed.c_str(), path, pdev->jobSettings.noOverwritePrompt) != 0) return false;
+  // A path that filled the buffer to its end is refused rather than cut.
+  if (std::memchr(path, '\0', OUTPICKER_PATH_CAPACITY) == nullptr || !path[0]) return false;
+  pdev->job.output_path = path;
+  std::replace(pdev->job.output_path.begin(), pdev->job.output_path.end(), '\\', '/');
+  return true;
 }
 
 }  // namespace
@@ -41,32 +63,59 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   // A job moved here from the previous device goes on into the same document.
   if (!pdev->freshDocument) return 1;
   LoadJobSettings(pdev);
-  pdev->job.log = OpenLogFile(GetPdfDllPath());
+  const std::u16string product = GetPdfDllPath();
+  const std::string product_folder = win::ToUtf8(product);
+  win::ModuleHolder outpicker(win::LoadLibrary((product_folder + "liboutpicker.so").c_str()));
+  if (!outpicker.get() || !ChooseOutputFile(pdev, outpicker.get(), doc_name)) return 0;
+  if (pdev->job.outpicker_module) win::FreeLibrary(pdev->job.outpicker_module);
+  pdev->job.outpicker_module = outpicker.release();
+  pdev->job.log = OpenLogFile(product);
   LogLine(pdev, "Doc file name is :");
   LogLine(pdev, doc_name ? win::ToUtf8(doc_name).c_str() : "");
-  pdev->job.pdf_context = std::make_unique<PdfOutputContext>();
-  return 1;
+
+  const PageSizePoints page = PageSizeOf(pdev);
+  int code = LoadPdfLibraries(pdev->job.pdf_context, product_folder, pdev->job.log.get());
+  if (code == 0) code = ApplyPdfSettings(pdev->job.pdf_context.get(), pdev->jobSettings);
+  if (code == 0) {
+    pdev->job.pdf_context->openLevels = 0;
+    code = OpenPdfDocument(pdev->job.pdf_context.get(), pdev->job.output_path, page.width,
+                           page.height);
+  }
+  return ReportDriverError(pdev, code) ? 1 : 0;
 }
 
 int DrvEndDoc(SURFOBJ* surface, uint32_t /*flags*/) {
   PDEV* pdev = GetPdevFromSurface(surface);
   if (!pdev) return 0;
   FreeJobSettingsStrings(pdev->jobSettings);
+  // Success is only reported for a job that has not failed.
+  const PdfOutputContext* context = pdev->job.pdf_context.get();
+  if (context && !context->errorCode) ReportToOutpicker(kErrOutputSuccess, DriverErrorText(kErrOutputSuccess));
   return 1;
 }
 
 int DrvStartPage(SURFOBJ* surface) {
   PDEV* pdev = GetPdevFromSurface(surface);
   if (!pdev) return 0;
+  FlushPendingOutput(pdev, 0, "---DrvStartPage---");
   pdev->rop = 0xCC;
   pdev->brushSerial = 0;
-  return FlushPendingOutput(pdev, 0, "---DrvStartPage---") ? 1 : 0;
+  const PageSizePoints page = PageSizeOf(pdev);
+  ReportDriverError(pdev, BeginPdfPage(pdev->job.pdf_context.get(), page.width, page.height,
+                                       pdev->jobSettings));
+  return 1;
 }
 
 int DrvSendPage(SURFOBJ* surface) {
   PDEV* pdev = GetPdevFromSurface(surface);
-  if (!pdev) return 0;
-  return FlushPendingOutput(pdev, 0, "---DrvSentPage---") ? 1 : 0;
+  if (!pdev) {
+    ShowMessage(nullptr, "no get pos", "error");
+    return 0;
+  }
+  if (!FlushPendingOutput(pdev, 1, "---DrvSentPage---")) return 0;
+  if (!FlushPendingOutput(pdev, 0, "---DrvSentPage---")) return 0;
+  if (!ReportDriverError(pdev, EndPdfPage(pdev->job.pdf_context.get()))) return 0;
+  return surface->iType == STYPE_DEVICE ? 1 : 0;
 }
 
 }  // extern "C"

@@ -1,7 +1,10 @@
 // The drawing hooks' common frame: each finds its device, runs the prologue and logs
 // its name. What they write into the document is the PDF output stage's work.
 #include "driver_exports.h"
+#include "path_output.h"
 #include "pdev.h"
+
+#include <string>
 
 namespace printbridge {
 namespace {
@@ -12,10 +15,12 @@ int prologue(SURFOBJ* surface, uint32_t skip, const char* name) {
   return FlushPendingOutput(pdev, skip, name) ? 1 : 0;
 }
 
+PDEV* pdev_of(SURFOBJ* surface) { return static_cast<PDEV*>(surface->dhpdev); }
+
 }  // namespace
 }  // namespace printbridge
 
-using printbridge::prologue;
+using namespace printbridge;
 
 extern "C" {
 
@@ -30,19 +35,47 @@ uint32_t DrvDitherColor(DHPDEV pdev, uint32_t /*mode*/, uint32_t /*rgb*/, uint32
   return 0;
 }
 
-int DrvStrokePath(SURFOBJ* s, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*,
-                  uint32_t) {
-  return prologue(s, 0, "---DrvStrokePath---");
+int DrvStrokePath(SURFOBJ* s, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,
+                  POINTL*, LINEATTRS* line, uint32_t mix) {
+  if (!prologue(s, 0, "---StrokePath---")) return 0;
+  return StrokeOrFillPath(pdev_of(s), clip, path, nullptr, brush, MixToRop4(mix), line, xform,
+                          kModeStroke, false);
 }
-int DrvFillPath(SURFOBJ* s, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, uint32_t, uint32_t) {
-  return prologue(s, 0, "---DrvFillPath---");
+int DrvFillPath(SURFOBJ* s, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL*, uint32_t mix,
+                uint32_t options) {
+  if (!prologue(s, 2, "---DrvFillPath---")) return 0;
+  PDEV* pdev = pdev_of(s);
+  const uint32_t rop4 = MixToRop4(mix);
+  LogLine(pdev, ("Rop4 = " + std::to_string(rop4)).c_str());
+  const int flags = kModeFill | ((options & FP_WINDINGMODE) ? kModeWinding : 0);
+  if (GetBrushFill(pdev, brush, nullptr, nullptr, rop4) < 1) return 0;
+  return StrokeOrFillPath(pdev, clip, path, brush, nullptr, rop4, nullptr, nullptr, flags, true);
 }
-int DrvStrokeAndFillPath(SURFOBJ* s, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*,
-                         BRUSHOBJ*, POINTL*, uint32_t, uint32_t) {
-  return prologue(s, 0, "---DrvStrokeAndFillPath---");
+int DrvStrokeAndFillPath(SURFOBJ* s, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
+                         BRUSHOBJ* stroke, LINEATTRS* line, BRUSHOBJ* fill, POINTL*,
+                         uint32_t mix, uint32_t options) {
+  if (!prologue(s, 0, "---DrvStrokeAndFillPath---")) return 0;
+  PDEV* pdev = pdev_of(s);
+  const uint32_t rop4 = MixToRop4(mix);
+  if (GetBrushFill(pdev, fill, nullptr, nullptr, rop4) < 1) return 0;
+  if (pdev->job.pdf_context) pdev->job.pdf_context->clipNextBatchFill = rop4 == 0xAAAA;
+  const int flags = kModeFill | kModeStroke | ((options & FP_WINDINGMODE) ? kModeWinding : 0);
+  return StrokeOrFillPath(pdev, clip, path, fill, stroke, rop4, line, xform, flags, false);
 }
-int DrvPaint(SURFOBJ* s, CLIPOBJ*, BRUSHOBJ*, POINTL*, uint32_t) {
-  return prologue(s, 1, "---DrvPaint---");
+int DrvPaint(SURFOBJ* s, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* origin, uint32_t mix) {
+  if (!prologue(s, 1, "---DrvPaint---")) return 0;
+  PDEV* pdev = pdev_of(s);
+  if (clip && clip->iDComplexity == DC_TRIVIAL && clip->iFComplexity == FC_RECT)
+    clip->iDComplexity = DC_RECT;
+  const uint32_t rop4 = MixToRop4(mix);
+  if (GetBrushFill(pdev, brush, nullptr, nullptr, rop4) >= 1)
+    return PaintRegion(s, clip, nullptr, brush, rop4) ? 1 : 0;
+  RECTL bounds = clip && clip->iDComplexity != DC_TRIVIAL
+                     ? clip->rclBounds
+                     : RECTL{0, 0, pdev->surfaceWidth, pdev->surfaceHeight};
+  POINTL source{bounds.left, bounds.top};
+  return DrvBitBlt(s, nullptr, nullptr, clip, nullptr, &bounds, &source, nullptr, brush, origin,
+                   rop4);
 }
 int DrvBitBlt(SURFOBJ* t, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*,
               BRUSHOBJ*, POINTL*, ROP4) {

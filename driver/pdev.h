@@ -71,6 +71,7 @@ using LogFile = std::unique_ptr<std::FILE, FileCloser>;
 struct JobResources {
   LogFile log;
   std::unique_ptr<PdfOutputContext> pdf_context;
+  std::string output_path;  // the PDF file of this job, chosen through outpicker
   void* glyph_table = nullptr;  // outpicker's GlyphUnicodeTable
   void* outpicker_module = nullptr;
   void* check_glyph_table = nullptr;

@@ -1,10 +1,12 @@
 #include "job_host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "bmp_file.h"
 #include "win/errors.h"
@@ -399,10 +401,35 @@ bool JobHost::Execute(const Statement& s) {
     if (!need_device() || !need(4)) return false;
     CLIPOBJ* area = EngCreateClip();
     const RECTL r{to_int(w[0]), to_int(w[1]), to_int(w[2]), to_int(w[3])};
-    EngClipSetRects(area, &r, 1);
+    // As the engine does, the painted area is the rectangle inside the current clip: a
+    // path clip is handed on as it is, clip rectangles are intersected with it.
+    std::vector<RECTL> parts;
+    if (st.clip->iDComplexity == DC_TRIVIAL) {
+      parts.push_back(r);
+    } else if (st.clip->iDComplexity != DC_COMPLEX) {
+      CLIPOBJ_cEnumStart(st.clip, 1, CT_RECTANGLES, CD_ANY, 0);
+      struct {
+        uint32_t c;
+        RECTL arcl[8];
+      } batch{};
+      bool more = true;
+      while (more) {
+        more = CLIPOBJ_bEnum(st.clip, sizeof batch, reinterpret_cast<ENUMRECTS*>(&batch)) != 0;
+        for (uint32_t i = 0; i < batch.c; ++i) {
+          const RECTL& c = batch.arcl[i];
+          const RECTL x{std::max(c.left, r.left), std::max(c.top, r.top),
+                        std::min(c.right, r.right), std::min(c.bottom, r.bottom)};
+          if (x.left < x.right && x.top < x.bottom) parts.push_back(x);
+        }
+      }
+    }
+    if (st.clip->iDComplexity != DC_COMPLEX) EngClipSetRects(area, parts.data(), uint32_t(parts.size()));
+    CLIPOBJ* paint_clip = st.clip->iDComplexity == DC_COMPLEX ? st.clip : area;
     BRUSHOBJ* brush = EngCreateSolidBrush(device_colour(st.brush_rgb), st.brush_rgb);
     POINTL origin{0, 0};
-    const int ok = st.hook<PFN_DrvPaint>(INDEX_DrvPaint)(st.device.so, area, brush, &origin, 0x0D0D);
+    int ok = 1;
+    if (paint_clip != area || !parts.empty())
+      ok = st.hook<PFN_DrvPaint>(INDEX_DrvPaint)(st.device.so, paint_clip, brush, &origin, 0x0D0D);
     report(s, "DrvPaint", ok);
     EngDeleteBrush(brush);
     EngDeleteClip(area);

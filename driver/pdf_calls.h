@@ -1,0 +1,78 @@
+// The frame every PDF operation of a job goes through: bound by name from docforge2,
+// skipped with 5003 once the job has failed, and its failure recorded and reported.
+#pragma once
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "docforge.h"
+#include "pdf_output_context.h"
+
+namespace printbridge {
+
+struct PDEV;
+
+enum DriverErrorCode : int {
+  kErrAccessMemory = 5000,
+  kErrLoadLibraries = 5001,
+  kErrInitiatePdfDevice = 5002,
+  kErrUnknown = 5003,
+  kErrOutputSuccess = 5004,
+  kErrEmbeddingForbidden = 5005,
+};
+
+// The default text of a driver code (5000-5005), else empty.
+std::u16string DriverErrorText(int code);
+
+// Loads the library set and docforge2 from productFolder and creates the document
+// handle; the context is stored in `context` first. `log` receives the texts of the
+// message boxes of automated runs (may be null).
+int LoadPdfLibraries(std::unique_ptr<PdfOutputContext>& context, const std::string& productFolder,
+                     std::FILE* log);
+// Records the first failure of the job and reports it; returns code.
+int CheckPdfResult(PdfOutputContext* context, int code, const char* operationName);
+// Destroys the document handle.
+void FinishPdf(PdfOutputContext* context);
+// Hands a report to outpicker's SetDriverErrInfo.
+void ReportToOutpicker(int code, const std::u16string& text);
+// The hooks' check of a wrapper's result: true for 0; otherwise reports, logs the error
+// block (not for 5003) and gives false.
+bool ReportDriverError(PDEV* pdev, int code);
+// A message box, or in automated runs a log line with its text.
+void ShowMessage(std::FILE* log, const std::string& text, const std::string& caption);
+
+// The entry point "drv_pl_<name>" of the context's module, bound once.
+void* BindOperation(PdfOutputContext* context, const char* name);
+
+enum class OnFailure { kRecord, kFinish };
+
+// Calls docforge2's drv_pl_<name> with the document handle first. Fn is the type of
+// docforge's pl_<name>; an operation without a result counts as 0.
+template <typename Fn, typename... Args>
+int CallPdf(PdfOutputContext* context, const char* name, OnFailure on_failure, Args... args) {
+  if (!context || context->errorCode) return kErrUnknown;
+  auto fn = reinterpret_cast<Fn>(BindOperation(context, name));
+  int code = kErrLoadLibraries;
+  if (fn) {
+    auto handle = static_cast<PL_HANDLE>(context->pdfHandle);
+    if constexpr (std::is_void_v<std::invoke_result_t<Fn, PL_HANDLE, Args...>>) {
+      fn(handle, args...);
+      code = 0;
+    } else {
+      code = fn(handle, args...);
+    }
+  }
+  CheckPdfResult(context, code, name);
+  if (code && on_failure == OnFailure::kFinish) FinishPdf(context);
+  return code;
+}
+
+}  // namespace printbridge
+
+// PDF_CALL(ctx, OpenPdf, args...): the wrapper frame of pl_OpenPdf, finishing the
+// document after a failure; PDF_RECORD leaves the document for the close to end.
+#define PDF_CALL(ctx, op, ...) \
+  ::printbridge::CallPdf<decltype(&pl_##op)>(ctx, #op, ::printbridge::OnFailure::kFinish, ##__VA_ARGS__)
+#define PDF_RECORD(ctx, op, ...) \
+  ::printbridge::CallPdf<decltype(&pl_##op)>(ctx, #op, ::printbridge::OnFailure::kRecord, ##__VA_ARGS__)

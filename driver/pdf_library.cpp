@@ -1,0 +1,163 @@
+// Loading the PDF library set for a job, binding docforge2's operations, and the one
+// error path every PDF call and hook goes through.
+#include <unicode/uvernum.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "pdev.h"
+#include "pdf_calls.h"
+#include "registry_values.h"
+#include "win/environment.h"
+#include "win/errors.h"
+#include "win/module.h"
+#include "win/text.h"
+#include "win/ui.h"
+
+namespace printbridge {
+
+namespace {
+
+#define PB_STR2(x) #x
+#define PB_STR(x) PB_STR2(x)
+#define PB_ICU(name) "lib" name ".so." PB_STR(U_ICU_VERSION_MAJOR_NUM)
+
+// The libraries docforge needs, in load order, so that its own load finds them. The
+// ICU libraries are the system's and load by name; the others lie in the product folder.
+struct SetMember {
+  const char* file;
+  bool system;
+};
+constexpr std::array<SetMember, 9> kLibrarySet{{
+    {"librktsetup.so", false},
+    {"librktlink.so", false},
+    {"libimagewell.so", false},
+    {"libcmapstore.so", false},
+    {PB_ICU("icudata"), true},
+    {PB_ICU("icuuc"), true},
+    {PB_ICU("icui18n"), true},
+    {"libzylbase.so", false},
+    {"libfontwell.so", false},
+}};
+constexpr const char* kDocforge = "libdocforge.so";
+constexpr const char* kDocforge2 = "libdocforge2.so";
+constexpr const char* kOutpicker = "liboutpicker.so";
+
+bool AutomatedRun() {
+  char value[16] = {};
+  return win::GetEnvironmentVariable("PDF_AUTO", value, sizeof value) && std::string(value) == "1";
+}
+
+std::string LastErrorText() { return std::to_string(win::GetLastError()); }
+
+}  // namespace
+
+std::u16string DriverErrorText(int code) {
+  static const char16_t* const kTexts[] = {
+      u"access memory", u"load libraries", u"initiate PDF device", u"unknow error",
+      u"output PDF file success!",
+      u"埋め込みが許可されていないフォントがあります。PDFの出力を中止します。"};
+  return code >= 5000 && code <= 5005 ? kTexts[code - 5000] : u"";
+}
+
+void ShowMessage(std::FILE* log, const std::string& text, const std::string& caption) {
+  if (AutomatedRun()) {
+    if (log) std::fprintf(log, "\n%s: %s", caption.c_str(), text.c_str());
+    return;
+  }
+  win::MessageBoxA(text.c_str(), caption.c_str(), win::kMbOk);
+}
+
+void ReportToOutpicker(int code, const std::u16string& text) {
+  const std::string path = win::ToUtf8(GetPdfDllPath()) + kOutpicker;
+  // The reference stays for the process, as the automation file is written to the end.
+  win::Module outpicker = win::LoadLibrary(path.c_str());
+  using SetErrFn = int (*)(int, const char16_t*);
+  if (auto set = win::GetProc<SetErrFn>(outpicker, "SetDriverErrInfo")) set(code, text.c_str());
+}
+
+int CheckPdfResult(PdfOutputContext* context, int code, const char* operationName) {
+  if (code == 0 || !context) return code;
+  const std::u16string text = operationName && *operationName
+                                  ? win::ToUtf16(operationName)
+                                  : DriverErrorText(code);
+  ReportToOutpicker(code, text);
+  context->errorText = u"Error occured when trying " + text;
+  context->errorCode = code;
+  ReportToOutpicker(code, text);
+  return code;
+}
+
+void FinishPdf(PdfOutputContext* context) {
+  if (!context) return;
+  if (context->pdfModule && context->pdfHandle) {
+    using FinishFn = decltype(&pl_Finish);
+    if (auto finish = win::GetProc<FinishFn>(context->pdfModule, "drv_pl_Finish"))
+      finish(reinterpret_cast<PL_HANDLE*>(&context->pdfHandle));
+  }
+  context->pdfHandle = nullptr;
+}
+
+void* BindOperation(PdfOutputContext* context, const char* name) {
+  auto found = context->boundOperations.find(name);
+  if (found != context->boundOperations.end()) return found->second;
+  void* entry = win::GetProcAddress(context->pdfModule, (std::string("drv_pl_") + name).c_str());
+  if (entry) context->boundOperations.emplace(name, entry);
+  return entry;
+}
+
+int LoadPdfLibraries(std::unique_ptr<PdfOutputContext>& context, const std::string& productFolder,
+                     std::FILE* log) {
+  context.reset(new (std::nothrow) PdfOutputContext);
+  if (!context) return kErrAccessMemory;
+  // The set stays loaded for the process; its members are found again by docforge.
+  for (const SetMember& member : kLibrarySet) {
+    const std::string path = member.system ? member.file : productFolder + member.file;
+    if (!win::LoadLibrary(path.c_str())) CheckPdfResult(context.get(), kErrLoadLibraries, member.file);
+  }
+  if (!win::LoadLibrary((productFolder + kDocforge).c_str())) {
+    ShowMessage(log, "load docforge.dll failed", LastErrorText());
+    CheckPdfResult(context.get(), kErrLoadLibraries, kDocforge);
+  }
+  context->pdfModule = win::LoadLibrary((productFolder + kDocforge2).c_str());
+  if (!context->pdfModule) {
+    ShowMessage(log, "path", LastErrorText());
+    CheckPdfResult(context.get(), kErrLoadLibraries, kDocforge2);
+    FinishPdf(context.get());
+    return kErrLoadLibraries;
+  }
+  using InitialFn = decltype(&pl_Initial);
+  if (auto initial = win::GetProc<InitialFn>(context->pdfModule, "drv_pl_Initial"))
+    initial(reinterpret_cast<PL_HANDLE*>(&context->pdfHandle), nullptr);
+  if (!context->pdfHandle) {
+    CheckPdfResult(context.get(), kErrInitiatePdfDevice, "");
+    FinishPdf(context.get());
+    return kErrInitiatePdfDevice;
+  }
+  return 0;
+}
+
+bool ReportDriverError(PDEV* pdev, int code) {
+  if (code == 0) return true;
+  if (code == kErrUnknown) {
+    ReportToOutpicker(code, DriverErrorText(code));
+    return false;
+  }
+  std::u16string text;
+  if (code == kErrAccessMemory)
+    text = DriverErrorText(code);
+  else if (pdev && pdev->job.pdf_context)
+    text = pdev->job.pdf_context->errorText;
+  ReportToOutpicker(code, text);
+  LogLine(pdev, "");
+  LogLine(pdev, "/********************************");
+  LogLine(pdev, win::ToUtf8(text).c_str());
+  LogLine(pdev, "ErrorCode = ");
+  if (pdev && pdev->job.log) std::fprintf(pdev->job.log.get(), " %d", code);
+  LogLine(pdev, "********************************/");
+  LogLine(pdev, "");
+  return false;
+}
+
+}  // namespace printbridge
