@@ -21,17 +21,6 @@ ErrorCode InvalidTextParameter(DocumentContext& ctx) {
                      {ErrorMessage(MessageEntryForCode(kInvalidTextParameter)), ErrorMessage(kMsgParameterType)});
 }
 
-// Pending text is written before a change that applies only to what follows.
-ErrorCode FlushBeforeChange(DocumentContext& ctx) {
-  GraphicsStateRecord* gs = CurrentTextState(ctx);
-  if (!gs || !ctx.text->HasPendingText(ctx)) return kOk;
-  gs->flags |= kTextFlushUnderWay;
-  ErrorCode rc = ctx.text->FlushTextRun(ctx);
-  CurrentTextState(ctx)->flags &= ~kTextFlushUnderWay;
-  if (rc) return rc;
-  return ctx.text->StartNextTextRun(ctx);
-}
-
 ErrorCode SetTextParam(DocumentContext& ctx, int32_t code, float value) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   bool render = code == PL_TEXT_RENDER_MODE;
@@ -64,7 +53,7 @@ ErrorCode ConcatMatrix(DocumentContext& ctx, const Matrix& m) {
   if (!gs) return kOk;
   TextDocument& doc = Text(ctx);
   if (m != kIdentityMatrix) {
-    if (ErrorCode rc = FlushBeforeChange(ctx)) return rc;
+    if (ErrorCode rc = FlushPendingRun(ctx)) return rc;
     gs = CurrentTextState(ctx);
     ctx.pending_text_matrix = Multiply(m, ctx.pending_text_matrix);
     doc.run.incoming.pending_cm = ctx.pending_text_matrix;
@@ -157,7 +146,7 @@ DOCFORGE_API int pl_SetTm(PL_HANDLE handle, float a, float b, float c, float d, 
   return RunExport(ctx, [&]() -> ErrorCode {
     GraphicsStateRecord* gs = CurrentTextState(ctx);
     if (!gs) return kOk;
-    if (ErrorCode rc = FlushBeforeChange(ctx)) return rc;
+    if (ErrorCode rc = FlushPendingRun(ctx)) return rc;
     if (ctx.flags & kYAxisDown) FlipY(ctx, &f);
     std::array<float, 6> m = {a, b, c, d, e, f};
     SetGsTextMatrix(*CurrentTextState(ctx), m);

@@ -147,6 +147,12 @@ ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16str
     next.clusters.clear();
     return kOk;
   }
+  return FlushPendingRun(ctx, true);
+}
+
+ErrorCode FlushPendingRun(DocumentContext& ctx, bool start_next) {
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (!gs || (!start_next && !HasText(Text(ctx).run))) return kOk;
   gs->flags |= kTextFlushUnderWay;
   ErrorCode rc = FlushRun(ctx);
   if (GraphicsStateRecord* now = CurrentTextState(ctx)) now->flags &= ~kTextFlushUnderWay;

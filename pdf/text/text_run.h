@@ -23,6 +23,10 @@ ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16str
 bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* adjustment);
 
 ErrorCode FlushRun(DocumentContext& ctx);
+// Writes the pending run under the flush guard and starts the next one from the
+// template; without `start_next` nothing happens when no text is pending (changes that
+// apply only to text shown after them).
+ErrorCode FlushPendingRun(DocumentContext& ctx, bool start_next = false);
 ErrorCode StartNextRun(DocumentContext& ctx);
 
 // Writes the pieces in the current font (after the run's state was applied).

@@ -7,6 +7,7 @@
 #include "core/serializer.h"
 #include "graphics/content_gate.h"
 #include "text/text_document.h"
+#include "text/text_run.h"
 
 namespace docforge {
 namespace {
@@ -95,11 +96,7 @@ ErrorCode NextLine(DocumentContext& ctx) {
   if (!gs) return kOk;
   // The run collected so far belongs before the line change.
   if (ctx.text->HasPendingText(ctx)) {
-    gs->flags |= kTextFlushUnderWay;
-    ErrorCode rc = ctx.text->FlushTextRun(ctx);
-    CurrentTextState(ctx)->flags &= ~kTextFlushUnderWay;
-    if (rc == kOk) rc = ctx.text->StartNextTextRun(ctx);
-    if (rc) return rc;
+    if (ErrorCode rc = FlushPendingRun(ctx)) return rc;
   }
   if (ErrorCode rc = PutLeading(ctx, CurrentTextState(ctx)->text.leading.requested)) return rc;
   const char* name = nullptr;

@@ -100,3 +100,26 @@ TEST(GlyphText, GlyphIndicesWithClustersComeBackAsTheirText) {
 
 }  // namespace
 }  // namespace docforge::test
+
+namespace docforge::test {
+namespace {
+
+TEST(EncodeOption, JapaneseTildeTakesTheIdentityFormOnlyWhileTheOptionIsOn) {
+  for (int32_t option : {1, 0}) {
+    TextDocumentFile doc(0);
+    ASSERT_EQ(pl_PutEncodeOpt(doc.h, option), 0);
+    FontRequest r = Request(u"IPAGothic", 12);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+    ASSERT_EQ(pl_ShowTextU(doc.h, u"日~本"), 0);
+    ASSERT_EQ(doc.Close(), 0);
+    pptest::ExpectValidPdf(doc.path());
+    // Without the option the CMap's own CID stands for "~", which readers may not map back.
+    if (option == 1) EXPECT_EQ(Squeeze(doc.PdfToText()), "日~本");
+    std::string fonts = doc.PdfFonts();
+    EXPECT_EQ(fonts.find("Identity-H") != std::string::npos, option == 1) << fonts;
+  }
+}
+
+}  // namespace
+}  // namespace docforge::test
