@@ -424,6 +424,48 @@ DOCFORGE_API int pl_LoadColorProfile(PL_HANDLE handle, const char* path);
  * not a profile. */
 DOCFORGE_API int pl_CheckColorProfile(PL_HANDLE handle, const char* path);
 
+/* Colour-space kinds. */
+enum {
+  PL_CS_DEVICE_RGB = 4096, PL_CS_DEVICE_GRAY = 4097, PL_CS_DEVICE_CMYK = 4098, PL_CS_PATTERN = 4099,
+  PL_CS_SEPARATION = 4100, PL_CS_CALGRAY = 4101, PL_CS_CALRGB = 4102, PL_CS_LAB = 4103,
+  PL_CS_ICCBASED = 4104, PL_CS_NONE = 4105
+};
+
+/* A colour space for pl_LoadColorSpace; only the fields of `kind` are read. Ids of other
+ * spaces are used when > 0. Lab with labFlags bit 0 takes the D50 white point and the
+ * range [-128 127 -128 127]. A Separation without a tint function maps tint 0 to the
+ * alternate space's white and tint 1 to `tint`. */
+typedef struct ColorSpaceParams {
+  int32_t kind;
+  int32_t patternBaseKind;
+  int32_t patternBaseId;
+  float calGrayWhite[3];
+  float calGrayBlack[3];
+  float calGrayGamma;
+  float calRgbWhite[3];
+  float calRgbBlack[3];
+  float calRgbGamma[3];
+  float calRgbMatrix[9];
+  int32_t labFlags;
+  float labWhite[3];
+  float labBlack[3];
+  float labRange[4];
+  int32_t iccProfile;
+  const char16_t* colorant;
+  int32_t alternateKind;
+  int32_t alternateId;
+  float tint[4];
+  int32_t tintFunction;
+} ColorSpaceParams;
+
+/* Defines a colour space (an equal one gives the same id). */
+DOCFORGE_API int pl_LoadColorSpace(PL_HANDLE handle, const ColorSpaceParams* params, int32_t* id);
+/* Selects space `id` for filling (operator code 18) or stroking (19). */
+DOCFORGE_API int pl_SetColorSpace(PL_HANDLE handle, int32_t id, int32_t operatorCode);
+/* The default space of the current content: which 0 DefaultGray, 1 DefaultRGB, 2
+ * DefaultCMYK; the one variable argument is the colour-space id (int). */
+DOCFORGE_API int pl_SetDefaultColorSpace(PL_HANDLE handle, int32_t which, ...);
+
 #ifdef __cplusplus
 }
 #endif

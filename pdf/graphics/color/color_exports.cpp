@@ -43,3 +43,37 @@ DOCFORGE_API int pl_CheckColorProfile(PL_HANDLE handle, const char* path) {
 }
 
 }  // extern "C"
+
+#include <cstdarg>
+
+#include "graphics/color/color_space_definition.h"
+
+extern "C" {
+
+DOCFORGE_API int pl_LoadColorSpace(PL_HANDLE handle, const ColorSpaceParams* params, int32_t* id) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] {
+    if (!params || !id) return RecordCodeError(ctx, kEmptyPointer);
+    return DefineColorSpace(ctx, *params, id);
+  });
+}
+
+DOCFORGE_API int pl_SetColorSpace(PL_HANDLE handle, int32_t id, int32_t operatorCode) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] {
+    ColorSpaceRecord* rec = nullptr;
+    if (ErrorCode rc = GetColorSpace(ctx, id, &rec)) return rc;
+    return SelectColorSpace(ctx, id, operatorCode);
+  });
+}
+
+DOCFORGE_API int pl_SetDefaultColorSpace(PL_HANDLE handle, int32_t which, ...) {
+  va_list args;
+  va_start(args, which);
+  int32_t id = va_arg(args, int32_t);
+  va_end(args);
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return SetDefaultColorSpace(ctx, which, id); });
+}
+
+}  // extern "C"

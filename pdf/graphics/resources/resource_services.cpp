@@ -1,15 +1,17 @@
 #include "graphics/resources/resource_services.h"
 
 #include "core/document_context.h"
+#include "graphics/color/color_space_writer.h"
 #include "graphics/paint/ext_gstate.h"
 
 namespace docforge {
 
 GraphicsStore& Store(DocumentContext& ctx) { return static_cast<GraphicsResources&>(*ctx.graphics_resources).store; }
 
-ErrorCode GraphicsResources::WriteDocumentResources(DocumentContext&) { return kOk; }
+ErrorCode GraphicsResources::WriteDocumentResources(DocumentContext& ctx) { return WriteColorSpaces(ctx); }
 
 ErrorCode GraphicsResources::WriteResourceEntries(DocumentContext& ctx, const ResourceSet& resources) {
+  if (ErrorCode rc = WriteColorSpaceEntries(ctx, resources)) return rc;
   return WriteExtGStateEntries(ctx, resources);
 }
 
