@@ -115,7 +115,9 @@ TEST(EncodeOption, JapaneseTildeTakesTheIdentityFormOnlyWhileTheOptionIsOn) {
     ASSERT_EQ(doc.Close(), 0);
     pptest::ExpectValidPdf(doc.path());
     // Without the option the CMap's own CID stands for "~", which readers may not map back.
-    if (option == 1) EXPECT_EQ(Squeeze(doc.PdfToText()), "日~本");
+    if (option == 1) {
+      EXPECT_EQ(Squeeze(doc.PdfToText()), "日~本");
+    }
     std::string fonts = doc.PdfFonts();
     EXPECT_EQ(fonts.find("Identity-H") != std::string::npos, option == 1) << fonts;
   }
