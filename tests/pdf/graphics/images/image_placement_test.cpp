@@ -394,3 +394,34 @@ TEST(ImagePlacement, OneBitMethodNoneWritesRawBytesEvenWithTheAsciiFilter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImagePlacement, ImageInsideAFormIsItsOwnObjectAndTheFormHoldsOnlyItsPlacement) {
+  imagetest::ImageDocument doc(PL_PDF14);
+  PL_HANDLE h = doc.handle();
+  ASSERT_EQ(pl_BgnForm(h, 0, 0, 40, 24), 0);
+  PL_IMAGE image = nullptr;
+  pl_InitImage(h, &image);
+  ASSERT_EQ(pl_OpenImage(h, imagetest::Fixture("rgb.png").c_str(), image), 0);
+  ASSERT_EQ(pl_PutImage(h, image, 0, 0, 40, 24), 0);
+  pl_FinishImage(h, &image);
+  int32_t form = 0;
+  ASSERT_EQ(pl_EndForm(h, &form), 0);
+  ASSERT_EQ(pl_PutForm(h, form, 10, 10, 40, 24), 0);
+  ASSERT_EQ(pl_PutForm(h, form, 100, 10, 40, 24), 0);
+  const std::string& pdf = doc.Finish();
+  ASSERT_EQ(doc.close_result(), 0);
+  pptest::ExpectValidPdf(pdf);
+  auto r = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import pikepdf,sys\npdf=pikepdf.open(sys.argv[1])\n"
+       "for o in pdf.objects:\n"
+       "  if isinstance(o,pikepdf.Stream) and o.get('/Subtype')=='/Form':\n"
+       "    print(o.read_bytes().decode().split(), list(o.Resources.XObject.keys()))",
+       pdf});
+  EXPECT_EQ(r.out, "['q', '40', '0', '0', '24', '0', '0', 'cm', '/I1', 'Do', 'Q'] ['/I1']\n") << r.err;
+  EXPECT_EQ(imagetest::ImageRows(pdf).size(), 2u);
+}
+
+}  // namespace
