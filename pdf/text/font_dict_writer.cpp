@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/document_context.h"
+#include "core/error_report.h"
 #include "core/serializer.h"
 #include "core/text_encoding.h"
 #include "text/font_names.h"
@@ -220,6 +221,42 @@ ErrorCode EmbedCidFont(DocumentContext& ctx, FontRecord& r) {
   return kOk;
 }
 
+// A simple font's program: Type 1 restricted to the group's codes as /FontFile, or a
+// name-keyed CFF subset as /FontFile3 /Type1C.
+ErrorCode EmbedSimpleFont(DocumentContext& ctx, FontRecord& r) {
+  std::string name = WithoutAt(r.base_font);
+  r.base_font = name;
+  if (r.font_kind == kKindEncodedNoProgram) return kOk;
+  std::string tag = NextSubsetTag();
+  r.base_font = tag + name;
+  r.descriptor.font_name = r.base_font;
+  zuf::CFS_FontInfo* info = nullptr;
+  if (ErrorCode rc = GetCachedFontInfo(ctx, r.font_key.name, r.font_key.weight, r.font_key.italic, &info)) return rc;
+  if (r.font_type_code == zuf::FS_KIND_TYPE1) {
+    std::vector<uint8_t> codes;
+    for (const auto& [code, unicode] : r.code_to_unicode) codes.push_back(static_cast<uint8_t>(code & 0xFF));
+    zuf::FS_CMemBlock block{0, 0, 0, nullptr};
+    int l1 = 0, l2 = 0, l3 = 0;
+    if (info->FS_GetType1EmbInfo(r.type1_group, codes.data(), static_cast<int>(codes.size()), &block, &l1, &l2,
+                                 &l3) >= 1 || !block.data)
+      return ReportFontError(ctx, kFontType1EmbedInfo, r.font_key.name, *info);
+    StreamRecord& file = r.descriptor.font_file;
+    if (ErrorCode rc = CompressIntoStream(ctx, std::vector<uint8_t>(block.data, block.data + block.length), &file))
+      return rc;
+    file.length1 = l1;
+    file.length2 = l2;
+    file.length3 = l3;
+    return kOk;
+  }
+  std::vector<uint16_t> codes;
+  for (const auto& [code, unicode] : r.code_to_unicode) codes.push_back(static_cast<uint16_t>(code));
+  std::vector<uint8_t> program;
+  if (ErrorCode rc = QueryTrueTypeProgram(ctx, *info, r.font_key.name, codes, &program)) return rc;
+  if (ErrorCode rc = CompressIntoStream(ctx, program, &r.descriptor.font_file3)) return rc;
+  r.descriptor.font_file3.subtype = "Type1C";
+  return kOk;
+}
+
 ErrorCode BuildCidDescendant(FontRecord& r, const std::string& tag) {
   CidFontRecord& cid = r.descendant;
   cid.resource_index = r.resource_index;
@@ -311,7 +348,10 @@ ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position) {
   TextDocument& doc = Text(ctx);
   FontRecord& r = doc.fonts[static_cast<size_t>(doc.resources[static_cast<size_t>(position)].index)];
   bool embedded_form = r.font_kind == kKindSubset || r.font_kind == kKindEncodedNoProgram;
-  if (embedded_form && r.subtype != "Type1") {
+  if (embedded_form && r.subtype == "Type1") {
+    if (ErrorCode rc = EmbedSimpleFont(ctx, r)) return rc;
+    BuildSimpleWidths(r.used_codes, r.default_width, {}, &r.widths, &r.first_char, &r.last_char);
+  } else if (embedded_form) {
     std::string tag = r.font_kind == kKindSubset ? NextSubsetTag() : std::string();
     if (ErrorCode rc = BuildCidDescendant(r, tag)) return rc;
     r.subtype = "Type0";
