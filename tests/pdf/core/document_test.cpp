@@ -137,6 +137,35 @@ TEST(DocumentWriter, EveryDocumentOfTheTablePassesTheReaders) {
   }
 }
 
+TEST(DocumentWriter, EntriesNeedingALaterVersionAreLeftOut) {
+  pptest::TempDir dir;
+  struct Case {
+    int32_t level;
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      {PL_PDF13,
+       {"/HideToolbar true", "/NonFullScreenPageMode /UseThumbs", "/Direction /R2L", "/PageMode /FullScreen"},
+       {"/DisplayDocTitle", "/ViewArea", "/PrintClip", "/PageLayout", "/UseOC"}},
+      {PL_PDF14,
+       {"/DisplayDocTitle true", "/ViewArea /MediaBox", "/ViewClip /BleedBox", "/PrintArea /TrimBox",
+        "/PrintClip /ArtBox"},
+       {"/PageLayout", "/UseOC"}},
+      {PL_PDF15, {"/PageLayout /TwoPageRight", "/NonFullScreenPageMode /UseOC", "/DisplayDocTitle true"}, {}},
+  };
+  for (const Case& c : cases) {
+    DocSpec spec{"versions", c.level, {{}}, 0, [&c](PL_HANDLE d) {
+                   PL_ViewerPreferences prefs{1 | 32, c.level == PL_PDF15 ? 3 : 2, 1, 1, 2, 3, 4};
+                   pl_PutViewPreferences(d, &prefs);
+                   pl_PutPageModeOpt(d, 4);
+                   pl_PutPageLayoutOpt(d, 6);
+                 }};
+    std::string bytes = pptest::ReadFileBytes(WriteDocument(dir, spec));
+    for (const auto& text : c.present) EXPECT_NE(bytes.find(text), std::string::npos) << c.level << " " << text;
+    for (const auto& text : c.absent) EXPECT_EQ(bytes.find(text), std::string::npos) << c.level << " " << text;
+  }
+}
+
 TEST(DocumentWriter, PdfinfoShowsEachPageSize) {
   pptest::TempDir dir;
   DocSpec spec{"sizes", PL_PDF14, {{3, 3}, {612, 792}, {14400, 14400}}};
