@@ -141,7 +141,13 @@ int LoadPdfLibraries(std::unique_ptr<PdfOutputContext>& context, const std::stri
 bool ReportDriverError(PDEV* pdev, int code) {
   if (code == 0) return true;
   if (code == kErrUnknown) {
-    ReportToOutpicker(code, DriverErrorText(code));
+    // The job's first failure was reported when it happened; repeating it keeps it as
+    // the one the automation file ends with, in place of the bare follow-up code.
+    const PdfOutputContext* context = pdev ? pdev->job.pdf_context.get() : nullptr;
+    if (context && context->errorCode)
+      ReportToOutpicker(context->errorCode, context->errorText);
+    else
+      ReportToOutpicker(code, DriverErrorText(code));
     return false;
   }
   std::u16string text;

@@ -256,7 +256,8 @@ TEST_F(DeviceLifeCycle, DisableSurfaceThenPdevClosesOnce) {
   const std::string log = LogText();
   EXPECT_EQ(CountOf(log, "end docfile"), 1u);
   EXPECT_EQ(CountOf(log, "---DrvStartPage---"), 1u);
-  EXPECT_EQ(CountOf(log, "---DrvSentPage---"), 1u);
+  // The page end ends an open clip and then a pending bitmap, logging each step.
+  EXPECT_EQ(CountOf(log, "---DrvSentPage---"), 2u);
 }
 
 TEST_F(DeviceLifeCycle, DisablePdevAloneClosesTheJob) {

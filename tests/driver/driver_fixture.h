@@ -11,6 +11,7 @@
 #include "engine.h"
 #include "spooler.h"
 #include "temp_dir.h"
+#include "win/environment.h"
 #include "win/registry.h"
 #include "win/text.h"
 
@@ -23,6 +24,14 @@ class DriverFixture : public ::testing::Test {
     product_ = dir_.path() + "/product/";
     for (const char* folder : {"log", "Settings", "CustomSettings"})
       std::filesystem::create_directories(product_ + folder);
+    // The library set the driver loads at a document's start, from the build.
+    for (const auto& entry : std::filesystem::directory_iterator(PP_PRODUCT_DIR))
+      if (entry.path().extension() == ".so")
+        std::filesystem::create_symlink(entry.path(), product_ + entry.path().filename().string());
+    // An automated run: the output file is named, not asked for.
+    win::SetEnvironmentVariable("PDF_AUTO", "1");
+    win::SetEnvironmentVariable("PDF_FOLDER", dir_.file("out").c_str());
+    win::SetEnvironmentVariable("PDF_COUNT", "0");
     SetRegistry(win::Hive::kLocalMachine, u"PdfDllPath", win::ToUtf16(product_));
     char path[1024];
     ASSERT_EQ(SpWriteDefaultPrinter(dir_.path().c_str(), path, sizeof path), 0u);
@@ -36,6 +45,8 @@ class DriverFixture : public ::testing::Test {
     EngHostDeleteDevice(device_);
     DrvDisableDriver();
     SpClosePrinter(printer_);
+    for (const char* name : {"PDF_AUTO", "PDF_FOLDER", "PDF_COUNT"})
+      win::SetEnvironmentVariable(name, nullptr);
     unsetenv("PP_REGISTRY_FILE");
   }
 

@@ -13,8 +13,11 @@ namespace {
 // Runs a job with a private registry file and work folder.
 pptest::CommandResult RunJob(const pptest::TempDir& dir, const std::string& job) {
   setenv("PP_REGISTRY_FILE", dir.file("registry.txt").c_str(), 1);
+  setenv("PDF_AUTO", "1", 1);
+  setenv("PDF_FOLDER", dir.file("out").c_str(), 1);
+  setenv("PDF_COUNT", "1", 1);
   auto r = pptest::RunCommand({std::string(PP_PRODUCT_DIR) + "/printjob", "--work", dir.path(), job});
-  unsetenv("PP_REGISTRY_FILE");
+  for (const char* name : {"PP_REGISTRY_FILE", "PDF_AUTO", "PDF_FOLDER", "PDF_COUNT"}) unsetenv(name);
   return r;
 }
 

@@ -1,0 +1,144 @@
+// Jobs played through the driver into PDF files: page count and size, the automation
+// file, the job log, and the failure paths through the recording docforge2.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdf_check.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A private product folder: the build's files linked in, docforge2 optionally replaced by
+// its recording build, and an empty log folder.
+std::string MakeProduct(const pptest::TempDir& dir, bool recording) {
+  const std::string product = dir.file("product") + "/";
+  fs::create_directories(product + "log");
+  for (const auto& entry : fs::directory_iterator(PP_PRODUCT_DIR)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "log") continue;
+    fs::path target = entry.path();
+    if (recording && name == "libdocforge2.so") target = fs::path(PP_PRODUCT_DIR) / "libdocforge2_recording.so";
+    fs::create_symlink(target, product + name);
+  }
+  return product;
+}
+
+struct JobRun {
+  pptest::CommandResult result;
+  std::string pdf, ini, log;
+};
+
+// Runs the job in an automated run whose output is <dir>/out.pdf.
+JobRun RunJob(const pptest::TempDir& dir, const std::string& product, const std::string& job,
+              const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  fs::create_directories(dir.file("tmp"));
+  std::vector<std::pair<std::string, std::string>> all = {
+      {"PP_REGISTRY_FILE", dir.file("registry.txt")}, {"PDF_AUTO", "1"},
+      {"PDF_FOLDER", dir.file("out")}, {"PDF_COUNT", "0"}, {"PDF_INI", dir.file("auto.ini")},
+      {"TMPDIR", dir.file("tmp")}, {"PP_SHELL_OPEN", "0"}};
+  all.insert(all.end(), env.begin(), env.end());
+  for (auto& [k, v] : all) setenv(k.c_str(), v.c_str(), 1);
+  JobRun run;
+  fs::create_directories(dir.file("work"));
+  run.result = pptest::RunCommand({product + "printjob", "--product", product, "--work", dir.file("work"), job});
+  for (auto& [k, v] : all) unsetenv(k.c_str());
+  run.pdf = dir.file("out.pdf");
+  run.ini = pptest::ReadFileBytes(dir.file("auto.ini"));
+  run.log = pptest::ReadFileBytes(product + "log/ZOZUVODedaved.log");
+  return run;
+}
+
+std::string PdfInfo(const std::string& pdf) { return pptest::RunCommand({"pdfinfo", pdf}).out; }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(PdfOutput, JobBecomesOnePdfWithItsPagesAtA4Size) {
+  pptest::TempDir dir;
+  const auto run = RunJob(dir, MakeProduct(dir, false), pptest::SourcePath("samples/two_pages.job"));
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  const std::string info = PdfInfo(run.pdf);
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  EXPECT_NE(info.find("595.32 x 841.92 pts"), std::string::npos) << info;
+  EXPECT_NE(run.ini.find("ErrCode=5004"), std::string::npos) << run.ini;
+  EXPECT_NE(run.ini.find("ErrInfo=output PDF file success!"), std::string::npos) << run.ini;
+  for (const char* line : {"Doc file name is :\nReport.doc", "---DrvStartPage---",
+                           "---DrvFillPath---", "---StrokePath---", "---DrvPaint---",
+                           "---DrvSentPage---\n---DrvSentPage---", "end docfile"})
+    EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.log;
+  EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
+}
+
+TEST(PdfOutput, PageSizeFollowsThePixelRoundingOfTheResolution) {
+  pptest::TempDir dir;
+  const std::string job = dir.file("300.job");
+  std::ofstream(job) << "printer default\ndevmode printquality 300\nenable\nstartdoc x\n"
+                        "startpage\nsendpage\nenddoc\ndisable\n";
+  const auto run = RunJob(dir, MakeProduct(dir, false), job);
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  EXPECT_NE(PdfInfo(run.pdf).find("595.2 x 841.92 pts"), std::string::npos) << PdfInfo(run.pdf);
+}
+
+// Each operation of the job in turn fails: the failure is logged and left in the
+// automation file, and neither the PDF nor a temporary file stays behind.
+TEST(PdfOutput, FailingOperationLeavesItsReportAndNoFiles) {
+  pptest::TempDir probe;
+  const std::string job = pptest::SourcePath("samples/two_pages.job");
+  const std::string record = probe.file("calls.txt");
+  RunJob(probe, MakeProduct(probe, true), job, {{"PP_DOCFORGE2_RECORD", record}});
+  const std::vector<std::string> calls = Lines(pptest::ReadFileBytes(record));
+  ASSERT_FALSE(calls.empty());
+  for (const std::string op : {"SetPdfVersion", "InitFonts", "OpenPdf", "CreatePages",
+                               "CreatePage", "SetPagePaper", "Paint", "SetLineWidth",
+                               "ClosePage", "ClosePages", "ClosePdf"}) {
+    SCOPED_TRACE(op);
+    size_t nth = 0;
+    while (nth < calls.size() && calls[nth] != op) ++nth;
+    ASSERT_LT(nth, calls.size());
+    pptest::TempDir dir;
+    const auto run = RunJob(dir, MakeProduct(dir, true), job,
+                            {{"PP_DOCFORGE2_FAIL_AT", std::to_string(nth + 1)},
+                             {"PP_DOCFORGE2_FAIL_CODE", "3001"}});
+    // The close runs in the disable hooks, which have no result to fail.
+    const bool at_close = std::string(op) == "ClosePages" || std::string(op) == "ClosePdf";
+    EXPECT_EQ(run.result.exit_code, at_close ? 0 : 1) << run.result.out;
+    EXPECT_FALSE(pptest::FileExists(run.pdf));
+    EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
+    EXPECT_NE(run.ini.find("ErrCode=3001"), std::string::npos) << run.ini;
+    EXPECT_NE(run.ini.find("ErrInfo=Error occured when trying " + op), std::string::npos) << run.ini;
+    EXPECT_NE(run.log.find("/********************************\nError occured when trying " + op +
+                           "\nErrorCode =  3001\n********************************/"),
+              std::string::npos)
+        << run.log;
+  }
+}
+
+TEST(PdfOutput, CancelledSaveDialogLeavesNoLogAndNoFile) {
+  pptest::TempDir dir;
+  const std::string product = MakeProduct(dir, false);
+  const auto run = RunJob(dir, product, pptest::SourcePath("samples/two_pages.job"),
+                          {{"PDF_AUTO", "0"}});
+  EXPECT_EQ(run.result.exit_code, 1);
+  EXPECT_NE(run.result.out.find("DrvStartDoc -> 0"), std::string::npos) << run.result.out;
+  EXPECT_FALSE(pptest::FileExists(product + "log/ZOZUVODedaved.log"));
+  EXPECT_FALSE(pptest::FileExists(run.pdf));
+  EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
+}
+
+}  // namespace
