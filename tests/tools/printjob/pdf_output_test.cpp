@@ -84,6 +84,35 @@ TEST(PdfOutput, JobBecomesOnePdfWithItsPagesAtA4Size) {
   EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
 }
 
+// The colour of one device pixel of a page rendered at the device's 600 dpi.
+std::string PixelAt(const std::string& pdf, int page, int x, int y) {
+  const auto r = pptest::RunCommand({"pdftoppm", "-r", "600", "-f", std::to_string(page), "-l",
+                                     std::to_string(page), "-x", std::to_string(x), "-y",
+                                     std::to_string(y), "-W", "1", "-H", "1", pdf});
+  if (r.out.size() < 3) return "?";
+  char hex[8];
+  const auto* rgb = reinterpret_cast<const unsigned char*>(r.out.data() + r.out.size() - 3);
+  std::snprintf(hex, sizeof hex, "%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
+  return hex;
+}
+
+TEST(PdfOutput, FillsStrokesAndClipsLandOnTheirPixels) {
+  pptest::TempDir dir;
+  const auto run = RunJob(dir, MakeProduct(dir, false), pptest::SourcePath("samples/two_pages.job"));
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  struct Case {
+    int page, x, y;
+    const char* colour;
+  } cases[] = {
+      {1, 2400, 1200, "3366CC"}, {1, 599, 1200, "FFFFFF"}, {1, 4201, 1200, "FFFFFF"},
+      {1, 2400, 2200, "000000"}, {1, 2400, 2180, "FFFFFF"},   // an 8-pixel solid line
+      {2, 1800, 1800, "00CC00"}, {2, 1201, 1201, "00CC00"},   // inside the clip
+      {2, 900, 900, "FFFFFF"},   {2, 2700, 2700, "FFFFFF"},   // painted area outside it
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PixelAt(run.pdf, c.page, c.x, c.y), c.colour) << c.page << " " << c.x << "," << c.y;
+}
+
 TEST(PdfOutput, PageSizeFollowsThePixelRoundingOfTheResolution) {
   pptest::TempDir dir;
   const std::string job = dir.file("300.job");
