@@ -189,3 +189,48 @@ TEST(CodeConversion, SizeQueryAndEncodingChecks) {
 
 }  // namespace
 }  // namespace docforge::test
+
+namespace docforge::test {
+namespace {
+
+size_t Count(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(TextOperators, SingularTextMatrixIsWrittenWithTmAndNoInvalidNumbers) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Liberation Sans", 10);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_SetTm(doc.h, 0, 0, 0, 0, 100, 100), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"a"), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 5, 5), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"b"), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  std::string content = doc.Content();
+  EXPECT_EQ(Count(content, "nan") + Count(content, "inf"), 0u) << content;
+  EXPECT_GE(Count(content, "Tm"), 1u) << content;
+}
+
+TEST(TextOperators, RotatedTextMergesOnlyInTheSameColumn) {
+  for (float second_x : {200.0f, 210.0f}) {
+    TextDocumentFile doc(1);
+    FontRequest r = Request(u"Liberation Sans", 10);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_SetWriteDirect(doc.h, 2, 0), 0);
+    float w = 0;
+    ASSERT_EQ(pl_TextTo(doc.h, 200, 400), 0);
+    ASSERT_EQ(pl_ShowTextU(doc.h, u"a"), 0);
+    ASSERT_EQ(pl_GetCharWidth(doc.h, u'a', &w), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, second_x, 400 - w), 0);
+    ASSERT_EQ(pl_ShowTextU(doc.h, u"b"), 0);
+    ASSERT_EQ(doc.Close(), 0);
+    pptest::ExpectValidPdf(doc.path());
+    std::string content = doc.Content();
+    EXPECT_EQ(Count(content, "Tj"), second_x == 200.0f ? 1u : 2u) << content;
+  }
+}
+
+}  // namespace
+}  // namespace docforge::test
