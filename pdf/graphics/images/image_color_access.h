@@ -30,8 +30,7 @@ class ImageColorAccess {
   virtual ErrorCode WriteSpaceRef(DocumentContext& ctx, int32_t id) = 0;
 };
 
-// The store in use: the document's colour store once it is installed, else one that
-// knows no profiles and no spaces.
+// The document's colour-space and ICC-profile stores, as images use them.
 ImageColorAccess& ImageColors(DocumentContext& ctx);
 
 inline constexpr uint32_t IccSignature(const char (&s)[5]) {

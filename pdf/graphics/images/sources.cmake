@@ -1,7 +1,7 @@
 # Images: intake through the image library, samples, compression, image XObjects and
 # their placement.
 target_sources(docforge_objects PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/image_color_access.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_color_store_access.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_compression.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_errors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_exports.cpp

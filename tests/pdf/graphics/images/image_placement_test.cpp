@@ -425,3 +425,40 @@ TEST(ImagePlacement, ImageInsideAFormIsItsOwnObjectAndTheFormHoldsOnlyItsPlaceme
 }
 
 }  // namespace
+
+namespace {
+
+// The colour of one image placed with a profile option: pdfimages' colour column, or the
+// failing code.
+std::string ColourWithProfileOption(const char* file, int mode, bool strict, const char* profile = nullptr,
+                                    int version = PL_PDF15) {
+  imagetest::ImageDocument doc(version);
+  PL_HANDLE h = doc.handle();
+  int id = profile ? pl_LoadColorProfile(h, profile) : 0;
+  pl_SetImageColorProfileOpt(h, mode, id, strict ? 1 : 0);
+  int rc = doc.Place(file);
+  const std::string& pdf = doc.Finish();
+  if (rc) return std::to_string(rc);
+  pptest::ExpectValidPdf(pdf);
+  auto list = imagetest::ImageList(pdf);
+  return list.empty() ? "none" : list[0][5];
+}
+
+TEST(ImagePlacement, ProfileOptionChoosesTheImageColourSpace) {
+  const char* gray = "/usr/share/color/icc/ghostscript/sgray.icc";
+  const char* rgb = "/usr/share/color/icc/ghostscript/srgb.icc";
+  EXPECT_EQ(ColourWithProfileOption("icc.png", 0, false), "icc");
+  // The fixture's profile is version 4, which PDF 1.4 does not take: left out unless
+  // strict checks were asked for.
+  EXPECT_EQ(ColourWithProfileOption("icc.png", 0, false, nullptr, PL_PDF14), "rgb");
+  EXPECT_EQ(ColourWithProfileOption("icc.png", 0, true, nullptr, PL_PDF14), "3061");
+  EXPECT_EQ(ColourWithProfileOption("rgb.png", 0, true), "rgb");
+  EXPECT_EQ(ColourWithProfileOption("icc.png", 2, false), "rgb");
+  EXPECT_EQ(ColourWithProfileOption("rgb.png", 1, false, rgb), "icc");
+  EXPECT_EQ(ColourWithProfileOption("rgb.png", 1, false, gray), "rgb");
+  EXPECT_EQ(ColourWithProfileOption("rgb.png", 1, true, gray), "3061");
+  EXPECT_EQ(ColourWithProfileOption("rgb.png", 3, true), "3060");
+  EXPECT_EQ(ColourWithProfileOption("rgb.png", 3, false), "rgb");
+}
+
+}  // namespace
