@@ -466,6 +466,52 @@ DOCFORGE_API int pl_SetColorSpace(PL_HANDLE handle, int32_t id, int32_t operator
  * DefaultCMYK; the one variable argument is the colour-space id (int). */
 DOCFORGE_API int pl_SetDefaultColorSpace(PL_HANDLE handle, int32_t which, ...);
 
+/* A function for pl_CreateFunction, made by pl_InitFunction with zeroed arrays of the
+ * sizes its type needs and freed by pl_FreeFunction. type 0 sampled, 2 exponential, 3
+ * stitching (m = k sub-functions), 4 calculator. mask: 1 order, 2 encode, 4 decode, 8
+ * c0, 16 c1, 32 range (types 2 and 3; types 0 and 4 always have one). `data` (samples or
+ * calculator code) stays the caller's. */
+typedef struct FunctionParams {
+  int32_t type;
+  int32_t m;
+  int32_t n;
+  float* domain;
+  float* range;
+  int32_t mask;
+  int32_t* size;
+  int32_t bitsPerSample;
+  int32_t order;
+  float* encode;
+  float* decode;
+  float* c0;
+  float* c1;
+  float exponent;
+  int32_t* functions;
+  float* bounds;
+  int32_t dataLength;
+  const uint8_t* data;
+} FunctionParams;
+
+DOCFORGE_API int pl_InitFunction(PL_HANDLE handle, int32_t type, int32_t m, int32_t n, FunctionParams** out);
+/* 3054 for a function PDF cannot express (missing or too few samples, unordered bounds,
+ * ...); an equal function gives the same id. */
+DOCFORGE_API int pl_CreateFunction(PL_HANDLE handle, const FunctionParams* params, int32_t* id);
+DOCFORGE_API int pl_FreeFunction(PL_HANDLE handle, FunctionParams** block);
+
+/* ---- Destinations and the open action ------------------------------------------------ */
+
+/* A destination: kind 1 XYZ (left, top, zoom), 2 Fit, 3 FitH, 4 FitV, 5 FitR (left,
+ * bottom, right, top), 6 FitB, 7 FitBH, 8 FitBV (their one value first); 3.4028235e38
+ * stands for null; page is 1-based. */
+typedef struct DestParams {
+  int32_t kind;
+  float coords[4];
+  int32_t page;
+} DestParams;
+
+/* The page shown when the document opens; written only when that page exists at close. */
+DOCFORGE_API int pl_PutOpenAction(PL_HANDLE handle, const DestParams* dest);
+
 #ifdef __cplusplus
 }
 #endif

@@ -77,3 +77,74 @@ DOCFORGE_API int pl_SetDefaultColorSpace(PL_HANDLE handle, int32_t which, ...) {
 }
 
 }  // extern "C"
+
+#include <cstdlib>
+
+#include "graphics/color/function_store.h"
+
+namespace {
+
+// A zeroed array of `count` elements; the block and its arrays are the caller's C
+// memory until pl_FreeFunction.
+template <typename T>
+bool Zeroed(T** slot, int64_t count) {
+  if (count <= 0) return true;
+  *slot = static_cast<T*>(std::calloc(static_cast<size_t>(count), sizeof(T)));
+  return *slot != nullptr;
+}
+
+void FreeBlock(FunctionParams* p) {
+  if (!p) return;
+  for (void* a : {static_cast<void*>(p->domain), static_cast<void*>(p->range), static_cast<void*>(p->size),
+                  static_cast<void*>(p->encode), static_cast<void*>(p->decode), static_cast<void*>(p->c0),
+                  static_cast<void*>(p->c1), static_cast<void*>(p->functions), static_cast<void*>(p->bounds)})
+    std::free(a);
+  std::free(p);
+}
+
+}  // namespace
+
+extern "C" {
+
+DOCFORGE_API int pl_InitFunction(PL_HANDLE handle, int32_t type, int32_t m, int32_t n, FunctionParams** out) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&]() -> ErrorCode {
+    if (!out) return RecordCodeError(ctx, kEmptyPointer);
+    *out = nullptr;
+    if (m < 0 || n < 0 || m > 4096 || n > 4096) return RecordCodeError(ctx, kInvalidFunctionValue);
+    auto* p = static_cast<FunctionParams*>(std::calloc(1, sizeof(FunctionParams)));
+    if (!p) return kMemoryNotEnough;
+    p->type = type;
+    p->m = m;
+    p->n = n;
+    p->exponent = 1;
+    bool ok = Zeroed(&p->domain, type == 3 ? 2 : 2 * m) && Zeroed(&p->range, 2 * n);
+    if (type == 0) ok = ok && Zeroed(&p->size, m) && Zeroed(&p->decode, 2 * n) && Zeroed(&p->encode, 2 * m);
+    if (type == 2) ok = ok && Zeroed(&p->c0, n) && Zeroed(&p->c1, n);
+    if (type == 3) ok = ok && Zeroed(&p->functions, n) && Zeroed(&p->bounds, n - 1) && Zeroed(&p->encode, 2 * m);
+    if (!ok) {
+      FreeBlock(p);
+      return kMemoryNotEnough;
+    }
+    *out = p;
+    return kOk;
+  });
+}
+
+DOCFORGE_API int pl_CreateFunction(PL_HANDLE handle, const FunctionParams* params, int32_t* id) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] {
+    if (!params || !id) return RecordCodeError(ctx, kEmptyPointer);
+    return CreateFunction(ctx, *params, id);
+  });
+}
+
+DOCFORGE_API int pl_FreeFunction(PL_HANDLE, FunctionParams** block) {
+  if (block) {
+    FreeBlock(*block);
+    *block = nullptr;
+  }
+  return 0;
+}
+
+}  // extern "C"

@@ -8,6 +8,7 @@
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/object_writer.h"
+#include "graphics/color/function_store.h"
 #include "graphics/color/icc_profile_store.h"
 #include "graphics/paint/color_emitters.h"
 #include "graphics/content_gate.h"
@@ -61,8 +62,10 @@ ErrorCode DefineSeparation(DocumentContext& ctx, const ColorSpaceParams& p, Colo
   }
   rec->alternate_components = n;
   if (p.tintFunction > 0) {
-    // Functions are not kept by this writer yet: every id is unknown.
-    return RecordCodeError(ctx, kEmptyFunction);
+    // Checked and used now, so the function is written with the space.
+    if (ErrorCode rc = UseFunction(ctx, p.tintFunction)) return rc;
+    rec->tint_function = p.tintFunction;
+    return kOk;
   }
   for (int32_t i = 0; i < n && i < 4; ++i) rec->tint[i] = p.tint[i];
   return kOk;

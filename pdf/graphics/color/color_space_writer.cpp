@@ -10,6 +10,7 @@
 #include "core/output_sink.h"
 #include "core/serializer.h"
 #include "graphics/color/color_space_store.h"
+#include "graphics/color/function_store.h"
 #include "graphics/color/icc_profile_store.h"
 #include "graphics/resources/graphics_store.h"
 
@@ -102,6 +103,12 @@ ErrorCode WriteColorSpaceObject(DocumentContext& ctx, const ColorSpaceRecord rec
       return Emit(ctx, "[/Pattern" + base + "]\n");
     }
     case kSeparation: {
+      if (rec.tint_function > 0) {
+        FunctionRecord* f = nullptr;
+        if (ErrorCode rc = GetFunction(ctx, rec.tint_function, &f)) return rc;
+        return Emit(ctx, "[/Separation /" + rec.colorant + " " +
+                             SpaceOperand(ctx, rec.alternate_id, rec.alternate_kind) + " " + Ref(f->object) + "]\n");
+      }
       ObjectRef function{NewObjectNumber(ctx), 0};
       std::string text = "[/Separation /" + rec.colorant + " " + SpaceOperand(ctx, rec.alternate_id, rec.alternate_kind) +
                          " " + Ref(function) + "]\n";

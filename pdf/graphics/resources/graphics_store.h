@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/color/color_space_store.h"
+#include "graphics/color/function_store.h"
 #include "graphics/color/icc_profile_store.h"
 #include "graphics/forms/form_registry.h"
 
@@ -14,6 +15,7 @@ struct GraphicsStore {
   FormRegistry forms;
   ColorSpaceStore color_spaces;
   IccProfileStore icc_profiles;
+  FunctionStore functions;
 };
 
 // The document's graphics store (held by its graphics resource services).

@@ -1,0 +1,47 @@
+// PDF functions (sampled 0, exponential 2, stitching 3, calculator 4): checked and copied
+// from a caller's parameter block, stored once per distinct function, written at close
+// when something uses them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/error_codes.h"
+#include "docforge.h"
+#include "graphics/content_target.h"
+
+namespace docforge {
+
+struct DocumentContext;
+
+struct FunctionRecord {
+  int32_t type = 0, m = 0, n = 0;
+  std::vector<float> domain, range, encode, decode, c0, c1, bounds;
+  std::vector<int32_t> size, functions;
+  int32_t bits_per_sample = 0, order = 1;
+  float exponent = 1;
+  std::string data;  // samples (type 0) or calculator code (type 4)
+  ObjectRef object;
+  bool used = false;
+
+  bool operator==(const FunctionRecord& o) const {
+    return type == o.type && m == o.m && n == o.n && domain == o.domain && range == o.range && encode == o.encode &&
+           decode == o.decode && c0 == o.c0 && c1 == o.c1 && bounds == o.bounds && size == o.size &&
+           functions == o.functions && bits_per_sample == o.bits_per_sample && order == o.order &&
+           exponent == o.exponent && data == o.data;
+  }
+};
+
+struct FunctionStore {
+  std::vector<FunctionRecord> records;  // id = index + 1
+};
+
+// 3054 for what PDF cannot express (nothing is added); an equal function gives its id.
+ErrorCode CreateFunction(DocumentContext& ctx, const FunctionParams& params, int32_t* id);
+// 3057 (recorded) for an unknown id; marks the function used.
+ErrorCode UseFunction(DocumentContext& ctx, int32_t id);
+ErrorCode GetFunction(DocumentContext& ctx, int32_t id, FunctionRecord** record);
+ErrorCode WriteFunctions(DocumentContext& ctx);
+
+}  // namespace docforge
