@@ -108,11 +108,4 @@ int DrvTextOut(SURFOBJ* s, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ
                POINTL*, uint32_t) {
   return prologue(s, 0, "---DrvTextOut---");
 }
-uint32_t DrvEscape(SURFOBJ* s, uint32_t, uint32_t, void*, uint32_t, void*) {
-  return uint32_t(prologue(s, 0, "---DrvEscape---") ? 0 : 0);
-}
-uint32_t DrvDrawEscape(SURFOBJ* s, uint32_t, CLIPOBJ*, RECTL*, uint32_t, void*) {
-  return uint32_t(prologue(s, 0, "---DrvDrawEscape---") ? 0 : 0);
-}
-
 }  // extern "C"

@@ -173,6 +173,7 @@ int PdfFillRect(PdfOutputContext* ctx, uint32_t rgb, float x, float y, float w, 
 
 int PdfPushState(PdfOutputContext* ctx) { return PDF_RECORD(ctx, PushState); }
 int PdfPopState(PdfOutputContext* ctx) { return PDF_RECORD(ctx, PopState); }
+int PdfClipWithRecordedPath(PdfOutputContext* ctx) { return PdfPaintPath(ctx, PL_CLIP_EVENODD); }
 
 bool EmitPath(PDEV* pdev, PATHOBJ* path, const char* subpathLogLine) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();

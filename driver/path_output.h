@@ -26,6 +26,8 @@ int PdfSetGraphState(PdfOutputContext* ctx, float a, int mode);
 int PdfFillRect(PdfOutputContext* ctx, uint32_t rgb, float x, float y, float w, float h);
 int PdfPushState(PdfOutputContext* ctx);
 int PdfPopState(PdfOutputContext* ctx);
+// The recorded path becomes an even-odd clip.
+int PdfClipWithRecordedPath(PdfOutputContext* ctx);
 
 bool StrokeOrFillPath(PDEV* pdev, CLIPOBJ* clip, PATHOBJ* path, BRUSHOBJ* fill, BRUSHOBJ* stroke,
                       uint32_t rop4, LINEATTRS* line, XFORMOBJ* xform, int modeFlags, bool fillHook);

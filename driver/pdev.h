@@ -108,6 +108,7 @@ struct PDEV {
   JobResources job;
   int freshDocument = 0;
   int inPathEscape = 0;
+  int postScriptClipDepth = 0;  // states pushed by PostScript pass-through draw escapes
   int clipActive = 0;
   void* pendingXorBitmap = nullptr;
   uint32_t lastRop4 = 0;

@@ -113,6 +113,20 @@ TEST(PdfOutput, FillsStrokesAndClipsLandOnTheirPixels) {
     EXPECT_EQ(PixelAt(run.pdf, c.page, c.x, c.y), c.colour) << c.page << " " << c.x << "," << c.y;
 }
 
+TEST(PdfOutput, PathEscapesMakeAClipWithoutPaintingTheOutline) {
+  pptest::TempDir dir;
+  const auto run = RunJob(dir, MakeProduct(dir, false), pptest::SourcePath("samples/path_escapes.job"));
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  for (const char* line : {"14: DrvEscape 4097 -> 1", "15: DrvEscape 4097 -> 1",
+                           "18: DrvEscape 4097 -> 1", "19: DrvEscape 8 -> 1",
+                           "20: DrvEscape 8 -> 0", "21: DrvEscape 4121 -> 1"})
+    EXPECT_NE(run.result.out.find(line), std::string::npos) << line << "\n" << run.result.out;
+  EXPECT_EQ(PixelAt(run.pdf, 1, 1800, 1800), "0000FF");  // inside the outline
+  EXPECT_EQ(PixelAt(run.pdf, 1, 900, 900), "FFFFFF");    // painted area outside it
+  EXPECT_EQ(PixelAt(run.pdf, 1, 2700, 1800), "FFFFFF");
+}
+
 TEST(PdfOutput, PageSizeFollowsThePixelRoundingOfTheResolution) {
   pptest::TempDir dir;
   const std::string job = dir.file("300.job");
