@@ -80,6 +80,7 @@ struct DocumentContext {
   int32_t page_layout = 0;
   int32_t page_mode = 0;
   std::map<int32_t, PageLabelRange> page_labels;
+  std::optional<Destination> open_action;  // pl_PutOpenAction; written for a page that exists
   std::string base_uri;
   bool object_streams = false;
   int32_t compression_mode = 0;  // 1: Flate for content and object streams

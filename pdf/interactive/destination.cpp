@@ -1,0 +1,96 @@
+#include "interactive/destination.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/handle.h"
+#include "core/output_sink.h"
+#include "graphics/page_geometry.h"
+
+namespace docforge {
+namespace {
+
+bool IsNull(float v) { return v == kNullCoordinate || std::isnan(v); }
+
+// Three decimals, whatever the C locale says about the decimal point.
+std::string Fixed3(float value) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, double(value), std::chars_format::fixed, 3);
+  std::string text(buf, r.ptr);
+  if (text == "-0.000") text = "0.000";
+  return text;
+}
+
+std::string ValueOrNull(float v) { return IsNull(v) ? "null" : Fixed3(v); }
+
+}  // namespace
+
+void MakeDestination(const DocumentContext& ctx, Destination* dst, const DestParams& src) {
+  *dst = Destination{};
+  dst->kind = src.kind;
+  for (int i = 0; i < 4; ++i) dst->coords[i] = src.coords[i];
+  dst->page_number = src.page;
+  if (!(ctx.flags & kYAxisDown)) return;
+  switch (dst->kind) {
+    case 1:  // XYZ: its top
+      if (!IsNull(dst->coords[1])) FlipY(ctx, &dst->coords[1]);
+      break;
+    case 3:  // FitH
+    case 7:  // FitBH
+      FlipY(ctx, &dst->coords[0]);
+      break;
+    case 5:  // FitR: bottom and top
+      FlipY(ctx, &dst->coords[1]);
+      FlipY(ctx, &dst->coords[3]);
+      break;
+    default:
+      break;
+  }
+}
+
+std::string DestinationArrayTail(const Destination& d) {
+  const auto& c = d.coords;
+  switch (d.kind) {
+    case 1: {
+      bool no_zoom = IsNull(c[2]) || std::fabs(c[2]) < 1e-3f;
+      return "/XYZ " + ValueOrNull(c[0]) + " " + ValueOrNull(c[1]) + " " +
+             (no_zoom ? std::string("null") : Fixed3(c[2])) + " ]\n";
+    }
+    case 3: return "/FitH " + Fixed3(c[0]) + "]\n";
+    case 4: return "/FitV " + Fixed3(c[0]) + "]\n";
+    case 5:
+      return "/FitR " + Fixed3(c[0]) + " " + Fixed3(c[1]) + " " + Fixed3(c[2]) + " " +
+             Fixed3(c[3]) + "]\n";
+    case 6: return "/FitB]\n";
+    case 7: return "/FitBH " + Fixed3(c[0]) + "]\n";
+    case 8: return "/FitBV " + Fixed3(c[0]) + "]\n";
+    default: return "/Fit ]\n";
+  }
+}
+
+ErrorCode WriteDestination(DocumentContext& ctx, const Destination& dest) {
+  ErrorCode rc = dest.remote
+                     ? OutPrintf(ctx, "[ %d ", dest.page_number - 1)
+                     : OutPrintf(ctx, "[ %u %u R ", dest.page.number, dest.page.generation);
+  if (rc) return rc;
+  return OutPrintf(ctx, "%s", DestinationArrayTail(dest).c_str());
+}
+
+}  // namespace docforge
+
+using namespace docforge;
+
+extern "C" {
+
+DOCFORGE_API int pl_PutOpenAction(PL_HANDLE handle, const DestParams* dest) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&]() -> ErrorCode {
+    if (!dest) return RecordCodeError(ctx, kEmptyPointer);
+    Destination d;
+    MakeDestination(ctx, &d, *dest);
+    ctx.open_action = d;
+    return kOk;
+  });
+}
+
+}  // extern "C"

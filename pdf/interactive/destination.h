@@ -1,0 +1,25 @@
+// Destinations: the caller's six words made into a Destination (y measured from the top
+// converted when the document asks for it) and the destination array written into a
+// PDF object.
+#pragma once
+
+#include <string>
+
+#include "core/document_context.h"
+#include "docforge.h"
+
+namespace docforge {
+
+// The number that stands for null in a destination's coordinates.
+inline constexpr float kNullCoordinate = 3.4028235e38f;
+
+void MakeDestination(const DocumentContext& ctx, Destination* dst, const DestParams& src);
+
+// The array text after the page reference: "/XYZ 10.000 20.000 null ]\n" and so on.
+std::string DestinationArrayTail(const Destination& dest);
+
+// Writer callback of a destination-array object: "[ n g R " and the tail (remote
+// destinations name the page by its index instead).
+ErrorCode WriteDestination(DocumentContext& ctx, const Destination& dest);
+
+}  // namespace docforge
