@@ -104,8 +104,4 @@ uint32_t DrvGetGlyphMode(DHPDEV pdev, FONTOBJ*) {
                                   "---DrvGetGlyphMode---");
   return 1;
 }
-int DrvTextOut(SURFOBJ* s, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*,
-               POINTL*, uint32_t) {
-  return prologue(s, 0, "---DrvTextOut---");
-}
 }  // extern "C"

@@ -127,6 +127,19 @@ TEST(PdfOutput, PathEscapesMakeAClipWithoutPaintingTheOutline) {
   EXPECT_EQ(PixelAt(run.pdf, 1, 2700, 1800), "FFFFFF");
 }
 
+TEST(PdfOutput, TextIsSearchableAtItsPosition) {
+  pptest::TempDir dir;
+  const auto run = RunJob(dir, MakeProduct(dir, false), pptest::SourcePath("samples/drawing.job"));
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  // The string starts at x 600 pixels = 72 pt and its baseline lies at y 4200 pixels.
+  const std::string text =
+      pptest::RunCommand({"pdftotext", "-x", "60", "-y", "480", "-W", "500", "-H", "30", "-layout",
+                          run.pdf, "-"}).out;
+  EXPECT_NE(text.find("Hello from the printer driver: https://example.com/"), std::string::npos)
+      << text;
+}
+
 TEST(PdfOutput, PageSizeFollowsThePixelRoundingOfTheResolution) {
   pptest::TempDir dir;
   const std::string job = dir.file("300.job");
