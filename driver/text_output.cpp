@@ -52,16 +52,25 @@ int SelectFont(PDEV* pdev, FONTOBJ* font, uint32_t rgb) {
 using namespace printbridge;
 
 extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* /*clip*/,
-                          RECTL* /*extra*/, RECTL* /*opaque_rect*/, BRUSHOBJ* fore,
-                          BRUSHOBJ* /*opaque*/, POINTL* /*origin*/, uint32_t /*mix*/) {
+                          RECTL* /*extra*/, RECTL* opaque_rect, BRUSHOBJ* fore,
+                          BRUSHOBJ* opaque, POINTL* /*origin*/, uint32_t /*mix*/) {
   PDEV* pdev = GetPdevFromSurface(s);
   if (!pdev || !FlushPendingOutput(pdev, 0, "---DrvTextOut---")) return 0;
   if (!string || !font || !string->cGlyphs) return 1;
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  const float scale = 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300);
   uint32_t rgb = 0;
+  // The opaque rectangle lies behind the text at its own place: the library takes the
+  // bottom edge of a rectangle in a top-down document.
+  if (opaque_rect && opaque && GetBrushFill(pdev, opaque, &rgb, nullptr, 0xF0F0) >= 1) {
+    const RECTL& r = *opaque_rect;
+    if (!ReportDriverError(pdev, PdfFillRect(ctx, rgb, float(r.left) * scale, float(r.bottom) * scale,
+                                             float(r.right - r.left) * scale,
+                                             float(r.bottom - r.top) * scale)))
+      return 0;
+  }
   GetBrushFill(pdev, fore, &rgb, nullptr, 0xF0F0);
   if (!ReportDriverError(pdev, SelectFont(pdev, font, rgb))) return 0;
-  const float scale = 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300);
   const bool glyph_indices = string->flAccel & SO_GLYPHINDEX_TEXT;
   uint32_t index = 0;
   STROBJ_vEnumStart(string);
