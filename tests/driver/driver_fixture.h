@@ -10,6 +10,7 @@
 #include "driver_exports.h"
 #include "engine.h"
 #include "spooler.h"
+#include "pdf_check.h"
 #include "temp_dir.h"
 #include "win/environment.h"
 #include "win/registry.h"
@@ -42,6 +43,8 @@ class DriverFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    // A job the test ran to its end leaves its PDF, which must be sound.
+    if (pptest::FileExists(dir_.file("out.pdf"))) pptest::ExpectValidPdf(dir_.file("out.pdf"));
     EngHostDeleteDevice(device_);
     DrvDisableDriver();
     SpClosePrinter(printer_);

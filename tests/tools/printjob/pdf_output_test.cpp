@@ -75,6 +75,9 @@ TEST(PdfOutput, JobBecomesOnePdfWithItsPagesAtA4Size) {
   const std::string info = PdfInfo(run.pdf);
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
   EXPECT_NE(info.find("595.32 x 841.92 pts"), std::string::npos) << info;
+  // Without security settings the document is not encrypted.
+  EXPECT_NE(pptest::RunCommand({"qpdf", "--show-encryption", run.pdf}).out.find("File is not encrypted"),
+            std::string::npos);
   EXPECT_NE(run.ini.find("ErrCode=5004"), std::string::npos) << run.ini;
   EXPECT_NE(run.ini.find("ErrInfo=output PDF file success!"), std::string::npos) << run.ini;
   for (const char* line : {"Doc file name is :\nReport.doc", "---DrvStartPage---",
