@@ -15,6 +15,11 @@ struct DocumentContext;
 struct ResourceSet;
 struct GraphicsStateRecord;
 
+// Writes a line feed and "BT", marks the current target inside text and lets `reset`
+// start the current graphics state's text record afresh; a call made while a text
+// object is being begun does nothing.
+ErrorCode WriteBeginText(DocumentContext& ctx, void (*reset)(GraphicsStateRecord&));
+
 class TextServices {
  public:
   virtual ~TextServices() = default;

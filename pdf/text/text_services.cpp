@@ -24,24 +24,16 @@ ErrorCode TextSubsystem::FlushTextRun(DocumentContext& ctx) { return FlushRun(ct
 ErrorCode TextSubsystem::StartNextTextRun(DocumentContext& ctx) { return StartNextRun(ctx); }
 
 ErrorCode TextSubsystem::BeginTextObject(DocumentContext& ctx) {
-  ContentTarget* target = ctx.current_target();
-  if (!target || (ctx.flags & kTextObjectBegin)) return kOk;
-  ctx.flags |= kTextObjectBegin;
-  ErrorCode rc = PutNewline(ctx);
-  if (rc == kOk) rc = PutKeyword(ctx, "BT", KeywordMode::kSeparated);
-  target->insertion = InsertionState::kInText;
-  if (GraphicsStateRecord* gs = target->current()) {
+  return WriteBeginText(ctx, [](GraphicsStateRecord& gs) {
     // A new text object starts at the identity: the font and the full position are
     // written again before the next string.
-    TextStateRecord& t = gs->text;
+    TextStateRecord& t = gs.text;
     t.font_index_emitted = -1;
     t.font_size_emitted = 0;
     t.matrix_emitted = {1, 0, 0, 1, 0, 0};
     t.displacement = {0, 0};
     t.flags |= kTextMatrixPending;
-  }
-  ctx.flags &= ~kTextObjectBegin;
-  return rc;
+  });
 }
 
 void TextSubsystem::RestoreTextState(DocumentContext&, const GraphicsStateRecord& gs) {
