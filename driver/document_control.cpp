@@ -73,14 +73,6 @@ EncryptOptions MakeEncryptOptions(const JobSettings& s) {
   return e;
 }
 
-// The destination record of the open action: kind, four coordinates, page number.
-struct PdfDestination {
-  int32_t kind;
-  float coords[4];
-  int32_t page;
-};
-using PutOpenActionFn = void (*)(PL_HANDLE, const PdfDestination*);
-
 const char16_t* TextOrNull(const HeapText& text) { return text ? text->c_str() : nullptr; }
 
 }  // namespace
@@ -205,7 +197,7 @@ int BeginPdfPage(PdfOutputContext* ctx, float width, float height, const JobSett
   if (int r = PDF_CALL(ctx, SetPagePaper, width, height)) return r;
   if (ctx->pagesBegun == s.openActionPage) {
     constexpr float kNull = FLT_MAX;
-    PdfDestination d{0, {0, 0, 0, 0}, s.openActionPage};
+    DestParams d{0, {0, 0, 0, 0}, s.openActionPage};
     switch (s.openActionView) {
       case 0: d = {1, {0, 0, 0, kNull}, s.openActionPage}; break;
       case 1: d = {2, {kNull, kNull, kNull, kNull}, s.openActionPage}; break;
@@ -213,9 +205,7 @@ int BeginPdfPage(PdfOutputContext* ctx, float width, float height, const JobSett
       case 3: d = {4, {0, kNull, kNull, kNull}, s.openActionPage}; break;
       default: break;
     }
-    // The open action only stores the destination; it has no result to check.
-    CallPdf<PutOpenActionFn>(ctx, "PutOpenAction", OnFailure::kFinish,
-                             static_cast<const PdfDestination*>(&d));
+    if (int r = PDF_CALL(ctx, PutOpenAction, static_cast<const DestParams*>(&d))) return r;
   }
   return 0;
 }
