@@ -91,12 +91,29 @@ ErrorCode RegisterImageResource(DocumentContext& ctx, XObjectEntry* entry) {
   return kOk;
 }
 
-ErrorCode PlaceImage(DocumentContext& ctx, ImageRecord& record, float x, float y, float w, float h) {
-  if (!record.opened || !record.raster()) return RecordCodeError(ctx, kImageLoad);
+namespace {
+
+// The width the image is written at for a placement of w x h (after down-sampling).
+int32_t PlacedWidth(DocumentContext& ctx, ImageRecord& record, float w, float h) {
   float dw, dh;
   ImageDeviceSize(ctx, w, h, &dw, &dh);
   int32_t width, height;
   ChooseDownsampling(ctx, record, dw, dh, &width, &height, false);
+  return width;
+}
+
+// A record writing a second object (placed at another effective size) takes a new image
+// number, so that the content names the new object and not its first one.
+void TakeNewObject(DocumentContext& ctx, ImageRecord& record) {
+  if (record.xobject.object.number != 0) record.xobject.image_number = ++ctx.images.image_counter;
+  record.xobject.object = {NewObjectNumber(ctx), 0};
+}
+
+}  // namespace
+
+ErrorCode PlaceImage(DocumentContext& ctx, ImageRecord& record, float x, float y, float w, float h) {
+  if (!record.opened || !record.raster()) return RecordCodeError(ctx, kImageLoad);
+  const int32_t width = PlacedWidth(ctx, record, w, h);
   record.must_write = true;
   for (const ImageCacheEntry& e : ctx.images.cache) {
     if (e.path != record.path || e.colorize_id != record.colorize_id || e.width != width) continue;
@@ -119,10 +136,7 @@ ErrorCode PlaceImage(DocumentContext& ctx, ImageRecord& record, float x, float y
   }
   if (record.must_write) {
     if (ErrorCode rc = WritePendingMasks(ctx, record)) return rc;
-    // A record writing a second object (placed at another effective size) takes a new
-    // image number, so that the content names the new object and not its first one.
-    if (record.xobject.object.number != 0) record.xobject.image_number = ++ctx.images.image_counter;
-    record.xobject.object = {NewObjectNumber(ctx), 0};
+    TakeNewObject(ctx, record);
     ErrorCode rc = record.mask_kind == kMaskFile ? ConvertMaskedImageSamples(ctx, record)
                                                  : ConvertImageSamples(ctx, record);
     if (rc != kOk) return rc;
@@ -138,10 +152,7 @@ ErrorCode PlaceImage(DocumentContext& ctx, ImageRecord& record, float x, float y
 
 ErrorCode PlaceMaskImage(DocumentContext& ctx, ImageRecord& record, float w, float h, float x, float y) {
   if (!record.opened || !record.raster()) return RecordCodeError(ctx, kImageLoad);
-  float dw, dh;
-  ImageDeviceSize(ctx, w, h, &dw, &dh);
-  int32_t width, height;
-  ChooseDownsampling(ctx, record, dw, dh, &width, &height, false);
+  const int32_t width = PlacedWidth(ctx, record, w, h);
   record.must_write = true;
   for (const ImageCacheEntry& e : ctx.images.cache) {
     if (e.path == record.mask_path && e.colorize_id == record.colorize_id && e.mask_kind == kMaskStencil &&
@@ -153,8 +164,7 @@ ErrorCode PlaceMaskImage(DocumentContext& ctx, ImageRecord& record, float w, flo
     }
   }
   if (record.must_write) {
-    if (record.xobject.object.number != 0) record.xobject.image_number = ++ctx.images.image_counter;
-    record.xobject.object = {NewObjectNumber(ctx), 0};
+    TakeNewObject(ctx, record);
     record.columns = width;  // the cache knows a stencil by its effective width
     RememberWrittenImage(ctx, record);
   }
