@@ -3,10 +3,6 @@
 
 namespace zuf {
 
-namespace {
-int32_t S16(CFS_FontFile& f) { return static_cast<int16_t>(f.ReadU16()); }
-}  // namespace
-
 void ReadHeadTable(CFS_FontFile& f, uint32_t offset, HeadTable& h) {
   f.Seek(offset);
   h.version = f.ReadU32();
@@ -31,13 +27,13 @@ void ReadHeadTable(CFS_FontFile& f, uint32_t offset, HeadTable& h) {
 void ReadHheaTable(CFS_FontFile& f, uint32_t offset, HheaTable& h) {
   f.Seek(offset);
   h.version = f.ReadU32();
-  h.ascender = S16(f);
-  h.descender = S16(f);
-  h.lineGap = S16(f);
-  h.advanceWidthMax = S16(f);
-  h.minLeftSideBearing = S16(f);
-  h.minRightSideBearing = S16(f);
-  h.xMaxExtent = S16(f);
+  h.ascender = f.ReadS16();
+  h.descender = f.ReadS16();
+  h.lineGap = f.ReadS16();
+  h.advanceWidthMax = f.ReadS16();
+  h.minLeftSideBearing = f.ReadS16();
+  h.minRightSideBearing = f.ReadS16();
+  h.xMaxExtent = f.ReadS16();
   h.caretSlopeRise = f.ReadU16();
   h.caretSlopeRun = f.ReadU16();
   h.caretOffset = f.ReadU16();
@@ -93,8 +89,8 @@ void ReadPostTable(CFS_FontFile& f, uint32_t offset, PostTable& p) {
   f.Seek(offset);
   p.version = f.ReadU32();
   p.italicAngle = static_cast<int32_t>(f.ReadU32());
-  p.underlinePosition = S16(f);
-  p.underlineThickness = S16(f);
+  p.underlinePosition = f.ReadS16();
+  p.underlineThickness = f.ReadS16();
   p.isFixedPitch = f.ReadU32();
   p.minMemType42 = f.ReadU32();
   p.maxMemType42 = f.ReadU32();

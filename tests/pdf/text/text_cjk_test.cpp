@@ -14,18 +14,6 @@ std::string Squeeze(const std::string& s) {
   return out;
 }
 
-void ShowColumn(PL_HANDLE h, const std::u16string& text, float x, float y, bool vertical) {
-  for (char16_t c : text) {
-    char16_t one[2] = {c, 0};
-    float w = 0;
-    ASSERT_EQ(pl_TextTo(h, x, y), 0);
-    ASSERT_EQ(pl_ShowTextU(h, one), 0);
-    ASSERT_EQ(pl_GetCharWidth(h, c, &w), 0);
-    if (vertical) y -= w;
-    else x += w;
-  }
-}
-
 struct CjkCase {
   int32_t embed_mode;
   int32_t version;
@@ -39,7 +27,7 @@ TEST_P(CjkTextTest, JapaneseTextComesBackUnchanged) {
   TextDocumentFile doc(GetParam().embed_mode, GetParam().version);
   FontRequest r = Request(u"IPAGothic", 14);
   ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
-  ShowColumn(doc.h, u"日本語のテキスト", 72, 700, false);
+  ShowByCharacter(doc.h, u"日本語のテキスト", 72, 700, false);
   ASSERT_EQ(doc.Close(), 0);
   pptest::ExpectValidPdf(doc.path());
   EXPECT_EQ(Squeeze(doc.PdfToText()), "日本語のテキスト");
@@ -58,7 +46,7 @@ TEST(VerticalText, JapaneseColumnUsesTheVerticalFormAndOneRun) {
   FontRequest r = Request(u"IPAGothic", 14);
   ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
   ASSERT_EQ(pl_SetWriteDirect(doc.h, 1, 0), 0);
-  ShowColumn(doc.h, u"縦書きの日本語", 300, 700, true);
+  ShowByCharacter(doc.h, u"縦書きの日本語", 300, 700, true);
   ASSERT_EQ(doc.Close(), 0);
   pptest::ExpectValidPdf(doc.path());
   EXPECT_EQ(Squeeze(doc.PdfToText()), "縦書きの日本語");

@@ -2,6 +2,8 @@
 // by the independent readers.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -68,5 +70,22 @@ class TextDocumentFile {
   pptest::TempDir dir_;
   std::string path_;
 };
+
+// Shows `text` one character at a time at its measured positions, as the driver does:
+// along the line, or down the column for vertical text.
+inline void ShowByCharacter(PL_HANDLE h, const std::u16string& text, float x, float y,
+                            bool vertical = false) {
+  for (char16_t c : text) {
+    char16_t one[2] = {c, 0};
+    float w = 0;
+    ASSERT_EQ(pl_TextTo(h, x, y), 0);
+    ASSERT_EQ(pl_ShowTextU(h, one), 0);
+    ASSERT_EQ(pl_GetCharWidth(h, c, &w), 0);
+    if (vertical)
+      y -= w;
+    else
+      x += w;
+  }
+}
 
 }  // namespace docforge::test

@@ -7,18 +7,6 @@
 namespace docforge::test {
 namespace {
 
-// Shows `text` one character at a time at its measured positions, as the driver does.
-void ShowByCharacter(PL_HANDLE h, const std::u16string& text, float x, float y) {
-  for (char16_t c : text) {
-    char16_t one[2] = {c, 0};
-    float w = 0;
-    ASSERT_EQ(pl_TextTo(h, x, y), 0);
-    ASSERT_EQ(pl_ShowTextU(h, one), 0);
-    ASSERT_EQ(pl_GetCharWidth(h, c, &w), 0);
-    x += w;
-  }
-}
-
 std::string Squeeze(const std::string& s) {
   std::string out;
   for (char c : s)
