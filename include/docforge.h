@@ -498,6 +498,81 @@ DOCFORGE_API int pl_InitFunction(PL_HANDLE handle, int32_t type, int32_t m, int3
 DOCFORGE_API int pl_CreateFunction(PL_HANDLE handle, const FunctionParams* params, int32_t* id);
 DOCFORGE_API int pl_FreeFunction(PL_HANDLE handle, FunctionParams** block);
 
+/* A smooth shading for pl_CreateShading. shadingType 1 function-based, 2 axial, 3 radial,
+ * 4 free-form triangle mesh, 5 lattice mesh, 6 Coons patch mesh, 7 tensor patch mesh.
+ * The space is colorSpace when >= 1, else the device kind deviceKind (PL_CS_DEVICE_*).
+ * A background of zeros is left out; domainCount (<= 4), coordsCount (<= 6) and
+ * decodeCount values are read. Types 4 to 7 take their vertex data (dataLength bytes)
+ * and bit widths; `decode`, `data` and `functions` stay the caller's. */
+typedef struct ShadingParams {
+  int32_t shadingType;
+  int32_t deviceKind;
+  int32_t colorSpace;
+  float background[4];
+  float bbox[4];
+  int32_t antiAlias;
+  int32_t domainCount;
+  float domain[4];
+  int32_t matrixFlag;
+  float matrix[6];
+  int32_t coordsCount;
+  float coords[6];
+  int32_t extend[2];
+  int32_t bitsPerFlag;
+  int32_t verticesPerRow;
+  int32_t bitsPerCoordinate;
+  int32_t bitsPerComponent;
+  int32_t decodeCount;
+  const float* decode;
+  int32_t dataLength;
+  const uint8_t* data;
+  int32_t functionCount;
+  const int32_t* functions;
+} ShadingParams;
+
+/* A shading pattern over shading `shading`; the matrix is read when matrixFlag is set. */
+typedef struct ShadingPatternParams {
+  int32_t shading;
+  int32_t matrixFlag;
+  float matrix[6];
+} ShadingPatternParams;
+
+/* A tiling pattern: paintType 1 coloured, 2 uncoloured; tilingType 1..3; the cell's box
+ * and steps; the matrix when matrixFlag is set. `target` belongs to the library from
+ * pl_BgnPattern1 to pl_EndPattern1. */
+typedef struct TilingParams {
+  int32_t paintType;
+  int32_t tilingType;
+  float bbox[4];
+  float xStep;
+  float yStep;
+  int32_t matrixFlag;
+  float matrix[6];
+  void* target;
+} TilingParams;
+
+/* The colour of an uncoloured tiling pattern: c[] in the pattern space's base space; the
+ * first word is not read. */
+typedef struct ColorValues {
+  int32_t unused;
+  float c[4];
+} ColorValues;
+
+/* An equal shading gives the same id; shadings are written at close when painted or used
+ * by a pattern. 3058 for a shading type or count outside its range. */
+DOCFORGE_API int pl_CreateShading(PL_HANDLE handle, const ShadingParams* params, int32_t* id);
+/* Paints shading `id` over the current clip ("sh"); 3058 for an unknown id. */
+DOCFORGE_API int pl_Shading(PL_HANDLE handle, int32_t id);
+DOCFORGE_API int pl_CreatePattern2(PL_HANDLE handle, const ShadingPatternParams* params, int32_t* id);
+/* The content between the two calls becomes the pattern's cell; pl_EndPattern1 writes
+ * the pattern and gives its id. */
+DOCFORGE_API int pl_BgnPattern1(PL_HANDLE handle, TilingParams* params);
+DOCFORGE_API int pl_EndPattern1(PL_HANDLE handle, TilingParams* params, int32_t* id);
+/* Selects pattern `id` for filling (operator code 16) or stroking (17) in the Pattern
+ * space selected before on that side; `color` is needed for an uncoloured pattern
+ * (3048 without). 3059 for an unknown pattern. */
+DOCFORGE_API int pl_SetPattern(PL_HANDLE handle, int32_t id, int32_t operatorCode, const ColorValues* color);
+
 /* ---- Destinations and the open action ------------------------------------------------ */
 
 /* A destination: kind 1 XYZ (left, top, zoom), 2 Fit, 3 FitH, 4 FitV, 5 FitR (left,

@@ -76,7 +76,8 @@ struct GraphicsStateRecord {
   float line_width = 1.0f;
   DashPattern dash;
   ColorValue fill, stroke;
-  std::array<int32_t, 2> reserved{};
+  // The pattern selected by scn (fill, index 0) and SCN (stroke, 1); 0 none.
+  std::array<int32_t, 2> patterns{};
   int32_t fill_space = kDeviceGray;
   int32_t stroke_space = kDeviceGray;
   int32_t ext_gstate = 0;  // index + 1 into the target's ExtGStates; 0 none
@@ -136,9 +137,8 @@ struct ResourceSet {
   std::vector<FontResourceRef> fonts;
   std::map<int32_t, XObjectEntry> images;
   std::vector<int32_t> color_spaces;
-  std::vector<int32_t> patterns;
-  std::map<int32_t, ObjectRef> own_patterns;
-  std::vector<int32_t> shadings;
+  std::vector<int32_t> patterns;  // ids of the document's pattern store, once each
+  std::vector<int32_t> shadings;  // ids of the document's shading store, once each
   std::vector<FontResourceName> font_names;
   std::vector<ExtGStateRecord> ext_gstates;
   int32_t default_gray = 0, default_rgb = 0, default_cmyk = 0;

@@ -33,34 +33,18 @@ const char* KindName(int32_t kind) {
 
 std::string Ref(const ObjectRef& r) { return std::to_string(r.number) + " " + std::to_string(r.generation) + " R"; }
 
-std::string Numbers(const std::vector<float>& values, int precision = 3) {
-  std::string s;
-  for (float v : values) s += (s.empty() ? "" : " ") + FormatReal(v, precision);
-  return s;
-}
-
-// A space used as the base of another: its reference, or a device space by name.
-std::string SpaceOperand(DocumentContext& ctx, int32_t id, int32_t kind) {
-  if (id > 0) {
-    const ColorSpaceRecord& base = Store(ctx).color_spaces.records[id - 1];
-    if (base.object.number) return Ref(base.object);
-    kind = base.kind;
-  }
-  return std::string("/") + KindName(kind);
-}
-
 ErrorCode Emit(DocumentContext& ctx, const std::string& text) {
   ctx.column = 0;
   return OutPrintf(ctx, "%s", text.c_str());
 }
 
 ErrorCode WriteCieDictionary(DocumentContext& ctx, const ColorSpaceRecord rec) {
-  std::string d = "<<\n/WhitePoint [" + Numbers(rec.white_point) + "]\n";
-  if (!rec.black_point.empty()) d += "/BlackPoint [" + Numbers(rec.black_point) + "]\n";
+  std::string d = "<<\n/WhitePoint [" + RealList(rec.white_point) + "]\n";
+  if (!rec.black_point.empty()) d += "/BlackPoint [" + RealList(rec.black_point) + "]\n";
   if (rec.kind == kCalGray && !rec.gamma.empty()) d += "/Gamma " + FormatReal(rec.gamma[0], 3) + "\n";
-  if (rec.kind == kCalRGB && !rec.gamma.empty()) d += "/Gamma [" + Numbers(rec.gamma) + "]\n";
-  if (rec.kind == kCalRGB && !rec.matrix.empty()) d += "/Matrix [" + Numbers(rec.matrix) + "]\n";
-  if (rec.kind == kLab && !rec.range.empty()) d += "/Range [" + Numbers(rec.range) + "]\n";
+  if (rec.kind == kCalRGB && !rec.gamma.empty()) d += "/Gamma [" + RealList(rec.gamma) + "]\n";
+  if (rec.kind == kCalRGB && !rec.matrix.empty()) d += "/Matrix [" + RealList(rec.matrix) + "]\n";
+  if (rec.kind == kLab && !rec.range.empty()) d += "/Range [" + RealList(rec.range) + "]\n";
   return Emit(ctx, d + ">>\n");
 }
 
@@ -70,7 +54,7 @@ ErrorCode WriteProfileStream(DocumentContext& ctx, const ColorSpaceRecord rec) {
   std::string d = "<</N " + std::to_string(rec.components) + "\n";
   bool custom = false;
   for (size_t i = 0; i < rec.range.size(); ++i) custom = custom || std::fabs(rec.range[i] - (i % 2 ? 1 : 0)) > 1e-5;
-  if (custom) d += "/Range [" + Numbers(rec.range, 5) + "]\n";
+  if (custom) d += "/Range [" + RealList(rec.range, 5) + "]\n";
   if (ErrorCode rc = Emit(ctx, d)) return rc;
   FilterList filters{StreamFilter::kFlate};
   if (ctx.ascii_filter) filters.push_back(StreamFilter::kASCII85);
@@ -89,7 +73,7 @@ ErrorCode WriteTintFunction(DocumentContext& ctx, const ColorSpaceRecord rec) {
     c0.assign(static_cast<size_t>(rec.alternate_components), 1);
   }
   std::vector<float> c1(rec.tint.begin(), rec.tint.begin() + std::min<int32_t>(rec.alternate_components, 4));
-  return Emit(ctx, "<<\n/FunctionType 2\n/Domain [0 1]\n/N 1\n/C0 [" + Numbers(c0) + "]\n/C1 [" + Numbers(c1) +
+  return Emit(ctx, "<<\n/FunctionType 2\n/Domain [0 1]\n/N 1\n/C0 [" + RealList(c0) + "]\n/C1 [" + RealList(c1) +
                        "]\n>>\n");
 }
 
@@ -98,7 +82,7 @@ ErrorCode WriteColorSpaceObject(DocumentContext& ctx, const ColorSpaceRecord rec
   switch (rec.kind) {
     case kPatternSpace: {
       std::string base = rec.base_id > 0 || (rec.base_kind >= kDeviceRGB && rec.base_kind <= kDeviceCMYK)
-                             ? " " + SpaceOperand(ctx, rec.base_id, rec.base_kind)
+                             ? " " + ColorSpaceOperand(ctx, rec.base_id, rec.base_kind)
                              : "";
       return Emit(ctx, "[/Pattern" + base + "]\n");
     }
@@ -107,10 +91,10 @@ ErrorCode WriteColorSpaceObject(DocumentContext& ctx, const ColorSpaceRecord rec
         FunctionRecord* f = nullptr;
         if (ErrorCode rc = GetFunction(ctx, rec.tint_function, &f)) return rc;
         return Emit(ctx, "[/Separation /" + rec.colorant + " " +
-                             SpaceOperand(ctx, rec.alternate_id, rec.alternate_kind) + " " + Ref(f->object) + "]\n");
+                             ColorSpaceOperand(ctx, rec.alternate_id, rec.alternate_kind) + " " + Ref(f->object) + "]\n");
       }
       ObjectRef function{NewObjectNumber(ctx), 0};
-      std::string text = "[/Separation /" + rec.colorant + " " + SpaceOperand(ctx, rec.alternate_id, rec.alternate_kind) +
+      std::string text = "[/Separation /" + rec.colorant + " " + ColorSpaceOperand(ctx, rec.alternate_id, rec.alternate_kind) +
                          " " + Ref(function) + "]\n";
       if (ErrorCode rc = Emit(ctx, text)) return rc;
       return WriteObject(ctx, kKindFunction, function.number,
@@ -137,19 +121,34 @@ ErrorCode WriteColorSpaceObject(DocumentContext& ctx, const ColorSpaceRecord rec
 
 }  // namespace
 
+std::string RealList(std::span<const float> values, int precision) {
+  std::string s;
+  for (float v : values) s += (s.empty() ? "" : " ") + FormatReal(v, precision);
+  return s;
+}
+
+std::string ColorSpaceOperand(DocumentContext& ctx, int32_t id, int32_t kind) {
+  if (id > 0) {
+    const ColorSpaceRecord& base = Store(ctx).color_spaces.records[id - 1];
+    if (base.object.number) return Ref(base.object);
+    kind = base.kind;
+  }
+  return std::string("/") + KindName(kind);
+}
+
 ErrorCode WriteColorSpaceEntries(DocumentContext& ctx, const ResourceSet& resources) {
   const auto& records = Store(ctx).color_spaces.records;
   if (resources.color_spaces.empty()) return kOk;
   std::string text = "/ColorSpace <<\n";
   for (int32_t id : resources.color_spaces) {
     if (id < 1 || static_cast<size_t>(id) > records.size() || !records[id - 1].used) continue;
-    text += "/CS" + std::to_string(id) + " " + SpaceOperand(ctx, id, kNoColorSpace) + "\n";
+    text += "/CS" + std::to_string(id) + " " + ColorSpaceOperand(ctx, id, kNoColorSpace) + "\n";
   }
   // Default spaces name their space directly: a resource name is no colour space.
   const std::pair<const char*, int32_t> defaults[] = {
       {"DefaultGray", resources.default_gray}, {"DefaultRGB", resources.default_rgb}, {"DefaultCMYK", resources.default_cmyk}};
   for (const auto& [key, id] : defaults) {
-    if (id > 0 && static_cast<size_t>(id) <= records.size()) text += "/" + std::string(key) + " " + SpaceOperand(ctx, id, kNoColorSpace) + "\n";
+    if (id > 0 && static_cast<size_t>(id) <= records.size()) text += "/" + std::string(key) + " " + ColorSpaceOperand(ctx, id, kNoColorSpace) + "\n";
   }
   return Emit(ctx, text + ">>\n");
 }

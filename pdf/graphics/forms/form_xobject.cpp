@@ -17,15 +17,6 @@
 namespace docforge {
 namespace {
 
-FilterList ContentFilters(const DocumentContext& ctx) {
-  FilterList filters;
-  if (ctx.compression_mode == 1) {
-    filters.push_back(StreamFilter::kFlate);
-    if (ctx.ascii_filter) filters.push_back(StreamFilter::kASCII85);
-  }
-  return filters;
-}
-
 // The matrix that maps the box onto the unit square.
 Matrix UnitSquareMatrix(const std::array<float, 4>& box) {
   float a = 1.0f / (box[2] - box[0]);
@@ -45,10 +36,52 @@ ErrorCode WriteFormXObject(DocumentContext& ctx, const ContentTarget& form) {
   matrix += "]\n";
   if (ErrorCode rc = OutPrintf(ctx, "%s", matrix.c_str())) return rc;
   const auto& data = form.capture.data;
-  return WriteStreamObject(ctx, data.data(), data.size(), ContentFilters(ctx));
+  return WriteStreamObject(ctx, data.data(), data.size(), DefinitionFilters(ctx));
 }
 
 }  // namespace
+
+FilterList DefinitionFilters(const DocumentContext& ctx) {
+  FilterList filters;
+  if (ctx.compression_mode == 1) {
+    filters.push_back(StreamFilter::kFlate);
+    if (ctx.ascii_filter) filters.push_back(StreamFilter::kASCII85);
+  }
+  return filters;
+}
+
+ErrorCode OpenDefinition(DocumentContext& ctx, ContentTarget& target) {
+  if (ctx.flags & kContentStreamOpen) {
+    if (ErrorCode rc = CloseContentStream(ctx, false)) return rc;
+    MarkContentStreamClosed(ctx);
+  }
+  InitTargetGraphicsState(target);
+  ContentTarget* outer = ctx.current_target();
+  if (outer && outer->current()) {
+    if (ErrorCode rc = BeginContentCapture(ctx, &target.capture)) return rc;
+  } else {
+    // Without content around the definition there is no pending text to flush first.
+    ctx.capture_stack.push_back(&target.capture);
+  }
+  PushContentTarget(ctx, &target);
+  PushOutputFlags(ctx, kDefinitionOutputFlags);
+  return kOk;
+}
+
+ErrorCode CloseDefinition(DocumentContext& ctx) {
+  ErrorCode captured = EndContentCapture(ctx);
+  PopContentTarget(ctx);
+  PopOutputFlags(ctx, kDefinitionOutputFlags);
+  if (captured) return captured;
+  if (ContentTarget* outer = ctx.current_target()) {
+    if (outer->insertion == InsertionState::kInText || outer->insertion == InsertionState::kInInlineImage) {
+      const char* end = outer->insertion == InsertionState::kInText ? "ET" : "EI";
+      if (ErrorCode rc = PutKeyword(ctx, end, KeywordMode::kSeparatedLine)) return rc;
+    }
+    outer->insertion = InsertionState::kPageLevel;
+  }
+  return kOk;
+}
 
 void PushOutputFlags(DocumentContext& ctx, uint32_t flags) {
   ctx.flags |= flags;
@@ -69,19 +102,12 @@ ErrorCode BeginForm(DocumentContext& ctx, float llx, float lly, float urx, float
   // The form's number is fixed now, so definitions cannot nest; /Matrix divides by the
   // box's width and height.
   if (forms.defining || !(urx - llx != 0) || !(ury - lly != 0)) return RecordCodeError(ctx, kEmptyForm);
-  if (ctx.flags & kContentStreamOpen) {
-    if (ErrorCode rc = CloseContentStream(ctx, false)) return rc;
-    MarkContentStreamClosed(ctx);
-  }
   auto target = std::make_unique<ContentTarget>();
   target->bbox = {llx, lly, urx, ury};
-  InitTargetGraphicsState(*target);
-  if (ErrorCode rc = BeginContentCapture(ctx, &target->capture)) return rc;
-  PushContentTarget(ctx, target.get());
+  if (ErrorCode rc = OpenDefinition(ctx, *target)) return rc;
   int32_t number = static_cast<int32_t>(forms.registry.size()) + 1;
   forms.targets[number] = std::move(target);
   forms.defining = true;
-  PushOutputFlags(ctx, kDefinitionOutputFlags);
   return kOk;
 }
 
@@ -91,18 +117,9 @@ ErrorCode EndForm(DocumentContext& ctx, int32_t* form_number) {
   auto it = forms.targets.find(number);
   if (!forms.defining || it == forms.targets.end() || ctx.current_target() != it->second.get())
     return RecordCodeError(ctx, kEmptyForm);
-  ErrorCode captured = EndContentCapture(ctx);
-  PopContentTarget(ctx);
-  PopOutputFlags(ctx, kDefinitionOutputFlags);
+  ErrorCode closed = CloseDefinition(ctx);
   forms.defining = false;
-  if (captured) return captured;
-  if (ContentTarget* outer = ctx.current_target()) {
-    if (outer->insertion == InsertionState::kInText || outer->insertion == InsertionState::kInInlineImage) {
-      const char* end = outer->insertion == InsertionState::kInText ? "ET" : "EI";
-      if (ErrorCode rc = PutKeyword(ctx, end, KeywordMode::kSeparatedLine)) return rc;
-    }
-    outer->insertion = InsertionState::kPageLevel;
-  }
+  if (closed) return closed;
   ObjectRef object{NewObjectNumber(ctx), 0};
   if (form_number) *form_number = number;
   AddFormResource(ctx, object, number, false);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/error_codes.h"
+#include "core/object_writer.h"
 #include "graphics/content_target.h"
 
 namespace docforge {
@@ -15,6 +16,17 @@ struct DocumentContext;
 // Output flags of a form or pattern definition: output into the capture buffer, inside
 // a definition (no y conversion).
 inline constexpr uint32_t kDefinitionOutputFlags = 0x18000;
+
+// The filters of a definition's captured content: Flate (and ASCII85) when content is
+// compressed.
+FilterList DefinitionFilters(const DocumentContext& ctx);
+// Starts a form or pattern definition into `target`: the open content stream ends, the
+// target gets its first graphics state and becomes current, and output goes into its
+// capture buffer.
+ErrorCode OpenDefinition(DocumentContext& ctx, ContentTarget& target);
+// Ends the definition on top; the content it interrupted leaves its text object or
+// inline image.
+ErrorCode CloseDefinition(DocumentContext& ctx);
 
 void PushOutputFlags(DocumentContext& ctx, uint32_t flags);
 void PopOutputFlags(DocumentContext& ctx, uint32_t flags);

@@ -6,6 +6,8 @@
 #include "graphics/color/function_store.h"
 #include "graphics/color/icc_profile_store.h"
 #include "graphics/forms/form_registry.h"
+#include "graphics/patterns/pattern_store.h"
+#include "graphics/patterns/shading_store.h"
 
 namespace docforge {
 
@@ -16,6 +18,8 @@ struct GraphicsStore {
   ColorSpaceStore color_spaces;
   IccProfileStore icc_profiles;
   FunctionStore functions;
+  ShadingStore shadings;
+  PatternStore patterns;
 };
 
 // The document's graphics store (held by its graphics resource services).

@@ -4,6 +4,8 @@
 #include "graphics/color/color_space_writer.h"
 #include "graphics/color/function_store.h"
 #include "graphics/paint/ext_gstate.h"
+#include "graphics/patterns/pattern_writer.h"
+#include "graphics/patterns/shading_writer.h"
 
 namespace docforge {
 
@@ -11,12 +13,16 @@ GraphicsStore& Store(DocumentContext& ctx) { return static_cast<GraphicsResource
 
 ErrorCode GraphicsResources::WriteDocumentResources(DocumentContext& ctx) {
   if (ErrorCode rc = WriteColorSpaces(ctx)) return rc;
-  return WriteFunctions(ctx);
+  if (ErrorCode rc = WriteFunctions(ctx)) return rc;
+  if (ErrorCode rc = WriteShadings(ctx)) return rc;
+  return WriteShadingPatterns(ctx);
 }
 
 ErrorCode GraphicsResources::WriteResourceEntries(DocumentContext& ctx, const ResourceSet& resources) {
   if (ErrorCode rc = WriteColorSpaceEntries(ctx, resources)) return rc;
-  return WriteExtGStateEntries(ctx, resources);
+  if (ErrorCode rc = WriteExtGStateEntries(ctx, resources)) return rc;
+  if (ErrorCode rc = WritePatternEntries(ctx, resources)) return rc;
+  return WriteShadingEntries(ctx, resources);
 }
 
 }  // namespace docforge

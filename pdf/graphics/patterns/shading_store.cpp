@@ -1,0 +1,142 @@
+#include "graphics/patterns/shading_store.h"
+
+#include <algorithm>
+
+#include "core/document_context.h"
+#include "core/error_report.h"
+#include "core/object_writer.h"
+#include "graphics/color/color_space_definition.h"
+#include "graphics/color/color_space_store.h"
+#include "graphics/color/function_store.h"
+#include "graphics/resources/graphics_store.h"
+
+namespace docforge {
+namespace {
+
+constexpr int32_t kMaxDomain = 4;  // ShadingParams::domain
+constexpr int32_t kMaxCoords = 6;  // ShadingParams::coords
+
+bool ArrayGiven(int32_t count, const void* values) { return count == 0 || (count > 0 && values); }
+
+void ListInTarget(DocumentContext& ctx, int32_t id) {
+  ContentTarget* target = ctx.current_target();
+  if (!target) return;
+  auto& list = target->resources.shadings;
+  if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
+}
+
+ErrorCode CheckCounts(DocumentContext& ctx, const ShadingParams& p) {
+  if (p.shadingType < 1 || p.shadingType > 7 || p.domainCount < 0 || p.domainCount > kMaxDomain ||
+      p.coordsCount < 0 || p.coordsCount > kMaxCoords)
+    return RecordCodeError(ctx, kEmptyShading);
+  bool mesh = p.shadingType >= 4;
+  if (!ArrayGiven(p.decodeCount, p.decode) || !ArrayGiven(p.functionCount, p.functions) ||
+      (mesh && !ArrayGiven(p.dataLength, p.data)))
+    return RecordCodeError(ctx, kEmptyPointer);
+  return kOk;
+}
+
+// The component count of the shading's space; a Pattern space cannot colour a shading.
+ErrorCode SpaceComponents(DocumentContext& ctx, const ShadingParams& p, int32_t* count) {
+  if (p.colorSpace < 1) {
+    *count = DeviceComponents(p.deviceKind);
+    return *count ? kOk : RecordCodeError(ctx, kEmptyColorSpace);
+  }
+  ColorSpaceRecord* space = nullptr;
+  if (ErrorCode rc = GetColorSpace(ctx, p.colorSpace, &space)) return rc;
+  if (space->kind == kPatternSpace) return RecordCodeError(ctx, kColorSpaceNotAllowed);
+  return ColorSpaceComponents(ctx, p.colorSpace, count);
+}
+
+ErrorCode FindOrAddShading(DocumentContext& ctx, ShadingRecord record, int32_t* id) {
+  auto& records = Store(ctx).shadings.records;
+  if (ContentTarget* target = ctx.current_target()) {
+    for (int32_t listed : target->resources.shadings) {
+      if (SameShading(records[listed - 1], record)) {
+        *id = listed;
+        return kOk;
+      }
+    }
+  }
+  auto found = std::find_if(records.begin(), records.end(), [&](const ShadingRecord& r) { return SameShading(r, record); });
+  if (found == records.end()) {
+    record.object = {NewObjectNumber(ctx), 0};
+    records.push_back(std::move(record));
+    found = records.end() - 1;
+  }
+  *id = static_cast<int32_t>(found - records.begin()) + 1;
+  ListInTarget(ctx, *id);
+  return kOk;
+}
+
+}  // namespace
+
+bool SameShading(const ShadingRecord& a, const ShadingRecord& b) {
+  bool same_space = a.color_space == b.color_space && (a.color_space > 0 || a.device_kind == b.device_kind);
+  if (a.type != b.type || !same_space || a.background != b.background || a.bbox != b.bbox ||
+      a.anti_alias != b.anti_alias || a.functions != b.functions)
+    return false;
+  switch (a.type) {
+    case 1: return a.domain == b.domain && a.matrix == b.matrix;
+    case 2:
+    case 3: return a.domain == b.domain && a.coords == b.coords && a.extend == b.extend;
+    default:
+      return a.bits_per_coordinate == b.bits_per_coordinate && a.bits_per_component == b.bits_per_component &&
+             a.decode == b.decode && a.vertices == b.vertices &&
+             (a.type != 4 || (a.bits_per_flag == b.bits_per_flag && a.vertices_per_row == b.vertices_per_row));
+  }
+}
+
+ErrorCode GetShading(DocumentContext& ctx, int32_t id, ShadingRecord** record) {
+  auto& records = Store(ctx).shadings.records;
+  if (id < 1 || static_cast<size_t>(id) > records.size()) return RecordCodeError(ctx, kEmptyShading);
+  *record = &records[id - 1];
+  return kOk;
+}
+
+ErrorCode UseShading(DocumentContext& ctx, int32_t id, ShadingUse use) {
+  ShadingRecord* rec = nullptr;
+  if (ErrorCode rc = GetShading(ctx, id, &rec)) return rc;
+  rec->uses |= use;
+  ListInTarget(ctx, id);
+  return kOk;
+}
+
+ErrorCode CreateShading(DocumentContext& ctx, const ShadingParams& p, int32_t* id) {
+  if (ErrorCode rc = CheckCounts(ctx, p)) return rc;
+  int32_t components = 0;
+  if (ErrorCode rc = SpaceComponents(ctx, p, &components)) return rc;
+  // Every function is looked up before anything is marked, so a refusal marks nothing.
+  for (int32_t i = 0; i < p.functionCount; ++i) {
+    FunctionRecord* f = nullptr;
+    if (ErrorCode rc = GetFunction(ctx, p.functions[i], &f)) return rc;
+  }
+  ShadingRecord r;
+  r.type = p.shadingType;
+  r.color_space = std::max(p.colorSpace, 0);
+  r.device_kind = r.color_space ? kNoColorSpace : p.deviceKind;
+  r.background.assign(p.background, p.background + std::min(components, 4));
+  if (std::all_of(r.background.begin(), r.background.end(), [](float v) { return v == 0; })) r.background.clear();
+  std::copy(p.bbox, p.bbox + 4, r.bbox.begin());
+  r.anti_alias = p.antiAlias != 0;
+  r.domain.assign(p.domain, p.domain + p.domainCount);
+  if (p.matrixFlag) r.matrix.assign(p.matrix, p.matrix + 6);
+  r.coords.assign(p.coords, p.coords + p.coordsCount);
+  r.extend = {p.extend[0] != 0, p.extend[1] != 0};
+  r.bits_per_flag = p.bitsPerFlag;
+  r.vertices_per_row = p.verticesPerRow;
+  r.bits_per_coordinate = p.bitsPerCoordinate;
+  r.bits_per_component = p.bitsPerComponent;
+  if (p.decodeCount > 0) r.decode.assign(p.decode, p.decode + p.decodeCount);
+  if (p.functionCount > 0) r.functions.assign(p.functions, p.functions + p.functionCount);
+  if (r.type >= 4 && p.dataLength > 0) r.vertices.assign(reinterpret_cast<const char*>(p.data), p.dataLength);
+  if (r.color_space) {
+    if (ErrorCode rc = UseColorSpace(ctx, r.color_space)) return rc;
+  }
+  for (int32_t f : r.functions) {
+    if (ErrorCode rc = UseFunction(ctx, f)) return rc;
+  }
+  return FindOrAddShading(ctx, std::move(r), id);
+}
+
+}  // namespace docforge

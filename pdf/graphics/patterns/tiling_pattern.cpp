@@ -1,0 +1,72 @@
+#include "graphics/patterns/tiling_pattern.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/document_context.h"
+#include "core/error_report.h"
+#include "core/object_writer.h"
+#include "core/output_sink.h"
+#include "core/page_tree.h"
+#include "core/serializer.h"
+#include "graphics/color/color_space_writer.h"
+#include "graphics/forms/form_xobject.h"
+#include "graphics/patterns/pattern_store.h"
+#include "graphics/patterns/shading_writer.h"
+#include "graphics/resources/graphics_store.h"
+
+namespace docforge {
+namespace {
+
+constexpr int32_t kKindTilingPattern = 17;
+
+ErrorCode WriteTilingPattern(DocumentContext& ctx, const TilingParams& p, const ContentTarget& cell) {
+  ctx.column = 0;
+  if (ErrorCode rc = OutPrintf(ctx, "<<\n/Type /Pattern\n/Resources ")) return rc;
+  if (ErrorCode rc = WriteResources(ctx, cell.resources)) return rc;
+  std::string d = "/PatternType 1\n/PaintType " + std::to_string(p.paintType) + "\n/TilingType " +
+                  std::to_string(p.tilingType) + "\n/BBox [" + RealList(p.bbox) + " ]\n/XStep " +
+                  FormatReal(p.xStep, 3) + "\n/YStep " + FormatReal(p.yStep, 3) + "\n";
+  std::vector<float> matrix(p.matrix, p.matrix + 6);
+  if (p.matrixFlag && !NearIdentity(matrix)) d += "/Matrix [" + RealList(matrix) + "]\n";
+  ctx.column = 0;
+  if (ErrorCode rc = OutPrintf(ctx, "%s", d.c_str())) return rc;
+  const auto& data = cell.capture.data;
+  return WriteStreamObject(ctx, data.data(), data.size(), DefinitionFilters(ctx));
+}
+
+}  // namespace
+
+ErrorCode BeginTilingPattern(DocumentContext& ctx, TilingParams* params) {
+  auto cell = std::make_unique<ContentTarget>();
+  std::copy(params->bbox, params->bbox + 4, cell->bbox.begin());
+  if (ErrorCode rc = OpenDefinition(ctx, *cell)) return rc;
+  params->target = cell.get();
+  Store(ctx).patterns.open_cells.push_back(std::move(cell));
+  return kOk;
+}
+
+ErrorCode EndTilingPattern(DocumentContext& ctx, TilingParams* params, int32_t* id) {
+  auto& cells = Store(ctx).patterns.open_cells;
+  // Only the cell on top of the target stack may end: the caller's pointer is checked
+  // against the library's own cells, never followed.
+  auto found = std::find_if(cells.begin(), cells.end(), [&](const auto& c) { return c.get() == params->target; });
+  if (!params->target || found == cells.end() || ctx.current_target() != found->get())
+    return RecordCodeError(ctx, kEmptyPointer);
+  // The writer may run later, from the request stack, so it shares the cell.
+  std::shared_ptr<const ContentTarget> cell = std::move(*found);
+  cells.erase(found);
+  params->target = nullptr;
+  if (ErrorCode rc = CloseDefinition(ctx)) return rc;
+  ObjectRef object{NewObjectNumber(ctx), 0};
+  TilingParams p = *params;
+  if (ErrorCode rc = WriteObject(ctx, kKindTilingPattern, object.number,
+                                 [p, cell](DocumentContext& c) { return WriteTilingPattern(c, p, *cell); }))
+    return rc;
+  *id = AddTilingPattern(ctx, object, params->paintType == 2);
+  return kOk;
+}
+
+}  // namespace docforge

@@ -1,0 +1,443 @@
+// Shadings and patterns through the pl_* interface: one page per shading type and per
+// pattern type rendered to its expected colours at PDF 1.3, 1.4 and 1.5, the resources
+// every sh, scn and cs operand names, de-duplication, and the refusals.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../paint/raster_probe.h"
+#include "docforge.h"
+#include "pdf_check.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace docforge {
+namespace {
+
+struct Doc {
+  Doc(const std::string& path, int32_t level) {
+    EXPECT_EQ(pl_Initial(&h, nullptr), 0);
+    EXPECT_EQ(pl_SetPdfVersion(h, level), 0);
+    EXPECT_EQ(pl_OpenPdf(h, path.c_str(), 0, 100, 100), 0);
+  }
+  ~Doc() { pl_Finish(&h); }
+  PL_HANDLE h = nullptr;
+};
+
+constexpr test::Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0},
+    kWhite{255, 255, 255};
+
+// Mesh vertex data with 8-bit flags, 16-bit coordinates over 0..100 and 8-bit RGB
+// components, as kMeshDecode describes.
+constexpr float kMeshDecode[] = {0, 100, 0, 100, 0, 1, 0, 1, 0, 1};
+
+class Mesh {
+ public:
+  Mesh& Flag(uint8_t flag) {
+    bytes_.push_back(static_cast<char>(flag));
+    return *this;
+  }
+  Mesh& Point(float x, float y) {
+    for (float v : {x, y}) {
+      auto coded = static_cast<uint16_t>(v / 100 * 65535 + 0.5f);
+      bytes_.push_back(static_cast<char>(coded >> 8));
+      bytes_.push_back(static_cast<char>(coded & 0xFF));
+    }
+    return *this;
+  }
+  Mesh& Color(const test::Rgb& c) {
+    for (int v : c) bytes_.push_back(static_cast<char>(v));
+    return *this;
+  }
+  // The twelve boundary points of a patch over the square (lo, lo)-(hi, hi), corner
+  // (lo, lo) first, up the left side, then clockwise.
+  Mesh& SquareBoundary(float lo, float hi) {
+    float a = lo + (hi - lo) / 3, b = lo + 2 * (hi - lo) / 3;
+    const float points[12][2] = {{lo, lo}, {lo, a}, {lo, b}, {lo, hi}, {a, hi}, {b, hi},
+                                 {hi, hi}, {hi, b}, {hi, a}, {hi, lo}, {b, lo}, {a, lo}};
+    for (const auto& p : points) Point(p[0], p[1]);
+    return *this;
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+ShadingParams Shading(int32_t type) {
+  ShadingParams p{};
+  p.shadingType = type;
+  p.deviceKind = PL_CS_DEVICE_RGB;
+  return p;
+}
+
+ShadingParams MeshShading(int32_t type, const Mesh& mesh) {
+  ShadingParams p = Shading(type);
+  p.bitsPerFlag = 8;
+  p.bitsPerCoordinate = 16;
+  p.bitsPerComponent = 8;
+  p.verticesPerRow = 2;
+  p.decodeCount = 10;
+  p.decode = kMeshDecode;
+  p.dataLength = static_cast<int32_t>(mesh.bytes().size());
+  p.data = reinterpret_cast<const uint8_t*>(mesh.bytes().data());
+  return p;
+}
+
+int32_t MakeFunction(PL_HANDLE h, int32_t type, int32_t m, const std::function<void(FunctionParams*)>& fill) {
+  FunctionParams* f = nullptr;
+  EXPECT_EQ(pl_InitFunction(h, type, m, 3, &f), 0);
+  for (int i = 0; i < 2 * m; ++i) f->domain[i] = static_cast<float>(i % 2);
+  for (int i = 0; i < 6; ++i) f->range[i] = static_cast<float>(i % 2);
+  fill(f);
+  int32_t id = 0;
+  EXPECT_EQ(pl_CreateFunction(h, f, &id), 0);
+  pl_FreeFunction(h, &f);
+  return id;
+}
+
+// Red at t = 0 to blue at t = 1.
+int32_t RedToBlue(PL_HANDLE h) {
+  return MakeFunction(h, 2, 1, [](FunctionParams* f) {
+    f->mask = 8 | 16 | 32;
+    f->c0[0] = 1;
+    f->c1[2] = 1;
+  });
+}
+
+int32_t ColorSpace(PL_HANDLE h, int32_t kind, int32_t base) {
+  ColorSpaceParams p{};
+  p.kind = kind;
+  p.patternBaseKind = base;
+  int32_t id = 0;
+  EXPECT_EQ(pl_LoadColorSpace(h, &p, &id), 0);
+  return id;
+}
+
+void FillRect(PL_HANDLE h, float x, float y, float w, float hgt) {
+  EXPECT_EQ(pl_Rect(h, x, y, w, hgt), 0);
+  EXPECT_EQ(pl_Paint(h, PL_PAINT_FILL), 0);
+}
+
+struct Probe {
+  float x, y;
+  test::Rgb expected;
+};
+
+struct PageCase {
+  const char* name;
+  std::vector<Probe> probes;
+};
+
+// Writes one page per shading and pattern type, in the order of the returned cases.
+std::vector<PageCase> WriteShadingDocument(const std::string& path, int32_t level) {
+  Doc doc(path, level);
+  PL_HANDLE h = doc.h;
+  int32_t red_to_blue = RedToBlue(h);
+  // x, y -> (x, 0, 0): red growing to the right.
+  static const std::string kRedByX = "{ pop 0 0 }";
+  int32_t red_by_x = MakeFunction(h, 4, 2, [](FunctionParams* f) {
+    f->data = reinterpret_cast<const uint8_t*>(kRedByX.data());
+    f->dataLength = static_cast<int32_t>(kRedByX.size());
+  });
+
+  ShadingParams function_based = Shading(1);
+  function_based.domainCount = 4;
+  function_based.domain[1] = function_based.domain[3] = 1;
+  function_based.matrixFlag = 1;
+  const float to_page[6] = {100, 0, 0, 100, 0, 0};
+  std::copy(to_page, to_page + 6, function_based.matrix);
+  function_based.functionCount = 1;
+  function_based.functions = &red_by_x;
+
+  ShadingParams axial = Shading(2);
+  axial.domainCount = 2;
+  axial.domain[1] = 1;
+  axial.coordsCount = 4;
+  axial.coords[2] = 100;
+  axial.extend[0] = axial.extend[1] = 1;
+  axial.functionCount = 1;
+  axial.functions = &red_to_blue;
+  ShadingParams vertical = axial;
+  vertical.coords[2] = 0, vertical.coords[3] = 100;
+
+  ShadingParams radial = Shading(3);
+  radial.coordsCount = 6;
+  const float circles[6] = {50, 50, 0, 50, 50, 40};
+  std::copy(circles, circles + 6, radial.coords);
+  radial.extend[0] = radial.extend[1] = 1;
+  radial.functionCount = 1;
+  radial.functions = &red_to_blue;
+
+  Mesh triangle, lattice, coons, tensor;
+  triangle.Flag(0).Point(10, 10).Color(kGreen).Flag(0).Point(90, 10).Color(kGreen).Flag(0).Point(50, 90).Color(kGreen);
+  lattice.Point(10, 10).Color(kBlue).Point(90, 10).Color(kBlue).Point(10, 90).Color(kBlue).Point(90, 90).Color(kBlue);
+  coons.Flag(0).SquareBoundary(10, 90);
+  tensor.Flag(0).SquareBoundary(10, 90).Point(37, 37).Point(37, 63).Point(63, 63).Point(63, 37);
+  for (int i = 0; i < 4; ++i) coons.Color(kRed), tensor.Color(kYellow);
+  ShadingParams lattice_params = MeshShading(5, lattice);
+  ShadingParams triangle_params = MeshShading(4, triangle);
+  ShadingParams coons_params = MeshShading(6, coons);
+  ShadingParams tensor_params = MeshShading(7, tensor);
+
+  int32_t ids[8] = {};
+  const ShadingParams* all[8] = {&function_based, &axial,        &radial,      &triangle_params,
+                                 &lattice_params, &coons_params, &tensor_params, &vertical};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(pl_CreateShading(h, all[i], &ids[i]), 0) << i;
+  // Created and never painted nor used by a pattern: not written.
+  ShadingParams unused = axial;
+  unused.coords[0] = 5;
+  int32_t unused_id = 0;
+  EXPECT_EQ(pl_CreateShading(h, &unused, &unused_id), 0);
+
+  ShadingPatternParams over_vertical{ids[7], 1, {1, 0, 0, 1, 0, 0}};
+  int32_t vertical_pattern = 0;
+  EXPECT_EQ(pl_CreatePattern2(h, &over_vertical, &vertical_pattern), 0);
+  int32_t pattern_space = ColorSpace(h, PL_CS_PATTERN, PL_CS_NONE);
+  int32_t rgb_pattern_space = ColorSpace(h, PL_CS_PATTERN, PL_CS_DEVICE_RGB);
+
+  // A coloured tiling pattern defined outside any page: the lower half of each 20 x 20
+  // cell is red.
+  TilingParams coloured{1, 1, {0, 0, 20, 20}, 20, 20, 0, {}, nullptr};
+  EXPECT_EQ(pl_BgnPattern1(h, &coloured), 0);
+  EXPECT_EQ(pl_SetColor(h, 12, 1, 0, 0, 0), 0);
+  FillRect(h, 0, 0, 20, 10);
+  int32_t coloured_pattern = 0;
+  EXPECT_EQ(pl_EndPattern1(h, &coloured, &coloured_pattern), 0);
+  EXPECT_EQ(coloured.target, nullptr);
+
+  std::vector<PageCase> cases;
+  auto page = [&](PageCase c, const std::function<void()>& draw) {
+    EXPECT_EQ(pl_CreatePage(h), 0);
+    pl_SetPagePaper(h, 100, 100);
+    draw();
+    EXPECT_EQ(pl_ClosePage(h, 0), 0) << c.name;
+    cases.push_back(std::move(c));
+  };
+  const char* shading_names[7] = {"function-based", "axial", "radial", "triangle mesh",
+                                  "lattice mesh", "Coons patch mesh", "tensor patch mesh"};
+  const std::vector<Probe> shading_probes[7] = {
+      {{10, 50, {25, 0, 0}}, {90, 50, {230, 0, 0}}},
+      {{10, 50, {230, 0, 25}}, {50, 50, {128, 0, 128}}, {90, 50, {25, 0, 230}}},
+      {{50, 50, kRed}, {50, 70, {128, 0, 128}}, {95, 95, kBlue}},
+      {{50, 40, kGreen}, {5, 95, kWhite}},
+      {{50, 50, kBlue}, {5, 5, kWhite}},
+      {{50, 50, kRed}, {95, 95, kWhite}},
+      {{50, 50, kYellow}, {5, 50, kWhite}},
+  };
+  for (int i = 0; i < 7; ++i) {
+    page({shading_names[i], shading_probes[i]}, [&] { EXPECT_EQ(pl_Shading(h, ids[i]), 0) << shading_names[i]; });
+  }
+  page({"shading pattern", {{50, 10, {230, 0, 25}}, {50, 90, {25, 0, 230}}}}, [&] {
+    EXPECT_EQ(pl_SetColorSpace(h, pattern_space, 18), 0);
+    EXPECT_EQ(pl_SetPattern(h, vertical_pattern, 16, nullptr), 0);
+    FillRect(h, 0, 0, 100, 100);
+  });
+  page({"coloured tiling", {{10, 5, kRed}, {10, 15, kWhite}, {50, 45, kRed}, {50, 55, kWhite}}}, [&] {
+    EXPECT_EQ(pl_SetColorSpace(h, pattern_space, 18), 0);
+    EXPECT_EQ(pl_SetPattern(h, coloured_pattern, 16, nullptr), 0);
+    EXPECT_EQ(pl_SetPattern(h, coloured_pattern, 16, nullptr), 0);  // in force: not written
+    FillRect(h, 0, 0, 100, 50);
+    EXPECT_EQ(pl_SetColor(h, 12, 0, 1, 0, 0), 0);
+    EXPECT_EQ(pl_SetColorSpace(h, pattern_space, 18), 0);
+    EXPECT_EQ(pl_SetPattern(h, coloured_pattern, 16, nullptr), 0);  // written again
+    FillRect(h, 0, 50, 100, 50);
+  });
+  page({"uncoloured tiling", {{5, 50, kBlue}, {15, 50, kWhite}, {45, 10, kBlue}}}, [&] {
+    // Defined inside the page: the left half of each cell, painted in the colour given
+    // at selection.
+    TilingParams uncoloured{2, 1, {0, 0, 20, 20}, 20, 20, 0, {}, nullptr};
+    EXPECT_EQ(pl_BgnPattern1(h, &uncoloured), 0);
+    FillRect(h, 0, 0, 10, 20);
+    int32_t id = 0;
+    EXPECT_EQ(pl_EndPattern1(h, &uncoloured, &id), 0);
+    EXPECT_EQ(pl_SetColorSpace(h, rgb_pattern_space, 18), 0);
+    ColorValues blue{0, {0, 0, 1, 0}};
+    EXPECT_EQ(pl_SetPattern(h, id, 16, &blue), 0);
+    FillRect(h, 0, 0, 100, 100);
+  });
+  page({"form with sh and a pattern over the same shading", {{50, 50, kRed}, {50, 95, kBlue}}}, [&] {
+    EXPECT_EQ(pl_BgnForm(h, 0, 0, 100, 100), 0);
+    EXPECT_EQ(pl_Shading(h, ids[2]), 0);
+    ShadingPatternParams over_radial{ids[2], 0, {}};
+    int32_t radial_pattern = 0;
+    EXPECT_EQ(pl_CreatePattern2(h, &over_radial, &radial_pattern), 0);
+    EXPECT_EQ(pl_SetColorSpace(h, pattern_space, 18), 0);
+    EXPECT_EQ(pl_SetPattern(h, radial_pattern, 16, nullptr), 0);
+    FillRect(h, 0, 80, 100, 20);
+    int32_t form = 0;
+    EXPECT_EQ(pl_EndForm(h, &form), 0);
+    EXPECT_EQ(pl_PutForm(h, form, 0, 0, 100, 100), 0);
+  });
+  EXPECT_EQ(pl_ClosePdf(h), 0);
+  return cases;
+}
+
+TEST(ShadingsAndPatterns, EveryTypeRendersItsColoursAtEachVersion) {
+  pptest::TempDir dir;
+  for (int32_t level : {PL_PDF13, PL_PDF14, PL_PDF15}) {
+    std::string pdf = dir.file("shadings" + std::to_string(level) + ".pdf");
+    std::vector<PageCase> cases = WriteShadingDocument(pdf, level);
+    pptest::ExpectValidPdf(pdf);
+    auto renders = test::RenderPages(pdf, static_cast<int>(cases.size()), dir);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      for (const Probe& probe : cases[i].probes) {
+        for (const auto* set : {&renders.poppler, &renders.mupdf}) {
+          test::Rgb got = (*set)[i].At(probe.x, probe.y);
+          EXPECT_TRUE(test::Near(got, probe.expected, 40))
+              << cases[i].name << " at (" << probe.x << ", " << probe.y << "): " << test::ToText(got)
+              << (set == &renders.poppler ? " pdftoppm" : " mutool") << " level " << level;
+        }
+      }
+    }
+    auto names = pptest::RunCommand(
+        {"/usr/bin/python3", pptest::SourcePath("tests/pdf/graphics/patterns/resource_check.py"), pdf});
+    EXPECT_EQ(names.exit_code, 0) << names.err;
+    EXPECT_EQ(names.out, "") << "level " << level;
+    EXPECT_EQ(test::CheckContentStreams(pdf), "") << "level " << level;
+  }
+}
+
+TEST(ShadingsAndPatterns, WrittenObjectsFollowTheirUse) {
+  pptest::TempDir dir;
+  std::string pdf = dir.file("uses.pdf");
+  WriteShadingDocument(pdf, PL_PDF14);
+  auto r = pptest::RunCommand({"/usr/bin/python3", "-c", R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+shadings = [o for o in pdf.objects if isinstance(o, (pikepdf.Dictionary, pikepdf.Stream)) and '/ShadingType' in o]
+print(sorted(int(o.ShadingType) for o in shadings))
+axial = [o for o in shadings if int(o.ShadingType) == 2 and list(o.Coords) == [0, 0, 100, 0]][0]
+print('/Extend' in axial, '/Background' in axial)
+triangle = [o for o in shadings if int(o.ShadingType) == 4][0]
+print(triangle.Filter, int(triangle.VerticesPerRow), len(triangle.read_bytes()))
+shading_page = pdf.pages[7].Resources
+print('/Shading' in shading_page, list(shading_page.Pattern.keys()))
+ops = [str(op) for _, op in pikepdf.parse_content_stream(pdf.pages[8])]
+print(ops.count('scn'))
+)", pdf});
+  // Seven shading pages and the pattern's own shading; the unused one is not written.
+  EXPECT_EQ(r.out,
+            "[1, 2, 2, 3, 4, 5, 6, 7]\nTrue False\n/FlateDecode 2 24\nFalse ['/PAT1']\n2\n")
+      << r.err;
+}
+
+TEST(ShadingsAndPatterns, EqualShadingsShareAnIdByTheFieldsTheirTypeUses) {
+  pptest::TempDir dir;
+  Doc doc(dir.file("dedup.pdf"), PL_PDF14);
+  int32_t function = RedToBlue(doc.h);
+  ShadingParams axial = Shading(2);
+  axial.coordsCount = 4;
+  axial.coords[2] = 100;
+  axial.functionCount = 1;
+  axial.functions = &function;
+  Mesh one, other, grid;
+  grid.Point(0, 0).Color(kRed).Point(100, 0).Color(kRed).Point(0, 100).Color(kRed).Point(100, 100).Color(kRed);
+  one.Flag(0).Point(0, 0).Color(kRed).Flag(0).Point(100, 0).Color(kRed).Flag(0).Point(0, 100).Color(kRed);
+  other.Flag(0).Point(0, 0).Color(kRed).Flag(0).Point(100, 0).Color(kRed).Flag(0).Point(100, 100).Color(kRed);
+  struct Case {
+    const char* name;
+    ShadingParams a, b;
+    bool same;
+  };
+  std::vector<Case> cases = {
+      {"equal axial", axial, axial, true},
+      {"axial differing in a mesh field", axial, axial, true},
+      {"axial differing in Extend", axial, axial, false},
+      {"axial differing in a zero Background", axial, axial, true},
+      {"lattice differing in BitsPerFlag", MeshShading(5, grid), MeshShading(5, grid), true},
+      {"triangles differing in VerticesPerRow", MeshShading(4, one), MeshShading(4, one), false},
+      {"triangles differing in vertices", MeshShading(4, one), MeshShading(4, other), false},
+  };
+  cases[1].b.bitsPerComponent = 4;
+  cases[2].b.extend[1] = 1;
+  cases[3].b.background[0] = 0.0f;
+  cases[3].a.background[0] = -0.0f;
+  cases[4].b.bitsPerFlag = 2;
+  cases[5].b.verticesPerRow = 3;
+  ASSERT_EQ(pl_CreatePage(doc.h), 0);
+  for (const Case& c : cases) {
+    int32_t a = 0, b = 0;
+    ASSERT_EQ(pl_CreateShading(doc.h, &c.a, &a), 0) << c.name;
+    ASSERT_EQ(pl_CreateShading(doc.h, &c.b, &b), 0) << c.name;
+    EXPECT_EQ(a == b, c.same) << c.name;
+    EXPECT_EQ(pl_Shading(doc.h, a), 0);
+    EXPECT_EQ(pl_Shading(doc.h, b), 0);
+  }
+  ASSERT_EQ(pl_ClosePage(doc.h, 0), 0);
+  ASSERT_EQ(pl_ClosePdf(doc.h), 0);
+  pptest::ExpectValidPdf(dir.file("dedup.pdf"));
+}
+
+TEST(ShadingsAndPatterns, RefusalsGiveTheirCodes) {
+  pptest::TempDir dir;
+  Doc doc(dir.file("refused.pdf"), PL_PDF14);
+  PL_HANDLE h = doc.h;
+  int32_t function = RedToBlue(h);
+  int32_t gray_pattern_space = ColorSpace(h, PL_CS_PATTERN, PL_CS_NONE);
+  int32_t id = 0;
+  auto with = [](const std::function<void(ShadingParams*)>& change) {
+    ShadingParams p = Shading(2);
+    p.coordsCount = 4;
+    change(&p);
+    return p;
+  };
+  struct Case {
+    const char* name;
+    ShadingParams params;
+    int code;
+  };
+  const Case shading_cases[] = {
+      {"type 0", with([](ShadingParams* p) { p->shadingType = 0; }), 3058},
+      {"type 8", with([](ShadingParams* p) { p->shadingType = 8; }), 3058},
+      {"five Domain values", with([](ShadingParams* p) { p->domainCount = 5; }), 3058},
+      {"seven Coords values", with([](ShadingParams* p) { p->coordsCount = 7; }), 3058},
+      {"negative Coords count", with([](ShadingParams* p) { p->coordsCount = -1; }), 3058},
+      {"Decode count without values", with([](ShadingParams* p) { p->decodeCount = 2; }), 3027},
+      {"vertex bytes without data", with([](ShadingParams* p) { p->shadingType = 4, p->dataLength = 9; }), 3027},
+      {"unknown function", with([](ShadingParams* p) {
+         static const int32_t kUnknown = 99;
+         p->functionCount = 1, p->functions = &kUnknown;
+       }), 3057},
+      {"unknown colour space", with([](ShadingParams* p) { p->colorSpace = 99; }), 3047},
+      {"no device kind", with([](ShadingParams* p) { p->deviceKind = 0; }), 3047},
+      {"Pattern space", with([&](ShadingParams* p) { p->colorSpace = gray_pattern_space; }), 3052},
+  };
+  ASSERT_EQ(pl_CreatePage(h), 0);
+  for (const Case& c : shading_cases) EXPECT_EQ(pl_CreateShading(h, &c.params, &id), c.code) << c.name;
+  EXPECT_EQ(pl_CreateShading(h, nullptr, &id), 3027);
+  EXPECT_EQ(pl_Shading(h, 99), 3058);
+  ShadingPatternParams unknown_shading{99, 0, {}};
+  EXPECT_EQ(pl_CreatePattern2(h, &unknown_shading, &id), 3058);
+
+  ShadingParams axial = with([&](ShadingParams* p) { p->functionCount = 1, p->functions = &function; });
+  int32_t shading = 0, pattern = 0;
+  ASSERT_EQ(pl_CreateShading(h, &axial, &shading), 0);
+  ShadingPatternParams over{shading, 0, {}};
+  ASSERT_EQ(pl_CreatePattern2(h, &over, &pattern), 0);
+  TilingParams cell{2, 1, {0, 0, 10, 10}, 10, 10, 0, {}, nullptr};
+  ASSERT_EQ(pl_BgnPattern1(h, &cell), 0);
+  TilingParams foreign = cell;
+  int placeholder = 0;
+  foreign.target = &placeholder;
+  EXPECT_EQ(pl_EndPattern1(h, &foreign, &id), 3027);
+  int32_t uncoloured = 0;
+  ASSERT_EQ(pl_EndPattern1(h, &cell, &uncoloured), 0);
+  EXPECT_EQ(pl_EndPattern1(h, &cell, &id), 3027);  // already ended
+
+  EXPECT_EQ(pl_SetPattern(h, pattern, 16, nullptr), 3052);  // DeviceGray is in force
+  ASSERT_EQ(pl_SetColorSpace(h, gray_pattern_space, 19), 0);
+  EXPECT_EQ(pl_SetPattern(h, 99, 17, nullptr), 3059);
+  EXPECT_EQ(pl_SetPattern(h, pattern, 18, nullptr), 3006);
+  EXPECT_EQ(pl_SetPattern(h, pattern, 17, nullptr), 0);
+  // An uncoloured pattern needs a colour, and a base space to take it.
+  EXPECT_EQ(pl_SetPattern(h, uncoloured, 17, nullptr), 3052);
+  int32_t rgb_pattern_space = ColorSpace(h, PL_CS_PATTERN, PL_CS_DEVICE_RGB);
+  ASSERT_EQ(pl_SetColorSpace(h, rgb_pattern_space, 19), 0);
+  EXPECT_EQ(pl_SetPattern(h, uncoloured, 17, nullptr), 3048);
+}
+
+}  // namespace
+}  // namespace docforge
