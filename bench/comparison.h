@@ -1,0 +1,38 @@
+// One comparison run: the command line shared by the comparison benchmarks, the timing
+// of each library writing the same pages, and the table that sets them side by side.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Options {
+  int pages = 0;
+  int repeat = 1;        // each library writes this many times; the fastest run counts
+  std::string out_dir;   // where the PDFs stay; empty: a scratch folder removed at the end
+};
+
+// Reads --pages N, --repeat N and --out DIR; false (after printing the usage) on a bad
+// command line.
+bool ParseOptions(int argc, char** argv, int default_pages, Options& options);
+
+struct Result {
+  std::string library;
+  std::string path;
+  double seconds = 0;
+  std::uintmax_t bytes = 0;
+  bool ok = false;
+  std::string error;
+};
+
+// Writes `path` through `write` options.repeat times and keeps the fastest run; `write`
+// returns an empty string on success, else what failed.
+Result TimeWriter(const std::string& library, const std::string& path, int repeat,
+                  const std::function<std::string(const std::string& path)>& write);
+
+// The table: library, seconds, bytes and both as a ratio to the first row.
+std::string FormatTable(const std::vector<Result>& results);
+
+}  // namespace bench

@@ -1,0 +1,28 @@
+// The mixed Latin text of the comparison pages: words of several Western languages with
+// their accents, quotes, dashes, digits and currency signs, all inside Windows-1252 so
+// that every library compared can show them through a simple font.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct TextLine {
+  float x = 0, y = 0;    // baseline start in points, y up from the page's bottom edge
+  float size = 0;        // font size in points
+  std::string utf8;
+  std::u16string utf16;
+  std::string cp1252;    // the same text in Windows-1252
+};
+
+// The lines of page `page` (0-based) of an A4 page: a heading and a full page of body
+// text. The same page number gives the same text; empty if a line cannot be converted.
+std::vector<TextLine> MakeTextPage(int page);
+
+// Words picked by `seed`, as many as fit in `max_chars` characters (at least one).
+std::string MakeTextLine(unsigned seed, int max_chars);
+
+// Fills utf16 and cp1252 from utf8; false when the text leaves Windows-1252.
+bool ConvertLine(TextLine& line);
+
+}  // namespace bench

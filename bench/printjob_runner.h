@@ -1,0 +1,28 @@
+// Plays job files through `printjob` in an automated run: the driver and its library set
+// come from a private copy of the product folder (links to the build's files), so the
+// job log and settings of a run stay in the benchmark's own folder.
+#pragma once
+#include <string>
+
+namespace bench {
+
+class PrintJobRunner {
+ public:
+  // `product` is the build's product folder; `work` a folder the runner may fill.
+  PrintJobRunner(const std::string& product, const std::string& work);
+
+  // Empty when the private product folder is ready, else what went wrong.
+  const std::string& setup_error() const { return setup_error_; }
+
+  // Plays `job` so that the driver writes `pdf` (a path ending in ".pdf"); an empty
+  // string when the job succeeded and reported its PDF written, else what failed.
+  std::string Play(const std::string& job, const std::string& pdf) const;
+
+ private:
+  std::string product_, work_, setup_error_;
+};
+
+// The folder this program was started from.
+std::string ProgramFolder();
+
+}  // namespace bench

@@ -1,0 +1,59 @@
+// Writes the same pages of mixed Latin text in one TrueType face through docforge,
+// cairo's PDF surface and libharu, each embedding a subset of the face, and prints the
+// time and file size of each beside docforge's.
+//
+//   text_compare_bench [--pages N (1000)] [--repeat N (1)] [--out DIR]
+#include <fontconfig/fontconfig.h>
+
+#include <cstdio>
+
+#include "cairo_support.h"
+#include "comparison.h"
+#include "font_file.h"
+#include "scratch_folder.h"
+#include "text_writers.h"
+
+int main(int argc, char** argv) {
+  bench::Options options;
+  if (!bench::ParseOptions(argc, argv, 1000, options)) return 2;
+  const std::string family = "Liberation Sans";
+  const std::string font_file = bench::FindFontFile(family);
+  if (font_file.empty()) {
+    std::fprintf(stderr, "no font of the family %s\n", family.c_str());
+    return 1;
+  }
+  bench::TextPages pages;
+  for (int i = 0; i < options.pages; ++i) {
+    pages.push_back(bench::MakeTextPage(i));
+    if (pages.back().empty()) {
+      std::fprintf(stderr, "the text of page %d cannot be prepared\n", i + 1);
+      return 1;
+    }
+  }
+  const bench::ScratchFolder out(options.out_dir);
+  if (!out.ok()) {
+    std::fprintf(stderr, "no folder for the output\n");
+    return 1;
+  }
+
+  std::vector<bench::Result> results;
+  results.push_back(bench::TimeWriter("docforge", out.file("docforge.pdf"), options.repeat,
+                                      [&](const std::string& path) {
+                                        return bench::WriteTextWithDocforge(path, family, pages);
+                                      }));
+  results.push_back(bench::TimeWriter("cairo", out.file("cairo.pdf"), options.repeat,
+                                      [&](const std::string& path) {
+                                        return bench::WriteTextWithCairo(path, font_file, pages);
+                                      }));
+  results.push_back(bench::TimeWriter("libharu", out.file("libharu.pdf"), options.repeat,
+                                      [&](const std::string& path) {
+                                        return bench::WriteTextWithHaru(path, font_file, pages);
+                                      }));
+  std::printf("%d pages of mixed Latin text, %s embedded as a subset\n%s", options.pages,
+              font_file.c_str(), bench::FormatTable(results).c_str());
+  bench::ReleaseCairoCaches();
+  FcFini();
+  for (const bench::Result& r : results)
+    if (!r.ok) return 1;
+  return 0;
+}

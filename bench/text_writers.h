@@ -1,0 +1,27 @@
+// The same text pages written by each library compared. Each writer loads its font,
+// writes every page and closes the file; it returns an empty string on success, else
+// what failed.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "latin_text.h"
+
+namespace bench {
+
+using TextPages = std::vector<std::vector<TextLine>>;
+
+// A4 in points, the page size of every writer.
+inline constexpr float kPageWidth = 595, kPageHeight = 842;
+
+// docforge finds the face by its family name and embeds a TrueType subset.
+std::string WriteTextWithDocforge(const std::string& path, const std::string& family,
+                                  const TextPages& pages);
+// cairo's PDF surface with the font file loaded through FreeType.
+std::string WriteTextWithCairo(const std::string& path, const std::string& font_file,
+                               const TextPages& pages);
+// libharu with the font file embedded, the text in WinAnsiEncoding.
+std::string WriteTextWithHaru(const std::string& path, const std::string& font_file,
+                              const TextPages& pages);
+
+}  // namespace bench

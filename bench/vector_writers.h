@@ -1,0 +1,20 @@
+// The same pages of text and vector graphics drawn through the printer driver (as a print
+// job played by printjob) and through cairo's PDF surface.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "vector_page.h"
+
+namespace bench {
+
+// The job file's text: the default printer (A4, 600 dpi), one document of `pages`, the
+// text in `font_file`.
+std::string MakeJobText(const std::vector<VectorPage>& pages, const std::string& font_file);
+
+// Draws `pages` at the device's scale onto pages of the device's size in points; an
+// empty string on success, else what failed.
+std::string DrawPagesWithCairo(const std::string& path, const std::string& font_file,
+                               const std::vector<VectorPage>& pages);
+
+}  // namespace bench
