@@ -587,6 +587,68 @@ typedef struct DestParams {
 /* The page shown when the document opens; written only when that page exists at close. */
 DOCFORGE_API int pl_PutOpenAction(PL_HANDLE handle, const DestParams* dest);
 
+/* ---- Annotations and links -----------------------------------------------------------
+ * An annotation is defined by a bracket of calls: pl_Annot_Bgn, pl_Annot_SetCommData and
+ * the kind's setters (for a link one of the link calls), then pl_Annot_End. Nothing is
+ * written while it is defined; the page's annotations are written when the page closes,
+ * and links added to a page closed with pl_ClosePage(handle, 1) when the document
+ * closes. Only links (kind 0) are supported. */
+
+/* The border of an annotation: style 0 solid, 1 dashed, 2 beveled, 3 inset, 4 underline;
+ * width in points; for a dashed border `dashCount` lengths and the phase. */
+typedef struct BorderParams {
+  uint32_t style;
+  float width;
+  int32_t dashCount;
+  const float* dashes;
+  float dashPhase;
+} BorderParams;
+
+/* The entries every annotation has. mask: 1 the colour is given, 2 the border is given.
+ * rect: x1, y1, x2, y2 (y-down documents flip both y values). colorSpace is not read;
+ * the colour is RGB. flags: the annotation flags (/F); highlight: 0 none, 1 N, 2 O,
+ * 3 P. contents may be null. */
+typedef struct AnnotCommonParams {
+  uint32_t mask;
+  float rect[4];
+  uint32_t colorSpace;
+  float color[4];
+  BorderParams border;
+  const char16_t* contents;
+  int32_t flags;
+  int32_t highlight;
+} AnnotCommonParams;
+
+/* One end of a link pair that meets by its key (pl_Annot_SetLinkDest). */
+typedef struct LinkDestParams {
+  const char16_t* key;
+  DestParams dest;
+} LinkDestParams;
+
+/* Begins an annotation of `kind` (0 link) on the open page (pageNo 0) or, for a link, on
+ * page `pageNo` (1-based) closed earlier with the keep flag. 3015 without an open page,
+ * 3034 for a page that was not kept; other kinds give 3015. */
+DOCFORGE_API int pl_Annot_Bgn(PL_HANDLE handle, int32_t kind, int32_t pageNo);
+DOCFORGE_API int pl_Annot_SetCommData(PL_HANDLE handle, const AnnotCommonParams* params);
+/* The source end of a keyed link (open page only): it leads to the destination given
+ * with the same key on any page, or to its own page when none is given by the close. */
+DOCFORGE_API int pl_Annot_SetLinkSrc(PL_HANDLE handle, const char16_t* key);
+/* The destination end of a keyed link (open page only); it writes no annotation itself. */
+DOCFORGE_API int pl_Annot_SetLinkDest(PL_HANDLE handle, const LinkDestParams* params);
+/* kind 2: launches `text` (newWindow 1 false, 2 true, other values nothing); any other
+ * kind: a URI link to `text` (open page only). */
+DOCFORGE_API int pl_Annot_SetLinkOther(PL_HANDLE handle, const char16_t* text, int32_t kind,
+                                       int32_t newWindow);
+/* A link inside this document: to the named destination `name` when it is not empty,
+ * else to `dest` (page 0: the page being drawn), else a link without action. */
+DOCFORGE_API int pl_Annot_SetLocalLink(PL_HANDLE handle, const char* name, const DestParams* dest);
+/* A link to another PDF file: its named destination `name`, else its page `dest`, else
+ * the file alone. newWindow 0 writes nothing, 1 false, other values true. */
+DOCFORGE_API int pl_Annot_SetRemoteLink(PL_HANDLE handle, const char16_t* file, const char* name,
+                                        const DestParams* dest, int32_t newWindow);
+/* Ends the definition. Always 0. */
+DOCFORGE_API int pl_Annot_End(PL_HANDLE handle);
+
 #ifdef __cplusplus
 }
 #endif

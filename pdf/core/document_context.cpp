@@ -6,7 +6,7 @@ namespace docforge {
 
 DocumentContext::DocumentContext()
     : text(MakeTextServices()),
-      interactive(std::make_unique<InteractiveServices>()),
+      interactive(MakeInteractiveServices()),
       graphics_resources(std::make_unique<GraphicsResources>()) {}
 
 DocumentContext::~DocumentContext() = default;

@@ -78,6 +78,9 @@ class InteractiveServices {
   virtual void ReleaseDocumentRecords(DocumentContext&) {}
 };
 
+// The interactive subsystem DocumentContext installs (pdf/interactive).
+std::unique_ptr<InteractiveServices> MakeInteractiveServices();
+
 class GraphicsResourceServices {
  public:
   virtual ~GraphicsResourceServices() = default;

@@ -1,25 +1,18 @@
 #include "interactive/destination.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "core/handle.h"
 #include "core/output_sink.h"
 #include "graphics/page_geometry.h"
+#include "interactive/fixed_number.h"
 
 namespace docforge {
 namespace {
 
 bool IsNull(float v) { return v == kNullCoordinate || std::isnan(v); }
 
-// Three decimals, whatever the C locale says about the decimal point.
-std::string Fixed3(float value) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, double(value), std::chars_format::fixed, 3);
-  std::string text(buf, r.ptr);
-  if (text == "-0.000") text = "0.000";
-  return text;
-}
+std::string Fixed3(float value) { return FixedText(value, 3); }
 
 std::string ValueOrNull(float v) { return IsNull(v) ? "null" : Fixed3(v); }
 

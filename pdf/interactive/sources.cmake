@@ -1,3 +1,12 @@
-# Interactive features: destinations and the open action.
+# Interactive features: destinations, the open action, annotations and links.
 target_sources(docforge_objects PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/destination.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/annot_common_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/annot_exports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/annot_kind.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/border_style.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/destination.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fixed_number.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/interactive_services.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/link_exports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/link_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/link_writer.cpp)

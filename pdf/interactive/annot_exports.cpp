@@ -1,0 +1,114 @@
+// The annotation bracket: pl_Annot_Bgn, pl_Annot_SetCommData and pl_Annot_End.
+#include "core/handle.h"
+#include "graphics/page_geometry.h"
+#include "interactive/interactive_document.h"
+
+namespace docforge {
+namespace {
+
+ErrorCode RecordAnnotParameterError(DocumentContext& ctx, std::u16string_view what) {
+  return RecordDetailError(ctx, kInvalidAnnotParameter, kMsgParameterType, what);
+}
+
+ErrorCode BeginAnnot(DocumentContext& ctx, int32_t kind, int32_t page) {
+  InteractiveDocument& doc = Interactive(ctx);
+  KeptPageAnnots* kept = nullptr;
+  if (page == 0) {
+    if (!ctx.page_open) return RecordAnnotParameterError(ctx, u"LinkStr");
+  } else {
+    // Only links may be added to a page after it was closed, and only to a kept one.
+    auto it = doc.kept_pages.find(page);
+    if (kind != kAnnotLink || it == doc.kept_pages.end()) return RecordCodeError(ctx, kAnnotOutOfOrder);
+    kept = &it->second;
+  }
+  // Links are the only kind this library writes.
+  if (kind != kAnnotLink) return RecordAnnotParameterError(ctx, u"AnnotKind");
+  doc.annot_page = page;
+  LinkRecord* link = (kept ? doc.document_links : doc.page_links).Take();
+  if (!link) return kMemoryNotEnough;
+  AnnotRecord record;
+  record.kind = kAnnotLink;
+  record.link = link;
+  if (kept) {
+    kept->records.push_back(std::move(record));
+  } else {
+    doc.page_annots.push_back(std::move(record));
+    doc.current_index = int32_t(doc.page_annots.size()) - 1;
+  }
+  return kOk;
+}
+
+void CopyBorder(BorderStyle& border, const BorderParams& params) {
+  border.style = params.style;
+  border.width = params.width;
+  // A later call replaces the dash lengths; a null array gives none.
+  if (params.dashCount > 0 && params.dashes) {
+    border.phase = params.dashPhase;
+    border.dashes.assign(params.dashes, params.dashes + params.dashCount);
+  }
+}
+
+ErrorCode SetCommonData(DocumentContext& ctx, const AnnotCommonParams* params) {
+  if (!params) return RecordCodeError(ctx, kEmptyPointer);
+  AnnotRecord* record = nullptr;
+  AnnotPlace place;
+  if (ErrorCode rc = CurrentAnnotRecord(ctx, &record, &place)) return rc;
+  AnnotCommon& c = record->common;
+  if (params->mask & 2) CopyBorder(c.border, params->border);
+  if (params->mask & 1) {
+    for (int i = 0; i < 4; ++i) c.color[i] = params->color[i];
+    c.color_space = PL_CS_DEVICE_RGB;
+  }
+  c.flags = params->flags;
+  c.highlight = params->highlight;
+  for (int i = 0; i < 4; ++i) c.rect[i] = params->rect[i];
+  if (params->contents) c.contents = params->contents;
+  if (ctx.flags & kYAxisDown) {
+    FlipY(ctx, &c.rect[1]);
+    FlipY(ctx, &c.rect[3]);
+  }
+  return kOk;
+}
+
+}  // namespace
+
+ErrorCode CurrentAnnotRecord(DocumentContext& ctx, AnnotRecord** record, AnnotPlace* place) {
+  InteractiveDocument& doc = Interactive(ctx);
+  if (doc.annot_page != 0) {
+    auto it = doc.kept_pages.find(doc.annot_page);
+    if (it != doc.kept_pages.end() && !it->second.records.empty()) {
+      *record = &it->second.records.back();
+      *place = AnnotPlace::kKeptPage;
+      return kOk;
+    }
+  } else if (ctx.page_open && doc.current_index >= 0 &&
+             size_t(doc.current_index) < doc.page_annots.size()) {
+    *record = &doc.page_annots[size_t(doc.current_index)];
+    *place = AnnotPlace::kOpenPage;
+    return kOk;
+  }
+  return RecordCodeError(ctx, kAnnotOutOfOrder);
+}
+
+}  // namespace docforge
+
+using namespace docforge;
+
+extern "C" {
+
+DOCFORGE_API int pl_Annot_Bgn(PL_HANDLE handle, int32_t kind, int32_t pageNo) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return BeginAnnot(ctx, kind, pageNo); });
+}
+
+DOCFORGE_API int pl_Annot_SetCommData(PL_HANDLE handle, const AnnotCommonParams* params) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return SetCommonData(ctx, params); });
+}
+
+DOCFORGE_API int pl_Annot_End(PL_HANDLE handle) {
+  Interactive(Context(handle)).annot_page = 0;
+  return kOk;
+}
+
+}  // extern "C"

@@ -1,0 +1,115 @@
+// The records of annotations while they are defined and until they are written: the
+// common entries, the link data, the annotations of pages kept open for later links and
+// the two ends of keyed links.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/document_options.h"
+#include "core/object_writer.h"
+
+namespace docforge {
+
+// The kind given to pl_Annot_Bgn; its name is the /Subtype.
+enum AnnotKind : uint32_t {
+  kAnnotLink = 0,
+  kAnnotMovie = 3,
+  kAnnotPolyLine = 16,
+  kAnnotPolygon = 17,
+  kAnnotCaret = 18,
+};
+inline constexpr uint32_t kAnnotKindCount = 19;
+
+// "Link", "Text", ... "Caret"; null outside the table.
+const char* AnnotKindName(uint32_t kind);
+
+struct BorderStyle {
+  uint32_t style = 0;  // index into "SDBIU"
+  float width = 0;
+  std::vector<float> dashes;
+  float phase = 0;
+};
+
+// The entries every annotation dictionary has.
+struct AnnotCommon {
+  std::array<float, 4> rect{};  // x1 y1 x2 y2 in PDF space
+  uint32_t color_space = 0;     // 0 none, else RGB
+  std::array<float, 4> color{};
+  BorderStyle border;
+  std::u16string contents;
+  int32_t flags = 0;
+  int32_t highlight = 0;  // 0 none, 1 N, 2 O, 3 P
+};
+
+// What a link does.
+enum LinkType : uint32_t {
+  kLinkNone = 0,          // no link call was made
+  kLinkKeyed = 1,         // one end of a pair that meets by a key
+  kLinkNoAction = 2,
+  kLinkNamedDest = 3,
+  kLinkExplicitDest = 4,
+  kLinkRemoteFile = 5,
+  kLinkRemoteNamed = 6,
+  kLinkRemoteExplicit = 7,
+  kLinkLaunch = 8,
+  kLinkUri = 9,
+};
+
+enum LinkRole : uint32_t { kLinkSource = 1, kLinkDestination = 2 };
+
+inline constexpr size_t kLinkByteTextMax = 255;
+
+struct LinkRecord {
+  uint32_t type = kLinkNone;
+  uint32_t role = 0;
+  std::u16string source_key;
+  std::u16string dest_key;
+  Destination key_dest;
+  std::string name;  // named destination in this document
+  Destination dest;
+  std::u16string text;  // the file to launch or the URI
+  int32_t launch_new_window = 0;  // 1 false, 2 true, other values nothing
+  std::string remote_file;        // 8-bit path
+  int32_t remote_new_window = 0;  // 0 nothing, 1 false, other values true
+  std::string remote_name;
+  Destination remote_dest;
+
+  // A destination end writes no annotation and is left out of /Annots.
+  bool IsDestinationEnd() const { return type == kLinkKeyed && role == kLinkDestination; }
+};
+
+struct AnnotRecord {
+  uint32_t kind = kAnnotLink;
+  AnnotCommon common;
+  std::vector<ObjectRef> references;  // what the page's /Annots lists for it
+  LinkRecord* link = nullptr;         // a slot of a link table (links only)
+};
+
+// A page closed with the keep flag: its /Annots array object waits for the links added
+// later and is written when the document closes.
+struct KeptPageAnnots {
+  ObjectRef array;
+  std::vector<ObjectRef> references;
+  std::vector<AnnotRecord> records;  // added after the page was closed
+};
+
+// The source end of a keyed link, waiting for its destination.
+struct LinkSourceEntry {
+  int32_t page = 0;  // 1-based
+  ObjectRef object;
+  AnnotCommon common;
+  std::u16string key;
+  bool resolved = false;
+};
+
+// A destination end met so far.
+struct LinkDestinationEntry {
+  Destination dest;
+  std::u16string key;
+};
+
+}  // namespace docforge

@@ -1,0 +1,56 @@
+// The interactive subsystem's state in a document and its hooks into the writer core.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "core/document_services.h"
+#include "interactive/annot_record.h"
+#include "interactive/link_table.h"
+
+namespace docforge {
+
+struct InteractiveDocument {
+  // The open page's annotations and the one being defined on it.
+  std::vector<AnnotRecord> page_annots;
+  int32_t current_index = -1;
+  LinkTable page_links;
+  // Links of kept pages and of the document's close.
+  LinkTable document_links;
+  // 1-based page number -> the page's kept /Annots.
+  std::map<int32_t, KeptPageAnnots> kept_pages;
+  // 0 while an annotation is defined on the open page or none is defined; else the
+  // kept page that receives it.
+  int32_t annot_page = 0;
+  std::vector<LinkSourceEntry> link_sources;
+  std::vector<LinkDestinationEntry> link_destinations;
+};
+
+class InteractiveSubsystem : public InteractiveServices {
+ public:
+  ErrorCode WritePageAnnots(DocumentContext& ctx) override;
+  ErrorCode WritePageAnnotsEntry(DocumentContext& ctx, bool keep) override;
+  ErrorCode WriteKeptPageAnnots(DocumentContext& ctx) override;
+  ErrorCode WritePendingLinkActions(DocumentContext& ctx) override;
+  ErrorCode WriteKeptAnnotArrays(DocumentContext& ctx) override;
+  void FreePageRecords(DocumentContext& ctx) override;
+  void FreeKeptPageRecords(DocumentContext& ctx) override;
+  void ReleaseDocumentRecords(DocumentContext& ctx) override;
+
+  InteractiveDocument doc;
+};
+
+InteractiveDocument& Interactive(DocumentContext& ctx);
+
+// Where the annotation being defined lies.
+enum class AnnotPlace { kOpenPage = 1, kKeptPage = 2 };
+
+// The annotation being defined: on the kept page being annotated, else the open page's
+// current one. Without one, 3034 is recorded.
+ErrorCode CurrentAnnotRecord(DocumentContext& ctx, AnnotRecord** record, AnnotPlace* place);
+
+// Writes each record of `list` as its annotation object(s), collecting the references.
+ErrorCode WriteAnnotList(DocumentContext& ctx, std::vector<AnnotRecord>& list);
+
+}  // namespace docforge

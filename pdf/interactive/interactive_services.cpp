@@ -1,0 +1,106 @@
+// The interactive subsystem's hooks into page close and document close.
+#include <string>
+
+#include "core/document_context.h"
+#include "core/output_sink.h"
+#include "interactive/interactive_document.h"
+#include "interactive/link_writer.h"
+
+namespace docforge {
+namespace {
+
+// " n g R" for every reference of every record that /Annots lists.
+std::string ReferenceList(const std::vector<ObjectRef>& refs) {
+  std::string text;
+  for (const ObjectRef& r : refs) text += " " + std::to_string(r.number) + " " + std::to_string(r.generation) + " R";
+  return text;
+}
+
+std::vector<ObjectRef> ListedReferences(const std::vector<AnnotRecord>& records) {
+  std::vector<ObjectRef> refs;
+  for (const AnnotRecord& r : records) {
+    if (r.link && r.link->IsDestinationEnd()) continue;
+    refs.insert(refs.end(), r.references.begin(), r.references.end());
+  }
+  return refs;
+}
+
+}  // namespace
+
+InteractiveDocument& Interactive(DocumentContext& ctx) {
+  return static_cast<InteractiveSubsystem&>(*ctx.interactive).doc;
+}
+
+std::unique_ptr<InteractiveServices> MakeInteractiveServices() {
+  return std::make_unique<InteractiveSubsystem>();
+}
+
+ErrorCode WriteAnnotList(DocumentContext& ctx, std::vector<AnnotRecord>& list) {
+  for (AnnotRecord& record : list) {
+    // Only links are ever recorded; pl_Annot_Bgn refuses the other kinds.
+    if (record.kind != kAnnotLink) continue;
+    if (ErrorCode rc = WriteLinkAnnot(ctx, record)) return rc;
+  }
+  return kOk;
+}
+
+ErrorCode InteractiveSubsystem::WritePageAnnots(DocumentContext& ctx) {
+  if (doc.page_annots.empty()) return kOk;
+  return WriteAnnotList(ctx, doc.page_annots);
+}
+
+ErrorCode InteractiveSubsystem::WritePageAnnotsEntry(DocumentContext& ctx, bool keep) {
+  if (!keep) {
+    if (doc.page_annots.empty()) return kOk;
+    return OutPrintf(ctx, "/Annots [%s]\n", ReferenceList(ListedReferences(doc.page_annots)).c_str());
+  }
+  // The array waits for the links added to this page until the document closes.
+  KeptPageAnnots entry;
+  entry.array = {NewObjectNumber(ctx), 0};
+  entry.references = ListedReferences(doc.page_annots);
+  if (ErrorCode rc = OutPrintf(ctx, "/Annots %u %u R\n", entry.array.number, entry.array.generation))
+    return rc;
+  doc.kept_pages[ctx.page_index + 1] = std::move(entry);
+  return kOk;
+}
+
+ErrorCode InteractiveSubsystem::WriteKeptPageAnnots(DocumentContext& ctx) {
+  for (auto& [page, entry] : doc.kept_pages) {
+    if (entry.records.empty()) continue;
+    if (ErrorCode rc = WriteAnnotList(ctx, entry.records)) return rc;
+    std::vector<ObjectRef> added = ListedReferences(entry.records);
+    entry.references.insert(entry.references.end(), added.begin(), added.end());
+  }
+  return kOk;
+}
+
+ErrorCode InteractiveSubsystem::WritePendingLinkActions(DocumentContext& ctx) {
+  return WriteUnresolvedLinkSources(ctx);
+}
+
+ErrorCode InteractiveSubsystem::WriteKeptAnnotArrays(DocumentContext& ctx) {
+  for (const auto& [page, entry] : doc.kept_pages) {
+    std::string refs = ReferenceList(entry.references);
+    ErrorCode rc = WriteObject(
+        ctx, kKindAnnotsArray, entry.array.number,
+        [refs](DocumentContext& c) { return OutPrintf(c, "[%s ]\n", refs.c_str()); },
+        entry.array.generation);
+    if (rc) return rc;
+  }
+  return kOk;
+}
+
+void InteractiveSubsystem::FreePageRecords(DocumentContext&) {
+  doc.page_annots.clear();
+  doc.current_index = -1;
+  doc.page_links.Clear();
+}
+
+void InteractiveSubsystem::FreeKeptPageRecords(DocumentContext&) {
+  doc.kept_pages.clear();
+  doc.annot_page = 0;
+}
+
+void InteractiveSubsystem::ReleaseDocumentRecords(DocumentContext&) { doc = InteractiveDocument{}; }
+
+}  // namespace docforge
