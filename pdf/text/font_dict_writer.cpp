@@ -141,13 +141,15 @@ ErrorCode WriteCidFont(DocumentContext& ctx, CidFontRecord& cid) {
     if (ErrorCode rc = Key(ctx, "W")) return rc;
     if (ErrorCode rc = WriteWArray(ctx, cid.w)) return rc;
   }
-  if (!cid.w2.empty()) {
+  if (cid.dw2 != std::array<int32_t, 2>{}) {
     if (ErrorCode rc = Key(ctx, "DW2")) return rc;
     if (ErrorCode rc = PutKeyword(ctx, "[", KeywordMode::kSeparated)) return rc;
     for (int32_t v : cid.dw2) {
       if (ErrorCode rc = PutInteger(ctx, v)) return rc;
     }
     if (ErrorCode rc = PutKeyword(ctx, "]", KeywordMode::kSeparatedLine)) return rc;
+  }
+  if (!cid.w2.empty()) {
     if (ErrorCode rc = Key(ctx, "W2")) return rc;
     if (ErrorCode rc = WriteWArray(ctx, cid.w2)) return rc;
   }
@@ -344,6 +346,31 @@ std::vector<WidthEntry> BuildWArray(const std::map<uint32_t, UsedCode>& used) {
   return out;
 }
 
+std::vector<WidthEntry> BuildW2Array(const std::map<uint32_t, int32_t>& vertical_advances,
+                                     const std::map<uint32_t, UsedCode>& used, int32_t default_width,
+                                     int32_t origin_y) {
+  std::vector<WidthEntry> out;
+  uint32_t prev = 0;
+  for (const auto& [code, advance] : vertical_advances) {
+    auto u = used.find(code);
+    int32_t width = u != used.end() ? u->second.width : default_width;
+    if (out.empty() || code != prev + 1) out.push_back(WidthEntry{static_cast<int32_t>(code), 0, {}});
+    out.back().widths.insert(out.back().widths.end(), {-advance, width / 2, origin_y});
+    prev = code;
+  }
+  return out;
+}
+
+void FillVerticalMetrics(FontRecord& r) {
+  if (!r.vertical || r.subtype != "Type0") return;
+  CidFontRecord& cid = r.descendant;
+  // The vertical origin sits at the face's ascent above the baseline, one em per
+  // character down the column unless the character was shown with another advance.
+  int32_t origin_y = cid.descriptor.ascent > 0 ? cid.descriptor.ascent : 880;
+  cid.dw2 = {origin_y, -1000};
+  cid.w2 = BuildW2Array(r.vertical_advances, r.used_codes, cid.default_width, origin_y);
+}
+
 ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position) {
   TextDocument& doc = Text(ctx);
   FontRecord& r = doc.fonts[static_cast<size_t>(doc.resources[static_cast<size_t>(position)].index)];
@@ -369,6 +396,7 @@ ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position) {
     }
     BuildSimpleWidths(r.used_codes, r.default_width, real, &r.widths, &r.first_char, &r.last_char);
   }
+  FillVerticalMetrics(r);
   // Readers map the CIDs of a predefined CJK CMap through its collection, and a
   // ToUnicode beside such a CMap trips some of them, so only Identity forms carry one.
   bool predefined_cmap = r.subtype == "Type0" && r.encoding.name.rfind("Identity-", 0) != 0;

@@ -39,6 +39,14 @@ void BuildSimpleWidths(const std::map<uint32_t, UsedCode>& used, int32_t fallbac
 // The W list of a CIDFont from its used codes in ascending order.
 std::vector<WidthEntry> BuildWArray(const std::map<uint32_t, UsedCode>& used);
 
+// The W2 list of a vertical CIDFont: for every code whose advance is not one em, the
+// advance (negative, downwards) and the origin (half the code's width, `origin_y`).
+std::vector<WidthEntry> BuildW2Array(const std::map<uint32_t, int32_t>& vertical_advances,
+                                     const std::map<uint32_t, UsedCode>& used, int32_t default_width,
+                                     int32_t origin_y);
+// DW2 and W2 of a vertical form from its ascent and the advances recorded while shown.
+void FillVerticalMetrics(FontRecord& record);
+
 // Writer of a font dictionary object (kind 1600) for resource position `position`.
 ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position);
 

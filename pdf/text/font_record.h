@@ -88,8 +88,8 @@ struct CidFontRecord {
   FontDescriptorRecord descriptor;
   int32_t default_width = 0;
   std::vector<WidthEntry> w;
-  std::array<int32_t, 2> dw2{};
-  std::vector<WidthEntry> w2;
+  std::array<int32_t, 2> dw2{};  // vertical origin y and advance; written when set
+  std::vector<WidthEntry> w2;     // list entries of [advance origin-x origin-y] triples
 };
 
 // A code written in the content, with its character and width.
@@ -118,6 +118,7 @@ struct FontRecord {
   std::map<uint32_t, UsedCode> used_codes;    // code -> entry, widths other than default
   std::map<char16_t, UsedCode> used_widths;   // character -> entry
   std::map<uint32_t, char16_t> code_to_unicode;
+  std::map<uint32_t, int32_t> vertical_advances;  // vertical form: code -> advance other than one em
   uint8_t used = 0;
   FontKey font_key;
   uint8_t type1_group = 0;

@@ -253,13 +253,13 @@ DOCFORGE_API int pl_GetCharWidth(PL_HANDLE handle, uint32_t ch, float* width) {
     if (!gs) return kOk;
     if (!width) return RecordCodeError(ctx, kEmptyPointer);
     const TextStateRecord& t = gs->text;
-    bool vertical = (t.selected.flags & (kVerticalFormInUse | kVerticalFormExists)) && t.selected.record_v >= 0;
-    int32_t record = vertical ? t.selected.record_v : t.selected.record_h;
-    if (record < 0) return RecordCodeError(ctx, kEmptyFontName);
+    if (t.selected.record_h < 0) return RecordCodeError(ctx, kEmptyFontName);
     float size = t.font.size;
     float scaling = t.horizontal_scaling.requested;
     uint16_t w = 0;
-    if (ErrorCode rc = MeasureChar(ctx, record, static_cast<char16_t>(ch & 0xFFFF), vertical, &w)) return rc;
+    bool vertical = false;
+    if (ErrorCode rc = MeasureCharAsShown(ctx, static_cast<char16_t>(ch & 0xFFFF), t.text_mode, &w, &vertical))
+      return rc;
     float result = w * size * 0.001f;
     if (!vertical) result *= scaling * 0.01f;
     *width = result;

@@ -3,6 +3,7 @@
 #include "cmapstore.h"
 #include "core/document_context.h"
 #include "core/text_encoding.h"
+#include "text/eudc_switch.h"
 #include "text/font_service.h"
 #include "text/text_run.h"
 #include "text/text_state_ops.h"
@@ -67,28 +68,64 @@ ErrorCode MeasureChar(DocumentContext& ctx, int32_t ri, char16_t c, bool vertica
   return kOk;
 }
 
-ErrorCode MeasureText(DocumentContext& ctx, std::u16string_view text, int32_t text_mode, float* width) {
-  (void)text_mode;
+bool IsWideChar(char16_t c) { return c >= 0x2000 && !(c >= 0xFF60 && c <= 0xFF9F); }
+
+bool InVerticalRun(const SelectedFont& sel) {
+  return (sel.flags & (kVerticalFormInUse | kVerticalFormExists)) && sel.record_v >= 0;
+}
+
+ErrorCode MeasureCharAsShown(DocumentContext& ctx, char16_t c, int32_t text_mode, uint16_t* width,
+                             bool* vertical_form) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
+  *width = 0;
+  *vertical_form = false;
   if (!gs) return kOk;
   const SelectedFont sel = gs->text.selected;
-  bool vertical = (sel.flags & (kVerticalFormInUse | kVerticalFormExists)) && sel.record_v >= 0;
-  int32_t ri = vertical ? sel.record_v : sel.record_h;
+  // In vertical writing wide characters take the vertical form; narrow ones stay in the
+  // horizontal form and are shown turned along the column.
+  *vertical_form = InVerticalRun(sel) && (text_mode == kTextGlyphs || IsWideChar(c));
+  int32_t ri = *vertical_form ? sel.record_v : sel.record_h;
   if (ri < 0) return kOk;
-  double sum = 0;
-  size_t spaces = 0;
-  for (char16_t c : text) {
-    uint16_t w = 0;
-    if (ErrorCode rc = MeasureChar(ctx, ri, c, vertical, &w)) return rc;
-    sum += w;
-    if (c == u' ') ++spaces;
+  if (text_mode != kTextGlyphs) {
+    bool eudc = false;
+    EudcFace face;
+    if (ErrorCode rc = CheckGlyph(ctx, sel.record_h, c, &eudc, &face)) return rc;
+    if (eudc) {
+      FontRequest saved{};
+      ErrorCode rc = SelectEudcFont(ctx, face, &saved);
+      if (rc == kOk) {
+        int32_t eudc_record = CurrentTextState(ctx)->text.selected.record_h;
+        if (eudc_record >= 0) rc = MeasureChar(ctx, eudc_record, c, false, width);
+      }
+      ErrorCode back = SelectRequestAgain(ctx, saved, text_mode);
+      return rc ? rc : back;
+    }
   }
-  gs = CurrentTextState(ctx);
-  const TextStateRecord& t = gs->text;
-  double result = sum * t.font.size * 0.001 + spaces * double(t.word_spacing.requested) +
-                  text.size() * double(t.char_spacing.requested);
-  if (!vertical) result *= t.horizontal_scaling.requested * 0.01;
-  *width = static_cast<float>(result);
+  return MeasureChar(ctx, ri, c, *vertical_form, width);
+}
+
+ErrorCode ShownAdvance(DocumentContext& ctx, char16_t c, int32_t text_mode, double* advance) {
+  uint16_t w = 0;
+  bool vertical_form = false;
+  if (ErrorCode rc = MeasureCharAsShown(ctx, c, text_mode, &w, &vertical_form)) return rc;
+  const TextStateRecord& t = CurrentTextState(ctx)->text;
+  double a = w * double(t.font.size) * 0.001 + t.char_spacing.requested;
+  if (c == u' ') a += t.word_spacing.requested;
+  // Horizontal scaling does not act along a vertical form's column.
+  if (!vertical_form) a *= t.horizontal_scaling.requested * 0.01;
+  *advance = a;
+  return kOk;
+}
+
+ErrorCode MeasureText(DocumentContext& ctx, std::u16string_view text, int32_t text_mode, float* width) {
+  if (!CurrentTextState(ctx)) return kOk;
+  double sum = 0;
+  for (char16_t c : text) {
+    double a = 0;
+    if (ErrorCode rc = ShownAdvance(ctx, c, text_mode, &a)) return rc;
+    sum += a;
+  }
+  *width = static_cast<float>(sum);
   return kOk;
 }
 

@@ -34,6 +34,18 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
 
 // Width of `text` in text space at the current font and text state (Tc, Tw, Tz).
 ErrorCode MeasureText(DocumentContext& ctx, std::u16string_view text, int32_t text_mode, float* width);
+// Characters from U+2000 on, except the halfwidth forms U+FF60-U+FF9F, are wide: in
+// vertical writing only they take the vertical form.
+bool IsWideChar(char16_t c);
+// Whether the selection writes vertically through a vertical form.
+bool InVerticalRun(const SelectedFont& sel);
+// Width in 1/1000 em of `c` as it is shown: in the vertical or horizontal form
+// (*vertical_form tells which), or in the EUDC font that serves it.
+ErrorCode MeasureCharAsShown(DocumentContext& ctx, char16_t c, int32_t text_mode, uint16_t* width,
+                             bool* vertical_form);
+// Advance of `c` in text space: its width at the font size, Tc, Tw for a space, and Tz
+// outside the vertical form.
+ErrorCode ShownAdvance(DocumentContext& ctx, char16_t c, int32_t text_mode, double* advance);
 // Width of one character in 1/1000 em in the given record; records its code.
 ErrorCode MeasureChar(DocumentContext& ctx, int32_t record, char16_t c, bool vertical, uint16_t* width);
 

@@ -10,6 +10,7 @@
 #include "core/text_encoding.h"
 #include "graphics/content_gate.h"
 #include "graphics/paint/line_style.h"
+#include "text/eudc_switch.h"
 #include "text/font_forms.h"
 #include "text/font_selection.h"
 #include "text/font_service.h"
@@ -30,12 +31,20 @@ struct SegmentPiece {
 };
 
 // Which form writes a character.
-enum class FormClass { kRun, kIdentity };
+enum class FormClass { kRun, kIdentity, kEudc };
 
+// Characters written together: one form, one orientation, one EUDC face.
 struct Segment {
   FormClass form = FormClass::kRun;
+  bool vertical_form = false;
+  EudcFace eudc;
+  std::array<float, 2> start{};  // text point of the first character
   std::vector<SegmentPiece> pieces;
   size_t count = 0;
+  bool SameForm(const Segment& o) const {
+    return form == o.form && vertical_form == o.vertical_form && eudc.name == o.eudc.name &&
+           eudc.weight == o.eudc.weight && eudc.italic == o.eudc.italic;
+  }
 };
 
 bool IsGlyphKind(int32_t kind) {
@@ -94,6 +103,8 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, char16_t unit, int32_t mo
     }
     r = &doc.fonts[static_cast<size_t>(ri)];
     if (width != r->default_width) r->used_codes.emplace(code, UsedCode{unit, code, width});
+    // Glyphs advance down a column by their given advance, which the font must say too.
+    if (r->vertical && mode == kTextGlyphs && advance != 1000) r->vertical_advances.emplace(code, advance);
   } else if (r->subtype == "TrueType") {
     uint8_t byte = 0;
     ToWinAnsi(unit, &byte);
@@ -120,8 +131,12 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, char16_t unit, int32_t mo
 ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t mode) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   TextStateRecord& t = gs->text;
-  int32_t ri = CurrentRecordIndex(*gs);
-  bool vertical = (t.selected.flags & kVerticalFormExists) != 0;
+  bool vertical = seg.vertical_form && (t.selected.flags & kVerticalFormExists) && t.selected.record_v >= 0;
+  int32_t ri = vertical ? t.selected.record_v : t.selected.record_h;
+  if (ri < 0) return kOk;
+  // Tc's sign and the matrix's rotation follow the form the segment is written in.
+  if (vertical) t.selected.flags |= kVerticalFormInUse;
+  else t.selected.flags &= ~kVerticalFormInUse;
   if (seg.count > 1) {
     if (ErrorCode rc = PutCharSpacing(ctx, t.char_spacing.requested)) return rc;
   }
@@ -264,30 +279,51 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
   int32_t mode = pieces[0].text_mode;
   uint8_t forced = doc.run.run.forced;
   int32_t kind = doc.fonts[static_cast<size_t>(ri)].font_kind;
-  std::vector<Segment> segments;
-  auto add = [&](FormClass form, const TextRunPiece& p, size_t i, uint16_t advance) {
-    bool chunk_full = form == FormClass::kRun && !segments.empty() && segments.back().count >= kCidChunk &&
-                      doc.fonts[static_cast<size_t>(ri)].subtype == "Type0";
-    bool new_segment = segments.empty() || segments.back().form != form || chunk_full;
-    if (new_segment) segments.push_back(Segment{form, {}, 0});
-    Segment& seg = segments.back();
-    if (new_segment || i == 0) seg.pieces.push_back(SegmentPiece{{}, {}, i == 0 ? p.adjustment : 0});
-    seg.pieces.back().units.push_back(p.text[i]);
-    seg.pieces.back().advances.push_back(advance);
-    ++seg.count;
-  };
   bool glyph_writer = IsGlyphKind(kind) || mode == kTextGlyphs || doc.fonts[static_cast<size_t>(ri)].subtype == "Type1";
   if (glyph_writer && mode != kTextUnicode) {
     if (ErrorCode rc = SelectFont(ctx, false, 1, 0, mode, forced)) return rc;
     ri = CurrentRecordIndex(*CurrentTextState(ctx));
   }
+  const SelectedFont sel = CurrentTextState(ctx)->text.selected;
+  bool vertical_run = InVerticalRun(sel);
+  // Mixed forms in a column are each placed at their own point, so every character's
+  // start is tracked while the segments are cut.
+  bool place_segments = vertical_run && mode != kTextGlyphs;
+  std::vector<Segment> segments;
   for (const TextRunPiece& p : pieces) {
+    std::array<float, 2> at = p.start;
     for (size_t i = 0; i < p.text.size(); ++i) {
-      FormClass form = FormClass::kRun;
-      if (!glyph_writer) {
-        if (ErrorCode rc = ClassifyUnit(ctx, ri, p.text[i], &form)) return rc;
+      char16_t unit = p.text[i];
+      Segment next;
+      next.vertical_form = vertical_run && (mode == kTextGlyphs || IsWideChar(unit));
+      int32_t record = next.vertical_form ? sel.record_v : sel.record_h;
+      bool eudc = false;
+      if (mode != kTextGlyphs) {
+        if (ErrorCode rc = CheckGlyph(ctx, sel.record_h, unit, &eudc, &next.eudc)) return rc;
       }
-      add(form, p, i, i < p.advances.size() ? p.advances[i] : 0);
+      if (eudc) next.form = FormClass::kEudc;
+      else if (!glyph_writer) {
+        if (ErrorCode rc = ClassifyUnit(ctx, record, unit, &next.form)) return rc;
+      }
+      bool chunk_full = next.form == FormClass::kRun && !segments.empty() && segments.back().count >= kCidChunk &&
+                        doc.fonts[static_cast<size_t>(record)].subtype == "Type0";
+      bool new_segment = segments.empty() || !segments.back().SameForm(next) || chunk_full;
+      if (new_segment) {
+        next.start = at;
+        segments.push_back(std::move(next));
+      }
+      Segment& seg = segments.back();
+      // A segment placed at its own point has its gap in that point already.
+      bool placed = place_segments && new_segment;
+      if (new_segment || i == 0) seg.pieces.push_back(SegmentPiece{{}, {}, i == 0 && !placed ? p.adjustment : 0});
+      seg.pieces.back().units.push_back(unit);
+      seg.pieces.back().advances.push_back(i < p.advances.size() ? p.advances[i] : 0);
+      ++seg.count;
+      if (place_segments) {
+        double advance = 0;
+        if (ErrorCode rc = ShownAdvance(ctx, unit, mode, &advance)) return rc;
+        at[1] -= static_cast<float>(advance);
+      }
     }
   }
   // Cluster texts of the shown units go to the record that writes them.
@@ -307,18 +343,32 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
     }
   };
   if (mode != kTextUnicode) merge_clusters(ri);
+  // Repositioning moves the tracked point; the run's writer expects it at the run start.
+  gs = CurrentTextState(ctx);
+  const std::array<float, 2> run_point = gs->text.point;
+  const float run_e = gs->text.matrix[4], run_f = gs->text.matrix[5];
   for (size_t s = 0; s < segments.size(); ++s) {
     const Segment& seg = segments[s];
-    if (seg.form == FormClass::kIdentity) {
+    FontRequest saved{};
+    if (seg.form == FormClass::kEudc) {
+      if (ErrorCode rc = SelectEudcFont(ctx, seg.eudc, &saved)) return rc;
+    } else if (seg.form == FormClass::kIdentity) {
       int32_t selector = 3;
       if (ErrorCode rc = IdentitySelector(ctx, ri, &selector)) return rc;
       if (ErrorCode rc = SelectFont(ctx, false, selector, 0, mode, forced)) return rc;
     }
+    if (place_segments && s > 0) MoveTextTo(*CurrentTextState(ctx), seg.start[0], seg.start[1]);
     if (ErrorCode rc = WriteSegmentStrings(ctx, seg, mode)) return rc;
-    if (seg.form == FormClass::kIdentity) {
+    if (seg.form == FormClass::kEudc) {
+      if (ErrorCode rc = SelectRequestAgain(ctx, saved, mode)) return rc;
+    } else if (seg.form == FormClass::kIdentity) {
       if (ErrorCode rc = SelectFont(ctx, false, 0, 0, mode, forced)) return rc;
     }
   }
+  gs = CurrentTextState(ctx);
+  gs->text.point = run_point;
+  gs->text.matrix[4] = run_e;
+  gs->text.matrix[5] = run_f;
   return kOk;
 }
 
