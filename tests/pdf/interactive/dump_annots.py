@@ -36,7 +36,8 @@ def action_text(pdf, annot):
     s = str(a.S)
     parts = [s[1:]]
     if s == "/URI":
-        parts.append(str(a.URI))
+        # URIs are 8-bit bytes; a cut through a character would show as U+FFFD.
+        parts.append(bytes(a.URI).decode("utf-8", "replace"))
     elif s == "/Launch":
         parts.append("F=" + str(a.F.F))
     elif s == "/GoTo":

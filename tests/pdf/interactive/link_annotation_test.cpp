@@ -264,6 +264,13 @@ TEST(LinkAnnotation, KeyedLinksMeetAtPageCloseOrLeadToTheirOwnPage) {
             "p1 Link [10 140 50 150] GoTo page1 /XYZ null null null\n"
             "p2 Link [10 160 50 170] GoTo page1 /XYZ 0 500 null\n"
             "p2 Link [10 180 50 190] GoTo page2 /XYZ 0 600 null\n");
+  // Each source's object is written once, however many destinations met it.
+  auto r = pptest::RunCommand({"/usr/bin/python3", "-c",
+                               "import re, sys\n"
+                               "n = re.findall(rb'\\n(\\d+) 0 obj', open(sys.argv[1], 'rb').read())\n"
+                               "print(len(n) - len(set(n)))\n",
+                               doc.path()});
+  EXPECT_EQ(r.out, "0\n") << r.err;
 }
 
 TEST(LinkAnnotation, LinksAddedToAKeptPageAreWrittenAtClose) {
@@ -334,21 +341,37 @@ TEST(LinkTable, BlockServesFortyNineLinksAndTheNextOpensABlock) {
 }
 
 TEST(LinkAnnotation, EncryptedDocumentEncryptsTheUri) {
+  for (int level : {PL_PDF14, PL_PDF15}) {
+    pptest::TempDir dir;
+    Doc doc(dir, "secret.pdf",
+            {.level = level, .user_password = "user", .object_streams = level == PL_PDF15});
+    doc.NewPage();
+    doc.AddUri(u"https://hidden.example/path", Rect(10, 10, 200, 30));
+    ASSERT_EQ(pl_Annot_Bgn(doc.h(), 0, 0), 0);
+    AnnotCommonParams c = Rect(10, 40, 200, 60);
+    ASSERT_EQ(pl_Annot_SetCommData(doc.h(), &c), 0);
+    ASSERT_EQ(pl_Annot_SetRemoteLink(doc.h(), u"C:\\hidden\\file.pdf", "Secret", nullptr, 0), 0);
+    doc.ClosePage();
+    EXPECT_EQ(doc.CloseAndDump(),
+              "p1 Link [10 10 200 30] URI https://hidden.example/path\n"
+              "p1 Link [10 40 200 60] GoToR F=C:/hidden/file.pdf name=Secret\n");
+    std::string bytes = pptest::ReadFileBytes(doc.path());
+    EXPECT_EQ(bytes.find("hidden"), std::string::npos) << "level " << level;
+    EXPECT_EQ(bytes.find("Secret"), std::string::npos) << "level " << level;
+  }
+}
+
+// The URI is written in 8-bit form of at most 255 bytes, cut between characters.
+TEST(LinkAnnotation, LongUriIsCutBetweenCharacters) {
   pptest::TempDir dir;
-  Doc doc(dir, "secret.pdf", {.user_password = "user"});
+  Doc doc(dir, "long.pdf");
   doc.NewPage();
-  doc.AddUri(u"https://hidden.example/path", Rect(10, 10, 200, 30));
-  ASSERT_EQ(pl_Annot_Bgn(doc.h(), 0, 0), 0);
-  AnnotCommonParams c = Rect(10, 40, 200, 60);
-  ASSERT_EQ(pl_Annot_SetCommData(doc.h(), &c), 0);
-  ASSERT_EQ(pl_Annot_SetRemoteLink(doc.h(), u"C:\\hidden\\file.pdf", "Secret", nullptr, 0), 0);
+  std::u16string url = u"http://e.example/" + std::u16string(200, u'\u00E9');
+  doc.AddUri(url.c_str(), Rect(10, 10, 200, 30));
   doc.ClosePage();
-  EXPECT_EQ(doc.CloseAndDump(),
-            "p1 Link [10 10 200 30] URI https://hidden.example/path\n"
-            "p1 Link [10 40 200 60] GoToR F=C:/hidden/file.pdf name=Secret\n");
-  std::string bytes = pptest::ReadFileBytes(doc.path());
-  EXPECT_EQ(bytes.find("hidden"), std::string::npos);
-  EXPECT_EQ(bytes.find("Secret"), std::string::npos);
+  std::string cut = "http://e.example/";
+  for (int i = 0; i < 119; ++i) cut += "\xC3\xA9";  // 17 + 2 x 119 = 255 bytes
+  EXPECT_EQ(doc.CloseAndDump(), "p1 Link [10 10 200 30] URI " + cut + "\n");
 }
 
 struct RefusedCall {
