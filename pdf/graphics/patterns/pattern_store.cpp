@@ -4,18 +4,16 @@
 
 #include "core/document_context.h"
 #include "core/error_report.h"
-#include "core/object_writer.h"
 #include "graphics/patterns/shading_store.h"
+#include "graphics/patterns/store_lookup.h"
 #include "graphics/resources/graphics_store.h"
 
 namespace docforge {
 namespace {
 
-void ListInTarget(DocumentContext& ctx, int32_t id) {
+std::vector<int32_t>* TargetList(DocumentContext& ctx) {
   ContentTarget* target = ctx.current_target();
-  if (!target) return;
-  auto& list = target->resources.patterns;
-  if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
+  return target ? &target->resources.patterns : nullptr;
 }
 
 bool SameShadingPattern(const PatternRecord& a, const PatternRecord& b) {
@@ -36,24 +34,7 @@ ErrorCode CreateShadingPattern(DocumentContext& ctx, const ShadingPatternParams&
   PatternRecord record;
   record.shading = p.shading;
   if (p.matrixFlag) record.matrix.assign(p.matrix, p.matrix + 6);
-  auto& records = Store(ctx).patterns.records;
-  if (ContentTarget* target = ctx.current_target()) {
-    for (int32_t listed : target->resources.patterns) {
-      if (SameShadingPattern(records[listed - 1], record)) {
-        *id = listed;
-        return kOk;
-      }
-    }
-  }
-  auto found = std::find_if(records.begin(), records.end(),
-                            [&](const PatternRecord& r) { return SameShadingPattern(r, record); });
-  if (found == records.end()) {
-    record.object = {NewObjectNumber(ctx), 0};
-    records.push_back(std::move(record));
-    found = records.end() - 1;
-  }
-  *id = static_cast<int32_t>(found - records.begin()) + 1;
-  ListInTarget(ctx, *id);
+  *id = FindOrAddRecord(ctx, Store(ctx).patterns.records, TargetList(ctx), std::move(record), SameShadingPattern);
   return kOk;
 }
 
@@ -65,14 +46,14 @@ int32_t AddTilingPattern(DocumentContext& ctx, ObjectRef object, bool uncoloured
   record.uncoloured = uncoloured;
   records.push_back(std::move(record));
   int32_t id = static_cast<int32_t>(records.size());
-  ListInTarget(ctx, id);
+  ListOnce(TargetList(ctx), id);
   return id;
 }
 
 ErrorCode UsePattern(DocumentContext& ctx, int32_t id, PatternRecord** record) {
   if (ErrorCode rc = GetPattern(ctx, id, record)) return rc;
   (*record)->used = true;
-  ListInTarget(ctx, id);
+  ListOnce(TargetList(ctx), id);
   return kOk;
 }
 

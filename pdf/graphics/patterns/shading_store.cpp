@@ -4,10 +4,10 @@
 
 #include "core/document_context.h"
 #include "core/error_report.h"
-#include "core/object_writer.h"
 #include "graphics/color/color_space_definition.h"
 #include "graphics/color/color_space_store.h"
 #include "graphics/color/function_store.h"
+#include "graphics/patterns/store_lookup.h"
 #include "graphics/resources/graphics_store.h"
 
 namespace docforge {
@@ -18,11 +18,9 @@ constexpr int32_t kMaxCoords = 6;  // ShadingParams::coords
 
 bool ArrayGiven(int32_t count, const void* values) { return count == 0 || (count > 0 && values); }
 
-void ListInTarget(DocumentContext& ctx, int32_t id) {
+std::vector<int32_t>* TargetList(DocumentContext& ctx) {
   ContentTarget* target = ctx.current_target();
-  if (!target) return;
-  auto& list = target->resources.shadings;
-  if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
+  return target ? &target->resources.shadings : nullptr;
 }
 
 ErrorCode CheckCounts(DocumentContext& ctx, const ShadingParams& p) {
@@ -46,27 +44,6 @@ ErrorCode SpaceComponents(DocumentContext& ctx, const ShadingParams& p, int32_t*
   if (ErrorCode rc = GetColorSpace(ctx, p.colorSpace, &space)) return rc;
   if (space->kind == kPatternSpace) return RecordCodeError(ctx, kColorSpaceNotAllowed);
   return ColorSpaceComponents(ctx, p.colorSpace, count);
-}
-
-ErrorCode FindOrAddShading(DocumentContext& ctx, ShadingRecord record, int32_t* id) {
-  auto& records = Store(ctx).shadings.records;
-  if (ContentTarget* target = ctx.current_target()) {
-    for (int32_t listed : target->resources.shadings) {
-      if (SameShading(records[listed - 1], record)) {
-        *id = listed;
-        return kOk;
-      }
-    }
-  }
-  auto found = std::find_if(records.begin(), records.end(), [&](const ShadingRecord& r) { return SameShading(r, record); });
-  if (found == records.end()) {
-    record.object = {NewObjectNumber(ctx), 0};
-    records.push_back(std::move(record));
-    found = records.end() - 1;
-  }
-  *id = static_cast<int32_t>(found - records.begin()) + 1;
-  ListInTarget(ctx, *id);
-  return kOk;
 }
 
 }  // namespace
@@ -98,7 +75,7 @@ ErrorCode UseShading(DocumentContext& ctx, int32_t id, ShadingUse use) {
   ShadingRecord* rec = nullptr;
   if (ErrorCode rc = GetShading(ctx, id, &rec)) return rc;
   rec->uses |= use;
-  ListInTarget(ctx, id);
+  ListOnce(TargetList(ctx), id);
   return kOk;
 }
 
@@ -136,7 +113,8 @@ ErrorCode CreateShading(DocumentContext& ctx, const ShadingParams& p, int32_t* i
   for (int32_t f : r.functions) {
     if (ErrorCode rc = UseFunction(ctx, f)) return rc;
   }
-  return FindOrAddShading(ctx, std::move(r), id);
+  *id = FindOrAddRecord(ctx, Store(ctx).shadings.records, TargetList(ctx), std::move(r), SameShading);
+  return kOk;
 }
 
 }  // namespace docforge

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "../document_fixture.h"
 #include "../paint/raster_probe.h"
 #include "docforge.h"
 #include "pdf_check.h"
@@ -34,15 +35,7 @@ std::string WriteProfile(const pptest::TempDir& dir, const std::string& name, ui
   return path;
 }
 
-struct Doc {
-  Doc(const std::string& path, int32_t level) {
-    EXPECT_EQ(pl_Initial(&h, nullptr), 0);
-    EXPECT_EQ(pl_SetPdfVersion(h, level), 0);
-    EXPECT_EQ(pl_OpenPdf(h, path.c_str(), 0, 100, 100), 0);
-  }
-  ~Doc() { pl_Finish(&h); }
-  PL_HANDLE h = nullptr;
-};
+using Doc = test::Document;
 
 TEST(IccProfiles, IdsAndChecksFollowTheProfileAndTheVersion) {
   pptest::TempDir dir;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../document_fixture.h"
 #include "../paint/raster_probe.h"
 #include "docforge.h"
 #include "pdf_check.h"
@@ -16,15 +17,7 @@
 namespace docforge {
 namespace {
 
-struct Doc {
-  Doc(const std::string& path, int32_t level) {
-    EXPECT_EQ(pl_Initial(&h, nullptr), 0);
-    EXPECT_EQ(pl_SetPdfVersion(h, level), 0);
-    EXPECT_EQ(pl_OpenPdf(h, path.c_str(), 0, 100, 100), 0);
-  }
-  ~Doc() { pl_Finish(&h); }
-  PL_HANDLE h = nullptr;
-};
+using Doc = test::Document;
 
 constexpr test::Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0},
     kWhite{255, 255, 255};
@@ -135,6 +128,12 @@ struct PageCase {
 std::vector<PageCase> WriteShadingDocument(const std::string& path, int32_t level) {
   Doc doc(path, level);
   PL_HANDLE h = doc.h;
+  if (level == PL_PDF15) {
+    // Compressed content and ASCII85 over every Flate stream: cells and meshes too.
+    CompressOptions compressed{2, 1, 0};
+    pl_PutCompressOpt(h, &compressed);
+    EXPECT_EQ(pl_PutASCIIFilter(h, 1), 0);
+  }
   int32_t red_to_blue = RedToBlue(h);
   // x, y -> (x, 0, 0): red growing to the right.
   static const std::string kRedByX = "{ pop 0 0 }";
@@ -245,10 +244,10 @@ std::vector<PageCase> WriteShadingDocument(const std::string& path, int32_t leve
     EXPECT_EQ(pl_SetPattern(h, coloured_pattern, 16, nullptr), 0);  // written again
     FillRect(h, 0, 50, 100, 50);
   });
-  page({"uncoloured tiling", {{5, 50, kBlue}, {15, 50, kWhite}, {45, 10, kBlue}}}, [&] {
+  page({"uncoloured tiling", {{5, 50, kBlue}, {30, 50, kWhite}, {45, 10, kBlue}, {75, 90, kWhite}}}, [&] {
     // Defined inside the page: the left half of each cell, painted in the colour given
-    // at selection.
-    TilingParams uncoloured{2, 1, {0, 0, 20, 20}, 20, 20, 0, {}, nullptr};
+    // at selection; the matrix doubles the cell to 40 x 40.
+    TilingParams uncoloured{2, 1, {0, 0, 20, 20}, 20, 20, 1, {2, 0, 0, 2, 0, 0}, nullptr};
     EXPECT_EQ(pl_BgnPattern1(h, &uncoloured), 0);
     FillRect(h, 0, 0, 10, 20);
     int32_t id = 0;
@@ -303,7 +302,7 @@ TEST(ShadingsAndPatterns, EveryTypeRendersItsColoursAtEachVersion) {
 TEST(ShadingsAndPatterns, WrittenObjectsFollowTheirUse) {
   pptest::TempDir dir;
   std::string pdf = dir.file("uses.pdf");
-  WriteShadingDocument(pdf, PL_PDF14);
+  WriteShadingDocument(pdf, PL_PDF15);
   auto r = pptest::RunCommand({"/usr/bin/python3", "-c", R"(
 import sys, pikepdf
 pdf = pikepdf.open(sys.argv[1])
@@ -312,15 +311,20 @@ print(sorted(int(o.ShadingType) for o in shadings))
 axial = [o for o in shadings if int(o.ShadingType) == 2 and list(o.Coords) == [0, 0, 100, 0]][0]
 print('/Extend' in axial, '/Background' in axial)
 triangle = [o for o in shadings if int(o.ShadingType) == 4][0]
-print(triangle.Filter, int(triangle.VerticesPerRow), len(triangle.read_bytes()))
+filters = lambda o: ' '.join(str(f) for f in o.Filter)
+print(filters(triangle), int(triangle.VerticesPerRow), len(triangle.read_bytes()))
+cells = pdf.pages[9].Resources.Pattern
+print([filters(cells[k]) for k in cells.keys()])
 shading_page = pdf.pages[7].Resources
 print('/Shading' in shading_page, list(shading_page.Pattern.keys()))
 ops = [str(op) for _, op in pikepdf.parse_content_stream(pdf.pages[8])]
 print(ops.count('scn'))
 )", pdf});
   // Seven shading pages and the pattern's own shading; the unused one is not written.
+  // Compressed and ASCII85-encoded at PDF 1.5: the mesh and the tiling cell too.
   EXPECT_EQ(r.out,
-            "[1, 2, 2, 3, 4, 5, 6, 7]\nTrue False\n/FlateDecode 2 24\nFalse ['/PAT1']\n2\n")
+            "[1, 2, 2, 3, 4, 5, 6, 7]\nTrue False\n/ASCII85Decode /FlateDecode 2 24\n"
+            "['/ASCII85Decode /FlateDecode']\nFalse ['/PAT1']\n2\n")
       << r.err;
 }
 
