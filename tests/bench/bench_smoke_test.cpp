@@ -1,0 +1,71 @@
+// The comparison benchmarks run with a few pages: every library's PDF holds the same
+// pages, passes the readers, and the table lists every library.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdf_check.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace {
+
+struct Comparison {
+  const char* program;
+  std::vector<std::string> libraries;  // the first is the one the others are compared with
+};
+
+void PrintTo(const Comparison& c, std::ostream* os) { *os << c.program; }
+
+const Comparison kComparisons[] = {
+    {"text_compare_bench", {"docforge", "cairo", "libharu"}},
+    {"driver_compare_bench", {"printbridge", "cairo"}},
+};
+
+// The words of the page text, so that line breaks and spacing do not count.
+std::vector<std::string> Words(const std::string& pdf) {
+  std::istringstream text(pptest::RunCommand({"pdftotext", pdf, "-"}).out);
+  std::vector<std::string> words;
+  for (std::string w; text >> w;) words.push_back(w);
+  return words;
+}
+
+class ComparisonBenchmark : public testing::TestWithParam<Comparison> {};
+
+TEST_P(ComparisonBenchmark, EveryLibraryWritesTheSameValidPages) {
+  const Comparison& c = GetParam();
+  pptest::TempDir dir;
+  const auto run = pptest::RunCommand(
+      {std::string(PP_PRODUCT_DIR) + "/" + c.program, "--pages", "3", "--out", dir.path()});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  const std::vector<std::string> reference = Words(dir.file(c.libraries.front() + ".pdf"));
+  ASSERT_GT(reference.size(), 100u);
+  for (const std::string& library : c.libraries) {
+    SCOPED_TRACE(library);
+    const std::string pdf = dir.file(library + ".pdf");
+    EXPECT_NE(run.out.find("\n" + library + " "), std::string::npos) << run.out;
+    pptest::ExpectValidPdf(pdf);
+    EXPECT_NE(pptest::RunCommand({"pdfinfo", pdf}).out.find("Pages:           3\n"), std::string::npos);
+    EXPECT_EQ(Words(pdf), reference);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, ComparisonBenchmark, testing::ValuesIn(kComparisons),
+                         [](const testing::TestParamInfo<Comparison>& info) {
+                           return std::string(info.param.program);
+                         });
+
+// Both programs read their command line through the same code; one of them stands for both.
+TEST(ComparisonBenchmarkOptions, BadCommandLineIsRefused) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--pages", "0"}, {"--pages", "x"}, {"--repeat"}, {"--color"}}) {
+    std::vector<std::string> argv = {std::string(PP_PRODUCT_DIR) + "/text_compare_bench"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    EXPECT_EQ(pptest::RunCommand(argv).exit_code, 2) << args.front();
+  }
+}
+
+}  // namespace
