@@ -1,7 +1,5 @@
 #include "interactive/annot_common_writer.h"
 
-#include <algorithm>
-
 #include "core/document_context.h"
 #include "core/output_sink.h"
 #include "core/pdf_date.h"
@@ -46,11 +44,10 @@ ErrorCode WriteAnnotCommon(DocumentContext& ctx, const AnnotCommon& c, uint32_t 
   if (!name) return kInvalidAnnotParameter;
   if (ErrorCode rc = OutPrintf(ctx, "<<\n/Type /Annot\n/Subtype /%s\n", name)) return rc;
   ctx.column = 0;
-  if (std::any_of(c.rect.begin(), c.rect.end(), [](float v) { return v != 0; })) {
-    std::string rect = "/Rect [ " + FixedText(c.rect[0], 3) + " " + FixedText(c.rect[1], 3) + " " +
-                       FixedText(c.rect[2], 3) + " " + FixedText(c.rect[3], 3) + " ]\n";
-    if (ErrorCode rc = OutPrintf(ctx, "%s", rect.c_str())) return rc;
-  }
+  // /Rect is required in every annotation dictionary, so an empty rectangle is written too.
+  std::string rect = "/Rect [ " + FixedText(c.rect[0], 3) + " " + FixedText(c.rect[1], 3) + " " +
+                     FixedText(c.rect[2], 3) + " " + FixedText(c.rect[3], 3) + " ]\n";
+  if (ErrorCode rc = OutPrintf(ctx, "%s", rect.c_str())) return rc;
   if (c.color_space != 0) {
     std::string color = "/C [ " + FormatReal(c.color[0], 3) + " " + FormatReal(c.color[1], 3) + " " +
                         FormatReal(c.color[2], 3) + " ]\n";

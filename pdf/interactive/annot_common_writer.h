@@ -10,7 +10,7 @@ namespace docforge {
 
 struct DocumentContext;
 
-// "<<", /Type, /Subtype, /Rect, /C, /Contents, /M, /F, /H, /BS and /Border; the
+// "<<", /Type, /Subtype, /Rect (also when empty), /C, /Contents, /M, /F, /H, /BS and /Border; the
 // dictionary is left open for the kind's own entries and its ">>".
 ErrorCode WriteAnnotCommon(DocumentContext& ctx, const AnnotCommon& common, uint32_t kind);
 

@@ -22,6 +22,13 @@ std::string Message(PL_HANDLE doc) {
   return out;
 }
 
+// What a Python script prints about `path` (given as its argument); its errors go into
+// the text so a failing expectation shows them.
+std::string PythonOut(const char* script, const std::string& path) {
+  auto r = pptest::RunCommand({"/usr/bin/python3", "-c", script, path});
+  return r.out + r.err;
+}
+
 AnnotCommonParams Rect(float x1, float y1, float x2, float y2) {
   AnnotCommonParams c{};
   c.rect[0] = x1;
@@ -98,8 +105,12 @@ TEST(LinkAnnotation, UriLinkOfTheDriverIsAValidLinkAnnotation) {
   Doc doc(dir, "uri.pdf");
   doc.NewPage();
   doc.AddUri(u"http://example.com/a?b=1&c=(2)", Rect(10, 20, 110, 70));
+  // An empty rectangle still gives the /Rect every annotation must have.
+  doc.AddUri(u"www.empty.example", Rect(0, 0, 0, 0));
   doc.ClosePage();
-  EXPECT_EQ(doc.CloseAndDump(), "p1 Link [10 20 110 70] URI http://example.com/a?b=1&c=(2)\n");
+  EXPECT_EQ(doc.CloseAndDump(),
+            "p1 Link [10 20 110 70] URI http://example.com/a?b=1&c=(2)\n"
+            "p1 Link [0 0 0 0] URI www.empty.example\n");
   auto info = pptest::RunCommand({"pdfinfo", "-url", doc.path()});
   EXPECT_NE(info.out.find("http://example.com/a?b=1&c=(2)"), std::string::npos) << info.out;
   // The bytes a reader sees for the plain driver link: no /BS, an invisible border.
@@ -215,19 +226,17 @@ TEST(LinkAnnotation, CommonEntriesColourBorderFlagsAndContents) {
     ASSERT_EQ(pl_Annot_SetLinkOther(doc.h(), u"http://x.example", 3, 2), 0);
     doc.ClosePage();
     doc.CloseAndDump();
-    auto r = pptest::RunCommand(
-        {"/usr/bin/python3", "-c",
-         "import sys, pikepdf\n"
-         "pdf = pikepdf.open(sys.argv[1])\n"
-         "a = pdf.pages[0].Annots[0]\n"
-         "f = lambda xs: ' '.join('%g' % float(x) for x in xs)\n"
-         "print(f(a.C), int(a.F), a.H, a.BS.S, f([a.BS.W]), f(a.BS.D), f(list(a.Border)[:3]),\n"
-         "      f(a.Border[3]), str(a.get('/Contents', '-')), str(a.M)[:2])\n",
-         doc.path()});
+    std::string out = PythonOut(
+        "import sys, pikepdf\n"
+        "pdf = pikepdf.open(sys.argv[1])\n"
+        "a = pdf.pages[0].Annots[0]\n"
+        "f = lambda xs: ' '.join('%g' % float(x) for x in xs)\n"
+        "print(f(a.C), int(a.F), a.H, a.BS.S, f([a.BS.W]), f(a.BS.D), f(list(a.Border)[:3]),\n"
+        "      f(a.Border[3]), str(a.get('/Contents', '-')), str(a.M)[:2])\n",
+        doc.path());
     // Links carry no /Contents at PDF 1.3.
     std::string contents = level == PL_PDF13 ? "-" : "Link to the index";
-    EXPECT_EQ(r.out, "0 0 1 4 /O /D 2.4 3 2 0 0 2 3 2 " + contents + " D:\n")
-        << r.err;
+    EXPECT_EQ(out, "0 0 1 4 /O /D 2.4 3 2 0 0 2 3 2 " + contents + " D:\n");
   }
 }
 
@@ -265,12 +274,11 @@ TEST(LinkAnnotation, KeyedLinksMeetAtPageCloseOrLeadToTheirOwnPage) {
             "p2 Link [10 160 50 170] GoTo page1 /XYZ 0 500 null\n"
             "p2 Link [10 180 50 190] GoTo page2 /XYZ 0 600 null\n");
   // Each source's object is written once, however many destinations met it.
-  auto r = pptest::RunCommand({"/usr/bin/python3", "-c",
-                               "import re, sys\n"
-                               "n = re.findall(rb'\\n(\\d+) 0 obj', open(sys.argv[1], 'rb').read())\n"
-                               "print(len(n) - len(set(n)))\n",
-                               doc.path()});
-  EXPECT_EQ(r.out, "0\n") << r.err;
+  EXPECT_EQ(PythonOut("import re, sys\n"
+                      "n = re.findall(rb'\\n(\\d+) 0 obj', open(sys.argv[1], 'rb').read())\n"
+                      "print(len(n) - len(set(n)))\n",
+                      doc.path()),
+            "0\n");
 }
 
 TEST(LinkAnnotation, LinksAddedToAKeptPageAreWrittenAtClose) {
@@ -301,12 +309,11 @@ TEST(LinkAnnotation, LinksAddedToAKeptPageAreWrittenAtClose) {
             "p1 Link [3 3 30 30] GoTo page1 /Fit\n"
             "p2 Link [2 2 20 20] URI http://second.example\n");
   // The kept page's /Annots is an array object of its own.
-  auto r = pptest::RunCommand({"/usr/bin/python3", "-c",
-                               "import sys, pikepdf\n"
-                               "pdf = pikepdf.open(sys.argv[1])\n"
-                               "print(pdf.pages[0].obj.Annots.is_indirect)\n",
-                               doc.path()});
-  EXPECT_EQ(r.out, "True\n");
+  EXPECT_EQ(PythonOut("import sys, pikepdf\n"
+                      "pdf = pikepdf.open(sys.argv[1])\n"
+                      "print(pdf.pages[0].obj.Annots.is_indirect)\n",
+                      doc.path()),
+            "True\n");
 }
 
 TEST(LinkAnnotation, FiftyLinksOnAPageAreAllListed) {
