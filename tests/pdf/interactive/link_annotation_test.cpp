@@ -466,19 +466,32 @@ TEST(LinkAnnotation, CallsOutOfOrderAreRefused) {
   }
 }
 
-TEST(LinkAnnotation, LinkWithoutALinkCallFailsThePageClose) {
-  pptest::TempDir dir;
-  PL_HANDLE h = nullptr;
-  ASSERT_EQ(pl_Initial(&h, nullptr), 0);
-  std::string path = dir.file("nolink.pdf");
-  ASSERT_EQ(pl_OpenPdf(h, path.c_str(), 0, 600, 800), 0);
-  ASSERT_EQ(pl_CreatePage(h), 0);
-  ASSERT_EQ(pl_Annot_Bgn(h, 0, 0), 0);
-  EXPECT_EQ(pl_ClosePage(h, 0), 3015);
-  EXPECT_EQ(Message(h), "Invalid Annotation Parameter Error\nParameter type is : LinkType");
-  EXPECT_EQ(pl_ClosePdf(h), 3015);
-  pl_Finish(&h);
-  EXPECT_FALSE(pptest::FileExists(path));
+// Links that cannot be written fail the close of their page, and the file goes.
+TEST(LinkAnnotation, UnfinishedLinksFailThePageClose) {
+  struct Case {
+    const char* name;
+    std::function<void(PL_HANDLE)> define;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"no link call", [](PL_HANDLE) {}, "LinkType"},
+      {"empty source key", [](PL_HANDLE h) { EXPECT_EQ(pl_Annot_SetLinkSrc(h, u""), 0); }, "LinkStr"},
+  };
+  for (const Case& c : cases) {
+    pptest::TempDir dir;
+    PL_HANDLE h = nullptr;
+    ASSERT_EQ(pl_Initial(&h, nullptr), 0);
+    std::string path = dir.file("unfinished.pdf");
+    ASSERT_EQ(pl_OpenPdf(h, path.c_str(), 0, 600, 800), 0);
+    ASSERT_EQ(pl_CreatePage(h), 0);
+    ASSERT_EQ(pl_Annot_Bgn(h, 0, 0), 0);
+    c.define(h);
+    EXPECT_EQ(pl_ClosePage(h, 0), 3015) << c.name;
+    EXPECT_EQ(Message(h), std::string("Invalid Annotation Parameter Error\nParameter type is : ") + c.detail);
+    EXPECT_EQ(pl_ClosePdf(h), 3015) << c.name;
+    pl_Finish(&h);
+    EXPECT_FALSE(pptest::FileExists(path)) << c.name;
+  }
 }
 
 }  // namespace
