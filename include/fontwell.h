@@ -112,6 +112,9 @@ class FONTWELL_API CFS_FontInfo {
   int FS_GetCharFontInfo4GIndex(int glyph, PfbBoundaryBox& box, PfbGlyphMetrics& metrics,
                                 FS_TYPE1_GLYF_INFO& info);
   int FS_GetUnitsPerEm();
+  // Number of glyphs of a TrueType or OpenType face (its maxp count), for embedding the
+  // whole program; 0 or less when it cannot be read.
+  int FS_GetGlyphCount();
   int FS_GetFontType();
   long FS_GetFontLanType();
   int FS_GetFontAttrs();

@@ -293,6 +293,12 @@ int CFS_FontInfo::FS_GetUnitsPerEm() {
   return fontKind_ == FS_KIND_TRUETYPE ? font_->GetUnitsPerEm() : 1000;
 }
 
+int CFS_FontInfo::FS_GetGlyphCount() {
+  int rc;
+  if (!Ready(47, u"CFS_FontInfo::FS_GetGlyphCount", &rc)) return -rc;
+  return font_->GetGlyphCount();
+}
+
 int CFS_FontInfo::FS_GetFontType() {
   int rc;
   if (!Ready(47, u"CFS_FontInfo::FS_GetFontType", &rc)) return rc;

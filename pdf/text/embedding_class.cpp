@@ -23,12 +23,12 @@ enum EmbedFlag : int32_t {
 // subsetting, 0x200 bitmap embedding only.
 constexpr uint16_t kLicenceRestricted = 2;
 constexpr uint16_t kLicenceUsable = 4 | 8;
-constexpr uint16_t kLicenceNoSubset = 0x100;
 constexpr uint16_t kLicenceBitmapOnly = 0x200;
 
 int32_t PermissionFlags(uint16_t permission) {
-  // A program that may not be subset, or only as bitmaps, cannot be embedded as a subset.
-  if (permission & (kLicenceNoSubset | kLicenceBitmapOnly)) return kUnsupportedBits;
+  // Only bitmaps may be embedded, and this library embeds outlines. A licence that
+  // forbids subsetting alone still allows the program: it is embedded whole at close.
+  if (permission & kLicenceBitmapOnly) return kUnsupportedBits;
   uint16_t usage = permission & 0x0F;
   if (usage == kLicenceRestricted) return kRestrictedLicence;
   if (usage != 0 && !(usage & kLicenceUsable)) return kUnsupportedBits;

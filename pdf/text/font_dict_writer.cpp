@@ -196,18 +196,38 @@ ErrorCode RealWidths(DocumentContext& ctx, const FontRecord& r, std::map<uint32_
   return kOk;
 }
 
-ErrorCode EmbedCidFont(DocumentContext& ctx, FontRecord& r) {
+// Whether the face's licence forbids subsetting (fsType 0x0100), so that its program is
+// embedded whole under its plain name.
+ErrorCode ForbidsSubsetting(DocumentContext& ctx, const FontRecord& r, bool* whole) {
+  *whole = false;
+  if (r.font_type_code != zuf::FS_KIND_TRUETYPE && r.font_type_code != zuf::FS_KIND_CID_CFF) return kOk;
+  zuf::CFS_FontInfo* info = nullptr;
+  if (ErrorCode rc = GetCachedFontInfo(ctx, r.font_key.name, r.font_key.weight, r.font_key.italic, &info)) return rc;
+  uint16_t permission = 0;
+  int status = 0;
+  if (ErrorCode rc = QueryEmbedPermission(ctx, *info, r.font_key.name, &permission, &status)) return rc;
+  *whole = (permission & 0x0100) != 0;
+  return kOk;
+}
+
+ErrorCode EmbedCidFont(DocumentContext& ctx, FontRecord& r, bool whole) {
   std::string name = WithoutAt(r.base_font);
   if (r.font_kind == kKindEncodedNoProgram) {
     r.base_font = name;
     return kOk;
   }
-  std::vector<uint16_t> glyphs{0};
-  for (const auto& [code, unicode] : r.code_to_unicode) {
-    if (code != 0) glyphs.push_back(static_cast<uint16_t>(code));
-  }
   zuf::CFS_FontInfo* info = nullptr;
   if (ErrorCode rc = GetCachedFontInfo(ctx, r.font_key.name, r.font_key.weight, r.font_key.italic, &info)) return rc;
+  std::vector<uint16_t> glyphs{0};
+  if (whole) {
+    int count = info->FS_GetGlyphCount();
+    if (count <= 0) return ReportFontError(ctx, kFontTrueTypeEmbedInfo, r.font_key.name, *info);
+    for (int g = 1; g < count; ++g) glyphs.push_back(static_cast<uint16_t>(g));
+  } else {
+    for (const auto& [code, unicode] : r.code_to_unicode) {
+      if (code != 0) glyphs.push_back(static_cast<uint16_t>(code));
+    }
+  }
   std::vector<uint8_t> program;
   if (ErrorCode rc = QueryTrueTypeProgram(ctx, *info, r.font_key.name, glyphs, &program)) return rc;
   StreamRecord& file = r.font_type_code == zuf::FS_KIND_CID_CFF ? r.descendant.descriptor.font_file3
@@ -379,13 +399,17 @@ ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position) {
     if (ErrorCode rc = EmbedSimpleFont(ctx, r)) return rc;
     BuildSimpleWidths(r.used_codes, r.default_width, {}, &r.widths, &r.first_char, &r.last_char);
   } else if (embedded_form) {
-    std::string tag = r.font_kind == kKindSubset ? NextSubsetTag() : std::string();
+    bool whole = false;
+    if (r.font_kind == kKindSubset) {
+      if (ErrorCode rc = ForbidsSubsetting(ctx, r, &whole)) return rc;
+    }
+    std::string tag = r.font_kind == kKindSubset && !whole ? NextSubsetTag() : std::string();
     if (ErrorCode rc = BuildCidDescendant(r, tag)) return rc;
     r.subtype = "Type0";
     r.collection_flags = 0;
     r.base_font = tag + WithoutAt(r.base_font);
     if (r.font_kind == kKindSubset) {
-      if (ErrorCode rc = EmbedCidFont(ctx, r)) return rc;
+      if (ErrorCode rc = EmbedCidFont(ctx, r, whole)) return rc;
     }
   } else if (r.subtype == "Type0") {
     r.descendant.w = BuildWArray(r.used_codes);

@@ -263,6 +263,8 @@ int CFS_Truetype::LoadTopDict() { return 0; }
 
 int CFS_Truetype::GetUnitsPerEm() { return tables_ ? tables_->head.unitsPerEm : 0; }
 
+int CFS_Truetype::GetGlyphCount() { return tables_ ? tables_->maxp.numGlyphs : 0; }
+
 int CFS_Truetype::GetTrueTypeFontSignature(FS_FONTSIGNATURE* out) {
   const Os2Table& os2 = tables_->os2;
   for (int i = 0; i < 4; ++i) out->unicodeRange[i] = os2.ulUnicodeRange[i];

@@ -99,6 +99,7 @@ class CFS_Truetype : public CFS_BaseFont {
   int GetEudcCharFontInfo(char16_t c, CFS_DualString& family, int& weight,
                           bool& italic) override;
   int GetUnitsPerEm() override;
+  int GetGlyphCount() override;
   int GetFontEmbAndPosInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out,
                            const FS_GLYPH_CHAR_MAP* charMap, FS_GLYF_POS_INFO* pos) override;
   int GetFontEmbAndPosInfo4GIndex(const uint16_t* glyphs, int count, FS_CMemBlock* out,

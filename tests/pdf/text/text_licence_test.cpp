@@ -1,0 +1,108 @@
+// The embedding licence of a face (its OS/2 fsType) decides how it is embedded: a face
+// that may not be subset is embedded whole under its plain name, one that allows only
+// bitmaps is not embedded. The fixture faces are copies of a Debian font with the
+// licence bits and names changed, put into the fonts folder before the font service
+// builds its database, so this program makes them before any test runs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "text_document_fixture.h"
+
+namespace docforge::test {
+namespace {
+
+constexpr const char* kSource = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+
+// One fixture face per licence value, named "Licence" and the value in hex.
+constexpr uint16_t kLicences[] = {0x0000, 0x0100, 0x0200, 0x0108};
+
+class LicenceFaces : public testing::Environment {
+ public:
+  void SetUp() override {
+    for (uint16_t fs : kLicences) {
+      char name[16];
+      std::snprintf(name, sizeof name, "Licence%04X", fs);
+      pptest::RunCommand({"/usr/bin/python3", "-c",
+                          "import sys\nfrom fontTools.ttLib import TTFont\n"
+                          "f=TTFont(sys.argv[1])\nf['OS/2'].fsType=int(sys.argv[3])\n"
+                          "for r in f['name'].names:\n"
+                          "  if r.nameID in (1,3,4,6,16): r.string=sys.argv[4]\n"
+                          "f.save(sys.argv[2])",
+                          kSource, dir_.file(std::string(name) + ".ttf"), std::to_string(fs), name});
+    }
+    setenv("FONTWELL_FONTS_FOLDER", dir_.path().c_str(), 1);
+  }
+
+ private:
+  pptest::TempDir dir_;
+};
+const testing::Environment* const kFaces = testing::AddGlobalTestEnvironment(new LicenceFaces);
+
+struct LicenceCase {
+  const char16_t* face;
+  const char* pdffonts_row;  // name, embedded and subset columns as pdffonts shows them
+  bool whole_program;
+};
+
+class LicenceTest : public testing::TestWithParam<LicenceCase> {};
+
+TEST_P(LicenceTest, LicenceBitsDecideWholeSubsetOrNoProgram) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(GetParam().face, 14);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ShowByCharacter(doc.h, u"Licence", 72, 700);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+  EXPECT_NE(doc.PdfToText().find("Licence"), std::string::npos);
+  std::string fonts = doc.PdfFonts();
+  std::string row = GetParam().pdffonts_row;
+  size_t at = fonts.find(row.substr(0, row.find(' ')));
+  ASSERT_NE(at, std::string::npos) << fonts;
+  std::string line = fonts.substr(at, fonts.find('\n', at) - at);
+  EXPECT_NE(line.find(row.substr(row.find(' '))), std::string::npos) << fonts;
+  if (GetParam().whole_program) {
+    // Every glyph of the face is in the program, outlines included.
+    std::string counts = pptest::RunCommand({"/usr/bin/python3", "-c",
+                                             "import sys,io,pikepdf\nfrom fontTools.ttLib import TTFont\n"
+                                             "pdf=pikepdf.open(sys.argv[1])\n"
+                                             "for k,f in pdf.pages[0].Resources.Font.items():\n"
+                                             "  d=f.DescendantFonts[0].FontDescriptor\n"
+                                             "  t=TTFont(io.BytesIO(d.FontFile2.read_bytes()))\n"
+                                             "  o=TTFont(sys.argv[2])\n"
+                                             "  print(t['maxp'].numGlyphs==o['maxp'].numGlyphs, "
+                                             "sum(1 for g in t.getGlyphOrder() if t['glyf'][g].numberOfContours)"
+                                             "==sum(1 for g in o.getGlyphOrder() if o['glyf'][g].numberOfContours))",
+                                             doc.path(), kSource})
+                             .out;
+    EXPECT_EQ(counts, "True True\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FsType, LicenceTest,
+    testing::Values(LicenceCase{u"Licence0000", "+Licence0000 yes yes", false},
+                    LicenceCase{u"Licence0100", "Licence0100 yes no", true},
+                    LicenceCase{u"Licence0108", "Licence0108 yes no", true},
+                    LicenceCase{u"Licence0200", "Licence0200 no  no", false}));
+
+TEST(Licence, StrictEmbeddingRefusesABitmapOnlyFaceButNotOneThatMayNotBeSubset) {
+  for (const char16_t* face : {u"Licence0200", u"Licence0100"}) {
+    TextDocumentFile doc(1);
+    EmbedOptions options{};
+    options.mode = 1;
+    options.strict = 1;
+    ASSERT_EQ(pl_PutEmbOpt(doc.h, &options), 0);
+    FontRequest r = Request(face, 14);
+    bool refused = face[8] == u'2';
+    ASSERT_EQ(pl_SetFont(doc.h, &r), refused ? 3026 : 0);
+    if (refused) continue;  // the failure spoils the document, which its close reports
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+    ASSERT_EQ(pl_ShowTextU(doc.h, u"Whole"), 0);
+    ASSERT_EQ(doc.Close(), 0);
+    pptest::ExpectValidPdf(doc.path());
+  }
+}
+
+}  // namespace
+}  // namespace docforge::test
