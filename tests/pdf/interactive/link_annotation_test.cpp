@@ -29,6 +29,14 @@ std::string PythonOut(const char* script, const std::string& path) {
   return r.out + r.err;
 }
 
+// A document of 600 x 800 opened on `name` in `dir`, for tests that never finish it.
+PL_HANDLE OpenUnchecked(const pptest::TempDir& dir, const std::string& name) {
+  PL_HANDLE h = nullptr;
+  EXPECT_EQ(pl_Initial(&h, nullptr), 0);
+  EXPECT_EQ(pl_OpenPdf(h, dir.file(name).c_str(), 0, 600, 800), 0);
+  return h;
+}
+
 AnnotCommonParams Rect(float x1, float y1, float x2, float y2) {
   AnnotCommonParams c{};
   c.rect[0] = x1;
@@ -193,9 +201,7 @@ TEST(LinkAnnotation, EachLinkKindWritesItsAction) {
 // checked rather than a file: the name is kept to its first 255 bytes.
 TEST(LinkAnnotation, LocalLinkByNameKeepsTheName) {
   pptest::TempDir dir;
-  PL_HANDLE h = nullptr;
-  ASSERT_EQ(pl_Initial(&h, nullptr), 0);
-  ASSERT_EQ(pl_OpenPdf(h, dir.file("named.pdf").c_str(), 0, 600, 800), 0);
+  PL_HANDLE h = OpenUnchecked(dir, "named.pdf");
   ASSERT_EQ(pl_CreatePage(h), 0);
   ASSERT_EQ(pl_Annot_Bgn(h, 0, 0), 0);
   DestParams ignored{2, {0, 0, 0, 0}, 1};
@@ -456,9 +462,7 @@ TEST(LinkAnnotation, CallsOutOfOrderAreRefused) {
   };
   for (const RefusedCall& c : cases) {
     pptest::TempDir dir;
-    PL_HANDLE h = nullptr;
-    ASSERT_EQ(pl_Initial(&h, nullptr), 0);
-    ASSERT_EQ(pl_OpenPdf(h, dir.file("refused.pdf").c_str(), 0, 600, 800), 0);
+    PL_HANDLE h = OpenUnchecked(dir, "refused.pdf");
     c.before(h);
     EXPECT_EQ(c.call(h), c.code) << c.name;
     EXPECT_EQ(Message(h), c.message) << c.name;
@@ -479,10 +483,8 @@ TEST(LinkAnnotation, UnfinishedLinksFailThePageClose) {
   };
   for (const Case& c : cases) {
     pptest::TempDir dir;
-    PL_HANDLE h = nullptr;
-    ASSERT_EQ(pl_Initial(&h, nullptr), 0);
+    PL_HANDLE h = OpenUnchecked(dir, "unfinished.pdf");
     std::string path = dir.file("unfinished.pdf");
-    ASSERT_EQ(pl_OpenPdf(h, path.c_str(), 0, 600, 800), 0);
     ASSERT_EQ(pl_CreatePage(h), 0);
     ASSERT_EQ(pl_Annot_Bgn(h, 0, 0), 0);
     c.define(h);
