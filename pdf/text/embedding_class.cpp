@@ -10,6 +10,9 @@
 namespace docforge {
 namespace {
 
+// At most this many styles of a listed family are classified.
+constexpr size_t kListedStyleLimit = 9;
+
 enum EmbedFlag : int32_t {
   kEmbeddable = 1,
   kRestrictedLicence = 2,
@@ -166,6 +169,45 @@ ErrorCode ClassifyFontEmbedding(DocumentContext& ctx, std::u16string_view name, 
   return kOk;
 }
 
+std::vector<FaceStyle> ListedStyles(std::u16string_view family) {
+  std::vector<FaceStyle> styles;
+  // fontwell hands out one record per face and character set; a face's records follow
+  // each other, so a style equal to the last one kept is the same face again.
+  auto keep = [](zuf::FS_LOGFONT* face, zuf::FS_NEWTEXTMETRICEX*, int32_t, intptr_t user) -> int32_t {
+    auto* out = reinterpret_cast<std::vector<FaceStyle>*>(user);
+    FaceStyle style{face->keyItalic, face->keyWeight};
+    if (!out->empty() && out->back().italic == style.italic && out->back().weight == style.weight) return 0;
+    out->push_back(style);
+    return out->size() >= kListedStyleLimit ? 1 : 0;
+  };
+  std::u16string name(family);
+  FS_EnumFontFamilies(name.c_str(), keep, reinterpret_cast<intptr_t>(&styles));
+  return styles;
+}
+
+ErrorCode ClassifyListedFont(DocumentContext& ctx, const FontSpec& spec) {
+  TextDocument& doc = Text(ctx);
+  for (const FaceStyle& style : ListedStyles(spec.name)) {
+    zuf::CFS_FontInfo* info = nullptr;
+    // A listed face fontwell cannot give is no error of the document.
+    if (GetCachedFontInfo(ctx, spec.name, style.weight, style.italic, &info) != kOk) {
+      ctx.last_error = kOk;
+      return kOk;
+    }
+    FontDescKey key;
+    if (ErrorCode rc = MakeFontDescKey(ctx, *info, spec.name, spec.text_mode, &key)) return rc;
+    if (doc.embedded.count(key) || doc.not_embedded.count(key)) continue;
+    int32_t flags = 0;
+    if (ErrorCode rc = QueryEmbedFlags(ctx, *info, spec.name, &flags)) return rc;
+    if (flags & kEmbeddable) {
+      doc.embedded[key] = EmbedClass{kKindToSubset, 0, 1};
+    } else {
+      doc.not_embedded[key] = EmbedClass{NotEmbeddedKind(flags, key.font_type), flags & ~kSymbolicClass, 1};
+    }
+  }
+  return kOk;
+}
+
 }  // namespace
 
 ErrorCode ResolveFontKind(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
@@ -184,23 +226,7 @@ ErrorCode InitEmbedFontList(DocumentContext& ctx) {
   TextDocument& doc = Text(ctx);
   if (doc.embedding.mode == 1) return kOk;
   for (const FontSpec& spec : doc.embedding.specs) {
-    // Each listed family is classified in its regular style; a face fontwell cannot find
-    // is skipped.
-    zuf::CFS_FontInfo* info = nullptr;
-    if (GetCachedFontInfo(ctx, spec.name, spec.weight, spec.italic, &info) != kOk) {
-      ctx.last_error = kOk;
-      continue;
-    }
-    FontDescKey key;
-    if (ErrorCode rc = MakeFontDescKey(ctx, *info, spec.name, spec.text_mode, &key)) return rc;
-    if (doc.embedded.count(key) || doc.not_embedded.count(key)) continue;
-    int32_t flags = 0;
-    if (ErrorCode rc = QueryEmbedFlags(ctx, *info, spec.name, &flags)) return rc;
-    if (flags & kEmbeddable) {
-      doc.embedded[key] = EmbedClass{kKindToSubset, 0, 1};
-    } else {
-      doc.not_embedded[key] = EmbedClass{NotEmbeddedKind(flags, key.font_type), flags & ~kSymbolicClass, 1};
-    }
+    if (ErrorCode rc = ClassifyListedFont(ctx, spec)) return rc;
   }
   return kOk;
 }

@@ -139,3 +139,54 @@ TEST(RotatedText, ConcatenatedMatrixAndBoldSimulationKeepTheText) {
 
 }  // namespace
 }  // namespace docforge::test
+
+namespace docforge::test {
+namespace {
+
+struct StyleCase {
+  int32_t weight;
+  uint32_t flags;
+  const char* ps_name;
+};
+
+TEST(ListedFonts, EveryStyleOfAListedFamilyIsEmbeddedAndAnUnlistedFamilyIsNot) {
+  TextDocumentFile doc(0);
+  EmbedOptions options{};
+  PL_EmbedFontEntry listed{};
+  std::u16string family = u"Liberation Sans";
+  family.copy(listed.name, family.size());
+  options.mode = 0;
+  options.count = 1;
+  options.fonts = &listed;
+  ASSERT_EQ(pl_PutEmbOpt(doc.h, &options), 0);
+  ASSERT_EQ(pl_InitFonts(doc.h), 0);
+  const StyleCase styles[] = {{400, 0, "LiberationSans"},
+                              {700, 0, "LiberationSans-Bold"},
+                              {400, PL_FONT_ITALIC, "LiberationSans-Italic"},
+                              {700, PL_FONT_ITALIC, "LiberationSans-BoldItalic"}};
+  float y = 700;
+  for (const StyleCase& s : styles) {
+    FontRequest r = Request(family, 12, s.weight, s.flags);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ShowByCharacter(doc.h, u"Listed", 72, y);
+    y -= 20;
+  }
+  FontRequest unlisted = Request(u"Liberation Serif", 12);
+  ASSERT_EQ(pl_SetFont(doc.h, &unlisted), 0);
+  ShowByCharacter(doc.h, u"Unlisted", 72, y);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+  std::string fonts = doc.PdfFonts();
+  for (const StyleCase& s : styles) {
+    size_t at = fonts.find(std::string("+") + s.ps_name + " ");
+    ASSERT_NE(at, std::string::npos) << s.ps_name << "\n" << fonts;
+    std::string line = fonts.substr(at, fonts.find('\n', at) - at);
+    EXPECT_NE(line.find("yes yes"), std::string::npos) << line;
+  }
+  size_t at = fonts.find("LiberationSerif");
+  ASSERT_NE(at, std::string::npos) << fonts;
+  EXPECT_NE(fonts.substr(at, fonts.find('\n', at) - at).find(" no "), std::string::npos) << fonts;
+}
+
+}  // namespace
+}  // namespace docforge::test
