@@ -1,6 +1,7 @@
 #include "cairo_support.h"
 
 #include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -47,6 +48,9 @@ std::string FinishCairoSurface(cairo_surface_t* surface) {
   return status == CAIRO_STATUS_SUCCESS ? std::string() : cairo_status_to_string(status);
 }
 
-void ReleaseCairoCaches() { cairo_debug_reset_static_data(); }
+FontCachesReleaser::~FontCachesReleaser() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
 
 }  // namespace bench

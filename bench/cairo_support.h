@@ -1,5 +1,5 @@
 // cairo's side of the comparisons: owners for its handles, a font file loaded through
-// FreeType as a cairo font face, and the release of cairo's caches at the end.
+// FreeType as a cairo font face, and the release of the font caches at the end.
 #pragma once
 #include <cairo.h>
 
@@ -27,7 +27,14 @@ CairoFontFace LoadCairoFontFace(const std::string& font_file);
 // Finishes the surface; an empty string on success, else cairo's message.
 std::string FinishCairoSurface(cairo_surface_t* surface);
 
-// Empties cairo's font caches (and with them the FreeType faces); call once at the end.
-void ReleaseCairoCaches();
+// Empties cairo's and fontconfig's caches (and with them the FreeType faces) when it
+// goes out of scope, so that leak checkers report only real leaks: one, first in main.
+class FontCachesReleaser {
+ public:
+  FontCachesReleaser() = default;
+  ~FontCachesReleaser();
+  FontCachesReleaser(const FontCachesReleaser&) = delete;
+  FontCachesReleaser& operator=(const FontCachesReleaser&) = delete;
+};
 
 }  // namespace bench

@@ -4,8 +4,6 @@
 // start-up alone (a job of no pages) is printed below the table.
 //
 //   driver_compare_bench [--pages N (200)] [--repeat N (1)] [--out DIR]
-#include <fontconfig/fontconfig.h>
-
 #include <cstdio>
 #include <fstream>
 
@@ -27,6 +25,7 @@ bool WriteFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bench::FontCachesReleaser release_font_caches;
   bench::Options options;
   if (!bench::ParseOptions(argc, argv, 200, options)) return 2;
   const std::string font_file = bench::FindFontFile("Liberation Sans");
@@ -64,8 +63,6 @@ int main(int argc, char** argv) {
               bench::FormatTable(results).c_str());
   if (start_up.ok) std::printf("printjob start-up and a job of no pages: %.3f s\n", start_up.seconds);
   else std::printf("printjob start-up: failed: %s\n", start_up.error.c_str());
-  bench::ReleaseCairoCaches();
-  FcFini();
   for (const bench::Result& r : results)
     if (!r.ok) return 1;
   return 0;

@@ -14,7 +14,7 @@ class ScratchFolder {
     std::error_code ec;
     if (!keep.empty()) {
       std::filesystem::create_directories(keep, ec);
-      path_ = keep;
+      if (std::filesystem::is_directory(keep, ec)) path_ = keep;
       return;
     }
     std::string pattern = (std::filesystem::temp_directory_path(ec) / "pdfbench-XXXXXX").string();

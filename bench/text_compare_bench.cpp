@@ -3,8 +3,6 @@
 // time and file size of each beside docforge's.
 //
 //   text_compare_bench [--pages N (1000)] [--repeat N (1)] [--out DIR]
-#include <fontconfig/fontconfig.h>
-
 #include <cstdio>
 
 #include "cairo_support.h"
@@ -14,6 +12,7 @@
 #include "text_writers.h"
 
 int main(int argc, char** argv) {
+  const bench::FontCachesReleaser release_font_caches;
   bench::Options options;
   if (!bench::ParseOptions(argc, argv, 1000, options)) return 2;
   const std::string family = "Liberation Sans";
@@ -51,8 +50,6 @@ int main(int argc, char** argv) {
                                       }));
   std::printf("%d pages of mixed Latin text, %s embedded as a subset\n%s", options.pages,
               font_file.c_str(), bench::FormatTable(results).c_str());
-  bench::ReleaseCairoCaches();
-  FcFini();
   for (const bench::Result& r : results)
     if (!r.ok) return 1;
   return 0;
