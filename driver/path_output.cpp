@@ -17,9 +17,6 @@ float Scale(const PDEV* pdev) { return 72.0f / float(pdev->resolution > 0 ? pdev
 float FixToPoints(const PDEV* pdev, FIX v) { return float(v >> 4) * Scale(pdev); }
 float PixelToPoints(const PDEV* pdev, int32_t v) { return float(v) * Scale(pdev); }
 
-int PdfRect(PdfOutputContext* ctx, float left, float right, float top, float bottom) {
-  return PDF_RECORD(ctx, Rect, left, bottom, right - left, bottom - top);
-}
 int PdfPaintPath(PdfOutputContext* ctx, int32_t mode) {
   if (mode == PL_CLIP_NONZERO || mode == PL_CLIP_EVENODD)
     return PDF_CALL(ctx, PathClip, static_cast<const float*>(nullptr), int32_t(0), mode);
@@ -169,6 +166,10 @@ int PdfFillRect(PdfOutputContext* ctx, uint32_t rgb, float x, float y, float w, 
   if (int r = PdfSetColor(ctx, false, rgb)) return r;
   if (int r = PDF_CALL(ctx, Rect, x, y, w, h)) return r;
   return PDF_CALL(ctx, Paint, int32_t(PL_PAINT_FILL_EVENODD));
+}
+
+int PdfRect(PdfOutputContext* ctx, float left, float right, float top, float bottom) {
+  return PDF_RECORD(ctx, Rect, left, bottom, right - left, bottom - top);
 }
 
 int PdfPushState(PdfOutputContext* ctx) { return PDF_RECORD(ctx, PushState); }

@@ -24,6 +24,9 @@ int GetBrushFill(PDEV* pdev, BRUSHOBJ* brush, uint32_t* colour, float* coverage,
 int PdfSetColor(PdfOutputContext* ctx, bool stroke, uint32_t rgb);
 int PdfSetGraphState(PdfOutputContext* ctx, float a, int mode);
 int PdfFillRect(PdfOutputContext* ctx, uint32_t rgb, float x, float y, float w, float h);
+// Adds a rectangle given by its edges in points to the path (the library takes the
+// bottom edge in a top-down document).
+int PdfRect(PdfOutputContext* ctx, float left, float right, float top, float bottom);
 int PdfPushState(PdfOutputContext* ctx);
 int PdfPopState(PdfOutputContext* ctx);
 // The recorded path becomes an even-odd clip.

@@ -45,12 +45,16 @@ void ShowMessage(std::FILE* log, const std::string& text, const std::string& cap
 // The entry point "drv_pl_<name>" of the context's module, bound once.
 void* BindOperation(PdfOutputContext* context, const char* name);
 
-enum class OnFailure { kRecord, kFinish };
+// kRecord leaves a failed document for the close to end, kFinish ends it at once, and
+// kUnchecked neither records nor ends (a call whose failure the caller answers itself).
+enum class OnFailure { kRecord, kFinish, kUnchecked };
 
-// Calls docforge2's drv_pl_<name> with the document handle first. Fn is the type of
-// docforge's pl_<name>; an operation without a result counts as 0.
+// Calls docforge2's drv_pl_<name> with the document handle first; a failure is recorded
+// under checkName. Fn is the type of docforge's pl_<name>; an operation without a result
+// counts as 0.
 template <typename Fn, typename... Args>
-int CallPdf(PdfOutputContext* context, const char* name, OnFailure on_failure, Args... args) {
+int CallPdfAs(PdfOutputContext* context, const char* name, const char* checkName,
+              OnFailure on_failure, Args... args) {
   if (!context || context->errorCode) return kErrUnknown;
   auto fn = reinterpret_cast<Fn>(BindOperation(context, name));
   int code = kErrLoadLibraries;
@@ -63,9 +67,15 @@ int CallPdf(PdfOutputContext* context, const char* name, OnFailure on_failure, A
       code = fn(handle, args...);
     }
   }
-  CheckPdfResult(context, code, name);
+  if (on_failure == OnFailure::kUnchecked) return code;
+  CheckPdfResult(context, code, checkName);
   if (code && on_failure == OnFailure::kFinish) FinishPdf(context);
   return code;
+}
+
+template <typename Fn, typename... Args>
+int CallPdf(PdfOutputContext* context, const char* name, OnFailure on_failure, Args... args) {
+  return CallPdfAs<Fn>(context, name, name, on_failure, args...);
 }
 
 }  // namespace printbridge
@@ -76,3 +86,10 @@ int CallPdf(PdfOutputContext* context, const char* name, OnFailure on_failure, A
   ::printbridge::CallPdf<decltype(&pl_##op)>(ctx, #op, ::printbridge::OnFailure::kFinish, ##__VA_ARGS__)
 #define PDF_RECORD(ctx, op, ...) \
   ::printbridge::CallPdf<decltype(&pl_##op)>(ctx, #op, ::printbridge::OnFailure::kRecord, ##__VA_ARGS__)
+// PDF_CALL_AS: as PDF_CALL with the failure recorded under another operation's name;
+// PDF_TRY: the bare call, its failure left to the caller.
+#define PDF_CALL_AS(ctx, op, check_name, ...)                                                      \
+  ::printbridge::CallPdfAs<decltype(&pl_##op)>(ctx, #op, check_name,                              \
+                                               ::printbridge::OnFailure::kFinish, ##__VA_ARGS__)
+#define PDF_TRY(ctx, op, ...) \
+  ::printbridge::CallPdf<decltype(&pl_##op)>(ctx, #op, ::printbridge::OnFailure::kUnchecked, ##__VA_ARGS__)

@@ -1,6 +1,8 @@
-// Text output: each character is shown at the engine's position in the engine font's
-// family and size, so the PDF's text can be searched and copied.
+// DrvTextOut: a string of the engine becomes searchable PDF text in the engine font's
+// family, each character at the engine's own position, so the application's layout is
+// kept exactly.
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -8,42 +10,120 @@
 #include "path_output.h"
 #include "pdev.h"
 #include "pdf_calls.h"
+#include "text_output.h"
+#include "win/text.h"
 
 namespace printbridge {
 namespace {
 
-// The character of a glyph handle through the font's Unicode runs; U+FFFD when none has it.
-char16_t CharacterOfGlyph(FONTOBJ* font, uint32_t glyph) {
-  const FD_GLYPHSET* set = FONTOBJ_pfdg(font);
-  for (uint32_t r = 0; set && r < set->cRuns; ++r) {
-    const WCRUN& run = set->awcrun[r];
-    for (uint32_t i = 0; run.phg && i < run.cGlyphs; ++i)
-      if (run.phg[i] == glyph) return char16_t(run.wcLow + i);
+// Clip rectangles are asked for in batches of this many.
+constexpr uint32_t kClipBatch = 8;
+
+float Scale(const PDEV* pdev) { return 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300); }
+
+// The string's glyphs and positions in points, gathered from the engine's batches; a
+// string whose positions come all at once is one batch.
+struct GatheredString {
+  std::vector<uint32_t> glyphs;
+  std::vector<TextPoint> positions;
+  std::vector<size_t> batchEnds;
+};
+
+GatheredString Gather(PDEV* pdev, STROBJ* string) {
+  GatheredString g;
+  const float scale = Scale(pdev);
+  auto add = [&](const GLYPHPOS* positions, uint32_t count) {
+    for (uint32_t i = 0; positions && i < count && g.glyphs.size() < string->cGlyphs; ++i) {
+      g.glyphs.push_back(positions[i].hg);
+      g.positions.push_back(
+          TextPoint{float(positions[i].ptl.x) * scale, float(positions[i].ptl.y) * scale});
+    }
+    if (g.batchEnds.empty() || g.batchEnds.back() != g.glyphs.size()) g.batchEnds.push_back(g.glyphs.size());
+  };
+  if (string->pgp) {
+    add(string->pgp, string->cGlyphs);
+    return g;
   }
-  return u'\uFFFD';
+  STROBJ_vEnumStart(string);
+  bool more = true;
+  while (more && g.glyphs.size() < string->cGlyphs) {
+    uint32_t count = 0;
+    GLYPHPOS* positions = nullptr;
+    more = STROBJ_bEnum(string, &count, &positions) != 0;
+    add(positions, count);
+  }
+  return g;
 }
 
-int SelectFont(PDEV* pdev, FONTOBJ* font, uint32_t rgb) {
-  PdfOutputContext* ctx = pdev->job.pdf_context.get();
-  const IFIMETRICS* ifi = FONTOBJ_pifi(font);
-  XFORML m{1, 0, 0, 1, 0, 0};
-  if (XFORMOBJ* xform = FONTOBJ_pxoGetXform(font)) XFORMOBJ_iGetXform(xform, &m);
-  const float units = ifi && ifi->fwdUnitsPerEm ? float(ifi->fwdUnitsPerEm) : 1.0f;
-  const float pixels = std::hypot(m.eM21, m.eM22) * units;
-  FontRequest request{};
-  if (ifi) {
-    for (size_t i = 0; i < 79 && ifi->familyName[i]; ++i) request.face[i] = ifi->familyName[i];
-    request.weight = ifi->usWinWeight ? ifi->usWinWeight : 400;
+// The glyphs with their advances, so that the document's widths of glyph-index text are
+// those of the engine font.
+std::vector<uint32_t> GlyphEntries(FONTOBJ* font, const IFIMETRICS& ifi, const XFORML& m,
+                                   const std::vector<uint32_t>& glyphs) {
+  const float em_pixels = float(ifi.fwdUnitsPerEm) * std::hypot(m.eM11, m.eM12);
+  std::vector<uint32_t> entries;
+  entries.reserve(glyphs.size());
+  for (uint32_t glyph : glyphs) {
+    uint32_t handle = glyph;
+    void* data = nullptr;
+    float advance = 0;
+    if (em_pixels > 0 && FONTOBJ_cGetGlyphs(font, FO_HGLYPHS, 1, &handle, &data) == 1 && data)
+      advance = float(static_cast<const GLYPHDATA*>(data)->fxD) / 16.0f / em_pixels * 1000.0f;
+    entries.push_back(PackGlyphEntry(glyph, advance));
   }
-  if (font->flFontType & FO_SIM_BOLD) request.weight = 700;
-  if (font->flFontType & FO_SIM_ITALIC) request.flags |= PL_FONT_ITALIC;
-  request.size = pixels * 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300);
-  request.colorMode = 4096;
-  request.color[0] = float(rgb & 0xFF) / 255.0f;
-  request.color[1] = float((rgb >> 8) & 0xFF) / 255.0f;
-  request.color[2] = float((rgb >> 16) & 0xFF) / 255.0f;
-  if (int r = PdfSetColor(ctx, false, rgb)) return r;
-  return PDF_CALL(ctx, SetFont, static_cast<const FontRequest*>(&request));
+  return entries;
+}
+
+// The block that tells which font could not be set into the document.
+void LogFontFailure(PDEV* pdev, const IFIMETRICS& ifi, int32_t weight, bool italic,
+                    const TextPlacement& placement, const XFORML& m) {
+  std::FILE* log = pdev->job.log.get();
+  LogLine(pdev, "/ ***   Font information which cannot be set into PDF device  *** /");
+  LogLine(pdev, "font name is :");
+  LogLine(pdev, win::ToUtf8(ifi.familyName).c_str());
+  LogLine(pdev, "font style is :");
+  LogLine(pdev, win::ToUtf8(ifi.styleName).c_str());
+  if (log) std::fprintf(log, " %d %d", int(weight), italic ? 1 : 0);
+  LogLine(pdev, "fontSize = ");
+  if (log) std::fprintf(log, "%f", double(placement.size));
+  LogLine(pdev, "fontTM.em22 = ");
+  if (log) std::fprintf(log, "%f", double(m.eM22));
+  LogLine(pdev, "fontStrech = ");
+  if (log) std::fprintf(log, "%f", double(placement.scaling));
+  LogLine(pdev, "/ ***   END of Font information  *** /");
+}
+
+// Clips the text to the clip's rectangles in a saved state; false after a failure.
+bool ClipText(PDEV* pdev, CLIPOBJ* clip, bool* saved) {
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  *saved = false;
+  if (!clip || clip->iDComplexity == DC_TRIVIAL) return true;
+  if (!ReportDriverError(pdev, PdfPushState(ctx))) return false;
+  *saved = true;
+  const float scale = Scale(pdev);
+  auto add = [&](const RECTL& r) {
+    return ReportDriverError(pdev, PdfRect(ctx, float(r.left) * scale, float(r.right) * scale,
+                                           float(r.top) * scale, float(r.bottom) * scale));
+  };
+  size_t rects = 0;
+  if (clip->iDComplexity == DC_RECT) {
+    if (!add(clip->rclBounds)) return false;
+    ++rects;
+  } else {
+    CLIPOBJ_cEnumStart(clip, 0, CT_RECTANGLES, CD_ANY, 0);
+    struct {
+      uint32_t c;
+      RECTL arcl[kClipBatch];
+    } batch{};
+    bool more = true;
+    while (more) {
+      more = CLIPOBJ_bEnum(clip, sizeof batch, reinterpret_cast<ENUMRECTS*>(&batch)) != 0;
+      for (uint32_t i = 0; i < batch.c && i < kClipBatch; ++i, ++rects)
+        if (!add(batch.arcl[i])) return false;
+    }
+  }
+  // A clip without area hides the text: an empty rectangle keeps the clip operator valid.
+  if (rects == 0 && !add(RECTL{0, 0, 0, 0})) return false;
+  return ReportDriverError(pdev, PdfClipWithRecordedPath(ctx));
 }
 
 }  // namespace
@@ -51,44 +131,90 @@ int SelectFont(PDEV* pdev, FONTOBJ* font, uint32_t rgb) {
 
 using namespace printbridge;
 
-extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* /*clip*/,
+extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip,
                           RECTL* /*extra*/, RECTL* opaque_rect, BRUSHOBJ* fore,
                           BRUSHOBJ* opaque, POINTL* /*origin*/, uint32_t /*mix*/) {
   PDEV* pdev = GetPdevFromSurface(s);
-  if (!pdev || !FlushPendingOutput(pdev, 0, "---DrvTextOut---")) return 0;
-  if (!string || !font || !string->cGlyphs) return 1;
+  if (!pdev) return 0;
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
-  const float scale = 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300);
-  uint32_t rgb = 0;
+  // The text starts from an opaque white fill; its own colour is set with its font.
+  PdfSetColor(ctx, false, 0xFFFFFF);
+  PdfSetGraphState(ctx, 1.0f, 2);
+  if (!FlushPendingOutput(pdev, 0, "---DrvTextOut---")) return 0;
+  const float scale = Scale(pdev);
   // The opaque rectangle lies behind the text at its own place: the library takes the
   // bottom edge of a rectangle in a top-down document.
+  uint32_t rgb = 0;
   if (opaque_rect && opaque && GetBrushFill(pdev, opaque, &rgb, nullptr, 0xF0F0) >= 1) {
     const RECTL& r = *opaque_rect;
     if (!ReportDriverError(pdev, PdfFillRect(ctx, rgb, float(r.left) * scale, float(r.bottom) * scale,
-                                             float(r.right - r.left) * scale,
-                                             float(r.bottom - r.top) * scale)))
+                                             std::fabs(float(r.right - r.left)) * scale,
+                                             std::fabs(float(r.bottom - r.top)) * scale)))
       return 0;
   }
-  GetBrushFill(pdev, fore, &rgb, nullptr, 0xF0F0);
-  if (!ReportDriverError(pdev, SelectFont(pdev, font, rgb))) return 0;
-  const bool glyph_indices = string->flAccel & SO_GLYPHINDEX_TEXT;
-  uint32_t index = 0;
-  STROBJ_vEnumStart(string);
-  bool more = true;
-  while (more && index < string->cGlyphs) {
-    uint32_t count = 0;
-    GLYPHPOS* positions = nullptr;
-    more = STROBJ_bEnum(string, &count, &positions) != 0;
-    for (uint32_t i = 0; positions && i < count && index < string->cGlyphs; ++i, ++index) {
-      const char16_t text[2] = {glyph_indices || !string->pwszOrg
-                                    ? CharacterOfGlyph(font, positions[i].hg)
-                                    : string->pwszOrg[index],
-                                u'\0'};
-      int code = PDF_CALL(ctx, TextTo, float(positions[i].ptl.x) * scale,
-                          float(positions[i].ptl.y) * scale);
-      if (!code) code = PDF_CALL(ctx, ShowTextU, static_cast<const char16_t*>(text));
-      if (!ReportDriverError(pdev, code)) return 0;
-    }
+  if (!string || !font || !string->cGlyphs) return 1;
+  const IFIMETRICS* ifi = FONTOBJ_pifi(font);
+  if (!ifi) return 1;
+
+  XFORML m{1, 0, 0, 1, 0, 0};
+  if (XFORMOBJ* xform = FONTOBJ_pxoGetXform(font)) XFORMOBJ_iGetXform(xform, &m);
+  const std::u16string face(ifi->familyName);
+  const std::u16string style(ifi->styleName);
+  const TextPlacement placement =
+      PlaceText(m, float(ifi->fwdUnitsPerEm), pdev->resolution, font->flFontType & FO_VERT_FACE, face);
+  uint32_t colour = 0;
+  if (fore) GetBrushFill(pdev, fore, &colour, nullptr, 0xF0F0);
+  const bool italic = style == u"Italic" || style == u"Bold Italic" || (font->flFontType & FO_SIM_ITALIC);
+  const int32_t weight = (font->flFontType & FO_SIM_BOLD) ? 700 : int32_t(ifi->usWinWeight);
+
+  LinkDetection links;
+  if (pdev->jobSettings.detectLinks && placement.mode == kTextUpright) {
+    links = LinkDetection{true, face, placement.size, weight, italic, colour,
+                          float(string->rclBkGround.top) * scale, float(string->rclBkGround.bottom) * scale,
+                          float(string->rclBkGround.right) * scale};
   }
-  return 1;
+  if (int code = PdfSelectFont(pdev, face, placement.size, italic, false, weight, colour)) {
+    ReportDriverError(pdev, code);
+    LogFontFailure(pdev, *ifi, weight, italic, placement, m);
+    pdev->flags |= kPdevAborted;
+    return 0;
+  }
+  if (!ReportDriverError(pdev, PdfSetTextMode(ctx, kTextWriteDirection, placement.verticalWriting ? 1.0f : 0.0f)) ||
+      !ReportDriverError(pdev, PdfSetTextMode(ctx, PL_TEXT_HORIZ_SCALING, placement.scaling)))
+    return 0;
+
+  const GatheredString gathered = Gather(pdev, string);
+  const size_t count = gathered.glyphs.size();
+  const bool glyph_indices = string->flAccel & SO_GLYPHINDEX_TEXT;
+  std::u16string text;
+  if (glyph_indices) {
+    if (!GlyphsToUnicode(pdev, font, face, gathered.glyphs.data(), count, &text)) return 0;
+  } else {
+    // The engine's string stays as it is: the Symbol rule works on a copy.
+    text = ApplySymbolRule(face, std::u16string_view(string->pwszOrg ? string->pwszOrg : u"",
+                                                     string->pwszOrg ? count : 0));
+    text.resize(count, u'\uFFFD');
+  }
+
+  bool clip_saved = false;
+  if (!ClipText(pdev, clip, &clip_saved)) return 0;
+  // Glyph-index text is shown by glyph when it is Arabic, whose shaped forms the
+  // characters alone do not give; a string handed over in batches is shown batch by
+  // batch, each with its own glyphs.
+  const bool batches = !string->pgp;
+  const bool by_glyph = glyph_indices && (batches || HasArabic(text));
+  const std::vector<uint32_t> entries =
+      by_glyph ? GlyphEntries(font, *ifi, m, gathered.glyphs) : std::vector<uint32_t>{};
+  int code = 0;
+  size_t begin = 0;
+  for (size_t end : gathered.batchEnds) {
+    code = PdfShowText(pdev, std::u16string_view(text).substr(begin, end - begin),
+                       by_glyph ? entries.data() + begin : nullptr,
+                       gathered.positions.data() + begin, placement, links);
+    begin = end;
+    if (code) break;
+  }
+  const bool shown = ReportDriverError(pdev, code);
+  if (clip_saved && !ReportDriverError(pdev, PdfPopState(ctx))) return 0;
+  return shown ? 1 : 0;
 }

@@ -541,7 +541,20 @@ typedef struct FD_GLYPHSET {
   WCRUN* awcrun;
 } FD_GLYPHSET;
 
+/* One glyph's metrics: its handle and its advance along the baseline in 28.4 device
+ * pixels. */
+typedef struct GLYPHDATA {
+  uint32_t hg;
+  FIX fxD;
+} GLYPHDATA;
+
+enum { FO_HGLYPHS = 0, FO_GLYPHBITS = 1, FO_PATHOBJ = 2 };
+
 ENGINE_API IFIMETRICS* FONTOBJ_pifi(FONTOBJ* font);
+/* The metrics of one glyph (count 1; any mode): 1 with *glyph_data pointing at a record
+ * the font owns until the next call, 0 when the font cannot load the glyph. */
+ENGINE_API uint32_t FONTOBJ_cGetGlyphs(FONTOBJ* font, uint32_t mode, uint32_t count,
+                                       uint32_t* glyphs, void** glyph_data);
 ENGINE_API XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* font);
 /* The font's Unicode to glyph-handle runs (owned by the font object). */
 ENGINE_API FD_GLYPHSET* FONTOBJ_pfdg(FONTOBJ* font);
@@ -552,14 +565,15 @@ ENGINE_API FD_GLYPHSET* FONTOBJ_pfdg(FONTOBJ* font);
 ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
                                      const XFORML* transform, uint32_t flags);
 ENGINE_API void EngHostDeleteFont(FONTOBJ* font);
-/* The glyph handle of a character (0 when the font has none) and a glyph's horizontal
- * advance in device pixels under the font's transform. */
+/* The glyph handle of a character (0 when the font has none) and the length of a glyph's
+ * advance in device pixels under the font's transform (along its baseline). */
 ENGINE_API uint32_t EngHostGlyphOf(FONTOBJ* font, char16_t character);
 ENGINE_API int32_t EngHostGlyphAdvance(FONTOBJ* font, uint32_t glyph);
 /* A string object of count characters (or glyph indices with glyph_indices non-zero)
  * at the given positions; every position given at once when all_at_once is non-zero,
  * else in batches of batch positions. For characters the glyph handles come from the
- * font's character map. */
+ * font's character map. With a font the background box holds every glyph's cell (its
+ * advance by the face's ascender and descender), else only the positions. */
 ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint32_t count,
                                        const POINTL* positions, int glyph_indices,
                                        int all_at_once, uint32_t batch);

@@ -6,6 +6,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ struct Font {
   std::vector<uint32_t> handles;
   std::vector<WCRUN> runs;
   FD_GLYPHSET glyphset{};
+  GLYPHDATA glyph_data{};  // the last answer of FONTOBJ_cGetGlyphs
   ~Font() { EngDeleteXform(xform); }
 };
 
@@ -84,6 +86,38 @@ void build_glyphset(Font& f) {
   f.glyphset.awcrun = f.runs.data();
 }
 
+// The bounds of a string's background, in device pixels.
+struct Box {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  bool empty = true;
+  void add(float x, float y) {
+    if (empty) left = right = x, top = bottom = y;
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+    empty = false;
+  }
+  RECTL rect() const {
+    return RECTL{int32_t(std::floor(left)), int32_t(std::floor(top)), int32_t(std::floor(right)) + 1,
+                 int32_t(std::floor(bottom)) + 1};
+  }
+};
+
+// A glyph's cell (its advance by the face's ascender and descender) under the font's
+// transform, placed at the glyph's origin; font units run with y downwards.
+void add_glyph_cell(Font& f, const GLYPHPOS& g, Box& box) {
+  XFORML m{};
+  XFORMOBJ_iGetXform(f.xform, &m);
+  float advance = 0;
+  if (FT_Load_Glyph(f.face.face, g.hg, FT_LOAD_NO_SCALE) == 0)
+    advance = float(f.face.face->glyph->advance.x);
+  const float ascender = float(f.ifi.fwdWinAscender), descender = float(f.ifi.fwdWinDescender);
+  for (float x : {0.0f, advance})
+    for (float y : {-ascender, descender})
+      box.add(float(g.ptl.x) + x * m.eM11 + y * m.eM21, float(g.ptl.y) + x * m.eM12 + y * m.eM22);
+}
+
 }  // namespace
 
 extern "C" {
@@ -124,10 +158,24 @@ ENGINE_API int32_t EngHostGlyphAdvance(FONTOBJ* font, uint32_t glyph) {
   if (FT_Load_Glyph(f->face.face, glyph, FT_LOAD_NO_SCALE) != 0) return 0;
   XFORML m{};
   XFORMOBJ_iGetXform(f->xform, &m);
-  return int32_t(float(f->face.face->glyph->advance.x) * m.eM11 + 0.5f);
+  // The advance runs along the baseline, which the transform may turn.
+  return int32_t(float(f->face.face->glyph->advance.x) * std::hypot(m.eM11, m.eM12) + 0.5f);
 }
 
 ENGINE_API IFIMETRICS* FONTOBJ_pifi(FONTOBJ* font) { return font ? &font_of(font)->ifi : nullptr; }
+
+ENGINE_API uint32_t FONTOBJ_cGetGlyphs(FONTOBJ* font, uint32_t /*mode*/, uint32_t count,
+                                       uint32_t* glyphs, void** glyph_data) {
+  if (!font || count != 1 || !glyphs || !glyph_data) return 0;
+  Font* f = font_of(font);
+  if (FT_Load_Glyph(f->face.face, glyphs[0], FT_LOAD_NO_SCALE) != 0) return 0;
+  XFORML m{};
+  XFORMOBJ_iGetXform(f->xform, &m);
+  const float pixels = float(f->face.face->glyph->advance.x) * std::hypot(m.eM11, m.eM12);
+  f->glyph_data = GLYPHDATA{glyphs[0], FIX(std::lround(pixels * 16.0f))};
+  *glyph_data = &f->glyph_data;
+  return 1;
+}
 
 ENGINE_API XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* font) {
   return font ? font_of(font)->xform : nullptr;
@@ -145,21 +193,20 @@ ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint
   s->text.assign(text, count);
   s->batch = batch ? batch : 1;
   s->all_at_once = all_at_once != 0;
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  Box box;
   for (uint32_t i = 0; i < count; ++i) {
     GLYPHPOS g{};
     g.hg = glyph_indices ? text[i] : FT_Get_Char_Index(font_of(font)->face.face, text[i]);
     g.ptl = positions[i];
     s->positions.push_back(g);
-    if (i == 0) left = right = g.ptl.x, top = bottom = g.ptl.y;
-    left = std::min(left, g.ptl.x);
-    right = std::max(right, g.ptl.x);
-    top = std::min(top, g.ptl.y);
-    bottom = std::max(bottom, g.ptl.y);
+    if (font)
+      add_glyph_cell(*font_of(font), g, box);
+    else
+      box.add(float(g.ptl.x), float(g.ptl.y));
   }
   s->so.cGlyphs = count;
   s->so.flAccel = glyph_indices ? SO_GLYPHINDEX_TEXT : 0;
-  s->so.rclBkGround = RECTL{left, top, right + 1, bottom + 1};
+  s->so.rclBkGround = box.rect();
   s->so.pgp = s->all_at_once ? s->positions.data() : nullptr;
   s->so.pwszOrg = s->text.data();
   return &s.release()->so;

@@ -74,6 +74,7 @@ struct JobHost::State {
   bool have_brush = true;
   uint32_t brush_rgb = 0;
   FONTOBJ* font = nullptr;
+  uint32_t batch = 0;  // positions per batch of a string; 0: all at once
   int32_t dpi = 0;
 
   template <typename Fn>
@@ -462,27 +463,38 @@ bool JobHost::Execute(const Statement& s) {
     st.font = EngHostCreateFont(st.path_of(w[0]).c_str(), 0, &m, flags);
     return st.font != nullptr;
   }
-  if (s.verb == "text" || s.verb == "glyphs") {
+  if (s.verb == "batch") {
+    if (!need(1)) return false;
+    st.batch = uint32_t(to_int(w[0]));
+    return true;
+  }
+  if (s.verb == "text" || s.verb == "glyphs" || s.verb == "glyph-text") {
     if (!need_device() || !need(3) || !st.font) return false;
-    int32_t x = to_int(w[0]);
-    const int32_t y = to_int(w[1]);
     std::u16string units;
-    if (s.verb == "text") {
+    if (s.verb == "glyphs") {
+      for (size_t i = 2; i < w.size(); ++i) units.push_back(char16_t(to_int(w[i])));
+    } else {
       size_t at = s.rest.find(w[1], s.rest.find(w[0]) + w[0].size()) + w[1].size();
       units = win::ToUtf16(s.rest.substr(s.rest.find_first_not_of(' ', at)));
-    } else {
-      for (size_t i = 2; i < w.size(); ++i) units.push_back(char16_t(to_int(w[i])));
     }
+    const bool glyph_indices = s.verb != "text";
+    if (s.verb == "glyph-text")
+      for (char16_t& c : units) c = char16_t(EngHostGlyphOf(st.font, c));
+    // Each glyph starts where the one before it ends, along the font's baseline.
     XFORML m{};
     XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(st.font), &m);
+    const double length = std::hypot(double(m.eM11), double(m.eM12));
+    const double dx = length > 0 ? m.eM11 / length : 1, dy = length > 0 ? m.eM12 / length : 0;
+    double x = to_int(w[0]), y = to_int(w[1]);
     std::vector<POINTL> positions;
     for (char16_t c : units) {
-      positions.push_back(POINTL{x, y});
-      const uint32_t glyph = s.verb == "text" ? EngHostGlyphOf(st.font, c) : c;
-      x += EngHostGlyphAdvance(st.font, glyph);
+      positions.push_back(POINTL{int32_t(std::lround(x)), int32_t(std::lround(y))});
+      const double advance = EngHostGlyphAdvance(st.font, glyph_indices ? c : EngHostGlyphOf(st.font, c));
+      x += advance * dx;
+      y += advance * dy;
     }
     STROBJ* string = EngHostCreateString(st.font, units.data(), uint32_t(units.size()),
-                                         positions.data(), s.verb == "glyphs", 1, 0);
+                                         positions.data(), glyph_indices, st.batch == 0, st.batch);
     BRUSHOBJ* fore = EngCreateSolidBrush(device_colour(st.brush_rgb), st.brush_rgb);
     POINTL origin{0, 0};
     const int ok = st.hook<PFN_DrvTextOut>(INDEX_DrvTextOut)(st.device.so, string, st.font, st.clip,

@@ -49,6 +49,44 @@ TEST(EngineFont, MetricsAndGlyphSetComeFromTheFontFile) {
   EXPECT_EQ(EngHostCreateFont("/nonexistent.ttf", 0, nullptr, 0), nullptr);
 }
 
+TEST(EngineFont, AdvancesRunAlongTheTurnedBaselineAndBoxTheGlyphCells) {
+  const float s = 100.0f / 2048.0f;  // a 100-pixel em
+  const XFORML upright{s, 0, 0, s, 0, 0}, turned{0, -s, s, 0, 0, 0};
+  FONTOBJ* a = EngHostCreateFont(kDejaVu, 0, &upright, 0);
+  FONTOBJ* b = EngHostCreateFont(kDejaVu, 0, &turned, 0);
+  ASSERT_TRUE(a && b);
+  const uint32_t glyph = EngHostGlyphOf(a, u'M');
+  EXPECT_GT(EngHostGlyphAdvance(a, glyph), 0);
+  EXPECT_EQ(EngHostGlyphAdvance(a, glyph), EngHostGlyphAdvance(b, glyph));
+  uint32_t handle = glyph;
+  void* data = nullptr;
+  ASSERT_EQ(FONTOBJ_cGetGlyphs(b, FO_HGLYPHS, 1, &handle, &data), 1u);
+  EXPECT_NEAR(static_cast<GLYPHDATA*>(data)->fxD / 16.0, EngHostGlyphAdvance(a, glyph), 1.0);
+  EXPECT_EQ(FONTOBJ_cGetGlyphs(b, FO_HGLYPHS, 2, &handle, &data), 0u);
+
+  // The background box holds the cells from the ascender to the descender: above the
+  // baseline upright, to the left of it when the font is turned counter-clockwise.
+  const IFIMETRICS* ifi = FONTOBJ_pifi(a);
+  const int32_t ascent = int32_t(ifi->fwdWinAscender * s), descent = int32_t(ifi->fwdWinDescender * s);
+  const std::u16string text = u"M";
+  const POINTL at[] = {{1000, 2000}};
+  STROBJ* flat = EngHostCreateString(a, text.data(), 1, at, 0, 1, 0);
+  STROBJ* up = EngHostCreateString(b, text.data(), 1, at, 0, 1, 0);
+  const int32_t advance = EngHostGlyphAdvance(a, glyph);
+  EXPECT_NEAR(flat->rclBkGround.left, 1000, 1);
+  EXPECT_NEAR(flat->rclBkGround.right, 1000 + advance, 2);
+  EXPECT_NEAR(flat->rclBkGround.top, 2000 - ascent, 2);
+  EXPECT_NEAR(flat->rclBkGround.bottom, 2000 + descent, 2);
+  EXPECT_NEAR(up->rclBkGround.left, 1000 - ascent, 2);
+  EXPECT_NEAR(up->rclBkGround.right, 1000 + descent, 2);
+  EXPECT_NEAR(up->rclBkGround.top, 2000 - advance, 2);
+  EXPECT_NEAR(up->rclBkGround.bottom, 2000, 2);
+  EngHostDeleteString(flat);
+  EngHostDeleteString(up);
+  EngHostDeleteFont(a);
+  EngHostDeleteFont(b);
+}
+
 TEST(EngineString, GlyphIndexStringsAreEnumeratedInBatches) {
   const std::u16string glyphs = {u'\x24', u'\x25', u'\x26', u'\x27', u'\x28'};
   std::vector<POINTL> pos;

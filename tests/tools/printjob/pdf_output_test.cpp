@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "job_runner.h"
 #include "pdf_check.h"
 #include "process.h"
 #include "temp_dir.h"
@@ -17,54 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A private product folder: the build's files linked in, docforge2 optionally replaced by
-// its recording build, and an empty log folder.
-std::string MakeProduct(const pptest::TempDir& dir, bool recording) {
-  const std::string product = dir.file("product") + "/";
-  fs::create_directories(product + "log");
-  for (const auto& entry : fs::directory_iterator(PP_PRODUCT_DIR)) {
-    const std::string name = entry.path().filename().string();
-    if (name == "log") continue;
-    fs::path target = entry.path();
-    if (recording && name == "libdocforge2.so") target = fs::path(PP_PRODUCT_DIR) / "libdocforge2_recording.so";
-    fs::create_symlink(target, product + name);
-  }
-  return product;
-}
-
-struct JobRun {
-  pptest::CommandResult result;
-  std::string pdf, ini, log;
-};
-
-// Runs the job in an automated run whose output is <dir>/out.pdf.
-JobRun RunJob(const pptest::TempDir& dir, const std::string& product, const std::string& job,
-              const std::vector<std::pair<std::string, std::string>>& env = {}) {
-  fs::create_directories(dir.file("tmp"));
-  std::vector<std::pair<std::string, std::string>> all = {
-      {"PP_REGISTRY_FILE", dir.file("registry.txt")}, {"PDF_AUTO", "1"},
-      {"PDF_FOLDER", dir.file("out")}, {"PDF_COUNT", "0"}, {"PDF_INI", dir.file("auto.ini")},
-      {"TMPDIR", dir.file("tmp")}, {"PP_SHELL_OPEN", "0"}};
-  all.insert(all.end(), env.begin(), env.end());
-  for (auto& [k, v] : all) setenv(k.c_str(), v.c_str(), 1);
-  JobRun run;
-  fs::create_directories(dir.file("work"));
-  run.result = pptest::RunCommand({product + "printjob", "--product", product, "--work", dir.file("work"), job});
-  for (auto& [k, v] : all) unsetenv(k.c_str());
-  run.pdf = dir.file("out.pdf");
-  run.ini = pptest::ReadFileBytes(dir.file("auto.ini"));
-  run.log = pptest::ReadFileBytes(product + "log/ZOZUVODedaved.log");
-  return run;
-}
+using jobtest::Lines;
+using jobtest::MakeProduct;
+using jobtest::PixelAt;
+using jobtest::RunJob;
 
 std::string PdfInfo(const std::string& pdf) { return pptest::RunCommand({"pdfinfo", pdf}).out; }
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 TEST(PdfOutput, JobBecomesOnePdfWithItsPagesAtA4Size) {
   pptest::TempDir dir;
@@ -85,18 +43,6 @@ TEST(PdfOutput, JobBecomesOnePdfWithItsPagesAtA4Size) {
                            "---DrvSentPage---\n---DrvSentPage---", "end docfile"})
     EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.log;
   EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
-}
-
-// The colour of one device pixel of a page rendered at the device's 600 dpi.
-std::string PixelAt(const std::string& pdf, int page, int x, int y) {
-  const auto r = pptest::RunCommand({"pdftoppm", "-r", "600", "-f", std::to_string(page), "-l",
-                                     std::to_string(page), "-x", std::to_string(x), "-y",
-                                     std::to_string(y), "-W", "1", "-H", "1", pdf});
-  if (r.out.size() < 3) return "?";
-  char hex[8];
-  const auto* rgb = reinterpret_cast<const unsigned char*>(r.out.data() + r.out.size() - 3);
-  std::snprintf(hex, sizeof hex, "%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
-  return hex;
 }
 
 TEST(PdfOutput, FillsStrokesAndClipsLandOnTheirPixels) {

@@ -1,0 +1,95 @@
+// The driver's text output: where the engine font's transform puts each character,
+// web addresses found in the text, and the PDF steps that show a string one character
+// at a time at the engine's positions.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine.h"
+#include "pdf_output_context.h"
+
+namespace printbridge {
+
+struct PDEV;
+
+// How the characters of one call are placed: at their positions (upright text), each in
+// its own graphics state under the text matrix (rotated text), or a vertical face drawn
+// upright, whose characters are turned and written vertically.
+enum TextMode : int { kTextUpright = 0, kTextRotated = 1, kTextVerticalUpright = 2 };
+
+struct TextPlacement {
+  TextMode mode = kTextUpright;
+  float matrix[4] = {1, 0, 0, 1};  // a, b, c, d of each character's matrix (modes 1 and 2)
+  float size = 0;                  // the font size in points
+  float scaling = 100;             // horizontal scaling in percent
+  float shift = 0;                 // moves a fullwidth left parenthesis back (some faces)
+  bool verticalWriting = false;    // a vertical face turned by the transform
+};
+
+// The placement of a font whose transform (font units to device pixels) is m, with
+// unitsPerEm units per em, at dpi; verticalFace is the font object's vertical-face flag.
+TextPlacement PlaceText(const XFORML& m, float unitsPerEm, int32_t dpi, bool verticalFace,
+                        std::u16string_view face);
+
+// Whether the text holds a character of the Arabic blocks (shown by glyph index).
+bool HasArabic(std::u16string_view text);
+// The text as shown in the "Symbol" face: its private-use codes U+F020-U+F0FF become
+// U+0020-U+00FF (every unit keeps its low 12 bits); other faces keep the text.
+std::u16string ApplySymbolRule(std::u16string_view face, std::u16string_view text);
+
+// A glyph as pl_ShowTextGI takes it: the glyph index in the low 16 bits and its advance
+// in thousandths of an em (rounded, kept within 16 bits) in the high 16 bits.
+uint32_t PackGlyphEntry(uint32_t glyph, float advanceThousandths);
+
+// A part of a run: units [start, end).
+struct TextSpan {
+  size_t start = 0, end = 0;
+  bool operator==(const TextSpan&) const = default;
+};
+// The web addresses of a run: each starts with "http://", "https://" or "www." and runs
+// to the first space, tab or character above U+0080, or to the run's end.
+std::vector<TextSpan> FindWebAddresses(std::u16string_view text);
+
+// What one DrvTextOut call keeps to turn web addresses into links: the font it selected
+// and the background box of the string in points.
+struct LinkDetection {
+  bool on = false;
+  std::u16string face;
+  float size = 0;
+  int32_t weight = 0;
+  bool italic = false;
+  uint32_t colour = 0;  // RGB, red in the low byte
+  float top = 0, bottom = 0, right = 0;
+};
+
+struct TextPoint {
+  float x = 0, y = 0;
+};
+
+// Selects the font (face, size in points, weight) and sets the fill colour; the link
+// style is blue and underlined. A face whose licence forbids embedding stops the
+// document with 5005; any other failure retries with the fallback face.
+int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic, bool linkStyle,
+                  int32_t weight, uint32_t colour);
+constexpr int32_t kTextWriteDirection = 107;
+// Code 107 sets the writing direction from value (0 horizontal, below 2 vertical, else
+// turned); any other code is a text parameter (100 character spacing, 106 scaling).
+int PdfSetTextMode(PdfOutputContext* ctx, int32_t code, float value);
+// Shows text[i] at positions[i] (points); glyphs, when given, are shown in place of the
+// characters. Web addresses become links when the record asks for it.
+int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
+                const TextPoint* positions, const TextPlacement& placement,
+                const LinkDetection& links);
+// Adds a link annotation over each web address of the run and returns their spans.
+std::vector<TextSpan> PdfAddUrlLink(PdfOutputContext* ctx, std::u16string_view text,
+                                    const TextPoint* positions, const LinkDetection& record);
+
+// The Unicode text of count glyph handles of the font through outpicker's glyph table,
+// which is made on first use and learns each face once. False when the table cannot be
+// used (logged); a partial translation is logged and kept.
+bool GlyphsToUnicode(PDEV* pdev, FONTOBJ* font, std::u16string_view face, const uint32_t* glyphs,
+                     size_t count, std::u16string* text);
+
+}  // namespace printbridge

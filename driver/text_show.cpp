@@ -1,0 +1,148 @@
+// The PDF steps of the driver's text: selecting the engine font's family, the writing
+// direction and text parameters, and showing a string one character at a time.
+#include <algorithm>
+
+#include "driver_strings.h"
+#include "path_output.h"
+#include "pdev.h"
+#include "pdf_calls.h"
+#include "text_output.h"
+#include "win/text.h"
+
+namespace printbridge {
+
+namespace {
+
+// pl_SetFont's answers for a face whose licence forbids embedding.
+constexpr int kFontEmbeddingForbidden = 3025;
+constexpr int kFontEmbeddingForbiddenSubset = 3026;
+// Web addresses are blue (blue in bits 16-23).
+constexpr uint32_t kLinkColour = 0xFF0000;
+constexpr int32_t kRgbColourMode = 4096;
+constexpr int32_t kSingleLine = 1;
+constexpr float kDefaultFontSize = 9.0f;
+
+void SetFace(FontRequest& request, std::u16string_view face) {
+  if (!face.empty() && face.front() == u'@') face.remove_prefix(1);
+  const size_t n = std::min(face.size(), std::size(request.face) - 1);
+  std::fill(std::begin(request.face), std::end(request.face), u'\0');
+  std::copy_n(face.begin(), n, request.face);
+}
+
+// The text colour is set with its own call, so the request keeps the current colours.
+FontRequest MakeFontRequest(std::u16string_view face, float size, bool italic, bool linkStyle,
+                            int32_t weight, uint32_t colour) {
+  FontRequest request{};
+  SetFace(request, face);
+  request.flags = uint32_t(PL_FONT_KEEP_COLORS);
+  if (italic) request.flags |= uint32_t(PL_FONT_ITALIC);
+  if (linkStyle) request.flags |= uint32_t(PL_FONT_UNDERLINE);
+  request.weight = weight;
+  request.size = size == 0.0f ? kDefaultFontSize : size;
+  if (linkStyle) {
+    PL_Decoration& underline = request.decorations[1];
+    underline.type = kSingleLine;
+    underline.colorMode = kRgbColourMode;
+    underline.color[0] = float(colour & 0xFF) / 255.0f;
+    underline.color[1] = float((colour >> 8) & 0xFF) / 255.0f;
+    underline.color[2] = float((colour >> 16) & 0xFF) / 255.0f;
+  }
+  return request;
+}
+
+// A face that may not be embedded ends the document: the user is told, the library
+// removes the unfinished file and every later call of the job gives 5003.
+void StopForForbiddenEmbedding(PDEV* pdev) {
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  ctx->errorCode = kErrEmbeddingForbidden;
+  ctx->errorText = DriverErrorText(kErrEmbeddingForbidden);
+  ReportToOutpicker(kErrEmbeddingForbidden, ctx->errorText);
+  ShowMessage(pdev->job.log.get(), win::ToUtf8(DriverString(kStringEmbeddingForbidden)),
+              win::ToUtf8(DriverString(kStringCaption)));
+  FinishPdf(ctx);
+}
+
+}  // namespace
+
+int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic, bool linkStyle,
+                  int32_t weight, uint32_t colour) {
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  if (int code = PdfSetColor(ctx, false, colour)) return code;
+  // The underline of a link is stroked in the current stroke colour.
+  if (linkStyle) {
+    if (int code = PdfSetColor(ctx, true, colour)) return code;
+  }
+  FontRequest request = MakeFontRequest(face, size, italic, linkStyle, weight, colour);
+  const int code = PDF_TRY(ctx, SetFont, static_cast<const FontRequest*>(&request));
+  if (code == 0) return 0;
+  if ((code == kFontEmbeddingForbidden || code == kFontEmbeddingForbiddenSubset) &&
+      ctx->errorCode != kErrEmbeddingForbidden) {
+    StopForForbiddenEmbedding(pdev);
+    return 0;
+  }
+  SetFace(request, DriverString(kStringFallbackFace, std::size(request.face)));
+  return PDF_CALL(ctx, SetFont, static_cast<const FontRequest*>(&request));
+}
+
+int PdfSetTextMode(PdfOutputContext* ctx, int32_t code, float value) {
+  if (code == kTextWriteDirection) {
+    const int32_t direction = value == 0.0f ? 0 : value < 2.0f ? 1 : 2;
+    return PDF_CALL(ctx, SetWriteDirect, direction, int32_t(0));
+  }
+  return PDF_CALL(ctx, SetTextParas, code, value);
+}
+
+int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
+                const TextPoint* positions, const TextPlacement& placement,
+                const LinkDetection& links) {
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  if (text.empty()) return 0;
+  if (int code = PdfSetTextMode(ctx, PL_TEXT_CHAR_SPACING, 0.0f)) return code;
+  const bool upright = placement.mode == kTextUpright;
+  std::vector<TextSpan> spans;
+  if (links.on && upright) spans = PdfAddUrlLink(ctx, text, positions, links);
+  size_t next_link = 0;
+  bool in_link = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t shown[2] = {text[i] == u'\u00A0' ? u' ' : text[i], u'\0'};
+    const TextPoint& at = positions[i];
+    if (upright) {
+      if (in_link && i == spans[next_link].end) {
+        if (int code = PdfSelectFont(pdev, links.face, links.size, links.italic, false,
+                                     links.weight, links.colour))
+          return code;
+        in_link = false;
+        ++next_link;
+      }
+      if (!in_link && next_link < spans.size() && i == spans[next_link].start) {
+        if (int code = PdfSelectFont(pdev, links.face, links.size, false, true, links.weight,
+                                     kLinkColour))
+          return code;
+        in_link = true;
+      }
+      if (int code = PDF_CALL(ctx, TextTo, at.x, at.y)) return code;
+    } else {
+      PdfPushState(ctx);
+      const float x = shown[0] == u'\uFF08' ? at.x - placement.shift : at.x;
+      const float* m = placement.matrix;
+      if (int code = PDF_CALL_AS(ctx, SetCm, "ShowText", m[0], m[1], m[2], m[3], x, at.y)) return code;
+      if (placement.mode == kTextVerticalUpright) {
+        if (int code = PDF_CALL(ctx, SetWriteDirect, int32_t(1), int32_t(0))) return code;
+      }
+    }
+    int code = 0;
+    if (glyphs) {
+      // One glyph for the one character: the character is the glyph's text.
+      const ClusterRecord cluster{0, 0};
+      code = PDF_CALL_AS(ctx, ShowTextGI, "ShowTextGI", static_cast<const char16_t*>(shown),
+                         int32_t(1), glyphs + i, int32_t(1), &cluster);
+    } else {
+      code = PDF_CALL_AS(ctx, ShowTextU, "ShowText", static_cast<const char16_t*>(shown));
+    }
+    if (code) return code;
+    if (!upright) PdfPopState(ctx);
+  }
+  return 0;
+}
+
+}  // namespace printbridge

@@ -1,0 +1,104 @@
+// A job's settings file becomes the document's information, viewer preferences and
+// security, as independent readers see them in the finished PDF.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver_fixture.h"
+#include "process.h"
+#include "settings_writer.h"
+
+namespace {
+
+using drivertest::CurrentSettingsWriter;
+
+class SettingsOutput : public drivertest::DriverFixture {
+ protected:
+  // Prints one empty page with the settings file and gives the PDF's path.
+  std::string PrintWith(const CurrentSettingsWriter& settings) {
+    SetRegistry(win::Hive::kCurrentUser, u"PDFSettingTempFN", u"job.set");
+    drivertest::WriteFile(product_ + "Settings/job.set", settings.Bytes());
+    DHPDEV pdev = EnablePdev();
+    HSURF surface = DrvEnableSurface(pdev);
+    SURFOBJ* so = EngLockSurface(surface);
+    std::u16string doc = u"report.doc";
+    EXPECT_TRUE(DrvStartDoc(so, doc.data(), 1));
+    EXPECT_TRUE(DrvStartPage(so));
+    EXPECT_TRUE(DrvSendPage(so));
+    EXPECT_TRUE(DrvEndDoc(so, 0));
+    EngUnlockSurface(so);
+    DrvDisableSurface(pdev);
+    DrvDisablePDEV(pdev);
+    return dir_.file("out.pdf");
+  }
+
+  static std::string Json(const std::string& pdf) {
+    return pptest::RunCommand({"qpdf", "--json", "--json-key=qpdf", pdf}).out;
+  }
+  static std::string Encryption(const std::string& pdf) {
+    return pptest::RunCommand({"qpdf", "--show-encryption", pdf}).out;
+  }
+};
+
+TEST_F(SettingsOutput, InformationAndViewerPreferencesAppearAsSet) {
+  CurrentSettingsWriter w;
+  w.Int(0x008, 1);  // PDF 1.4
+  w.Text(0x094, u"Quarterly report");
+  w.Text(0x09C, u"Sales");
+  w.Text(0x0A4, u"north, south");
+  w.Text(0x0AC, u"Ana Lima");
+  w.Int(0x17C, 3);  // two columns, odd pages right
+  w.Int(0x180, 3);  // thumbnails
+  for (size_t flag : {0x184, 0x188, 0x18C, 0x190, 0x194, 0x198}) w.Int(flag, 1);
+  w.Int(0x1A4, 1);  // right to left
+  const std::string pdf = PrintWith(w);
+  ASSERT_TRUE(pptest::FileExists(pdf));
+  const std::string json = Json(pdf);
+  for (const char* entry :
+       {"\"/Title\": \"u:Quarterly report\"", "\"/Subject\": \"u:Sales\"",
+        "\"/Keywords\": \"u:north, south\"", "\"/Author\": \"u:Ana Lima\"",
+        "\"/PageLayout\": \"/TwoColumnRight\"", "\"/PageMode\": \"/UseThumbs\"",
+        "\"/HideToolbar\": true", "\"/HideMenubar\": true", "\"/HideWindowUI\": true",
+        "\"/FitWindow\": true", "\"/CenterWindow\": true", "\"/DisplayDocTitle\": true",
+        "\"/Direction\": \"/R2L\""})
+    EXPECT_NE(json.find(entry), std::string::npos) << entry << "\n" << json;
+  EXPECT_NE(Encryption(pdf).find("File is not encrypted"), std::string::npos);
+}
+
+TEST_F(SettingsOutput, SecuritySettingsGiveTheirPermissions) {
+  struct Case {
+    const char* name;
+    int32_t pdf_version;
+    std::vector<std::pair<size_t, int32_t>> fields;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"PDF 1.3 with printing and copying forbidden", 0, {{0x0EC, 1}, {0x0F4, 1}},
+       {"R = 2", "print low resolution: not allowed", "extract for any purpose: not allowed",
+        "modify other: allowed", "modify annotations: allowed"}},
+      {"PDF 1.4 with form filling, low-resolution printing and accessibility", 1,
+       {{0x104, 1}, {0x108, 1}, {0x0FC, 1}},
+       {"R = 3", "print low resolution: allowed", "print high resolution: not allowed",
+        "extract for any purpose: not allowed", "extract for accessibility: allowed",
+        "modify forms: allowed", "modify annotations: not allowed", "modify other: not allowed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurrentSettingsWriter w;
+    w.Int(0x008, c.pdf_version);
+    w.Text(0x0E0, u"owner-secret");
+    w.Int(0x0E8, 1);  // the job asks for security
+    for (const auto& [slot, value] : c.fields) w.Int(slot, value);
+    const std::string pdf = PrintWith(w);
+    ASSERT_TRUE(pptest::FileExists(pdf));
+    pptest::ExpectValidPdf(pdf);
+    const std::string shown = Encryption(pdf);
+    for (const std::string& line : c.shown)
+      EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+    std::remove(pdf.c_str());
+  }
+}
+
+}  // namespace

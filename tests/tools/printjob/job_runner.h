@@ -1,0 +1,32 @@
+// Plays jobs through the driver in automated runs: a private product folder made of the
+// build's files, its own registry file, output folder and TMPDIR.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "process.h"
+#include "temp_dir.h"
+
+namespace jobtest {
+
+// A private product folder: the build's files linked in, docforge2 optionally replaced by
+// its recording build, and an empty log folder.
+std::string MakeProduct(const pptest::TempDir& dir, bool recording);
+
+struct JobRun {
+  pptest::CommandResult result;
+  std::string pdf, ini, log;
+};
+
+// Runs the job in an automated run whose output is <dir>/out.pdf.
+JobRun RunJob(const pptest::TempDir& dir, const std::string& product, const std::string& job,
+              const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// The lines of a text.
+std::vector<std::string> Lines(const std::string& text);
+
+// The colour of one device pixel of a page rendered at the device's 600 dpi, "RRGGBB".
+std::string PixelAt(const std::string& pdf, int page, int x, int y);
+
+}  // namespace jobtest

@@ -1,0 +1,323 @@
+// Text played through the driver: searchable at its positions in every transform case,
+// web addresses as blue underlined links, glyph-index text through the glyph table, and
+// the failures of font selection and showing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "job_runner.h"
+#include "pdf_check.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using jobtest::Lines;
+using jobtest::MakeProduct;
+using jobtest::PixelAt;
+using jobtest::RunJob;
+
+constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr float kPageHeight = 841.92f;
+
+// A one-page job drawing the given statements.
+std::string WriteJob(const pptest::TempDir& dir, const std::string& body) {
+  const std::string job = dir.file("text.job");
+  std::ofstream(job) << "printer default\nenable\nstartdoc Text\nstartpage\nbrush 000000\n" << body
+                     << "\nsendpage\nenddoc\ndisable\n";
+  return job;
+}
+
+// The operations of a job as the recording docforge2 saw them, one per line.
+std::string RecordedCalls(const std::string& job) {
+  pptest::TempDir dir;
+  const std::string record = dir.file("calls.txt");
+  const auto run = RunJob(dir, MakeProduct(dir, true), job, {{"PP_DOCFORGE2_RECORD", record}});
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+  if (pptest::FileExists(run.pdf)) pptest::ExpectValidPdf(run.pdf);
+  return pptest::ReadFileBytes(record);
+}
+
+size_t CountOf(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The text pdftotext finds in a region of page 1 given in points.
+std::string TextIn(const std::string& pdf, int x, int y, int w, int h) {
+  return pptest::RunCommand({"pdftotext", "-r", "72", "-x", std::to_string(x), "-y", std::to_string(y),
+                             "-W", std::to_string(w), "-H", std::to_string(h), "-layout", pdf, "-"})
+      .out;
+}
+
+struct Box {
+  float x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+};
+
+// The box of a word on page 1 (points, y downwards) as pdftotext sees it.
+Box WordBox(const std::string& pdf, const std::string& word) {
+  const std::string html = pptest::RunCommand({"pdftotext", "-bbox", pdf, "-"}).out;
+  const size_t end = html.find("\">" + word + "</word>");
+  const size_t start = end == std::string::npos ? end : html.rfind("<word ", end);
+  Box b;
+  if (start != std::string::npos)
+    std::sscanf(html.c_str() + start, "<word xMin=\"%f\" yMin=\"%f\" xMax=\"%f\" yMax=\"%f\"", &b.x_min,
+                &b.y_min, &b.x_max, &b.y_max);
+  return b;
+}
+
+// The link annotations of page 1: "URI x1 y1 x2 y2" per line, as pikepdf reads them.
+std::vector<std::string> LinkAnnotations(const std::string& pdf) {
+  const auto r = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import sys, pikepdf\n"
+       "pdf = pikepdf.open(sys.argv[1])\n"
+       "for a in pdf.pages[0].get('/Annots', []):\n"
+       "    if a.Subtype == '/Link' and a.A.S == '/URI':\n"
+       "        print(str(a.A.URI), *(round(float(v), 1) for v in a.Rect))\n",
+       pdf});
+  return Lines(r.out);
+}
+
+// The colours of a region of page 1 rendered at 600 dpi, "RRGGBB" each.
+std::set<std::string> ColoursIn(const std::string& pdf, int x, int y, int w, int h) {
+  const auto r = pptest::RunCommand({"pdftoppm", "-r", "600", "-f", "1", "-l", "1", "-x", std::to_string(x),
+                                     "-y", std::to_string(y), "-W", std::to_string(w), "-H",
+                                     std::to_string(h), pdf});
+  std::set<std::string> colours;
+  const size_t pixels = size_t(w) * size_t(h);
+  if (r.out.size() < pixels * 3) return colours;
+  const auto* rgb = reinterpret_cast<const unsigned char*>(r.out.data() + r.out.size() - pixels * 3);
+  for (size_t i = 0; i < pixels; ++i) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X", rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+    colours.insert(hex);
+  }
+  return colours;
+}
+
+TEST(TextOutput, SampleTextIsSearchableAtItsPositions) {
+  pptest::TempDir dir;
+  const auto run = RunJob(dir, MakeProduct(dir, false), pptest::SourcePath("samples/text.job"));
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  // Regions in points around each string's position (pixels × 72 / 600).
+  struct Case {
+    int x, y, w, h;
+    const char* text;
+  } cases[] = {
+      {60, 70, 300, 20, "DejaVu Sans at 12 points"},
+      {60, 96, 400, 30, "Liberation Serif at 24 points"},
+      {60, 134, 300, 12, "Liberation Sans Bold at 8 points"},
+      {60, 155, 300, 20, "Green DejaVu Serif, made italic"},
+      {60, 190, 500, 20, "Visit www.example.org for more, or https://example.com/docs today."},
+      {480, 240, 60, 200, "縦書きの日本語"},                 // turned vertical face
+      {50, 300, 40, 240, "Rotated by 90 degrees"},
+      {60, 600, 250, 30, "横に寝た縦書き"},                  // vertical face drawn upright
+      {60, 700, 300, 30, "Glyphs: Latin text"},
+      {60, 795, 300, 30, "In batches of four"},
+  };
+  for (const Case& c : cases)
+    EXPECT_NE(TextIn(run.pdf, c.x, c.y, c.w, c.h).find(c.text), std::string::npos)
+        << c.text << "\n" << TextIn(run.pdf, c.x, c.y, c.w, c.h);
+  // The Arabic letters given as glyph indices come back as their characters.
+  const std::string arabic = TextIn(run.pdf, 60, 745, 300, 30);
+  for (const char* letter : {"م", "ر", "ح", "ب", "ا"})
+    EXPECT_NE(arabic.find(letter), std::string::npos) << letter << "\n" << arabic;
+}
+
+TEST(TextOutput, WebAddressesBecomeBlueUnderlinedLinksOverTheirCharacters) {
+  pptest::TempDir dir;
+  const std::string job = WriteJob(dir, std::string("font ") + kDejaVu +
+                                            " 100\ntext 600 1700 Visit www.example.org for more, "
+                                            "or https://example.com/docs");
+  const auto run = RunJob(dir, MakeProduct(dir, false), job);
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  const std::vector<std::string> links = LinkAnnotations(run.pdf);
+  ASSERT_EQ(links.size(), 2u) << run.result.out;
+  struct Case {
+    std::string uri;
+    Box word;
+  } cases[] = {{"www.example.org", WordBox(run.pdf, "www.example.org")},
+               {"https://example.com/docs", WordBox(run.pdf, "https://example.com/docs")}};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].uri);
+    std::istringstream fields(links[i]);
+    std::string uri;
+    float x1, y1, x2, y2;
+    fields >> uri >> x1 >> y1 >> x2 >> y2;
+    EXPECT_EQ(uri, cases[i].uri);
+    // The link covers the address's characters: from its first character to the one
+    // after it, or to the background box's end for the address that ends the string.
+    EXPECT_NEAR(x1, cases[i].word.x_min, 0.5);
+    EXPECT_NEAR(x2, cases[i].word.x_max, 1.0);
+    EXPECT_NEAR(y1, kPageHeight - cases[i].word.y_max, 1.0);
+    EXPECT_NEAR(y2, kPageHeight - cases[i].word.y_min, 1.0);
+  }
+  // The address is blue with a blue underline (1.5 pt below the baseline at 1700); the
+  // words after it are black again and not underlined.
+  const Box address = cases[0].word;
+  const int address_x = int((address.x_min + 10) * 600 / 72);
+  const int after_x = int((address.x_max + 30) * 600 / 72);
+  EXPECT_EQ(PixelAt(run.pdf, 1, address_x, 1712), "0000FF");
+  EXPECT_EQ(PixelAt(run.pdf, 1, after_x, 1712), "FFFFFF");
+  EXPECT_TRUE(ColoursIn(run.pdf, address_x, 1610, 200, 90).count("0000FF"));
+  const std::set<std::string> after = ColoursIn(run.pdf, after_x, 1610, 200, 90);
+  EXPECT_TRUE(after.count("000000"));
+  EXPECT_FALSE(after.count("0000FF"));
+}
+
+TEST(TextOutput, LinksAreMadeInUprightTextOnly) {
+  pptest::TempDir dir;
+  const std::string job = WriteJob(dir, std::string("font ") + kDejaVu +
+                                            " 100 angle 30\ntext 600 3000 www.turned.org\nfont " +
+                                            kDejaVu + " 100\ntext 600 1700 www.upright.org");
+  const auto run = RunJob(dir, MakeProduct(dir, false), job);
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  // Without a settings file links are detected, in upright text only.
+  const std::vector<std::string> links = LinkAnnotations(run.pdf);
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].substr(0, links[0].find(' ')), "www.upright.org");
+}
+
+// Each transform case and each kind of string goes through its own operations.
+TEST(TextOutput, EachStringKindUsesItsOperations) {
+  struct Case {
+    const char* name;
+    std::string statements;
+    std::string pattern;
+    size_t count;
+  } cases[] = {
+      {"upright", std::string("font ") + kDejaVu + " 100\ntext 600 600 abc", "TextTo\nShowTextU\n", 3},
+      {"rotated", std::string("font ") + kDejaVu + " 100 angle 90\ntext 600 3000 abc",
+       "PushState\nSetCm\nShowTextU\nPopState\n", 3},
+      {"vertical face upright",
+       "font /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf 100 vertical\ntext 600 600 縦書き",
+       "PushState\nSetCm\nSetWriteDirect\nShowTextU\nPopState\n", 3},
+      {"turned vertical face",
+       "font /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf 100 vertical angle -90\ntext 3000 600 縦書き",
+       "PushState\nSetCm\nShowTextU\nPopState\n", 3},
+      {"glyph indices with Arabic", std::string("font ") + kDejaVu + " 100\nglyph-text 600 600 مرحبا",
+       "TextTo\nShowTextGI\n", 5},
+      {"glyph indices without Arabic", std::string("font ") + kDejaVu + " 100\nglyph-text 600 600 abc",
+       "TextTo\nShowTextU\n", 3},
+      {"glyph indices in batches", std::string("font ") + kDejaVu + " 100\nbatch 2\nglyph-text 600 600 abc",
+       "TextTo\nShowTextGI\n", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const std::string calls = RecordedCalls(WriteJob(dir, c.statements));
+    EXPECT_EQ(CountOf(calls, c.pattern), c.count) << calls;
+  }
+}
+
+// The n-th (1-based) call of an operation in a job's recorded calls; 0 when none.
+size_t NthCall(const std::string& job, const std::string& op) {
+  pptest::TempDir dir;
+  const std::string record = dir.file("calls.txt");
+  RunJob(dir, MakeProduct(dir, true), job, {{"PP_DOCFORGE2_RECORD", record}});
+  const std::vector<std::string> calls = Lines(pptest::ReadFileBytes(record));
+  for (size_t i = 0; i < calls.size(); ++i)
+    if (calls[i] == op) return i + 1;
+  return 0;
+}
+
+TEST(TextOutput, ForbiddenEmbeddingStopsTheDocumentWithItsMessage) {
+  pptest::TempDir dir;
+  const std::string job = WriteJob(dir, std::string("font ") + kDejaVu + " 100\ntext 600 600 abc");
+  const size_t nth = NthCall(job, "SetFont");
+  ASSERT_GT(nth, 0u);
+  for (const char* code : {"3025", "3026"}) {
+    SCOPED_TRACE(code);
+    pptest::TempDir run_dir;
+    const auto run = RunJob(run_dir, MakeProduct(run_dir, true), job,
+                            {{"PP_DOCFORGE2_FAIL_AT", std::to_string(nth)},
+                             {"PP_DOCFORGE2_FAIL_CODE", code},
+                             {"PP_UI_LANGUAGE", "en"}});
+    EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
+    EXPECT_FALSE(pptest::FileExists(run.pdf));
+    EXPECT_TRUE(fs::is_empty(run_dir.file("tmp")));
+    EXPECT_NE(run.ini.find("ErrCode=5005"), std::string::npos) << run.ini;
+    EXPECT_NE(run.log.find("Norvane OEM Pagecraft: Font embedding fails because of license restriction."),
+              std::string::npos)
+        << run.log;
+  }
+}
+
+TEST(TextOutput, UnselectableFontIsRetriedWithTheFallbackFaceThenLogged) {
+  pptest::TempDir dir;
+  const std::string job = WriteJob(dir, std::string("font ") + kDejaVu + " 100\ntext 600 600 Fallback");
+  const size_t nth = NthCall(job, "SetFont");
+  ASSERT_GT(nth, 0u);
+  pptest::TempDir run_dir;
+  const std::string record = run_dir.file("calls.txt");
+  const auto run = RunJob(run_dir, MakeProduct(run_dir, true), job,
+                          {{"PP_DOCFORGE2_FAIL_AT", std::to_string(nth)},
+                           {"PP_DOCFORGE2_FAIL_CODE", "3001"},
+                           {"PP_DOCFORGE2_RECORD", record}});
+  const std::vector<std::string> calls = Lines(pptest::ReadFileBytes(record));
+  ASSERT_GT(calls.size(), nth);
+  EXPECT_EQ(calls[nth - 1], "SetFont");
+  EXPECT_EQ(calls[nth], "SetFont");  // the fallback face
+  if (run.result.exit_code == 0) {
+    // The fallback face is installed: the text is there in it.
+    ASSERT_TRUE(pptest::FileExists(run.pdf));
+    pptest::ExpectValidPdf(run.pdf);
+    EXPECT_NE(TextIn(run.pdf, 60, 60, 200, 20).find("Fallback"), std::string::npos);
+  } else {
+    // It is not: the job stops with the font's description in the log.
+    EXPECT_FALSE(pptest::FileExists(run.pdf));
+    EXPECT_NE(run.ini.find("ErrInfo=Error occured when trying SetFont"), std::string::npos) << run.ini;
+    EXPECT_NE(run.log.find("/ ***   Font information which cannot be set into PDF device  *** /\n"
+                           "font name is :\nDejaVu Sans\nfont style is :\nBook 400 0\n"
+                           "fontSize = 12.000000\n"),
+              std::string::npos)
+        << run.log;
+  }
+}
+
+TEST(TextOutput, FailingShowIsReportedUnderItsOperation) {
+  struct Case {
+    const char* name;
+    std::string statements;
+    const char* op;       // the failing call
+    const char* reported; // the name it is reported under
+  } cases[] = {
+      {"upright", std::string("font ") + kDejaVu + " 100\ntext 600 600 abc", "ShowTextU", "ShowText"},
+      {"rotated matrix", std::string("font ") + kDejaVu + " 100 angle 45\ntext 600 3000 abc", "SetCm", "ShowText"},
+      {"Arabic glyphs", std::string("font ") + kDejaVu + " 100\nglyph-text 600 600 مرحبا", "ShowTextGI",
+       "ShowTextGI"},
+      {"position", std::string("font ") + kDejaVu + " 100\ntext 600 600 abc", "TextTo", "TextTo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const std::string job = WriteJob(dir, c.statements);
+    const size_t nth = NthCall(job, c.op);
+    ASSERT_GT(nth, 0u);
+    const auto run = RunJob(dir, MakeProduct(dir, true), job,
+                            {{"PP_DOCFORGE2_FAIL_AT", std::to_string(nth)}, {"PP_DOCFORGE2_FAIL_CODE", "3001"}});
+    EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
+    EXPECT_FALSE(pptest::FileExists(run.pdf));
+    EXPECT_NE(run.ini.find(std::string("ErrInfo=Error occured when trying ") + c.reported + "\n"),
+              std::string::npos)
+        << run.ini;
+    EXPECT_NE(run.log.find(std::string("Error occured when trying ") + c.reported + "\nErrorCode =  3001"),
+              std::string::npos)
+        << run.log;
+  }
+}
+
+}  // namespace
