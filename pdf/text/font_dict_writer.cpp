@@ -381,6 +381,27 @@ std::vector<WidthEntry> BuildW2Array(const std::map<uint32_t, int32_t>& vertical
   return out;
 }
 
+std::string DifferencesText(std::vector<GlyphCode> entries) {
+  std::stable_sort(entries.begin(), entries.end(), [](const GlyphCode& a, const GlyphCode& b) { return a.code < b.code; });
+  std::string out = "[";
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i == 0 || entries[i].code != entries[i - 1].code + 1) {
+      if (i > 0) out += ' ';
+      out += std::to_string(entries[i].code);
+    }
+    out += ' ';
+    out += EscapeName(entries[i].name);
+  }
+  return out + "]";
+}
+
+void SetDifferences(EncodingRecord& encoding, const std::vector<GlyphCode>& entries) {
+  if (entries.empty()) return;
+  encoding.base_encoding = encoding.name;
+  encoding.name = "Encoding";
+  encoding.differences = DifferencesText(entries);
+}
+
 void FillVerticalMetrics(FontRecord& r) {
   if (!r.vertical || r.subtype != "Type0") return;
   CidFontRecord& cid = r.descendant;
@@ -437,6 +458,11 @@ ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position) {
   }
   if (ErrorCode rc = NameEntry(ctx, "Subtype", r.subtype)) return rc;
   if (ErrorCode rc = NameEntry(ctx, "BaseFont", WithoutAt(r.base_font))) return rc;
+  if (r.subtype == "Type1") {
+    std::vector<GlyphCode> assigned;
+    for (const auto& [code, name] : r.type1_glyph_names) assigned.push_back({code, name});
+    SetDifferences(r.encoding, assigned);
+  }
   bool standard = r.subtype == "Type1" && IsStandard14Font(r.base_font) && !doc.embedding.embed_standard14 &&
                   r.encoding.differences.empty();
   if (r.subtype == "Type1") {

@@ -47,6 +47,19 @@ std::vector<WidthEntry> BuildW2Array(const std::map<uint32_t, int32_t>& vertical
 // DW2 and W2 of a vertical form from its ascent and the advances recorded while shown.
 void FillVerticalMetrics(FontRecord& record);
 
+// A one-byte code of a Type 1 group and the glyph it shows.
+struct GlyphCode {
+  uint8_t code;
+  std::string name;
+};
+// The /Differences array of `entries` in ascending code order: "[first /name /name
+// code /name ...]", a code written only where it does not follow the previous one;
+// names escaped as PDF names.
+std::string DifferencesText(std::vector<GlyphCode> entries);
+// With at least one entry the encoding becomes a dictionary: its former name turns into
+// the base encoding, and the Differences follow.
+void SetDifferences(EncodingRecord& encoding, const std::vector<GlyphCode>& entries);
+
 // Writer of a font dictionary object (kind 1600) for resource position `position`.
 ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position);
 

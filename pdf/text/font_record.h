@@ -118,7 +118,8 @@ struct FontRecord {
   std::map<uint32_t, UsedCode> used_codes;    // code -> entry, widths other than default
   std::map<char16_t, UsedCode> used_widths;   // character -> entry
   std::map<uint32_t, char16_t> code_to_unicode;
-  std::map<uint32_t, int32_t> vertical_advances;  // vertical form: code -> advance other than one em
+  std::map<uint32_t, int32_t> vertical_advances;
+  std::map<uint8_t, std::string> type1_glyph_names;  // the Type 1 group's code -> glyph name  // vertical form: code -> advance other than one em
   uint8_t used = 0;
   FontKey font_key;
   uint8_t type1_group = 0;

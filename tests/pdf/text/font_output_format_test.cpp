@@ -122,3 +122,39 @@ TEST(FontNames, CMapTableAndStandardNames) {
 
 }  // namespace
 }  // namespace docforge
+
+namespace docforge {
+namespace {
+
+TEST(Differences, CodesInOrderWithGapsAndEscapedGlyphNames) {
+  struct Case {
+    std::vector<GlyphCode> entries;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{{66, "B"}, {65, "A"}, {67, "C"}}, "[65 /A /B /C]"},
+      {{{32, "space"}, {33, "exclam"}, {40, "parenleft"}, {200, "Adieresis"}},
+       "[32 /space /exclam 40 /parenleft 200 /Adieresis]"},
+      {{{1, "a b"}, {2, "x#y"}, {3, "(p)"}, {4, "caf\xc3\xa9"}, {5, "s/t"}},
+       "[1 /a#20b /x#23y /#28p#29 /caf#c3#a9 /s#2ft]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DifferencesText(c.entries), c.text);
+}
+
+TEST(Differences, EncodingBecomesADictionaryOverItsFormerName) {
+  EncodingRecord plain{"WinAnsiEncoding", "", ""};
+  SetDifferences(plain, {});
+  EXPECT_EQ(plain.name, "WinAnsiEncoding");
+  EXPECT_TRUE(plain.differences.empty());
+  SetDifferences(plain, {{128, "Euro"}});
+  EXPECT_EQ(plain.name, "Encoding");
+  EXPECT_EQ(plain.base_encoding, "WinAnsiEncoding");
+  EXPECT_EQ(plain.differences, "[128 /Euro]");
+  EncodingRecord symbolic;
+  SetDifferences(symbolic, {{1, "g1"}});
+  EXPECT_EQ(symbolic.base_encoding, "");
+  EXPECT_EQ(symbolic.differences, "[1 /g1]");
+}
+
+}  // namespace
+}  // namespace docforge
