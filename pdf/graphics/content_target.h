@@ -102,6 +102,11 @@ struct ObjectRef {
   uint32_t generation = 0;
 };
 
+// "number generation R", the reference as dictionaries write it.
+inline std::string ReferenceText(const ObjectRef& r) {
+  return std::to_string(r.number) + " " + std::to_string(r.generation) + " R";
+}
+
 struct FontResourceRef {
   ObjectRef object;
   int32_t font_index = 0;

@@ -31,8 +31,6 @@ const char* KindName(int32_t kind) {
   return kind >= kDeviceRGB && kind <= kICCBased ? kKindNames[kind - kDeviceRGB] : "DeviceGray";
 }
 
-std::string Ref(const ObjectRef& r) { return std::to_string(r.number) + " " + std::to_string(r.generation) + " R"; }
-
 ErrorCode Emit(DocumentContext& ctx, const std::string& text) {
   ctx.column = 0;
   return OutPrintf(ctx, "%s", text.c_str());
@@ -91,11 +89,11 @@ ErrorCode WriteColorSpaceObject(DocumentContext& ctx, const ColorSpaceRecord rec
         FunctionRecord* f = nullptr;
         if (ErrorCode rc = GetFunction(ctx, rec.tint_function, &f)) return rc;
         return Emit(ctx, "[/Separation /" + rec.colorant + " " +
-                             ColorSpaceOperand(ctx, rec.alternate_id, rec.alternate_kind) + " " + Ref(f->object) + "]\n");
+                             ColorSpaceOperand(ctx, rec.alternate_id, rec.alternate_kind) + " " + ReferenceText(f->object) + "]\n");
       }
       ObjectRef function{NewObjectNumber(ctx), 0};
       std::string text = "[/Separation /" + rec.colorant + " " + ColorSpaceOperand(ctx, rec.alternate_id, rec.alternate_kind) +
-                         " " + Ref(function) + "]\n";
+                         " " + ReferenceText(function) + "]\n";
       if (ErrorCode rc = Emit(ctx, text)) return rc;
       return WriteObject(ctx, kKindFunction, function.number,
                          [rec](DocumentContext& c) { return WriteTintFunction(c, rec); });
@@ -104,13 +102,13 @@ ErrorCode WriteColorSpaceObject(DocumentContext& ctx, const ColorSpaceRecord rec
     case kCalRGB:
     case kLab: {
       ObjectRef dict{NewObjectNumber(ctx), 0};
-      if (ErrorCode rc = Emit(ctx, std::string("[/") + KindName(rec.kind) + " " + Ref(dict) + "]\n")) return rc;
+      if (ErrorCode rc = Emit(ctx, std::string("[/") + KindName(rec.kind) + " " + ReferenceText(dict) + "]\n")) return rc;
       int32_t kind = rec.kind == kCalGray ? kKindCalGrayDict : rec.kind == kCalRGB ? kKindCalRGBDict : kKindLabDict;
       return WriteObject(ctx, kind, dict.number, [rec](DocumentContext& c) { return WriteCieDictionary(c, rec); });
     }
     case kICCBased: {
       ObjectRef stream{NewObjectNumber(ctx), 0};
-      if (ErrorCode rc = Emit(ctx, "[/ICCBased " + Ref(stream) + "]\n")) return rc;
+      if (ErrorCode rc = Emit(ctx, "[/ICCBased " + ReferenceText(stream) + "]\n")) return rc;
       return WriteObject(ctx, kKindProfileStream, stream.number,
                          [rec](DocumentContext& c) { return WriteProfileStream(c, rec); });
     }
@@ -130,7 +128,7 @@ std::string RealList(std::span<const float> values, int precision) {
 std::string ColorSpaceOperand(DocumentContext& ctx, int32_t id, int32_t kind) {
   if (id > 0) {
     const ColorSpaceRecord& base = Store(ctx).color_spaces.records[id - 1];
-    if (base.object.number) return Ref(base.object);
+    if (base.object.number) return ReferenceText(base.object);
     kind = base.kind;
   }
   return std::string("/") + KindName(kind);

@@ -90,7 +90,7 @@ ErrorCode WriteFunction(DocumentContext& ctx, const FunctionRecord f) {
     for (int32_t id : f.functions) {
       FunctionRecord* sub = nullptr;
       if (ErrorCode rc = GetFunction(ctx, id, &sub)) return rc;
-      d += " " + std::to_string(sub->object.number) + " " + std::to_string(sub->object.generation) + " R";
+      d += " " + ReferenceText(sub->object);
     }
     d += "]\n/Bounds [" + Numbers(f.bounds) + "]\n";
   }

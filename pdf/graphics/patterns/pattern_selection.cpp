@@ -44,7 +44,8 @@ ErrorCode PatternSpaceComponents(DocumentContext& ctx, int32_t space, int32_t* c
 ErrorCode SelectPattern(DocumentContext& ctx, int32_t id, int32_t operator_code, const ColorValues* color) {
   ContentTarget* target = ctx.current_target();
   if (!target || !target->current()) return kOk;
-  if (operator_code != kOpFillColorN && operator_code != kOpStrokeColorN) return RecordCodeError(ctx, kInvalidColorMode);
+  if (operator_code != kOpFillColorN && operator_code != kOpStrokeColorN)
+    return RecordCodeError(ctx, kInvalidColorMode);
   bool fill = operator_code == kOpFillColorN;
   PatternRecord* pattern = nullptr;
   if (ErrorCode rc = UsePattern(ctx, id, &pattern)) return rc;

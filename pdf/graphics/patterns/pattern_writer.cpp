@@ -16,8 +16,6 @@ namespace {
 
 constexpr int32_t kKindShadingPattern = 1701;
 
-std::string Ref(const ObjectRef& r) { return std::to_string(r.number) + " " + std::to_string(r.generation) + " R"; }
-
 bool Written(const PatternRecord& p) { return p.tiling || p.used; }
 
 ErrorCode WriteShadingPattern(DocumentContext& ctx, int32_t id) {
@@ -25,7 +23,7 @@ ErrorCode WriteShadingPattern(DocumentContext& ctx, int32_t id) {
   ShadingRecord* shading = nullptr;
   if (ErrorCode rc = GetPattern(ctx, id, &pattern)) return rc;
   if (ErrorCode rc = GetShading(ctx, pattern->shading, &shading)) return rc;
-  std::string d = "<< /Type /Pattern\n/PatternType 2\n/Shading " + Ref(shading->object) + "\n";
+  std::string d = "<< /Type /Pattern\n/PatternType 2\n/Shading " + ReferenceText(shading->object) + "\n";
   if (!pattern->matrix.empty() && !NearIdentity(pattern->matrix)) d += "/Matrix [" + RealList(pattern->matrix) + "]\n";
   ctx.column = 0;
   return OutPrintf(ctx, "%s>>\n", d.c_str());
@@ -37,7 +35,8 @@ ErrorCode WritePatternEntries(DocumentContext& ctx, const ResourceSet& resources
   const auto& records = Store(ctx).patterns.records;
   std::string text;
   for (int32_t id : resources.patterns) {
-    if (Written(records[id - 1])) text += "/PAT" + std::to_string(id) + " " + Ref(records[id - 1].object) + "\n";
+    const PatternRecord& p = records[id - 1];
+    if (Written(p)) text += "/PAT" + std::to_string(id) + " " + ReferenceText(p.object) + "\n";
   }
   if (text.empty()) return kOk;
   ctx.column = 0;

@@ -16,15 +16,13 @@ namespace {
 constexpr int32_t kKindShadingStream = 8;
 constexpr int32_t kKindShadingDict = 1303;
 
-std::string Ref(const ObjectRef& r) { return " " + std::to_string(r.number) + " " + std::to_string(r.generation) + " R"; }
-
 ErrorCode FunctionEntry(DocumentContext& ctx, const std::vector<int32_t>& ids, std::string* text) {
   if (ids.empty()) return kOk;
   std::string refs;
   for (int32_t id : ids) {
     FunctionRecord* f = nullptr;
     if (ErrorCode rc = GetFunction(ctx, id, &f)) return rc;
-    refs += (ids.size() > 1 ? "\n" : "") + Ref(f->object);
+    refs += (ids.size() > 1 ? "\n " : " ") + ReferenceText(f->object);
   }
   *text += ids.size() == 1 ? "/Function" + refs + "\n" : "/Function [" + refs + "]\n";
   return kOk;
@@ -81,7 +79,7 @@ ErrorCode WriteShadingEntries(DocumentContext& ctx, const ResourceSet& resources
   std::string text;
   for (int32_t id : resources.shadings) {
     const ShadingRecord& s = records[id - 1];
-    if (s.uses & kShadingPainted) text += "/SH" + std::to_string(id) + Ref(s.object) + "\n";
+    if (s.uses & kShadingPainted) text += "/SH" + std::to_string(id) + " " + ReferenceText(s.object) + "\n";
   }
   if (text.empty()) return kOk;
   ctx.column = 0;

@@ -198,9 +198,10 @@ std::vector<PageCase> WriteShadingDocument(const std::string& path, int32_t leve
   int32_t rgb_pattern_space = ColorSpace(h, PL_CS_PATTERN, PL_CS_DEVICE_RGB);
 
   // A coloured tiling pattern defined outside any page: the lower half of each 20 x 20
-  // cell is red.
+  // cell is red, its upper right quarter blue from the lattice mesh over (10, 10)-(90, 90).
   TilingParams coloured{1, 1, {0, 0, 20, 20}, 20, 20, 0, {}, nullptr};
   EXPECT_EQ(pl_BgnPattern1(h, &coloured), 0);
+  EXPECT_EQ(pl_Shading(h, ids[4]), 0);
   EXPECT_EQ(pl_SetColor(h, 12, 1, 0, 0, 0), 0);
   FillRect(h, 0, 0, 20, 10);
   int32_t coloured_pattern = 0;
@@ -234,7 +235,9 @@ std::vector<PageCase> WriteShadingDocument(const std::string& path, int32_t leve
     EXPECT_EQ(pl_SetPattern(h, vertical_pattern, 16, nullptr), 0);
     FillRect(h, 0, 0, 100, 100);
   });
-  page({"coloured tiling", {{10, 5, kRed}, {10, 15, kWhite}, {50, 45, kRed}, {50, 55, kWhite}}}, [&] {
+  const std::vector<Probe> tiles = {{10, 5, kRed},   {5, 15, kWhite},  {15, 15, kBlue},
+                                    {50, 45, kRed},  {45, 55, kWhite}, {55, 75, kBlue}};
+  page({"coloured tiling", tiles}, [&] {
     EXPECT_EQ(pl_SetColorSpace(h, pattern_space, 18), 0);
     EXPECT_EQ(pl_SetPattern(h, coloured_pattern, 16, nullptr), 0);
     EXPECT_EQ(pl_SetPattern(h, coloured_pattern, 16, nullptr), 0);  // in force: not written
