@@ -46,7 +46,6 @@ Result TimeWriter(const std::string& library, const std::string& path, int repea
                   const std::function<std::string(const std::string& path)>& write) {
   Result result;
   result.library = library;
-  result.path = path;
   for (int run = 0; run < repeat; ++run) {
     const auto start = std::chrono::steady_clock::now();
     result.error = write(path);

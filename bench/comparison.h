@@ -20,7 +20,6 @@ bool ParseOptions(int argc, char** argv, int default_pages, Options& options);
 
 struct Result {
   std::string library;
-  std::string path;
   double seconds = 0;
   std::uintmax_t bytes = 0;
   bool ok = false;
