@@ -444,6 +444,10 @@ TEST(ShadingsAndPatterns, RefusalsGiveTheirCodes) {
   int32_t rgb_pattern_space = ColorSpace(h, PL_CS_PATTERN, PL_CS_DEVICE_RGB);
   ASSERT_EQ(pl_SetColorSpace(h, rgb_pattern_space, 19), 0);
   EXPECT_EQ(pl_SetPattern(h, uncoloured, 17, nullptr), 3048);
+  // A cell left open goes with the document.
+  TilingParams left_open{1, 1, {0, 0, 10, 10}, 10, 10, 0, {}, nullptr};
+  EXPECT_EQ(pl_BgnPattern1(h, &left_open), 0);
+  FillRect(h, 0, 0, 5, 5);
 }
 
 }  // namespace
