@@ -6,7 +6,11 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
+
+#include <unicode/ubidi.h>
+#include <unicode/ushape.h>
 
 #include "bmp_file.h"
 #include "win/errors.h"
@@ -54,6 +58,24 @@ void set_field(char16_t* field, const std::string& value) {
   const std::u16string v = win::ToUtf16(value);
   std::fill_n(field, 32, u'\0');
   std::copy_n(v.begin(), std::min<size_t>(v.size(), 31), field);
+}
+
+// The text as the engine hands it to the driver for display: Arabic letters in their
+// joined forms and right-to-left runs in visual order.
+std::u16string DisplayOrder(const std::u16string& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::u16string shaped(text.size() * 2 + 1, u'\0');
+  const int32_t n = u_shapeArabic(text.data(), int32_t(text.size()), shaped.data(), int32_t(shaped.size()),
+                                  U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL, &status);
+  if (U_FAILURE(status)) return text;
+  shaped.resize(size_t(n));
+  std::unique_ptr<UBiDi, decltype(&ubidi_close)> bidi(ubidi_open(), &ubidi_close);
+  std::u16string visual(shaped.size(), u'\0');
+  ubidi_setPara(bidi.get(), shaped.data(), n, UBIDI_DEFAULT_LTR, nullptr, &status);
+  const int32_t m = ubidi_writeReordered(bidi.get(), visual.data(), n, UBIDI_DO_MIRRORING, &status);
+  if (U_FAILURE(status)) return shaped;
+  visual.resize(size_t(m));
+  return visual;
 }
 
 }  // namespace
@@ -478,8 +500,10 @@ bool JobHost::Execute(const Statement& s) {
       units = win::ToUtf16(s.rest.substr(s.rest.find_first_not_of(' ', at)));
     }
     const bool glyph_indices = s.verb != "text";
-    if (s.verb == "glyph-text")
+    if (s.verb == "glyph-text") {
+      units = DisplayOrder(units);
       for (char16_t& c : units) c = char16_t(EngHostGlyphOf(st.font, c));
+    }
     // Each glyph starts where the one before it ends, along the font's baseline.
     XFORML m{};
     XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(st.font), &m);

@@ -130,10 +130,10 @@ TEST(TextOutput, SampleTextIsSearchableAtItsPositions) {
   for (const Case& c : cases)
     EXPECT_NE(TextIn(run.pdf, c.x, c.y, c.w, c.h).find(c.text), std::string::npos)
         << c.text << "\n" << TextIn(run.pdf, c.x, c.y, c.w, c.h);
-  // The Arabic letters given as glyph indices come back as their characters.
+  // The joined Arabic letters, handed over as glyphs in visual order, come back as the
+  // characters of their forms in reading order.
   const std::string arabic = TextIn(run.pdf, 60, 745, 300, 30);
-  for (const char* letter : {"م", "ر", "ح", "ب", "ا"})
-    EXPECT_NE(arabic.find(letter), std::string::npos) << letter << "\n" << arabic;
+  EXPECT_NE(arabic.find("\uFEE3\uFEAE\uFEA3\uFE92\uFE8E"), std::string::npos) << arabic;
 }
 
 TEST(TextOutput, WebAddressesBecomeBlueUnderlinedLinksOverTheirCharacters) {
@@ -189,6 +189,25 @@ TEST(TextOutput, LinksAreMadeInUprightTextOnly) {
   const std::vector<std::string> links = LinkAnnotations(run.pdf);
   ASSERT_EQ(links.size(), 1u);
   EXPECT_EQ(links[0].substr(0, links[0].find(' ')), "www.upright.org");
+}
+
+TEST(TextOutput, TextIsClippedToTheClipRectangles) {
+  pptest::TempDir dir;
+  const std::string job = WriteJob(dir, std::string("clip rect 500 500 1200 800\nfont ") + kDejaVu +
+                                            " 100\ntext 600 700 Clipped text runs on here");
+  const auto run = RunJob(dir, MakeProduct(dir, false), job);
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  EXPECT_TRUE(ColoursIn(run.pdf, 600, 610, 590, 100).count("000000"));
+  EXPECT_EQ(ColoursIn(run.pdf, 1210, 610, 600, 100), std::set<std::string>{"FFFFFF"});
+}
+
+TEST(TextOutput, NoBreakSpaceIsWrittenAsASpace) {
+  pptest::TempDir dir;
+  const std::string job = WriteJob(dir, std::string("font ") + kDejaVu + " 100\ntext 600 700 no\u00A0break");
+  const auto run = RunJob(dir, MakeProduct(dir, false), job);
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  EXPECT_NE(TextIn(run.pdf, 60, 70, 200, 20).find("no break"), std::string::npos);
 }
 
 // Each transform case and each kind of string goes through its own operations.
