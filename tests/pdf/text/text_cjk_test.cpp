@@ -7,13 +7,6 @@
 namespace docforge::test {
 namespace {
 
-std::string Squeeze(const std::string& s) {
-  std::string out;
-  for (char c : s)
-    if (c != '\n' && c != '\f' && c != ' ') out += c;
-  return out;
-}
-
 struct CjkCase {
   int32_t embed_mode;
   int32_t version;
@@ -30,7 +23,7 @@ TEST_P(CjkTextTest, JapaneseTextComesBackUnchanged) {
   ShowByCharacter(doc.h, u"日本語のテキスト", 72, 700, false);
   ASSERT_EQ(doc.Close(), 0);
   pptest::ExpectValidPdf(doc.path());
-  EXPECT_EQ(Squeeze(doc.PdfToText()), "日本語のテキスト");
+  EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "日本語のテキスト");
   std::string fonts = doc.PdfFonts();
   EXPECT_NE(fonts.find(GetParam().encoding), std::string::npos) << fonts;
   EXPECT_NE(fonts.find(GetParam().embedded), std::string::npos) << fonts;
@@ -49,7 +42,7 @@ TEST(VerticalText, JapaneseColumnUsesTheVerticalFormAndOneRun) {
   ShowByCharacter(doc.h, u"縦書きの日本語", 300, 700, true);
   ASSERT_EQ(doc.Close(), 0);
   pptest::ExpectValidPdf(doc.path());
-  EXPECT_EQ(Squeeze(doc.PdfToText()), "縦書きの日本語");
+  EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "縦書きの日本語");
   std::string fonts = doc.PdfFonts();
   EXPECT_NE(fonts.find("Identity-V"), std::string::npos) << fonts;
   std::string content = doc.Content();
@@ -81,7 +74,7 @@ TEST(GlyphText, GlyphIndicesWithClustersComeBackAsTheirText) {
   ASSERT_EQ(pl_ShowTextGI(doc.h, u"Glyph", 5, glyphs.data(), 5, clusters.data()), 0);
   ASSERT_EQ(doc.Close(), 0);
   pptest::ExpectValidPdf(doc.path());
-  EXPECT_EQ(Squeeze(doc.PdfToText()), "Glyph");
+  EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "Glyph");
   std::string fonts = doc.PdfFonts();
   EXPECT_NE(fonts.find("yes yes yes"), std::string::npos) << fonts;
 }
@@ -104,7 +97,7 @@ TEST(EncodeOption, JapaneseTildeTakesTheIdentityFormOnlyWhileTheOptionIsOn) {
     pptest::ExpectValidPdf(doc.path());
     // Without the option the CMap's own CID stands for "~", which readers may not map back.
     if (option == 1) {
-      EXPECT_EQ(Squeeze(doc.PdfToText()), "日~本");
+      EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "日~本");
     }
     std::string fonts = doc.PdfFonts();
     EXPECT_EQ(fonts.find("Identity-H") != std::string::npos, option == 1) << fonts;

@@ -71,6 +71,24 @@ class TextDocumentFile {
   std::string path_;
 };
 
+// The text without spaces, line feeds and form feeds: what a reader extracted, whatever
+// its layout.
+inline std::string WithoutBlanks(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != '\n' && c != '\f' && c != ' ') out += c;
+  return out;
+}
+
+// The line of pdffonts output that names `font`; empty when there is none.
+inline std::string FontRow(const std::string& fonts, const std::string& font) {
+  size_t at = fonts.find(font);
+  if (at == std::string::npos) return {};
+  size_t start = fonts.rfind('\n', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  return fonts.substr(start, fonts.find('\n', at) - start);
+}
+
 // Shows `text` one character at a time at its measured positions, as the driver does:
 // along the line, or down the column for vertical text.
 inline void ShowByCharacter(PL_HANDLE h, const std::u16string& text, float x, float y,

@@ -20,13 +20,6 @@ class EudcSettings : public testing::Environment {
 };
 const testing::Environment* const kSettings = testing::AddGlobalTestEnvironment(new EudcSettings);
 
-std::string Squeeze(const std::string& s) {
-  std::string out;
-  for (char c : s)
-    if (c != '\n' && c != '\f' && c != ' ') out += c;
-  return out;
-}
-
 // The EUDC file's advance of `c` in thousandths of an em.
 int FileAdvance(char16_t c) {
   std::string out = pptest::RunCommand({"/usr/bin/python3", "-c",
@@ -61,7 +54,7 @@ TEST_P(EudcTextTest, EudcCharacterIsMeasuredAndShownInTheLinkedFont) {
   std::string fonts = doc.PdfFonts();
   EXPECT_NE(fonts.find("DejaVuSans"), std::string::npos) << fonts;
   EXPECT_NE(fonts.find("IPAGothic"), std::string::npos) << fonts;
-  EXPECT_EQ(Squeeze(doc.Run({"pdftotext", "-raw"})), "日\xee\xbc\x80本");
+  EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext", "-raw"})), "日\xee\xbc\x80本");
   // The request of the run comes back after the EUDC character.
   std::string content = doc.Content();
   size_t eudc_font = content.find(" Tf", content.find(" Tf") + 1);

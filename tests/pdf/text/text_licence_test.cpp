@@ -57,10 +57,8 @@ TEST_P(LicenceTest, LicenceBitsDecideWholeSubsetOrNoProgram) {
   EXPECT_NE(doc.PdfToText().find("Licence"), std::string::npos);
   std::string fonts = doc.PdfFonts();
   std::string row = GetParam().pdffonts_row;
-  size_t at = fonts.find(row.substr(0, row.find(' ')));
-  ASSERT_NE(at, std::string::npos) << fonts;
-  std::string line = fonts.substr(at, fonts.find('\n', at) - at);
-  EXPECT_NE(line.find(row.substr(row.find(' '))), std::string::npos) << fonts;
+  EXPECT_NE(FontRow(fonts, row.substr(0, row.find(' '))).find(row.substr(row.find(' '))), std::string::npos)
+      << fonts;
   if (GetParam().whole_program) {
     // Every glyph of the face is in the program, outlines included.
     std::string counts = pptest::RunCommand({"/usr/bin/python3", "-c",

@@ -177,15 +177,9 @@ TEST(ListedFonts, EveryStyleOfAListedFamilyIsEmbeddedAndAnUnlistedFamilyIsNot) {
   ASSERT_EQ(doc.Close(), 0);
   pptest::ExpectValidPdf(doc.path());
   std::string fonts = doc.PdfFonts();
-  for (const StyleCase& s : styles) {
-    size_t at = fonts.find(std::string("+") + s.ps_name + " ");
-    ASSERT_NE(at, std::string::npos) << s.ps_name << "\n" << fonts;
-    std::string line = fonts.substr(at, fonts.find('\n', at) - at);
-    EXPECT_NE(line.find("yes yes"), std::string::npos) << line;
-  }
-  size_t at = fonts.find("LiberationSerif");
-  ASSERT_NE(at, std::string::npos) << fonts;
-  EXPECT_NE(fonts.substr(at, fonts.find('\n', at) - at).find(" no "), std::string::npos) << fonts;
+  for (const StyleCase& s : styles)
+    EXPECT_NE(FontRow(fonts, std::string("+") + s.ps_name + " ").find("yes yes"), std::string::npos) << fonts;
+  EXPECT_NE(FontRow(fonts, "LiberationSerif").find(" no "), std::string::npos) << fonts;
 }
 
 }  // namespace

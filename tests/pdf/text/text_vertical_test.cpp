@@ -43,16 +43,21 @@ std::pair<int, int> InkColumns(const std::string& pgm) {
   return {left, right};
 }
 
+// A column of `text` in IPA Gothic at x = 300 from `top` down, written and checked.
+void WriteColumn(TextDocumentFile& doc, float size, const std::u16string& text, float top) {
+  FontRequest r = Request(u"IPAGothic", size);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_SetWriteDirect(doc.h, 1, 0), 0);
+  ShowByCharacter(doc.h, text, 300, top, true);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+}
+
 class NarrowInColumnTest : public testing::TestWithParam<int32_t> {};
 
 TEST_P(NarrowInColumnTest, NarrowCharactersAreTurnedInTheHorizontalFormAndStayInTheColumn) {
   TextDocumentFile doc(GetParam());
-  FontRequest r = Request(u"IPAGothic", 20);
-  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
-  ASSERT_EQ(pl_SetWriteDirect(doc.h, 1, 0), 0);
-  ShowByCharacter(doc.h, u"縦Ab書ｶﾅ字", 300, 760, true);
-  ASSERT_EQ(doc.Close(), 0);
-  pptest::ExpectValidPdf(doc.path());
+  ASSERT_NO_FATAL_FAILURE(WriteColumn(doc, 20, u"縦Ab書ｶﾅ字", 760));
   std::string fonts = doc.PdfFonts();
   // Wide characters in the vertical form, Latin and half-width katakana in the horizontal one.
   EXPECT_NE(fonts.find("-V "), std::string::npos) << fonts;
@@ -82,12 +87,7 @@ class VerticalMetricsTest : public testing::TestWithParam<int32_t> {};
 
 TEST_P(VerticalMetricsTest, VerticalFormCarriesItsOriginAndAdvanceAsDW2) {
   TextDocumentFile doc(GetParam());
-  FontRequest r = Request(u"IPAGothic", 14);
-  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
-  ASSERT_EQ(pl_SetWriteDirect(doc.h, 1, 0), 0);
-  ShowByCharacter(doc.h, u"縦書き", 300, 700, true);
-  ASSERT_EQ(doc.Close(), 0);
-  pptest::ExpectValidPdf(doc.path());
+  ASSERT_NO_FATAL_FAILURE(WriteColumn(doc, 14, u"縦書き", 700));
   std::string metrics = pptest::RunCommand({"/usr/bin/python3", "-c",
                                             "import pikepdf,sys\npdf=pikepdf.open(sys.argv[1])\n"
                                             "for k,f in pdf.pages[0].Resources.Font.items():\n"
