@@ -247,7 +247,9 @@ std::vector<PageCase> WriteShadingDocument(const std::string& path, int32_t leve
     EXPECT_EQ(pl_SetPattern(h, coloured_pattern, 16, nullptr), 0);  // written again
     FillRect(h, 0, 50, 100, 50);
   });
-  page({"uncoloured tiling", {{5, 50, kBlue}, {30, 50, kWhite}, {45, 10, kBlue}, {75, 90, kWhite}}}, [&] {
+  const std::vector<Probe> uncoloured_tiles = {
+      {5, 10, kBlue}, {30, 30, kWhite}, {45, 10, kBlue}, {5, 90, kRed}, {75, 90, kWhite}};
+  page({"uncoloured tiling", uncoloured_tiles}, [&] {
     // Defined inside the page: the left half of each cell, painted in the colour given
     // at selection; the matrix doubles the cell to 40 x 40.
     TilingParams uncoloured{2, 1, {0, 0, 20, 20}, 20, 20, 1, {2, 0, 0, 2, 0, 0}, nullptr};
@@ -256,9 +258,12 @@ std::vector<PageCase> WriteShadingDocument(const std::string& path, int32_t leve
     int32_t id = 0;
     EXPECT_EQ(pl_EndPattern1(h, &uncoloured, &id), 0);
     EXPECT_EQ(pl_SetColorSpace(h, rgb_pattern_space, 18), 0);
-    ColorValues blue{0, {0, 0, 1, 0}};
+    ColorValues blue{0, {0, 0, 1, 0}}, red{0, {1, 0, 0, 0}};
     EXPECT_EQ(pl_SetPattern(h, id, 16, &blue), 0);
-    FillRect(h, 0, 0, 100, 100);
+    EXPECT_EQ(pl_SetPattern(h, id, 16, &blue), 0);  // in force: not written
+    FillRect(h, 0, 0, 100, 50);
+    EXPECT_EQ(pl_SetPattern(h, id, 16, &red), 0);
+    FillRect(h, 0, 50, 100, 50);
   });
   page({"form with sh and a pattern over the same shading", {{50, 50, kRed}, {50, 95, kBlue}}}, [&] {
     EXPECT_EQ(pl_BgnForm(h, 0, 0, 100, 100), 0);
@@ -320,14 +325,15 @@ cells = pdf.pages[9].Resources.Pattern
 print([filters(cells[k]) for k in cells.keys()])
 shading_page = pdf.pages[7].Resources
 print('/Shading' in shading_page, list(shading_page.Pattern.keys()))
-ops = [str(op) for _, op in pikepdf.parse_content_stream(pdf.pages[8])]
-print(ops.count('scn'))
+for index in (8, 9):
+    ops = [str(op) for _, op in pikepdf.parse_content_stream(pdf.pages[index])]
+    print(ops.count('scn'))
 )", pdf});
   // Seven shading pages and the pattern's own shading; the unused one is not written.
   // Compressed and ASCII85-encoded at PDF 1.5: the mesh and the tiling cell too.
   EXPECT_EQ(r.out,
             "[1, 2, 2, 3, 4, 5, 6, 7]\nTrue False\n/ASCII85Decode /FlateDecode 2 24\n"
-            "['/ASCII85Decode /FlateDecode']\nFalse ['/PAT1']\n2\n")
+            "['/ASCII85Decode /FlateDecode']\nFalse ['/PAT1']\n2\n2\n")
       << r.err;
 }
 
