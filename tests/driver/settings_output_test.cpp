@@ -101,4 +101,23 @@ TEST_F(SettingsOutput, SecuritySettingsGiveTheirPermissions) {
   }
 }
 
+TEST_F(SettingsOutput, UserPasswordIsNeededToOpenTheDocument) {
+  CurrentSettingsWriter w;
+  w.Int(0x008, 1);
+  w.Text(0x0D8, u"user-secret");
+  w.Text(0x0E0, u"owner-secret");
+  w.Int(0x0E8, 1);
+  const std::string pdf = PrintWith(w);
+  ASSERT_TRUE(pptest::FileExists(pdf));
+  EXPECT_NE(pptest::RunCommand({"qpdf", "--check", pdf}).exit_code, 0);
+  const std::string shown =
+      pptest::RunCommand({"qpdf", "--password=user-secret", "--show-encryption", pdf}).out;
+  EXPECT_NE(shown.find("Supplied password is user password"), std::string::npos) << shown;
+  EXPECT_NE(pptest::RunCommand({"qpdf", "--password=owner-secret", "--show-encryption", pdf})
+                .out.find("Supplied password is owner password"),
+            std::string::npos);
+  pptest::ExpectValidPdf(pdf, "user-secret");
+  std::remove(pdf.c_str());
+}
+
 }  // namespace
