@@ -357,8 +357,9 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
       if (ErrorCode rc = IdentitySelector(ctx, ri, &selector)) return rc;
       if (ErrorCode rc = SelectFont(ctx, false, selector, 0, mode, forced)) return rc;
     }
-    if (place_segments && s > 0) MoveTextTo(*CurrentTextState(ctx), seg.start[0], seg.start[1]);
-    if (ErrorCode rc = WriteSegmentStrings(ctx, seg, mode)) return rc;
+    if (place_segments) MoveTextTo(*CurrentTextState(ctx), seg.start[0], seg.start[1]);
+    // The EUDC face is selected for Unicode text: its characters are encoded as such.
+    if (ErrorCode rc = WriteSegmentStrings(ctx, seg, seg.form == FormClass::kEudc ? kTextUnicode : mode)) return rc;
     if (seg.form == FormClass::kEudc) {
       if (ErrorCode rc = SelectRequestAgain(ctx, saved, mode)) return rc;
     } else if (seg.form == FormClass::kIdentity) {

@@ -65,6 +65,18 @@ TEST_P(EudcTextTest, EudcCharacterIsMeasuredAndShownInTheLinkedFont) {
 INSTANTIATE_TEST_SUITE_P(Forms, EudcTextTest,
                          testing::Values(EudcCase{1, 0}, EudcCase{0, 0}, EudcCase{1, 1}));
 
+TEST(EudcText, DisplayStringWithClustersKeepsTheEudcCharactersText) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"IPAGothic", 20);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  const ClusterRecord clusters[] = {{0, 0}, {1, 1}, {2, 2}};
+  ASSERT_EQ(pl_ShowTextU2(doc.h, u"日\uEF00本", u"日\uEF00本", 3, clusters), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+  EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext", "-raw"})), "日\xee\xbc\x80本");
+}
+
 TEST(EudcText, CharacterOutsideEveryFontIsStillShownWithTheFontsMissingGlyph) {
   TextDocumentFile doc(1);
   FontRequest r = Request(u"IPAGothic", 20);
