@@ -1,5 +1,8 @@
 #include "text/eudc_switch.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/document_context.h"
 #include "text/font_selection.h"
 #include "text/text_document.h"
