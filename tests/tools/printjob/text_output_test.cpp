@@ -178,6 +178,27 @@ TEST(TextOutput, WebAddressesBecomeBlueUnderlinedLinksOverTheirCharacters) {
   EXPECT_FALSE(after.count("0000FF"));
 }
 
+TEST(TextOutput, TextAfterALinkReturnsToItsItalicFont) {
+  pptest::TempDir dir;
+  const std::string job = WriteJob(dir, std::string("font ") + kDejaVu + " 100 italic\ntext 600 700 See www.a.org now");
+  const auto run = RunJob(dir, MakeProduct(dir, false), job);
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  // The font of each text-showing run in the page's content, in order.
+  const auto fonts = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import sys, pikepdf\n"
+       "pdf = pikepdf.open(sys.argv[1])\n"
+       "page = pdf.pages[0]\n"
+       "font = None\n"
+       "for operands, op in pikepdf.parse_content_stream(page):\n"
+       "    if str(op) == 'Tf': font = str(page.Resources.Font[operands[0]].BaseFont).split('+')[-1]\n"
+       "    if str(op) in ('Tj', 'TJ'): print(font)\n",
+       run.pdf});
+  EXPECT_EQ(Lines(fonts.out), (std::vector<std::string>{"DejaVuSans-Oblique", "DejaVuSans", "DejaVuSans-Oblique"}))
+      << fonts.out << fonts.err;
+}
+
 TEST(TextOutput, LinksAreMadeInUprightTextOnly) {
   pptest::TempDir dir;
   const std::string job = WriteJob(dir, std::string("font ") + kDejaVu +
