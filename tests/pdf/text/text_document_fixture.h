@@ -106,4 +106,18 @@ inline void ShowByCharacter(PL_HANDLE h, const std::u16string& text, float x, fl
   }
 }
 
+// Shows `text` in `face` at `size` character by character from (x, y), across or down
+// the column, then closes the document and checks it.
+inline void WriteText(TextDocumentFile& doc, const std::u16string& face, float size, const std::u16string& text,
+                      float x, float y, bool vertical = false) {
+  FontRequest r = Request(face, size);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  if (vertical) {
+    ASSERT_EQ(pl_SetWriteDirect(doc.h, 1, 0), 0);
+  }
+  ShowByCharacter(doc.h, text, x, y, vertical);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+}
+
 }  // namespace docforge::test

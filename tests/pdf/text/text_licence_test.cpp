@@ -49,11 +49,7 @@ class LicenceTest : public testing::TestWithParam<LicenceCase> {};
 
 TEST_P(LicenceTest, LicenceBitsDecideWholeSubsetOrNoProgram) {
   TextDocumentFile doc(1);
-  FontRequest r = Request(GetParam().face, 14);
-  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
-  ShowByCharacter(doc.h, u"Licence", 72, 700);
-  ASSERT_EQ(doc.Close(), 0);
-  pptest::ExpectValidPdf(doc.path());
+  ASSERT_NO_FATAL_FAILURE(WriteText(doc, GetParam().face, 14, u"Licence", 72, 700));
   EXPECT_NE(doc.PdfToText().find("Licence"), std::string::npos);
   std::string fonts = doc.PdfFonts();
   std::string row = GetParam().pdffonts_row;

@@ -25,11 +25,7 @@ class LatinSubsetTest : public testing::TestWithParam<LatinCase> {};
 
 TEST_P(LatinSubsetTest, CharacterByCharacterTextBecomesOneTjRunOfAnEmbeddedSubset) {
   TextDocumentFile doc(1);
-  FontRequest r = Request(GetParam().face, 12);
-  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
-  ShowByCharacter(doc.h, u"Hello, World: 0000 1111", 72, 700);
-  ASSERT_EQ(doc.Close(), 0);
-  pptest::ExpectValidPdf(doc.path());
+  ASSERT_NO_FATAL_FAILURE(WriteText(doc, GetParam().face, 12, u"Hello, World: 0000 1111", 72, 700));
   EXPECT_EQ(Squeeze(doc.PdfToText()), "Hello, World: 0000 1111");
   std::string fonts = doc.PdfFonts();
   EXPECT_NE(fonts.find(std::string("+") + GetParam().ps_name), std::string::npos) << fonts;

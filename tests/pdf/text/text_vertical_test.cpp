@@ -43,21 +43,11 @@ std::pair<int, int> InkColumns(const std::string& pgm) {
   return {left, right};
 }
 
-// A column of `text` in IPA Gothic at x = 300 from `top` down, written and checked.
-void WriteColumn(TextDocumentFile& doc, float size, const std::u16string& text, float top) {
-  FontRequest r = Request(u"IPAGothic", size);
-  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
-  ASSERT_EQ(pl_SetWriteDirect(doc.h, 1, 0), 0);
-  ShowByCharacter(doc.h, text, 300, top, true);
-  ASSERT_EQ(doc.Close(), 0);
-  pptest::ExpectValidPdf(doc.path());
-}
-
 class NarrowInColumnTest : public testing::TestWithParam<int32_t> {};
 
 TEST_P(NarrowInColumnTest, NarrowCharactersAreTurnedInTheHorizontalFormAndStayInTheColumn) {
   TextDocumentFile doc(GetParam());
-  ASSERT_NO_FATAL_FAILURE(WriteColumn(doc, 20, u"縦Ab書ｶﾅ字", 760));
+  ASSERT_NO_FATAL_FAILURE(WriteText(doc, u"IPAGothic", 20, u"縦Ab書ｶﾅ字", 300, 760, true));
   std::string fonts = doc.PdfFonts();
   // Wide characters in the vertical form, Latin and half-width katakana in the horizontal one.
   EXPECT_NE(fonts.find("-V "), std::string::npos) << fonts;
@@ -87,7 +77,7 @@ class VerticalMetricsTest : public testing::TestWithParam<int32_t> {};
 
 TEST_P(VerticalMetricsTest, VerticalFormCarriesItsOriginAndAdvanceAsDW2) {
   TextDocumentFile doc(GetParam());
-  ASSERT_NO_FATAL_FAILURE(WriteColumn(doc, 14, u"縦書き", 700));
+  ASSERT_NO_FATAL_FAILURE(WriteText(doc, u"IPAGothic", 14, u"縦書き", 300, 700, true));
   std::string metrics = pptest::RunCommand({"/usr/bin/python3", "-c",
                                             "import pikepdf,sys\npdf=pikepdf.open(sys.argv[1])\n"
                                             "for k,f in pdf.pages[0].Resources.Font.items():\n"
