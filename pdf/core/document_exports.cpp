@@ -37,8 +37,9 @@ ErrorCode OpenDocument(DocumentContext& ctx, const char* path, uint8_t flags, fl
 
 // Everything pending, in the order the file needs it, then the document's tail.
 ErrorCode WriteDocumentBody(DocumentContext& ctx) {
-  // A page or a nested Pages node still open would give a wrong tree.
-  if (ctx.page_open || !ctx.pages || ctx.pages->parent) return RecordCodeError(ctx, kEmptyPointer);
+  // A page, a nested Pages node or a definition still open would give a wrong file.
+  if (ctx.page_open || !ctx.pages || ctx.pages->parent || (ctx.flags & kInsideDefinition))
+    return RecordCodeError(ctx, kEmptyPointer);
   // Readers refuse a page tree without pages; one blank page of the document's size
   // keeps the file valid.
   if (ctx.page_count == 0) {

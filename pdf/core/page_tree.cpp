@@ -164,7 +164,9 @@ ErrorCode CreatePage(DocumentContext& ctx) {
 }
 
 ErrorCode ClosePage(DocumentContext& ctx, bool keep_annotations) {
-  if (!ctx.page_open) return RecordCodeError(ctx, kEmptyPointer);
+  // A form or pattern cell still being defined would lose its content and leave the
+  // page's stream unfinished.
+  if (!ctx.page_open || (ctx.flags & kInsideDefinition)) return RecordCodeError(ctx, kEmptyPointer);
   PageState& page = ctx.page;
   ErrorCode rc = CloseContentStream(ctx, /*final=*/true);
   if (rc == kOk) rc = ctx.interactive->WritePageAnnots(ctx);

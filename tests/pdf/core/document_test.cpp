@@ -308,6 +308,14 @@ TEST(DocumentWriter, FailedOpenLeavesAnExistingPathAlone) {
   EXPECT_EQ(pptest::RunCommand({"test", "-d", existing}).exit_code, 0);
 }
 
+TilingParams OneCellPattern() {
+  TilingParams cell{};
+  cell.paintType = 1;
+  cell.tilingType = 1;
+  cell.bbox[2] = cell.bbox[3] = cell.xStep = cell.yStep = 10;
+  return cell;
+}
+
 TEST(DocumentWriter, MisuseGivesACodeAndNeverAWrongFile) {
   pptest::TempDir dir;
   struct Case {
@@ -323,6 +331,28 @@ TEST(DocumentWriter, MisuseGivesACodeAndNeverAWrongFile) {
       {"close_page_without_page", [](PL_HANDLE d) { return pl_ClosePage(d, 0); }, 3027},
       {"close_with_page_open", [](PL_HANDLE d) { pl_CreatePage(d); return pl_ClosePdf(d); }, 3027},
       {"close_with_node_open", [](PL_HANDLE d) { pl_CreatePages(d); return pl_ClosePdf(d); }, 3027},
+      {"close_page_in_form",
+       [](PL_HANDLE d) {
+         pl_CreatePage(d);
+         pl_BgnForm(d, 0, 0, 50, 50);
+         return pl_ClosePage(d, 0);
+       },
+       3027},
+      {"close_page_in_pattern_cell",
+       [](PL_HANDLE d) {
+         pl_CreatePage(d);
+         TilingParams cell = OneCellPattern();
+         pl_BgnPattern1(d, &cell);
+         return pl_ClosePage(d, 0);
+       },
+       3027},
+      {"close_in_pattern_cell",
+       [](PL_HANDLE d) {
+         TilingParams cell = OneCellPattern();
+         pl_BgnPattern1(d, &cell);
+         return pl_ClosePdf(d);
+       },
+       3027},
   };
   for (const Case& c : cases) {
     std::string path = dir.file(std::string(c.name) + ".pdf");
