@@ -29,9 +29,10 @@ struct SetMember {
   const char* file;
   bool system;
 };
-constexpr std::array<SetMember, 9> kLibrarySet{{
+constexpr std::array<SetMember, 10> kLibrarySet{{
     {"librktsetup.so", false},
     {"librktlink.so", false},
+    {"liblzwkit.so", false},
     {"libimagewell.so", false},
     {"libcmapstore.so", false},
     {PB_ICU("icudata"), true},
