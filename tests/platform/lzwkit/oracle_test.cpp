@@ -25,11 +25,11 @@ class LzwOracle : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new pptest::TempDir;
+    samples_ = new std::vector<Sample>;
     const auto run = pptest::RunCommand(
         {"/usr/bin/python3", pptest::SourcePath("tests/platform/lzwkit/lzw_samples.py"), dir_->path()});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     std::istringstream lines(run.out);
-    samples_ = new std::vector<Sample>;
     Sample s;
     int streams = 0;
     while (lines >> s.kind >> s.name >> streams >> s.min_code_size) {
@@ -72,6 +72,7 @@ TEST_F(LzwOracle, DecodesWhatIndependentEncodersWrote) {
 }
 
 TEST_F(LzwOracle, DecodesInPlaceWhenInputAndOutputAreOneString) {
+  ASSERT_FALSE(samples_->empty());
   const Sample& s = samples_->front();
   ASSERT_EQ(s.name, "tiff_noise");
   std::string data = s.streams.front();
