@@ -65,7 +65,9 @@ class CodeTable {
   bool full() const { return next_ == kTableSize; }
   unsigned clear_code() const { return literals_; }
   unsigned end_code() const { return literals_ + 1; }
-  bool Defined(unsigned code) const { return code < literals_ || (code >= literals_ + 2 && code < next_); }
+  bool Defined(unsigned code) const {
+    return code < literals_ || (code >= literals_ + 2 && code < next_);
+  }
   uint8_t First(unsigned code) const { return first_[code]; }
 
   void Add(unsigned prefix, uint8_t byte) {
@@ -79,7 +81,8 @@ class CodeTable {
   void Append(unsigned code, std::string& out) const {
     const size_t start = out.size();
     out.resize(start + length_[code]);
-    for (size_t at = out.size(); at > start; code = prefix_[code]) out[--at] = static_cast<char>(last_[code]);
+    for (size_t at = out.size(); at > start; code = prefix_[code])
+      out[--at] = static_cast<char>(last_[code]);
   }
 
  private:
@@ -93,7 +96,8 @@ class CodeTable {
 
 int Width(const CodeTable& table, const LzwVariant& variant) {
   int width = variant.min_code_size + 1;
-  while (width < kMaxWidth && table.next() + unsigned(variant.early_change) >= (1u << width)) ++width;
+  while (width < kMaxWidth && table.next() + unsigned(variant.early_change) >= (1u << width))
+    ++width;
   return width;
 }
 

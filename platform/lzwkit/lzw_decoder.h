@@ -15,7 +15,7 @@ enum class BitOrder { kMostSignificantFirst, kLeastSignificantFirst };
 struct LzwVariant {
   int min_code_size;  // bits of a literal; the clear code is 1 << min_code_size
   BitOrder order;
-  int early_change;   // 1: the width grows one code before the table needs it
+  int early_change;  // 1: the width grows one code before the table needs it
 };
 
 constexpr LzwVariant kPdfLzw{8, BitOrder::kMostSignificantFirst, 1};

@@ -1,9 +1,9 @@
 """Writes LZW samples made by independent encoders into the folder given as argv[1]:
 the strips of TIFF files Pillow writes with LZW compression (the PDF flavour of LZW),
 and the image data of GIF files written by Pillow (always 8-bit codes) and by giflib
-(through ctypes, with the minimum code size its colour map gives). For each sample it writes <name>.<i>.lzw
-per encoded stream and <name>.raw with the bytes the streams decode to, and prints one
-line "<kind> <name> <streams> <min-code-size>"."""
+(through ctypes, with the minimum code size its colour map gives). For each sample it
+writes <name>.<i>.lzw per encoded stream and <name>.raw with the bytes the streams
+decode to, and prints one line "<kind> <name> <streams> <min-code-size>"."""
 import ctypes
 import io
 import os
@@ -107,7 +107,8 @@ giflib.GifMakeMapObject.restype = ctypes.c_void_p
 giflib.GifMakeMapObject.argtypes = [ctypes.c_int, ctypes.c_void_p]
 giflib.GifFreeMapObject.argtypes = [ctypes.c_void_p]
 giflib.EGifPutScreenDesc.argtypes = [ctypes.c_void_p] + [ctypes.c_int] * 4 + [ctypes.c_void_p]
-giflib.EGifPutImageDesc.argtypes = [ctypes.c_void_p] + [ctypes.c_int] * 4 + [ctypes.c_bool, ctypes.c_void_p]
+giflib.EGifPutImageDesc.argtypes = (
+    [ctypes.c_void_p] + [ctypes.c_int] * 4 + [ctypes.c_bool, ctypes.c_void_p])
 giflib.EGifPutLine.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 giflib.EGifCloseFile.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int)]
 
@@ -130,7 +131,8 @@ def giflib_gif(name, colours, width, height, pixels):
     write("gif", name, [data], bytes(pixels), min_code_size)
 
 
-giflib_gif("giflib_two_colours", 2, 50, 40, [(x * x + y) // 3 % 2 for y in range(40) for x in range(50)])
+giflib_gif("giflib_two_colours", 2, 50, 40,
+           [(x * x + y) // 3 % 2 for y in range(40) for x in range(50)])
 giflib_gif("giflib_four_colours", 4, 64, 64, [rng.randrange(4) for _ in range(64 * 64)])
 giflib_gif("giflib_sixteen_colours", 16, 150, 100, [rng.randrange(16) for _ in range(150 * 100)])
 giflib_gif("giflib_128_colours", 128, 100, 100, [rng.randrange(128) for _ in range(100 * 100)])

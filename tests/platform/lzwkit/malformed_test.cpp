@@ -21,7 +21,9 @@ std::vector<Code> Nine(std::vector<unsigned> values) {
   return codes;
 }
 
-std::string Pdf(std::vector<unsigned> values) { return PackCodes(Nine(values), BitOrder::kMsbFirst); }
+std::string Pdf(std::vector<unsigned> values) {
+  return PackCodes(Nine(values), BitOrder::kMsbFirst);
+}
 
 struct PdfCase {
   const char* what;
@@ -60,7 +62,10 @@ TEST(LzwGifData, EdgeCasesAndArguments) {
     int result;
   };
   const GifCase cases[] = {
-      {"two-bit codes, code defined by its own step", 2, {{4, 3}, {1, 3}, {6, 3}, {5, 3}}, "\1\1\1",
+      {"two-bit codes, code defined by its own step",
+       2,
+       {{4, 3}, {1, 3}, {6, 3}, {5, 3}},
+       "\1\1\1",
        LZWKIT_OK},
       {"code beyond the table", 2, {{1, 3}, {7, 3}, {5, 3}}, "\1", LZWKIT_INVALID_CODE},
       {"seven-bit literals", 7, {{128, 8}, {100, 8}, {127, 8}, {129, 8}}, "\x64\x7f", LZWKIT_OK},
@@ -98,9 +103,13 @@ TEST(LzwFullTable, KeepsTwelveBitCodesWithoutAddingEntries) {
     int (*decode)(const std::string&, std::string&);
   };
   const Flavour flavours[] = {
-      {"pdf", BitOrder::kMsbFirst, {254, 766, 1790},
+      {"pdf",
+       BitOrder::kMsbFirst,
+       {254, 766, 1790},
        [](const std::string& in, std::string& out) { return DecodePdfData(&in, &out); }},
-      {"gif", BitOrder::kLsbFirst, {255, 767, 1791},
+      {"gif",
+       BitOrder::kLsbFirst,
+       {255, 767, 1791},
        [](const std::string& in, std::string& out) { return DecodeGifData(&in, &out, 8); }},
   };
   constexpr size_t kLiterals = 4096 - 258 + 1;  // the last one adds entry 4095

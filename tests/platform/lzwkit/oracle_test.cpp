@@ -26,8 +26,9 @@ class LzwOracle : public testing::Test {
   static void SetUpTestSuite() {
     dir_ = new pptest::TempDir;
     samples_ = new std::vector<Sample>;
-    const auto run = pptest::RunCommand(
-        {"/usr/bin/python3", pptest::SourcePath("tests/platform/lzwkit/lzw_samples.py"), dir_->path()});
+    const auto run = pptest::RunCommand({"/usr/bin/python3",
+                                         pptest::SourcePath("tests/platform/lzwkit/lzw_samples.py"),
+                                         dir_->path()});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     std::istringstream lines(run.out);
     Sample s;
@@ -35,7 +36,8 @@ class LzwOracle : public testing::Test {
     while (lines >> s.kind >> s.name >> streams >> s.min_code_size) {
       s.streams.clear();
       for (int i = 0; i < streams; ++i)
-        s.streams.push_back(pptest::ReadFileBytes(dir_->file(s.name + "." + std::to_string(i) + ".lzw")));
+        s.streams.push_back(
+            pptest::ReadFileBytes(dir_->file(s.name + "." + std::to_string(i) + ".lzw")));
       s.raw = pptest::ReadFileBytes(dir_->file(s.name + ".raw"));
       samples_->push_back(s);
     }
@@ -96,7 +98,8 @@ TEST_F(LzwOracle, TruncatedStreamYieldsAPrefixOfTheData) {
 
 // The page reader binds both exports by name from the product folder.
 TEST(LzwKitLibrary, ExportsBothDecodersByName) {
-  void* lib = dlopen((std::string(PP_PRODUCT_DIR) + "/liblzwkit.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* lib =
+      dlopen((std::string(PP_PRODUCT_DIR) + "/liblzwkit.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
   auto pdf = reinterpret_cast<LzwKitDecodePdfFn>(dlsym(lib, "DecodePdfData"));
   auto gif = reinterpret_cast<LzwKitDecodeGifFn>(dlsym(lib, "DecodeGifData"));
