@@ -89,11 +89,17 @@ ErrorCode OutPrintf(DocumentContext& ctx, const char* format, ...) {
 
 ErrorCode DeflateBegin(DocumentContext& ctx) {
   DeflateState& d = ctx.deflate;
-  if (d.initialised) deflateEnd(&d.zs);
-  d.zs = z_stream{};
-  d.initialised = false;
-  if (deflateInit(&d.zs, 9) != Z_OK) return RecordCodeError(ctx, kFlateCompression);
-  d.initialised = true;
+  // One compressor serves every stream of the document: resetting it gives the same
+  // bytes as a new one without allocating and freeing its quarter-megabyte of tables.
+  if (d.initialised && deflateReset(&d.zs) != Z_OK) {
+    deflateEnd(&d.zs);
+    d.initialised = false;
+  }
+  if (!d.initialised) {
+    d.zs = z_stream{};
+    if (deflateInit(&d.zs, 9) != Z_OK) return RecordCodeError(ctx, kFlateCompression);
+    d.initialised = true;
+  }
   d.zs.next_out = d.out;
   d.zs.avail_out = kDeflateBlock;
   d.in_fill = 0;
@@ -155,10 +161,11 @@ ErrorCode DeflateEnd(DocumentContext& ctx) {
     rc = RunDeflate(ctx, Z_FINISH);
   }
   if (rc == kOk) rc = WriteDeflatedChunk(ctx, d.out, kDeflateBlock - d.zs.avail_out, true);
-  int end = deflateEnd(&d.zs);
-  d.initialised = false;
-  if (rc != kOk) return rc;
-  if (end != Z_OK) return RecordCodeError(ctx, kFlateCompression);
+  if (rc != kOk) {
+    deflateEnd(&d.zs);
+    d.initialised = false;
+    return rc;
+  }
   ctx.flags &= ~kFlateActive;
   return kOk;
 }

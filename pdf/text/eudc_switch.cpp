@@ -13,7 +13,8 @@ namespace docforge {
 ErrorCode CheckGlyph(DocumentContext& ctx, int32_t record, char16_t c, bool* served_by_eudc, EudcFace* face) {
   *served_by_eudc = false;
   if (record < 0) return kOk;
-  FontKey key = Text(ctx).fonts[static_cast<size_t>(record)].font_key;
+  // The font service calls below add no font record, so the key stays in place.
+  const FontKey& key = Text(ctx).fonts[static_cast<size_t>(record)].font_key;
   zuf::CFS_FontInfo* info = nullptr;
   if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
   int presence = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cmapstore.h"
@@ -40,14 +41,22 @@ enum Language : int32_t {
 enum TextMode : int32_t { kTextUnicode = 0, kTextClusters = 1, kTextGlyphs = 2 };
 
 // The face a CFS_FontInfo serves.
+// The same key over a borrowed name, so that a lookup builds no string.
+struct FontKeyView {
+  std::u16string_view name;
+  int32_t weight = 0;
+  uint8_t italic = 0;
+};
 struct FontKey {
   std::u16string name;
   int32_t weight = 0;
   uint8_t italic = 0;
+  operator FontKeyView() const { return {name, weight, italic}; }
 };
-bool FontKeyLess(const FontKey& a, const FontKey& b);
+bool FontKeyLess(FontKeyView a, FontKeyView b);
 struct FontKeyOrder {
-  bool operator()(const FontKey& a, const FontKey& b) const { return FontKeyLess(a, b); }
+  using is_transparent = void;
+  bool operator()(FontKeyView a, FontKeyView b) const { return FontKeyLess(a, b); }
 };
 
 struct EncodingRecord {

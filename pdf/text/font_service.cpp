@@ -1,5 +1,8 @@
 #include "text/font_service.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <new>
 
 #include "core/document_context.h"
@@ -26,13 +29,15 @@ ErrorCode Fail(DocumentContext& ctx, ErrorCode code, std::u16string_view name, z
 
 }  // namespace
 
-bool FontKeyLess(const FontKey& a, const FontKey& b) {
-  // Raw bytes of the names over the shorter length, the shorter name first.
+bool FontKeyLess(FontKeyView a, FontKeyView b) {
+  // Raw bytes of the names over the shorter length, the shorter name first; only the
+  // first differing unit decides, and equal names (the usual case) are skipped at once.
   size_t n = std::min(a.name.size(), b.name.size());
-  for (size_t i = 0; i < n; ++i) {
-    uint8_t al = a.name[i] & 0xFF, bl = b.name[i] & 0xFF, ah = a.name[i] >> 8, bh = b.name[i] >> 8;
+  if (n > 0 && std::memcmp(a.name.data(), b.name.data(), n * sizeof(char16_t)) != 0) {
+    auto [ia, ib] = std::mismatch(a.name.begin(), a.name.begin() + static_cast<std::ptrdiff_t>(n), b.name.begin());
+    uint8_t al = *ia & 0xFF, bl = *ib & 0xFF;
     if (al != bl) return al < bl;
-    if (ah != bh) return ah < bh;
+    return (*ia >> 8) < (*ib >> 8);
   }
   if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
   if (a.weight != b.weight) return a.weight < b.weight;
@@ -53,12 +58,12 @@ ErrorCode ReportFontError(DocumentContext& ctx, ErrorCode code, std::u16string_v
 ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
                             zuf::CFS_FontInfo** out) {
   TextDocument& doc = Text(ctx);
-  FontKey key{std::u16string(name), weight, static_cast<uint8_t>(italic ? 1 : 0)};
-  auto it = doc.font_infos.find(key);
+  auto it = doc.font_infos.find(FontKeyView{name, weight, static_cast<uint8_t>(italic ? 1 : 0)});
   if (it != doc.font_infos.end()) {
     *out = it->second.get();
     return kOk;
   }
+  FontKey key{std::u16string(name), weight, static_cast<uint8_t>(italic ? 1 : 0)};
   FontInfoPtr info(new (std::nothrow) zuf::CFS_FontInfo(nullptr));
   if (!info) return kMemoryNotEnough;
   int rc = info->FS_CreateFont(key.name.c_str(), weight, italic);

@@ -28,7 +28,8 @@ ErrorCode MeasureChar(DocumentContext& ctx, int32_t ri, char16_t c, bool vertica
     return kOk;
   }
   zuf::CFS_FontInfo* info = nullptr;
-  FontKey key = r->font_key;
+  // The font service and CMap calls below add no font record, so the key stays in place.
+  const FontKey& key = r->font_key;
   if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
   r = &doc.fonts[static_cast<size_t>(ri)];
   uint16_t w = 0;
