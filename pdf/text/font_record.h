@@ -40,13 +40,13 @@ enum Language : int32_t {
 // Text modes of the showing operations and font forms.
 enum TextMode : int32_t { kTextUnicode = 0, kTextClusters = 1, kTextGlyphs = 2 };
 
-// The face a CFS_FontInfo serves.
-// The same key over a borrowed name, so that a lookup builds no string.
+// A face's key over a borrowed name, so that a cache lookup builds no string.
 struct FontKeyView {
   std::u16string_view name;
   int32_t weight = 0;
   uint8_t italic = 0;
 };
+// The face a CFS_FontInfo serves.
 struct FontKey {
   std::u16string name;
   int32_t weight = 0;
