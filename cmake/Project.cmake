@@ -23,7 +23,10 @@ function(pp_shared_library name)
     target_compile_definitions(${name} PRIVATE ${A_EXPORT_MACRO}_BUILD=1)
   endif()
   target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
-  set_target_properties(${name} PROPERTIES LINK_FLAGS "-Wl,--no-undefined")
+  # clang's sanitizer runtime reaches shared libraries only through the program.
+  if(NOT PP_FUZZ)
+    set_target_properties(${name} PROPERTIES LINK_FLAGS "-Wl,--no-undefined")
+  endif()
 endfunction()
 
 # pp_test(name SOURCES ... [LIBS ...]): a GoogleTest program registered with CTest.
