@@ -1,5 +1,13 @@
 # Shared build helpers for every folder of the project.
 
+# Shared libraries must resolve every symbol they use, except under the fuzz build,
+# where clang's sanitizer runtime reaches them only through the program.
+if(PP_FUZZ)
+  set(PP_NO_UNDEFINED "")
+else()
+  set(PP_NO_UNDEFINED "-Wl,--no-undefined")
+endif()
+
 # Adds every immediate subfolder of `parent` that has a CMakeLists.txt.
 function(pp_add_subdirectories parent)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${parent}
@@ -23,10 +31,7 @@ function(pp_shared_library name)
     target_compile_definitions(${name} PRIVATE ${A_EXPORT_MACRO}_BUILD=1)
   endif()
   target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
-  # clang's sanitizer runtime reaches shared libraries only through the program.
-  if(NOT PP_FUZZ)
-    set_target_properties(${name} PROPERTIES LINK_FLAGS "-Wl,--no-undefined")
-  endif()
+  set_target_properties(${name} PROPERTIES LINK_FLAGS "${PP_NO_UNDEFINED}")
 endfunction()
 
 # pp_test(name SOURCES ... [LIBS ...]): a GoogleTest program registered with CTest.
@@ -61,5 +66,5 @@ function(pp_archive_library name)
   add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_objects>")
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/include)
-  set_target_properties(${name} PROPERTIES LINK_FLAGS "-Wl,--no-undefined")
+  set_target_properties(${name} PROPERTIES LINK_FLAGS "${PP_NO_UNDEFINED}")
 endfunction()
