@@ -2,7 +2,16 @@
 # the shared sfnt tables, the TrueType class with its subset writer, and the FreeType
 # outline parser.
 find_package(Freetype REQUIRED)
+set(_fontprog_gen ${CMAKE_CURRENT_BINARY_DIR}/tables)
+add_custom_command(
+  OUTPUT ${_fontprog_gen}/standard_tables.cpp
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_fontprog_gen}
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/tables/make_standard_tables.py
+          ${_fontprog_gen}/standard_tables.cpp
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tables/make_standard_tables.py
+  COMMENT "Generating the CFF standard strings and the Standard Encoding from fontTools")
 target_sources(fontwell_objects PRIVATE
+  ${_fontprog_gen}/standard_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/base_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dual_string.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_file.cpp

@@ -7,6 +7,7 @@
 #include "fontwell/mem_block.h"
 #include "programs/font_file.h"
 #include "programs/font_utils.h"
+#include "programs/tables/standard_tables.h"
 #include "temp_dir.h"
 
 using zuf::CFS_DualString;
@@ -181,3 +182,22 @@ TEST(UtilsTest, SortIntsAndFindLastChar) {
 }
 
 }  // namespace
+
+// The generated CFF string and Standard Encoding tables agree with known entries.
+TEST(StandardTablesTest, MatchKnownStringIdsAndCodes) {
+  struct Case {
+    int code;
+    const char* name;
+    int sid;
+  } cases[] = {{0x20, "space", 1}, {0x41, "A", 34}, {0x7E, "asciitilde", 95}, {0xA1, "exclamdown", 96},
+               {0xE1, "AE", 138}, {0xFB, "germandbls", 149}, {0x80, nullptr, 0}, {0x00, nullptr, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(zuf::kStandardEncodingSids[c.code], c.sid);
+    const char* name = zuf::StandardEncodingName(static_cast<uint8_t>(c.code));
+    EXPECT_STREQ(name, c.name);
+  }
+  EXPECT_STREQ(zuf::CffStandardString(0), ".notdef");
+  EXPECT_STREQ(zuf::CffStandardString(390), "Semibold");
+  EXPECT_EQ(zuf::CffStandardString(391), nullptr);
+}
