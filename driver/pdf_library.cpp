@@ -29,7 +29,7 @@ struct SetMember {
   const char* file;
   bool system;
 };
-constexpr std::array<SetMember, 10> kLibrarySet{{
+constexpr std::array<SetMember, 11> kLibrarySet{{
     {"librktsetup.so", false},
     {"librktlink.so", false},
     {"liblzwkit.so", false},
@@ -40,6 +40,7 @@ constexpr std::array<SetMember, 10> kLibrarySet{{
     {PB_ICU("icui18n"), true},
     {"libzylbase.so", false},
     {"libfontwell.so", false},
+    {"libpagegleaner.so", false},
 }};
 constexpr const char* kDocforge = "libdocforge.so";
 constexpr const char* kDocforge2 = "libdocforge2.so";

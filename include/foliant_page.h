@@ -1,0 +1,104 @@
+// pagegleaner: reads pages of an existing PDF file (1.0 to 1.5) for import into another
+// document. One CFoliantPage stands for one source file: open it with init(), select a
+// page with setPageNo(), read its boxes and rotation, then setStartObjNo() renumbers the
+// objects the page depends on into ImportObjectMap, getPageRes() gives its resource
+// dictionary and getPageContents() its decoded content. Every method returns 0 or one of
+// the codes below and throws nothing.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#if defined(PAGEGLEANER_BUILD)
+#define PAGEGLEANER_API __attribute__((visibility("default")))
+#else
+#define PAGEGLEANER_API
+#endif
+
+namespace FOLIANT {
+
+// Result codes of the reader.
+enum ReaderCode {
+  kReaderOk = 0,
+  kReaderNoSource = 1000,      // cannot open, or no "%PDF-" header
+  kReaderBadStructure = 1001,  // version, cross-reference, catalog, page tree or security
+  kReaderNoInflate = 1002,     // zlib inflate could not be initialised
+  kReaderBadFilter = 2000,     // filter or predictor not supported
+  kReaderBadFilterData = 2001, // malformed filter data, or decoded data above the cap
+  kReaderNoLzw = 2002,         // LZW data but no LZW decoder was bound
+  kReaderNoMemory = 5000,
+  kReaderBadPageNo = 8000,     // page 0 or above the page count
+  kReaderBadObject = 8001,     // an object that must be rendered or copied cannot be read
+  kReaderBadKeyLength = 8003,  // output key length outside 5..16
+};
+
+enum PASSWORD_TYPE { NO_PASSWORD = 0, USER_PASSWORD = 2, OWNER_PASSWORD = 3 };
+
+// Object number first, generation second, both unsigned.
+struct cmp_robj {
+  bool operator()(const std::pair<std::uint32_t, std::uint32_t>& a,
+                  const std::pair<std::uint32_t, std::uint32_t>& b) const {
+    return a < b;
+  }
+};
+// (new object number, generation) -> the object's text without header and "endobj".
+using ImportObjectMap = std::map<std::pair<std::uint32_t, std::uint32_t>, std::string, cmp_robj>;
+
+class CSourFile;
+struct PageSelection;
+
+class PAGEGLEANER_API CFoliantPage : public ImportObjectMap {
+ public:
+  enum EBox { MEDIA_BOX = 0, CROP_BOX = 1, BLEED_BOX = 2, TRIM_BOX = 3, ART_BOX = 4 };
+
+  explicit CFoliantPage(const char* path);
+  virtual ~CFoliantPage();
+  CFoliantPage(const CFoliantPage&) = delete;
+  CFoliantPage& operator=(const CFoliantPage&) = delete;
+
+  // Renumbers the selected page's dependencies from n into ImportObjectMap, strings and
+  // streams encrypted with the key of setEncryptKey under their new numbers.
+  virtual int setStartObjNo(int n);
+
+  int init();
+  unsigned getPageCount() const;
+  // "%PDF-1.0" to "%PDF-1.5"; empty before init.
+  const char* getVersion() const;
+  int getSecurity(PASSWORD_TYPE& type, int& P) const;
+  int setEncryptKey(const unsigned char* key, unsigned length);
+  int setPageNo(unsigned n);
+  int getPageRotate(int& r) const;
+  int setBoxOption(EBox box);
+  int getPageBox(EBox box, float& x1, float& y1, float& x2, float& y2) const;
+  int getPageRes(const std::string** out);
+  int getPageContents(const std::string** out);
+  int next(ImportObjectMap::iterator& it);
+  int next(ImportObjectMap::const_iterator& it) const;
+  bool check(ImportObjectMap::iterator it);
+  void lengthObjectFilt();
+  int getPageSize(float& w, float& h) const;
+  int getPageSizeEx(float& x, float& y, float& w, float& h) const;
+
+  // The source, for callers inside the library and its tests; null before init.
+  const CSourFile* source() const { return source_.get(); }
+
+ private:
+  std::string path_;
+  int start_number_ = 0;
+  unsigned current_page_ = 0;
+  std::unique_ptr<CSourFile> source_;
+  std::unique_ptr<PageSelection> selection_;
+  std::string contents_;
+  std::string resources_;
+  std::string version_;
+  std::string output_key_;
+  EBox box_option_ = MEDIA_BOX;
+  std::set<std::pair<std::uint32_t, std::uint32_t>> length_objects_;
+  bool length_filter_done_ = false;
+};
+
+}  // namespace FOLIANT

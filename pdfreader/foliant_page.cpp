@@ -1,0 +1,268 @@
+// The exported page reader: every method catches what the reading code may throw, so
+// nothing leaves the library; allocation failure is 5000.
+#include "foliant_page.h"
+
+#include <new>
+#include <optional>
+#include <string_view>
+#include <stdexcept>
+#include <utility>
+
+#include "object_copier.h"
+#include "object_parser.h"
+#include "page_boxes.h"
+#include "page_dependencies.h"
+#include "source_file.h"
+
+namespace FOLIANT {
+
+namespace {
+
+template <typename Body>
+int Guarded(Body body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return kReaderNoMemory;
+  } catch (const std::length_error&) {
+    return kReaderNoMemory;
+  } catch (...) {
+    return kReaderBadStructure;
+  }
+}
+
+// Plain dependencies numbered from `start` in (number, generation) order, keeping their
+// generations.
+std::map<ObjectId, ObjectId> Renumbering(const PageSelection& selection, std::uint32_t start) {
+  std::map<ObjectId, ObjectId> map;
+  std::uint32_t next = start;
+  for (const auto& [id, flags] : selection.dependencies)
+    if (flags & kDepPlain) map.emplace(id, ObjectId{next++, id.gen});
+  return map;
+}
+
+// The first "n g R" in `text`; with `at_start`, only one right at its start.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> FirstReference(std::string_view text, bool at_start) {
+  ObjectParser parser(text);
+  PdfObject value;
+  while (parser.pos() < text.size()) {
+    const std::size_t before = parser.pos();
+    Token token;
+    parser.tokenizer().Next(token);
+    if (token.kind == TokenKind::kInteger) {
+      parser.Seek(before);
+      if (parser.ParseObject(value) && value.kind == ObjKind::kRef) return std::make_pair(value.ref.num, value.ref.gen);
+      parser.Seek(before);
+      parser.tokenizer().Next(token);
+    }
+    if (at_start || token.kind == TokenKind::kEnd) break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CFoliantPage::CFoliantPage(const char* path) : path_(path ? path : "") {}
+
+CFoliantPage::~CFoliantPage() = default;
+
+int CFoliantPage::init() {
+  return Guarded([&] {
+    selection_.reset();
+    current_page_ = 0;
+    clear();
+    source_ = std::make_unique<CSourFile>(path_);
+    if (int rc = source_->Open(); rc != kReaderOk) {
+      source_.reset();
+      return rc;
+    }
+    version_ = source_->version();
+    return int(kReaderOk);
+  });
+}
+
+unsigned CFoliantPage::getPageCount() const { return source_ ? unsigned(source_->pages().size()) : 0; }
+
+const char* CFoliantPage::getVersion() const { return version_.c_str(); }
+
+int CFoliantPage::getSecurity(PASSWORD_TYPE& type, int& P) const {
+  type = NO_PASSWORD;
+  P = -4;
+  if (source_ && source_->security().encrypted()) {
+    type = source_->security().mode();
+    P = source_->security().permissions();
+  }
+  return kReaderOk;
+}
+
+int CFoliantPage::setEncryptKey(const unsigned char* key, unsigned length) {
+  if (!key || length < 5 || length > 16) return kReaderBadKeyLength;
+  return Guarded([&] {
+    output_key_.assign(reinterpret_cast<const char*>(key), length);
+    return int(kReaderOk);
+  });
+}
+
+int CFoliantPage::setPageNo(unsigned n) {
+  if (n != 0 && n == current_page_ && selection_) return kReaderOk;
+  return Guarded([&] {
+    clear();
+    selection_.reset();
+    current_page_ = 0;
+    if (!source_) return int(kReaderBadStructure);
+    if (n == 0 || n > source_->pages().size()) return int(kReaderBadPageNo);
+    auto selection = std::make_unique<PageSelection>();
+    const PageInfo& page = source_->pages()[n - 1];
+    CollectPageDependencies(*source_, page, *selection);
+    selection->boxes = ComputePageBoxes(*source_, page);
+    selection_ = std::move(selection);
+    current_page_ = n;
+    return int(kReaderOk);
+  });
+}
+
+int CFoliantPage::getPageRotate(int& r) const {
+  r = selection_ ? selection_->boxes.rotate : 0;
+  return kReaderOk;
+}
+
+int CFoliantPage::setBoxOption(EBox box) {
+  box_option_ = box;
+  return kReaderOk;
+}
+
+int CFoliantPage::getPageBox(EBox box, float& x1, float& y1, float& x2, float& y2) const {
+  if (!selection_) return kReaderBadPageNo;
+  if (box < MEDIA_BOX || box > ART_BOX) return kReaderOk;
+  const Box& b = selection_->boxes.boxes[box];
+  x1 = float(b.x1);
+  y1 = float(b.y1);
+  x2 = float(b.x2);
+  y2 = float(b.y2);
+  return kReaderOk;
+}
+
+int CFoliantPage::setStartObjNo(int n) {
+  return Guarded([&] {
+    clear();
+    if (!selection_ || !source_) return int(kReaderBadPageNo);
+    if (n < 1) return int(kReaderBadObject);
+    if (source_->security().encrypted() && !source_->security().key_valid()) return int(kReaderBadStructure);
+    if (selection_->has_unreadable) return int(kReaderBadObject);
+    start_number_ = n;
+    const auto renumbering = Renumbering(*selection_, std::uint32_t(n));
+    if (std::uint64_t(n) + renumbering.size() > 0x7FFFFFFFu) return int(kReaderBadObject);
+    for (const auto& [old_id, new_id] : renumbering) {
+      PdfObject object;
+      if (!source_->LoadObject(old_id, object)) {
+        clear();
+        return int(kReaderBadObject);
+      }
+      std::string text;
+      WriteObjectBody(object, CopyTarget{&renumbering, output_key_, new_id}, text);
+      emplace(std::make_pair(new_id.num, new_id.gen), std::move(text));
+    }
+    return int(kReaderOk);
+  });
+}
+
+int CFoliantPage::getPageRes(const std::string** out) {
+  return Guarded([&] {
+    if (!selection_ || !source_) return int(kReaderBadPageNo);
+    resources_.clear();
+    const PdfObject& raw = selection_->page->resources;
+    PdfObject resources;
+    if (raw.kind == ObjKind::kRef) {
+      if (!source_->LoadObject(raw.ref, resources)) return int(kReaderBadObject);
+    } else {
+      resources = raw;
+    }
+    if (resources.kind == ObjKind::kDict) {
+      const auto renumbering = Renumbering(*selection_, std::uint32_t(start_number_));
+      WriteValue(resources, CopyTarget{&renumbering, {}, {}}, resources_);
+    } else {
+      resources_ = "<< >>";
+    }
+    if (out) *out = &resources_;
+    return int(kReaderOk);
+  });
+}
+
+int CFoliantPage::getPageContents(const std::string** out) {
+  return Guarded([&] {
+    if (!selection_ || !source_) return int(kReaderBadPageNo);
+    if (source_->security().encrypted() && !source_->security().key_valid()) return int(kReaderBadStructure);
+    contents_.clear();
+    std::string decoded;
+    for (const ObjectId& id : selection_->contents) {
+      PdfObject stream;
+      if (!source_->LoadObject(id, stream)) return int(kReaderBadObject);
+      if (int rc = source_->DecodeStream(stream, decoded); rc != kReaderOk) return rc;
+      if (contents_.size() + decoded.size() + 1 > source_->decode_cap()) return int(kReaderBadFilterData);
+      contents_ += decoded;
+      contents_ += '\r';
+    }
+    if (out) *out = &contents_;
+    return int(kReaderOk);
+  });
+}
+
+int CFoliantPage::next(ImportObjectMap::iterator& it) {
+  ++it;
+  return kReaderOk;
+}
+
+int CFoliantPage::next(ImportObjectMap::const_iterator& it) const {
+  ++it;
+  return kReaderOk;
+}
+
+bool CFoliantPage::check(ImportObjectMap::iterator it) {
+  if (it == end()) return false;
+  if (it->second.find(">>\nstream\r\n") != std::string::npos) return false;
+  lengthObjectFilt();
+  if (length_objects_.count(it->first)) return false;
+  return it->first.second == 0;
+}
+
+void CFoliantPage::lengthObjectFilt() {
+  if (length_filter_done_) return;
+  length_filter_done_ = true;
+  // The copy writes every stream length directly, so length objects come only from text
+  // a caller put into the map; each chain is followed once, the set bounding it.
+  try {
+    for (const auto& [key, text] : *this) {
+      const std::size_t at = text.find("/Length ");
+      auto ref = at == std::string::npos ? std::nullopt : FirstReference(text.substr(at + 8, 64), true);
+      while (ref && length_objects_.insert(*ref).second) {
+        const auto target = find(*ref);
+        if (target == end()) break;
+        ref = FirstReference(target->second, false);
+      }
+    }
+  } catch (...) {
+    // A set that could not grow stays as it is; check() then keeps more objects.
+  }
+}
+
+int CFoliantPage::getPageSize(float& w, float& h) const {
+  float x = 0, y = 0;
+  const int rc = getPageSizeEx(x, y, w, h);
+  if (rc == kReaderOk && selection_ && (selection_->boxes.rotate / 90) % 2 == 1) std::swap(w, h);
+  return rc;
+}
+
+int CFoliantPage::getPageSizeEx(float& x, float& y, float& w, float& h) const {
+  if (!selection_) return kReaderBadPageNo;
+  const PageBoxes& b = selection_->boxes;
+  const Box& crop = b.boxes[1];
+  const bool use_crop = b.has_crop && crop.x2 - crop.x1 > 0.00001 && crop.y2 - crop.y1 > 0.0001;
+  const Box& chosen = use_crop ? crop : b.boxes[0];
+  x = float(chosen.x1);
+  y = float(chosen.y1);
+  w = float(chosen.x2 - chosen.x1);
+  h = float(chosen.y2 - chosen.y1);
+  return kReaderOk;
+}
+
+}  // namespace FOLIANT

@@ -1,0 +1,147 @@
+#include "object_copier.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "object_parser.h"
+#include "source_security.h"
+
+namespace FOLIANT {
+
+namespace {
+
+void WriteInteger(std::int64_t v, std::string& out) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+void WriteReal(const PdfObject& value, std::string& out) {
+  if (!value.text.empty()) {
+    out += value.text;  // the written form is kept, so nothing depends on formatting
+    return;
+  }
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value.real, std::chars_format::fixed, 6);
+  out.append(buf, r.ptr);
+}
+
+void Write(const PdfObject& value, const CopyTarget& target, std::string& out, int depth) {
+  if (depth > kMaxNesting) {
+    out += "null";
+    return;
+  }
+  switch (value.kind) {
+    case ObjKind::kNull: out += "null"; break;
+    case ObjKind::kBool: out += value.boolean ? "true" : "false"; break;
+    case ObjKind::kInt: WriteInteger(value.integer, out); break;
+    case ObjKind::kReal: WriteReal(value, out); break;
+    case ObjKind::kName: WriteName(value.text, out); break;
+    case ObjKind::kString: {
+      if (!target.key.empty() && target.current.num != 0 && !value.text.empty()) {
+        std::string bytes = value.text;
+        CryptWithObjectKey(target.key, target.current, bytes.data(), bytes.size());
+        WriteString(bytes, value.hex, out);
+      } else {
+        WriteString(value.text, value.hex, out);
+      }
+      break;
+    }
+    case ObjKind::kRef: {
+      const auto* map = target.renumbering;
+      auto it = map ? map->find(value.ref) : decltype(map->end()){};
+      if (!map || it == map->end()) {
+        out += "null";
+      } else {
+        WriteInteger(it->second.num, out);
+        out += ' ';
+        WriteInteger(it->second.gen, out);
+        out += " R";
+      }
+      break;
+    }
+    case ObjKind::kArray:
+      out += '[';
+      for (std::size_t i = 0; i < value.array->items.size(); ++i) {
+        if (i) out += ' ';
+        Write(value.array->items[i], target, out, depth + 1);
+      }
+      out += ']';
+      break;
+    case ObjKind::kDict:
+    case ObjKind::kStream:
+      out += "<<";
+      for (const auto& [key, item] : value.dict->entries) {
+        if (value.kind == ObjKind::kStream && key == "Length") continue;
+        WriteName(key, out);
+        out += ' ';
+        Write(item, target, out, depth + 1);
+      }
+      if (value.kind == ObjKind::kStream) {
+        out += "/Length ";
+        WriteInteger(std::int64_t(value.data ? value.data->size() : 0), out);
+      }
+      out += ">>";
+      break;
+  }
+}
+
+}  // namespace
+
+void WriteName(std::string_view name, std::string& out) {
+  static const char kHex[] = "0123456789ABCDEF";
+  out += '/';
+  for (unsigned char c : name) {
+    if (c < 0x21 || c > 0x7E || c == '#' || IsPdfDelimiter(c)) {
+      out += '#';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += char(c);
+    }
+  }
+}
+
+void WriteString(std::string_view bytes, bool hex, std::string& out) {
+  if (hex) {
+    static const char kHex[] = "0123456789abcdef";
+    out += '<';
+    for (unsigned char c : bytes) {
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+    out += '>';
+    return;
+  }
+  out += '(';
+  for (char c : bytes) {
+    switch (c) {
+      case '(': out += "\\("; break;
+      case ')': out += "\\)"; break;
+      case '\\': out += "\\\\"; break;
+      // Line ends are escaped so that no reader normalises them.
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      default: out += c;
+    }
+  }
+  out += ')';
+}
+
+void WriteValue(const PdfObject& value, const CopyTarget& target, std::string& out) {
+  Write(value, target, out, 0);
+}
+
+void WriteObjectBody(const PdfObject& value, const CopyTarget& target, std::string& out) {
+  Write(value, target, out, 0);
+  out += '\n';
+  if (value.kind != ObjKind::kStream) return;
+  out += "stream\r\n";
+  const std::size_t at = out.size();
+  if (value.data) out += *value.data;
+  if (!target.key.empty() && target.current.num != 0 && out.size() > at)
+    CryptWithObjectKey(target.key, target.current, out.data() + at, out.size() - at);
+  out += "\nendstream\n";
+}
+
+}  // namespace FOLIANT

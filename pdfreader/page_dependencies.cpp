@@ -1,0 +1,127 @@
+#include "page_dependencies.h"
+
+#include <deque>
+#include <set>
+#include <string_view>
+
+namespace FOLIANT {
+
+namespace {
+
+// Page entries whose references are not the page's own dependencies: the tree, the
+// annotations (not imported), thumbnails, beads (other pages' threads), application
+// data, the content (collected on its own) and the inherited attributes.
+bool SkippedPageKey(std::string_view key) {
+  return key == "Parent" || key == "Annots" || key == "Thumb" || key == "B" || key == "Illustrator" ||
+         key == "Contents" || key == "Resources";
+}
+
+class DependencyWalk {
+ public:
+  DependencyWalk(CSourFile& source, PageSelection& selection) : source_(source), sel_(selection) {}
+
+  void AddReferencesOf(const PdfObject& value, int depth) {
+    if (depth > kMaxNesting) return;
+    switch (value.kind) {
+      case ObjKind::kRef:
+        AddPlain(value.ref);
+        break;
+      case ObjKind::kArray:
+        for (const auto& item : value.array->items) AddReferencesOf(item, depth + 1);
+        break;
+      case ObjKind::kDict:
+      case ObjKind::kStream:
+        for (const auto& [key, item] : value.dict->entries) {
+          // A stream's length is written directly by the copy.
+          if (value.kind == ObjKind::kStream && key == "Length") continue;
+          AddReferencesOf(item, depth + 1);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void AddPlain(ObjectId id) {
+    if (source_.IsPageTreeObject(id)) return;
+    std::uint32_t& flags = sel_.dependencies[id];
+    if (flags & kDepPlain) return;
+    flags |= kDepPlain;
+    queue_.push_back(id);
+  }
+
+  // Follows every queued object; each object is loaded once.
+  void Run() {
+    while (!queue_.empty()) {
+      const ObjectId id = queue_.front();
+      queue_.pop_front();
+      PdfObject object;
+      if (!source_.LoadObject(id, object)) {
+        if (!sel_.has_unreadable) {
+          sel_.has_unreadable = true;
+          sel_.unreadable = id;
+        }
+        continue;
+      }
+      if (object.IsNull()) {
+        // Missing or free: it reads as null and is written as null.
+        sel_.dependencies.erase(id);
+        continue;
+      }
+      AddReferencesOf(object, 0);
+    }
+  }
+
+  // Adds the content streams that `value` names, in order; arrays may be indirect and
+  // nest once more, each object counted once.
+  void AddContents(const PdfObject& value, int depth) {
+    if (depth > 2) return;
+    if (value.kind == ObjKind::kArray) {
+      for (const auto& item : value.array->items) AddContents(item, depth + 1);
+      return;
+    }
+    if (value.kind != ObjKind::kRef || source_.IsPageTreeObject(value.ref)) return;
+    if (!contents_seen_.insert(value.ref).second) return;
+    PdfObject object;
+    if (!source_.LoadObject(value.ref, object) || object.IsNull()) return;
+    sel_.dependencies[value.ref] |= kDepContents;
+    if (object.kind == ObjKind::kArray) {
+      AddContents(object, depth + 1);
+    } else if (object.kind == ObjKind::kStream) {
+      sel_.contents.push_back(value.ref);
+    }
+  }
+
+ private:
+  CSourFile& source_;
+  PageSelection& sel_;
+  std::deque<ObjectId> queue_;
+  std::set<ObjectId> contents_seen_;
+};
+
+}  // namespace
+
+void CollectPageDependencies(CSourFile& source, const PageInfo& page, PageSelection& selection) {
+  selection = PageSelection();
+  selection.page = &page;
+  DependencyWalk walk(source, selection);
+  walk.AddContents(page.dict.Get("Contents"), 0);
+  if (page.resources.kind == ObjKind::kRef) {
+    if (!source.IsPageTreeObject(page.resources.ref)) {
+      PdfObject resources;
+      if (source.LoadObject(page.resources.ref, resources) && !resources.IsNull()) {
+        selection.dependencies[page.resources.ref] |= kDepResources;
+        walk.AddReferencesOf(resources, 0);
+      }
+    }
+  } else {
+    walk.AddReferencesOf(page.resources, 0);
+  }
+  if (page.dict.dict) {
+    for (const auto& [key, value] : page.dict.dict->entries)
+      if (!SkippedPageKey(key)) walk.AddReferencesOf(value, 0);
+  }
+  walk.Run();
+}
+
+}  // namespace FOLIANT

@@ -1,0 +1,36 @@
+// The objects a selected page depends on: its content streams in /Contents order, its
+// (inherited) resources, and every object reachable from them and from the page's
+// other entries, never another page or a /Pages node.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "foliant_page.h"
+#include "page_boxes.h"
+#include "source_file.h"
+
+namespace FOLIANT {
+
+// Reference flags of a dependency; one object may carry several.
+enum DependencyFlag : std::uint32_t {
+  kDepPlain = 0x1,       // reached through an ordinary reference: renumbered and copied
+  kDepContents = 0x10,   // a content stream or /Contents array
+  kDepResources = 0x20,  // the page's indirect resource dictionary
+};
+
+struct PageSelection {
+  const PageInfo* page = nullptr;
+  PageBoxes boxes;
+  std::map<ObjectId, std::uint32_t> dependencies;
+  std::vector<ObjectId> contents;  // content streams in /Contents order
+  // The number of the first plain dependency that could not be read (0: none).
+  ObjectId unreadable;
+  bool has_unreadable = false;
+};
+
+// Fills `selection` for `page`; 0, or 5000 through an allocation failure.
+void CollectPageDependencies(CSourFile& source, const PageInfo& page, PageSelection& selection);
+
+}  // namespace FOLIANT

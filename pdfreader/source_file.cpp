@@ -1,0 +1,234 @@
+#include "source_file.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "foliant_page.h"
+#include "page_tree.h"
+#include "stream_filters.h"
+
+namespace FOLIANT {
+
+namespace {
+
+constexpr int kMaxReferenceChain = 32;
+constexpr int kHeaderLines = 12;
+// A decoded stream may grow to this multiple of the file size (Flate's best ratio is
+// about 1000), and never beyond the absolute limit.
+constexpr std::size_t kDecodeRatio = 1100;
+constexpr std::size_t kDecodeFloor = 1u << 20;
+constexpr std::size_t kDecodeCeiling = std::size_t(1) << 31;
+
+constexpr std::array<const char*, 6> kVersions{"%PDF-1.0", "%PDF-1.1", "%PDF-1.2",
+                                               "%PDF-1.3", "%PDF-1.4", "%PDF-1.5"};
+
+}  // namespace
+
+CSourFile::CSourFile(std::string path) : path_(std::move(path)) {}
+CSourFile::~CSourFile() = default;
+
+int CSourFile::Open() {
+  std::string normalized = path_;
+  std::replace(normalized.begin(), normalized.end(), '\\', '/');
+  std::ifstream in(normalized, std::ios::binary);
+  if (!in) return kReaderNoSource;
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return kReaderNoSource;
+  return OpenData(std::move(data));
+}
+
+int CSourFile::OpenData(std::string data) {
+  data_ = std::move(data);
+  decode_cap_ = std::min(kDecodeCeiling, std::max(kDecodeFloor, data_.size() * kDecodeRatio));
+  endstream_finder_ = std::make_unique<KeywordFinder>(data_, "endstream");
+  return Parse();
+}
+
+int CSourFile::Parse() {
+  // The header may follow junk; it must lie within the first twelve lines.
+  std::size_t line_start = 0;
+  bool found = false;
+  for (int line = 0; line < kHeaderLines && line_start < data_.size(); ++line) {
+    std::size_t end = data_.find('\n', line_start);
+    if (end == std::string::npos) end = data_.size();
+    const std::string_view text(data_.data() + line_start, std::min<std::size_t>(end - line_start, 1023));
+    const std::size_t at = text.find("%PDF-");
+    if (at != std::string_view::npos) {
+      header_offset_ = line_start + at;
+      for (const char* v : kVersions)
+        if (text.substr(at, 8) == v) version_ = v;
+      found = true;
+      break;
+    }
+    line_start = end + 1;
+  }
+  if (!found) return kReaderNoSource;
+  if (version_.empty()) return kReaderBadStructure;
+
+  if (int rc = ReadXref(data_, header_offset_, decode_cap_, xref_); rc != kReaderOk) return rc;
+
+  const PdfObject* encrypt = xref_.trailer.Find("Encrypt");
+  if (encrypt && !encrypt->IsNull()) {
+    if (encrypt->kind == ObjKind::kRef) encrypt_id_ = encrypt->ref;
+    // The encryption dictionary's own strings are never encrypted: it is read before
+    // the security handler exists.
+    encrypt_ = Resolve(*encrypt);
+    std::string first_id;
+    const PdfObject* id = xref_.trailer.Find("ID");
+    if (id && id->kind == ObjKind::kArray && id->array && !id->array->items.empty() &&
+        id->array->items[0].kind == ObjKind::kString)
+      first_id = id->array->items[0].text;
+    if (int rc = security_.Open(encrypt_, first_id); rc != kReaderOk) return rc;
+    // Objects read before the key existed are read again with it.
+    cache_.clear();
+  }
+
+  const PdfObject* root = xref_.trailer.Find("Root");
+  if (!root || root->kind != ObjKind::kRef) return kReaderBadStructure;
+  if (!LoadObject(root->ref, catalog_) || catalog_.kind != ObjKind::kDict) return kReaderBadObject;
+  return WalkPageTree(*this, pages_, page_tree_);
+}
+
+bool CSourFile::LoadObject(ObjectId id, PdfObject& out) {
+  out = PdfObject();
+  const auto found = xref_.entries.find(id.num);
+  if (found == xref_.entries.end() || found->second.type == XrefType::kFree) return true;
+  const XrefEntry& entry = found->second;
+  if (entry.type == XrefType::kInUse && entry.gen != id.gen) return true;
+  if (entry.type == XrefType::kCompressed && id.gen != 0) return true;
+  if (auto cached = cache_.find(id.num); cached != cache_.end()) {
+    out = cached->second;
+    return true;
+  }
+  // An object whose reading needs itself (a stream whose /Length points back) reads as null.
+  // Nested loads (a /Length inside a stream inside ...) stop at a fixed depth.
+  if (loading_.size() >= kMaxReferenceChain || !loading_.insert(id.num).second) return true;
+  const bool ok = LoadUncached(id, entry, out);
+  loading_.erase(id.num);
+  if (ok) cache_.emplace(id.num, out);
+  return ok;
+}
+
+bool CSourFile::LoadUncached(ObjectId id, const XrefEntry& entry, PdfObject& out) {
+  if (entry.type == XrefType::kCompressed) return LoadFromObjectStream(id, entry, out);
+  if (entry.offset >= data_.size()) return true;
+  ObjectParser parser(data_, std::size_t(entry.offset));
+  ObjectId found;
+  if (!parser.ParseObjectHeader(found)) return false;
+  if (found != id) return true;  // the entry points at another object: nothing is there
+  if (!parser.ParseObject(out)) return false;
+  if (out.kind == ObjKind::kDict && parser.AtStreamKeyword()) {
+    if (!ReadStreamData(id, out, parser.pos())) return false;
+  }
+  if (security_.encrypted() && !(id == encrypt_id_)) DecryptStrings(id, out, 0);
+  return true;
+}
+
+bool CSourFile::ReadStreamData(ObjectId id, PdfObject& dict, std::size_t after_keyword) {
+  std::int64_t length = -1;
+  const PdfObject len = Resolve(dict.Get("Length"));
+  if (len.kind == ObjKind::kInt) length = len.integer;
+  std::size_t start = 0, size = 0;
+  if (!LocateStreamData(data_, after_keyword, length, start, size, endstream_finder_.get())) return false;
+  dict.kind = ObjKind::kStream;
+  dict.data = std::make_shared<std::string>(data_, start, size);
+  const bool plain = dict.Get("Type").IsName("XRef") ||
+                     (dict.Get("Type").IsName("Metadata") && !security_.encrypt_metadata());
+  if (security_.encrypted() && !plain) security_.Decrypt(id, *dict.data);
+  return true;
+}
+
+void CSourFile::DecryptStrings(ObjectId id, PdfObject& value, int depth) {
+  if (depth > kMaxNesting) return;
+  switch (value.kind) {
+    case ObjKind::kString:
+      security_.Decrypt(id, value.text);
+      break;
+    case ObjKind::kArray:
+      for (auto& item : value.array->items) DecryptStrings(id, item, depth + 1);
+      break;
+    case ObjKind::kDict:
+    case ObjKind::kStream:
+      for (auto& [key, item] : value.dict->entries) DecryptStrings(id, item, depth + 1);
+      break;
+    default:
+      break;
+  }
+}
+
+const CSourFile::ObjectStream& CSourFile::GetObjectStream(std::uint32_t num) {
+  auto [it, inserted] = object_streams_.try_emplace(num);
+  ObjectStream& os = it->second;
+  if (!inserted) return os;
+  // Object streams lie in the file itself, never inside another object stream.
+  const auto entry = xref_.entries.find(num);
+  if (entry == xref_.entries.end() || entry->second.type != XrefType::kInUse) return os;
+  PdfObject stream;
+  if (!LoadObject({num, 0}, stream) || stream.kind != ObjKind::kStream ||
+      !stream.Get("Type").IsName("ObjStm"))
+    return os;
+  const PdfObject& n = stream.Get("N");
+  const PdfObject& first = stream.Get("First");
+  if (n.kind != ObjKind::kInt || first.kind != ObjKind::kInt || n.integer < 0 || first.integer < 0) return os;
+  if (DecodeStream(stream, os.data) != kReaderOk) return os;
+  if (std::uint64_t(first.integer) > os.data.size()) return os;
+  // Each pair takes at least four characters of the header.
+  if (std::uint64_t(n.integer) > std::uint64_t(first.integer) / 4 + 1) return os;
+  os.first = std::size_t(first.integer);
+  Tokenizer tok(std::string_view(os.data).substr(0, os.first));
+  for (std::int64_t i = 0; i < n.integer; ++i) {
+    Token a, b;
+    if (!tok.Next(a) || !tok.Next(b) || a.kind != TokenKind::kInteger || b.kind != TokenKind::kInteger ||
+        a.integer < 0 || a.integer > 0xFFFFFFFFLL || b.integer < 0 ||
+        std::uint64_t(b.integer) >= os.data.size() - os.first)
+      break;
+    os.offsets.emplace_back(std::uint32_t(a.integer), std::size_t(b.integer));
+  }
+  os.valid = true;
+  return os;
+}
+
+bool CSourFile::LoadFromObjectStream(ObjectId id, const XrefEntry& entry, PdfObject& out) {
+  if (entry.offset == id.num) return true;
+  const ObjectStream& os = GetObjectStream(std::uint32_t(entry.offset));
+  if (!os.valid) return false;
+  // The index names the place; the number written there must be the object's.
+  std::size_t index = entry.gen;
+  if (index >= os.offsets.size() || os.offsets[index].first != id.num) {
+    index = os.offsets.size();
+    for (std::size_t i = 0; i < os.offsets.size(); ++i)
+      if (os.offsets[i].first == id.num) {
+        index = i;
+        break;
+      }
+    if (index == os.offsets.size()) return true;
+  }
+  ObjectParser parser(std::string_view(os.data).substr(os.first), os.offsets[index].second);
+  return parser.ParseObject(out);
+}
+
+PdfObject CSourFile::Resolve(const PdfObject& value) {
+  PdfObject current = value;
+  for (int i = 0; i < kMaxReferenceChain && current.kind == ObjKind::kRef; ++i) {
+    PdfObject next;
+    if (!LoadObject(current.ref, next)) return PdfObject();
+    current = std::move(next);
+  }
+  if (current.kind == ObjKind::kRef) return PdfObject();
+  return current;
+}
+
+int CSourFile::DecodeStream(const PdfObject& stream, std::string& out) {
+  out.clear();
+  if (stream.kind != ObjKind::kStream || !stream.data) return kReaderBadObject;
+  FilterSpec spec;
+  if (int rc = ParseFilterSpec(Resolve(stream.Get("Filter")), Resolve(stream.Get("DecodeParms")), spec);
+      rc != kReaderOk)
+    return rc;
+  return DecodeFilterChain(spec, *stream.data, out, decode_cap_);
+}
+
+}  // namespace FOLIANT

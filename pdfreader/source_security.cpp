@@ -1,0 +1,153 @@
+#include "source_security.h"
+
+#include <array>
+#include <cstring>
+#include <span>
+
+#include "core/security/md5_digest.h"
+#include "core/security/rc4_cipher.h"
+
+namespace FOLIANT {
+
+namespace {
+
+constexpr std::array<unsigned char, 32> kPadding{
+    0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E, 0x56, 0xFF, 0xFA, 0x01, 0x08,
+    0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68, 0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
+
+std::span<const std::uint8_t> Bytes(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+std::string Md5(std::string_view s) {
+  const auto hash = docforge::Md5Digest(Bytes(s));
+  return std::string(reinterpret_cast<const char*>(hash.data()), hash.size());
+}
+
+void Rc4(std::string_view key, std::string& data) {
+  docforge::Rc4Crypt(Bytes(key), {reinterpret_cast<std::uint8_t*>(data.data()), data.size()});
+}
+
+std::string PaddedEmptyPassword() { return std::string(reinterpret_cast<const char*>(kPadding.data()), 32); }
+
+std::string XorKey(std::string_view key, int value) {
+  std::string k(key);
+  for (char& c : k) c = char(static_cast<unsigned char>(c) ^ value);
+  return k;
+}
+
+}  // namespace
+
+void CryptWithObjectKey(std::string_view file_key, ObjectId id, char* data, std::size_t size) {
+  std::string material(file_key);
+  material.push_back(char(id.num & 0xFF));
+  material.push_back(char((id.num >> 8) & 0xFF));
+  material.push_back(char((id.num >> 16) & 0xFF));
+  material.push_back(char(id.gen & 0xFF));
+  material.push_back(char((id.gen >> 8) & 0xFF));
+  const std::string digest = Md5(material);
+  const std::size_t n = file_key.size() + 5 > 16 ? 16 : file_key.size() + 5;
+  docforge::Rc4Crypt(Bytes(std::string_view(digest).substr(0, n)),
+                     {reinterpret_cast<std::uint8_t*>(data), size});
+}
+
+std::string SourceSecurity::ComputeFileKey(std::string_view padded) const {
+  std::string input(padded);
+  input += o_.substr(0, 32);
+  for (int s = 0; s < 32; s += 8) input.push_back(char((std::uint32_t(p_) >> s) & 0xFF));
+  input += id_.substr(0, 16);
+  if (!encrypt_metadata_ && revision_ >= 4) input.append(4, '\xFF');
+  std::string key = Md5(input).substr(0, std::size_t(key_bytes_));
+  if (revision_ >= 3)
+    for (int i = 0; i < 50; ++i) key = Md5(key).substr(0, std::size_t(key_bytes_));
+  return key;
+}
+
+bool SourceSecurity::CheckUserPassword(std::string_view padded, std::string& key) const {
+  key = ComputeFileKey(padded);
+  if (revision_ < 3) {
+    std::string u = u_.substr(0, 32);
+    Rc4(key, u);
+    return std::memcmp(u.data(), kPadding.data(), 32) == 0;
+  }
+  std::string u = u_.substr(0, 16);
+  for (int i = 19; i >= 1; --i) Rc4(XorKey(key, i), u);
+  Rc4(key, u);
+  const std::string expected = Md5(PaddedEmptyPassword() + id_.substr(0, 16)).substr(0, 16);
+  return u == expected;
+}
+
+int SourceSecurity::Open(const PdfObject& encrypt, std::string_view first_id) {
+  if (!encrypt.IsDictLike()) return kReaderBadStructure;
+  if (!encrypt.Get("Filter").IsName("Standard")) return kReaderBadStructure;
+  const PdfObject& v = encrypt.Get("V");
+  const PdfObject& r = encrypt.Get("R");
+  const PdfObject& p = encrypt.Get("P");
+  const PdfObject& o = encrypt.Get("O");
+  const PdfObject& u = encrypt.Get("U");
+  if (r.kind != ObjKind::kInt || p.kind != ObjKind::kInt || o.kind != ObjKind::kString ||
+      u.kind != ObjKind::kString)
+    return kReaderBadStructure;
+  const std::int64_t version = v.kind == ObjKind::kInt ? v.integer : 0;
+  revision_ = int(r.integer);
+  if (revision_ < 2 || revision_ > 4 || version < 0 || version > 4 || version == 3) return kReaderBadStructure;
+  // /O and /U carry 32 meaningful bytes; longer values are cut, implausible ones refused.
+  if (o.text.size() < 32 || u.text.size() < 32 || o.text.size() > 127 || u.text.size() > 127)
+    return kReaderBadStructure;
+  if (p.integer < INT32_MIN || p.integer > UINT32_MAX) return kReaderBadStructure;
+  p_ = std::int32_t(std::uint32_t(p.integer & 0xFFFFFFFF));
+  o_ = o.text.substr(0, 32);
+  u_ = u.text.substr(0, 32);
+  id_ = std::string(first_id.substr(0, 256));
+  if (id_.size() < 16) id_.resize(16, '\0');
+  std::int64_t bits = 40;
+  if (version == 4) {
+    // Crypt filters: only RC4 (/V2) through the standard one is read here.
+    const PdfObject& cf = encrypt.Get("CF").Get("StdCF");
+    if (!cf.Get("CFM").IsName("V2") || !encrypt.Get("StmF").IsName("StdCF") ||
+        !encrypt.Get("StrF").IsName("StdCF"))
+      return kReaderBadStructure;
+    bits = 128;
+    const PdfObject& len = cf.Get("Length");
+    if (len.kind == ObjKind::kInt) bits = len.integer <= 16 ? len.integer * 8 : len.integer;
+    const PdfObject& meta = encrypt.Get("EncryptMetadata");
+    if (meta.kind == ObjKind::kBool) encrypt_metadata_ = meta.boolean;
+  } else if (version >= 2) {
+    const PdfObject& len = encrypt.Get("Length");
+    bits = len.kind == ObjKind::kInt ? len.integer : (revision_ >= 3 ? 128 : 40);
+  }
+  if (bits < 40 || bits > 128 || bits % 8 != 0) return kReaderBadStructure;
+  key_bytes_ = int(bits / 8);
+  if (revision_ == 2 && key_bytes_ != 5) key_bytes_ = 5;
+
+  std::string key;
+  if (CheckUserPassword(PaddedEmptyPassword(), key)) {
+    mode_ = USER_PASSWORD;
+    key_ = key;
+    key_valid_ = true;
+    return kReaderOk;
+  }
+  // Owner path: the empty owner password gives the RC4 key that uncovers the user
+  // password inside /O.
+  std::string owner_key = Md5(PaddedEmptyPassword());
+  if (revision_ >= 3)
+    for (int i = 0; i < 50; ++i) owner_key = Md5(owner_key);
+  owner_key.resize(std::size_t(key_bytes_));
+  std::string user = o_;
+  if (revision_ < 3) {
+    Rc4(owner_key, user);
+  } else {
+    for (int i = 19; i >= 0; --i) Rc4(XorKey(owner_key, i), user);
+  }
+  mode_ = OWNER_PASSWORD;
+  if (CheckUserPassword(user, key)) {
+    key_ = key;
+    key_valid_ = true;
+  } else {
+    key_.clear();
+    key_valid_ = false;
+  }
+  return kReaderOk;
+}
+
+}  // namespace FOLIANT

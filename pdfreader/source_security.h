@@ -1,0 +1,52 @@
+// The standard security handler on the reading side (RC4 with MD5, revisions 2 to 4):
+// the empty password is tried as the user password and then through the owner entry,
+// and every string and stream of the source is decrypted with its object's key. The
+// same per-object key encrypts what the copy writes for the output file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foliant_page.h"
+#include "pdf_object.h"
+
+namespace FOLIANT {
+
+// RC4 over `data` in place with the key of (file key, object number, generation).
+void CryptWithObjectKey(std::string_view file_key, ObjectId id, char* data, std::size_t size);
+
+class SourceSecurity {
+ public:
+  // Reads the resolved /Encrypt dictionary and the first file identifier and tries the
+  // empty password. 0 when a key was found; 1001 for a handler this reader does not
+  // support or entries out of range.
+  int Open(const PdfObject& encrypt, std::string_view first_id);
+
+  bool encrypted() const { return mode_ != NO_PASSWORD; }
+  // False when neither password path gave the key: the data cannot be decrypted.
+  bool key_valid() const { return key_valid_; }
+  PASSWORD_TYPE mode() const { return mode_; }
+  std::int32_t permissions() const { return p_; }
+  bool encrypt_metadata() const { return encrypt_metadata_; }
+  const std::string& file_key() const { return key_; }
+
+  void Decrypt(ObjectId id, std::string& bytes) const {
+    if (mode_ != NO_PASSWORD && !key_.empty() && !bytes.empty())
+      CryptWithObjectKey(key_, id, bytes.data(), bytes.size());
+  }
+
+ private:
+  std::string ComputeFileKey(std::string_view padded) const;
+  bool CheckUserPassword(std::string_view padded, std::string& key) const;
+
+  PASSWORD_TYPE mode_ = NO_PASSWORD;
+  bool key_valid_ = false;
+  int revision_ = 0;
+  int key_bytes_ = 0;
+  std::int32_t p_ = -4;
+  bool encrypt_metadata_ = true;
+  std::string o_, u_, id_, key_;
+};
+
+}  // namespace FOLIANT

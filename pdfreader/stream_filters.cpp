@@ -1,0 +1,209 @@
+#include "stream_filters.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+
+#include "foliant_page.h"
+
+namespace FOLIANT {
+
+namespace {
+
+struct FilterName {
+  const char* name;
+  int code;
+};
+// Full names and the abbreviations of inline images, which some writers use in streams.
+constexpr std::array<FilterName, 14> kFilterNames{{
+    {"FlateDecode", kFilterFlate}, {"Fl", kFilterFlate},
+    {"LZWDecode", kFilterLzw}, {"LZW", kFilterLzw},
+    {"ASCIIHexDecode", kFilterAsciiHex}, {"AHx", kFilterAsciiHex},
+    {"ASCII85Decode", kFilterAscii85}, {"A85", kFilterAscii85},
+    {"RunLengthDecode", kFilterRunLength}, {"RL", kFilterRunLength},
+    {"CCITTFaxDecode", kFilterCcittFax}, {"CCF", kFilterCcittFax},
+    {"DCTDecode", kFilterDct}, {"DCT", kFilterDct},
+}};
+
+int FilterCodeOf(const PdfObject& name) {
+  if (name.kind != ObjKind::kName) return 0;
+  for (const auto& f : kFilterNames)
+    if (name.text == f.name) return f.code;
+  return 0;
+}
+
+int IntParam(const PdfObject& parms, const char* key, int fallback) {
+  const PdfObject& v = parms.Get(key);
+  if (v.kind != ObjKind::kInt || v.integer < -1000000 || v.integer > 1000000) return fallback;
+  return int(v.integer);
+}
+
+DecodeParams ParamsOf(const PdfObject& parms) {
+  DecodeParams p;
+  if (parms.kind != ObjKind::kDict) return p;
+  p.predictor = IntParam(parms, "Predictor", 1);
+  p.colors = IntParam(parms, "Colors", 1);
+  p.bits_per_component = IntParam(parms, "BitsPerComponent", 8);
+  p.columns = IntParam(parms, "Columns", 1);
+  p.early_change = IntParam(parms, "EarlyChange", 1);
+  return p;
+}
+
+bool Append(std::string& out, const char* data, std::size_t n, std::size_t cap) {
+  if (n > cap || out.size() > cap - n) return false;
+  out.append(data, n);
+  return true;
+}
+
+}  // namespace
+
+int ParseFilterSpec(const PdfObject& filter, const PdfObject& parms, FilterSpec& out) {
+  out.clear();
+  if (filter.IsNull()) return kReaderOk;
+  if (filter.kind == ObjKind::kName) {
+    FilterStep step{FilterCodeOf(filter), ParamsOf(parms.kind == ObjKind::kArray && parms.array &&
+                                                             !parms.array->items.empty()
+                                                         ? parms.array->items[0]
+                                                         : parms)};
+    if (step.code == 0) return kReaderBadFilter;
+    out.push_back(step);
+    return kReaderOk;
+  }
+  if (filter.kind != ObjKind::kArray || !filter.array) return kReaderBadFilter;
+  const auto& names = filter.array->items;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    FilterStep step;
+    step.code = FilterCodeOf(names[i]);
+    if (step.code == 0) return kReaderBadFilter;
+    if (parms.kind == ObjKind::kArray && parms.array && i < parms.array->items.size())
+      step.params = ParamsOf(parms.array->items[i]);
+    else if (parms.kind == ObjKind::kDict && names.size() == 1)
+      step.params = ParamsOf(parms);
+    out.push_back(step);
+  }
+  return kReaderOk;
+}
+
+int DecodeFilterChain(const FilterSpec& spec, std::string_view in, std::string& out, std::size_t cap) {
+  std::string current(in);
+  for (const FilterStep& step : spec) {
+    std::string next;
+    int rc = kReaderOk;
+    switch (step.code) {
+      case kFilterFlate: rc = DecodeFlate(current, next, cap); break;
+      case kFilterLzw:
+        // lzwkit always widens its codes one code early, the default of /EarlyChange.
+        if (step.params.early_change == 0) return kReaderBadFilter;
+        rc = DecodeLzw(current, next, cap);
+        break;
+      case kFilterAsciiHex: rc = DecodeAsciiHex(current, next); break;
+      case kFilterAscii85: rc = DecodeAscii85(current, next); break;
+      default: return kReaderBadFilter;
+    }
+    if (rc != kReaderOk) return rc;
+    if ((step.code == kFilterFlate || step.code == kFilterLzw) && step.params.predictor > 1) {
+      rc = ApplyPredictor(step.params, next, cap);
+      if (rc != kReaderOk) return rc;
+    }
+    current.swap(next);
+  }
+  out.swap(current);
+  return kReaderOk;
+}
+
+int DecodeFlate(std::string_view in, std::string& out, std::size_t cap) {
+  out.clear();
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return kReaderNoInflate;
+  std::array<unsigned char, 65536> block;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  int rc = Z_OK;
+  bool too_big = false;
+  std::size_t remaining = in.size();
+  // Input is handed over in pieces that fit zlib's 32-bit counter.
+  while (true) {
+    if (z.avail_in == 0 && remaining > 0) {
+      z.avail_in = uInt(remaining > (1u << 30) ? (1u << 30) : remaining);
+      remaining -= z.avail_in;
+    }
+    z.next_out = block.data();
+    z.avail_out = uInt(block.size());
+    rc = inflate(&z, Z_NO_FLUSH);
+    const std::size_t produced = block.size() - z.avail_out;
+    if (!Append(out, reinterpret_cast<const char*>(block.data()), produced, cap)) {
+      too_big = true;
+      break;
+    }
+    if (rc != Z_OK) break;
+    if (produced == 0 && z.avail_in == 0 && remaining == 0) break;
+  }
+  inflateEnd(&z);
+  if (too_big) return kReaderBadFilterData;
+  // A damaged or cut stream keeps what it produced, as other readers do; nothing at all
+  // is a failure.
+  if (rc != Z_STREAM_END && out.empty() && !in.empty()) return kReaderBadFilterData;
+  return kReaderOk;
+}
+
+int DecodeAsciiHex(std::string_view in, std::string& out) {
+  out.clear();
+  out.reserve(in.size() / 2);
+  int high = -1;
+  for (char ch : in) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '>') break;
+    int v;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else if (c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32) continue;
+    else return kReaderBadFilterData;
+    if (high < 0) {
+      high = v;
+    } else {
+      out.push_back(char(high * 16 + v));
+      high = -1;
+    }
+  }
+  if (high >= 0) out.push_back(char(high * 16));
+  return kReaderOk;
+}
+
+int DecodeAscii85(std::string_view in, std::string& out) {
+  out.clear();
+  out.reserve(in.size() / 5 * 4 + 4);
+  std::uint64_t group = 0;
+  int digits = 0;
+  bool ended = false;
+  for (char ch : in) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '~') {
+      ended = true;
+      break;
+    }
+    if (c == 'z') {
+      if (digits != 0) return kReaderBadFilterData;
+      out.append(4, '\0');
+      continue;
+    }
+    if (c < '!' || c > 'u') continue;
+    group = group * 85 + (c - '!');
+    if (++digits == 5) {
+      if (group > 0xFFFFFFFFull) return kReaderBadFilterData;
+      for (int s = 24; s >= 0; s -= 8) out.push_back(char((group >> s) & 0xFF));
+      group = 0;
+      digits = 0;
+    }
+  }
+  if (!ended) return kReaderBadFilterData;
+  if (digits == 1) return kReaderBadFilterData;
+  if (digits > 1) {
+    for (int i = digits; i < 5; ++i) group = group * 85 + 84;
+    if (group > 0xFFFFFFFFull) return kReaderBadFilterData;
+    for (int i = 0; i < digits - 1; ++i) out.push_back(char((group >> (24 - 8 * i)) & 0xFF));
+  }
+  return kReaderOk;
+}
+
+}  // namespace FOLIANT

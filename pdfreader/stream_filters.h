@@ -1,0 +1,49 @@
+// Stream filters of the reader: the /Filter and /DecodeParms of a stream as a chain of
+// steps, and the decoders (Flate, LZW, ASCIIHex, ASCII85, then PNG and TIFF predictors).
+// Every decoder stops with 2001 once its output passes the cap it is given.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf_object.h"
+
+namespace FOLIANT {
+
+enum FilterCode { kFilterFlate = 1, kFilterLzw, kFilterAsciiHex, kFilterAscii85,
+                  kFilterRunLength, kFilterCcittFax, kFilterDct };
+
+struct DecodeParams {
+  int predictor = 1;
+  int colors = 1;
+  int bits_per_component = 8;
+  int columns = 1;
+  int early_change = 1;
+};
+
+struct FilterStep {
+  int code = 0;
+  DecodeParams params;
+};
+using FilterSpec = std::vector<FilterStep>;
+
+// Reads the (already resolved) /Filter and /DecodeParms values; /DecodeParms may be a
+// dictionary, an array aligned with a filter array, or null. 0 or 2000.
+int ParseFilterSpec(const PdfObject& filter, const PdfObject& parms, FilterSpec& out);
+
+// Runs `in` through the chain into `out`; 0 or the first decoder's code.
+int DecodeFilterChain(const FilterSpec& spec, std::string_view in, std::string& out, std::size_t cap);
+
+int DecodeFlate(std::string_view in, std::string& out, std::size_t cap);
+int DecodeAsciiHex(std::string_view in, std::string& out);
+int DecodeAscii85(std::string_view in, std::string& out);
+int DecodeLzw(std::string_view in, std::string& out, std::size_t cap);
+// Undoes a PNG (10..15, a tag per row) or TIFF (2) predictor in place; 1 does nothing.
+int ApplyPredictor(const DecodeParams& params, std::string& data, std::size_t cap);
+
+// Whether lzwkit was found when the library was loaded.
+bool LzwDecoderAvailable();
+
+}  // namespace FOLIANT

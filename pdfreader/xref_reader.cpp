@@ -1,0 +1,226 @@
+#include "xref_reader.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foliant_page.h"
+#include "object_parser.h"
+#include "stream_filters.h"
+
+namespace FOLIANT {
+
+namespace {
+
+constexpr int kMaxSections = 1000;
+
+void MergeTrailer(const PdfObject& dict, PdfDict& trailer) {
+  if (!dict.dict) return;
+  for (const auto& [key, value] : dict.dict->entries)
+    if (!trailer.Find(key)) trailer.entries.emplace_back(key, value);
+}
+
+// Adds the entries of one section; entries already known from a newer section stay.
+void MergeSection(const XrefMap& section, XrefMap& entries) {
+  for (const auto& [num, entry] : section) entries.emplace(num, entry);
+}
+
+std::int64_t IntOf(const PdfObject& o, std::int64_t fallback) {
+  return o.kind == ObjKind::kInt ? o.integer : fallback;
+}
+
+class XrefChain {
+ public:
+  XrefChain(std::string_view data, std::size_t header_offset, std::size_t cap, XrefResult& out)
+      : data_(data), header_(header_offset), cap_(cap), out_(out) {}
+
+  // Reads the section at `offset` (relative to the header); `prev` and `xref_stm` get
+  // the trailer's links, -1 when absent.
+  bool ReadSection(std::int64_t offset, std::int64_t& prev) {
+    prev = -1;
+    if (offset < 0 || std::uint64_t(offset) >= data_.size() - header_) return false;
+    const std::size_t pos = header_ + std::size_t(offset);
+    Tokenizer tok(data_, pos);
+    Token t;
+    if (!tok.Next(t)) return false;
+    if (t.kind == TokenKind::kKeyword && t.text == "xref") return ReadClassic(tok, prev);
+    if (t.kind == TokenKind::kInteger) {
+      XrefMap section;
+      PdfObject dict;
+      if (!ReadStream(pos, section, dict)) return false;
+      MergeSection(section, out_.entries);
+      MergeTrailer(dict, out_.trailer);
+      prev = IntOf(dict.Get("Prev"), -1);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  bool ReadClassic(Tokenizer& tok, std::int64_t& prev) {
+    XrefMap in_use, free_entries;
+    Token t;
+    while (true) {
+      const std::size_t before = tok.pos();
+      if (!tok.Next(t)) return false;
+      if (t.kind == TokenKind::kKeyword && t.text == "trailer") break;
+      if (t.kind != TokenKind::kInteger || t.integer < 0) {
+        tok.Seek(before);
+        return false;
+      }
+      const std::int64_t first = t.integer;
+      if (!tok.Next(t) || t.kind != TokenKind::kInteger || t.integer < 0) return false;
+      const std::int64_t count = t.integer;
+      // Each entry takes at least six characters, so a count the data cannot hold stops here.
+      if (first + count > 0xFFFFFFFFLL || std::uint64_t(count) > (data_.size() - tok.pos()) / 6) return false;
+      for (std::int64_t i = 0; i < count; ++i) {
+        Token off, gen, kind;
+        if (!tok.Next(off) || off.kind != TokenKind::kInteger || !tok.Next(gen) ||
+            gen.kind != TokenKind::kInteger || !tok.Next(kind) || kind.kind != TokenKind::kKeyword ||
+            (kind.text != "n" && kind.text != "f"))
+          return false;
+        if (off.integer < 0 || gen.integer < 0 || gen.integer > 0xFFFFFFFFLL) return false;
+        const std::uint32_t num = std::uint32_t(first + i);
+        XrefEntry e;
+        e.gen = std::uint32_t(gen.integer);
+        if (kind.text == "n") {
+          // An in-use entry at offset 0 names no object.
+          if (off.integer == 0) continue;
+          e.type = XrefType::kInUse;
+          e.offset = std::uint64_t(off.integer) + header_;
+          in_use.emplace(num, e);
+        } else {
+          free_entries.emplace(num, e);
+        }
+      }
+    }
+    ObjectParser parser(data_, tok.pos());
+    PdfObject trailer;
+    if (!parser.ParseObject(trailer) || trailer.kind != ObjKind::kDict) return false;
+    prev = IntOf(trailer.Get("Prev"), -1);
+    // A hybrid file lists its compressed objects in the stream /XRefStm names; those
+    // entries rank below the table's in-use entries and above its free ones.
+    const std::int64_t stm = IntOf(trailer.Get("XRefStm"), -1);
+    XrefMap section = in_use;
+    if (stm >= 0 && std::uint64_t(stm) < data_.size() - header_ &&
+        visited_.insert(std::uint64_t(stm)).second) {
+      XrefMap hybrid;
+      PdfObject ignored;
+      if (ReadStream(header_ + std::size_t(stm), hybrid, ignored)) MergeSection(hybrid, section);
+    }
+    MergeSection(free_entries, section);
+    MergeSection(section, out_.entries);
+    MergeTrailer(trailer, out_.trailer);
+    return true;
+  }
+
+  bool ReadStream(std::size_t pos, XrefMap& section, PdfObject& dict) {
+    ObjectParser parser(data_, pos);
+    ObjectId id;
+    if (!parser.ParseObjectHeader(id) || !parser.ParseObject(dict) || dict.kind != ObjKind::kDict ||
+        !parser.AtStreamKeyword())
+      return false;
+    if (!dict.Get("Type").IsName("XRef")) return false;
+    const PdfObject& w = dict.Get("W");
+    if (w.kind != ObjKind::kArray || !w.array || w.array->items.size() < 3) return false;
+    int widths[3];
+    int entry_size = 0;
+    for (int i = 0; i < 3; ++i) {
+      const PdfObject& v = w.array->items[std::size_t(i)];
+      if (v.kind != ObjKind::kInt || v.integer < 0 || v.integer > 8) return false;
+      widths[i] = int(v.integer);
+      entry_size += widths[i];
+    }
+    if (entry_size == 0) return false;
+    // /Length is direct here by rule; an indirect one falls back to "endstream".
+    const PdfObject& length = dict.Get("Length");
+    std::size_t start = 0, size = 0;
+    if (!LocateStreamData(data_, parser.pos(), length.kind == ObjKind::kInt ? length.integer : -1, start, size))
+      return false;
+    FilterSpec spec;
+    if (ParseFilterSpec(dict.Get("Filter"), dict.Get("DecodeParms"), spec) != kReaderOk) return false;
+    std::string decoded;
+    if (DecodeFilterChain(spec, data_.substr(start, size), decoded, cap_) != kReaderOk) return false;
+    const std::uint64_t available = decoded.size() / std::size_t(entry_size);
+
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    const PdfObject& index = dict.Get("Index");
+    if (index.kind == ObjKind::kArray && index.array) {
+      const auto& items = index.array->items;
+      for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
+        if (items[i].kind != ObjKind::kInt || items[i + 1].kind != ObjKind::kInt) return false;
+        ranges.emplace_back(items[i].integer, items[i + 1].integer);
+      }
+    } else {
+      ranges.emplace_back(0, IntOf(dict.Get("Size"), 0));
+    }
+    std::uint64_t row = 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(decoded.data());
+    for (const auto& [first, count] : ranges) {
+      if (first < 0 || count < 0 || first + count > 0xFFFFFFFFLL) return false;
+      // Entries beyond the decoded data are not there, whatever /Index or /Size claim.
+      for (std::int64_t i = 0; i < count && row < available; ++i, ++row) {
+        const unsigned char* field = p + row * std::uint64_t(entry_size);
+        std::uint64_t value[3] = {0, 0, 0};
+        for (int f = 0; f < 3; ++f) {
+          for (int b = 0; b < widths[f]; ++b) value[f] = (value[f] << 8) | *field++;
+        }
+        if (widths[0] == 0) value[0] = 1;  // without a type field every entry is in use
+        XrefEntry e;
+        if (value[0] == 0) {
+          e.type = XrefType::kFree;
+          e.gen = std::uint32_t(value[2]);
+        } else if (value[0] == 1) {
+          if (value[1] == 0 || value[1] > data_.size()) continue;
+          e.type = XrefType::kInUse;
+          e.offset = value[1] + header_;
+          e.gen = std::uint32_t(value[2]);
+        } else if (value[0] == 2) {
+          if (value[1] > 0xFFFFFFFFull) continue;
+          e.type = XrefType::kCompressed;
+          e.offset = value[1];
+          e.gen = std::uint32_t(value[2]);
+        } else {
+          continue;  // other types are references to nothing
+        }
+        section.emplace(std::uint32_t(first + i), e);
+      }
+    }
+    return true;
+  }
+
+ public:
+  std::set<std::uint64_t> visited_;
+
+ private:
+  std::string_view data_;
+  std::size_t header_;
+  std::size_t cap_;
+  XrefResult& out_;
+};
+
+}  // namespace
+
+int ReadXref(std::string_view data, std::size_t header_offset, std::size_t cap, XrefResult& out) {
+  const std::size_t at = data.rfind("startxref");
+  if (at == std::string_view::npos) return kReaderBadStructure;
+  Tokenizer tok(data, at + 9);
+  Token t;
+  if (!tok.Next(t) || t.kind != TokenKind::kInteger) return kReaderBadStructure;
+  XrefChain chain(data, header_offset, cap, out);
+  std::int64_t offset = t.integer;
+  int sections = 0;
+  while (offset >= 0 && sections < kMaxSections && chain.visited_.insert(std::uint64_t(offset)).second) {
+    std::int64_t prev = -1;
+    if (!chain.ReadSection(offset, prev)) {
+      // The newest section is required; a broken older one ends the chain.
+      if (sections == 0) return kReaderBadStructure;
+      break;
+    }
+    ++sections;
+    offset = prev;
+  }
+  return sections > 0 ? kReaderOk : kReaderBadStructure;
+}
+
+}  // namespace FOLIANT

@@ -1,0 +1,33 @@
+// Cross-reference reading: the last "startxref", then the chain of classic sections and
+// cross-reference streams through /Prev (and /XRefStm of hybrid files), newest first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string_view>
+
+#include "pdf_object.h"
+
+namespace FOLIANT {
+
+enum class XrefType : std::uint8_t { kFree = 0, kInUse = 1, kCompressed = 2 };
+
+struct XrefEntry {
+  XrefType type = XrefType::kFree;
+  std::uint64_t offset = 0;     // in use: file offset (header offset included); compressed: object stream
+  std::uint32_t gen = 0;        // in use or free: generation; compressed: index in the stream
+};
+
+using XrefMap = std::map<std::uint32_t, XrefEntry>;
+
+struct XrefResult {
+  XrefMap entries;
+  PdfDict trailer;  // keys of the newest trailer win
+};
+
+// Reads the whole chain; 0 or 1001 when no section could be read. `cap` bounds the
+// decoded size of a cross-reference stream.
+int ReadXref(std::string_view data, std::size_t header_offset, std::size_t cap, XrefResult& out);
+
+}  // namespace FOLIANT

@@ -1,0 +1,192 @@
+// Page selection, renumbering and copying: what setStartObjNo, getPageRes and
+// getPageContents hand to the importing document.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "foliant_page.h"
+#include "reader_fixtures.h"
+#include "process.h"
+#include "source_security.h"
+
+namespace {
+
+using FOLIANT::CFoliantPage;
+using pptest::NumberedObject;
+
+std::string WriteFile(const pptest::TempDir& dir, const std::string& name, const std::string& bytes) {
+  const std::string path = dir.file(name);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+// Two pages; page 1 has indirect resources naming 12 0, 15 0 and 40 2, and two content
+// streams listed out of number order; page 2 inherits its resources from the tree.
+std::string TwoPageSource() {
+  return pptest::BuildNumberedPdf({
+      {1, 0, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, 0, "<< /Type /Pages /Kids [3 0 R 8 0 R] /Count 2 /MediaBox [0 0 300 400] "
+             "/Resources << /Font << /F9 12 0 R >> >> /Rotate 90 >>"},
+      {3, 0, "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Contents [7 0 R 6 0 R] /Rotate -90 "
+             "/CropBox [350 10 20 390] /Annots [9 0 R] >>"},
+      {5, 0, "<< /Font << /F1 12 0 R >> /XObject << /X 15 0 R >> /ExtGState << /G 40 2 R >> >>"},
+      {6, 0, "<< /Length 6 >>\nstream\nsecond\nendstream"},
+      {7, 0, "<< /Length 5 >>\nstream\nfirst\nendstream"},
+      {8, 0, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>"},
+      {9, 0, "<< /Type /Annot /Subtype /Text /Rect [0 0 1 1] >>"},
+      {12, 0, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Note (Hello) /Page 3 0 R /Gone 77 0 R >>"},
+      {15, 0, "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 4 /Resources 5 0 R >>\nstream\n0 g\n\nendstream"},
+      {40, 2, "<< /Type /ExtGState /CA 0.5 >>"},
+  });
+}
+
+TEST(CopyTest, DependenciesAreRenumberedInKeyOrderKeepingGenerations) {
+  pptest::TempDir dir;
+  CFoliantPage reader(WriteFile(dir, "two.pdf", TwoPageSource()).c_str());
+  ASSERT_EQ(reader.init(), 0);
+  ASSERT_EQ(reader.getPageCount(), 2u);
+  EXPECT_STREQ(reader.getVersion(), "%PDF-1.4");
+  ASSERT_EQ(reader.setPageNo(1), 0);
+  ASSERT_EQ(reader.setStartObjNo(100), 0);
+  // 5 0 (resources) is renumbered too, because form 15 names it.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;
+  for (const auto& [key, text] : reader) keys.push_back(key);
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected{{100, 0}, {101, 0}, {102, 0}, {103, 2}};
+  EXPECT_EQ(keys, expected);
+  const std::string& font = reader.at({101, 0});
+  EXPECT_NE(font.find("/BaseFont /Helvetica"), std::string::npos) << font;
+  // A page and a missing object are never copied; they read as null.
+  EXPECT_NE(font.find("/Page null"), std::string::npos) << font;
+  EXPECT_NE(font.find("/Gone null"), std::string::npos) << font;
+  const std::string& form = reader.at({102, 0});
+  EXPECT_NE(form.find("/Resources 100 0 R"), std::string::npos) << form;
+  EXPECT_NE(form.find(">>\nstream\r\n0 g\n\nendstream\n"), std::string::npos) << form;
+  EXPECT_NE(form.find("/Length 4"), std::string::npos) << form;
+
+  const std::string* res = nullptr;
+  ASSERT_EQ(reader.getPageRes(&res), 0);
+  EXPECT_EQ(*res, "<</Font <</F1 101 0 R>>/XObject <</X 102 0 R>>/ExtGState <</G 103 2 R>>>>");
+  const std::string* contents = nullptr;
+  ASSERT_EQ(reader.getPageContents(&contents), 0);
+  EXPECT_EQ(*contents, "first\rsecond\r");
+}
+
+TEST(CopyTest, InheritedAttributesComeFromThePagesOwnAncestors) {
+  pptest::TempDir dir;
+  CFoliantPage reader(WriteFile(dir, "two.pdf", TwoPageSource()).c_str());
+  ASSERT_EQ(reader.init(), 0);
+  ASSERT_EQ(reader.setPageNo(1), 0);
+  float x1, y1, x2, y2;
+  ASSERT_EQ(reader.getPageBox(CFoliantPage::CROP_BOX, x1, y1, x2, y2), 0);
+  // Normalised, then clipped to the inherited MediaBox.
+  EXPECT_EQ(std::vector<float>({x1, y1, x2, y2}), std::vector<float>({20, 10, 300, 390}));
+  ASSERT_EQ(reader.getPageBox(CFoliantPage::TRIM_BOX, x1, y1, x2, y2), 0);
+  EXPECT_EQ(std::vector<float>({x1, y1, x2, y2}), std::vector<float>({20, 10, 300, 390}));
+  int rotate = 0;
+  reader.getPageRotate(rotate);
+  EXPECT_EQ(rotate, 270);
+  float w, h;
+  reader.getPageSize(w, h);
+  EXPECT_EQ(std::vector<float>({w, h}), std::vector<float>({380, 280}));
+
+  ASSERT_EQ(reader.setPageNo(2), 0);
+  EXPECT_TRUE(reader.empty());
+  reader.getPageRotate(rotate);
+  EXPECT_EQ(rotate, 90);
+  ASSERT_EQ(reader.getPageBox(CFoliantPage::MEDIA_BOX, x1, y1, x2, y2), 0);
+  EXPECT_EQ(std::vector<float>({x1, y1, x2, y2}), std::vector<float>({0, 0, 300, 400}));
+  ASSERT_EQ(reader.setStartObjNo(50), 0);
+  const std::string* res = nullptr;
+  ASSERT_EQ(reader.getPageRes(&res), 0);
+  EXPECT_EQ(*res, "<</Font <</F9 50 0 R>>>>");
+  // Page 2's maps hold only its own objects: the font, nothing of page 1.
+  EXPECT_EQ(reader.size(), 1u);
+}
+
+TEST(CopyTest, PageNumbersAndKeyLengthsAreChecked) {
+  pptest::TempDir dir;
+  CFoliantPage reader(WriteFile(dir, "two.pdf", TwoPageSource()).c_str());
+  ASSERT_EQ(reader.init(), 0);
+  EXPECT_EQ(reader.setPageNo(0), FOLIANT::kReaderBadPageNo);
+  EXPECT_EQ(reader.setPageNo(3), FOLIANT::kReaderBadPageNo);
+  const std::string* out = nullptr;
+  EXPECT_EQ(reader.getPageContents(&out), FOLIANT::kReaderBadPageNo);
+  ASSERT_EQ(reader.setPageNo(1), 0);
+  ASSERT_EQ(reader.setStartObjNo(10), 0);
+  EXPECT_EQ(reader.setPageNo(1), 0);
+  EXPECT_EQ(reader.size(), 4u);  // the same page keeps its map
+  const unsigned char key[17] = {};
+  EXPECT_EQ(reader.setEncryptKey(key, 4), FOLIANT::kReaderBadKeyLength);
+  EXPECT_EQ(reader.setEncryptKey(key, 17), FOLIANT::kReaderBadKeyLength);
+  EXPECT_EQ(reader.setEncryptKey(key, 5), 0);
+  EXPECT_EQ(reader.setEncryptKey(key, 16), 0);
+  FOLIANT::PASSWORD_TYPE type{};
+  int p = 0;
+  reader.getSecurity(type, p);
+  EXPECT_EQ(type, FOLIANT::NO_PASSWORD);
+  EXPECT_EQ(p, -4);
+}
+
+TEST(CopyTest, CopiedStringsAndStreamsAreEncryptedUnderTheirNewNumbers) {
+  pptest::TempDir dir;
+  CFoliantPage reader(WriteFile(dir, "two.pdf", TwoPageSource()).c_str());
+  ASSERT_EQ(reader.init(), 0);
+  const unsigned char key[5] = {1, 2, 3, 4, 5};
+  ASSERT_EQ(reader.setEncryptKey(key, 5), 0);
+  ASSERT_EQ(reader.setPageNo(1), 0);
+  ASSERT_EQ(reader.setStartObjNo(100), 0);
+  const std::string& font = reader.at({101, 0});
+  const auto open = font.find("/Note (") + 7;
+  const auto close = font.find(")", open);
+  std::string note = font.substr(open, close - open);
+  ASSERT_EQ(note.size(), 5u);  // RC4 output here holds no byte that needs escaping
+  FOLIANT::CryptWithObjectKey(std::string(reinterpret_cast<const char*>(key), 5), {101, 0}, note.data(), note.size());
+  EXPECT_EQ(note, "Hello");
+  const std::string& form = reader.at({102, 0});
+  const auto data = form.find("stream\r\n") + 8;
+  std::string bytes = form.substr(data, 4);
+  FOLIANT::CryptWithObjectKey(std::string(reinterpret_cast<const char*>(key), 5), {102, 0}, bytes.data(), bytes.size());
+  EXPECT_EQ(bytes, "0 g\n");
+  // The page content handed back is never encrypted.
+  const std::string* contents = nullptr;
+  ASSERT_EQ(reader.getPageContents(&contents), 0);
+  EXPECT_EQ(*contents, "first\rsecond\r");
+}
+
+TEST(CopyTest, EncryptedSourceIsDecryptedOnTheWayOut) {
+  pptest::TempDir dir;
+  const std::string plain = WriteFile(dir, "two.pdf", TwoPageSource());
+  const std::string locked = dir.file("locked.pdf");
+  const auto r = pptest::RunCommand({"qpdf", "--allow-weak-crypto", "--encrypt", "", "owner", "128",
+                                     "--use-aes=n", "--", plain, locked});
+  ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 3) << r.err;
+  CFoliantPage reader(locked.c_str());
+  ASSERT_EQ(reader.init(), 0);
+  FOLIANT::PASSWORD_TYPE type{};
+  int p = 0;
+  reader.getSecurity(type, p);
+  EXPECT_EQ(type, FOLIANT::USER_PASSWORD);
+  ASSERT_EQ(reader.setPageNo(1), 0);
+  ASSERT_EQ(reader.setStartObjNo(100), 0);
+  bool found = false;
+  for (const auto& [key, text] : reader) found |= text.find("/Note (Hello)") != std::string::npos || text.find("/Note <48656c6c6f>") != std::string::npos;
+  EXPECT_TRUE(found);
+  const std::string* contents = nullptr;
+  ASSERT_EQ(reader.getPageContents(&contents), 0);
+  EXPECT_EQ(*contents, "first\rsecond\r");
+}
+
+TEST(CopyTest, MissingSourceAndNoHeaderGive1000) {
+  pptest::TempDir dir;
+  CFoliantPage missing(dir.file("none.pdf").c_str());
+  EXPECT_EQ(missing.init(), FOLIANT::kReaderNoSource);
+  EXPECT_EQ(missing.getPageCount(), 0u);
+  CFoliantPage text(WriteFile(dir, "text.pdf", "just text\n").c_str());
+  EXPECT_EQ(text.init(), FOLIANT::kReaderNoSource);
+  EXPECT_EQ(text.setPageNo(1), FOLIANT::kReaderBadStructure);
+}
+
+}  // namespace

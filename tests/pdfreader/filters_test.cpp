@@ -1,0 +1,156 @@
+// Stream decoders and predictors, with zlib and lzwkit's own data as the reference.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+
+#include "foliant_page.h"
+#include "stream_filters.h"
+
+namespace {
+
+using namespace FOLIANT;
+
+std::string Deflate(const std::string& in) {
+  uLongf size = compressBound(uLong(in.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(in.data()), uLong(in.size()), 9);
+  out.resize(size);
+  return out;
+}
+
+TEST(FiltersTest, Ascii85DecodesGroupsZerosAndPartialGroups) {
+  const struct {
+    std::string in;
+    int rc;
+    std::string out;
+  } kCases[] = {
+      {"87cURD_*#4~>", 0, "Hello, W"},
+      {"87cT~>", 0, "Hel"},
+      {"z~>", 0, std::string(4, '\0')},
+      {"8z~>", kReaderBadFilterData, ""},
+      {"87cURD]i", kReaderBadFilterData, "Hello"},
+      {"s8W-!~>", 0, "\xff\xff\xff\xff"},
+      {"uuuuu~>", kReaderBadFilterData, ""},
+  };
+  for (const auto& c : kCases) {
+    std::string out;
+    EXPECT_EQ(DecodeAscii85(c.in, out), c.rc) << c.in;
+    if (c.rc == 0) {
+      EXPECT_EQ(out, c.out) << c.in;
+    }
+  }
+}
+
+TEST(FiltersTest, AsciiHexSkipsBlanksAndCompletesAnOddDigit) {
+  std::string out;
+  EXPECT_EQ(DecodeAsciiHex("48 65 6c 6C 6>", out), 0);
+  EXPECT_EQ(out, "Hell`");
+  EXPECT_EQ(DecodeAsciiHex("4x>", out), kReaderBadFilterData);
+}
+
+TEST(FiltersTest, FlateKeepsWhatACutStreamProducedAndFailsOnGarbage) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += char('a' + i * 7 % 26);
+  const std::string packed = Deflate(text);
+  std::string out;
+  ASSERT_EQ(DecodeFlate(packed, out, 1 << 20), 0);
+  EXPECT_EQ(out, text);
+  ASSERT_EQ(DecodeFlate(packed.substr(0, packed.size() / 2), out, 1 << 20), 0);
+  EXPECT_FALSE(out.empty());
+  EXPECT_EQ(text.compare(0, out.size(), out), 0);
+  EXPECT_EQ(DecodeFlate("garbage!", out, 1 << 20), kReaderBadFilterData);
+}
+
+TEST(FiltersTest, DecodedOutputStopsAtTheCap) {
+  const std::string bomb = Deflate(std::string(10 << 20, '\0'));
+  std::string out;
+  EXPECT_EQ(DecodeFlate(bomb, out, 1 << 20), kReaderBadFilterData);
+  EXPECT_EQ(DecodeFlate(bomb, out, 20 << 20), 0);
+  EXPECT_EQ(out.size(), std::size_t(10 << 20));
+}
+
+TEST(FiltersTest, PngPredictorsUndoEachRowsOwnTag) {
+  // Two colours, three columns: rows of 6 bytes, each with a tag byte in front.
+  const unsigned char raw[] = {
+      1, 1, 2, 1, 1, 1, 1,        // Sub: left neighbour (2 bytes back)
+      2, 1, 1, 1, 1, 1, 1,        // Up
+      0, 9, 9, 9, 9, 9, 9,        // None
+      3, 2, 2, 2, 2, 2, 2,        // Average
+      4, 1, 1, 1, 1, 1, 1,        // Paeth
+  };
+  std::string data(reinterpret_cast<const char*>(raw), sizeof raw);
+  DecodeParams p;
+  p.predictor = 12;  // the tag in each row wins over the announced predictor
+  p.colors = 2;
+  p.columns = 3;
+  ASSERT_EQ(ApplyPredictor(p, data, 1 << 20), 0);
+  const unsigned char expected[] = {1, 2, 2, 3, 3, 4,  2, 3, 3, 4, 4, 5,  9, 9, 9, 9, 9, 9,
+                                    6, 6, 9, 9, 11, 11, 7, 7, 10, 10, 12, 12};
+  EXPECT_EQ(data, std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+}
+
+TEST(FiltersTest, PredictorParametersAreChecked) {
+  std::string data(10, '\0');
+  DecodeParams p;
+  p.predictor = 12;
+  p.bits_per_component = 3;
+  EXPECT_EQ(ApplyPredictor(p, data, 1 << 20), kReaderBadFilterData);
+  p.bits_per_component = 8;
+  p.predictor = 7;
+  EXPECT_EQ(ApplyPredictor(p, data, 1 << 20), kReaderBadFilter);
+  // A row length whose product overflows 32 bits is refused, not wrapped.
+  p.predictor = 12;
+  p.columns = 1000000;
+  p.colors = 32;
+  p.bits_per_component = 16;
+  EXPECT_EQ(ApplyPredictor(p, data, 1 << 20), kReaderBadFilterData);
+  std::string bad_tag = std::string("\x07\x01", 2);
+  p = DecodeParams{};
+  p.predictor = 10;
+  EXPECT_EQ(ApplyPredictor(p, bad_tag, 1 << 20), kReaderBadFilterData);
+}
+
+TEST(FiltersTest, TiffPredictorAddsTheLeftSample) {
+  std::string data("\x01\x01\x01\x05\x01\x01", 6);
+  DecodeParams p;
+  p.predictor = 2;
+  p.columns = 3;
+  ASSERT_EQ(ApplyPredictor(p, data, 1 << 20), 0);
+  EXPECT_EQ(data, std::string("\x01\x02\x03\x05\x06\x07", 6));
+}
+
+TEST(FiltersTest, LzwDecodesThroughLzwkit) {
+  ASSERT_TRUE(LzwDecoderAvailable());
+  // "-----A---B" from the PDF reference's LZW example, with its end-of-data code.
+  const unsigned char encoded[] = {0x80, 0x0B, 0x60, 0x50, 0x22, 0x0C, 0x0C, 0x85, 0x01};
+  std::string out;
+  ASSERT_EQ(DecodeLzw(std::string(reinterpret_cast<const char*>(encoded), sizeof encoded), out, 1 << 20), 0);
+  EXPECT_EQ(out, "-----A---B");
+}
+
+TEST(FiltersTest, ChainRunsFiltersInOrderWithAlignedParameters) {
+  PdfObject filter;
+  filter.kind = ObjKind::kArray;
+  filter.array = std::make_shared<PdfArray>();
+  filter.array->items = {PdfObject::MakeName("ASCIIHexDecode"), PdfObject::MakeName("FlateDecode")};
+  FilterSpec spec;
+  ASSERT_EQ(ParseFilterSpec(filter, PdfObject(), spec), 0);
+  const std::string packed = Deflate("content");
+  std::string hex;
+  for (unsigned char c : packed) {
+    static const char kHex[] = "0123456789ABCDEF";
+    hex += kHex[c >> 4];
+    hex += kHex[c & 15];
+  }
+  std::string out;
+  ASSERT_EQ(DecodeFilterChain(spec, hex + ">", out, 1 << 20), 0);
+  EXPECT_EQ(out, "content");
+  filter.array->items.push_back(PdfObject::MakeName("JBIG2Decode"));
+  EXPECT_EQ(ParseFilterSpec(filter, PdfObject(), spec), kReaderBadFilter);
+  FilterSpec dct;
+  ASSERT_EQ(ParseFilterSpec(PdfObject::MakeName("DCTDecode"), PdfObject(), dct), 0);
+  EXPECT_EQ(DecodeFilterChain(dct, "x", out, 1 << 20), kReaderBadFilter);
+}
+
+}  // namespace

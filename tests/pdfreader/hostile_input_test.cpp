@@ -1,0 +1,210 @@
+// Crafted and damaged sources: every one gives a code or an empty result, never a
+// crash, a hang or a huge allocation (the sanitizers judge the rest).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foliant_page.h"
+#include "reader_fixtures.h"
+#include "source_file.h"
+
+namespace {
+
+using FOLIANT::CFoliantPage;
+using FOLIANT::CSourFile;
+using pptest::BuildPdf;
+
+const std::string kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
+const std::string kPages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+const std::string kPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>";
+
+// Opens the bytes, selects every page and asks for everything; the codes it met.
+std::vector<int> Exercise(const std::string& bytes) {
+  std::vector<int> codes;
+  CSourFile source("memory");
+  codes.push_back(source.OpenData(bytes));
+  if (codes.back() != 0) return codes;
+  // The exported class reads files; the same steps run here on the parsed source.
+  for (std::size_t i = 0; i < source.pages().size() && i < 50; ++i) {
+    FOLIANT::PdfObject contents = source.Resolve(source.pages()[i].dict.Get("Contents"));
+    std::string decoded;
+    if (contents.kind == FOLIANT::ObjKind::kStream) codes.push_back(source.DecodeStream(contents, decoded));
+  }
+  return codes;
+}
+
+int OpenAndRead(const std::string& bytes, const pptest::TempDir& dir) {
+  const std::string path = dir.file("crafted.pdf");
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  CFoliantPage reader(path.c_str());
+  if (int rc = reader.init()) return rc;
+  int last = 0;
+  for (unsigned page = 1; page <= reader.getPageCount() && page <= 50; ++page) {
+    if ((last = reader.setPageNo(page)) != 0) return last;
+    const std::string* out = nullptr;
+    if ((last = reader.setStartObjNo(100)) != 0) return last;
+    if ((last = reader.getPageRes(&out)) != 0) return last;
+    if ((last = reader.getPageContents(&out)) != 0) return last;
+  }
+  return last;
+}
+
+TEST(HostileInputTest, WellFormedBaselineReadsItsPage) {
+  pptest::TempDir dir;
+  const std::string pdf = BuildPdf({kCatalog, kPages, kPage, "<< /Length 8 >>\nstream\n0 0 m S\n\nendstream"});
+  EXPECT_EQ(OpenAndRead(pdf, dir), 0);
+}
+
+TEST(HostileInputTest, CyclesEndWithACode) {
+  pptest::TempDir dir;
+  const struct {
+    const char* name;
+    std::vector<std::string> objects;
+    std::string trailer;
+  } kCases[] = {
+      {"kids cycle", {kCatalog, "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1 >>", kPage, "<< /Length 0 >>\nstream\n\nendstream"}, ""},
+      {"length cycle", {kCatalog, kPages, kPage, "<< /Length 5 0 R >>\nstream\nq Q\nendstream", "4 0 R"}, ""},
+      {"length self", {kCatalog, kPages, kPage, "<< /Length 4 0 R >>\nstream\nq Q\nendstream"}, ""},
+      {"contents cycle", {kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", "[4 0 R 5 0 R 4 0 R]", "5 0 R"}, ""},
+      {"resources chain", {kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /Resources 4 0 R >>", "5 0 R", "4 0 R"}, ""},
+      {"dependency cycle", {kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /X 4 0 R >> >> >>", "<< /A 5 0 R >>", "<< /B 4 0 R /P 3 0 R >>"}, ""},
+      {"prev self", {kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream"}, "/Prev 0"},
+      {"huge prev", {kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream"}, "/Prev 99999999999"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = BuildPdf(c.objects, c.trailer);
+    OpenAndRead(pdf, dir);
+    Exercise(pdf);
+  }
+}
+
+TEST(HostileInputTest, PrevChainThatReturnsToItselfIsReadOnce) {
+  std::string pdf = BuildPdf({kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream"});
+  // Point /Prev at the section itself.
+  const std::size_t xref = pdf.rfind("xref\n");
+  pdf.insert(pdf.rfind(">>\nstartxref"), "/Prev " + std::to_string(xref) + " ");
+  CSourFile source("memory");
+  EXPECT_EQ(source.OpenData(pdf), 0);
+  EXPECT_EQ(source.pages().size(), 1u);
+}
+
+TEST(HostileInputTest, HugeSizesAreCheckedAgainstTheData) {
+  pptest::TempDir dir;
+  const std::string xref_stream_head = "%PDF-1.5\n1 0 obj\n" + kCatalog + "\nendobj\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } kCases[] = {
+      {"huge length", BuildPdf({kCatalog, kPages, kPage, "<< /Length 9999999999999 >>\nstream\nq Q\nendstream"})},
+      {"negative length", BuildPdf({kCatalog, kPages, kPage, "<< /Length -5 >>\nstream\nq Q\nendstream"})},
+      {"huge xref count", "%PDF-1.4\nxref\n0 4000000000\n0000000000 65535 f \ntrailer\n<< /Root 1 0 R >>\nstartxref\n9\n%%EOF"},
+      {"huge W", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [1 99 1] /Size 3 /Root 1 0 R /Length 3 >>\nstream\nabc\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF"},
+      {"zero W", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [0 0 0] /Size 3 /Root 1 0 R /Length 3 >>\nstream\nabc\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF"},
+      {"huge Size and Index", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [1 2 1] /Size 4000000000 /Index [0 4000000000 5 999999999] /Root 1 0 R /Length 8 >>\nstream\n\x01\x00\x09\x00\x01\x00\x11\x00\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF"},
+      {"huge objstm N", "%PDF-1.5\n" + BuildPdf({kCatalog, kPages, kPage, "<< /Type /ObjStm /N 2000000000 /First 2000000000 /Length 3 >>\nstream\n1 0\nendstream"}).substr(9)},
+      {"huge predictor columns", BuildPdf({kCatalog, kPages, kPage, "<< /Length 3 /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 2147483647 /Colors 32 /BitsPerComponent 16 >> >>\nstream\nabc\nendstream"})},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    OpenAndRead(c.bytes, dir);
+    Exercise(c.bytes);
+  }
+}
+
+TEST(HostileInputTest, BadEncryptLengthsAreRefused) {
+  const std::string o(32, 'o'), u(32, 'u');
+  auto encrypted = [&](const std::string& entries) {
+    return BuildPdf({kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream",
+                     "<< " + entries + " >>"},
+                    "/Encrypt 5 0 R /ID [<00112233445566778899aabbccddeeff> <00>]");
+  };
+  const std::string ok_keys = "/Filter /Standard /O (" + o + ") /U (" + u + ") /P -4 ";
+  const struct {
+    const char* name;
+    std::string entries;
+  } kCases[] = {
+      {"length 39", ok_keys + "/V 2 /R 3 /Length 39"},
+      {"length 41", ok_keys + "/V 2 /R 3 /Length 41"},
+      {"length 4096", ok_keys + "/V 2 /R 3 /Length 4096"},
+      {"length negative", ok_keys + "/V 2 /R 3 /Length -128"},
+      {"short O", "/Filter /Standard /O (short) /U (" + u + ") /P -4 /V 1 /R 2"},
+      {"no U", "/Filter /Standard /O (" + o + ") /P -4 /V 1 /R 2"},
+      {"revision 6", ok_keys + "/V 5 /R 6"},
+      {"other handler", "/Filter /Other /O (" + o + ") /U (" + u + ") /P -4 /V 1 /R 2"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CSourFile source("memory");
+    EXPECT_EQ(source.OpenData(encrypted(c.entries)), FOLIANT::kReaderBadStructure);
+  }
+}
+
+TEST(HostileInputTest, TruncationAtEveryObjectGivesACode) {
+  pptest::TempDir dir;
+  ASSERT_TRUE(pptest::WriteDocforgeFile(dir.file("source.pdf"), 2, true, false, 2));
+  const std::string bytes = pptest::ReadFileBytes(dir.file("source.pdf"));
+  ASSERT_FALSE(bytes.empty());
+  std::size_t cuts = 0;
+  for (std::size_t at = bytes.find(" obj"); at != std::string::npos; at = bytes.find(" obj", at + 1)) {
+    for (std::size_t cut : {at, at + 10}) {
+      if (cut >= bytes.size()) continue;
+      Exercise(bytes.substr(0, cut));
+      // The tail alone too: no header, or offsets that point nowhere.
+      Exercise(bytes.substr(0, 9) + bytes.substr(cut));
+      ++cuts;
+    }
+  }
+  EXPECT_GT(cuts, 4u);
+}
+
+TEST(HostileInputTest, MissingAndFreeReferencesReadAsNull) {
+  const std::string pdf = BuildPdf({kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream"});
+  CSourFile source("memory");
+  ASSERT_EQ(source.OpenData(pdf), 0);
+  FOLIANT::PdfObject value;
+  EXPECT_TRUE(source.LoadObject({0, 0}, value));
+  EXPECT_TRUE(value.IsNull());
+  EXPECT_TRUE(source.LoadObject({77, 0}, value));
+  EXPECT_TRUE(value.IsNull());
+  EXPECT_TRUE(source.LoadObject({3, 1}, value));  // another generation
+  EXPECT_TRUE(value.IsNull());
+  EXPECT_TRUE(source.LoadObject({3, 0}, value));
+  EXPECT_EQ(value.kind, FOLIANT::ObjKind::kDict);
+}
+
+TEST(HostileInputTest, AnOffsetPointingAtAnotherObjectReadsAsNull) {
+  std::string pdf = BuildPdf({kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream"});
+  // Object 4's entry made to point at object 3.
+  const std::size_t third = pdf.find("3 0 obj");
+  const std::size_t table = pdf.find("xref\n");
+  const std::size_t fourth_entry = table + std::string("xref\n0 5\n").size() + 4 * 20;
+  char entry[11];
+  std::snprintf(entry, sizeof entry, "%010zu", third);
+  pdf.replace(fourth_entry, 10, entry);
+  CSourFile source("memory");
+  ASSERT_EQ(source.OpenData(pdf), 0);
+  FOLIANT::PdfObject value;
+  EXPECT_TRUE(source.LoadObject({4, 0}, value));
+  EXPECT_TRUE(value.IsNull());
+}
+
+TEST(HostileInputTest, HeaderAndStartxrefRules) {
+  const std::string good = BuildPdf({kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream"});
+  CSourFile shifted("memory");
+  EXPECT_EQ(shifted.OpenData(std::string(100, 'j') + good), 0);
+  CSourFile late("memory");
+  EXPECT_EQ(late.OpenData(std::string(13, '\n') + good), FOLIANT::kReaderNoSource);
+  std::string v16 = good;
+  v16[7] = '6';
+  CSourFile newer("memory");
+  EXPECT_EQ(newer.OpenData(v16), FOLIANT::kReaderBadStructure);
+  CSourFile none("memory");
+  EXPECT_EQ(none.OpenData(good.substr(0, good.rfind("startxref"))), FOLIANT::kReaderBadStructure);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// Source PDFs for the reader tests: the Debian documentation PDFs, files docforge
+// writes, and variants qpdf derives from them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace pptest {
+
+struct ReaderFixture {
+  std::string name;
+  std::string path;
+};
+
+// Every fixture, made inside `dir`; the Debian PDFs are read in place.
+std::vector<ReaderFixture> MakeReaderFixtures(const TempDir& dir);
+
+// A document written through docforge: `level` 0/1/2 for PDF 1.3/1.4/1.5, object
+// streams, encryption with an empty user password. `pages` pages with a few shapes.
+bool WriteDocforgeFile(const std::string& path, int level, bool object_streams, bool encrypted, int pages);
+
+// A PDF assembled from object bodies: object i + 1 is objects[i]; a classic table and
+// a trailer with /Root 1 0 R and `trailer_extra`.
+std::string BuildPdf(const std::vector<std::string>& objects, const std::string& trailer_extra = "");
+
+// A one-page RC4 128-bit file whose user password is "user" and whose owner password is
+// empty, so it opens only through the owner path.
+bool WriteOwnerOnlyFile(const std::string& path);
+
+struct NumberedObject {
+  unsigned num;
+  unsigned gen;
+  std::string body;
+};
+// The same with explicit numbers and generations; /Root is the first object.
+std::string BuildNumberedPdf(const std::vector<NumberedObject>& objects, const std::string& trailer_extra = "");
+
+}  // namespace pptest
