@@ -62,22 +62,20 @@ bool ParseNumber(std::string_view s, Token& token) {
       return true;
     }
   }
-  // Reals (and integers too large for 64 bits) through the locale-free parser.
-  std::string digits_only(s.substr(s[0] == '+' ? 1 : 0));
-  if (!digits_only.empty() && digits_only.back() == '.') digits_only.pop_back();
-  if (digits_only == "-" || digits_only.empty()) digits_only = "0";
-  double value = 0;
-  const char* first = digits_only.data();
-  const char* last = first + digits_only.size();
-  // from_chars rejects a leading '.', so the fraction-only form gets its zero back.
-  std::string fixed;
-  if (*first == '.' || (*first == '-' && first + 1 < last && first[1] == '.')) {
-    fixed = *first == '-' ? "-0" + digits_only.substr(1) : "0" + digits_only;
-    first = fixed.data();
-    last = first + fixed.size();
+  // Reals (and integers too large for 64 bits) through the locale-free parser, which
+  // wants a digit before the point and no plus sign.
+  std::string text;
+  text.reserve(s.size() + 1);
+  std::size_t k = 0;
+  if (s[k] == '+' || s[k] == '-') {
+    if (s[k] == '-') text.push_back('-');
+    ++k;
   }
-  auto result = std::from_chars(first, last, value);
-  if (result.ec != std::errc()) value = 0;
+  if (k < s.size() && s[k] == '.') text.push_back('0');
+  for (; k < s.size(); ++k) text.push_back(s[k]);
+  if (text.back() == '.') text.pop_back();
+  double value = 0;
+  if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) value = 0;
   token.kind = TokenKind::kReal;
   token.real = value;
   return true;

@@ -208,3 +208,83 @@ TEST(HostileInputTest, HeaderAndStartxrefRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// An object stream holding object 4 (the page's content array) and a cross-reference
+// stream listing it, appended to a classic file as a hybrid file does.
+std::string HybridFile(bool type_field) {
+  std::string pdf = "%PDF-1.5\n";
+  std::vector<std::size_t> offsets;
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 4 0 R >>"};
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::string stm_body = "4 0 [6 0 R]";
+  const std::size_t objstm = pdf.size();
+  pdf += "5 0 obj\n<< /Type /ObjStm /N 1 /First 4 /Length " + std::to_string(stm_body.size()) +
+         " >>\nstream\n" + stm_body + "\nendstream\nendobj\n";
+  const std::size_t content = pdf.size();
+  pdf += "6 0 obj\n<< /Length 3 >>\nstream\nq Q\nendstream\nendobj\n";
+  // Entries for object 4 only: type 2 in stream 5 at index 0 (or, without a type field,
+  // the same bytes read as an in-use entry would be wrong, so that case lists object 6).
+  std::string entries;
+  if (type_field) {
+    entries = std::string("\x02\x00\x05\x00", 4);
+  } else {
+    entries = std::string(1, char((content >> 8) & 0xFF)) + char(content & 0xFF) + std::string("\x00", 1);
+  }
+  const std::size_t xref_stream = pdf.size();
+  pdf += "7 0 obj\n<< /Type /XRef /Size 8 /Index [" + std::string(type_field ? "4" : "6") + " 1] /W [" +
+         (type_field ? "1 2 1" : "0 2 1") + "] /Length " + std::to_string(entries.size()) + " >>\nstream\n" +
+         entries + "\nendstream\nendobj\n";
+  const std::size_t table = pdf.size();
+  pdf += "xref\n0 8\n0000000000 65535 f \n";
+  char line[32];
+  for (std::size_t off : offsets) {
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+    pdf += line;
+  }
+  pdf += "0000000000 00000 f \n";  // object 4: only the cross-reference stream knows it
+  std::snprintf(line, sizeof line, "%010zu 00000 n \n", objstm);
+  pdf += line;
+  if (type_field) {
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", content);
+    pdf += line;
+  } else {
+    pdf += "0000000000 00000 f \n";
+  }
+  std::snprintf(line, sizeof line, "%010zu 00000 n \n", xref_stream);
+  pdf += line;
+  pdf += "trailer\n<< /Size 8 /Root 1 0 R /XRefStm " + std::to_string(xref_stream) + " >>\nstartxref\n" +
+         std::to_string(table) + "\n%%EOF\n";
+  return pdf;
+}
+
+TEST(XrefTest, HybridFileReadsTheObjectsOfItsXRefStm) {
+  CSourFile source("memory");
+  ASSERT_EQ(source.OpenData(HybridFile(true)), 0);
+  const auto& xref = source.xref();
+  ASSERT_TRUE(xref.count(4));
+  EXPECT_EQ(xref.at(4).type, FOLIANT::XrefType::kCompressed);
+  EXPECT_EQ(xref.at(4).offset, 5u);
+  FOLIANT::PdfObject contents;
+  ASSERT_TRUE(source.LoadObject({4, 0}, contents));
+  ASSERT_EQ(contents.kind, FOLIANT::ObjKind::kArray);
+  EXPECT_EQ(contents.array->items[0].ref, (FOLIANT::ObjectId{6, 0}));
+}
+
+TEST(XrefTest, AZeroWidthTypeFieldMeansInUse) {
+  CSourFile source("memory");
+  ASSERT_EQ(source.OpenData(HybridFile(false)), 0);
+  ASSERT_TRUE(source.xref().count(6));
+  EXPECT_EQ(source.xref().at(6).type, FOLIANT::XrefType::kInUse);
+  FOLIANT::PdfObject stream;
+  ASSERT_TRUE(source.LoadObject({6, 0}, stream));
+  EXPECT_EQ(stream.kind, FOLIANT::ObjKind::kStream);
+}
+
+}  // namespace
