@@ -107,6 +107,8 @@ TEST(HostileInputTest, HugeSizesAreCheckedAgainstTheData) {
       {"zero W", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [0 0 0] /Size 3 /Root 1 0 R /Length 3 >>\nstream\nabc\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF"},
       {"huge Size and Index", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [1 2 1] /Size 4000000000 /Index [0 4000000000 5 999999999] /Root 1 0 R /Length 8 >>\nstream\n\x01\x00\x09\x00\x01\x00\x11\x00\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF"},
       {"huge objstm N", "%PDF-1.5\n" + BuildPdf({kCatalog, kPages, kPage, "<< /Type /ObjStm /N 2000000000 /First 2000000000 /Length 3 >>\nstream\n1 0\nendstream"}).substr(9)},
+      {"deep nesting", BuildPdf({kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /Resources " + std::string(200000, '[') + " >>", "<< /Length 0 >>\nstream\n\nendstream"})},
+      {"deep dictionaries", BuildPdf({kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /Resources 4 0 R >>", [] { std::string s; for (int i = 0; i < 20000; ++i) s += "<< /A "; return s; }()})},
       {"huge predictor columns", BuildPdf({kCatalog, kPages, kPage, "<< /Length 3 /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 2147483647 /Colors 32 /BitsPerComponent 16 >> >>\nstream\nabc\nendstream"})},
   };
   for (const auto& c : kCases) {
