@@ -1,8 +1,40 @@
 #include "object_parser.h"
 
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 namespace FOLIANT {
+
+namespace {
+
+// The first of duplicate keys wins; a set keeps large dictionaries linear.
+void RemoveDuplicateKeys(PdfDict& dict) {
+  auto& entries = dict.entries;
+  if (entries.size() < 2) return;
+  if (entries.size() <= 16) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      bool duplicate = false;
+      for (std::size_t j = 0; j < kept && !duplicate; ++j) duplicate = entries[j].first == entries[i].first;
+      if (duplicate) continue;
+      if (kept != i) entries[kept] = std::move(entries[i]);
+      ++kept;
+    }
+    entries.resize(kept);
+    return;
+  }
+  std::unordered_set<std::string> seen;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!seen.insert(entries[i].first).second) continue;
+    if (kept != i) entries[kept] = std::move(entries[i]);
+    ++kept;
+  }
+  entries.resize(kept);
+}
+
+}  // namespace
 
 bool ObjectParser::ParseObject(PdfObject& out) {
   Token first;
@@ -70,19 +102,22 @@ bool ObjectParser::ParseFrom(Token& t, PdfObject& out, int depth) {
       out.dict = std::make_shared<PdfDict>();
       Token key;
       while (tok_.Next(key)) {
-        if (key.kind == TokenKind::kDictClose) return true;
+        if (key.kind == TokenKind::kDictClose) {
+          RemoveDuplicateKeys(*out.dict);
+          return true;
+        }
         if (key.kind != TokenKind::kName) return false;
         Token value_token;
         if (!tok_.Next(value_token)) return false;
         if (value_token.kind == TokenKind::kDictClose) {
           // A key without a value reads as null, as other readers take it.
+          RemoveDuplicateKeys(*out.dict);
           return true;
         }
         PdfObject value;
         if (!ParseFrom(value_token, value, depth + 1)) return false;
-        // The first of duplicate keys wins; null values are the same as absent ones.
-        if (!value.IsNull() && !out.dict->Find(key.text))
-          out.dict->entries.emplace_back(std::move(key.text), std::move(value));
+        // Null values are the same as absent ones.
+        if (!value.IsNull()) out.dict->entries.emplace_back(std::move(key.text), std::move(value));
       }
       return false;
     }

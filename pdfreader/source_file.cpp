@@ -186,6 +186,7 @@ const CSourFile::ObjectStream& CSourFile::GetObjectStream(std::uint32_t num) {
         std::uint64_t(b.integer) >= os.data.size() - os.first)
       break;
     os.offsets.emplace_back(std::uint32_t(a.integer), std::size_t(b.integer));
+    os.index_of.emplace(std::uint32_t(a.integer), os.offsets.size() - 1);
   }
   os.valid = true;
   return os;
@@ -198,13 +199,9 @@ bool CSourFile::LoadFromObjectStream(ObjectId id, const XrefEntry& entry, PdfObj
   // The index names the place; the number written there must be the object's.
   std::size_t index = entry.gen;
   if (index >= os.offsets.size() || os.offsets[index].first != id.num) {
-    index = os.offsets.size();
-    for (std::size_t i = 0; i < os.offsets.size(); ++i)
-      if (os.offsets[i].first == id.num) {
-        index = i;
-        break;
-      }
-    if (index == os.offsets.size()) return true;
+    const auto found = os.index_of.find(id.num);
+    if (found == os.index_of.end()) return true;
+    index = found->second;
   }
   ObjectParser parser(std::string_view(os.data).substr(os.first), os.offsets[index].second);
   return parser.ParseObject(out);

@@ -74,6 +74,7 @@ class CSourFile {
     std::string data;
     std::size_t first = 0;
     std::vector<std::pair<std::uint32_t, std::size_t>> offsets;  // object number, offset from /First
+    std::unordered_map<std::uint32_t, std::size_t> index_of;     // object number -> first index
   };
   const ObjectStream& GetObjectStream(std::uint32_t num);
 

@@ -128,3 +128,24 @@ TEST(ObjectCopierTest, WritesNamesAndStringsThatReadBackTheSame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ObjectParserTest, TheFirstOfDuplicateKeysWinsInSmallAndLargeDictionaries) {
+  for (int extra : {0, 40}) {
+    std::string text = "<< /A 1 /B 2 /A 3 ";
+    for (int i = 0; i < extra; ++i) text += "/K" + std::to_string(i) + " " + std::to_string(i) + " /K0 9 ";
+    text += "/C null >>";
+    FOLIANT::ObjectParser parser(text);
+    FOLIANT::PdfObject o;
+    ASSERT_TRUE(parser.ParseObject(o));
+    EXPECT_EQ(o.Get("A").integer, 1);
+    EXPECT_EQ(o.dict->entries.size(), std::size_t(2 + extra));
+    if (extra) {
+      EXPECT_EQ(o.Get("K0").integer, 0);
+    }
+    EXPECT_TRUE(o.Get("C").IsNull());
+  }
+}
+
+}  // namespace
