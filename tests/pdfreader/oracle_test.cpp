@@ -129,7 +129,7 @@ std::vector<pptest::ReaderFixture>* ReaderOracleTest::fixtures_ = nullptr;
 TEST_F(ReaderOracleTest, FixturesCoverDebianDocforgeAndQpdfVariants) {
   std::set<std::string> names;
   for (const auto& f : *fixtures_) names.insert(f.name);
-  for (const char* expected : {"docforge-1.3", "docforge-1.4", "docforge-1.5-objstm", "docforge-1.4-rc4", "objstm",
+  for (const char* expected : {"docforge-1.3", "docforge-1.4", "docforge-1.5-objstm", "docforge-1.4-rc4", "docforge-1.5-objstm-rc4", "objstm",
                                "qdf", "linearized", "rotated", "rc4-40", "rc4-128", "owner-only", "incremental"})
     EXPECT_TRUE(names.count(expected)) << expected;
   EXPECT_GE(fixtures_->size(), 13u);
@@ -208,7 +208,7 @@ TEST_F(ReaderOracleTest, ReadingLeavesNoFileBehind) {
 TEST_F(ReaderOracleTest, SecurityStateFollowsThePasswordPath) {
   const std::map<std::string, FOLIANT::PASSWORD_TYPE> expected{
       {"rc4-40", FOLIANT::USER_PASSWORD}, {"rc4-128", FOLIANT::USER_PASSWORD},
-      {"owner-only", FOLIANT::OWNER_PASSWORD}, {"docforge-1.4-rc4", FOLIANT::USER_PASSWORD},
+      {"owner-only", FOLIANT::OWNER_PASSWORD}, {"docforge-1.4-rc4", FOLIANT::USER_PASSWORD}, {"docforge-1.5-objstm-rc4", FOLIANT::USER_PASSWORD},
       {"qdf", FOLIANT::NO_PASSWORD}};
   for (const auto& f : *fixtures_) {
     if (!expected.count(f.name)) continue;
@@ -219,7 +219,7 @@ TEST_F(ReaderOracleTest, SecurityStateFollowsThePasswordPath) {
     int p = 0;
     EXPECT_EQ(reader.getSecurity(type, p), 0);
     EXPECT_EQ(type, expected.at(f.name));
-    EXPECT_EQ(p, f.name == "docforge-1.4-rc4" ? -3904 : -4);
+    EXPECT_EQ(p, f.name.rfind("docforge", 0) == 0 ? -3904 : -4);
   }
 }
 

@@ -175,7 +175,8 @@ std::vector<ReaderFixture> MakeReaderFixtures(const TempDir& dir) {
   } kDocforge[] = {{"docforge-1.3", 0, false, false},
                    {"docforge-1.4", 1, false, false},
                    {"docforge-1.5-objstm", 2, true, false},
-                   {"docforge-1.4-rc4", 1, false, true}};
+                   {"docforge-1.4-rc4", 1, false, true},
+                   {"docforge-1.5-objstm-rc4", 2, true, true}};
   for (const auto& d : kDocforge) {
     const std::string path = dir.file(std::string(d.name) + ".pdf");
     if (WriteDocforgeFile(path, d.level, d.object_streams, d.encrypted, 3)) fixtures.push_back({d.name, path});
