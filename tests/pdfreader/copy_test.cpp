@@ -190,3 +190,41 @@ TEST(CopyTest, MissingSourceAndNoHeaderGive1000) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CopyTest, CheckRefusesStreamsLengthObjectsAndOtherGenerations) {
+  pptest::TempDir dir;
+  CFoliantPage reader(WriteFile(dir, "two.pdf", TwoPageSource()).c_str());
+  ASSERT_EQ(reader.init(), 0);
+  ASSERT_EQ(reader.setPageNo(1), 0);
+  ASSERT_EQ(reader.setStartObjNo(100), 0);
+  std::vector<bool> results;
+  for (auto it = reader.begin(); it != reader.end(); reader.next(it)) results.push_back(reader.check(it));
+  // 100 resources, 101 font, 102 form stream, 103 2 graphics state.
+  EXPECT_EQ(results, (std::vector<bool>{true, true, false, false}));
+  // A length object put into the map by a caller before the first check is recognised
+  // (the length filter runs once per reader).
+  CFoliantPage other(WriteFile(dir, "other.pdf", TwoPageSource()).c_str());
+  ASSERT_EQ(other.init(), 0);
+  other.emplace(std::make_pair(200u, 0u), "<< /Length 201 0 R >>\nstream\r\nx\nendstream\n");
+  other.emplace(std::make_pair(201u, 0u), "1\n");
+  other.emplace(std::make_pair(202u, 0u), "2\n");
+  EXPECT_FALSE(other.check(other.find({201, 0})));
+  EXPECT_TRUE(other.check(other.find({202, 0})));
+}
+
+TEST(CopyTest, PageSizeTakesTheCropBoxAndSwapsForQuarterTurns) {
+  pptest::TempDir dir;
+  CFoliantPage reader(WriteFile(dir, "two.pdf", TwoPageSource()).c_str());
+  ASSERT_EQ(reader.init(), 0);
+  ASSERT_EQ(reader.setPageNo(1), 0);
+  float x, y, w, h;
+  ASSERT_EQ(reader.getPageSizeEx(x, y, w, h), 0);
+  EXPECT_EQ(std::vector<float>({x, y, w, h}), std::vector<float>({20, 10, 280, 380}));
+  ASSERT_EQ(reader.setPageNo(2), 0);
+  ASSERT_EQ(reader.getPageSize(w, h), 0);
+  EXPECT_EQ(std::vector<float>({w, h}), std::vector<float>({400, 300}));
+}
+
+}  // namespace
