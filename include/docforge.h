@@ -410,6 +410,47 @@ DOCFORGE_API void pl_PutCompressOpt2(PL_HANDLE handle, const CompressOptions2* o
 DOCFORGE_API void pl_PutDownSampling(PL_HANDLE handle, const DownsampleOptions* options);
 /* ---- end of images ----------------------------------------------------------------- */
 
+/* ---- Page import -------------------------------------------------------------------
+ * Pages of existing PDF files (1.0 to 1.5) placed as form XObjects. pl_ImpPdf_Initial
+ * opens a source and hands out an import handle; pl_ImpPdf_Check says whether the source
+ * may be imported into this document (3038 a later PDF version, 3037 an encrypted or
+ * restricted source, 3042 inside a pattern definition); pl_ImpPdf_SetPgNo selects a page
+ * (1-based) and reads its boxes, size and rotation; pl_ImpPdf_Do and pl_ImpPdf_DoEx place
+ * it on the current content, which writes the page and every object it depends on once
+ * per document and source page. The first failure of a handle is kept: every later call
+ * of the handle but pl_ImpPdf_Finish returns it again. Box numbers: 0 MediaBox,
+ * 1 CropBox, 2 BleedBox, 3 TrimBox, 4 ArtBox. */
+typedef struct pl_import* PL_IMPORT;
+
+/* 0 and *import; 3035 when the file cannot be read as a PDF with pages. */
+DOCFORGE_API int pl_ImpPdf_Initial(PL_HANDLE handle, const char* path, PL_IMPORT* import);
+DOCFORGE_API int pl_ImpPdf_Check(PL_HANDLE handle, PL_IMPORT import);
+DOCFORGE_API int pl_ImpPdf_GetPgCount(PL_HANDLE handle, PL_IMPORT import, uint32_t* count);
+/* 0 PDF 1.3 or older, 1 PDF 1.4, 2 PDF 1.5. */
+DOCFORGE_API int pl_ImpPdf_GetVer(PL_HANDLE handle, PL_IMPORT import, int32_t* level);
+/* out[0]: owner-password flag in the low byte, user-password flag in the next; out[1]: P
+ * (-4 for a source that is not encrypted); out[2]: 0. */
+DOCFORGE_API int pl_ImpPdf_GetSecurity(PL_HANDLE handle, PL_IMPORT import, uint32_t out[3]);
+/* 3036 when the page does not exist or its chosen box has no area. */
+DOCFORGE_API int pl_ImpPdf_SetPgNo(PL_HANDLE handle, PL_IMPORT import, uint32_t pageNo);
+/* box 1 to 4 that box, any other value the MediaBox: x0, y0, x1, y1. */
+DOCFORGE_API int pl_ImpPdf_GetPgBox(PL_HANDLE handle, PL_IMPORT import, int32_t box, float out[4]);
+/* The box that defines the page's size from the next pl_ImpPdf_SetPgNo or
+ * pl_ImpPdf_GetPgSize on. */
+DOCFORGE_API int pl_ImpPdf_SetBoxMode(PL_HANDLE handle, PL_IMPORT import, int32_t box);
+DOCFORGE_API int pl_ImpPdf_GetPgSize(PL_HANDLE handle, PL_IMPORT import, float* width, float* height);
+DOCFORGE_API int pl_ImpPdf_GetPgRotate(PL_HANDLE handle, PL_IMPORT import, int32_t* degrees);
+/* Places the selected page's box in the rectangle at (x, y) of width x height points. */
+DOCFORGE_API int pl_ImpPdf_Do(PL_HANDLE handle, PL_IMPORT import, float x, float y, float width,
+                              float height);
+/* The same for the region (rx, ry, rw, rh) of the page, in page space; a page placed
+ * before keeps the region of its first placement. */
+DOCFORGE_API int pl_ImpPdf_DoEx(PL_HANDLE handle, PL_IMPORT import, float x, float y, float width,
+                                float height, float rx, float ry, float rw, float rh);
+/* Frees *import and sets it to null. */
+DOCFORGE_API int pl_ImpPdf_Finish(PL_HANDLE handle, PL_IMPORT* import);
+/* ---- end of page import ------------------------------------------------------------ */
+
 /* ---- Page graphics: colour, colour spaces, ICC profiles, functions, shadings, patterns ---- */
 
 /* Colour by operator code: 8 g, 9 G (gray c1), 10 k, 11 K (CMYK c1..c4), 12 rg, 13 RG (RGB

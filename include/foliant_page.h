@@ -74,7 +74,9 @@ class PAGEGLEANER_API CFoliantPage : public ImportObjectMap {
   int getPageRotate(int& r) const;
   int setBoxOption(EBox box);
   int getPageBox(EBox box, float& x1, float& y1, float& x2, float& y2) const;
-  int getPageRes(const std::string** out);
+  // The resource dictionary's text; with an owner (the output object the text is written
+  // into) its strings are encrypted with the output key under the owner's identity.
+  int getPageRes(const std::string** out, unsigned owner_number = 0, unsigned owner_generation = 0);
   int getPageContents(const std::string** out);
   int next(ImportObjectMap::iterator& it);
   int next(ImportObjectMap::const_iterator& it) const;
@@ -85,6 +87,10 @@ class PAGEGLEANER_API CFoliantPage : public ImportObjectMap {
 
   // The source, for callers inside the library and its tests; null before init.
   const CSourFile* source() const { return source_.get(); }
+
+ protected:
+  // Copied streams are ASCII85-encoded and strings kept 7-bit (CFoliantPage_Encode).
+  bool ascii_output_ = false;
 
  private:
   std::string path_;
@@ -99,6 +105,16 @@ class PAGEGLEANER_API CFoliantPage : public ImportObjectMap {
   EBox box_option_ = MEDIA_BOX;
   std::set<std::pair<std::uint32_t, std::uint32_t>> length_objects_;
   bool length_filter_done_ = false;
+};
+
+// A reader whose copied objects are 7-bit: every stream's data are ASCII85-encoded
+// (before any encryption) under an /ASCII85Decode filter put first, and strings with
+// bytes above 0x7E are written in hex. For output documents that must stay text.
+class PAGEGLEANER_API CFoliantPage_Encode : public CFoliantPage {
+ public:
+  explicit CFoliantPage_Encode(const char* path);
+  ~CFoliantPage_Encode() override;
+  int setStartObjNo(int n) override;
 };
 
 }  // namespace FOLIANT

@@ -159,14 +159,14 @@ int CFoliantPage::setStartObjNo(int n) {
         return int(kReaderBadObject);
       }
       std::string text;
-      WriteObjectBody(object, CopyTarget{&renumbering, output_key_, new_id}, text);
+      WriteObjectBody(object, CopyTarget{&renumbering, output_key_, new_id, ascii_output_}, text);
       emplace(std::make_pair(new_id.num, new_id.gen), std::move(text));
     }
     return int(kReaderOk);
   });
 }
 
-int CFoliantPage::getPageRes(const std::string** out) {
+int CFoliantPage::getPageRes(const std::string** out, unsigned owner_number, unsigned owner_generation) {
   return Guarded([&] {
     if (!selection_ || !source_) return int(kReaderBadPageNo);
     resources_.clear();
@@ -179,7 +179,10 @@ int CFoliantPage::getPageRes(const std::string** out) {
     }
     if (resources.kind == ObjKind::kDict) {
       const auto renumbering = Renumbering(*selection_, std::uint32_t(start_number_));
-      WriteValue(resources, CopyTarget{&renumbering, {}, {}}, resources_);
+      const ObjectId owner{owner_number, owner_generation};
+      WriteValue(resources, CopyTarget{&renumbering, owner_number ? std::string_view(output_key_) : std::string_view(),
+                                       owner, ascii_output_},
+                 resources_);
     } else {
       resources_ = "<< >>";
     }
@@ -264,5 +267,11 @@ int CFoliantPage::getPageSizeEx(float& x, float& y, float& w, float& h) const {
   h = float(chosen.y2 - chosen.y1);
   return kReaderOk;
 }
+
+CFoliantPage_Encode::CFoliantPage_Encode(const char* path) : CFoliantPage(path) { ascii_output_ = true; }
+
+CFoliantPage_Encode::~CFoliantPage_Encode() = default;
+
+int CFoliantPage_Encode::setStartObjNo(int n) { return CFoliantPage::setStartObjNo(n); }
 
 }  // namespace FOLIANT

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "core/ascii85_encoder.h"
 #include "object_parser.h"
 #include "source_security.h"
 
@@ -26,6 +27,64 @@ void WriteReal(const PdfObject& value, std::string& out) {
   out.append(buf, r.ptr);
 }
 
+bool IsSevenBit(std::string_view bytes) {
+  for (unsigned char c : bytes)
+    if (c > 0x7E) return false;
+  return true;
+}
+
+void SetEntry(PdfDict& dict, std::string_view key, PdfObject value) {
+  for (auto& [name, item] : dict.entries) {
+    if (name == key) {
+      item = std::move(value);
+      return;
+    }
+  }
+  dict.entries.emplace_back(std::string(key), std::move(value));
+}
+
+bool IsAscii85Filter(const PdfObject& name) {
+  return name.IsName("ASCII85Decode") || name.IsName("A85");
+}
+
+// The stream with its data ASCII85-encoded: /ASCII85Decode goes first in /Filter and
+// /DecodeParms gains a null in front, so each filter keeps its parameters. Data already
+// under ASCII85 first are 7-bit and stay as they are.
+PdfObject Ascii85Stream(const PdfObject& stream) {
+  const PdfObject& filter = stream.Get("Filter");
+  if (IsAscii85Filter(filter) ||
+      (filter.kind == ObjKind::kArray && !filter.array->items.empty() && IsAscii85Filter(filter.array->items[0])))
+    return stream;
+  PdfObject copy = stream;
+  copy.dict = std::make_shared<PdfDict>(*stream.dict);
+  auto prepend = [](const PdfObject& old, PdfObject first) {
+    PdfObject array;
+    array.kind = ObjKind::kArray;
+    array.array = std::make_shared<PdfArray>();
+    array.array->items.push_back(std::move(first));
+    if (old.kind == ObjKind::kArray) {
+      for (const PdfObject& item : old.array->items) array.array->items.push_back(item);
+    } else {
+      array.array->items.push_back(old);
+    }
+    return array;
+  };
+  PdfObject a85 = PdfObject::MakeName("ASCII85Decode");
+  if (filter.IsNull()) {
+    SetEntry(*copy.dict, "Filter", a85);
+  } else {
+    SetEntry(*copy.dict, "Filter", prepend(filter, a85));
+    const PdfObject& parms = stream.Get("DecodeParms");
+    if (!parms.IsNull()) SetEntry(*copy.dict, "DecodeParms", prepend(parms, PdfObject{}));
+  }
+  auto encoded = std::make_shared<std::string>();
+  const std::string& data = stream.data ? *stream.data : std::string();
+  docforge::Ascii85Encode(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(),
+                          docforge::Ascii85End::kEndOfData, encoded.get());
+  copy.data = std::move(encoded);
+  return copy;
+}
+
 void Write(const PdfObject& value, const CopyTarget& target, std::string& out, int depth) {
   if (depth > kMaxNesting) {
     out += "null";
@@ -38,13 +97,10 @@ void Write(const PdfObject& value, const CopyTarget& target, std::string& out, i
     case ObjKind::kReal: WriteReal(value, out); break;
     case ObjKind::kName: WriteName(value.text, out); break;
     case ObjKind::kString: {
-      if (!target.key.empty() && target.current.num != 0 && !value.text.empty()) {
-        std::string bytes = value.text;
+      std::string bytes = value.text;
+      if (!target.key.empty() && target.current.num != 0 && !bytes.empty())
         CryptWithObjectKey(target.key, target.current, bytes.data(), bytes.size());
-        WriteString(bytes, value.hex, out);
-      } else {
-        WriteString(value.text, value.hex, out);
-      }
+      WriteString(bytes, value.hex || (target.ascii && !IsSevenBit(bytes)), out);
       break;
     }
     case ObjKind::kRef: {
@@ -132,7 +188,9 @@ void WriteValue(const PdfObject& value, const CopyTarget& target, std::string& o
   Write(value, target, out, 0);
 }
 
-void WriteObjectBody(const PdfObject& value, const CopyTarget& target, std::string& out) {
+void WriteObjectBody(const PdfObject& source, const CopyTarget& target, std::string& out) {
+  const PdfObject value =
+      target.ascii && source.kind == ObjKind::kStream && source.dict ? Ascii85Stream(source) : source;
   Write(value, target, out, 0);
   out += '\n';
   if (value.kind != ObjKind::kStream) return;

@@ -15,6 +15,9 @@ struct CopyTarget {
   const std::map<ObjectId, ObjectId>* renumbering = nullptr;
   std::string_view key;   // output file key; empty: nothing is encrypted
   ObjectId current;       // the object being written; number 0: nothing is encrypted
+  // 7-bit output: stream data are ASCII85-encoded (before encryption) under an
+  // /ASCII85Decode filter, and strings holding bytes above 0x7E are written in hex.
+  bool ascii = false;
 };
 
 // Appends `value` as a direct object.

@@ -118,6 +118,7 @@ struct DocumentContext {
   std::unique_ptr<TextServices> text;
   std::unique_ptr<InteractiveServices> interactive;
   std::unique_ptr<GraphicsResourceServices> graphics_resources;
+  std::unique_ptr<ImportServices> imports;
 };
 
 // The graphics state that receives output: the current target's, else the page

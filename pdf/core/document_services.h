@@ -81,6 +81,13 @@ class InteractiveServices {
 // The interactive subsystem DocumentContext installs (pdf/interactive).
 std::unique_ptr<InteractiveServices> MakeInteractiveServices();
 
+// The page-import layer's state in a document (pdf/import), made on its first use and
+// released with the document.
+class ImportServices {
+ public:
+  virtual ~ImportServices() = default;
+};
+
 class GraphicsResourceServices {
  public:
   virtual ~GraphicsResourceServices() = default;

@@ -30,6 +30,8 @@ class SecurityHandler {
   virtual void EncryptObjectData(uint32_t number, uint32_t generation, std::span<uint8_t> data) = 0;
   // Writes the body of the /Encrypt dictionary.
   virtual ErrorCode WriteEncryptDict(DocumentContext& ctx) = 0;
+  // The file key (5 to 16 bytes), for objects another library encrypts for this file.
+  virtual std::span<const uint8_t> FileKey() const { return {}; }
 };
 
 bool EncryptionOn(const DocumentContext& ctx);

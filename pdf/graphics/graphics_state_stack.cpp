@@ -79,4 +79,20 @@ ErrorCode EndContentCapture(DocumentContext& ctx) {
   return rc;
 }
 
+ErrorCode WriteOutsideCapture(DocumentContext& ctx, const std::function<ErrorCode()>& write) {
+  if (!(ctx.flags & kInsideDefinition) || ctx.capture_stack.empty()) return write();
+  ContentTarget* target = ctx.current_target();
+  CaptureBuffer* buffer = ctx.capture_stack.back();
+  if (ErrorCode rc = EndContentCapture(ctx)) return rc;
+  PopContentTarget(ctx);
+  uint32_t saved = ctx.flags & (kCaptureOutput | kInsideDefinition);
+  ctx.flags &= ~(kCaptureOutput | kInsideDefinition);
+  ErrorCode rc = write();
+  if (rc == kOk) rc = BeginContentCapture(ctx, buffer);
+  else ctx.capture_stack.push_back(buffer);  // the definition keeps its buffer for its end
+  PushContentTarget(ctx, target);
+  ctx.flags |= saved;
+  return rc;
+}
+
 }  // namespace docforge

@@ -3,6 +3,8 @@
 // patterns.
 #pragma once
 
+#include <functional>
+
 #include "core/error_codes.h"
 #include "graphics/content_target.h"
 
@@ -30,5 +32,10 @@ ErrorCode PopGraphicsState(DocumentContext& ctx);
 // Flushes pending text, then collects output into `buffer` until EndContentCapture.
 ErrorCode BeginContentCapture(DocumentContext& ctx, CaptureBuffer* buffer);
 ErrorCode EndContentCapture(DocumentContext& ctx);
+
+// Runs `write` with the output going to the file: while a form or pattern is being
+// captured, the capture is suspended around it and resumed with the same buffer and
+// target, so objects written during a definition leave the definition's content put.
+ErrorCode WriteOutsideCapture(DocumentContext& ctx, const std::function<ErrorCode()>& write);
 
 }  // namespace docforge

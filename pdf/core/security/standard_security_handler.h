@@ -15,6 +15,7 @@ class StandardSecurityHandler final : public SecurityHandler {
 
   void EncryptObjectData(uint32_t number, uint32_t generation, std::span<uint8_t> data) override;
   ErrorCode WriteEncryptDict(DocumentContext& ctx) override;
+  std::span<const uint8_t> FileKey() const override { return state_.fileKey.view(); }
 
   const EncryptionState& state() const { return state_; }
 

@@ -13,28 +13,14 @@
 namespace docforge {
 namespace {
 
-// Writes one image object; while a form or pattern is being captured, the capture is
-// suspended so that the object goes to the file and the definition's content stays put.
+// Writes one image object, to the file even while a definition is being captured.
 ErrorCode WriteImageObject(DocumentContext& ctx, int32_t kind, ObjectRef object,
                            ErrorCode (*writer)(DocumentContext&, ImageRecord&), ImageRecord& record) {
-  auto write = [&] {
+  return WriteOutsideCapture(ctx, [&] {
     return WriteObject(
         ctx, kind, object.number, [&record, writer](DocumentContext& c) { return writer(c, record); },
         object.generation);
-  };
-  if (!(ctx.flags & kInsideDefinition) || ctx.capture_stack.empty()) return write();
-  ContentTarget* target = ctx.current_target();
-  CaptureBuffer* buffer = ctx.capture_stack.back();
-  if (ErrorCode rc = EndContentCapture(ctx)) return rc;
-  PopContentTarget(ctx);
-  uint32_t saved = ctx.flags & (kCaptureOutput | kInsideDefinition);
-  ctx.flags &= ~(kCaptureOutput | kInsideDefinition);
-  ErrorCode rc = write();
-  if (rc == kOk) rc = BeginContentCapture(ctx, buffer);
-  else ctx.capture_stack.push_back(buffer);  // the definition keeps its buffer for its end
-  PushContentTarget(ctx, target);
-  ctx.flags |= saved;
-  return rc;
+  });
 }
 
 // q, the placement matrix, /I<index> Do, Q.

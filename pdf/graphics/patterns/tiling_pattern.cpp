@@ -69,4 +69,11 @@ ErrorCode EndTilingPattern(DocumentContext& ctx, TilingParams* params, int32_t* 
   return kOk;
 }
 
+bool InsideTilingPattern(DocumentContext& ctx) {
+  for (const auto& cell : Store(ctx).patterns.open_cells) {
+    if (std::find(ctx.targets.begin(), ctx.targets.end(), cell.get()) != ctx.targets.end()) return true;
+  }
+  return false;
+}
+
 }  // namespace docforge

@@ -19,4 +19,7 @@ ErrorCode BeginTilingPattern(DocumentContext& ctx, TilingParams* params);
 // the pattern's id.
 ErrorCode EndTilingPattern(DocumentContext& ctx, TilingParams* params, int32_t* id);
 
+// Whether the current content lies inside a tiling cell being drawn.
+bool InsideTilingPattern(DocumentContext& ctx);
+
 }  // namespace docforge

@@ -1,0 +1,123 @@
+// Imports every page of a 1,000-page file into a new document through docforge's page
+// import, and the same through `qpdf --empty --pages FILE -- out.pdf`, in one run; prints
+// both times (best of the runs) and sizes.
+//   import_compare_bench [--pages N] [--runs R] [--source FILE]
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "docforge.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool WriteSource(const std::string& path, int pages) {
+  PL_HANDLE doc = nullptr;
+  if (pl_Initial(&doc, nullptr) != 0) return false;
+  CompressOptions2 c{};
+  c.streamCompression = 1;
+  pl_PutCompressOpt2(doc, &c);
+  int rc = pl_OpenPdf(doc, path.c_str(), 0, 595, 842);
+  if (rc == 0) rc = pl_CreatePages(doc);
+  for (int i = 0; rc == 0 && i < pages; ++i) {
+    rc = pl_CreatePage(doc);
+    if (rc == 0) rc = pl_SetColor(doc, 12, 0.1f * (i % 10), 0.4f, 0.6f, 0);
+    for (int k = 0; rc == 0 && k < 40; ++k) rc = pl_Rect(doc, 20.0f + k * 12, 40.0f + (i % 50) * 10, 10, 30);
+    if (rc == 0) rc = pl_Paint(doc, PL_PAINT_FILL);
+    if (rc == 0) rc = pl_Circle(doc, 300, 400, 50.0f + i % 30);
+    if (rc == 0) rc = pl_Paint(doc, PL_PAINT_STROKE);
+    if (rc == 0) rc = pl_ClosePage(doc, 0);
+  }
+  if (rc == 0) rc = pl_ClosePages(doc);
+  if (rc == 0) rc = pl_ClosePdf(doc);
+  pl_Finish(&doc);
+  return rc == 0;
+}
+
+bool ImportAll(const std::string& source, const std::string& out) {
+  PL_HANDLE doc = nullptr;
+  if (pl_Initial(&doc, nullptr) != 0) return false;
+  pl_SetPdfVersion(doc, PL_PDF15);
+  CompressOptions2 c{};
+  c.streamCompression = 1;
+  pl_PutCompressOpt2(doc, &c);
+  PL_IMPORT imp = nullptr;
+  int rc = pl_OpenPdf(doc, out.c_str(), 0, 595, 842);
+  if (rc == 0) rc = pl_CreatePages(doc);
+  if (rc == 0) rc = pl_ImpPdf_Initial(doc, source.c_str(), &imp);
+  uint32_t count = 0;
+  if (rc == 0) rc = pl_ImpPdf_GetPgCount(doc, imp, &count);
+  for (uint32_t page = 1; rc == 0 && page <= count; ++page) {
+    float w = 0, h = 0;
+    rc = pl_CreatePage(doc);
+    if (rc == 0) rc = pl_ImpPdf_SetPgNo(doc, imp, page);
+    if (rc == 0) rc = pl_ImpPdf_GetPgSize(doc, imp, &w, &h);
+    if (rc == 0) rc = pl_SetPagePaper(doc, w, h);
+    if (rc == 0) rc = pl_ImpPdf_Do(doc, imp, 0, 0, w, h);
+    if (rc == 0) rc = pl_ClosePage(doc, 0);
+  }
+  if (imp) pl_ImpPdf_Finish(doc, &imp);
+  if (rc == 0) rc = pl_ClosePages(doc);
+  if (rc == 0) rc = pl_ClosePdf(doc);
+  pl_Finish(&doc);
+  return rc == 0;
+}
+
+long FileSize(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+template <typename Work>
+double BestSeconds(int runs, Work&& work) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    auto start = Clock::now();
+    if (!work()) return -1;
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int pages = 1000, runs = 3;
+  std::string source;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--pages")) pages = std::atoi(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--source")) source = argv[i + 1];
+  }
+  const std::string dir = "/tmp/import_bench_" + std::to_string(getpid());
+  if (mkdir(dir.c_str(), 0700) != 0) {
+    std::fprintf(stderr, "cannot make %s\n", dir.c_str());
+    return 1;
+  }
+  if (source.empty()) {
+    source = dir + "/source.pdf";
+    if (!WriteSource(source, pages)) {
+      std::fprintf(stderr, "writing the source failed\n");
+      return 1;
+    }
+  }
+  const std::string ours = dir + "/docforge.pdf", theirs = dir + "/qpdf.pdf";
+  const double t_ours = BestSeconds(runs, [&] { return ImportAll(source, ours); });
+  const std::string command = "qpdf --empty --pages '" + source + "' -- '" + theirs + "'";
+  const double t_theirs = BestSeconds(runs, [&] { return std::system(command.c_str()) == 0; });
+  std::printf("%-10s %10s %12s\n", "library", "seconds", "bytes");
+  std::printf("%-10s %10.3f %12ld\n", "docforge", t_ours, FileSize(ours));
+  std::printf("%-10s %10.3f %12ld\n", "qpdf", t_theirs, FileSize(theirs));
+  if (t_ours > 0 && t_theirs > 0) std::printf("ratio docforge/qpdf: %.2f\n", t_ours / t_theirs);
+  std::remove(ours.c_str());
+  std::remove(theirs.c_str());
+  std::remove((dir + "/source.pdf").c_str());
+  rmdir(dir.c_str());
+  return t_ours > 0 && t_theirs > 0 ? 0 : 1;
+}

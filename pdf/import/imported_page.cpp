@@ -1,0 +1,214 @@
+#include "import/imported_page.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "core/document_context.h"
+#include "core/error_report.h"
+#include "foliant_page.h"
+#include "graphics/color/color_space_definition.h"
+#include "graphics/color/color_space_store.h"
+#include "graphics/graphics_state_stack.h"
+#include "graphics/images/image_placement.h"
+#include "graphics/paint/color_emitters.h"
+#include "graphics/paint/line_style.h"
+#include "graphics/paint/state_operators.h"
+#include "graphics/patterns/tiling_pattern.h"
+#include "text/text_state_ops.h"
+
+namespace docforge {
+
+ImportedPage::ImportedPage() = default;
+ImportedPage::~ImportedPage() = default;
+
+ImportState& Imports(DocumentContext& ctx) {
+  if (!ctx.imports) ctx.imports = std::make_unique<ImportState>();
+  return static_cast<ImportState&>(*ctx.imports);
+}
+
+ImportedPage* FindImport(DocumentContext& ctx, const void* handle) {
+  if (!handle || !ctx.imports) return nullptr;
+  auto& open = Imports(ctx).open;
+  auto it = open.find(static_cast<const ImportedPage*>(handle));
+  return it == open.end() ? nullptr : it->second.get();
+}
+
+ErrorCode ReportImportError(DocumentContext& ctx, ImportedPage& page, ErrorCode code) {
+  page.sticky = code;
+  return RecordCodeError(ctx, code);
+}
+
+ErrorCode OpenImport(DocumentContext& ctx, const char* path, ImportedPage** out) {
+  auto page = std::make_unique<ImportedPage>();
+  page->path = path;
+  if (ctx.ascii_filter) {
+    page->reader = std::make_unique<FOLIANT::CFoliantPage_Encode>(path);
+  } else {
+    page->reader = std::make_unique<FOLIANT::CFoliantPage>(path);
+  }
+  FOLIANT::CFoliantPage& reader = *page->reader;
+  if (reader.init() != 0) return ReportImportError(ctx, *page, kImportedFile);
+  page->page_count = reader.getPageCount();
+  if (page->page_count == 0) return ReportImportError(ctx, *page, kImportedFile);
+  const char* version = reader.getVersion();
+  if (std::strstr(version, "PDF-1.5")) {
+    page->source_level = kPdf15;
+  } else if (std::strstr(version, "PDF-1.4")) {
+    page->source_level = kPdf14;
+  }
+  FOLIANT::PASSWORD_TYPE type = FOLIANT::NO_PASSWORD;
+  int permissions = -4;
+  if (reader.getSecurity(type, permissions) != 0) return ReportImportError(ctx, *page, kImportedFile);
+  page->owner_flag = type == FOLIANT::OWNER_PASSWORD;
+  page->user_flag = type == FOLIANT::USER_PASSWORD;
+  page->permissions = permissions;
+  if (ctx.security) {
+    std::span<const uint8_t> key = ctx.security->FileKey();
+    if (reader.setEncryptKey(key.data(), static_cast<unsigned>(key.size())) != 0)
+      return ReportImportError(ctx, *page, kImportedFile);
+  }
+  ImportedPage* handle = page.get();
+  Imports(ctx).open.emplace(handle, std::move(page));
+  *out = handle;
+  return kOk;
+}
+
+ErrorCode CheckImport(DocumentContext& ctx, ImportedPage& page) {
+  if (page.sticky) return RecordCodeError(ctx, page.sticky);
+  if (ctx.version_level < page.source_level) return ReportImportError(ctx, page, kImportVersionTooLow);
+  if (page.owner_flag || page.user_flag || page.permissions != -4)
+    return ReportImportError(ctx, page, kRestrictedImport);
+  if (InsideTilingPattern(ctx)) return ReportImportError(ctx, page, kImportInPattern);
+  return kOk;
+}
+
+namespace {
+
+bool Finite(const std::array<float, 4>& box) {
+  for (float v : box)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+bool HasArea(float width, float height) {
+  return std::isfinite(width) && std::isfinite(height) && std::fabs(width) >= 0.001f &&
+         std::fabs(height) >= 0.001f;
+}
+
+}  // namespace
+
+ErrorCode SelectImportBoxSize(DocumentContext& ctx, ImportedPage& page) {
+  const int32_t mode = page.box_mode >= kCropBox && page.box_mode <= kArtBox ? page.box_mode : kMediaBox;
+  const auto& box = page.boxes[mode];
+  // The region starts at the box's lower-left corner, so a box away from the origin
+  // places the area the box shows.
+  page.region = {box[0], box[1], box[2] - box[0], box[3] - box[1]};
+  if (!Finite(box) || !HasArea(page.region.width, page.region.height))
+    return ReportImportError(ctx, page, kImportedPage);
+  return kOk;
+}
+
+ErrorCode SelectImportPage(DocumentContext& ctx, ImportedPage& page, uint32_t number) {
+  if (page.sticky) return RecordCodeError(ctx, page.sticky);
+  FOLIANT::CFoliantPage& reader = *page.reader;
+  if (number == 0 || reader.setPageNo(number) != 0) return ReportImportError(ctx, page, kImportedPage);
+  page.page_number = number;
+  for (int32_t box = kMediaBox; box <= kArtBox; ++box) {
+    auto& b = page.boxes[box];
+    if (reader.getPageBox(static_cast<FOLIANT::CFoliantPage::EBox>(box), b[0], b[1], b[2], b[3]) != 0)
+      return ReportImportError(ctx, page, kImportedPage);
+  }
+  if (ErrorCode rc = SelectImportBoxSize(ctx, page)) return rc;
+  int rotation = 0;
+  if (reader.getPageRotate(rotation) != 0) return ReportImportError(ctx, page, kImportedPage);
+  page.rotation = rotation;
+  return kOk;
+}
+
+std::array<float, 6> ImportFormMatrix(const ImportRegion& region, int32_t rotation) {
+  // The page turned as a viewer shows its /Rotate, inside the unit square.
+  const float theta = static_cast<float>(-rotation * 0.017453292222222222);
+  const float ra = std::cos(theta), rb = std::sin(theta), rc = -std::sin(theta), rd = std::cos(theta);
+  int32_t q = (rotation / 90) % 4;
+  float re = 0, rf = 0;
+  if (q == 1 || q == -3) {
+    rf = 1;
+  } else if (q == 2 || q == -2) {
+    re = 1;
+    rf = 1;
+  } else if (q == 3 || q == -1) {
+    re = 1;
+  }
+  const float sa = 1 / region.width, sd = 1 / region.height;
+  const float se = -region.x / region.width, sf = -region.y / region.height;
+  return {sa * ra, sa * rb, sd * rc, sd * rd, se * ra + sf * rc + re, se * rb + sf * rd + rf};
+}
+
+namespace {
+
+// The state a placed page starts from: no dash, black in DeviceGray on both sides and
+// the default text state.
+ErrorCode EmitImportResets(DocumentContext& ctx) {
+  if (ErrorCode rc = EmitDash(ctx, DashPattern{})) return rc;
+  ContentTarget* target = ctx.current_target();
+  if (!target->resources.color_spaces.empty()) {
+    ColorSpaceRecord gray;
+    gray.kind = kDeviceGray;
+    int32_t id = 0;
+    if (ErrorCode rc = FindOrAddColorSpace(ctx, gray, &id)) return rc;
+    if (ErrorCode rc = UseColorSpace(ctx, id)) return rc;
+    if (ErrorCode rc = SelectColorSpace(ctx, id, 18)) return rc;
+    if (ErrorCode rc = SelectColorSpace(ctx, id, 19)) return rc;
+  }
+  if (ErrorCode rc = EmitGray(ctx, PaintSide::kFill, 0)) return rc;
+  if (ErrorCode rc = EmitGray(ctx, PaintSide::kStroke, 0)) return rc;
+  if (ErrorCode rc = PutRenderMode(ctx, 0)) return rc;
+  if (ErrorCode rc = PutCharSpacing(ctx, 0)) return rc;
+  if (ErrorCode rc = PutWordSpacing(ctx, 0)) return rc;
+  if (ErrorCode rc = PutTextRise(ctx, 0)) return rc;
+  if (ErrorCode rc = PutLeading(ctx, 0)) return rc;
+  return PutHorizScaling(ctx, 100);
+}
+
+}  // namespace
+
+ErrorCode PlaceImportedPage(DocumentContext& ctx, ImportedPage& page, float x, float y, float w, float h) {
+  if (ErrorCode rc = CheckImport(ctx, page)) return rc;
+  if (page.page_number == 0) return ReportImportError(ctx, page, kImportedPage);
+  if (!HasArea(page.region.width, page.region.height) || !std::isfinite(page.region.x) ||
+      !std::isfinite(page.region.y))
+    return ReportImportError(ctx, page, kImportedPage);
+  if (!ctx.current_target() || !ctx.current_target()->current()) return RecordCodeError(ctx, kEmptyPageParameters);
+
+  ImportState& imports = Imports(ctx);
+  const ImportedPageKey key{page.path, page.page_number};
+  auto cached = imports.cache.find(key);
+  const bool first = cached == imports.cache.end();
+  if (first) {
+    page.form = XObjectEntry{};
+    page.form.object = {NewObjectNumber(ctx), 0};
+    page.form.image_number = ++ctx.images.image_counter;
+  } else {
+    page.form = cached->second;
+  }
+  page.writing = true;
+  if (ErrorCode rc = RegisterImageResource(ctx, &page.form)) return rc;
+
+  // q and Q through the graphics-state stack, so the state recorded after the placement
+  // is again the one in force before it.
+  if (ErrorCode rc = PushGraphicsState(ctx)) return rc;
+  ErrorCode rc = EmitConcatMatrix(ctx, {w, 0, 0, h, x, y});
+  if (rc == kOk) rc = EmitImportResets(ctx);
+  if (rc == kOk) rc = EmitXObject(ctx, "I" + std::to_string(page.form.resource_index));
+  if (ErrorCode pop = PopGraphicsState(ctx); rc == kOk) rc = pop;
+  if (rc != kOk) return rc;
+
+  if (!first) return kOk;
+  rc = WriteOutsideCapture(ctx, [&] { return WriteImportedPageObjects(ctx, page); });
+  if (rc != kOk) return rc;
+  imports.cache.emplace(key, page.form);
+  return kOk;
+}
+
+}  // namespace docforge

@@ -1,0 +1,88 @@
+// One source page opened for import (the PL_IMPORT handle), the document's imports and
+// the cache that writes each (source file, page) once per document.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "core/document_services.h"
+#include "core/error_codes.h"
+#include "graphics/content_target.h"
+
+namespace FOLIANT {
+class CFoliantPage;
+}
+
+namespace docforge {
+
+struct DocumentContext;
+
+// Boxes in the reader's order.
+enum ImportBox : int32_t { kMediaBox = 0, kCropBox = 1, kBleedBox = 2, kTrimBox = 3, kArtBox = 4 };
+
+struct ImportRegion {
+  float x = 0, y = 0, width = 0, height = 0;
+};
+
+struct ImportedPage {
+  ImportedPage();
+  ~ImportedPage();
+
+  std::string path;
+  uint32_t page_number = 0;  // 1-based; 0 before a page is selected
+  XObjectEntry form;
+  int32_t source_level = 0;  // 0 PDF 1.3 or older, 1 PDF 1.4, 2 PDF 1.5
+  ImportRegion region;
+  std::array<std::array<float, 4>, 5> boxes{};  // x0, y0, x1, y1 by ImportBox
+  int32_t box_mode = kMediaBox;
+  int32_t rotation = 0;
+  uint8_t owner_flag = 0, user_flag = 0;
+  int32_t permissions = -4;
+  std::unique_ptr<FOLIANT::CFoliantPage> reader;
+  ErrorCode sticky = kOk;
+  uint32_t page_count = 0;
+  // Set once the current placement has begun writing into the document.
+  bool writing = false;
+};
+
+// (source path, page number): one form XObject per document.
+using ImportedPageKey = std::pair<std::string, uint32_t>;
+
+class ImportState : public ImportServices {
+ public:
+  // Handles handed out and not yet finished; the document frees what is left.
+  std::map<const ImportedPage*, std::unique_ptr<ImportedPage>> open;
+  std::map<ImportedPageKey, XObjectEntry> cache;
+};
+
+ImportState& Imports(DocumentContext& ctx);
+// The handle when this document handed it out, else null.
+ImportedPage* FindImport(DocumentContext& ctx, const void* handle);
+
+// Records `code` (3035-3042) with its message as the document's failure and as the
+// handle's sticky error; returns it.
+ErrorCode ReportImportError(DocumentContext& ctx, ImportedPage& page, ErrorCode code);
+
+// Opens the source; the handle is kept by the document only on success.
+ErrorCode OpenImport(DocumentContext& ctx, const char* path, ImportedPage** out);
+// 3038 a later source version, 3037 an encrypted or restricted source, 3042 inside a
+// pattern cell; reported as the handle's sticky error.
+ErrorCode CheckImport(DocumentContext& ctx, ImportedPage& page);
+ErrorCode SelectImportPage(DocumentContext& ctx, ImportedPage& page, uint32_t number);
+// The chosen box's size becomes the region's; 3036 for a box without area.
+ErrorCode SelectImportBoxSize(DocumentContext& ctx, ImportedPage& page);
+// Places the selected page's region at (x, y) with size (w, h), writing the page form
+// and its objects on the page's first placement in the document.
+ErrorCode PlaceImportedPage(DocumentContext& ctx, ImportedPage& page, float x, float y, float w, float h);
+
+// The form's /Matrix: the region onto the unit square, turned as the page's /Rotate.
+std::array<float, 6> ImportFormMatrix(const ImportRegion& region, int32_t rotation);
+
+// Writes the page form under page.form.object and every object the page depends on.
+ErrorCode WriteImportedPageObjects(DocumentContext& ctx, ImportedPage& page);
+
+}  // namespace docforge

@@ -1,0 +1,87 @@
+// The form XObject of an imported page and the objects it depends on, as the reader
+// hands them over: renumbered from the next free number, already encrypted for this file
+// and, with the ASCII option, already 7-bit.
+#include <string>
+#include <utility>
+
+#include "core/ascii85_encoder.h"
+#include "core/document_context.h"
+#include "core/error_report.h"
+#include "core/output_sink.h"
+#include "core/serializer.h"
+#include "foliant_page.h"
+#include "import/imported_page.h"
+
+namespace docforge {
+namespace {
+
+// Object kinds of imported pages; both are written directly, never packed.
+constexpr int32_t kKindImportedPageForm = 22;
+constexpr int32_t kKindImportedObject = 24;
+
+std::string NumberList(std::initializer_list<float> values, int precision) {
+  std::string text;
+  for (float v : values) text += (text.empty() ? "" : " ") + FormatReal(v, precision);
+  return text;
+}
+
+ErrorCode WritePageForm(DocumentContext& ctx, const ImportedPage& page, const std::string& resources,
+                        const std::string& contents) {
+  const ImportRegion& r = page.region;
+  const std::array<float, 6> m = ImportFormMatrix(r, page.rotation);
+  std::string head = "<<\n/Type /XObject\n/Subtype /Form\n/BBox [" +
+                     NumberList({r.x, r.y, r.x + r.width, r.y + r.height}, 3) + "]\n/Matrix [" +
+                     NumberList({m[0], m[1], m[2], m[3]}, 0) + " " + NumberList({m[4], m[5]}, 3) +
+                     "]\n/Resources " + resources + " \n";
+  if (ErrorCode rc = PutRawBytes(ctx, head.data(), head.size())) return rc;
+  ctx.column = 0;
+  FilterList filters;
+  if (ctx.compression_mode == 1) filters.push_back(StreamFilter::kFlate);
+  if (ctx.ascii_filter) filters.push_back(StreamFilter::kASCII85);
+  if (ctx.ascii_filter && ctx.compression_mode != 1) {
+    // Without Flate the output sink does not encode, so the text is encoded here.
+    std::string encoded;
+    Ascii85Encode(reinterpret_cast<const uint8_t*>(contents.data()), contents.size(), Ascii85End::kEndOfData,
+                  &encoded);
+    return WriteStreamObject(ctx, reinterpret_cast<const uint8_t*>(encoded.data()), encoded.size(), filters);
+  }
+  return WriteStreamObject(ctx, reinterpret_cast<const uint8_t*>(contents.data()), contents.size(), filters);
+}
+
+}  // namespace
+
+ErrorCode WriteImportedPageObjects(DocumentContext& ctx, ImportedPage& page) {
+  FOLIANT::CFoliantPage& reader = *page.reader;
+  const uint32_t start = ObjectCount(ctx);
+  if (reader.setStartObjNo(static_cast<int>(start)) != 0) return ReportImportError(ctx, page, kImportedPageResource);
+  ReserveObjectNumbers(ctx, static_cast<uint32_t>(reader.size()));
+  const std::string* resources = nullptr;
+  // Strings of the resource dictionary are encrypted under the form that holds them.
+  const unsigned owner = ctx.security ? page.form.object.number : 0;
+  if (reader.getPageRes(&resources, owner, page.form.object.generation) != 0 || !resources)
+    return ReportImportError(ctx, page, kImportedPageResource);
+  const std::string* contents = nullptr;
+  if (reader.getPageContents(&contents) != 0 || !contents)
+    return ReportImportError(ctx, page, kImportedPageContents);
+  // The writer may run later (queued behind an open object): it keeps its own texts.
+  ErrorCode rc = WriteObject(
+      ctx, kKindImportedPageForm, page.form.object.number,
+      [&page, res = *resources, data = *contents](DocumentContext& c) { return WritePageForm(c, page, res, data); },
+      page.form.object.generation);
+  if (rc != kOk) return rc;
+  for (auto it = reader.begin(); it != reader.end(); reader.next(it)) {
+    if (it->second.empty()) continue;
+    rc = WriteObject(
+        ctx, kKindImportedObject, it->first.first,
+        [text = std::move(it->second)](DocumentContext& c) {
+          ErrorCode written = PutRawBytes(c, text.data(), text.size());
+          if (!text.empty() && text.back() == '\n') c.column = 0;
+          return written;
+        },
+        it->first.second);
+    if (rc != kOk) return rc;
+  }
+  return kOk;
+}
+
+}  // namespace docforge

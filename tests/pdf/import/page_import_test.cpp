@@ -1,0 +1,458 @@
+// Pages of existing PDF files placed through pl_ImpPdf_*: every written file passes the
+// readers and shows what its source shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "docforge.h"
+#include "pdf_check.h"
+#include "process.h"
+#include "reader_fixtures.h"
+#include "temp_dir.h"
+
+namespace {
+
+using pptest::RunCommand;
+
+// A document with the given options around `draw`, which runs with one page open.
+struct Output {
+  int level = PL_PDF15;
+  bool ascii = false;
+  bool encrypted = false;
+  bool compress = true;
+};
+
+int WriteDocument(const std::string& path, const Output& o, float w, float h,
+                  const std::function<int(PL_HANDLE)>& draw, int pages = 1) {
+  PL_HANDLE doc = nullptr;
+  if (int rc = pl_Initial(&doc, nullptr)) return rc;
+  int rc = pl_SetPdfVersion(doc, o.level);
+  if (rc == 0 && o.ascii) rc = pl_PutASCIIFilter(doc, 1);
+  if (rc == 0 && o.compress) {
+    CompressOptions2 c{};
+    c.streamCompression = 1;
+    pl_PutCompressOpt2(doc, &c);
+  }
+  if (rc == 0 && o.encrypted) {
+    EncryptOptions e{};
+    std::strcpy(e.ownerPassword, "owner");
+    e.permissions = -4;
+    e.keyLength = 128;
+    rc = pl_PutEncryptOpt(doc, &e);
+  }
+  if (rc == 0) rc = pl_OpenPdf(doc, path.c_str(), 0, w, h);
+  if (rc == 0) rc = pl_CreatePages(doc);
+  for (int i = 0; rc == 0 && i < pages; ++i) {
+    rc = pl_CreatePage(doc);
+    if (rc == 0) rc = pl_SetPagePaper(doc, w, h);
+    if (rc == 0) rc = draw(doc);
+    if (rc == 0) rc = pl_ClosePage(doc, 0);
+  }
+  if (rc == 0) rc = pl_ClosePages(doc);
+  if (rc == 0) rc = pl_ClosePdf(doc);
+  pl_Finish(&doc);
+  return rc;
+}
+
+// Places page `page` of `source` at (0, 0) in its own size.
+std::function<int(PL_HANDLE)> PlaceWhole(const std::string& source, uint32_t page = 1) {
+  return [source, page](PL_HANDLE doc) {
+    PL_IMPORT imp = nullptr;
+    int rc = pl_ImpPdf_Initial(doc, source.c_str(), &imp);
+    if (rc == 0) rc = pl_ImpPdf_Check(doc, imp);
+    if (rc == 0) rc = pl_ImpPdf_SetPgNo(doc, imp, page);
+    float w = 0, h = 0;
+    int32_t rotation = 0;
+    if (rc == 0) rc = pl_ImpPdf_GetPgSize(doc, imp, &w, &h);
+    if (rc == 0) rc = pl_ImpPdf_GetPgRotate(doc, imp, &rotation);
+    if (rotation % 180 != 0) std::swap(w, h);  // a turned page is shown across
+    if (rc == 0) rc = pl_ImpPdf_Do(doc, imp, 0, 0, w, h);
+    if (imp) pl_ImpPdf_Finish(doc, &imp);
+    return rc;
+  };
+}
+
+struct PageSize {
+  float w = 0, h = 0, x = 0, y = 0;
+  int rotate = 0;
+};
+
+// The chosen box of page 1 from pdfinfo.
+PageSize SourcePage(const std::string& path, const std::string& password = {}) {
+  std::vector<std::string> argv{"pdfinfo", "-box", "-f", "1", "-l", "1"};
+  if (!password.empty()) argv.insert(argv.end(), {"-upw", password});
+  argv.push_back(path);
+  const auto r = RunCommand(argv);
+  PageSize s;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (size_t at = line.find("MediaBox:"); at != std::string::npos) {
+      std::istringstream words(line.substr(at + 9));
+      float x0, y0, x1, y1;
+      if (words >> x0 >> y0 >> x1 >> y1) s = {x1 - x0, y1 - y0, x0, y0, s.rotate};
+    } else if (size_t rot = line.find("rot:"); rot != std::string::npos) {
+      s.rotate = std::stoi(line.substr(rot + 4));
+    }
+  }
+  return s;
+}
+
+// Gray pixels of page 1 at 24 dpi.
+std::string Render(const std::string& pdf, const pptest::TempDir& dir, const std::string& name) {
+  const std::string base = dir.file(name);
+  RunCommand({"pdftoppm", "-r", "24", "-gray", "-f", "1", "-l", "1", "-singlefile", pdf, base});
+  FILE* f = std::fopen((base + ".pgm").c_str(), "rb");
+  std::string bytes;
+  if (!f) return bytes;
+  char buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+  std::fclose(f);
+  return bytes;
+}
+
+// Pixels that differ by more than a quarter of the scale; -1 when the sizes differ.
+long PixelDifference(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return -1;
+  long count = 0;
+  for (size_t i = 0; i < a.size(); ++i) count += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i]))) > 64;
+  return count;
+}
+
+std::string Text(const std::string& pdf) {
+  std::string t = RunCommand({"pdftotext", "-f", "1", "-l", "1", "-nopgbrk", pdf, "-"}).out;
+  t.erase(std::remove_if(t.begin(), t.end(), [](unsigned char c) { return std::isspace(c); }), t.end());
+  return t;
+}
+
+// Font names of page 1 from pdffonts, subset tags kept, sorted.
+std::vector<std::string> Fonts(const std::string& pdf) {
+  const auto r = RunCommand({"pdffonts", "-f", "1", "-l", "1", pdf});
+  std::vector<std::string> names;
+  size_t line = 0;
+  for (size_t at = 0; at < r.out.size();) {
+    size_t end = r.out.find('\n', at);
+    if (end == std::string::npos) end = r.out.size();
+    if (line++ >= 2) names.push_back(r.out.substr(at, r.out.find(' ', at) - at));
+    at = end + 1;
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Python(const std::string& script, const std::string& path) {
+  const auto r = RunCommand({"/usr/bin/python3", "-c", script, path});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.out;
+}
+
+TEST(PageImportTest, FirstPageOfEverySourceLooksAndReadsAsTheSource) {
+  pptest::TempDir dir;
+  const auto fixtures = pptest::MakeReaderFixtures(dir);
+  ASSERT_GE(fixtures.size(), 8u);
+  int placed = 0;
+  for (const auto& fx : fixtures) {
+    SCOPED_TRACE(fx.name);
+    const PageSize s = SourcePage(fx.path);
+    if (s.w <= 0) continue;  // encrypted with a user password: pdfinfo needs it
+    std::string stem = fx.name;
+    std::replace(stem.begin(), stem.end(), '/', '_');
+    const std::string out = dir.file("import-" + stem + ".pdf");
+    const bool turned = s.rotate % 180 != 0;
+    const float w = turned ? s.h : s.w, h = turned ? s.w : s.h;
+    int rc = WriteDocument(out, {}, w, h, [&](PL_HANDLE doc) {
+      PL_IMPORT imp = nullptr;
+      int r = pl_ImpPdf_Initial(doc, fx.path.c_str(), &imp);
+      if (r == 0) r = pl_ImpPdf_Check(doc, imp);
+      if (r == 0) r = pl_ImpPdf_SetPgNo(doc, imp, 1);
+      if (r == 0) r = pl_ImpPdf_Do(doc, imp, 0, 0, w, h);
+      if (imp) pl_ImpPdf_Finish(doc, &imp);
+      return r;
+    });
+    uint32_t security[3] = {};
+    if (rc == 3037) continue;  // encrypted sources are refused; see the refusal test
+    ASSERT_EQ(rc, 0);
+    (void)security;
+    pptest::ExpectValidPdf(out);
+    EXPECT_EQ(Text(out), Text(fx.path));
+    EXPECT_EQ(Fonts(out), Fonts(fx.path));
+    const long diff = PixelDifference(Render(fx.path, dir, stem + "-src"), Render(out, dir, stem + "-out"));
+    EXPECT_GE(diff, 0);
+    EXPECT_LT(diff, 40);
+    ++placed;
+  }
+  EXPECT_GE(placed, 6);
+}
+
+TEST(PageImportTest, RotatedSourcesTurnThroughTheFormMatrix) {
+  pptest::TempDir dir;
+  const std::string plain = dir.file("plain.pdf");
+  ASSERT_TRUE(pptest::WriteDocforgeFile(plain, PL_PDF14, false, false, 1));
+  struct Case {
+    int degrees;
+    const char* matrix;  // a to f as written
+  } cases[] = {{90, "0 -0.00168067 0.00118765 0 0 1"}, {270, "0 0.00168067 -0.00118765 0 1 0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    const std::string turned = dir.file("turned" + std::to_string(c.degrees) + ".pdf");
+    RunCommand({"qpdf", "--rotate=+" + std::to_string(c.degrees), plain, turned});
+    const std::string out = dir.file("out" + std::to_string(c.degrees) + ".pdf");
+    ASSERT_EQ(WriteDocument(out, {PL_PDF14, false, false, false}, 842, 595, PlaceWhole(turned)), 0);
+    pptest::ExpectValidPdf(out);
+    const std::string matrix = Python(
+        "import pikepdf,sys\n"
+        "pdf=pikepdf.open(sys.argv[1])\n"
+        "p=pdf.pages[0]\n"
+        "x=[v for k,v in p.Resources.XObject.items()][0]\n"
+        "print(' '.join(str(v) for v in x.Matrix))",
+        out);
+    std::vector<double> got, want;
+    for (std::istringstream in(matrix); in;) {
+      double v;
+      if (in >> v) got.push_back(v);
+    }
+    for (std::istringstream in(c.matrix); in;) {
+      double v;
+      if (in >> v) want.push_back(v);
+    }
+    ASSERT_EQ(got.size(), 6u) << matrix;
+    for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << i;
+    const long diff = PixelDifference(Render(turned, dir, "t"), Render(out, dir, "o"));
+    EXPECT_GE(diff, 0);
+    EXPECT_LT(diff, 40);
+  }
+}
+
+TEST(PageImportTest, RefusalsAreKeptByTheHandle) {
+  pptest::TempDir dir;
+  const std::string v15 = dir.file("v15.pdf"), enc = dir.file("enc.pdf"), text = dir.file("not.pdf");
+  ASSERT_TRUE(pptest::WriteDocforgeFile(v15, PL_PDF15, true, false, 2));
+  ASSERT_TRUE(pptest::WriteDocforgeFile(enc, PL_PDF14, false, true, 1));
+  FILE* f = std::fopen(text.c_str(), "wb");
+  std::fputs("just text\n", f);
+  std::fclose(f);
+  const std::string out = dir.file("out.pdf");
+  int rc = WriteDocument(out, {PL_PDF14}, 595, 842, [&](PL_HANDLE doc) {
+    PL_IMPORT imp = nullptr;
+    EXPECT_EQ(pl_ImpPdf_Initial(doc, text.c_str(), &imp), 3035);
+    EXPECT_EQ(imp, nullptr);
+    EXPECT_EQ(pl_ImpPdf_Initial(doc, dir.file("missing.pdf").c_str(), &imp), 3035);
+
+    EXPECT_EQ(pl_ImpPdf_Initial(doc, v15.c_str(), &imp), 0);
+    int32_t level = -1;
+    EXPECT_EQ(pl_ImpPdf_GetVer(doc, imp, &level), 0);
+    EXPECT_EQ(level, 2);
+    EXPECT_EQ(pl_ImpPdf_Check(doc, imp), 3038);
+    uint32_t count = 0;
+    EXPECT_EQ(pl_ImpPdf_GetPgCount(doc, imp, &count), 3038);
+    EXPECT_EQ(pl_ImpPdf_Do(doc, imp, 0, 0, 10, 10), 3038);
+    EXPECT_EQ(pl_ImpPdf_Finish(doc, &imp), 0);
+    EXPECT_EQ(imp, nullptr);
+
+    EXPECT_EQ(pl_ImpPdf_Initial(doc, enc.c_str(), &imp), 0);
+    uint32_t security[3] = {9, 9, 9};
+    EXPECT_EQ(pl_ImpPdf_GetSecurity(doc, imp, security), 0);
+    EXPECT_EQ(security[0], 0x100u);  // the empty user password opened it
+    EXPECT_EQ(int32_t(security[1]), -3904);
+    EXPECT_EQ(security[2], 0u);
+    EXPECT_EQ(pl_ImpPdf_Check(doc, imp), 3037);
+    EXPECT_EQ(pl_ImpPdf_GetPgCount(doc, imp, &count), 3037);
+    // A placement checks for itself: no Check call before it is needed to be refused.
+    pl_ImpPdf_Finish(doc, &imp);
+    EXPECT_EQ(pl_ImpPdf_Initial(doc, enc.c_str(), &imp), 0);
+    EXPECT_EQ(pl_ImpPdf_SetPgNo(doc, imp, 1), 0);
+    EXPECT_EQ(pl_ImpPdf_Do(doc, imp, 0, 0, 10, 10), 3037);
+    pl_ImpPdf_Finish(doc, &imp);
+
+    const std::string v14 = v15 + ".14.pdf";
+    pptest::WriteDocforgeFile(v14, PL_PDF14, false, false, 2);
+    EXPECT_EQ(pl_ImpPdf_Initial(doc, v14.c_str(), &imp), 0);
+    EXPECT_EQ(pl_ImpPdf_Do(doc, imp, 0, 0, 10, 10), 3036);  // no page selected
+    pl_ImpPdf_Finish(doc, &imp);
+    EXPECT_EQ(pl_ImpPdf_Initial(doc, v14.c_str(), &imp), 0);
+    EXPECT_EQ(pl_ImpPdf_SetPgNo(doc, imp, 3), 3036);
+    EXPECT_EQ(pl_ImpPdf_GetPgCount(doc, imp, &count), 3036);
+    pl_ImpPdf_Finish(doc, &imp);
+    EXPECT_EQ(pl_ImpPdf_Initial(doc, v14.c_str(), &imp), 0);
+    EXPECT_EQ(pl_ImpPdf_SetPgNo(doc, imp, 0), 3036);
+    pl_ImpPdf_Finish(doc, &imp);
+    EXPECT_EQ(pl_ImpPdf_Initial(doc, v14.c_str(), &imp), 0);
+    EXPECT_EQ(pl_ImpPdf_SetPgNo(doc, imp, 2), 0);
+    float box[4] = {};
+    EXPECT_EQ(pl_ImpPdf_GetPgBox(doc, imp, 7, box), 0);
+    EXPECT_EQ(box[2], 595.0f);
+    EXPECT_EQ(pl_ImpPdf_DoEx(doc, imp, 0, 0, 10, 10, 0, 0, 0, 100), 3036);
+    pl_ImpPdf_Finish(doc, &imp);
+
+    // Handles this document never handed out.
+    EXPECT_EQ(pl_ImpPdf_Check(doc, nullptr), 3027);
+    EXPECT_EQ(pl_ImpPdf_Check(doc, reinterpret_cast<PL_IMPORT>(&count)), 3027);
+    EXPECT_EQ(pl_ImpPdf_Finish(doc, nullptr), 3027);
+    EXPECT_EQ(pl_ImpPdf_Initial(doc, v14.c_str(), nullptr), 3027);
+    return 0;
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(pl_ImpPdf_Check(nullptr, nullptr), 3027);
+  pptest::ExpectValidPdf(out);
+}
+
+TEST(PageImportTest, APagePlacedOnEveryPageIsWrittenOnce) {
+  pptest::TempDir dir;
+  const std::string source = dir.file("source.pdf"), out = dir.file("out.pdf");
+  ASSERT_TRUE(pptest::WriteDocforgeFile(source, PL_PDF14, false, false, 2));
+  PL_IMPORT imp = nullptr;
+  ASSERT_EQ(WriteDocument(out, {PL_PDF14}, 595, 842,
+                          [&](PL_HANDLE doc) {
+                            int rc = 0;
+                            if (!imp) rc = pl_ImpPdf_Initial(doc, source.c_str(), &imp);
+                            if (rc == 0) rc = pl_ImpPdf_SetPgNo(doc, imp, 1);
+                            if (rc == 0) rc = pl_ImpPdf_Do(doc, imp, 0, 0, 595, 842);
+                            // A second handle on the same file shares the written form.
+                            PL_IMPORT other = nullptr;
+                            if (rc == 0) rc = pl_ImpPdf_Initial(doc, source.c_str(), &other);
+                            if (rc == 0) rc = pl_ImpPdf_SetPgNo(doc, other, 1);
+                            if (rc == 0) rc = pl_ImpPdf_DoEx(doc, other, 0, 0, 100, 100, 0, 0, 50, 50);
+                            if (other) pl_ImpPdf_Finish(doc, &other);
+                            return rc;
+                          },
+                          500),
+            0);
+  pptest::ExpectValidPdf(out);
+  const std::string counts = Python(
+      "import pikepdf,sys\n"
+      "pdf=pikepdf.open(sys.argv[1])\n"
+      "forms={x.objgen for p in pdf.pages for k,x in p.Resources.XObject.items()}\n"
+      "print(len(pdf.pages), len(forms), len(pdf.objects))",
+      out);
+  std::istringstream in(counts);
+  int pages = 0, forms = 0, objects = 0;
+  in >> pages >> forms >> objects;
+  EXPECT_EQ(pages, 500);
+  EXPECT_EQ(forms, 1);
+  EXPECT_LT(objects, 500 * 4 + 20);  // pages, contents and lengths; the form's objects once
+}
+
+TEST(PageImportTest, TwoPagesOfOneSourceKeepTheirOwnResourcesAndGenerations) {
+  pptest::TempDir dir;
+  // Page 1 paints image A, page 2 image B; the image of page 2 has generation 3.
+  const std::string image_a = "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                              "/BitsPerComponent 8 /Length 1 >>\nstream\n\x01\nendstream";
+  const std::string image_b = "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                              "/BitsPerComponent 8 /Length 1 >>\nstream\n\xff\nendstream";
+  const std::string content = "q 100 0 0 100 10 10 cm /Im Do Q";
+  const std::string pdf = pptest::BuildNumberedPdf({
+      {1, 0, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, 0, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 200] >>"},
+      {3, 0, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /Im 5 0 R >> >> /Contents 7 0 R >>"},
+      {4, 0, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /Im 6 3 R >> >> /Contents 7 0 R >>"},
+      {5, 0, image_a},
+      {6, 3, image_b},
+      {7, 0, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+  });
+  const std::string source = dir.file("two.pdf"), out = dir.file("out.pdf");
+  FILE* f = std::fopen(source.c_str(), "wb");
+  std::fwrite(pdf.data(), 1, pdf.size(), f);
+  std::fclose(f);
+  ASSERT_EQ(WriteDocument(out, {PL_PDF14}, 400, 200,
+                          [&](PL_HANDLE doc) {
+                            PL_IMPORT imp = nullptr;
+                            int rc = pl_ImpPdf_Initial(doc, source.c_str(), &imp);
+                            for (uint32_t page = 1; rc == 0 && page <= 2; ++page) {
+                              rc = pl_ImpPdf_SetPgNo(doc, imp, page);
+                              if (rc == 0) rc = pl_ImpPdf_Do(doc, imp, 200.0f * (page - 1), 0, 200, 200);
+                            }
+                            if (imp) pl_ImpPdf_Finish(doc, &imp);
+                            return rc;
+                          }),
+            0);
+  pptest::ExpectValidPdf(out);
+  const std::string result = Python(
+      "import pikepdf,sys\n"
+      "pdf=pikepdf.open(sys.argv[1])\n"
+      "xs=pdf.pages[0].Resources.XObject\n"
+      "for k in sorted(xs.keys()):\n"
+      "  im=xs[k].Resources.XObject.Im\n"
+      "  print(k, im.objgen[1], im.read_bytes().hex())",
+      out);
+  EXPECT_EQ(result, "/I1 0 01\n/I2 3 ff\n");
+}
+
+TEST(PageImportTest, AsciiOutputHasNoByteAboveSeventyOneSevenBits) {
+  pptest::TempDir dir;
+  const auto fixtures = pptest::MakeReaderFixtures(dir);
+  for (const bool compress : {true, false}) {
+    for (const auto& fx : fixtures) {
+      if (fx.name.find("tasn1") == std::string::npos && fx.name.find("mime") == std::string::npos) continue;
+      SCOPED_TRACE(fx.name + (compress ? " flate" : " plain"));
+      const PageSize s = SourcePage(fx.path);
+      const std::string out = dir.file("ascii.pdf");
+      ASSERT_EQ(WriteDocument(out, {PL_PDF15, true, false, compress}, s.w, s.h, PlaceWhole(fx.path)), 0);
+      pptest::ExpectValidPdf(out);
+      const std::string bytes = pptest::ReadFileBytes(out);
+      const size_t body = bytes.find('\n', bytes.find('\n') + 1);  // after the binary comment line
+      EXPECT_TRUE(std::all_of(bytes.begin() + body, bytes.end(), [](char c) { return uint8_t(c) < 0x80; }));
+      EXPECT_EQ(Text(out), Text(fx.path));
+    }
+  }
+}
+
+TEST(PageImportTest, EncryptedOutputReadsBackWithItsPassword) {
+  pptest::TempDir dir;
+  const auto fixtures = pptest::MakeReaderFixtures(dir);
+  int done = 0;
+  for (const auto& fx : fixtures) {
+    if (fx.name.find("tasn1") == std::string::npos && fx.name.find("mime") == std::string::npos) continue;
+    SCOPED_TRACE(fx.name);
+    const PageSize s = SourcePage(fx.path);
+    const std::string out = dir.file("enc.pdf");
+    ASSERT_EQ(WriteDocument(out, {PL_PDF15, false, true}, s.w, s.h, PlaceWhole(fx.path)), 0);
+    pptest::ExpectValidPdf(out);
+    EXPECT_EQ(Text(out), Text(fx.path));
+    ++done;
+  }
+  EXPECT_GE(done, 1);
+}
+
+TEST(PageImportTest, PlacementInsideAFormWritesOutsideItAndAPatternCellRefuses) {
+  pptest::TempDir dir;
+  const std::string source = dir.file("source.pdf"), out = dir.file("out.pdf");
+  ASSERT_TRUE(pptest::WriteDocforgeFile(source, PL_PDF14, false, false, 1));
+  ASSERT_EQ(WriteDocument(out, {PL_PDF14}, 595, 842,
+                          [&](PL_HANDLE doc) {
+                            PL_IMPORT imp = nullptr;
+                            int rc = pl_ImpPdf_Initial(doc, source.c_str(), &imp);
+                            if (rc == 0) rc = pl_ImpPdf_SetPgNo(doc, imp, 1);
+                            if (rc == 0) rc = pl_BgnForm(doc, 0, 0, 595, 842);
+                            if (rc == 0) rc = pl_ImpPdf_Do(doc, imp, 0, 0, 595, 842);
+                            int32_t form = 0;
+                            if (rc == 0) rc = pl_EndForm(doc, &form);
+                            if (rc == 0) rc = pl_PutForm(doc, form, 0, 0, 595, 842);
+                            TilingParams t{};
+                            t.paintType = 1;
+                            t.tilingType = 1;
+                            t.bbox[2] = t.bbox[3] = 10;
+                            t.xStep = t.yStep = 10;
+                            if (rc == 0) rc = pl_BgnPattern1(doc, &t);
+                            if (rc == 0) {
+                              EXPECT_EQ(pl_ImpPdf_Do(doc, imp, 0, 0, 10, 10), 3042);
+                            }
+                            int32_t id = 0;
+                            if (rc == 0) rc = pl_EndPattern1(doc, &t, &id);
+                            if (imp) pl_ImpPdf_Finish(doc, &imp);
+                            return rc;
+                          }),
+            0);
+  pptest::ExpectValidPdf(out);
+  const PageSize s = SourcePage(source);
+  EXPECT_EQ(s.w, 595);
+  const long diff = PixelDifference(Render(source, dir, "s"), Render(out, dir, "o"));
+  EXPECT_GE(diff, 0);
+  EXPECT_LT(diff, 40);
+}
+
+}  // namespace
