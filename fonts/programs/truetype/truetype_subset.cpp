@@ -263,8 +263,9 @@ int TrueTypeSubsetWriter::Collect(FS_CMemBlock* block, CFS_FontFile& reader, uin
   }
   PutU32BE(block->data + glyfEntry + 8, glyfStart);
   PutU32BE(block->data + glyfEntry + 12, running);
+  uint32_t keptGlyphs = uint32_t(glyphs_.rbegin()->first) + 1;
   glyphs_.clear();
-  return 0;
+  return FinishSubsetTables(block, keptGlyphs, pos);
 }
 
 }  // namespace zuf
