@@ -44,8 +44,9 @@ uint32_t SfntChecksum(const uint8_t* data, std::size_t length) {
   return sum;
 }
 
-int FinishSubsetTables(FS_CMemBlock* block, uint32_t keptGlyphs, FS_GLYF_POS_INFO* pos) {
-  if (block->length < kOffsetTableSize) return kMalformed;
+int FinishSubsetTables(FS_CMemBlock* block, const std::vector<uint16_t>& kept, FS_GLYF_POS_INFO* pos) {
+  if (block->length < kOffsetTableSize || kept.empty()) return kMalformed;
+  uint32_t keptGlyphs = uint32_t(kept.back()) + 1;
   uint16_t numTables = GetU16BE(block->data + 4);
   if (kOffsetTableSize + uint64_t(numTables) * kEntrySize > block->length) return kMalformed;
   std::vector<Table> tables;
@@ -76,11 +77,22 @@ int FinishSubsetTables(FS_CMemBlock* block, uint32_t keptGlyphs, FS_GLYF_POS_INF
     if (hhea->bytes.size() < 36) return kMalformed;
     uint32_t metrics = GetU16BE(hhea->bytes.data() + 34);
     if (metrics == 0) return kMalformed;
-    uint32_t kept = std::min(metrics, keptGlyphs);
-    uint64_t hmtxLength = uint64_t(kept) * 4 + uint64_t(keptGlyphs - kept) * 2;
+    metrics = std::min(metrics, keptGlyphs);
+    uint64_t hmtxLength = uint64_t(metrics) * 4 + uint64_t(keptGlyphs - metrics) * 2;
     if (hmtxLength > hmtx->bytes.size()) return kMalformed;
     hmtx->bytes.resize(hmtxLength);
-    PutU16BE(hhea->bytes.data() + 34, static_cast<uint16_t>(kept));
+    PutU16BE(hhea->bytes.data() + 34, static_cast<uint16_t>(metrics));
+    // The metrics of glyphs left out are zeroed, as their outlines are, so that they
+    // compress away; the last long metric stays, as later glyphs take its advance.
+    std::vector<bool> keep(keptGlyphs, false);
+    for (uint16_t g : kept) keep[g] = true;
+    for (uint32_t g = 0; g < keptGlyphs; ++g) {
+      if (keep[g] || g + 1 == metrics) continue;
+      if (g < metrics)
+        PutU32BE(hmtx->bytes.data() + 4 * g, 0);
+      else
+        PutU16BE(hmtx->bytes.data() + 4 * metrics + 2 * (g - metrics), 0);
+    }
   }
   // Format 3.0 keeps the header's metrics and drops every glyph name.
   if (post) {

@@ -263,9 +263,10 @@ int TrueTypeSubsetWriter::Collect(FS_CMemBlock* block, CFS_FontFile& reader, uin
   }
   PutU32BE(block->data + glyfEntry + 8, glyfStart);
   PutU32BE(block->data + glyfEntry + 12, running);
-  uint32_t keptGlyphs = uint32_t(glyphs_.rbegin()->first) + 1;
+  std::vector<uint16_t> kept;
+  for (const auto& [g, bytes] : glyphs_) kept.push_back(g);
   glyphs_.clear();
-  return FinishSubsetTables(block, keptGlyphs, pos);
+  return FinishSubsetTables(block, kept, pos);
 }
 
 }  // namespace zuf

@@ -52,11 +52,13 @@ class TrueTypeSubsetWriter {
   std::map<uint16_t, std::vector<uint8_t>> glyphs_;  // collected glyph bytes by id
 };
 
-// Cuts `loca` and `hmtx` at keptGlyphs (maxp numGlyphs and hhea numberOfHMetrics to
-// match), writes `post` as format 3.0, lays the tables out again sorted and 4-byte
-// aligned, and sets every table checksum and head's checkSumAdjustment; glyph
-// positions in `pos` (may be null) follow glyf. 0; 18 malformed; 1 block.
-int FinishSubsetTables(FS_CMemBlock* block, uint32_t keptGlyphs, FS_GLYF_POS_INFO* pos);
+// Cuts `loca` and `hmtx` after the highest glyph of `kept` (ascending glyph ids; maxp
+// numGlyphs and hhea numberOfHMetrics to match) and zeroes the metrics of the glyphs
+// between that are not kept, writes `post` as format 3.0, lays the tables out again
+// sorted and 4-byte aligned, and sets every table checksum and head's
+// checkSumAdjustment; glyph positions in `pos` (may be null) follow glyf. 0; 18
+// malformed; 1 block.
+int FinishSubsetTables(FS_CMemBlock* block, const std::vector<uint16_t>& kept, FS_GLYF_POS_INFO* pos);
 // The sfnt checksum of a table: big-endian 32-bit words summed, the tail zero-padded.
 uint32_t SfntChecksum(const uint8_t* data, std::size_t length);
 

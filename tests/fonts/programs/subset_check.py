@@ -64,9 +64,12 @@ def main():
         problems.append("numberOfHMetrics beyond the glyphs kept")
     source_metrics = source["hmtx"].metrics
     out_metrics = subset["hmtx"].metrics
+    last_long = subset["hhea"].numberOfHMetrics - 1
     for gid in range(kept):
-        name = order[gid]
-        if out_metrics[subset.getGlyphOrder()[gid]] != source_metrics[name]:
+        # Glyphs left out have zero metrics, except the last long metric's advance,
+        # which later glyphs share.
+        want = source_metrics[order[gid]] if gid in closure or gid == last_long else (0, 0)
+        if out_metrics[subset.getGlyphOrder()[gid]] != want:
             problems.append(f"metrics of glyph {gid}")
             break
     with open(subset_path, "rb") as f:

@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -191,6 +192,12 @@ TEST(SubsetTest, GlyphIndexedTablesEndAtTheHighestGlyphKept) {
     EXPECT_EQ(zuf::GetU16BE(d + TableOf(out.block, "hhea").first + 34), c.metrics);
     EXPECT_EQ(TableOf(out.block, "hmtx").second, 4u * c.metrics + 2u * (c.kept - c.metrics));
     EXPECT_EQ(TableOf(out.block, "loca").second, 4u * (c.kept + 1));
+    // A glyph left out has no advance; the last long metric keeps its own.
+    uint32_t hmtx = TableOf(out.block, "hmtx").first;
+    for (uint16_t g = 0; g < c.metrics; ++g) {
+      bool kept = g == 0 || std::count(c.glyphs.begin(), c.glyphs.end(), g) > 0 || g + 1 == c.metrics;
+      EXPECT_EQ(zuf::GetU16BE(d + hmtx + 4 * g) != 0, kept) << g;
+    }
     auto [post, postLength] = TableOf(out.block, "post");
     EXPECT_EQ(postLength, 32u);
     EXPECT_EQ(zuf::GetU32BE(d + post), 0x00030000u);
