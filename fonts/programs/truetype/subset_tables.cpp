@@ -12,10 +12,7 @@ namespace zuf {
 
 namespace {
 
-constexpr int kMalformed = 18;
-constexpr int kBlockFailed = 1;
-constexpr uint32_t kEntrySize = 16;
-constexpr uint32_t kOffsetTableSize = 12;
+using namespace subset_layout;
 constexpr uint32_t kPostHeaderSize = 32;
 constexpr uint32_t kChecksumMagic = 0xB1B0AFBA;
 

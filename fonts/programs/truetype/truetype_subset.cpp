@@ -13,11 +13,8 @@ const char* const kSubsetTables[11] = {"OS/2", "cvt ", "fpgm", "glyf", "head", "
 
 namespace {
 
-constexpr int kMalformed = 18;
+using namespace subset_layout;
 constexpr int kOutOfMemory = 19;
-constexpr int kBlockFailed = 1;
-constexpr uint32_t kEntrySize = 16;
-constexpr uint32_t kOffsetTableSize = 12;
 constexpr std::size_t kGlyphHeaderSize = 10;
 
 bool IsSubsetTable(const uint8_t* tag) {

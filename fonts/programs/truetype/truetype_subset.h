@@ -16,6 +16,14 @@
 
 namespace zuf {
 
+// Results of the subset writer and the sizes of the sfnt header it writes.
+namespace subset_layout {
+constexpr int kMalformed = 18;
+constexpr int kBlockFailed = 1;
+constexpr uint32_t kEntrySize = 16;        // one table directory entry
+constexpr uint32_t kOffsetTableSize = 12;  // the sfnt header before the directory
+}  // namespace subset_layout
+
 // The tables an embedded subset keeps, in the order they are written.
 extern const char* const kSubsetTables[11];
 

@@ -329,6 +329,11 @@ TEST(SubsetTest, MalformedSourcesAreRefused) {
     cases.push_back(c);
   }
   {
+    Case c{"hmtx shorter than hhea's metric count", EightGlyphs(), {3}};
+    c.spec.extraTables["hmtx"] = Bytes{0x01, 0xF4, 0, 0};
+    cases.push_back(c);
+  }
+  {
     Case c{"no loca", EightGlyphs(), {1}};
     c.spec.dropTables = {"loca"};
     cases.push_back(c);
