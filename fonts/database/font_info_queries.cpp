@@ -299,6 +299,12 @@ int CFS_FontInfo::FS_GetGlyphCount() {
   return font_->GetGlyphCount();
 }
 
+int CFS_FontInfo::FS_GetDesignMetrics(FS_DESIGN_METRICS* out) {
+  int rc;
+  if (!Ready(47, u"CFS_FontInfo::FS_GetDesignMetrics", &rc)) return rc;
+  return font_->GetDesignMetrics(out);
+}
+
 int CFS_FontInfo::FS_GetFontType() {
   int rc;
   if (!Ready(47, u"CFS_FontInfo::FS_GetFontType", &rc)) return rc;

@@ -99,6 +99,9 @@ bool CFS_BaseFont::HasVerticalGlyph() { return false; }
 int CFS_BaseFont::GetGlyphCount() {
   return SetError("CFS_BaseFont::GetGlyphCount", 45, FS_ERR_NOT_OFFERED_TYPE1);
 }
+int CFS_BaseFont::GetDesignMetrics(FS_DESIGN_METRICS*) {
+  return SetError("CFS_BaseFont::GetDesignMetrics", 45, FS_ERR_NOT_OFFERED);
+}
 const GSUB* CFS_BaseFont::GetGsub() { return nullptr; }
 int CFS_BaseFont::GetArabicUnicode(uint16_t) { return 10; }
 

@@ -83,6 +83,9 @@ class CFS_BaseFont {
   virtual int GetLatinFontSid();
   virtual bool HasVerticalGlyph();
   virtual int GetGlyphCount();
+  // The design values of the face's post, OS/2 and head tables; faces without them
+  // answer FS_ERR_NOT_OFFERED.
+  virtual int GetDesignMetrics(FS_DESIGN_METRICS* out);
   virtual const GSUB* GetGsub();
   // Unicode value that reaches the glyph through the Arabic forms; 10 when none.
   virtual int GetArabicUnicode(uint16_t glyph);

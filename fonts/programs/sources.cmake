@@ -29,5 +29,6 @@ target_sources(fontwell_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/truetype/truetype_glyphs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/truetype/truetype_metrics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/truetype/truetype_outline.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/truetype/truetype_subset.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/truetype/truetype_subset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/truetype/subset_tables.cpp)
 target_link_libraries(fontwell_objects PUBLIC Freetype::Freetype rktlink ICU::uc)

@@ -9,6 +9,7 @@
 #include "text/font_names.h"
 #include "text/font_output.h"
 #include "text/font_service.h"
+#include "text/shared_glyph_codes.h"
 #include "text/text_document.h"
 
 namespace docforge {
@@ -78,7 +79,9 @@ ErrorCode WriteFontDescriptor(DocumentContext& ctx, const FontDescriptorRecord& 
   }
   if (ErrorCode rc = PutKeyword(ctx, "]", KeywordMode::kSeparatedLine)) return rc;
   if (ErrorCode rc = NameEntry(ctx, "FontName", WithoutAt(d.font_name))) return rc;
-  if (ErrorCode rc = IntEntry(ctx, "ItalicAngle", d.italic_angle)) return rc;
+  if (ErrorCode rc = Key(ctx, "ItalicAngle")) return rc;
+  if (ErrorCode rc = PutReal(ctx, d.italic_angle, 3)) return rc;
+  if (ErrorCode rc = PutNewline(ctx)) return rc;
   if (ErrorCode rc = IntEntry(ctx, "StemV", d.stem_v)) return rc;
   if (d.avg_width) {
     if (ErrorCode rc = IntEntry(ctx, "AvgWidth", d.avg_width)) return rc;
@@ -224,8 +227,8 @@ ErrorCode EmbedCidFont(DocumentContext& ctx, FontRecord& r, bool whole) {
     if (count <= 0) return ReportFontError(ctx, kFontTrueTypeEmbedInfo, r.font_key.name, *info);
     for (int g = 1; g < count; ++g) glyphs.push_back(static_cast<uint16_t>(g));
   } else {
-    for (const auto& [code, unicode] : r.code_to_unicode) {
-      if (code != 0) glyphs.push_back(static_cast<uint16_t>(code));
+    for (uint16_t g : GlyphsOfCodes(r)) {
+      if (g != 0) glyphs.push_back(g);
     }
   }
   std::vector<uint8_t> program;
@@ -426,6 +429,7 @@ ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position) {
     }
     std::string tag = r.font_kind == kKindSubset && !whole ? NextSubsetTag() : std::string();
     if (ErrorCode rc = BuildCidDescendant(r, tag)) return rc;
+    if (ErrorCode rc = BuildCidToGidMap(ctx, r)) return rc;
     r.subtype = "Type0";
     r.collection_flags = 0;
     r.base_font = tag + WithoutAt(r.base_font);
@@ -442,10 +446,9 @@ ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position) {
     BuildSimpleWidths(r.used_codes, r.default_width, real, &r.widths, &r.first_char, &r.last_char);
   }
   FillVerticalMetrics(r);
-  // Readers map the CIDs of a predefined CJK CMap through its collection, and a
-  // ToUnicode beside such a CMap trips some of them, so only Identity forms carry one.
-  bool predefined_cmap = r.subtype == "Type0" && r.encoding.name.rfind("Identity-", 0) != 0;
-  if (r.text_mode != kTextUnicode || (r.subtype != "TrueType" && !predefined_cmap)) {
+  // A predefined CJK CMap carries a ToUnicode too, so that extraction does not depend on
+  // the reader's tables of the character collection.
+  if (r.text_mode != kTextUnicode || r.subtype != "TrueType") {
     if (ErrorCode rc = BuildToUnicode(ctx, r, position)) return rc;
   }
   const NameListEntry* listed =

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cmapstore.h"
@@ -70,7 +71,8 @@ struct FontDescriptorRecord {
   int32_t ascent = 0, cap_height = 0, descent = 0, flags = 0;
   std::array<float, 4> bbox{};  // left bottom right top
   std::string font_name;
-  int32_t italic_angle = 0, stem_v = 0, avg_width = 0;
+  float italic_angle = 0;  // degrees, as the face's post table gives it
+  int32_t stem_v = 0, avg_width = 0;
   StreamRecord font_file, font_file2, font_file3;
   int32_t leading = 0, max_width = 0, missing_width = 0, stem_h = 0, x_height = 0;
   ObjectRef object;  // 0 until first written
@@ -127,6 +129,11 @@ struct FontRecord {
   std::map<uint32_t, UsedCode> used_codes;    // code -> entry, widths other than default
   std::map<char16_t, UsedCode> used_widths;   // character -> entry
   std::map<uint32_t, char16_t> code_to_unicode;
+  // Glyphs shown for a further character: (glyph, character) -> code above the glyph
+  // ids, the code's glyph, and the next such code (0 until the glyph count is known).
+  std::map<std::pair<uint16_t, char16_t>, uint32_t> further_codes;
+  std::map<uint32_t, uint16_t> further_glyphs;
+  uint32_t next_further_code = 0;
   std::map<uint32_t, int32_t> vertical_advances;
   std::map<uint8_t, std::string> type1_glyph_names;  // the Type 1 group's code -> glyph name  // vertical form: code -> advance other than one em
   uint8_t used = 0;

@@ -1,4 +1,5 @@
 // Registration and preparation of font forms.
+#include <cmath>
 #include <cstring>
 
 #include "core/document_context.h"
@@ -29,8 +30,22 @@ void FillDescriptor(FontDescriptorRecord& d, const zuf::FS_OUTLINETEXTMETRIC& m,
   d.bbox = {static_cast<float>(m.bboxXMin), static_cast<float>(m.bboxYMin), static_cast<float>(m.bboxXMax),
             static_cast<float>(m.bboxYMax)};
   d.font_name = name;
-  d.italic_angle = m.italicAngle;
+  d.italic_angle = static_cast<float>(m.italicAngle);
   d.stem_v = 0;
+}
+
+// The face's own design values where its tables have them: the italic angle from
+// post, cap and x height from OS/2 version 2 and later, the box from head, each
+// scaled to 1000 units. A face without such tables keeps the outline metrics' values.
+void ApplyDesignMetrics(FontDescriptorRecord& d, zuf::CFS_FontInfo& info) {
+  zuf::FS_DESIGN_METRICS design{};
+  if (info.FS_GetDesignMetrics(&design) != 0 || design.unitsPerEm <= 0) return;
+  double scale = 1000.0 / design.unitsPerEm;
+  d.italic_angle = static_cast<float>(design.italicAngle);
+  if (design.capHeight > 0) d.cap_height = static_cast<int32_t>(std::lround(design.capHeight * scale));
+  if (design.xHeight > 0) d.x_height = static_cast<int32_t>(std::lround(design.xHeight * scale));
+  d.bbox = {static_cast<float>(design.xMin * scale), static_cast<float>(design.yMin * scale),
+            static_cast<float>(design.xMax * scale), static_cast<float>(design.yMax * scale)};
 }
 
 ErrorCode PrepareSimpleFont(DocumentContext& ctx, FontRecord& r, const FontForm& form, zuf::CFS_FontInfo& info,
@@ -56,6 +71,7 @@ ErrorCode PrepareSimpleFont(DocumentContext& ctx, FontRecord& r, const FontForm&
   }
   FontDescriptorRecord& d = r.descriptor;
   FillDescriptor(d, m, flags, form.base_font);
+  ApplyDesignMetrics(d, info);
   d.avg_width = m.avgCharWidth;
   d.max_width = m.maxCharWidth;
   d.missing_width = r.default_width & 0xFFFF;
@@ -105,6 +121,7 @@ ErrorCode PrepareCompositeFont(DocumentContext& ctx, FontRecord& r, const FontFo
     }
   }
   FillDescriptor(cid.descriptor, m, flags, form.base_font);
+  ApplyDesignMetrics(cid.descriptor, info);
   r.language = form.language;
   r.font_key = FontKey{form.name, form.weight, form.italic};
   return kOk;

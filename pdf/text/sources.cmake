@@ -10,6 +10,7 @@ target_sources(docforge_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/font_registration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_selection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_service.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shared_glyph_codes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_exports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_measure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_run.cpp

@@ -14,6 +14,7 @@
 #include "text/font_forms.h"
 #include "text/font_selection.h"
 #include "text/font_service.h"
+#include "text/shared_glyph_codes.h"
 #include "text/text_run.h"
 #include "text/text_state_ops.h"
 
@@ -90,10 +91,10 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, char16_t unit, int32_t mo
       }
     }
     r = &doc.fonts[static_cast<size_t>(ri)];
-    code = glyph;
+    code = mode == kTextUnicode ? GlyphCodeFor(*r, *info, glyph, unit) : glyph;
     *two_byte = true;
-    bytes->push_back(static_cast<char>(glyph >> 8));
-    bytes->push_back(static_cast<char>(glyph & 0xFF));
+    bytes->push_back(static_cast<char>(code >> 8));
+    bytes->push_back(static_cast<char>(code & 0xFF));
     r->code_to_unicode.emplace(code, mode == kTextUnicode ? unit : glyph);
     uint16_t width = advance;
     if (mode != kTextGlyphs) {

@@ -11,20 +11,27 @@ namespace pptest {
 namespace {
 
 // Lines the readers print about themselves or about a clean result, never a problem
-// (Debian's mupdf is built without colour management and says so for every file).
+// (Debian's mupdf is built without colour management and says so for every file; it
+// also warns about the CMap it builds itself from a predefined CJK CMap, whose built-in
+// copy has no codespace, whenever a ToUnicode CMap accompanies one).
 const char* const kBenignLines[] = {
     "No syntax or stream encoding errors found",
     "errors that qpdf cannot detect",
     "ICC support is not available",
+    "CMap is missing codespace range",
 };
 
 // Lines of a reader's output that report a problem.
 std::string ProblemLines(const std::string& text, const std::vector<std::string>& markers) {
   std::istringstream in(text);
   std::string line, found;
+  bool previous_benign = false;
   while (std::getline(in, line)) {
     bool benign = false;
     for (const char* b : kBenignLines) benign = benign || line.find(b) != std::string::npos;
+    // mupdf folds a repeated warning into "... repeated N times...", as benign as the line it repeats.
+    if (line.find("... repeated ") != std::string::npos) benign = previous_benign;
+    previous_benign = benign;
     if (benign) continue;
     std::string lower;
     for (char c : line) lower += char(std::tolower(static_cast<unsigned char>(c)));

@@ -265,6 +265,26 @@ int CFS_Truetype::GetUnitsPerEm() { return tables_ ? tables_->head.unitsPerEm : 
 
 int CFS_Truetype::GetGlyphCount() { return tables_ ? tables_->maxp.numGlyphs : 0; }
 
+int CFS_Truetype::GetDesignMetrics(FS_DESIGN_METRICS* out) {
+  if (!tables_ || tables_->head.unitsPerEm == 0)
+    return SetError("CFS_Truetype::GetDesignMetrics", 155, FS_ERR_BAD_FONT);
+  const HeadTable& head = tables_->head;
+  const Os2Table& os2 = tables_->os2;
+  *out = FS_DESIGN_METRICS{};
+  out->unitsPerEm = head.unitsPerEm;
+  out->italicAngle = tables_->post.italicAngle / 65536.0;
+  // The heights arrived with OS/2 version 2; older tables leave them unknown.
+  if (os2.version >= 2) {
+    out->capHeight = os2.sCapHeight;
+    out->xHeight = os2.sxHeight;
+  }
+  out->xMin = head.xMin;
+  out->yMin = head.yMin;
+  out->xMax = head.xMax;
+  out->yMax = head.yMax;
+  return 0;
+}
+
 int CFS_Truetype::GetTrueTypeFontSignature(FS_FONTSIGNATURE* out) {
   const Os2Table& os2 = tables_->os2;
   for (int i = 0; i < 4; ++i) out->unicodeRange[i] = os2.ulUnicodeRange[i];

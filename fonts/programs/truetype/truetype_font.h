@@ -100,6 +100,7 @@ class CFS_Truetype : public CFS_BaseFont {
                           bool& italic) override;
   int GetUnitsPerEm() override;
   int GetGlyphCount() override;
+  int GetDesignMetrics(FS_DESIGN_METRICS* out) override;
   int GetFontEmbAndPosInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out,
                            const FS_GLYPH_CHAR_MAP* charMap, FS_GLYF_POS_INFO* pos) override;
   int GetFontEmbAndPosInfo4GIndex(const uint16_t* glyphs, int count, FS_CMemBlock* out,

@@ -13,11 +13,8 @@ const char* const kSubsetTables[11] = {"OS/2", "cvt ", "fpgm", "glyf", "head", "
 
 namespace {
 
-constexpr int kMalformed = 18;
+using namespace subset_layout;
 constexpr int kOutOfMemory = 19;
-constexpr int kBlockFailed = 1;
-constexpr uint32_t kEntrySize = 16;
-constexpr uint32_t kOffsetTableSize = 12;
 constexpr std::size_t kGlyphHeaderSize = 10;
 
 bool IsSubsetTable(const uint8_t* tag) {
@@ -263,8 +260,10 @@ int TrueTypeSubsetWriter::Collect(FS_CMemBlock* block, CFS_FontFile& reader, uin
   }
   PutU32BE(block->data + glyfEntry + 8, glyfStart);
   PutU32BE(block->data + glyfEntry + 12, running);
+  std::vector<uint16_t> kept;
+  for (const auto& [g, bytes] : glyphs_) kept.push_back(g);
   glyphs_.clear();
-  return 0;
+  return FinishSubsetTables(block, kept, pos);
 }
 
 }  // namespace zuf

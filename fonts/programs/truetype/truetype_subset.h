@@ -2,7 +2,8 @@
 // directory entries of eleven tables are copied from the source face, the tables follow
 // back to back, and `glyf` is rebuilt last with only the requested glyphs, the glyphs
 // their composites reference, and glyph 0; `loca` is rewritten to match (every other
-// glyph gets a zero length). Checksums stay those of the source.
+// glyph gets a zero length). FinishSubsetTables then cuts the glyph-indexed tables at
+// the highest glyph kept and computes every checksum for the bytes written.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,14 @@
 #include "programs/font_file.h"
 
 namespace zuf {
+
+// Results of the subset writer and the sizes of the sfnt header it writes.
+namespace subset_layout {
+constexpr int kMalformed = 18;
+constexpr int kBlockFailed = 1;
+constexpr uint32_t kEntrySize = 16;        // one table directory entry
+constexpr uint32_t kOffsetTableSize = 12;  // the sfnt header before the directory
+}  // namespace subset_layout
 
 // The tables an embedded subset keeps, in the order they are written.
 extern const char* const kSubsetTables[11];
@@ -50,6 +59,16 @@ class TrueTypeSubsetWriter {
   std::vector<uint16_t> requested_;
   std::map<uint16_t, std::vector<uint8_t>> glyphs_;  // collected glyph bytes by id
 };
+
+// Cuts `loca` and `hmtx` after the highest glyph of `kept` (ascending glyph ids; maxp
+// numGlyphs and hhea numberOfHMetrics to match) and zeroes the metrics of the glyphs
+// between that are not kept, writes `post` as format 3.0, lays the tables out again
+// sorted and 4-byte aligned, and sets every table checksum and head's
+// checkSumAdjustment; glyph positions in `pos` (may be null) follow glyf. 0; 18
+// malformed; 1 block.
+int FinishSubsetTables(FS_CMemBlock* block, const std::vector<uint16_t>& kept, FS_GLYF_POS_INFO* pos);
+// The sfnt checksum of a table: big-endian 32-bit words summed, the tail zero-padded.
+uint32_t SfntChecksum(const uint8_t* data, std::size_t length);
 
 // Component glyph ids of a composite glyph's bytes (after its 10-byte header). False
 // when the component records run past the end of the glyph.

@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -145,9 +146,9 @@ TEST(SubsetTest, RequestedGlyphsAreSortedAndUnique) {
   MemBlock out;
   ASSERT_EQ(SubsetOf(EightGlyphs(), {5, 3, 5}, out), 0);
   std::vector<uint32_t> lengths = GlyphLengths(out.block);
-  ASSERT_EQ(lengths.size(), 8u);
+  ASSERT_EQ(lengths.size(), 6u);  // up to the highest glyph kept
   uint32_t simple = static_cast<uint32_t>(SimpleGlyph().size());
-  for (uint32_t g = 0; g < 8; ++g)
+  for (uint32_t g = 0; g < 6; ++g)
     EXPECT_EQ(lengths[g], (g == 0 || g == 3 || g == 5) ? simple : 0u) << g;
 }
 
@@ -163,6 +164,81 @@ TEST(SubsetTest, NestedCompositesAreFollowed) {
   for (uint32_t g = 0; g < lengths.size(); ++g)
     if (lengths[g]) kept.insert(g);
   EXPECT_EQ(kept, (std::set<uint32_t>{0, 7, 20, 21, 22}));
+}
+
+// Offset and length of a table of a subset; {0, 0} when absent.
+std::pair<uint32_t, uint32_t> TableOf(const zuf::FS_CMemBlock& block, const char* tag) {
+  uint16_t n = zuf::GetU16BE(block.data + 4);
+  for (uint16_t i = 0; i < n; ++i) {
+    const uint8_t* e = block.data + 12 + 16 * i;
+    if (!std::memcmp(e, tag, 4)) return {zuf::GetU32BE(e + 8), zuf::GetU32BE(e + 12)};
+  }
+  return {0, 0};
+}
+
+TEST(SubsetTest, GlyphIndexedTablesEndAtTheHighestGlyphKept) {
+  FontSpec spec;
+  spec.glyphs.assign(12, SimpleGlyph());
+  spec.advances = {500, 600, 700, 800};  // glyphs 4 and up repeat the last advance
+  struct Case {
+    std::vector<uint16_t> glyphs;
+    uint16_t kept, metrics;
+  };
+  for (const Case& c : {Case{{2}, 3, 3}, Case{{9, 1}, 10, 4}, Case{{}, 1, 1}}) {
+    MemBlock out;
+    ASSERT_EQ(SubsetOf(spec, c.glyphs, out), 0);
+    const uint8_t* d = out.block.data;
+    EXPECT_EQ(zuf::GetU16BE(d + TableOf(out.block, "maxp").first + 4), c.kept);
+    EXPECT_EQ(zuf::GetU16BE(d + TableOf(out.block, "hhea").first + 34), c.metrics);
+    EXPECT_EQ(TableOf(out.block, "hmtx").second, 4u * c.metrics + 2u * (c.kept - c.metrics));
+    EXPECT_EQ(TableOf(out.block, "loca").second, 4u * (c.kept + 1));
+    // A glyph left out has no advance; the last long metric keeps its own.
+    uint32_t hmtx = TableOf(out.block, "hmtx").first;
+    for (uint16_t g = 0; g < c.metrics; ++g) {
+      bool kept = g == 0 || std::count(c.glyphs.begin(), c.glyphs.end(), g) > 0 || g + 1 == c.metrics;
+      EXPECT_EQ(zuf::GetU16BE(d + hmtx + 4 * g) != 0, kept) << g;
+    }
+    auto [post, postLength] = TableOf(out.block, "post");
+    EXPECT_EQ(postLength, 32u);
+    EXPECT_EQ(zuf::GetU32BE(d + post), 0x00030000u);
+  }
+}
+
+TEST(SubsetTest, ChecksumsAreThoseOfTheBytesWritten) {
+  FontSpec spec = EightGlyphs();
+  spec.extraTables["prep"] = Bytes{0xB0, 0x01, 0x2C};  // a length that needs padding
+  MemBlock out;
+  ASSERT_EQ(SubsetOf(spec, {3}, out), 0);
+  const uint8_t* d = out.block.data;
+  uint16_t n = zuf::GetU16BE(d + 4);
+  EXPECT_EQ(zuf::GetU16BE(d + 6), 128);  // searchRange for 9 tables
+  EXPECT_EQ(zuf::GetU16BE(d + 8), 3);
+  EXPECT_EQ(zuf::GetU16BE(d + 10), 9 * 16 - 128);
+  EXPECT_EQ(out.block.length % 4, 0u);
+  uint32_t headAt = TableOf(out.block, "head").first;
+  uint32_t adjustment = zuf::GetU32BE(d + headAt + 8);
+  for (uint16_t i = 0; i < n; ++i) {
+    const uint8_t* e = d + 12 + 16 * i;
+    if (i > 0) {
+      EXPECT_LT(std::memcmp(e - 16, e, 4), 0) << "directory sorted by tag";
+    }
+    uint32_t offset = zuf::GetU32BE(e + 8), length = zuf::GetU32BE(e + 12);
+    EXPECT_EQ(offset % 4, 0u);
+    uint32_t sum = zuf::SfntChecksum(d + offset, length);
+    if (!std::memcmp(e, "head", 4)) sum -= adjustment;
+    EXPECT_EQ(zuf::GetU32BE(e + 4), sum) << std::string(reinterpret_cast<const char*>(e), 4);
+  }
+  EXPECT_EQ(zuf::SfntChecksum(d, out.block.length), 0xB1B0AFBAu);
+}
+
+TEST(SubsetTest, ChecksumSumsBigEndianWordsWithAPaddedTail) {
+  struct Case {
+    Bytes bytes;
+    uint32_t sum;
+  };
+  for (const Case& c : {Case{{}, 0}, Case{{0, 0, 0, 1, 0, 0, 0, 2}, 3}, Case{{0x12}, 0x12000000},
+                        Case{{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 2}, 1}, Case{{0, 0, 1, 0, 0xAB, 0xCD}, 0xABCD0100}})
+    EXPECT_EQ(zuf::SfntChecksum(c.bytes.data(), c.bytes.size()), c.sum);
 }
 
 TEST(SubsetTest, MissingOptionalTablesShrinkTheDirectory) {
@@ -250,6 +326,11 @@ TEST(SubsetTest, MalformedSourcesAreRefused) {
     Bytes loca;
     for (uint32_t j = 0; j <= 8; ++j) PutU32(loca, j == 7 ? 0x100000 : j * static_cast<uint32_t>(SimpleGlyph().size()));
     c.spec.extraTables["loca"] = loca;
+    cases.push_back(c);
+  }
+  {
+    Case c{"hmtx shorter than hhea's metric count", EightGlyphs(), {3}};
+    c.spec.extraTables["hmtx"] = Bytes{0x01, 0xF4, 0, 0};
     cases.push_back(c);
   }
   {

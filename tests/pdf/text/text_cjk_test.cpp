@@ -32,7 +32,7 @@ TEST_P(CjkTextTest, JapaneseTextComesBackUnchanged) {
 INSTANTIATE_TEST_SUITE_P(Forms, CjkTextTest,
                          testing::Values(CjkCase{1, PL_PDF13, "Identity-H", "yes yes yes"},
                                          CjkCase{1, PL_PDF15, "Identity-H", "yes yes yes"},
-                                         CjkCase{0, PL_PDF14, "UniJIS-UCS2-H", "no  no  no"}));
+                                         CjkCase{0, PL_PDF14, "UniJIS-UCS2-H", "no  no  yes"}));
 
 TEST(VerticalText, JapaneseColumnUsesTheVerticalFormAndOneRun) {
   TextDocumentFile doc(1);

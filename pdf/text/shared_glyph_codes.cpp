@@ -1,0 +1,58 @@
+// Further codes for glyphs shown for several characters, and the /CIDToGIDMap that
+// sends them back to their glyphs.
+#include "text/shared_glyph_codes.h"
+
+#include "text/font_output.h"
+
+namespace docforge {
+
+namespace {
+constexpr uint32_t kCodeLimit = 0x10000;  // two-byte codes
+}
+
+uint32_t GlyphCodeFor(FontRecord& r, zuf::CFS_FontInfo& info, uint16_t glyph, char16_t unit) {
+  auto first = r.code_to_unicode.find(glyph);
+  if (first == r.code_to_unicode.end() || first->second == unit) return glyph;
+  // A CID-keyed CFF program maps CIDs through its own charset, not a /CIDToGIDMap.
+  if (r.font_type_code != zuf::FS_KIND_TRUETYPE) return glyph;
+  auto known = r.further_codes.find({glyph, unit});
+  if (known != r.further_codes.end()) return known->second;
+  if (r.next_further_code == 0) {
+    int count = info.FS_GetGlyphCount();
+    r.next_further_code = count > 0 ? static_cast<uint32_t>(count) : kCodeLimit;
+  }
+  if (r.next_further_code >= kCodeLimit) return glyph;
+  uint32_t code = r.next_further_code++;
+  r.further_codes.emplace(std::make_pair(glyph, unit), code);
+  r.further_glyphs.emplace(code, glyph);
+  return code;
+}
+
+std::vector<uint16_t> GlyphsOfCodes(const FontRecord& r) {
+  std::vector<uint16_t> glyphs;
+  for (const auto& [code, unicode] : r.code_to_unicode) {
+    if (!r.further_glyphs.count(code)) glyphs.push_back(static_cast<uint16_t>(code));
+  }
+  return glyphs;
+}
+
+std::vector<uint8_t> CidToGidMapBytes(const FontRecord& r) {
+  if (r.further_glyphs.empty() || r.code_to_unicode.empty()) return {};
+  uint32_t highest = r.code_to_unicode.rbegin()->first;
+  std::vector<uint8_t> bytes(2 * (size_t{highest} + 1), 0);
+  for (const auto& [code, unicode] : r.code_to_unicode) {
+    auto further = r.further_glyphs.find(code);
+    uint32_t glyph = further != r.further_glyphs.end() ? further->second : code;
+    bytes[2 * code] = static_cast<uint8_t>(glyph >> 8);
+    bytes[2 * code + 1] = static_cast<uint8_t>(glyph & 0xFF);
+  }
+  return bytes;
+}
+
+ErrorCode BuildCidToGidMap(DocumentContext& ctx, FontRecord& r) {
+  std::vector<uint8_t> bytes = CidToGidMapBytes(r);
+  if (bytes.empty()) return kOk;
+  return CompressIntoStream(ctx, bytes, &r.descendant.cid_to_gid);
+}
+
+}  // namespace docforge
