@@ -135,17 +135,19 @@ bool FillWithPatternBrush(PDEV* pdev, const RealizedBrush* brush, bool stroke) {
   PatternFile file;
   if (!WriteTempFile(bytes, file.path)) return false;
   ctx->patternTempFiles.Add(file.path);
-  // One tile is the brush at device size, its phase at the page's top-left corner.
+  // One tile is the brush at device size, upright, its phase at the page's top-left
+  // corner as the engine lays brushes; the cell is drawn in the pattern's own upward
+  // space, so the image goes from 0 to the tile's height.
   const float k = 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300);
   file.width = float(brush->colourCopyState == kHasColourCopy ? brush->colourCopyWidth : brush->width) * k;
   file.height = float(brush->colourCopyState == kHasColourCopy ? brush->colourCopyHeight : brush->height) * k;
   file.hash = hash;
   file.size = bytes.size();
   TilingParams tiling{1, 1, {0, 0, file.width, file.height}, file.width, file.height, 1,
-                      {1, 0, 0, -1, 0, ctx->pageHeight}, nullptr};
+                      {1, 0, 0, 1, 0, ctx->pageHeight}, nullptr};
   if (!ReportDriverError(pdev, PDF_CALL(ctx, BgnPattern1, &tiling))) return false;
   int image = PdfSetGraphState(ctx, 1.0f, 2);
-  if (!image) image = PdfPlaceImage(ctx, file.path, "", 0, 0, file.width, file.height);
+  if (!image) image = PdfPlaceImage(ctx, file.path, "", 0, -file.height, file.width, file.height);
   ReportDriverError(pdev, image);
   int32_t number = 0;
   if (!ReportDriverError(pdev, PDF_CALL(ctx, EndPattern1, &tiling, &number)) || image) return false;
