@@ -10,6 +10,7 @@
 #include "pdf_calls.h"
 #include "text_output.h"
 #include "win/text.h"
+#include "winfonts.h"
 
 namespace printbridge {
 
@@ -208,7 +209,10 @@ bool DrawPageHeaderText(PDEV* pdev, float /*W*/, float /*H*/) {
   const JobSettings& s = pdev->jobSettings;
   if (!s.headerOn) return true;
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
-  if (PdfSelectFont(pdev, u"Arial", 10.0f, false, false, 400, 0)) {
+  // The face the font mapper gives for the default face, at most 32 characters.
+  std::u16string face = win::ToUtf16(winfonts::MatchFaceName("Arial"));
+  if (face.size() > 32) face.resize(32);
+  if (PdfSelectFont(pdev, face, 10.0f, false, false, 400, 0)) {
     CheckPdfResult(ctx, kErrInitiatePdfDevice, "WaterMark Font Error!");
     return true;
   }
