@@ -72,17 +72,6 @@ int DrvPaint(SURFOBJ* s, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* origin, uint32_
   return DrvBitBlt(s, nullptr, nullptr, clip, nullptr, &bounds, &source, nullptr, brush, origin,
                    rop4);
 }
-int DrvAlphaBlend(SURFOBJ* t, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, BLENDOBJ*) {
-  return prologue(t, 0, "DrvAlphaBlend");
-}
-int DrvTransparentBlt(SURFOBJ* t, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, uint32_t,
-                      uint32_t) {
-  return prologue(t, 0, "DrvTransparentBlt");
-}
-int DrvGradientFill(SURFOBJ* s, CLIPOBJ*, XLATEOBJ*, TRIVERTEX*, uint32_t, void*, uint32_t,
-                    RECTL*, POINTL*, uint32_t) {
-  return prologue(s, 0, "DrvGradientFill");
-}
 uint32_t DrvGetGlyphMode(DHPDEV pdev, FONTOBJ*) {
   printbridge::FlushPendingOutput(static_cast<printbridge::PDEV*>(pdev), 0,
                                   "---DrvGetGlyphMode---");

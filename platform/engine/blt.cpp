@@ -181,6 +181,11 @@ int draw_area(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect, Pixel pixel) {
 
 }  // namespace
 
+int engine::draw_area_of(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect,
+                         const std::function<bool(int32_t, int32_t, uint32_t&)>& pixel) {
+  return draw_area(target, clip, rect, pixel);
+}
+
 extern "C" {
 
 ENGINE_API uint8_t EngApplyRop3(uint8_t rop3, uint8_t d, uint8_t s, uint8_t p) {

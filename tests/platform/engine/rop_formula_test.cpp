@@ -86,3 +86,27 @@ TEST(RopFormula, MaskChoosesTheForegroundOrBackgroundCode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineGradient, RectangleIsShadedAcrossFromCornerToCorner) {
+  HSURF bitmap = EngCreateBitmap(SIZEL{4, 2}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+  SURFOBJ* so = EngLockSurface(bitmap);
+  const TRIVERTEX v[2] = {{0, 0, 0xFF00, 0, 0, 0}, {4, 2, 0, 0, 0xFF00, 0}};  // red to blue
+  const GRADIENT_RECT rect{0, 1};
+  const RECTL bounds{0, 0, 4, 2};
+  ASSERT_TRUE(EngGradientFill(so, nullptr, nullptr, v, 2, &rect, 1, &bounds, nullptr, GRADIENT_FILL_RECT_H));
+  const auto* p = static_cast<const uint8_t*>(so->pvScan0);
+  EXPECT_GT(p[2], 0xC0);         // left pixel: mostly red
+  EXPECT_LT(p[0], 0x40);
+  EXPECT_GT(p[3 * 3], 0xC0);     // right pixel: mostly blue
+  EXPECT_LT(p[3 * 3 + 2], 0x40);
+  const TRIVERTEX bad[1] = {{0, 0, 0, 0, 0, 0}};
+  const GRADIENT_RECT out_of_range{0, 5};
+  EXPECT_TRUE(EngGradientFill(so, nullptr, nullptr, bad, 1, &out_of_range, 1, &bounds, nullptr, 0));
+  EXPECT_FALSE(EngGradientFill(so, nullptr, nullptr, v, 2, &rect, 1, &bounds, nullptr, 7));
+  EngUnlockSurface(so);
+  EngDeleteSurface(bitmap);
+}
+
+}  // namespace
