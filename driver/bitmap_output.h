@@ -18,6 +18,19 @@ struct PDEV;
 SURFOBJ* CreateTempBitmap(PDEV* pdev, HSURF* handle, int32_t width, int32_t height,
                           uint32_t format, void* bits);
 void DeleteTempBitmap(SURFOBJ* bitmap, HSURF handle);
+// A temporary bitmap unlocked and deleted with its owner.
+struct TempBitmap {
+  HSURF handle = nullptr;
+  SURFOBJ* so = nullptr;
+  TempBitmap() = default;
+  TempBitmap(const TempBitmap&) = delete;
+  TempBitmap& operator=(const TempBitmap&) = delete;
+  ~TempBitmap() { DeleteTempBitmap(so, handle); }
+  bool Make(PDEV* pdev, int32_t w, int32_t h, uint32_t format) {
+    so = CreateTempBitmap(pdev, &handle, w, h, format, nullptr);
+    return so != nullptr;
+  }
+};
 
 // Places a surface's whole bitmap at a target point (device pixels) with a size (its
 // own when null) as one image.

@@ -17,22 +17,12 @@ namespace printbridge {
 namespace {
 
 // The source stretched into a 24-bit bitmap of the target's size.
-struct Stretched {
-  HSURF handle = nullptr;
-  SURFOBJ* so = nullptr;
-  Stretched() = default;
-  Stretched(const Stretched&) = delete;
-  Stretched& operator=(const Stretched&) = delete;
-  ~Stretched() { DeleteTempBitmap(so, handle); }
-};
-
 bool StretchSource(PDEV* pdev, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& target,
-                   const RECTL& sourceRect, Stretched& out) {
+                   const RECTL& sourceRect, TempBitmap& out) {
   const int32_t w = target.right - target.left, h = target.bottom - target.top;
   if (w <= 0 || h <= 0) return false;
-  out.so = CreateTempBitmap(pdev, &out.handle, w, h, BMF_24BPP, nullptr);
   const RECTL whole{0, 0, w, h};
-  return out.so && EngStretchBlt(out.so, source, nullptr, nullptr, xlate, nullptr, nullptr, &whole,
+  return out.Make(pdev, w, h, BMF_24BPP) && EngStretchBlt(out.so, source, nullptr, nullptr, xlate, nullptr, nullptr, &whole,
                                  &sourceRect, nullptr, 3);
 }
 
@@ -73,7 +63,7 @@ int DrvAlphaBlend(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xla
   PDEV* pdev = GetPdevFromSurface(target);
   if (!pdev || !source || !targetRect || !sourceRect) return 0;
   if (!FlushPendingOutput(pdev, 0, "DrvAlphaBlend")) return 0;
-  Stretched copy;
+  TempBitmap copy;
   if (!StretchSource(pdev, source, xlate, Ordered(*targetRect), *sourceRect, copy)) return 0;
   // The constant alpha is the image's fill opacity; the copy itself is opaque.
   const float opacity = blend ? float(blend->BlendFunction.SourceConstantAlpha) / 255.0f : 1.0f;
@@ -86,12 +76,11 @@ int DrvTransparentBlt(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ*
   if (!pdev || !source || !targetRect || !sourceRect) return 0;
   if (!FlushPendingOutput(pdev, 0, "DrvTransparentBlt")) return 0;
   const RECTL rect = Ordered(*targetRect);
-  Stretched copy, mask;
+  TempBitmap copy, mask;
   if (!StretchSource(pdev, source, xlate, rect, *sourceRect, copy)) return 0;
   // The mask hides (bit 1) every pixel of the transparent colour.
   const int32_t w = copy.so->sizlBitmap.cx, h = copy.so->sizlBitmap.cy;
-  mask.so = CreateTempBitmap(pdev, &mask.handle, w, h, BMF_1BPP, nullptr);
-  if (!mask.so) return 0;
+  if (!mask.Make(pdev, w, h, BMF_1BPP)) return 0;
   const uint32_t key = XLATEOBJ_iXlate(xlate, transparent) & 0xFFFFFF;
   for (int32_t y = 0; y < h; ++y) {
     const auto* from = static_cast<const uint8_t*>(copy.so->pvScan0) + copy.so->lDelta * y;

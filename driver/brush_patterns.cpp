@@ -67,6 +67,22 @@ int PdfSetPatternFill(PdfOutputContext* ctx, int32_t number, bool stroke) {
   return PDF_CALL(ctx, SetPattern, number, int32_t(stroke ? 17 : 16), &colour);
 }
 
+// The brush's zero-filled realisation of `extra` bytes after the record, with the fields
+// every realisation carries; null (logged) when the engine cannot allocate it.
+RealizedBrush* AllocateRealization(PDEV* pdev, BRUSHOBJ* brush, uint64_t extra, SURFOBJ* mask,
+                                   uint32_t hatch, uint32_t spacing) {
+  auto* b = static_cast<RealizedBrush*>(BRUSHOBJ_pvAllocRbrush(brush, uint32_t(sizeof(RealizedBrush) + extra)));
+  if (!b) {
+    LogLine(pdev, "DrvRealizeBrush: brush allocation failed");
+    return nullptr;
+  }
+  b->mask = mask;
+  b->hatch = uint16_t(hatch);
+  b->serial = uint16_t(pdev->brushSerial);
+  b->spacing = spacing;
+  return b;
+}
+
 }  // namespace
 
 float BrushCoverage(const RealizedBrush& b) {
@@ -212,15 +228,8 @@ int DrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ*
   if (++pdev->brushSerial > 0xFFFF) pdev->brushSerial = 1;
   if (!pattern || pattern->iType != STYPE_BITMAP || !pattern->pvScan0) {
     LogLine(pdev, "The psoPattern is not a bitmap");
-    auto* b = static_cast<RealizedBrush*>(BRUSHOBJ_pvAllocRbrush(brush, sizeof(RealizedBrush) + 32));
-    if (!b) {
-      LogLine(pdev, "DrvRealizeBrush: brush allocation failed");
-      return 0;
-    }
-    b->mask = mask;
-    b->hatch = uint16_t(hatch);
-    b->serial = uint16_t(pdev->brushSerial);
-    b->spacing = spacing;
+    RealizedBrush* b = AllocateRealization(pdev, brush, 32, mask, hatch, spacing);
+    if (!b) return 0;
     b->foreground = 0xFF00;
     b->background = 0xFF;
     return 1;
@@ -234,15 +243,8 @@ int DrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ*
   if (w <= 0 || h <= 0 || stride <= 0 || bits_size > 0x100000) return 0;
   const uint64_t copy_size = colour_copy ? uint64_t(w) * uint64_t(h) * 3 : 0;
   const uint64_t size = sizeof(RealizedBrush) + std::max<uint64_t>(32, bits_size) + copy_size;
-  auto* b = static_cast<RealizedBrush*>(BRUSHOBJ_pvAllocRbrush(brush, uint32_t(size)));
-  if (!b) {
-    LogLine(pdev, "DrvRealizeBrush: brush allocation failed");
-    return 0;
-  }
-  b->mask = mask;
-  b->hatch = uint16_t(hatch);
-  b->serial = uint16_t(pdev->brushSerial);
-  b->spacing = spacing;
+  RealizedBrush* b = AllocateRealization(pdev, brush, size - sizeof(RealizedBrush), mask, hatch, spacing);
+  if (!b) return 0;
   b->foreground = XLATEOBJ_iXlate(xlate, 1) & 0xFFFFFF;
   b->background = XLATEOBJ_iXlate(xlate, 0) & 0xFFFFFF;
   if (pdev->brushColor != 0xFFFFFFFFu) b->foreground = SwapRedBlue(pdev->brushColor) & 0xFFFFFF;

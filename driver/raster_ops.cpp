@@ -31,20 +31,6 @@ float Scale(const PDEV* pdev) { return 72.0f / float(pdev->resolution > 0 ? pdev
 
 PDEV* PdevOf(SURFOBJ* surface) { return GetPdevFromSurface(surface); }
 
-// A temporary bitmap that is unlocked and deleted with its owner.
-struct TempBitmap {
-  HSURF handle = nullptr;
-  SURFOBJ* so = nullptr;
-  TempBitmap() = default;
-  TempBitmap(const TempBitmap&) = delete;
-  TempBitmap& operator=(const TempBitmap&) = delete;
-  ~TempBitmap() { DeleteTempBitmap(so, handle); }
-  bool Make(PDEV* pdev, int32_t w, int32_t h, uint32_t format) {
-    so = CreateTempBitmap(pdev, &handle, w, h, format, nullptr);
-    return so != nullptr;
-  }
-};
-
 bool FillBlackOrWhite(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect, uint8_t code) {
   BRUSHOBJ solid{};
   const uint32_t colour = code == 0xFF ? 0xFFFFFF : 0;
