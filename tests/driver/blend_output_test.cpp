@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver_fixture.h"
+#include "job_runner.h"
 #include "process.h"
 #include "settings_writer.h"
 
@@ -46,15 +47,6 @@ class BlendOutput : public drivertest::DriverFixture {
     DrvDisablePDEV(pdev);
     return dir_.file("out.pdf");
   }
-  static std::string Pixel(const std::string& pdf, int x, int y) {
-    const auto r = pptest::RunCommand({"pdftoppm", "-r", "600", "-x", std::to_string(x), "-y",
-                                       std::to_string(y), "-W", "1", "-H", "1", pdf});
-    if (r.out.size() < 3) return "?";
-    char hex[8];
-    const auto* rgb = reinterpret_cast<const unsigned char*>(r.out.data() + r.out.size() - 3);
-    std::snprintf(hex, sizeof hex, "%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
-    return hex;
-  }
 };
 
 TEST_F(BlendOutput, TransparentColourIsMaskedOut) {
@@ -63,8 +55,8 @@ TEST_F(BlendOutput, TransparentColourIsMaskedOut) {
     EXPECT_TRUE(DrvTransparentBlt(so, source, nullptr, nullptr, &target, &from, 0xFF00FF, 0));
   });
   ASSERT_TRUE(pptest::FileExists(pdf));
-  EXPECT_EQ(Pixel(pdf, 700, 800), "00C000");
-  EXPECT_EQ(Pixel(pdf, 900, 800), "FFFFFF");  // the key colour shows the white page
+  EXPECT_EQ(jobtest::PixelAt(pdf, 1, 700, 800), "00C000");
+  EXPECT_EQ(jobtest::PixelAt(pdf, 1, 900, 800), "FFFFFF");  // the key colour shows the white page
 }
 
 TEST_F(BlendOutput, BlendedCopyIsDrawnAtItsConstantAlpha) {
@@ -74,7 +66,7 @@ TEST_F(BlendOutput, BlendedCopyIsDrawnAtItsConstantAlpha) {
     EXPECT_TRUE(DrvAlphaBlend(so, source, nullptr, nullptr, &target, &from, &blend));
   });
   ASSERT_TRUE(pptest::FileExists(pdf));
-  const std::string half = Pixel(pdf, 700, 800);
+  const std::string half = jobtest::PixelAt(pdf, 1, 700, 800);
   EXPECT_NE(half, "00C000");
   EXPECT_NE(half, "FFFFFF");
 }
