@@ -38,11 +38,13 @@ bool EndOpenClip(PDEV* pdev) {
   return ReportDriverError(pdev, PdfPopState(pdev->job.pdf_context.get()));
 }
 
-void FlushPendingXorBitmap(PDEV* pdev) { pdev->pendingXorBitmap = nullptr; }
-
 void DeleteJobTemporaryFiles(PDEV* pdev) {
-  for (const std::string& path : pdev->job.image_reuse_files) std::remove(path.c_str());
-  pdev->job.image_reuse_files.clear();
+  pdev->job.image_cache.entries.clear();
+  pdev->job.image_cache.files.RemoveAll();
+  if (PdfOutputContext* context = pdev->job.pdf_context.get()) {
+    context->patternFiles.clear();
+    context->patternTempFiles.RemoveAll();
+  }
 }
 
 }  // namespace printbridge

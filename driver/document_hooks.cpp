@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bitmap_output.h"
 #include "document_control.h"
 #include "driver_exports.h"
 #include "outpicker.h"
 #include "pdev.h"
 #include "pdf_calls.h"
 #include "registry_values.h"
+#include "watermarks.h"
 #include "win/module.h"
 #include "win/text.h"
 
@@ -101,8 +103,11 @@ int DrvStartPage(SURFOBJ* surface) {
   pdev->rop = 0xCC;
   pdev->brushSerial = 0;
   const PageSizePoints page = PageSizeOf(pdev);
-  ReportDriverError(pdev, BeginPdfPage(pdev->job.pdf_context.get(), page.width, page.height,
-                                       pdev->jobSettings));
+  int code = BeginPdfPage(pdev->job.pdf_context.get(), page.width, page.height, pdev->jobSettings);
+  if (code == 0 && pdev->jobSettings.watermarkUnder)
+    code = DrawWatermarks(pdev, page.width, page.height, pdev->jobSettings);
+  ReportDriverError(pdev, code);
+  if (code == 0) DrawPageHeaderText(pdev, page.width, page.height);
   return 1;
 }
 
@@ -114,6 +119,12 @@ int DrvSendPage(SURFOBJ* surface) {
   }
   if (!FlushPendingOutput(pdev, 1, "---DrvSentPage---")) return 0;
   if (!FlushPendingOutput(pdev, 0, "---DrvSentPage---")) return 0;
+  int code = FinishPageImages(pdev);
+  if (code == 0 && pdev->jobSettings.watermarkOver) {
+    const PageSizePoints page = PageSizeOf(pdev);
+    code = DrawWatermarks(pdev, page.width, page.height, pdev->jobSettings);
+  }
+  if (!ReportDriverError(pdev, code)) return 0;
   if (!ReportDriverError(pdev, EndPdfPage(pdev->job.pdf_context.get()))) return 0;
   return surface->iType == STYPE_DEVICE ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 // The drawing hooks' common frame: each finds its device, runs the prologue and logs
 // its name. What they write into the document is the PDF output stage's work.
+#include "bitmap_output.h"
 #include "driver_exports.h"
 #include "path_output.h"
 #include "pdev.h"
@@ -24,20 +25,13 @@ using namespace printbridge;
 
 extern "C" {
 
-int DrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* /*pattern*/, SURFOBJ* /*mask*/,
-                    XLATEOBJ* /*xlate*/, uint32_t /*hatch*/) {
-  if (!prologue(target, 3, "---DrvRealizeBrush---")) return 0;
-  return BRUSHOBJ_pvAllocRbrush(brush, 32) ? 1 : 0;
-}
-
-uint32_t DrvDitherColor(DHPDEV pdev, uint32_t /*mode*/, uint32_t /*rgb*/, uint32_t* /*out*/) {
-  printbridge::LogLine(static_cast<printbridge::PDEV*>(pdev), "DrvDitherColor");
-  return 0;
-}
-
 int DrvStrokePath(SURFOBJ* s, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,
                   POINTL*, LINEATTRS* line, uint32_t mix) {
   if (!prologue(s, 0, "---StrokePath---")) return 0;
+  if (PdfOutputContext* ctx = pdev_of(s)->job.pdf_context.get()) {
+    FlushPendingImages(ctx, pdev_of(s)->job.image_cache.files, 0);
+    PdfOutputPendingImage(ctx);
+  }
   return StrokeOrFillPath(pdev_of(s), clip, path, nullptr, brush, MixToRop4(mix), line, xform,
                           kModeStroke, false);
 }
@@ -45,6 +39,7 @@ int DrvFillPath(SURFOBJ* s, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINT
                 uint32_t options) {
   if (!prologue(s, 2, "---DrvFillPath---")) return 0;
   PDEV* pdev = pdev_of(s);
+  PdfOutputPendingImage(pdev->job.pdf_context.get());
   const uint32_t rop4 = MixToRop4(mix);
   LogLine(pdev, ("Rop4 = " + std::to_string(rop4)).c_str());
   const int flags = kModeFill | ((options & FP_WINDINGMODE) ? kModeWinding : 0);
@@ -76,28 +71,6 @@ int DrvPaint(SURFOBJ* s, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* origin, uint32_
   POINTL source{bounds.left, bounds.top};
   return DrvBitBlt(s, nullptr, nullptr, clip, nullptr, &bounds, &source, nullptr, brush, origin,
                    rop4);
-}
-int DrvBitBlt(SURFOBJ* t, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*,
-              BRUSHOBJ*, POINTL*, ROP4) {
-  return prologue(t, 0, "---DrvBitBlt---");
-}
-int DrvCopyBits(SURFOBJ* t, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
-  return prologue(t, 0, "---DrvCopyBits---");
-}
-int DrvStretchBlt(SURFOBJ* t, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
-                  RECTL*, RECTL*, POINTL*, uint32_t) {
-  return prologue(t, 0, "---DrvStretchBlt---");
-}
-int DrvAlphaBlend(SURFOBJ* t, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, BLENDOBJ*) {
-  return prologue(t, 0, "DrvAlphaBlend");
-}
-int DrvTransparentBlt(SURFOBJ* t, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, uint32_t,
-                      uint32_t) {
-  return prologue(t, 0, "DrvTransparentBlt");
-}
-int DrvGradientFill(SURFOBJ* s, CLIPOBJ*, XLATEOBJ*, TRIVERTEX*, uint32_t, void*, uint32_t,
-                    RECTL*, POINTL*, uint32_t) {
-  return prologue(s, 0, "DrvGradientFill");
 }
 uint32_t DrvGetGlyphMode(DHPDEV pdev, FONTOBJ*) {
   printbridge::FlushPendingOutput(static_cast<printbridge::PDEV*>(pdev), 0,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "brush_patterns.h"
 #include "pdev.h"
 #include "pdf_calls.h"
 
@@ -127,14 +128,8 @@ int32_t PaintModeFromFlags(int flags) {
   }
 }
 
-int GetBrushFill(PDEV* /*pdev*/, BRUSHOBJ* brush, uint32_t* colour, float* coverage,
-                 uint32_t /*rop4*/) {
-  if (!brush) return 0;
-  const uint32_t rgb = BRUSHOBJ_ulGetBrushColor(brush);
-  if (rgb == 0xFFFFFFFFu) return -1;
-  if (colour) *colour = rgb & 0xFFFFFF;
-  if (coverage) *coverage = 0.0f;
-  return 1;
+int GetBrushFill(PDEV* pdev, BRUSHOBJ* brush, uint32_t* colour, float* coverage, uint32_t rop4) {
+  return GetBrushFill(pdev, brush, colour, nullptr, coverage, rop4);
 }
 
 int PdfSetColor(PdfOutputContext* ctx, bool stroke, uint32_t rgb) {
@@ -282,10 +277,11 @@ bool StrokeOrFillPath(PDEV* pdev, CLIPOBJ* clip, PATHOBJ* path, BRUSHOBJ* fill, 
     if (rop4 == kRop4Nop) return pop_pushed();
     uint32_t colour = 0;
     float coverage = 0;
-    GetBrushFill(pdev, fill, &colour, &coverage, rop4);
-    if (!ReportDriverError(pdev, PdfSetGraphState(ctx, coverage, 0)) ||
-        !ReportDriverError(pdev, PdfSetColor(ctx, false, colour)))
-      return false;
+    RealizedBrush* pattern = nullptr;
+    GetBrushFill(pdev, fill, &colour, &pattern, &coverage, rop4);
+    if (!ReportDriverError(pdev, PdfSetGraphState(ctx, coverage, 0))) return false;
+    if (pattern) FillWithPatternBrush(pdev, pattern, false);
+    else if (!ReportDriverError(pdev, PdfSetColor(ctx, false, colour))) return false;
   }
   if (stroke) {
     uint32_t colour = 0;
@@ -355,9 +351,11 @@ bool PaintRegion(SURFOBJ* surface, CLIPOBJ* clip, const RECTL* rect, BRUSHOBJ* b
   }
   uint32_t colour = 0;
   float coverage = 0;
-  GetBrushFill(pdev, brush, &colour, &coverage, rop4);
+  RealizedBrush* pattern = nullptr;
+  GetBrushFill(pdev, brush, &colour, &pattern, &coverage, rop4);
   int code = PdfSetGraphState(ctx, coverage, 0);
-  if (!code) code = PdfSetColor(ctx, false, colour);
+  if (!code && pattern) FillWithPatternBrush(pdev, pattern, false);
+  else if (!code) code = PdfSetColor(ctx, false, colour);
   if (!code)
     code = PdfRect(ctx, PixelToPoints(pdev, area.left), PixelToPoints(pdev, area.right),
                    PixelToPoints(pdev, area.top), PixelToPoints(pdev, area.bottom));

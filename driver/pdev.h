@@ -14,6 +14,7 @@
 #include "job_settings.h"
 #include "pdf_output_context.h"
 #include "spooler.h"
+#include "temp_files.h"
 
 namespace printbridge {
 
@@ -67,6 +68,27 @@ struct FileCloser {
 };
 using LogFile = std::unique_ptr<std::FILE, FileCloser>;
 
+// Bitmap files written for the PDF library, found again for an equal bitmap by size and
+// content hash (the file itself confirms the match).
+struct ImageCacheEntry {
+  int32_t width = 0, height = 0;
+  uint64_t hash = 0;
+  std::string path;
+};
+struct ImageReuseCache {
+  std::vector<ImageCacheEntry> entries;
+  TempFileSet files;  // the entries' files and the recoloured copies of placements
+};
+
+// A source copied by the first XOR blit of a transparent-bitmap sequence, drawn by the
+// next hook unless the sequence completes it.
+struct PendingXorBitmap {
+  HSURF handle = nullptr;
+  SURFOBJ* bitmap = nullptr;
+  RECTL target{0, 0, 0, 0};
+  ~PendingXorBitmap();
+};
+
 // Everything of an open job that moves with it from one device to its successor.
 struct JobResources {
   LogFile log;
@@ -78,7 +100,7 @@ struct JobResources {
   void* put_glyph_table = nullptr;
   void* get_unicode_string = nullptr;
   std::unique_ptr<SavedClip> saved_clip;
-  std::vector<std::string> image_reuse_files;  // temporary bitmap files of the job
+  ImageReuseCache image_cache;  // temporary bitmap files of the job, reused when equal
 };
 
 struct PDEV {
@@ -110,8 +132,13 @@ struct PDEV {
   int inPathEscape = 0;
   int postScriptClipDepth = 0;  // states pushed by PostScript pass-through draw escapes
   int clipActive = 0;
-  void* pendingXorBitmap = nullptr;
+  std::unique_ptr<PendingXorBitmap> pendingXorBitmap;
   uint32_t lastRop4 = 0;
+  uint32_t brushColor = 0xFFFFFFFFu;  // RGB of the last blit or fill brush
+  // While a halftone stretch into a temporary bitmap runs, the engine's copy call-backs
+  // land there.
+  SURFOBJ* redirectTarget = nullptr;
+  RECTL redirectTile{0, 0, 0, 0};
 };
 
 // The device record of a surface when it is one of ours and the job goes on; null with

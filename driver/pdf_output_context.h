@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_files.h"
+
 namespace printbridge {
 
 // A rectangle or quadrilateral drawn with the XOR raster operation, waiting for the fill
@@ -25,6 +27,28 @@ struct ShapeBatch {
   std::vector<BatchedQuad> quads;
 };
 
+// An image drawn with AND, held to become the image of the mask that follows it.
+struct HeldImage {
+  std::string path;
+  float x = 0, y = 0, width = 0, height = 0;
+  int held = 0;
+};
+// A monochrome image waiting to become the mask of a following OR or XOR image, or to be
+// placed with itself as mask at the next stroke or page end.
+struct PendingImage {
+  float x = 0, y = 0, width = 0, height = 0;
+  std::string path;
+  int active = 0;
+};
+// A brush bitmap written as a tiling pattern, found again for an equal bitmap.
+struct PatternFile {
+  std::string path;
+  float x = 0, y = 0, width = 0, height = 0;
+  int32_t number = 0;
+  uint64_t hash = 0;  // of the file's bytes
+  size_t size = 0;
+};
+
 struct PdfOutputContext {
   void* pdfHandle = nullptr;
   void* pdfModule = nullptr;
@@ -36,6 +60,13 @@ struct PdfOutputContext {
   int clipNextBatchFill = 0;
   int32_t pagesBegun = 0;
   int32_t openLevels = 0;
+  // Raster-operation history of the blit hooks and the image pairing it guides.
+  uint32_t prevRop4 = 0, lastBltRop4 = 0, xorFillColor = 0;
+  int brushRealizedFlag = 0;
+  HeldImage heldAndImage;
+  std::vector<PendingImage> pendingImages;
+  std::vector<PatternFile> patternFiles;
+  TempFileSet patternTempFiles;  // the files of patternFiles, removed with the context
 };
 
 }  // namespace printbridge

@@ -30,15 +30,49 @@ uint32_t read_pixel(const SURFOBJ* so, int32_t x, int32_t y, XLATEOBJ* xlate) {
   return XLATEOBJ_iXlate(xlate, value);
 }
 
-void write_pixel24(SURFOBJ* so, int32_t x, int32_t y, uint32_t colour) {
-  uint8_t* p = static_cast<uint8_t*>(so->pvScan0) + so->lDelta * y + 3 * x;
-  p[0] = uint8_t(colour);
-  p[1] = uint8_t(colour >> 8);
-  p[2] = uint8_t(colour >> 16);
+// Stores a pixel value (a device colour for 24 and 32 bits, an index below that) in the
+// surface's own format.
+void write_pixel(SURFOBJ* so, int32_t x, int32_t y, uint32_t colour) {
+  uint8_t* line = static_cast<uint8_t*>(so->pvScan0) + so->lDelta * y;
+  switch (so->iBitmapFormat) {
+    case BMF_1BPP: {
+      const uint8_t bit = uint8_t(0x80 >> (x % 8));
+      line[x / 8] = uint8_t((colour & 1) ? (line[x / 8] | bit) : (line[x / 8] & ~bit));
+      break;
+    }
+    case BMF_4BPP: {
+      const int shift = x % 2 ? 0 : 4;
+      line[x / 2] = uint8_t((line[x / 2] & ~(0xF << shift)) | ((colour & 0xF) << shift));
+      break;
+    }
+    case BMF_8BPP: line[x] = uint8_t(colour); break;
+    case BMF_32BPP: line[4 * x + 3] = 0; [[fallthrough]];
+    case BMF_24BPP: {
+      uint8_t* p = line + (so->iBitmapFormat == BMF_32BPP ? 4 : 3) * x;
+      p[0] = uint8_t(colour);
+      p[1] = uint8_t(colour >> 8);
+      p[2] = uint8_t(colour >> 16);
+      break;
+    }
+    default: break;
+  }
 }
+
+void write_pixel24(SURFOBJ* so, int32_t x, int32_t y, uint32_t colour) { write_pixel(so, x, y, colour); }
 
 uint32_t read_pixel24(const SURFOBJ* so, int32_t x, int32_t y) {
   return read_pixel(so, x, y, nullptr);
+}
+
+// A source pixel as the target holds it: indices stay indices between bitmaps of one
+// format; a colour onto a 1-bit target is 1 for white and 0 for anything else.
+uint32_t source_value(const SURFOBJ* source, const SURFOBJ* target, int32_t x, int32_t y,
+                      XLATEOBJ* xlate) {
+  const uint32_t format = target->iType == STYPE_DEVICE ? uint32_t(BMF_24BPP) : target->iBitmapFormat;
+  if (format == source->iBitmapFormat && format < BMF_16BPP) return read_pixel(source, x, y, nullptr);
+  const uint32_t colour = read_pixel(source, x, y, xlate);
+  if (format == BMF_1BPP) return (colour & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+  return colour;
 }
 
 bool rop_uses_source(uint8_t rop3) { return ((rop3 >> 2) & 0x33) != (rop3 & 0x33); }
@@ -88,7 +122,8 @@ struct Target {
 // the target rectangle's size.
 bool open_target(SURFOBJ* target, const RECTL& rect, Target& t) {
   if (target->iType != STYPE_DEVICE) {
-    if (!target->pvScan0 || target->iBitmapFormat != BMF_24BPP) {
+    if (!target->pvScan0 || bits_per_pixel(target->iBitmapFormat) == 0 ||
+        target->iBitmapFormat == BMF_16BPP) {
       EngSetLastError(ENG_ERROR_INVALID_PARAMETER);
       return false;
     }
@@ -146,6 +181,11 @@ int draw_area(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect, Pixel pixel) {
 
 }  // namespace
 
+int engine::draw_area_of(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect,
+                         const std::function<bool(int32_t, int32_t, uint32_t&)>& pixel) {
+  return draw_area(target, clip, rect, pixel);
+}
+
 extern "C" {
 
 ENGINE_API uint8_t EngApplyRop3(uint8_t rop3, uint8_t d, uint8_t s, uint8_t p) {
@@ -180,7 +220,7 @@ ENGINE_API int EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOB
       const int32_t sx = source_point->x + ox, sy = source_point->y + oy;
       if (sx < 0 || sy < 0 || sx >= source->sizlBitmap.cx || sy >= source->sizlBitmap.cy)
         return false;
-      s = read_pixel(source, sx, sy, xlate);
+      s = source_value(source, target, sx, sy, xlate);
     }
     const bool m = mask_bit(mask, (mask_point ? mask_point->x : 0) + ox,
                             (mask_point ? mask_point->y : 0) + oy);

@@ -586,6 +586,20 @@ typedef struct TRIVERTEX {
   uint16_t Red, Green, Blue, Alpha;
 } TRIVERTEX;
 
+/* The mesh records of a gradient fill: two vertex indices of a rectangle, three of a
+ * triangle; the modes. */
+typedef struct GRADIENT_RECT { uint32_t UpperLeft, LowerRight; } GRADIENT_RECT;
+typedef struct GRADIENT_TRIANGLE { uint32_t Vertex1, Vertex2, Vertex3; } GRADIENT_TRIANGLE;
+enum { GRADIENT_FILL_RECT_H = 0, GRADIENT_FILL_RECT_V = 1, GRADIENT_FILL_TRIANGLE = 2 };
+
+/* Shades rectangles (colours interpolated across or down) or triangles (interpolated
+ * between their corners) into the target inside the clip; a device target is drawn
+ * through the driver's copy hook. Vertex colours are 16-bit per channel. */
+ENGINE_API int EngGradientFill(SURFOBJ* target, CLIPOBJ* clip, XLATEOBJ* xlate,
+                               const TRIVERTEX* vertices, uint32_t vertex_count, const void* mesh,
+                               uint32_t mesh_count, const RECTL* bounds, const POINTL* dither_origin,
+                               uint32_t mode);
+
 typedef struct BLENDFUNCTION {
   uint8_t BlendOp, BlendFlags, SourceConstantAlpha, AlphaFormat;
 } BLENDFUNCTION;

@@ -2,6 +2,7 @@
 // member of its engine record, so the engine finds its state from the driver's pointer.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -84,6 +85,12 @@ inline Xlate* xlate_of(XLATEOBJ* xo) { return reinterpret_cast<Xlate*>(xo); }
 uint32_t next_unique();
 extern std::atomic<int64_t> live_surfaces;
 extern std::atomic<int64_t> live_palettes;
+
+// Visits every pixel of rect inside the clip of a bitmap, or of a device surface through
+// a white temporary bitmap handed to the driver's copy hook; `pixel`(x, y, colour)
+// changes the colour and returns false to leave the pixel alone.
+int draw_area_of(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect,
+                 const std::function<bool(int32_t, int32_t, uint32_t&)>& pixel);
 
 // Bits per pixel of a bitmap format; 0 for an unknown one.
 uint32_t bits_per_pixel(uint32_t format);

@@ -25,6 +25,9 @@
 
 namespace winfonts {
 
+// The family the system's font mapper chooses for a requested face name (the face
+// itself when nothing better is known), as a font created by that name would report.
+WINFONTS_API std::string MatchFaceName(const std::string& face);
 // The path with every '\' turned into '/'.
 WINFONTS_API std::string NativePath(std::string_view path);
 // True when a file or directory exists at the path.

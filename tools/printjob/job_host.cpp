@@ -13,6 +13,7 @@
 #include <unicode/ushape.h>
 
 #include "bmp_file.h"
+#include "raster_page.h"
 #include "win/errors.h"
 #include "win/module.h"
 #include "win/registry.h"
@@ -78,6 +79,24 @@ std::u16string DisplayOrder(const std::u16string& text) {
   return visual;
 }
 
+// A hatch or pattern brush's bitmap, colours and translation, alive while the brush is
+// the current one.
+struct PatternSource {
+  HSURF bitmap = nullptr;
+  HPALETTE palette = nullptr;
+  XLATEOBJ* xlate = nullptr;
+  uint32_t hatch = 6;
+  std::unique_ptr<BmpImage> image;
+  PatternSource() = default;
+  PatternSource(const PatternSource&) = delete;
+  PatternSource& operator=(const PatternSource&) = delete;
+  ~PatternSource() {
+    if (xlate) EngDeleteXlate(xlate);
+    if (!image && bitmap) EngDeleteSurface(bitmap);
+    if (!image && palette) EngDeletePalette(palette);
+  }
+};
+
 }  // namespace
 
 struct JobHost::State {
@@ -98,6 +117,17 @@ struct JobHost::State {
   FONTOBJ* font = nullptr;
   uint32_t batch = 0;  // positions per batch of a string; 0: all at once
   int32_t dpi = 0;
+  std::unique_ptr<PatternSource> pattern;  // the fill brush when it is not solid
+  RasterPage raster;
+  int page_number = 0;
+
+  // The fill brush: solid, or the hatch or pattern brush (its colour unknown, as the
+  // engine reports non-solid brushes).
+  BRUSHOBJ* fill_brush() const {
+    if (pattern)
+      return EngCreatePatternBrush(device.so, pattern->bitmap, pattern->hatch, pattern->xlate, 0xFFFFFFFF);
+    return EngCreateSolidBrush(device_colour(brush_rgb), brush_rgb);
+  }
 
   template <typename Fn>
   Fn hook(uint32_t index) const {
@@ -318,8 +348,12 @@ bool JobHost::Execute(const Statement& s) {
       {"sendpage", {INDEX_DrvSendPage, "DrvSendPage"}}};
   if (const auto p = page_hooks.find(s.verb); p != page_hooks.end()) {
     if (!need_device()) return false;
+    if (s.verb == "startpage" && !st.options.raster_folder.empty())
+      st.raster.Begin(st.device.so->sizlBitmap.cx, st.device.so->sizlBitmap.cy);
     const int ok = st.hook<PageHook>(p->second.first)(st.device.so);
     report(s, p->second.second, ok);
+    if (s.verb == "sendpage" && st.raster.Active())
+      st.raster.WritePpm(st.options.raster_folder + "/page-" + std::to_string(++st.page_number) + ".ppm");
     return ok != 0;
   }
   if (s.verb == "enddoc") {
@@ -353,6 +387,32 @@ bool JobHost::Execute(const Statement& s) {
   }
   if (s.verb == "brush") {
     if (!need(1)) return false;
+    st.pattern.reset();
+    if (w[0] == "pattern" || w[0] == "hatch") {
+      auto source = std::make_unique<PatternSource>();
+      if (w[0] == "pattern") {
+        if (!need(2)) return false;
+        source->image = std::make_unique<BmpImage>();
+        std::string error;
+        if (!ReadBmpFile(st.path_of(w[1]), *source->image, error)) {
+          std::printf("%d: %s\n", s.line, error.c_str());
+          return false;
+        }
+        source->bitmap = source->image->bitmap;
+        source->xlate = EngCreateXlate(source->image->palette, nullptr);
+      } else {
+        if (!need(3)) return false;
+        source->hatch = uint32_t(to_int(w[1]));
+        if (source->hatch > 5) return false;
+        source->bitmap = MakeHatchBitmap(source->hatch);
+        const uint32_t colours[2] = {device_colour(parse_rgb(w[2])), 0xFFFFFF};
+        source->palette = EngCreatePalette(PAL_INDEXED, 2, colours, 0, 0, 0);
+        source->xlate = EngCreateXlate(source->palette, nullptr);
+      }
+      st.pattern = std::move(source);
+      st.have_brush = true;
+      return true;
+    }
     st.have_brush = w[0] != "none";
     if (st.have_brush) st.brush_rgb = parse_rgb(w[0]);
     return true;
@@ -387,8 +447,7 @@ bool JobHost::Execute(const Statement& s) {
   if (s.verb == "stroke" || s.verb == "fill" || s.verb == "strokefill") {
     if (!need_device()) return false;
     BRUSHOBJ* stroke = EngCreateSolidBrush(device_colour(st.pen.colour), st.pen.colour);
-    BRUSHOBJ* fill = st.have_brush ? EngCreateSolidBrush(device_colour(st.brush_rgb), st.brush_rgb)
-                                   : nullptr;
+    BRUSHOBJ* fill = st.have_brush ? st.fill_brush() : nullptr;
     LINEATTRS line{};
     line.fl = LA_GEOMETRIC | (st.pen.style.empty() ? 0 : LA_STYLED);
     line.iJoin = st.pen.join;
@@ -448,9 +507,12 @@ bool JobHost::Execute(const Statement& s) {
     }
     if (st.clip->iDComplexity != DC_COMPLEX) EngClipSetRects(area, parts.data(), uint32_t(parts.size()));
     CLIPOBJ* paint_clip = st.clip->iDComplexity == DC_COMPLEX ? st.clip : area;
-    BRUSHOBJ* brush = EngCreateSolidBrush(device_colour(st.brush_rgb), st.brush_rgb);
+    BRUSHOBJ* brush = st.fill_brush();
     POINTL origin{0, 0};
     int ok = 1;
+    if (st.raster.Active() && (paint_clip != area || !parts.empty()))
+      EngBitBlt(st.raster.Surface(), nullptr, nullptr, paint_clip, nullptr, &r, nullptr, nullptr, brush,
+                &origin, 0xF0F0);
     if (paint_clip != area || !parts.empty())
       ok = st.hook<PFN_DrvPaint>(INDEX_DrvPaint)(st.device.so, paint_clip, brush, &origin, 0x0D0D);
     report(s, "DrvPaint", ok);
@@ -542,12 +604,23 @@ bool JobHost::Execute(const Statement& s) {
     RECTL target{to_int(w[1]), to_int(w[2]), to_int(w[3]), to_int(w[4])};
     RECTL whole{0, 0, source->sizlBitmap.cx, source->sizlBitmap.cy};
     int ok = 0;
+    uint32_t rop4 = 0xCCCC;
+    if (w.size() >= 7 && w[5] == "rop") rop4 = uint32_t(std::stoul(w[6], nullptr, 16)) & 0xFFFF;
     if (target.right - target.left == whole.right && target.bottom - target.top == whole.bottom) {
       POINTL from{0, 0};
+      BRUSHOBJ* brush = rop4 != 0xCCCC && st.have_brush ? st.fill_brush() : nullptr;
+      // The engine draws its own copy first: the driver may realise the brush.
+      if (st.raster.Active())
+        EngBitBlt(st.raster.Surface(), source, nullptr, st.clip, xlate, &target, &from, nullptr, brush,
+                  &from, rop4);
       ok = st.hook<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(st.device.so, source, nullptr, st.clip, xlate,
-                                                   &target, &from, nullptr, nullptr, nullptr, 0xCCCC);
+                                                   &target, &from, nullptr, brush, &from, rop4);
       report(s, "DrvBitBlt", ok);
+      if (brush) EngDeleteBrush(brush);
     } else {
+      if (st.raster.Active())
+        EngStretchBlt(st.raster.Surface(), source, nullptr, st.clip, xlate, nullptr, nullptr, &target,
+                      &whole, nullptr, 3);
       ok = st.hook<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)(st.device.so, source, nullptr, st.clip,
                                                            xlate, nullptr, nullptr, &target,
                                                            &whole, nullptr, 3);

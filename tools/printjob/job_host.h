@@ -16,6 +16,7 @@ struct HostOptions {
   std::string product_folder;  // where the driver and its libraries are
   std::string work_folder;     // printer description, registry file
   std::string job_folder;      // relative paths of the job
+  std::string raster_folder;   // the engine's own page renderings, when not empty
 };
 
 class JobHost {

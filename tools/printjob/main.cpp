@@ -1,7 +1,7 @@
 // printjob: plays a print job through the printer driver as the graphics engine
 // would. The job file's format is described in FORMAT.md beside this file.
 //
-//   printjob [--product DIR] [--work DIR] JOB
+//   printjob [--product DIR] [--work DIR] [--raster DIR] JOB
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,14 +44,15 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--product" && i + 1 < argc) options.product_folder = argv[++i];
     else if (a == "--work" && i + 1 < argc) options.work_folder = argv[++i];
+    else if (a == "--raster" && i + 1 < argc) options.raster_folder = argv[++i];
     else if (job.empty() && a[0] != '-') job = a;
     else {
-      std::fprintf(stderr, "usage: printjob [--product DIR] [--work DIR] JOB\n");
+      std::fprintf(stderr, "usage: printjob [--product DIR] [--work DIR] [--raster DIR] JOB\n");
       return 2;
     }
   }
   if (job.empty()) {
-    std::fprintf(stderr, "usage: printjob [--product DIR] [--work DIR] JOB\n");
+    std::fprintf(stderr, "usage: printjob [--product DIR] [--work DIR] [--raster DIR] JOB\n");
     return 2;
   }
   if (options.product_folder.empty()) {

@@ -24,6 +24,12 @@ std::string MakeProduct(const pptest::TempDir& dir, bool recording) {
 
 JobRun RunJob(const pptest::TempDir& dir, const std::string& product, const std::string& job,
               const std::vector<std::pair<std::string, std::string>>& env) {
+  return RunJobWith(dir, product, job, {}, env);
+}
+
+JobRun RunJobWith(const pptest::TempDir& dir, const std::string& product, const std::string& job,
+                  const std::vector<std::string>& options,
+                  const std::vector<std::pair<std::string, std::string>>& env) {
   fs::create_directories(dir.file("tmp"));
   std::vector<std::pair<std::string, std::string>> all = {
       {"PP_REGISTRY_FILE", dir.file("registry.txt")}, {"PDF_AUTO", "1"},
@@ -33,7 +39,10 @@ JobRun RunJob(const pptest::TempDir& dir, const std::string& product, const std:
   for (auto& [k, v] : all) setenv(k.c_str(), v.c_str(), 1);
   JobRun run;
   fs::create_directories(dir.file("work"));
-  run.result = pptest::RunCommand({product + "printjob", "--product", product, "--work", dir.file("work"), job});
+  std::vector<std::string> command = {product + "printjob", "--product", product, "--work", dir.file("work")};
+  command.insert(command.end(), options.begin(), options.end());
+  command.push_back(job);
+  run.result = pptest::RunCommand(command);
   for (auto& [k, v] : all) unsetenv(k.c_str());
   run.pdf = dir.file("out.pdf");
   run.ini = pptest::ReadFileBytes(dir.file("auto.ini"));

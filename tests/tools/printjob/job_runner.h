@@ -23,6 +23,11 @@ struct JobRun {
 JobRun RunJob(const pptest::TempDir& dir, const std::string& product, const std::string& job,
               const std::vector<std::pair<std::string, std::string>>& env = {});
 
+// As RunJob, with printjob's options before the job file (for example "--raster DIR").
+JobRun RunJobWith(const pptest::TempDir& dir, const std::string& product, const std::string& job,
+                  const std::vector<std::string>& options,
+                  const std::vector<std::pair<std::string, std::string>>& env = {});
+
 // The lines of a text.
 std::vector<std::string> Lines(const std::string& text);
 

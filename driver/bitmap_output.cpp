@@ -1,0 +1,357 @@
+#include "bitmap_output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bmp_writer.h"
+#include "path_output.h"
+#include "pdev.h"
+#include "pdf_calls.h"
+
+namespace printbridge {
+
+namespace {
+
+constexpr uint32_t kBandBytes = 0x200000;
+
+float Scale(const PDEV* pdev) { return 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300); }
+
+uint64_t Fnv1a(const uint8_t* data, size_t n) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < n; ++i) h = (h ^ data[i]) * 1099511628211ull;
+  return h;
+}
+
+bool FileEquals(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) return false;
+  std::vector<uint8_t> buffer(65536);
+  size_t at = 0;
+  while (true) {
+    const size_t n = std::fread(buffer.data(), 1, buffer.size(), f.get());
+    if (n == 0) break;
+    if (at + n > bytes.size() || std::memcmp(buffer.data(), bytes.data() + at, n) != 0) return false;
+    at += n;
+  }
+  return at == bytes.size();
+}
+
+}  // namespace
+
+// One image placed with the PDF library's five calls; the mask path may be empty.
+int PdfPlaceImage(PdfOutputContext* ctx, const std::string& path, const std::string& mask, float x,
+               float y, float w, float h) {
+  PL_IMAGE image = nullptr;
+  if (int r = PDF_CALL(ctx, InitImage, &image)) return r;
+  int opened = mask.empty() ? PDF_CALL_AS(ctx, OpenImage, "OpenImagemask", path.c_str(), image)
+                            : PDF_CALL_AS(ctx, OpenImageWithMask, "OpenImage", path.c_str(),
+                                          mask.c_str(), image);
+  int result = opened;
+  if (!opened) {
+    result = PDF_RECORD(ctx, PutImage, image, x, y + h, w, h);
+    PDF_RECORD(ctx, CloseImage, image);
+  }
+  if (ctx && ctx->pdfHandle) {
+    using FinishFn = void (*)(PL_HANDLE, PL_IMAGE*);
+    if (auto finish = reinterpret_cast<FinishFn>(BindOperation(ctx, "FinishImage")))
+      finish(static_cast<PL_HANDLE>(ctx->pdfHandle), &image);
+  }
+  return result;
+}
+
+namespace {
+
+// The palette of a paletted source from its translation (device colours, blue low).
+std::vector<uint32_t> PaletteOf(SURFOBJ* surface, XLATEOBJ* xlate) {
+  const uint32_t entries = 1u << FormatBits(surface->iBitmapFormat);
+  std::vector<uint32_t> palette(entries, 0);
+  if (xlate && !(xlate->flXlate & XO_TRIVIAL)) {
+    const uint32_t got = XLATEOBJ_cGetPalette(xlate, XO_SRCPALETTE, entries, palette.data());
+    if (got == 0)
+      for (uint32_t i = 0; i < entries; ++i) palette[i] = XLATEOBJ_iXlate(xlate, i) & 0xFFFFFF;
+  } else if (entries == 2) {
+    palette = {0x000000, 0xFFFFFF};
+  } else {
+    for (uint32_t i = 0; i < entries; ++i) palette[i] = XLATEOBJ_iXlate(xlate, i) & 0xFFFFFF;
+  }
+  return palette;
+}
+
+int PlaceHeld(PdfOutputContext* ctx) {
+  HeldImage held = ctx->heldAndImage;
+  ctx->heldAndImage.held = 0;
+  return PdfPlaceImage(ctx, held.path, "", held.x, held.y, held.width, held.height);
+}
+
+}  // namespace
+
+SURFOBJ* CreateTempBitmap(PDEV* pdev, HSURF* handle, int32_t width, int32_t height,
+                          uint32_t format, void* bits) {
+  *handle = EngCreateBitmap(SIZEL{width, height}, BytesPerScanline(format, width), format, 2, bits);
+  if (!*handle) return nullptr;
+  SURFOBJ* so = nullptr;
+  if (EngAssociateSurface(*handle, pdev->deviceHandle, 0)) so = EngLockSurface(*handle);
+  if (!so) {
+    EngDeleteSurface(*handle);
+    *handle = nullptr;
+  }
+  return so;
+}
+
+void DeleteTempBitmap(SURFOBJ* bitmap, HSURF handle) {
+  if (bitmap) EngUnlockSurface(bitmap);
+  if (handle) EngDeleteSurface(handle);
+}
+
+bool LookupOrStoreImage(PDEV* pdev, SURFOBJ* surface, const std::vector<uint32_t>& palette,
+                        std::string& path) {
+  const std::vector<uint8_t> bytes = EncodeBmp(surface, palette);
+  if (bytes.empty()) return false;
+  const uint64_t hash = Fnv1a(bytes.data(), bytes.size());
+  ImageReuseCache& cache = pdev->job.image_cache;
+  for (auto e = cache.entries.rbegin(); e != cache.entries.rend(); ++e) {
+    if (e->width == surface->sizlBitmap.cx && e->height == surface->sizlBitmap.cy &&
+        e->hash == hash && FileEquals(e->path, bytes)) {
+      path = e->path;
+      return true;
+    }
+  }
+  if (!WriteTempFile(bytes, path)) return false;
+  cache.files.Add(path);
+  cache.entries.push_back({surface->sizlBitmap.cx, surface->sizlBitmap.cy, hash, path});
+  return true;
+}
+
+bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlate,
+                     const POINTL& targetPoint, const SIZEL* size) {
+  if (!surface) return false;
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  const uint32_t format = surface->iBitmapFormat;
+  if (format == BMF_16BPP || format == BMF_32BPP || format > BMF_32BPP) return false;
+  bool pushed = false;
+  if (clip && clip->iDComplexity == DC_COMPLEX && !SetClipFromClipObj(pdev, clip, 0, &pushed)) return false;
+  const float k = Scale(pdev);
+  const SIZEL s = size ? *size : surface->sizlBitmap;
+  const float x = float(targetPoint.x) * k, y = float(targetPoint.y) * k;
+  const float w = float(s.cx) * k, h = float(s.cy) * k;
+  std::string path;
+  int code = 0;
+  if (format == BMF_24BPP) {
+    if (!LookupOrStoreImage(pdev, surface, {}, path)) code = -1;
+    else code = PdfPutImage(ctx, path, x, y, w, h, 0);
+  } else {
+    if (!LookupOrStoreImage(pdev, surface, PaletteOf(surface, xlate), path)) code = -1;
+    else code = PdfPutImageBits(ctx, pdev->job.image_cache.files, path, x, y, w, h);
+  }
+  bool ok = code == 0 || (code > 0 && ReportDriverError(pdev, code));
+  if (code < 0) {
+    LogLine(pdev, "temporary bitmap file failed");
+    ok = false;
+  }
+  if (pushed) ok = ReportDriverError(pdev, PdfPopState(ctx)) && ok;
+  return ok;
+}
+
+int PdfPutImage(PdfOutputContext* ctx, const std::string& path, float x, float y, float w, float h,
+                int keepState) {
+  if (!ctx || ctx->errorCode) return kErrUnknown;
+  if (keepState == 0)
+    if (int r = PdfSetGraphState(ctx, 1.0f, 2)) return r;
+  std::string mask;
+  if (ctx->lastBltRop4 == 0xEEEE || ctx->lastBltRop4 == 0x6666) {
+    mask = FindPendingImage(ctx, x, y, w, h);
+    const HeldImage& held = ctx->heldAndImage;
+    if (mask.empty() && ctx->prevRop4 == 0x8888 && held.held && !held.path.empty() && held.x == x &&
+        held.y == y && held.width == w && held.height == h) {
+      mask = held.path;
+      ctx->heldAndImage.held = 0;
+    }
+  }
+  if (ctx->lastBltRop4 == 0x8888) {
+    // A held image still waiting is placed before another takes its place.
+    if (ctx->heldAndImage.held)
+      if (int r = PlaceHeld(ctx)) return r;
+    ctx->heldAndImage = HeldImage{path, x, y, w, h, 1};
+    return 0;
+  }
+  return PdfPlaceImage(ctx, path, mask, x, y, w, h);
+}
+
+int PdfPutImageBits(PdfOutputContext* ctx, TempFileSet& copies, const std::string& path, float x,
+                    float y, float w, float h) {
+  if (!ctx || ctx->errorCode) return kErrUnknown;
+  if (int r = PdfSetGraphState(ctx, 1.0f, 2)) return r;
+  if (ctx->heldAndImage.held && !ctx->heldAndImage.path.empty()) {
+    const std::string held = ctx->heldAndImage.path;
+    ctx->heldAndImage.held = 0;
+    return PdfPlaceImage(ctx, held, path, x, y, w, h);
+  }
+  return PdfQueueImage(ctx, copies, path, x, y, w, h);
+}
+
+int PdfQueueImage(PdfOutputContext* ctx, TempFileSet& copies, const std::string& path, float x,
+                  float y, float w, float h) {
+  if (!ctx || ctx->errorCode) return kErrUnknown;
+  if (int r = PdfSetGraphState(ctx, 1.0f, 2)) return r;
+  if (ctx->prevRop4 == 0x5A5A || ctx->prevRop4 == 0xAAAA) {
+    // A stencil in the colour of the XOR fill before it.
+    std::string copy;
+    if (!WriteRecolouredCopy(path, ctx->xorFillColor, false, copy))
+      return CheckPdfResult(ctx, kErrAccessMemory, "OpenImage");
+    copies.Add(copy);
+    return PdfPlaceImage(ctx, copy, path, x, y, w, h);
+  }
+  ctx->pendingImages.push_back(PendingImage{x, y, w, h, path, 1});
+  return 0;
+}
+
+std::string FindPendingImage(PdfOutputContext* ctx, float x, float y, float w, float h) {
+  for (PendingImage& e : ctx->pendingImages) {
+    if (e.active && std::fabs(x - e.x) < 0.0001f && std::fabs(y - e.y) < 0.0001f && e.width == w &&
+        e.height == h) {
+      e.active = 0;
+      return e.path;
+    }
+  }
+  return {};
+}
+
+int FlushPendingImages(PdfOutputContext* ctx, TempFileSet& copies, int release) {
+  if (!ctx) return 1;
+  std::vector<PendingImage> pending;
+  pending.swap(ctx->pendingImages);
+  if (release) return 1;
+  for (const PendingImage& e : pending) {
+    if (!e.active) continue;
+    std::string copy;
+    if (!WriteRecolouredCopy(e.path, 0x000000, false, copy)) {
+      CheckPdfResult(ctx, kErrAccessMemory, "OpenImage");
+      return 1;
+    }
+    copies.Add(copy);
+    if (PdfPlaceImage(ctx, e.path, copy, e.x, e.y, e.width, e.height)) return 1;
+  }
+  return 1;
+}
+
+int PdfOutputPendingImage(PdfOutputContext* ctx) {
+  if (!ctx || !ctx->heldAndImage.held) return 0;
+  const HeldImage held = ctx->heldAndImage;
+  ctx->heldAndImage.held = 0;
+  return PdfPutImage(ctx, held.path, held.x, held.y, held.width, held.height, 0);
+}
+
+int FinishPageImages(PDEV* pdev) {
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  if (!ctx || ctx->errorCode) return 0;
+  FlushPendingImages(ctx, pdev->job.image_cache.files, 0);
+  if (ctx->heldAndImage.held && !ctx->heldAndImage.path.empty())
+    if (int r = PlaceHeld(ctx)) return r;
+  ctx->heldAndImage = HeldImage{};
+  return ctx->errorCode;
+}
+
+RECTL AdjustStretchRect(const RECTL& source, const RECTL& full, const RECTL& clipped) {
+  RECTL r = source;
+  if (std::memcmp(&full, &clipped, sizeof full) == 0) return r;
+  const int64_t tw = full.right - full.left, th = full.bottom - full.top;
+  const int64_t sw = source.right - source.left, sh = source.bottom - source.top;
+  if (tw != 0) {
+    r.left = source.left + int32_t(int64_t(clipped.left - full.left) * sw / tw);
+    r.right = source.right - int32_t(int64_t(full.right - clipped.right) * sw / tw);
+  }
+  if (th != 0) {
+    if (clipped.top > full.top) r.top = source.top + int32_t(int64_t(clipped.top - full.top) * sh / th);
+    if (clipped.bottom < full.bottom)
+      r.bottom = source.bottom - int32_t(int64_t(full.bottom - clipped.bottom) * sh / th);
+  }
+  return r;
+}
+
+int IsWholeSurfaceCopy(SURFOBJ* source, const RECTL& rect, const POINTL* point) {
+  const bool at_origin = !point || (point->x == 0 && point->y == 0);
+  return at_origin && rect.right - rect.left == source->sizlBitmap.cx &&
+                 rect.bottom - rect.top == source->sizlBitmap.cy
+             ? 0
+             : 1;
+}
+
+bool OutputBitmapDirect(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                        XLATEOBJ* xlate, COLORADJUSTMENT* adjust, POINTL* halftoneOrigin,
+                        const RECTL* targetRect, const RECTL* sourceRect, POINTL* maskPoint,
+                        uint32_t mode) {
+  if (!source || !targetRect || !sourceRect) return false;
+  if (pdev->flags & kPdevReentryGuard) return false;
+  pdev->flags |= kPdevReentryGuard;
+  struct Guard {
+    PDEV* p;
+    ~Guard() { p->flags &= ~uint32_t(kPdevReentryGuard); }
+  } guard{pdev};
+  POINTL origin{0, 0};
+  if (!halftoneOrigin) halftoneOrigin = &origin;
+  // Mirrored target rectangles are taken by their edges.
+  const RECTL full{std::min(targetRect->left, targetRect->right), std::min(targetRect->top, targetRect->bottom),
+                   std::max(targetRect->left, targetRect->right), std::max(targetRect->top, targetRect->bottom)};
+  RECTL bounds = clip && clip->iDComplexity != DC_TRIVIAL ? clip->rclBounds : full;
+  bounds = RECTL{std::max(bounds.left, 0), std::max(bounds.top, 0),
+                 std::min(bounds.right, target->sizlBitmap.cx), std::min(bounds.bottom, target->sizlBitmap.cy)};
+  const RECTL t{std::max(full.left, bounds.left), std::max(full.top, bounds.top),
+                std::min(full.right, bounds.right), std::min(full.bottom, bounds.bottom)};
+  if (t.left >= t.right || t.top >= t.bottom) return true;
+  const RECTL s = AdjustStretchRect(*sourceRect, full, t);
+  const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
+  if (sw <= 0 || sh <= 0) return true;
+  const bool masked_copy = mode == 0x8888;
+  const bool big_table = xlate && (xlate->flXlate & XO_TABLE) && xlate->cEntries > 2;
+  if (big_table && pdev->job.pdf_context) pdev->job.pdf_context->lastBltRop4 = 0;
+  bool ok = true;
+  for (int pass = mask ? 0 : 1; pass < 2 && ok; ++pass) {
+    const bool mask_pass = pass == 0;
+    const uint32_t band_format = mask_pass || (masked_copy && !big_table) ? BMF_1BPP : BMF_24BPP;
+    uint32_t lines = kBandBytes / std::max<uint32_t>(1, BytesPerScanline(band_format, sw));
+    lines = lines == 0 ? 8 : (lines + 7) / 8 * 8;
+    if (masked_copy) lines = uint32_t(sh);
+    for (int32_t top = 0; top < sh && ok; top += int32_t(lines)) {
+      const int32_t rows = std::min<int32_t>(int32_t(lines), sh - top);
+      const RECTL band_source{s.left, s.top + top, s.right, s.top + top + rows};
+      const int32_t ttop = t.top + int32_t(int64_t(top) * (t.bottom - t.top) / sh);
+      const int32_t tbottom = t.top + int32_t(int64_t(top + rows) * (t.bottom - t.top) / sh);
+      if (tbottom <= ttop) continue;
+      const RECTL band_target{t.left, ttop, t.right, tbottom};
+      const SIZEL band_size{band_target.right - band_target.left, band_target.bottom - band_target.top};
+      SURFOBJ* from = mask_pass ? mask : source;
+      const POINTL source_point{band_source.left, band_source.top};
+      if (!mask_pass && source->iBitmapFormat == BMF_24BPP && !masked_copy &&
+          rows == sh && IsWholeSurfaceCopy(source, band_source, &source_point) == 0) {
+        LogLine(pdev, "!!!Output image direcly!!!");
+        ok = EmitBitmapImage(pdev, source, clip, nullptr, POINTL{band_target.left, band_target.top}, &band_size);
+        break;
+      }
+      HSURF handle = nullptr;
+      SURFOBJ* temp = CreateTempBitmap(pdev, &handle, sw, rows, band_format, nullptr);
+      if (!temp) return false;
+      const RECTL whole{0, 0, sw, rows};
+      RECTL from_rect = band_source;
+      if (mask_pass) {
+        const POINTL mp = maskPoint ? *maskPoint : POINTL{0, 0};
+        from_rect = RECTL{mp.x + (s.left - sourceRect->left), mp.y + (s.top - sourceRect->top) + top, 0, 0};
+        from_rect.right = from_rect.left + sw;
+        from_rect.bottom = from_rect.top + rows;
+      }
+      ok = EngStretchBlt(temp, from, nullptr, nullptr, mask_pass || band_format == BMF_1BPP ? nullptr : xlate,
+                         adjust, halftoneOrigin, &whole, &from_rect, nullptr, 3) != 0;
+      if (ok) {
+        XLATEOBJ* table = mask_pass ? nullptr : (band_format == BMF_1BPP ? xlate : nullptr);
+        ok = EmitBitmapImage(pdev, temp, clip, table, POINTL{band_target.left, band_target.top}, &band_size);
+      }
+      DeleteTempBitmap(temp, handle);
+    }
+  }
+  return ok;
+}
+
+}  // namespace printbridge

@@ -1,0 +1,73 @@
+// Bitmaps as images of the PDF page: written as temporary BMP files (an equal bitmap
+// reuses its file), placed by path, and paired with masks as the raster-operation
+// history says (an AND image waits for its mask, a monochrome image for the OR or XOR
+// image it masks, a monochrome image after a solid XOR fill becomes a stencil).
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine.h"
+#include "pdf_output_context.h"
+
+namespace printbridge {
+
+struct PDEV;
+
+// Creates, associates and locks a temporary bitmap with rows bottom-up; null on failure
+// with nothing left behind. bits: the caller's memory or null.
+SURFOBJ* CreateTempBitmap(PDEV* pdev, HSURF* handle, int32_t width, int32_t height,
+                          uint32_t format, void* bits);
+void DeleteTempBitmap(SURFOBJ* bitmap, HSURF handle);
+// A temporary bitmap unlocked and deleted with its owner.
+struct TempBitmap {
+  HSURF handle = nullptr;
+  SURFOBJ* so = nullptr;
+  TempBitmap() = default;
+  TempBitmap(const TempBitmap&) = delete;
+  TempBitmap& operator=(const TempBitmap&) = delete;
+  ~TempBitmap() { DeleteTempBitmap(so, handle); }
+  bool Make(PDEV* pdev, int32_t w, int32_t h, uint32_t format) {
+    so = CreateTempBitmap(pdev, &handle, w, h, format, nullptr);
+    return so != nullptr;
+  }
+};
+
+// Places a surface's whole bitmap at a target point (device pixels) with a size (its
+// own when null) as one image.
+bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlate,
+                     const POINTL& targetPoint, const SIZEL* size);
+// The temporary file of an equal earlier bitmap, else a new one; false when it cannot
+// be written.
+bool LookupOrStoreImage(PDEV* pdev, SURFOBJ* surface, const std::vector<uint32_t>& palette,
+                        std::string& path);
+
+// Positions and sizes in points, y from the top of the page.
+// One image file placed as it is (the mask path may be empty).
+int PdfPlaceImage(PdfOutputContext* ctx, const std::string& path, const std::string& mask, float x,
+                  float y, float w, float h);
+int PdfPutImage(PdfOutputContext* ctx, const std::string& path, float x, float y, float w, float h,
+                int keepState);
+int PdfPutImageBits(PdfOutputContext* ctx, TempFileSet& copies, const std::string& path, float x,
+                    float y, float w, float h);
+int PdfQueueImage(PdfOutputContext* ctx, TempFileSet& copies, const std::string& path, float x,
+                  float y, float w, float h);
+std::string FindPendingImage(PdfOutputContext* ctx, float x, float y, float w, float h);
+// release 0 places every waiting image masked by itself; otherwise they are dropped.
+int FlushPendingImages(PdfOutputContext* ctx, TempFileSet& copies, int release);
+// Places a held AND image (it is held again while the last blit is still AND).
+int PdfOutputPendingImage(PdfOutputContext* ctx);
+// The page's end: pending images placed, a held AND image placed as it is.
+int FinishPageImages(PDEV* pdev);
+
+// Moves the source rectangle's edges by the clipped part of the target, scaled.
+RECTL AdjustStretchRect(const RECTL& source, const RECTL& fullTarget, const RECTL& clippedTarget);
+// 0 when the source point is the origin and the rectangle is the source's whole size.
+int IsWholeSurfaceCopy(SURFOBJ* source, const RECTL& rect, const POINTL* sourcePoint);
+
+// Draws (part of) a source stretched into the target rectangle as images in bands.
+bool OutputBitmapDirect(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                        XLATEOBJ* xlate, COLORADJUSTMENT* adjust, POINTL* halftoneOrigin,
+                        const RECTL* targetRect, const RECTL* sourceRect, POINTL* maskPoint,
+                        uint32_t mode);
+
+}  // namespace printbridge

@@ -1,0 +1,121 @@
+#include "bmp_writer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "temp_files.h"
+
+namespace printbridge {
+
+namespace {
+
+void put_u16le(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(uint8_t(v));
+  out.push_back(uint8_t(v >> 8));
+}
+void put_u32le(std::vector<uint8_t>& out, uint32_t v) {
+  put_u16le(out, v & 0xFFFF);
+  put_u16le(out, v >> 16);
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+uint32_t FormatBits(uint32_t format) {
+  switch (format) {
+    case BMF_1BPP: return 1;
+    case BMF_4BPP: return 4;
+    case BMF_8BPP: return 8;
+    case BMF_16BPP: return 16;
+    case BMF_24BPP: return 24;
+    case BMF_32BPP: return 32;
+    default: return 1;
+  }
+}
+
+uint32_t BytesPerScanline(uint32_t format, int32_t width) {
+  const uint64_t bytes = (uint64_t(width > 0 ? width : 0) * FormatBits(format) + 7) / 8;
+  return uint32_t((bytes + 3) & ~uint64_t(3));
+}
+
+std::vector<uint8_t> EncodeBmp(const SURFOBJ* bitmap, const std::vector<uint32_t>& palette) {
+  const uint32_t format = bitmap ? bitmap->iBitmapFormat : 0;
+  if (!bitmap || !bitmap->pvScan0 ||
+      (format != BMF_1BPP && format != BMF_4BPP && format != BMF_8BPP && format != BMF_24BPP))
+    return {};
+  const int32_t width = bitmap->sizlBitmap.cx, height = bitmap->sizlBitmap.cy;
+  if (width <= 0 || height <= 0) return {};
+  const uint32_t bits = FormatBits(format);
+  const uint32_t colours = bits <= 8 ? 1u << bits : 0;
+  const uint32_t row = BytesPerScanline(format, width);
+  const uint64_t stride = uint64_t(bitmap->lDelta < 0 ? -bitmap->lDelta : bitmap->lDelta);
+  const uint64_t image = uint64_t(row) * uint64_t(height);
+  const uint32_t offset = 54 + 4 * colours;
+  if (image + offset > 0xFFFFFFFFu) return {};
+  std::vector<uint8_t> out;
+  out.reserve(size_t(offset + image));
+  out.push_back('B');
+  out.push_back('M');
+  put_u32le(out, uint32_t(offset + image));
+  put_u32le(out, 0);
+  put_u32le(out, offset);
+  put_u32le(out, 40);
+  put_u32le(out, uint32_t(width));
+  put_u32le(out, uint32_t(height));
+  put_u16le(out, 1);
+  put_u16le(out, bits);
+  put_u32le(out, 0);
+  put_u32le(out, uint32_t(image));
+  for (int i = 0; i < 4; ++i) put_u32le(out, 0);
+  for (uint32_t i = 0; i < colours; ++i) put_u32le(out, i < palette.size() ? palette[i] & 0xFFFFFF : 0);
+  const size_t copied = size_t(std::min<uint64_t>(stride, row));
+  for (int32_t y = height - 1; y >= 0; --y) {
+    const auto* line = static_cast<const uint8_t*>(bitmap->pvScan0) + bitmap->lDelta * y;
+    out.insert(out.end(), line, line + copied);
+    out.insert(out.end(), row - copied, 0);
+  }
+  return out;
+}
+
+bool WriteTempFile(const std::vector<uint8_t>& bytes, std::string& path) {
+  if (bytes.empty() || !MakeTempFileName(path)) return false;
+  bool ok = false;
+  {
+    File f(std::fopen(path.c_str(), "wb"));
+    ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+    if (f && std::fclose(f.release()) != 0) ok = false;
+  }
+  if (!ok) std::remove(path.c_str());
+  return ok;
+}
+
+bool WriteRecolouredCopy(const std::string& from, uint32_t rgb, bool invert, std::string& path) {
+  std::vector<uint8_t> bytes;
+  {
+    File in(std::fopen(from.c_str(), "rb"));
+    if (!in) return false;
+    uint8_t buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  if (bytes.size() < 62) return false;
+  // The first colour-table entry: white becomes the colour in blue-green-red order.
+  const uint32_t first = bytes[54] | bytes[55] << 8 | bytes[56] << 16 | uint32_t(bytes[57]) << 24;
+  if (first == 0x00FFFFFF) {
+    bytes[54] = uint8_t(rgb >> 16);
+    bytes[55] = uint8_t(rgb >> 8);
+    bytes[56] = uint8_t(rgb);
+    bytes[57] = 0;
+  }
+  if (invert)
+    for (size_t i = 62; i + 4 <= bytes.size(); i += 4)
+      for (size_t k = 0; k < 4; ++k) bytes[i + k] = uint8_t(~bytes[i + k]);
+  return WriteTempFile(bytes, path);
+}
+
+}  // namespace printbridge

@@ -1,0 +1,32 @@
+// BMP files of engine bitmaps, as the PDF library reads them by path: the 14-byte file
+// header, the 40-byte information header, a colour table for 1, 4 and 8 bits per pixel
+// and the rows bottom-up, each padded to four bytes.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+
+namespace printbridge {
+
+// Bytes of one scan line of a bitmap format and width, rounded up to four bytes.
+uint32_t BytesPerScanline(uint32_t format, int32_t width);
+// Bits per pixel of a format as the driver counts them (unknown formats 1).
+uint32_t FormatBits(uint32_t format);
+
+// The whole BMP file of a locked bitmap; the palette (device colours, blue low) has
+// 2^bpp entries for paletted formats, missing entries zero. Rows are written top row
+// last whatever the sign of the bitmap's stride, so the picture keeps its orientation.
+// Empty for formats other than 1, 4, 8 and 24 bits.
+std::vector<uint8_t> EncodeBmp(const SURFOBJ* bitmap, const std::vector<uint32_t>& palette);
+
+// Writes bytes to a new temporary file; false (and no file left) on failure.
+bool WriteTempFile(const std::vector<uint8_t>& bytes, std::string& path);
+
+// A copy of a BMP file under a new temporary name whose first colour-table entry, when
+// white, becomes the RGB colour (red low); with invert every word after the second
+// entry is inverted. False when either file fails.
+bool WriteRecolouredCopy(const std::string& from, uint32_t rgb, bool invert, std::string& path);
+
+}  // namespace printbridge

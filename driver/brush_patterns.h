@@ -1,0 +1,46 @@
+// Brushes: the driver's realisation of hatch and pattern brushes, the choice between a
+// plain colour, a colour with reduced fill opacity for a dithered tone and a PDF tiling
+// pattern made of the brush bitmap, and brush bitmaps for the raster-operation steps.
+#pragma once
+#include <cstdint>
+
+#include "engine.h"
+
+namespace printbridge {
+
+struct PDEV;
+
+enum ColourCopyState : uint32_t { kNoColourCopy = 0, kHasColourCopy = 1, kColourCopyUnwanted = 2 };
+
+// The record the engine keeps as the brush's realisation; the copied pattern rows (top
+// row first, `stride` bytes apart) follow it, then the 24-bit colour copy when made.
+struct RealizedBrush {
+  SURFOBJ* mask;
+  uint16_t hatch;  // 6 and above: a pattern brush
+  uint16_t serial;
+  uint32_t spacing;
+  uint32_t foreground, background;  // device colours, blue low
+  int32_t width, height, stride;
+  uint16_t format, bitmapFlags;
+  uint32_t colourCopyState;
+  uint16_t colourCopyWidth, colourCopyHeight;
+  uint32_t bitsSize;
+  SURFOBJ* pattern;
+  const uint8_t* Bits() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+  uint8_t* Bits() { return reinterpret_cast<uint8_t*>(this + 1); }
+  // The colour copy's rows (width * 3 bytes each, top row first).
+  const uint8_t* ColourCopy() const { return Bits() + (bitsSize > 32 ? bitsSize : 32); }
+};
+
+// 1 usable (colour, and the realisation when it must be drawn as a pattern), 0 a brush
+// that cannot be realised, -1 a pattern brush without a colour copy. Each out may be null.
+int GetBrushFill(PDEV* pdev, BRUSHOBJ* brush, uint32_t* colour, RealizedBrush** realised,
+                 float* coverage, uint32_t rop4);
+// The fraction of the brush's set bits over its real rows, within [0, 1].
+float BrushCoverage(const RealizedBrush& brush);
+// Selects the brush's tiling pattern (made once per equal bitmap) as fill or stroke colour.
+bool FillWithPatternBrush(PDEV* pdev, const RealizedBrush* brush, bool stroke);
+// A locked bitmap of the brush for the raster-operation steps, or null.
+SURFOBJ* BrushToBitmap(PDEV* pdev, SURFOBJ* target, HSURF* handle, BRUSHOBJ* brush);
+
+}  // namespace printbridge

@@ -1,0 +1,387 @@
+// The blit hooks: copies of bitmaps become images, pattern fills vector fills, XOR and
+// AND sequences images with masks, and other raster codes run their two-operand steps
+// with images, brush fills and the engine on temporary bitmaps.
+#include <algorithm>
+#include <string>
+
+#include "bitmap_output.h"
+#include "brush_patterns.h"
+#include "driver_exports.h"
+#include "path_output.h"
+#include "pdev.h"
+#include "pdf_calls.h"
+#include "rop_step_table.h"
+
+namespace printbridge {
+
+PendingXorBitmap::~PendingXorBitmap() { DeleteTempBitmap(bitmap, handle); }
+
+void FlushPendingXorBitmap(PDEV* pdev) {
+  std::unique_ptr<PendingXorBitmap> pending = std::move(pdev->pendingXorBitmap);
+  if (!pending || !pending->bitmap) return;
+  const SIZEL size{pending->target.right - pending->target.left,
+                   pending->target.bottom - pending->target.top};
+  EmitBitmapImage(pdev, pending->bitmap, nullptr, nullptr,
+                  POINTL{pending->target.left, pending->target.top}, &size);
+}
+
+namespace {
+
+float Scale(const PDEV* pdev) { return 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300); }
+
+PDEV* PdevOf(SURFOBJ* surface) { return GetPdevFromSurface(surface); }
+
+bool FillBlackOrWhite(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect, uint8_t code) {
+  BRUSHOBJ solid{};
+  const uint32_t colour = code == 0xFF ? 0xFFFFFF : 0;
+  solid.iSolidColor = colour;
+  if (target->iType != STYPE_DEVICE)
+    return EngBitBlt(target, nullptr, nullptr, clip, nullptr, &rect, nullptr, nullptr, &solid,
+                     nullptr, 0xF0F0) != 0;
+  return PaintRegion(target, clip, &rect, &solid, uint32_t(code) * 0x101);
+}
+
+// Lays the source rectangle as tiles over the target rectangle with the two-operand code.
+bool TileBrushPattern(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
+                      const RECTL& targetRect, const RECTL& sourceRect, const POINTL* origin,
+                      uint8_t op) {
+  const uint8_t code = uint8_t(op * 0x11);
+  if (code == 0x00 || code == 0x55 || code == 0xFF) return FillBlackOrWhite(target, clip, targetRect, code);
+  if (code == 0xAA) return true;
+  const int32_t tw = sourceRect.right - sourceRect.left, th = sourceRect.bottom - sourceRect.top;
+  if (tw <= 0 || th <= 0) return false;
+  int32_t ox = 0, oy = 0;
+  if (origin) {
+    ox = ((targetRect.left - origin->x) % tw + tw) % tw;
+    oy = ((targetRect.top - origin->y) % th + th) % th;
+  }
+  const bool device = target->iType == STYPE_DEVICE;
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  bool pushed = false;
+  if (device) {
+    FlushPendingOutput(pdev, 0, nullptr);
+    // Tiles cut at the rectangle's edges: the whole tile is placed inside a clip.
+    const float k = Scale(pdev);
+    if (!ReportDriverError(pdev, PdfPushState(ctx))) return false;
+    pushed = true;
+    if (!ReportDriverError(pdev, PdfRect(ctx, targetRect.left * k, targetRect.right * k,
+                                         targetRect.top * k, targetRect.bottom * k)) ||
+        !ReportDriverError(pdev, PdfClipWithRecordedPath(ctx))) {
+      PdfPopState(ctx);
+      return false;
+    }
+  }
+  bool ok = true;
+  for (int32_t y = targetRect.top - oy; y < targetRect.bottom && ok; y += th)
+    for (int32_t x = targetRect.left - ox; x < targetRect.right && ok; x += tw) {
+      if (device) {
+        const bool whole = sourceRect.left == 0 && sourceRect.top == 0 &&
+                           tw == source->sizlBitmap.cx && th == source->sizlBitmap.cy;
+        if (whole) {
+          ok = EmitBitmapImage(pdev, source, nullptr, xlate, POINTL{x, y}, nullptr);
+        } else {
+          TempBitmap part;
+          const POINTL from{sourceRect.left, sourceRect.top};
+          const RECTL all{0, 0, tw, th};
+          ok = part.Make(pdev, tw, th, BMF_24BPP) &&
+               EngCopyBits(part.so, source, nullptr, xlate, &all, &from) &&
+               EmitBitmapImage(pdev, part.so, nullptr, nullptr, POINTL{x, y}, nullptr);
+        }
+      } else {
+        const RECTL tile{std::max(x, targetRect.left), std::max(y, targetRect.top),
+                         std::min(x + tw, targetRect.right), std::min(y + th, targetRect.bottom)};
+        const POINTL from{sourceRect.left + (tile.left - x), sourceRect.top + (tile.top - y)};
+        ok = EngBitBlt(target, source, nullptr, clip, xlate, &tile, &from, nullptr, nullptr, nullptr,
+                       uint32_t(op * 0x11) * 0x101 & 0xFFFF) != 0;
+      }
+    }
+  if (pushed) ok = ReportDriverError(pdev, PdfPopState(ctx)) && ok;
+  return ok;
+}
+
+struct RopOperands {
+  SURFOBJ* source = nullptr;
+  RECTL sourceRect{0, 0, 0, 0};
+  XLATEOBJ* xlate = nullptr;
+  SURFOBJ* pattern = nullptr;  // a pattern bitmap, or null for a brush fill
+  RECTL patternRect{0, 0, 0, 0};
+  const POINTL* origin = nullptr;
+  BRUSHOBJ* brush = nullptr;
+  TempBitmap* temp = nullptr;
+};
+
+bool BitBltByRop(PDEV* pdev, SURFOBJ* target, CLIPOBJ* clip, const RECTL& targetRect,
+                 const RopOperands& in, uint8_t code) {
+  if (code == 0x00 || code == 0x55 || code == 0xFF) return FillBlackOrWhite(target, clip, targetRect, code);
+  if (code == 0xAA) return true;
+  const RopPlan plan = PlanRop(code);
+  for (const RopStep& step : plan.steps) {
+    bool ok = true;
+    switch (step.operand) {
+      case kRopSource:
+        ok = in.source && TileBrushPattern(pdev, target, in.source, clip, in.xlate, targetRect,
+                                           in.sourceRect, nullptr, step.op);
+        break;
+      case kRopBrush:
+        if (in.pattern) {
+          ok = TileBrushPattern(pdev, target, in.pattern, clip, nullptr, targetRect, in.patternRect,
+                                in.origin, step.op);
+        } else {
+          const uint32_t rop2 = uint32_t(step.op) + 1;
+          ok = PaintRegion(target, clip, &targetRect, in.brush, MixToRop4(rop2 << 8 | rop2));
+        }
+        break;
+      case kRopTempSource: {
+        if (!in.temp || !in.temp->so) return false;
+        const RECTL whole{0, 0, in.temp->so->sizlBitmap.cx, in.temp->so->sizlBitmap.cy};
+        POINTL moved{0, 0};
+        if (in.origin) moved = POINTL{in.origin->x - targetRect.left, in.origin->y - targetRect.top};
+        ok = (!in.pattern ||
+              TileBrushPattern(pdev, in.temp->so, in.pattern, nullptr, nullptr, whole, in.patternRect,
+                               &moved, 0xC)) &&
+             (!in.source || TileBrushPattern(pdev, in.temp->so, in.source, nullptr, in.xlate, whole,
+                                             in.sourceRect, nullptr, step.op));
+        break;
+      }
+      case kRopTemp: {
+        if (!in.temp || !in.temp->so) return false;
+        const RECTL whole{0, 0, in.temp->so->sizlBitmap.cx, in.temp->so->sizlBitmap.cy};
+        ok = TileBrushPattern(pdev, target, in.temp->so, clip, nullptr, targetRect, whole, nullptr, step.op);
+        break;
+      }
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool TernaryRop(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                XLATEOBJ* xlate, RECTL* targetRect, const RECTL& sourceRect, POINTL* maskPoint,
+                BRUSHOBJ* brush, POINTL* brushOrigin, uint32_t rop4) {
+  uint8_t high = uint8_t(rop4 >> 8), low = uint8_t(rop4);
+  if (high != low && !RopUsesDestination(high) && !RopUsesDestination(low)) {
+    POINTL from{sourceRect.left, sourceRect.top};
+    return EngBitBlt(target, source, mask, clip, xlate, targetRect, &from, maskPoint, brush,
+                     brushOrigin, rop4) != 0;
+  }
+  RopOperands in;
+  in.source = source;
+  in.sourceRect = sourceRect;
+  in.xlate = xlate;
+  in.brush = brush;
+  const POINTL zero{0, 0};
+  SURFOBJ* pattern_mask = nullptr;
+  if (high != low && !RopUsesPattern(high) && !RopUsesPattern(low)) {
+    // The mask plays the pattern.
+    low = uint8_t((high & 0xF0) | (low & 0x0F));
+    high = 0xAA;
+    pattern_mask = mask;
+    const POINTL mp = maskPoint ? *maskPoint : zero;
+    in.patternRect = RECTL{mp.x, mp.y, mp.x + (sourceRect.right - sourceRect.left),
+                           mp.y + (sourceRect.bottom - sourceRect.top)};
+  } else {
+    if (low == 0xAA) low = high;
+    else high = low;
+    in.origin = brushOrigin ? brushOrigin : &zero;
+  }
+  const RopPlan plan_low = PlanRop(low), plan_high = PlanRop(high);
+  const bool needs_temp = plan_low.needsTemp || (high != low && plan_high.needsTemp);
+  TempBitmap pattern_bitmap, temp;
+  if (RopUsesPattern(low) || RopUsesPattern(high)) {
+    if (pattern_mask) {
+      // The mask inverted: set bits black, clear bits white.
+      const int32_t w = in.patternRect.right - in.patternRect.left;
+      const int32_t h = in.patternRect.bottom - in.patternRect.top;
+      if (w <= 0 || h <= 0 || !pattern_bitmap.Make(pdev, w, h, BMF_1BPP)) return false;
+      const RECTL whole{0, 0, w, h};
+      const POINTL from{in.patternRect.left, in.patternRect.top};
+      if (!EngBitBlt(pattern_bitmap.so, pattern_mask, nullptr, nullptr, nullptr, &whole, &from,
+                     nullptr, nullptr, nullptr, 0x3333))
+        return false;
+      in.pattern = pattern_bitmap.so;
+      in.patternRect = whole;
+    } else {
+      const int fill = GetBrushFill(pdev, brush, nullptr, nullptr, nullptr, rop4);
+      if (fill == 0) return false;
+      if (fill < 0 || needs_temp) {
+        pattern_bitmap.so = BrushToBitmap(pdev, target, &pattern_bitmap.handle, brush);
+        if (pattern_bitmap.so) {
+          in.pattern = pattern_bitmap.so;
+          in.patternRect = RECTL{0, 0, in.pattern->sizlBitmap.cx, in.pattern->sizlBitmap.cy};
+        } else if (fill < 0) {
+          return false;
+        }
+      }
+    }
+  }
+  if (needs_temp) {
+    if (!temp.Make(pdev, targetRect->right - targetRect->left, targetRect->bottom - targetRect->top,
+                   BMF_24BPP))
+      return false;
+    in.temp = &temp;
+  }
+  if (high != low && high != 0xAA && !BitBltByRop(pdev, target, clip, *targetRect, in, high)) return false;
+  if (low != 0xAA && !BitBltByRop(pdev, target, clip, *targetRect, in, low)) return false;
+  return true;
+}
+
+// The target rectangle in points as an XOR rectangle waiting for its fill.
+void AddBatchedRect(PDEV* pdev, const RECTL& r, uint32_t colour) {
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  if (!ctx) return;
+  const float k = Scale(pdev);
+  ctx->shapeBatch.quads.clear();
+  ctx->shapeBatch.rects.push_back(BatchedRect{r.left * k, r.right * k, r.top * k, r.bottom * k, colour});
+}
+
+}  // namespace
+}  // namespace printbridge
+
+using namespace printbridge;
+
+extern "C" {
+
+int DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+              RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
+              POINTL* brushOrigin, ROP4 rop4) {
+  PDEV* pdev = PdevOf(target);
+  if (!pdev || !targetRect) return 0;
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  rop4 &= 0xFFFF;
+  if (ctx && ctx->lastBltRop4 != 0x5A5A && ctx->lastBltRop4 != 0x5AAA && brush)
+    pdev->brushColor = BRUSHOBJ_ulGetBrushColor(brush);
+  if (!FlushPendingOutput(pdev, 3, "---DrvBitBlt---")) return 0;
+  LogLine(pdev, ("Rop4 = " + std::to_string(rop4)).c_str());
+  const POINTL from = sourcePoint ? *sourcePoint : POINTL{0, 0};
+  const RECTL sourceRect{from.x, from.y, from.x + (targetRect->right - targetRect->left),
+                         from.y + (targetRect->bottom - targetRect->top)};
+  // The third blit of XOR, AND, XOR: the first two made the image with its mask.
+  if (ctx && pdev->lastRop4 == 0x8888 && rop4 == 0x6666 && ctx->prevRop4 == 0x6666) {
+    const bool waiting = std::any_of(ctx->pendingImages.begin(), ctx->pendingImages.end(),
+                                     [](const PendingImage& e) { return e.active != 0; });
+    if (!waiting) {
+      pdev->lastRop4 = rop4;
+      return 1;
+    }
+  }
+  if (ctx) {
+    if (rop4 != 0x5A5A) ctx->shapeBatch = ShapeBatch{};
+    ctx->prevRop4 = ctx->lastBltRop4;
+    ctx->lastBltRop4 = rop4;
+  }
+  pdev->lastRop4 = rop4;
+  switch (rop4) {
+    case 0xAAAA: return 1;
+    case 0x5A5A:
+    case 0x5AAA:
+      if (source && rop4 == 0x5AAA) break;
+      FlushPendingOutput(pdev, 0, nullptr);
+      if (brush) pdev->brushColor = BRUSHOBJ_ulGetBrushColor(brush);
+      if (ctx) ctx->xorFillColor = pdev->brushColor;
+      if (rop4 == 0x5A5A && ctx && ctx->brushRealizedFlag) {
+        ctx->brushRealizedFlag = 0;
+        return 1;
+      }
+      if (!mask && !xlate) AddBatchedRect(pdev, *targetRect, pdev->brushColor);
+      return 1;
+    case 0x6666:
+    case 0x66AA: {
+      FlushPendingOutput(pdev, 2, nullptr);
+      if (pdev->pendingXorBitmap) {
+        pdev->pendingXorBitmap.reset();
+        return 1;
+      }
+      if (ctx) ctx->heldAndImage = HeldImage{};
+      if (!source) return 0;
+      auto pending = std::make_unique<PendingXorBitmap>();
+      const int32_t w = sourceRect.right - sourceRect.left, h = sourceRect.bottom - sourceRect.top;
+      if (w <= 0 || h <= 0) return 1;
+      pending->bitmap = CreateTempBitmap(pdev, &pending->handle, w, h, BMF_24BPP, nullptr);
+      if (!pending->bitmap) return 1;
+      const RECTL whole{0, 0, w, h};
+      if (!EngCopyBits(pending->bitmap, source, nullptr, xlate, &whole, &from)) return 1;
+      pending->target = *targetRect;
+      pdev->pendingXorBitmap = std::move(pending);
+      return 1;
+    }
+    case 0x1111: case 0x11AA: case 0x2222: case 0x22AA: case 0x3333: case 0x4444: case 0x44AA:
+    case 0x7777: case 0x77AA: case 0x8888: case 0x88AA: case 0x9999: case 0x99AA: case 0xBBAA:
+    case 0xBBBB: case 0xCCCC: case 0xDDAA: case 0xDDDD: case 0xEEAA: case 0xEEEE:
+      if (!FlushPendingOutput(pdev, 0, nullptr)) return 0;
+      return OutputBitmapDirect(pdev, target, source, nullptr, clip, xlate, nullptr, nullptr,
+                                targetRect, &sourceRect, nullptr, rop4) ? 1 : 0;
+    case 0x33AA: case 0xAA33:
+      if (!FlushPendingOutput(pdev, 0, nullptr)) return 0;
+      return OutputBitmapDirect(pdev, target, source, mask, clip, xlate, nullptr, nullptr, targetRect,
+                                &sourceRect, maskPoint, 0x6666) ? 1 : 0;
+    case 0xAACC: case 0xCCAA:
+      if (!FlushPendingOutput(pdev, 0, nullptr)) return 0;
+      return OutputBitmapDirect(pdev, target, source, mask, clip, xlate, nullptr, nullptr, targetRect,
+                                &sourceRect, maskPoint, 0x8888) ? 1 : 0;
+    case 0xB8B8: case 0xE2E2:
+      return EngBitBlt(target, source, mask, clip, xlate, targetRect, sourcePoint, maskPoint, brush,
+                       brushOrigin, rop4);
+    default: break;
+  }
+  return TernaryRop(pdev, target, source, mask, clip, xlate, targetRect, sourceRect, maskPoint, brush,
+                    brushOrigin, rop4) ? 1 : 0;
+}
+
+int DrvCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
+                POINTL* sourcePoint) {
+  if (target && target->iType != STYPE_DEVICE) {
+    // Copies from the device: it holds no pixels, so the page reads as white.
+    if (source && source->iType == STYPE_DEVICE && targetRect) {
+      const uint32_t white = xlate ? XLATEOBJ_iXlate(xlate, 0xFFFFFF) : 0xFFFFFF;
+      return EngEraseSurface(target, targetRect, white);
+    }
+    EngSetLastError(ENG_ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  PDEV* pdev = PdevOf(target);
+  if (!pdev || !source || !targetRect) return 0;
+  if (!FlushPendingOutput(pdev, 0, "---DrvCopyBits---")) return 0;
+  if (source->iType == STYPE_DEVICE) return 1;
+  const POINTL from = sourcePoint ? *sourcePoint : POINTL{0, 0};
+  if (IsWholeSurfaceCopy(source, *targetRect, sourcePoint) == 0 && source->iBitmapFormat == BMF_24BPP)
+    return EmitBitmapImage(pdev, source, clip, xlate, POINTL{targetRect->left, targetRect->top}, nullptr) ? 1 : 0;
+  RECTL target_rect = *targetRect;
+  RECTL source_rect{from.x, from.y, from.x + (target_rect.right - target_rect.left),
+                    from.y + (target_rect.bottom - target_rect.top)};
+  // Each overhanging edge is clamped on its own and the target moves with it.
+  if (source_rect.left < 0) {
+    target_rect.left -= source_rect.left;
+    source_rect.left = 0;
+  }
+  if (source_rect.top < 0) {
+    target_rect.top -= source_rect.top;
+    source_rect.top = 0;
+  }
+  if (source_rect.right > source->sizlBitmap.cx) {
+    target_rect.right -= source_rect.right - source->sizlBitmap.cx;
+    source_rect.right = source->sizlBitmap.cx;
+  }
+  if (source_rect.bottom > source->sizlBitmap.cy) {
+    target_rect.bottom -= source_rect.bottom - source->sizlBitmap.cy;
+    source_rect.bottom = source->sizlBitmap.cy;
+  }
+  if (source_rect.left >= source_rect.right || source_rect.top >= source_rect.bottom) return 1;
+  return OutputBitmapDirect(pdev, target, source, nullptr, clip, xlate, nullptr, nullptr, &target_rect,
+                            &source_rect, nullptr, 0xCCCC) ? 1 : 0;
+}
+
+int DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                  COLORADJUSTMENT* adjust, POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
+                  POINTL* maskPoint, uint32_t /*mode*/) {
+  PDEV* pdev = PdevOf(target);
+  if (!pdev) return 0;
+  if (PdfOutputContext* ctx = pdev->job.pdf_context.get()) {
+    ctx->prevRop4 = ctx->lastBltRop4 = 0;
+    ctx->shapeBatch = ShapeBatch{};
+  }
+  if (!FlushPendingOutput(pdev, 0, "---DrvStretchBlt---")) return 0;
+  return OutputBitmapDirect(pdev, target, source, mask, clip, xlate, adjust, halftoneOrigin, targetRect,
+                            sourceRect, maskPoint, 0x88CC) ? 1 : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,40 @@
+// Temporary files of a job (bitmaps written for the PDF library, their recoloured copies
+// and pattern cells): named in the temporary folder and removed by their owner on every
+// path that ends it.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace printbridge {
+
+// A set of temporary files that removes them when it is cleared or destroyed.
+class TempFileSet {
+ public:
+  TempFileSet() = default;
+  TempFileSet(TempFileSet&& other) noexcept : paths_(std::move(other.paths_)) { other.paths_.clear(); }
+  TempFileSet& operator=(TempFileSet&& other) noexcept {
+    if (this != &other) {
+      RemoveAll();
+      paths_ = std::move(other.paths_);
+      other.paths_.clear();
+    }
+    return *this;
+  }
+  TempFileSet(const TempFileSet&) = delete;
+  TempFileSet& operator=(const TempFileSet&) = delete;
+  ~TempFileSet() { RemoveAll(); }
+
+  void Add(std::string path) { paths_.push_back(std::move(path)); }
+  // Removes one file now (and forgets it).
+  void Remove(const std::string& path);
+  void RemoveAll();
+  size_t size() const { return paths_.size(); }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+// A new empty file "PD<hex>.tmp" in the temporary folder; false when it cannot be named.
+bool MakeTempFileName(std::string& path);
+
+}  // namespace printbridge

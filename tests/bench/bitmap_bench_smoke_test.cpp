@@ -1,0 +1,45 @@
+// The bitmap benchmark writes both PDFs with the same pages, the driver's valid and sharing
+// one image object per distinct bitmap.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "pdf_check.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace {
+
+TEST(BitmapBenchmark, BothLibrariesWriteTheSameValidPages) {
+  pptest::TempDir dir;
+  const auto run = pptest::RunCommand(
+      {std::string(PP_PRODUCT_DIR) + "/bitmap_compare_bench", "--pages", "3", "--out", dir.path()});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  for (const char* library : {"printbridge", "cairo"}) {
+    SCOPED_TRACE(library);
+    const std::string pdf = dir.file(std::string(library) + ".pdf");
+    EXPECT_NE(run.out.find("\n" + std::string(library) + " "), std::string::npos) << run.out;
+    // cairo repeats resource names of a surface painted several times on a page, which
+    // qpdf warns about; only the driver's file is held to the project's checks.
+    if (std::string(library) == "printbridge") pptest::ExpectValidPdf(pdf);
+    EXPECT_NE(pptest::RunCommand({"pdfinfo", pdf}).out.find("Pages:           3\n"), std::string::npos);
+  }
+  std::istringstream list(pptest::RunCommand({"pdfimages", "-list", dir.file("printbridge.pdf")}).out);
+  std::set<std::string> objects;
+  size_t placements = 0;
+  std::string line;
+  for (int skip = 0; skip < 2 && std::getline(list, line); ++skip) {}
+  while (std::getline(list, line)) {
+    std::istringstream row(line);
+    std::string field[11];
+    for (std::string& f : field) row >> f;
+    objects.insert(field[10]);
+    ++placements;
+  }
+  EXPECT_EQ(placements, 15u);
+  EXPECT_EQ(objects.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// Bitmaps, raster operations, brushes, watermarks and the page header played through the
+// driver: the PDF's renders against the engine's own rendering of the same job, one image
+// object per distinct bitmap, masks paired with their images, and no temporary file left.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "job_runner.h"
+#include "pdf_check.h"
+#include "process.h"
+#include "settings_writer.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using jobtest::Lines;
+using jobtest::MakeProduct;
+using jobtest::RunJobWith;
+
+const std::string kSamples = PP_SOURCE_DIR "/samples/";
+
+// Settings that keep every image as drawn: PDF 1.4, Flate, no down-sampling.
+drivertest::CurrentSettingsWriter LosslessSettings() {
+  drivertest::CurrentSettingsWriter w;
+  w.Int(0x008, 1);
+  w.Int(0x050, 2);  // colour: Flate
+  w.Int(0x064, 2);  // grey: Flate
+  w.Int(0x078, 4);  // one-bit: Flate
+  w.Int(0x1BC, 1);  // open action on page 1
+  return w;
+}
+
+// A product folder whose job settings file is `settings`.
+std::string ProductWith(const pptest::TempDir& dir, const drivertest::CurrentSettingsWriter& settings,
+                        bool recording = false) {
+  const std::string product = MakeProduct(dir, recording);
+  fs::create_directories(product + "Settings");
+  drivertest::WriteFile(product + "Settings/job.set", settings.Bytes());
+  return product;
+}
+
+// The job file with the settings statement added after the printer.
+std::string JobWithSettings(const pptest::TempDir& dir, const std::string& job) {
+  std::ifstream in(job);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string body = text.str();
+  const size_t at = body.find("printer default\n");
+  body.insert(at + 16, "settings job.set\n");
+  const std::string path = dir.file("job.job");
+  std::ofstream(path) << body;
+  fs::create_directories(dir.file("raster"));
+  for (const auto& e : fs::directory_iterator(kSamples + "raster"))
+    fs::copy_file(e.path(), dir.file("raster/" + e.path().filename().string()),
+                  fs::copy_options::overwrite_existing);
+  return path;
+}
+
+struct Pixmap {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+};
+
+// A binary PPM; the rows [top, top + rows) of columns [left, left + width) only.
+Pixmap ReadPpm(const std::string& path, int left, int top, int width, int rows) {
+  Pixmap out;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  in >> magic >> w >> h >> max;
+  in.get();
+  if (magic != "P6" || left + width > w || top + rows > h) return out;
+  const std::streamoff start = in.tellg();
+  out.width = width;
+  out.height = rows;
+  out.rgb.resize(size_t(width) * rows * 3);
+  for (int y = 0; y < rows; ++y) {
+    in.seekg(start + (std::streamoff(top + y) * w + left) * 3);
+    in.read(reinterpret_cast<char*>(out.rgb.data() + size_t(y) * width * 3), width * 3);
+  }
+  return out;
+}
+
+bool Near(const Pixmap& p, size_t at, const unsigned char* colour, int tolerance) {
+  for (size_t k = 0; k < 3; ++k)
+    if (std::abs(int(p.rgb[at + k]) - int(colour[k])) > tolerance) return false;
+  return true;
+}
+
+// Whether a pixel of `a` has a pixel of its colour in `b` within one pixel: renderers
+// may round an image's or a pattern's edges to the neighbouring device pixel.
+bool MatchedNearby(const Pixmap& a, const Pixmap& b, int x, int y, int tolerance) {
+  const unsigned char* colour = &a.rgb[(size_t(y) * a.width + x) * 3];
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int nx = x + dx, ny = y + dy;
+      if (nx < 0 || ny < 0 || nx >= b.width || ny >= b.height) continue;
+      if (Near(b, (size_t(ny) * b.width + nx) * 3, colour, tolerance)) return true;
+    }
+  return false;
+}
+
+// The share of pixels of the region that have no pixel of their colour (within the
+// tolerance) nearby in the other picture, either way.
+double DifferingShare(const Pixmap& a, const Pixmap& b, int tolerance) {
+  if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 1.0;
+  size_t differing = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (!MatchedNearby(a, b, x, y, tolerance) || !MatchedNearby(b, a, x, y, tolerance)) ++differing;
+  return double(differing) / double(a.width * a.height);
+}
+
+// The PDF's page 1 rendered at 600 dpi over a region of device pixels.
+Pixmap RenderRegion(const pptest::TempDir& dir, const std::string& pdf, int left, int top, int width,
+                    int height) {
+  const std::string prefix = dir.file("render");
+  pptest::RunCommand({"pdftoppm", "-r", "600", "-f", "1", "-l", "1", "-x", std::to_string(left), "-y",
+                      std::to_string(top), "-W", std::to_string(width), "-H", std::to_string(height),
+                      pdf, prefix});
+  return ReadPpm(prefix + "-1.ppm", 0, 0, width, height);
+}
+
+bool FolderEmpty(const std::string& folder) {
+  return fs::is_empty(folder);
+}
+
+TEST(RasterOutput, BitmapsAndBrushesLandWhereTheEngineDrawsThem) {
+  pptest::TempDir dir;
+  const std::string product = ProductWith(dir, LosslessSettings());
+  const std::string job = JobWithSettings(dir, kSamples + "raster.job");
+  fs::create_directories(dir.file("pages"));
+  const auto run = RunJobWith(dir, product, job, {"--raster", dir.file("pages")});
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  // The whole drawn area: bitmaps of every depth, sprites, hatch and pattern fills.
+  constexpr int kLeft = 250, kTop = 250, kWidth = 1550, kHeight = 1300;
+  const Pixmap engine = ReadPpm(dir.file("pages/page-1.ppm"), kLeft, kTop, kWidth, kHeight);
+  const Pixmap pdf = RenderRegion(dir, run.pdf, kLeft, kTop, kWidth, kHeight);
+  ASSERT_FALSE(engine.rgb.empty());
+  EXPECT_LT(DifferingShare(engine, pdf, 24), 0.002);
+  // mutool at the device's resolution agrees on the bitmaps (it lays tiling patterns
+  // with tiles of its own rounding, so the brush fills below them are left to pdftoppm).
+  const std::string ppm = dir.file("mutool.ppm");
+  pptest::RunCommand({"mutool", "draw", "-q", "-r", "600", "-o", ppm, run.pdf, "1"});
+  constexpr int kBitmapRows = 600;
+  const Pixmap mu = ReadPpm(ppm, kLeft, kTop, kWidth, kBitmapRows);
+  const Pixmap engine_bitmaps = ReadPpm(dir.file("pages/page-1.ppm"), kLeft, kTop, kWidth, kBitmapRows);
+  EXPECT_LT(DifferingShare(engine_bitmaps, mu, 24), 0.002);
+  EXPECT_TRUE(FolderEmpty(dir.file("tmp")));
+}
+
+TEST(RasterOutput, EqualBitmapsShareOneImageAndMasksFollowTheirImages) {
+  pptest::TempDir dir;
+  const std::string product = ProductWith(dir, LosslessSettings());
+  const auto run = RunJobWith(dir, product, JobWithSettings(dir, kSamples + "raster.job"), {});
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  const auto list = Lines(pptest::RunCommand({"pdfimages", "-list", run.pdf}).out);
+  std::set<std::string> images, masks;
+  size_t image_rows = 0, mask_rows = 0;
+  for (size_t i = 2; i < list.size(); ++i) {
+    std::istringstream row(list[i]);
+    std::string page, num, type, w, h, colour, comp, bpc, enc, interp, object;
+    row >> page >> num >> type >> w >> h >> colour >> comp >> bpc >> enc >> interp >> object;
+    (type == "mask" ? masks : images).insert(object);
+    ++(type == "mask" ? mask_rows : image_rows);
+  }
+  // Placed on the page: the photo twice (whole, and stretched from an equal copy), the
+  // logo three times, the 4-bit and 1-bit bitmaps, the sprite twice with its mask; the
+  // five distinct bitmaps are five objects.
+  EXPECT_EQ(image_rows, 9u) << run.result.out;
+  EXPECT_EQ(images.size(), 5u);
+  EXPECT_EQ(mask_rows, 2u);
+  EXPECT_EQ(masks.size(), 1u);
+}
+
+TEST(RasterOutput, NoTemporaryFileOutlivesAFinishedFailedOrCancelledJob) {
+  const std::string body = "bitmap raster/photo24.bmp 300 300 460 396\n"
+                           "bitmap raster/logo8.bmp 1100 300 1148 348\n"
+                           "bitmap raster/sprite_mask1.bmp 500 720 564 784 rop 8888\n"
+                           "bitmap raster/sprite24.bmp 500 720 564 784 rop EEEE\n"
+                           "brush hatch 4 C00000\nrect 300 1000 700 1200\n";
+  struct Case {
+    const char* name;
+    std::string middle;
+    std::vector<std::pair<std::string, std::string>> env;
+    bool recording;
+  } cases[] = {
+      {"finished", body, {}, false},
+      {"failed at the fifth PDF operation of the page", body, {{"PP_DOCFORGE2_FAIL_AT", "40"}}, true},
+      {"cancelled after the bitmaps", body + "abort\n", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const std::string product = ProductWith(dir, LosslessSettings(), c.recording);
+    const std::string job = dir.file("body.job");
+    std::ofstream(job) << "printer default\nenable\nstartdoc Temp\nstartpage\n" << c.middle
+                       << "sendpage\nenddoc\ndisable\n";
+    const auto run = RunJobWith(dir, product, JobWithSettings(dir, job), {}, c.env);
+    EXPECT_TRUE(FolderEmpty(dir.file("tmp"))) << run.result.out;
+  }
+}
+
+}  // namespace

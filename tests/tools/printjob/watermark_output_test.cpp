@@ -1,0 +1,187 @@
+// Watermarks and the page header added by the job's settings: a text under and over the
+// content, a picture scaled to the page, the header lines at the top-left corner, and a
+// PDF-page watermark that fails the job while page import is not available.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "job_runner.h"
+#include "pdf_check.h"
+#include "process.h"
+#include "settings_writer.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using jobtest::MakeProduct;
+using jobtest::PixelAt;
+using jobtest::RunJob;
+
+// Slots of the settings file's current layout.
+enum Slot : size_t {
+  kPdfVersion = 0x008, kHeaderOn = 0x0BC, kHeaderTextOn = 0x0C0, kHeaderText = 0x0C4,
+  kFileWatermark = 0x124, kWatermarkFile = 0x128, kWatermarkScale = 0x130, kTextWatermark = 0x134,
+  kWatermarkText = 0x138, kWatermarkFont = 0x140, kWatermarkFontSize = 0x148,
+  kWatermarkColour = 0x14C, kWatermarkDiagonal = 0x150, kWatermarkOver = 0x158,
+  kWatermarkUnder = 0x15C, kAlignCentre = 0x164, kAlignMiddle = 0x170, kTransparency = 0x178,
+  kOpenActionPage = 0x1BC,
+};
+
+drivertest::CurrentSettingsWriter BaseSettings() {
+  drivertest::CurrentSettingsWriter w;
+  w.Int(kPdfVersion, 1);
+  w.Int(kAlignCentre, 1);
+  w.Int(kAlignMiddle, 1);
+  w.Int(kOpenActionPage, 1);
+  return w;
+}
+
+struct Printed {
+  jobtest::JobRun run;
+  std::string pdf;
+};
+
+// One page with a black square in its middle, printed with the settings.
+Printed PrintWith(const pptest::TempDir& dir, const drivertest::CurrentSettingsWriter& settings) {
+  const std::string product = MakeProduct(dir, false);
+  fs::create_directories(product + "Settings");
+  drivertest::WriteFile(product + "Settings/job.set", settings.Bytes());
+  const std::string job = dir.file("page.job");
+  std::ofstream(job) << "printer default\nsettings job.set\nenable\nstartdoc Marked\nstartpage\n"
+                        "brush 000000\nrect 2000 3000 2960 4000\nsendpage\nenddoc\ndisable\n";
+  Printed p{RunJob(dir, product, job), {}};
+  p.pdf = p.run.pdf;
+  return p;
+}
+
+std::string Text(const std::string& pdf, int x, int y, int w, int h) {
+  return pptest::RunCommand({"pdftotext", "-r", "72", "-x", std::to_string(x), "-y", std::to_string(y),
+                             "-W", std::to_string(w), "-H", std::to_string(h), pdf, "-"})
+      .out;
+}
+
+// The whole file with its streams uncompressed.
+std::string Uncompressed(const std::string& pdf) {
+  return pptest::RunCommand({"qpdf", "--qdf", "--object-streams=disable", pdf, "-"}).out;
+}
+
+size_t CountOf(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(WatermarkOutput, TextUnderAndOverTheContentWithTheHeaderLines) {
+  pptest::TempDir dir;
+  auto w = BaseSettings();
+  w.Int(kTextWatermark, 1);
+  w.Text(kWatermarkText, u"CONFIDENTIAL");
+  w.Text(kWatermarkFont, u"DejaVu Sans");
+  w.Int(kWatermarkFontSize, 60);
+  w.Int(kWatermarkColour, 0x0000FF);  // red
+  w.Int(kWatermarkUnder, 1);
+  w.Int(kWatermarkOver, 1);
+  w.Int(kTransparency, 50);
+  w.Int(kHeaderOn, 1);
+  w.Int(kHeaderTextOn, 1);
+  w.Text(kHeaderText, u"Printed copy\r\nPage header\r\n");
+  const Printed p = PrintWith(dir, w);
+  ASSERT_EQ(p.run.result.exit_code, 0) << p.run.result.out;
+  pptest::ExpectValidPdf(p.pdf);
+  // Drawn once under and once over the page's content, at half opacity.
+  EXPECT_NE(Text(p.pdf, 0, 300, 596, 300).find("CONFIDENTIAL"), std::string::npos);
+  const std::string content = Uncompressed(p.pdf);
+  EXPECT_EQ(CountOf(content, " 60 Tf"), 2u);
+  EXPECT_NE(content.find("/ca 0.5"), std::string::npos);
+  // The header's two lines at the top-left corner, 12 points apart; no third line.
+  const std::string first = Text(p.pdf, 25, 0, 300, 12), second = Text(p.pdf, 25, 12, 300, 12);
+  EXPECT_NE(first.find("copy"), std::string::npos) << first;
+  EXPECT_NE(second.find("header"), std::string::npos) << second;
+  EXPECT_EQ(CountOf(content, " 10 Tf"), 1u);
+  EXPECT_EQ(Text(p.pdf, 25, 24, 300, 20).find_first_not_of(" \n\f"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
+}
+
+TEST(WatermarkOutput, DiagonalAndEmptyTextWatermarks) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+    int32_t size;
+    const char* shown;  // the font size set for the text, or null for none
+  } cases[] = {
+      {"diagonal, fitted to the page", u"DRAFT", 1, " 217 Tf"},
+      {"empty text draws nothing", u"", 1, nullptr},
+      {"a size below 8 becomes 72", u"DRAFT", 5, " 72 Tf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    auto w = BaseSettings();
+    w.Int(kTextWatermark, 1);
+    w.Text(kWatermarkText, c.text);
+    w.Text(kWatermarkFont, u"DejaVu Sans");
+    w.Int(kWatermarkFontSize, c.size);
+    w.Int(kWatermarkDiagonal, 1);
+    w.Int(kWatermarkOver, 1);
+    const Printed p = PrintWith(dir, w);
+    ASSERT_EQ(p.run.result.exit_code, 0) << p.run.result.out;
+    pptest::ExpectValidPdf(p.pdf);
+    const std::string content = Uncompressed(p.pdf);
+    // Turned by atan(H / W) of the A4 page: cos 0.577, sin 0.816.
+    if (c.shown) {
+      EXPECT_NE(content.find(c.shown), std::string::npos);
+      EXPECT_NE(content.find("0.577 0.816"), std::string::npos);
+      EXPECT_NE(content.find("-0.816 0.577"), std::string::npos);
+    } else {
+      EXPECT_EQ(content.find(" Tf"), std::string::npos);
+    }
+  }
+}
+
+TEST(WatermarkOutput, PictureIsFittedToThePageAndCentred) {
+  pptest::TempDir dir;
+  auto w = BaseSettings();
+  w.Int(kFileWatermark, 1);
+  const std::string picture = pptest::SourcePath("samples/raster/logo8.bmp");
+  std::u16string wide(picture.begin(), picture.end());
+  w.Text(kWatermarkFile, wide);
+  w.Int(kWatermarkUnder, 1);
+  w.Int(kTransparency, 0);  // at most 90 % opaque
+  const Printed p = PrintWith(dir, w);
+  ASSERT_EQ(p.run.result.exit_code, 0) << p.run.result.out;
+  pptest::ExpectValidPdf(p.pdf);
+  const std::string list = pptest::RunCommand({"pdfimages", "-list", p.pdf}).out;
+  EXPECT_NE(list.find("image      48    48"), std::string::npos) << list;
+  // A 48-pixel square fitted to the page's width: its blue disc covers the page's middle
+  // left of the square, its white corner the page's top edge.
+  const std::string disc = PixelAt(p.pdf, 1, 1200, 3508);
+  EXPECT_NE(disc, "FFFFFF");
+  EXPECT_EQ(PixelAt(p.pdf, 1, 100, 100), "FFFFFF");
+}
+
+TEST(WatermarkOutput, PdfPageWatermarkFailsTheJobWhilePageImportIsMissing) {
+  pptest::TempDir dir;
+  const std::string source = dir.file("mark.pdf");
+  {
+    pptest::TempDir first;
+    const Printed plain = PrintWith(first, BaseSettings());
+    ASSERT_TRUE(pptest::FileExists(plain.pdf));
+    fs::copy_file(plain.pdf, source);
+  }
+  auto w = BaseSettings();
+  w.Int(kFileWatermark, 1);
+  w.Text(kWatermarkFile, std::u16string(source.begin(), source.end()));
+  w.Int(kWatermarkOver, 1);
+  const Printed p = PrintWith(dir, w);
+  // Never reported as a success: the import's failure is the job's.
+  EXPECT_EQ(p.run.ini.find("ErrCode=5004"), std::string::npos) << p.run.ini;
+  EXPECT_NE(p.run.ini.find("ErrCode="), std::string::npos) << p.run.ini;
+  EXPECT_FALSE(pptest::FileExists(p.pdf));
+  EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
+}
+
+}  // namespace
