@@ -19,13 +19,13 @@ namespace {
 constexpr int32_t kCharSpacing = 100, kHorizontalScaling = 106;
 
 // The page import operations of the PDF library, bound by name like every other.
-using ImportHandle = void*;
-using ImpInitialFn = int (*)(PL_HANDLE, const char*, ImportHandle*);
-using ImpCheckFn = int (*)(PL_HANDLE, ImportHandle);
-using ImpSetPgNoFn = int (*)(PL_HANDLE, ImportHandle, uint32_t);
-using ImpGetPgSizeFn = int (*)(PL_HANDLE, ImportHandle, float*, float*);
-using ImpDoFn = int (*)(PL_HANDLE, ImportHandle, float, float, float, float);
-using ImpFinishFn = void (*)(PL_HANDLE, ImportHandle*);
+using ImportHandle = PL_IMPORT;
+using ImpInitialFn = decltype(&pl_ImpPdf_Initial);
+using ImpCheckFn = decltype(&pl_ImpPdf_Check);
+using ImpSetPgNoFn = decltype(&pl_ImpPdf_SetPgNo);
+using ImpGetPgSizeFn = decltype(&pl_ImpPdf_GetPgSize);
+using ImpDoFn = decltype(&pl_ImpPdf_Do);
+using ImpFinishFn = decltype(&pl_ImpPdf_Finish);
 
 bool EndsWithPdf(const std::string& name) {
   if (name.size() < 3) return false;

@@ -1,6 +1,6 @@
 // Watermarks and the page header added by the job's settings: a text under and over the
 // content, a picture scaled to the page, the header lines at the top-left corner, and a
-// PDF-page watermark that fails the job while page import is not available.
+// page of a PDF file placed over the content.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -163,25 +163,55 @@ TEST(WatermarkOutput, PictureIsFittedToThePageAndCentred) {
   EXPECT_EQ(PixelAt(p.pdf, 1, 100, 100), "FFFFFF");
 }
 
-TEST(WatermarkOutput, PdfPageWatermarkFailsTheJobWhilePageImportIsMissing) {
+// The XObjects of page 1 that are forms.
+int FormCount(const std::string& pdf) {
+  const auto r = pptest::RunCommand({"/usr/bin/python3", "-c",
+                                     "import pikepdf,sys\n"
+                                     "pdf=pikepdf.open(sys.argv[1])\n"
+                                     "xs=pdf.pages[0].Resources.get('/XObject', {})\n"
+                                     "print(sum(1 for k,x in xs.items() if x.get('/Subtype')=='/Form'))",
+                                     pdf});
+  return r.exit_code == 0 ? std::stoi(r.out) : -1;
+}
+
+// A PDF page printed at `level` (0 PDF 1.3, 1 PDF 1.4, 2 PDF 1.5) as the watermark source.
+std::string WatermarkSource(const pptest::TempDir& dir, int level) {
+  const std::string source = dir.file("mark" + std::to_string(level) + ".pdf");
+  pptest::TempDir first;
+  auto settings = BaseSettings();
+  settings.Int(kPdfVersion, level);
+  const Printed plain = PrintWith(first, settings);
+  if (pptest::FileExists(plain.pdf)) fs::copy_file(plain.pdf, source);
+  return source;
+}
+
+TEST(WatermarkOutput, PdfPageWatermarkPlacesTheSourcePageOnEveryPage) {
   pptest::TempDir dir;
-  const std::string source = dir.file("mark.pdf");
-  {
-    pptest::TempDir first;
-    const Printed plain = PrintWith(first, BaseSettings());
-    ASSERT_TRUE(pptest::FileExists(plain.pdf));
-    fs::copy_file(plain.pdf, source);
-  }
+  const std::string source = WatermarkSource(dir, 1);
+  ASSERT_TRUE(pptest::FileExists(source));
   auto w = BaseSettings();
   w.Int(kFileWatermark, 1);
   w.Text(kWatermarkFile, std::u16string(source.begin(), source.end()));
   w.Int(kWatermarkOver, 1);
   const Printed p = PrintWith(dir, w);
-  // Never reported as a success: the import's failure is the job's.
-  EXPECT_EQ(p.run.ini.find("ErrCode=5004"), std::string::npos) << p.run.ini;
-  EXPECT_NE(p.run.ini.find("ErrCode="), std::string::npos) << p.run.ini;
-  EXPECT_FALSE(pptest::FileExists(p.pdf));
+  ASSERT_EQ(p.run.result.exit_code, 0) << p.run.result.out << p.run.ini;
+  pptest::ExpectValidPdf(p.pdf);
+  EXPECT_EQ(FormCount(p.pdf), 1);
   EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
+}
+
+TEST(WatermarkOutput, PdfPageWatermarkOfALaterVersionIsLeftOutAndTheJobGoesOn) {
+  pptest::TempDir dir;
+  const std::string source = WatermarkSource(dir, 2);
+  ASSERT_TRUE(pptest::FileExists(source));
+  auto w = BaseSettings();
+  w.Int(kFileWatermark, 1);
+  w.Text(kWatermarkFile, std::u16string(source.begin(), source.end()));
+  w.Int(kWatermarkOver, 1);
+  const Printed p = PrintWith(dir, w);
+  ASSERT_EQ(p.run.result.exit_code, 0) << p.run.result.out << p.run.ini;
+  pptest::ExpectValidPdf(p.pdf);
+  EXPECT_EQ(FormCount(p.pdf), 0);
 }
 
 }  // namespace
