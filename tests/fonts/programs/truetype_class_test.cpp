@@ -2,6 +2,8 @@
 // lookup, widths, metrics and the defaults of the base class.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "font_fixtures.h"
 #include "sfnt_builder.h"
 #include "temp_dir.h"
@@ -499,6 +501,26 @@ TEST(TrueTypeClassTest, MortPairsReplaceVerticalGlyphs) {
 
   spec.extraTables["mort"] = Bytes(78, 0);  // not 76 + 4n bytes
   EXPECT_EQ(LoadFace(spec.Write(dir.path())).result, 1);
+}
+
+TEST(TrueTypeClassTest, TableLengthsBeyondTheFileFailWithReadError) {
+  pptest::TempDir dir;
+  FontSpec spec;
+  spec.extraTables["mort"] = Bytes(80, 0);
+  Bytes font = spec.Build();
+  // The directory entry of "mort" claims 0xFFFFFFF0 bytes.
+  for (size_t at = 12; at + 16 <= font.size(); at += 16) {
+    if (std::memcmp(&font[at], "mort", 4) == 0) {
+      for (int i = 0; i < 4; ++i) font[at + 12 + i] = i == 3 ? 0xF0 : 0xFF;
+    }
+  }
+  std::string path = dir.file("lying.ttf");
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(font.data(), 1, font.size(), f);
+  std::fclose(f);
+  LoadedFace face = LoadFace(path);
+  EXPECT_EQ(face.result, 19);
+  EXPECT_EQ(face.font->GetErrIndex(), 72);
 }
 
 }  // namespace
