@@ -523,4 +523,19 @@ TEST(TrueTypeClassTest, TableLengthsBeyondTheFileFailWithReadError) {
   EXPECT_EQ(face.font->GetErrIndex(), 72);
 }
 
+TEST(TrueTypeClassTest, WidthsBeyondSixteenBitsAreHeldAtTheLargest) {
+  pptest::TempDir dir;
+  FontSpec spec;
+  spec.unitsPerEm = 16;
+  spec.advances = {500, 60000, 8, 700};
+  LoadedFace face = LoadFace(spec.Write(dir.path()));
+  ASSERT_EQ(face.result, 0);
+  const char16_t text[] = u"AB";
+  uint16_t widths[2] = {};
+  // At -1000 widths are in thousandths of the em: 60000 / 16 em is far beyond 16 bits.
+  ASSERT_EQ(face.font->GetCharWidthMP(text, 2, false, nullptr, -1000, widths, false), 0);
+  EXPECT_EQ(widths[0], 65535);
+  EXPECT_EQ(widths[1], 500);
+}
+
 }  // namespace
