@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = fuzzsupport::WriteInput(data, size, ".xml");
-  zuf::CFS_FontDatabase db;
+  zuf::CFS_FontDatabase db{zuf::CFS_DualString()};
   db.configPath = zuf::CFS_DualString(path.c_str());
   db.ReadFontConfig();
   return 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fontwell/gsub.h"
 #include "fontwell/mem_block.h"
 #include "programs/truetype/truetype_font.h"
 #include "support/fuzz_file.h"
