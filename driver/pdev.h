@@ -109,6 +109,7 @@ struct PDEV {
   int freshDocument = 0;
   int inPathEscape = 0;
   int postScriptClipDepth = 0;  // states pushed by PostScript pass-through draw escapes
+  int clipPathSaveDepth = 0;    // states saved by CLIP_TO_PATH on the current page
   int clipActive = 0;
   void* pendingXorBitmap = nullptr;
   uint32_t lastRop4 = 0;
