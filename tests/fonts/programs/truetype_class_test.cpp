@@ -408,16 +408,21 @@ TEST(TrueTypeClassTest, CopiesShareTablesButNotTheirGsub) {
   EXPECT_EQ(width, 684);
 }
 
+// Writes font bytes made by a test into the folder; returns the path.
+std::string WriteFont(const pptest::TempDir& dir, const char* name, const Bytes& font) {
+  std::string path = dir.file(name);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(font.data(), 1, font.size(), f);
+  std::fclose(f);
+  return path;
+}
+
 TEST(TrueTypeClassTest, TruncatedTableFailsWithReadError) {
   pptest::TempDir dir;
   FontSpec spec;
   Bytes font = spec.Build();
   font.resize(font.size() - 40);  // cuts into the last tables
-  std::string path = dir.file("cut.ttf");
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(font.data(), 1, font.size(), f);
-  std::fclose(f);
-  LoadedFace face = LoadFace(path);
+  LoadedFace face = LoadFace(WriteFont(dir, "cut.ttf", font));
   EXPECT_EQ(face.result, 19);
   EXPECT_EQ(face.font->GetErrIndex(), 72);
   EXPECT_EQ(Utf8(face.font->GetErrMsg()), "CFS_Truetype::GetFontInfo");
@@ -514,11 +519,7 @@ TEST(TrueTypeClassTest, TableLengthsBeyondTheFileFailWithReadError) {
       for (int i = 0; i < 4; ++i) font[at + 12 + i] = i == 3 ? 0xF0 : 0xFF;
     }
   }
-  std::string path = dir.file("lying.ttf");
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(font.data(), 1, font.size(), f);
-  std::fclose(f);
-  LoadedFace face = LoadFace(path);
+  LoadedFace face = LoadFace(WriteFont(dir, "lying.ttf", font));
   EXPECT_EQ(face.result, 19);
   EXPECT_EQ(face.font->GetErrIndex(), 72);
 }

@@ -49,6 +49,15 @@ TEST(ExportGuards, NullHandleGives3027FromEveryExport) {
   pl_SetNoPassOpt(nullptr, 1);  // a call without a result does nothing
 }
 
+// A document with one open page of 200 x 200 points at `path`.
+PL_HANDLE OpenPage(const std::string& path) {
+  PL_HANDLE h = nullptr;
+  EXPECT_EQ(pl_Initial(&h, nullptr), 0);
+  EXPECT_EQ(pl_OpenPdf(h, path.c_str(), 0, 200, 200), 0);
+  EXPECT_EQ(pl_CreatePage(h), 0);
+  return h;
+}
+
 struct NumberCase {
   const char* what;
   std::function<int(PL_HANDLE)> call;
@@ -76,11 +85,8 @@ TEST(ExportGuards, NumbersNoReaderAcceptsAreRefusedAndTheFileStaysValid) {
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.what);
     pptest::TempDir dir;
-    PL_HANDLE h = nullptr;
-    ASSERT_EQ(pl_Initial(&h, nullptr), 0);
     const std::string path = dir.file("out.pdf");
-    ASSERT_EQ(pl_OpenPdf(h, path.c_str(), 0, 200, 200), 0);
-    ASSERT_EQ(pl_CreatePage(h), 0);
+    PL_HANDLE h = OpenPage(path);
     pl_GraphicTo(h, 0, 0);
     EXPECT_EQ(c.call(h), c.code);
     pl_ClosePage(h, 0);
@@ -91,11 +97,8 @@ TEST(ExportGuards, NumbersNoReaderAcceptsAreRefusedAndTheFileStaysValid) {
 
 TEST(ExportGuards, WeightsFarOutsideTheirRangeSelectAFont) {
   pptest::TempDir dir;
-  PL_HANDLE h = nullptr;
-  ASSERT_EQ(pl_Initial(&h, nullptr), 0);
   const std::string path = dir.file("out.pdf");
-  ASSERT_EQ(pl_OpenPdf(h, path.c_str(), 0, 200, 200), 0);
-  ASSERT_EQ(pl_CreatePage(h), 0);
+  PL_HANDLE h = OpenPage(path);
   FontRequest r{};
   std::u16string face = u"DejaVu Sans";
   face.copy(r.face, face.size());
