@@ -21,7 +21,7 @@ using SubPtr = GSUBPtr<GSUB::SubTable>;
 class GsubReader {
  public:
   GsubReader(CFS_FontFile& f, uint32_t table, uint32_t length)
-      : f_(f), end_(uint64_t(table) + length), budget_(uint64_t(length) * 16 + 4096) {}
+      : f_(f), end_(uint64_t(table) + length), budget_(uint64_t(length) * 4 + 4096) {}
 
   void Read(uint32_t table, GSUB& gsub) {
     if (uint64_t(table) + 10 > end_) throw FS_ERR_READ;
