@@ -509,19 +509,22 @@ TEST(TrueTypeClassTest, MortPairsReplaceVerticalGlyphs) {
 }
 
 TEST(TrueTypeClassTest, TableLengthsBeyondTheFileFailWithReadError) {
-  pptest::TempDir dir;
-  FontSpec spec;
-  spec.extraTables["mort"] = Bytes(80, 0);
-  Bytes font = spec.Build();
-  // The directory entry of "mort" claims 0xFFFFFFF0 bytes.
-  for (size_t at = 12; at + 16 <= font.size(); at += 16) {
-    if (std::memcmp(&font[at], "mort", 4) == 0) {
-      for (int i = 0; i < 4; ++i) font[at + 12 + i] = i == 3 ? 0xF0 : 0xFF;
+  for (const char* tag : {"mort", "glyf", "loca"}) {
+    SCOPED_TRACE(tag);
+    pptest::TempDir dir;
+    FontSpec spec;
+    spec.extraTables["mort"] = Bytes(80, 0);
+    Bytes font = spec.Build();
+    // The directory entry of the table claims 0xFFFFFFF0 bytes.
+    for (size_t at = 12; at + 16 <= font.size(); at += 16) {
+      if (std::memcmp(&font[at], tag, 4) == 0) {
+        for (int i = 0; i < 4; ++i) font[at + 12 + i] = i == 3 ? 0xF0 : 0xFF;
+      }
     }
+    LoadedFace face = LoadFace(WriteFont(dir, "lying.ttf", font));
+    EXPECT_EQ(face.result, 19);
+    EXPECT_EQ(face.font->GetErrIndex(), 72);
   }
-  LoadedFace face = LoadFace(WriteFont(dir, "lying.ttf", font));
-  EXPECT_EQ(face.result, 19);
-  EXPECT_EQ(face.font->GetErrIndex(), 72);
 }
 
 TEST(TrueTypeClassTest, WidthsBeyondSixteenBitsAreHeldAtTheLargest) {
