@@ -107,6 +107,7 @@ DOCFORGE_API int pl_Annot_SetCommData(PL_HANDLE handle, const AnnotCommonParams*
 }
 
 DOCFORGE_API int pl_Annot_End(PL_HANDLE handle) {
+  if (!handle) return kEmptyPointer;
   Interactive(Context(handle)).annot_page = 0;
   return kOk;
 }

@@ -27,7 +27,8 @@ struct TableDirectory {
 };
 
 // Reads the table directory at faceOffset. 0; 3 when the signature is not 0x00010000,
-// "true" or "OTTO". `isCff` tells whether the signature was "OTTO".
+// "true" or "OTTO". A directory or table that lies past the file's end throws FS_ERR_READ,
+// as a short read does. `isCff` tells whether the signature was "OTTO".
 int ReadTableDirectory(CFS_FontFile& file, uint32_t faceOffset, TableDirectory& dir,
                        bool* isCff = nullptr);
 

@@ -245,7 +245,10 @@ int CFS_Truetype::GetFontInfo(FS_FACEINFO* info) {
     if (int rc = LoadMaxpTable()) return rc;
     if (int rc = LoadHheaTable()) return rc;
     if (int rc = LoadPostTable()) return rc;
-    tables_->gsubOffset = tables_->directory.Offset("GSUB");
+    if (const TableEntry* gsub = tables_->directory.Find("GSUB")) {
+      tables_->gsubOffset = gsub->offset;
+      tables_->gsubLength = gsub->length;
+    }
     if (int rc = LoadMortTable()) return rc;
     if (int rc = LoadCMapTable()) return rc;
     if (int rc = LoadHmtxTable()) return rc;

@@ -35,6 +35,7 @@ struct TrueTypeTables {
   CmapSubtable cmap;
   MortTable mort;
   uint32_t gsubOffset = 0;
+  uint32_t gsubLength = 0;
 };
 
 // An end-user-defined-character font: its names and its cmap (owned by the database).

@@ -102,7 +102,7 @@ void CFS_Truetype::LoadGsub() {
   if (!reader.Open(filePath_.GetNarrow())) return;
   try {
     auto gsub = std::make_unique<GSUB>();
-    ReadGsubTable(reader, tables_->gsubOffset, *gsub);
+    ReadGsubTable(reader, tables_->gsubOffset, tables_->gsubLength, *gsub);
     gsub_ = std::move(gsub);
   } catch (FS_ERROR) {
     return;  // a table that cannot be read leaves the font without GSUB
