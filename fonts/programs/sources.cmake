@@ -30,4 +30,12 @@ target_sources(fontwell_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/truetype/truetype_metrics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/truetype/truetype_outline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/truetype/truetype_subset.cpp)
+# Type 1 programs with their AFM and PFM metrics.
+target_sources(fontwell_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/type1/afm_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1/type1_char_code_map.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1/type1_embedding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1/type1_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1/type1_program.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1/type1_subset.cpp)
 target_link_libraries(fontwell_objects PUBLIC Freetype::Freetype rktlink ICU::uc)

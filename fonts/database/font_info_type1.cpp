@@ -1,0 +1,59 @@
+// CFS_FontInfo: creation of handles on Type 1 faces registered through AFM or PFM
+// metrics. The master object reads the metrics and the program's glyph information
+// once under the process-wide lock; each handle gets a copy with its own code map.
+#include "database/font_database.h"
+#include "database/font_style.h"
+#include "fontwell.h"
+#include "programs/type1/afm_font.h"
+#include "zylbase.h"
+
+namespace zuf {
+
+namespace {
+
+// Loads a Type 1 master of class T for the style: metrics, folder flags, glyph list and
+// program information.
+template <class T>
+int LoadType1Master(CFS_FontStyle* style) {
+  if (style->IsLoaded()) return 0;
+  ZLMutex lock;
+  if (style->IsLoaded()) return 0;
+  auto master = std::make_unique<T>();
+  int rc;
+  try {
+    master->InitTables();
+    master->GetInfo(style->filePath);
+    FS_FACEINFO scratch;
+    scratch.fontType = style->GetRecordType();
+    rc = master->GetFontInfo(&scratch, 0);
+    if (rc == 0) {
+      master->SetFolderFlags(style->skipGlyphNameMapping != 0, style->hasGlyphList != 0);
+      if (style->hasGlyphList && !style->glyphListFile.IsEmpty()) master->LoadGlyphList(style->glyphListFile.GetNarrow());
+      if (master->NeedPfbInfo()) master->LoadPfbInfo(T::kClassName);
+    }
+  } catch (...) {
+    rc = FS_ERR_READ;
+  }
+  if (rc != 0) return rc;
+  style->master = std::move(master);
+  style->masterLoaded.store(true, std::memory_order_release);
+  return 0;
+}
+
+}  // namespace
+
+int CFS_FontInfo::FS_CreateAfm(CFS_FontStyle* style) {
+  if (int rc = LoadType1Master<CFS_Type1Afm>(style)) return rc;
+  std::unique_ptr<CFS_BaseFont> copy = style->master->Clone();
+  auto& afm = static_cast<CFS_Type1Afm&>(*copy);
+  afm.SetRequestedName(CFS_DualString(requestedName_));
+  afm.CreateCharCodeMap();
+  font_ = std::move(copy);
+  fontKind_ = FS_KIND_TYPE1;
+  languageMask_ = static_cast<int32_t>(font_->GetFontLanType());
+  return 0;
+}
+
+int CFS_FontInfo::FS_CreatePfm(CFS_FontStyle*) { return FS_ERR_NOT_OFFERED; }
+
+}  // namespace zuf

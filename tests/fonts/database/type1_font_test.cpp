@@ -1,0 +1,399 @@
+// Type 1 faces through AFM metrics: registration, widths against the AFM, code groups,
+// and the subset programs judged by t1disasm, fontTools and FreeType.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "database/font_database.h"
+#include "font_fixture.h"
+#include "fontwell.h"
+#include "process.h"
+#include "programs/outline/ctype1_parser.h"
+#include "programs/tables/standard_tables.h"
+#include "programs/type1/afm_font.h"
+#include "programs/type1/type1_program.h"
+#include "programs/type1/type1_subset.h"
+#include "temp_dir.h"
+
+namespace {
+
+using fontdb_test::FontFixture;
+
+constexpr const char* kUrw = "/usr/share/fonts/type1/urw-base35/";
+constexpr const char* kX11 = "/usr/share/fonts/X11/Type1/";
+constexpr const char* kGroff = "/usr/share/groff/1.22.4/font/devps/";
+constexpr const char* kNimbusSans[4] = {"NimbusSans-Regular", "NimbusSans-Bold", "NimbusSans-Italic",
+                                        "NimbusSans-BoldItalic"};
+
+std::string Oracle(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/usr/bin/python3", pptest::SourcePath("tests/fonts/database/type1_oracle.py")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pptest::CommandResult r = pptest::RunCommand(argv);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.out;
+}
+
+std::string WriteFile(const std::string& path, const uint8_t* data, std::size_t n) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
+  return path;
+}
+
+uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// The program's bytes belong to the handle.
+struct Block {
+  zuf::FS_CMemBlock block{0, 0, 0, nullptr};
+};
+
+class Type1Faces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : kNimbusSans) {
+      fixture.Link(std::string(kUrw) + name + ".afm");
+      fixture.Link(std::string(kUrw) + name + ".t1");
+    }
+    // The binary segment form beside its metrics under another family name.
+    fixture.Link(std::string(kX11) + "NimbusRoman-Regular.pfb");
+    fixture.Link(std::string(kUrw) + "NimbusRoman-Regular.afm");
+    fixture.Link(std::string(kGroff) + "freeeuro.pfa");
+    fixture.Link(std::string(kGroff) + "freeeuro.afm");
+    // The euro font names its glyphs in its own way; a glyph list gives them characters.
+    std::ofstream(fixture.folder + "/euro.lst") << "# Unicode;glyph\n20AC;Euro.serif\n";
+    fixture.WriteConfig("<windows-registry reference='disable'/><font-folder path='" + fixture.folder +
+                        "'><glyph-list file='euro.lst' afm='freeeuro.afm'/></font-folder>");
+    fixture.Activate();
+  }
+  FontFixture fixture;
+};
+
+TEST_F(Type1Faces, NimbusSansGivesItsFourVariants) {
+  const struct {
+    int weight;
+    bool italic;
+    const char* ps;
+  } cases[] = {{400, false, "NimbusSans-Regular"}, {700, false, "NimbusSans-Bold"},
+               {400, true, "NimbusSans-Italic"}, {700, true, "NimbusSans-BoldItalic"}};
+  for (const auto& c : cases) {
+    zuf::CFS_FontInfo info;
+    ASSERT_EQ(info.FS_CreateFont(u"Nimbus Sans", c.weight, c.italic), 0) << c.ps;
+    EXPECT_EQ(info.FS_GetFontType(), zuf::FS_KIND_TYPE1);
+    char ps[80] = {};
+    info.FS_GetPSName(ps, sizeof ps);
+    EXPECT_STREQ(ps, c.ps);
+    uint16_t bits = 0;
+    EXPECT_EQ(info.FS_QueryEmbedStatus(bits), -3);
+    EXPECT_EQ(info.FS_GetUnitsPerEm(), 1000);
+  }
+}
+
+TEST_F(Type1Faces, WidthsAtMinus1000EqualTheAfmWidthOfEveryNamedGlyph) {
+  std::map<std::string, int> wx;
+  std::istringstream lines(Oracle({"afm-widths", std::string(kUrw) + "NimbusSans-Regular.afm"}));
+  std::string name;
+  int width;
+  while (lines >> name >> width) wx[name] = width;
+  ASSERT_GT(wx.size(), 800u);
+  zuf::CFS_FontInfo info;
+  ASSERT_EQ(info.FS_CreateFont(u"Nimbus Sans", 400, false), 0);
+  int checked = 0;
+  for (uint32_t u = 0x20; u < 0xFFFF; ++u) {
+    const char* glyph = zuf::DatabaseGlyphName(static_cast<uint16_t>(u));
+    if (!glyph || !wx.count(glyph)) continue;
+    char16_t c = static_cast<char16_t>(u);
+    uint16_t w = 0;
+    ASSERT_EQ(info.FS_GetCharWidth(&c, 1, true, nullptr, -1000, &w, false), 0) << glyph;
+    EXPECT_EQ(w, wx[glyph]) << glyph;
+    ++checked;
+  }
+  EXPECT_GT(checked, 500);
+  // A positive size scales by the box height in floating point, not to zero.
+  char16_t a = u'A';
+  uint16_t w = 0;
+  ASSERT_EQ(info.FS_GetCharWidth(&a, 1, true, nullptr, 12, &w, false), 0);
+  EXPECT_GT(w, 0);
+}
+
+TEST_F(Type1Faces, CodesOfStandardGlyphsKeepTheirCodesAndOthersOpenGroups) {
+  zuf::CFS_FontInfo info;
+  ASSERT_EQ(info.FS_CreateFont(u"Nimbus Sans", 400, false), 0);
+  // A and Lslash of the Standard Encoding, then characters beyond it.
+  std::u16string text = u"A\u0141\u0107\u010D";
+  std::vector<uint8_t> codes(text.size()), groups(text.size());
+  ASSERT_EQ(info.FS_GetType1CharacterCode(text.data(), static_cast<int>(text.size()), true, nullptr, codes.data(),
+                                          groups.data()),
+            0);
+  EXPECT_EQ(codes[0], 65);
+  EXPECT_EQ(groups[0], 0);
+  EXPECT_EQ(codes[1], 0xE8);
+  EXPECT_EQ(codes[2], 1);
+  EXPECT_EQ(codes[3], 2);
+  // The same character again keeps its code.
+  uint8_t again = 0, group = 9;
+  ASSERT_EQ(info.FS_GetType1CharacterCode(&text[2], 1, true, nullptr, &again, &group), 0);
+  EXPECT_EQ(again, 1);
+  EXPECT_EQ(group, 0);
+  zuf::CFS_Type1CharCodeMap* map = nullptr;
+  ASSERT_EQ(info.FS_GetType1CharacterCodeAssignMap(&map), 0);
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(map->FS_SetGroupNumber(0));
+  zuf::MAPINFO* group0 = nullptr;
+  map->FS_GetCharMap(&group0);
+  std::map<int, std::string> named;
+  for (int i = 0; i < group0->count; ++i) named[group0->codes[i]] = group0->names[i];
+  EXPECT_EQ(named[65], "A");
+  EXPECT_EQ(named[0xE8], "Lslash");
+  EXPECT_EQ(named[1], "cacute");
+  EXPECT_EQ(named[2], "ccaron");
+  // Missing characters: without stop -1 and the first one's index; with stop 4.
+  std::u16string missing = u"A\u4E00\u4E01";
+  uint16_t first = 99;
+  EXPECT_EQ(info.FS_GetType1CharacterCode(missing.data(), 3, false, &first, codes.data(), groups.data()), -1);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(info.FS_GetType1CharacterCode(missing.data(), 3, true, &first, codes.data(), groups.data()), 4);
+  EXPECT_EQ(info.FS_GetErrIndex(), 36);
+}
+
+// The subset of "Hello" from one program form, checked as a .pfb by three readers.
+void CheckHelloSubset(const std::u16string& family, const std::string& source) {
+  zuf::CFS_FontInfo info;
+  ASSERT_EQ(info.FS_CreateFont(family.c_str(), 400, false), 0);
+  std::u16string text = u"Hello";
+  uint8_t codes[5], groups[5];
+  ASSERT_EQ(info.FS_GetType1CharacterCode(text.data(), 5, true, nullptr, codes, groups), 0);
+  Block out;
+  int l1 = 0, l2 = 0, l3 = 0;
+  ASSERT_EQ(info.FS_GetType1EmbInfo(0, codes, 5, &out.block, &l1, &l2, &l3), 0) << info.FS_GetErrIndex();
+  const uint8_t* p = out.block.data;
+  uint32_t n = out.block.length;
+  ASSERT_GT(n, 24u);
+  EXPECT_EQ(p[0], 0x80);
+  EXPECT_EQ(p[1], 0x01);
+  EXPECT_EQ(p[n - 2], 0x80);
+  EXPECT_EQ(p[n - 1], 0x03);
+  EXPECT_EQ(Le32(p + 2), static_cast<uint32_t>(l1));
+  ASSERT_LT(6u + l1 + 6, n);
+  EXPECT_EQ(p[6 + l1], 0x80);
+  EXPECT_EQ(p[7 + l1], 0x02);
+  EXPECT_EQ(Le32(p + 8 + l1), static_cast<uint32_t>(l2));
+  EXPECT_EQ(p[12 + l1 + l2], 0x80);
+  EXPECT_EQ(p[13 + l1 + l2], 0x01);
+  EXPECT_EQ(Le32(p + 14 + l1 + l2), static_cast<uint32_t>(l3));
+  EXPECT_EQ(uint32_t(18 + l1 + l2 + l3 + 2), n);
+
+  pptest::TempDir dir;
+  std::string subset = WriteFile(dir.file("subset.pfb"), p, n);
+  pptest::CommandResult disasm = pptest::RunCommand({"t1disasm", subset});
+  ASSERT_EQ(disasm.exit_code, 0) << disasm.err;
+  EXPECT_NE(disasm.out.find("/CharStrings 5 dict dup begin"), std::string::npos);
+  EXPECT_EQ(Oracle({"glyphs", subset}), ".notdef\nH\ne\nl\no\n");
+
+  // FreeType draws the kept glyphs of the subset exactly as those of the source.
+  zuf::CType1Parser original(source.c_str(), nullptr), kept(subset.c_str(), nullptr);
+  ASSERT_TRUE(original.HasFace());
+  ASSERT_TRUE(kept.HasFace());
+  for (const char* name : {"H", "e", "l", "o"}) {
+    uint32_t g1 = original.GetNameIndex(name), g2 = kept.GetNameIndex(name);
+    ASSERT_NE(g2, 0u) << name;
+    ASSERT_EQ(original.LoadGlyph(g1, false), 0);
+    zuf::FS_TYPE1_GLYF_INFO a{}, b{};
+    ASSERT_EQ(original.FillGlyfInfo(a), 0);
+    ASSERT_EQ(kept.LoadGlyph(g2, false), 0);
+    ASSERT_EQ(kept.FillGlyfInfo(b), 0);
+    ASSERT_EQ(a.contourCount, b.contourCount) << name;
+    for (int c = 0; c < a.contourCount; ++c) {
+      ASSERT_EQ(a.contours[c].count, b.contours[c].count) << name;
+      EXPECT_EQ(std::memcmp(a.contours[c].segments, b.contours[c].segments,
+                            sizeof(zuf::FS_OUTLINE_SEGMENT) * static_cast<std::size_t>(a.contours[c].count)),
+                0)
+          << name;
+    }
+    zuf::FreeType1GlyfInfo(&a);
+    zuf::FreeType1GlyfInfo(&b);
+  }
+}
+
+TEST_F(Type1Faces, HelloSubsetOfTheRawProgramReadsInThreeReaders) {
+  CheckHelloSubset(u"Nimbus Sans", std::string(kUrw) + "NimbusSans-Regular.t1");
+}
+
+TEST_F(Type1Faces, HelloSubsetOfTheSegmentProgramReadsInThreeReaders) {
+  CheckHelloSubset(u"Nimbus Roman", std::string(kX11) + "NimbusRoman-Regular.pfb");
+}
+
+TEST_F(Type1Faces, FontSpecificPfaProgramGivesItsEuroInASubset) {
+  zuf::CFS_FontInfo info;
+  ASSERT_EQ(info.FS_CreateFont(u"FreeEuro", 400, false), 0);
+  int16_t kind = 0, scheme = 0;
+  info.FS_Type1EncodingScheme(&kind, &scheme);
+  EXPECT_EQ(scheme, 8);
+  char16_t euro = 0x20AC;
+  uint8_t code = 0, group = 0;
+  ASSERT_EQ(info.FS_GetType1CharacterCode(&euro, 1, true, nullptr, &code, &group), 0);
+  EXPECT_EQ(code, 4);  // the AFM's own code of Euro.serif
+  EXPECT_EQ(group, 0);
+  Block out;
+  int l1 = 0, l2 = 0, l3 = 0;
+  ASSERT_EQ(info.FS_GetType1EmbInfo(group, &code, 1, &out.block, &l1, &l2, &l3), 0) << info.FS_GetErrIndex();
+  pptest::TempDir dir;
+  std::string subset = WriteFile(dir.file("euro.pfb"), out.block.data, out.block.length);
+  EXPECT_EQ(Oracle({"glyphs", subset}), ".notdef\nEuro.serif\n");
+  // Every clear-text line of the converted form ends in a single carriage return.
+  std::string clear(reinterpret_cast<const char*>(out.block.data) + 6, static_cast<std::size_t>(l1));
+  EXPECT_EQ(clear.find('\n'), std::string::npos);
+  EXPECT_EQ(clear.back(), '\r');
+}
+
+TEST(Type1CharCodeMap, GroupsOpenOneAfterAnotherAndRefuseUnknownOnes) {
+  zuf::CFS_Type1CharCodeMap map;
+  EXPECT_EQ(map.FS_GroupCount(), 1);
+  EXPECT_TRUE(map.FS_SetGroupNumber(0));
+  zuf::MAPINFO* g = nullptr;
+  map.FS_GetCharMap(&g);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->count, 0);
+  EXPECT_FALSE(map.FS_SetGroupNumber(1));
+  EXPECT_EQ(map.FS_GetErrIndex(), 63);
+  EXPECT_EQ(map.FS_GetErrCode(), 0);
+  EXPECT_EQ(std::u16string(map.FS_GetErrMsg()), u"CFS_Type1CharCodeMap::FS_SetGroupNumber");
+  for (int i = 0; i < 256; ++i) {
+    std::string name = "g" + std::to_string(i);
+    ASSERT_TRUE(zuf::CFS_BaseFont::AddCharCode(&map, static_cast<uint8_t>(i / 255),
+                                               static_cast<uint8_t>(i % 255 + 1), name.c_str()));
+  }
+  EXPECT_EQ(map.FS_GroupCount(), 2);
+  ASSERT_TRUE(map.FS_SetGroupNumber(1));
+  map.FS_GetCharMap(&g);
+  ASSERT_EQ(g->count, 1);
+  EXPECT_EQ(g->codes[0], 1);
+  EXPECT_STREQ(g->names[0], "g255");
+  // A full group refuses more codes; a group beyond the next cannot be opened.
+  EXPECT_FALSE(zuf::CFS_BaseFont::AddCharCode(&map, 0, 7, "x"));
+  EXPECT_FALSE(zuf::CFS_BaseFont::AddCharCode(&map, 5, 7, "x"));
+}
+
+TEST(Type1Subset, EexecRoundTripReproducesTheEncryptedBytes) {
+  std::vector<uint8_t> file;
+  ASSERT_EQ(zuf::ReadProgramFile(zuf::CFS_DualString((std::string(kX11) + "NimbusSans-Regular.pfb").c_str()), file,
+                                 1 << 24),
+            0);
+  zuf::Type1Program program;
+  ASSERT_EQ(zuf::SplitProgram(file, program), 0);
+  std::vector<uint8_t> plain = program.private_;
+  zuf::DecryptType1(plain.data(), plain.size(), zuf::kEexecKey);
+  std::vector<uint8_t> again;
+  zuf::EncryptType1(plain.data(), plain.size(), zuf::kEexecKey, again);
+  EXPECT_EQ(again, program.private_);
+}
+
+// Builds a decrypted private part whose CharStrings hold the given (name, charstring).
+std::vector<uint8_t> PrivatePart(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& glyphs,
+                                 const std::string& rd = "RD", const std::string& nd = "ND") {
+  std::string text = "XXXX dup /Private 8 dict dup begin /lenIV 4 def\n2 index /CharStrings " +
+                     std::to_string(glyphs.size()) + " dict dup begin\n";
+  std::vector<uint8_t> out(text.begin(), text.end());
+  for (const auto& [name, plain] : glyphs) {
+    std::vector<uint8_t> enc;
+    std::vector<uint8_t> withIv = {0, 0, 0, 0};
+    withIv.insert(withIv.end(), plain.begin(), plain.end());
+    zuf::EncryptType1(withIv.data(), withIv.size(), zuf::kCharStringKey, enc);
+    std::string head = "/" + name + " " + std::to_string(enc.size()) + " " + rd + " ";
+    out.insert(out.end(), head.begin(), head.end());
+    out.insert(out.end(), enc.begin(), enc.end());
+    std::string tail = " " + nd + "\n";
+    out.insert(out.end(), tail.begin(), tail.end());
+  }
+  std::string end = "end\nend\nmark currentfile closefile\n";
+  out.insert(out.end(), end.begin(), end.end());
+  return out;
+}
+
+TEST(Type1Subset, SeacComponentsAreKeptWhereverTheyStand) {
+  // 0 0 0 65 194 seac: base A (65), accent acute (194).
+  std::vector<uint8_t> seac = {139, 139, 139, 65 + 139, 247, 194 - 108, 12, 6};
+  std::vector<uint8_t> plainGlyph = {139, 139, 13, 14};  // 0 0 hsbw endchar
+  for (const auto& [rd, nd] : std::vector<std::pair<std::string, std::string>>{{"RD", "ND"}, {"-|", "|-"}, {"RD", "noaccess def"}}) {
+    auto part = PrivatePart({{".notdef", plainGlyph}, {"Aacute", seac}, {"B", plainGlyph}, {"A", plainGlyph},
+                             {"acute", plainGlyph}}, rd, nd);
+    std::vector<uint8_t> out;
+    int kept = 0;
+    ASSERT_EQ(zuf::SubsetCharStrings(part, {"Aacute"}, out, &kept), 0) << rd;
+    EXPECT_EQ(kept, 4);
+    zuf::CharStringsDict dict;
+    ASSERT_EQ(zuf::ParseCharStrings(out, dict), 0);
+    std::vector<std::string> names;
+    for (const auto& e : dict.entries) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{".notdef", "Aacute", "A", "acute"})) << rd;
+  }
+}
+
+TEST(Type1Subset, MalformedProgramsGiveCode19) {
+  std::vector<uint8_t> good = PrivatePart({{".notdef", {139, 139, 13, 14}}});
+  std::vector<uint8_t> out;
+  const struct {
+    const char* what;
+    std::string from, to;
+  } cases[] = {
+      {"no CharStrings", "/CharStrings", "/CharThings"},
+      {"count not a number", "/CharStrings 1 dict", "/CharStrings x dict"},
+      {"no dict begin", "1 dict dup begin", "1 dict dup begun"},
+      {"length beyond the data", "/.notdef 8 RD", "/.notdef 99999 RD"},
+      {"no end token", " ND\n", " XX\n"},
+  };
+  for (const auto& c : cases) {
+    std::string text(good.begin(), good.end());
+    std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    text.replace(at, c.from.size(), c.to);
+    std::vector<uint8_t> bad(text.begin(), text.end());
+    EXPECT_EQ(zuf::SubsetCharStrings(bad, {}, out, nullptr), 19) << c.what;
+  }
+  // Segment headers that lie about their lengths.
+  std::vector<uint8_t> pfb = {0x80, 0x01, 0xFF, 0xFF, 0xFF, 0x7F, '%', '!'};
+  zuf::Type1Program program;
+  EXPECT_EQ(zuf::SplitProgram(pfb, program), 19);
+  pfb = {0x80, 0x01, 0x02, 0, 0, 0, '%', '!', 0x80, 0x02, 0x10, 0, 0, 0, 1, 2};
+  EXPECT_EQ(zuf::SplitProgram(pfb, program), 19);
+  pfb = {0x80, 0x05};
+  EXPECT_EQ(zuf::SplitProgram(pfb, program), 19);
+  std::vector<uint8_t> pfa = {'%', '!', '\n', 'c', 'u', 'r', 'r'};
+  EXPECT_EQ(zuf::SplitProgram(pfa, program), 19);
+}
+
+TEST(Type1Subset, BinaryPartSplitOverSegmentsReadsAsOne) {
+  std::vector<uint8_t> pfb = {0x80, 0x01, 2, 0, 0, 0, '%', '!', 0x80, 0x02, 2, 0, 0, 0, 1, 2,
+                              0x80, 0x02, 1, 0, 0, 0, 3,   0x80, 0x01, 1, 0, 0, 0, 'x', 0x80, 0x03};
+  zuf::Type1Program program;
+  ASSERT_EQ(zuf::SplitProgram(pfb, program), 0);
+  EXPECT_EQ(program.private_, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(program.trailer, "x");
+}
+
+TEST(AfmReader, HeaderAndCharacterMetricsAsWritten) {
+  std::string afm =
+      "StartFontMetrics 4.1\nFontName Test-Demi\nFamilyName Test\nWeight Demibold\nItalicAngle -12.5\n"
+      "EncodingScheme FontSpecific\nFontBBox -10 -200 900 800\nStartCharMetrics 3\n"
+      "C 32 ; WX 250 ; N space ; B 0 0 0 0 ;\nC -1 ; WX 333 ; N dotlessi ; B 0 0 0 0 ;\n"
+      "CH <41> ; WX 667 ; N A ;\nEndCharMetrics\nEndFontMetrics\n";
+  zuf::AfmTables t;
+  ASSERT_EQ(zuf::ParseAfmText(reinterpret_cast<const uint8_t*>(afm.data()), afm.size(), false, t), 0);
+  EXPECT_EQ(t.metrics.weight, 700);
+  EXPECT_EQ(t.metrics.italic, 1);
+  EXPECT_EQ(t.metrics.ury - t.metrics.lly, 1000);
+  ASSERT_EQ(t.entries.size(), 3u);
+  EXPECT_TRUE(t.byName.count("dotlessi"));
+  EXPECT_EQ(t.byCode.count(0xFF), 0u);
+  EXPECT_EQ(t.entries[t.byCode.at(0x41)].width, 667);
+  zuf::AfmTables header;
+  ASSERT_EQ(zuf::ParseAfmText(reinterpret_cast<const uint8_t*>(afm.data()), afm.size(), true, header), 0);
+  EXPECT_TRUE(header.entries.empty());
+  std::string cut = afm.substr(0, afm.find("EndCharMetrics"));
+  EXPECT_EQ(zuf::ParseAfmText(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), false, t), 19);
+  std::string noStart = afm.substr(0, afm.find("StartCharMetrics"));
+  EXPECT_EQ(zuf::ParseAfmText(reinterpret_cast<const uint8_t*>(noStart.data()), noStart.size(), true, t), 19);
+}
+
+}  // namespace
