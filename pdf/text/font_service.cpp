@@ -55,6 +55,36 @@ ErrorCode ReportFontError(DocumentContext& ctx, ErrorCode code, std::u16string_v
   return code;
 }
 
+ErrorCode ReportCharMapError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
+                             zuf::CFS_Type1CharCodeMap& map) {
+  const char16_t* fs_message = map.FS_GetErrMsg();
+  FormatErrorMessage(ctx, kFormatLibrary,
+                     {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgFontName), font_name,
+                      ErrorMessage(kMsgFunctionName), fs_message ? fs_message : u"",
+                      ErrorMessage(kMsgErrorLocation), map.FS_GetErrIndex()});
+  SetErrorCode(ctx, code);
+  return code;
+}
+
+ErrorCode QueryType1GroupNames(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                               uint8_t group, std::map<uint8_t, std::string>* names) {
+  names->clear();
+  zuf::CFS_Type1CharCodeMap* map = nullptr;
+  if (info.FS_GetType1CharacterCodeAssignMap(&map) != 0) return ReportFontError(ctx, kFontType1CodeMap, name, info);
+  if (!map) return kOk;
+  if (!map->FS_SetGroupNumber(group)) return ReportCharMapError(ctx, kFontGroupNumber, name, *map);
+  zuf::MAPINFO* entries = nullptr;
+  map->FS_GetCharMap(&entries);
+  if (!entries) return kOk;
+  for (int32_t i = 0; i < entries->count && i < 255; ++i) {
+    // Names are kept in 80-byte fields.
+    std::string glyph = entries->names[i] ? entries->names[i] : "";
+    if (glyph.size() > 79) glyph.resize(79);
+    names->emplace(entries->codes[i], std::move(glyph));
+  }
+  return kOk;
+}
+
 ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
                             zuf::CFS_FontInfo** out) {
   TextDocument& doc = Text(ctx);
