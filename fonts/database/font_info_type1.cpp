@@ -5,6 +5,7 @@
 #include "database/font_style.h"
 #include "fontwell.h"
 #include "programs/type1/afm_font.h"
+#include "programs/type1/pfm_font.h"
 #include "zylbase.h"
 
 namespace zuf {
@@ -54,6 +55,17 @@ int CFS_FontInfo::FS_CreateAfm(CFS_FontStyle* style) {
   return 0;
 }
 
-int CFS_FontInfo::FS_CreatePfm(CFS_FontStyle*) { return FS_ERR_NOT_OFFERED; }
+int CFS_FontInfo::FS_CreatePfm(CFS_FontStyle* style) {
+  if (int rc = LoadType1Master<CFS_Type1Pfm>(style)) return rc;
+  std::unique_ptr<CFS_BaseFont> copy = style->master->Clone();
+  auto& pfm = static_cast<CFS_Type1Pfm&>(*copy);
+  pfm.SetRequestedName(CFS_DualString(requestedName_));
+  pfm.CreateCharCodeMap();
+  font_ = std::move(copy);
+  fontKind_ = FS_KIND_TYPE1;
+  languageMask_ = static_cast<int32_t>(font_->GetFontLanType());
+  attributeFlag_ = font_->GetFontAttrs();
+  return 0;
+}
 
 }  // namespace zuf

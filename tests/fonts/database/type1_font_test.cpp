@@ -15,6 +15,7 @@
 #include "programs/outline/ctype1_parser.h"
 #include "programs/tables/standard_tables.h"
 #include "programs/type1/afm_font.h"
+#include "programs/type1/pfm_font.h"
 #include "programs/type1/type1_program.h"
 #include "programs/type1/type1_subset.h"
 #include "temp_dir.h"
@@ -394,6 +395,138 @@ TEST(AfmReader, HeaderAndCharacterMetricsAsWritten) {
   EXPECT_EQ(zuf::ParseAfmText(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), false, t), 19);
   std::string noStart = afm.substr(0, afm.find("StartCharMetrics"));
   EXPECT_EQ(zuf::ParseAfmText(reinterpret_cast<const uint8_t*>(noStart.data()), noStart.size(), true, t), 19);
+}
+
+// A PFM at the documented layout: header, extension, extended metrics, the three names
+// from offset 199 and the extent table for the codes 32..255 behind them.
+std::vector<uint8_t> BuildPfm(uint8_t charSet, const std::string& face, const std::string& ps, uint16_t width,
+                              std::map<uint8_t, uint16_t> widths) {
+  std::vector<uint8_t> d(199, 0);
+  auto put16 = [&](std::size_t at, uint16_t v) {
+    d[at] = static_cast<uint8_t>(v);
+    d[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  auto put32 = [&](std::size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) d[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put16(0, 0x100);
+  put16(66, 0x81);
+  put16(74, 800);   // ascent
+  put16(83, 700);   // weight
+  d[85] = charSet;
+  d[90] = 0x21;
+  put16(91, 500);
+  put16(93, 1000);
+  d[95] = 32;
+  d[96] = 255;
+  d[98] = 0;  // the break character: code 32
+  put16(117, 30);
+  put32(119, 147);
+  std::string names = std::string("PostScript") + '\0' + face + '\0' + ps + '\0';
+  put32(101, 199);
+  put32(105, static_cast<uint32_t>(199 + 11));
+  put32(139, static_cast<uint32_t>(199 + 11 + face.size() + 1));
+  put32(123, static_cast<uint32_t>(199 + names.size()));
+  d.insert(d.end(), names.begin(), names.end());
+  for (int code = 32; code <= 255; ++code) {
+    uint16_t w = widths.count(static_cast<uint8_t>(code)) ? widths[static_cast<uint8_t>(code)] : width;
+    d.push_back(static_cast<uint8_t>(w));
+    d.push_back(static_cast<uint8_t>(w >> 8));
+  }
+  put32(2, static_cast<uint32_t>(d.size()));
+  return d;
+}
+
+class Type1PfmFaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // FontForge writes a PFM beside the program it generates.
+    pptest::CommandResult ff = pptest::RunCommand(
+        {"fontforge", "-quiet", "-lang=ff", "-c", "Open($1); SetFontNames(\"PfmSans-Regular\", \"Pfm Sans\", \"Pfm Sans\"); Generate($2, \"\", 0x02)",
+         std::string(kUrw) + "NimbusSans-Regular.t1", fixture.folder + "/PfmSans.pfb"});
+    ASSERT_TRUE(pptest::FileExists(fixture.folder + "/PfmSans.pfm")) << ff.err;
+    // A PFM of the documented layout without a program, for the Central European set.
+    std::vector<uint8_t> pfm = BuildPfm(238, "Built Face", "BuiltFace-Bold", 600, {{0x41, 667}, {0xA3, 556}});
+    WriteFile(fixture.folder + "/BUILT.PFM", pfm.data(), pfm.size());
+    fixture.WriteConfig("<windows-registry reference='disable'/><font-folder path='" + fixture.folder + "'/>");
+    fixture.Activate();
+  }
+  FontFixture fixture;
+};
+
+TEST_F(Type1PfmFaces, FontForgePfmMeasuresAndEmbedsThroughItsProgram) {
+  zuf::CFS_FontInfo info;
+  ASSERT_EQ(info.FS_CreateFont(u"Pfm Sans", 400, false), 0);
+  EXPECT_EQ(info.FS_GetFontType(), zuf::FS_KIND_TYPE1);
+  char16_t a = u'A';
+  uint16_t w = 0;
+  ASSERT_EQ(info.FS_GetCharWidth(&a, 1, true, nullptr, -1000, &w, false), 0);
+  EXPECT_EQ(w, 667);
+  char16_t han = 0x4E00;
+  uint16_t first = 9;
+  EXPECT_EQ(info.FS_GetCharWidth(&han, 1, false, &first, -1000, &w, false), -1);
+  EXPECT_EQ(first, 0);
+  std::u16string text = u"Hello\u0107";
+  uint8_t codes[6], groups[6];
+  ASSERT_EQ(info.FS_GetType1CharacterCode(text.data(), 6, true, nullptr, codes, groups), 0);
+  EXPECT_EQ(codes[0], 'H');
+  EXPECT_EQ(codes[5], 1);  // the first code beyond the standard glyphs
+  Block out;
+  int l1 = 0, l2 = 0, l3 = 0;
+  ASSERT_EQ(info.FS_GetType1EmbInfo(0, codes, 6, &out.block, &l1, &l2, &l3), 0) << info.FS_GetErrIndex();
+  pptest::TempDir dir;
+  std::string subset = WriteFile(dir.file("pfm.pfb"), out.block.data, out.block.length);
+  EXPECT_EQ(Oracle({"glyphs", subset}), ".notdef\nH\ncacute\ne\nl\no\n");
+}
+
+TEST_F(Type1PfmFaces, BuiltPfmWithoutProgramUsesItsCodePage) {
+  zuf::CFS_FontInfo info;
+  ASSERT_EQ(info.FS_CreateFont(u"Built Face", 700, false), 0);
+  char ps[80] = {};
+  info.FS_GetPSName(ps, sizeof ps);
+  EXPECT_STREQ(ps, "BuiltFace-Bold");
+  uint16_t bits = 0;
+  EXPECT_EQ(info.FS_QueryEmbedStatus(bits), 5);
+  // U+0141 is 0xA3 in windows-1250.
+  std::u16string text = u"A\u0141";
+  uint16_t widths[2] = {};
+  ASSERT_EQ(info.FS_GetCharWidth(text.data(), 2, true, nullptr, -1000, widths, false), 0);
+  EXPECT_EQ(widths[0], 667);
+  EXPECT_EQ(widths[1], 556);
+  uint8_t codes[2], groups[2];
+  ASSERT_EQ(info.FS_GetType1CharacterCode(text.data(), 2, true, nullptr, codes, groups), 0);
+  EXPECT_EQ(codes[1], 0xA3);
+  // A character the code page lacks takes the break character's width.
+  char16_t han = 0x4E00;
+  uint16_t first = 9, w = 0;
+  EXPECT_EQ(info.FS_GetCharWidth(&han, 1, false, &first, -1000, &w, false), -1);
+  EXPECT_EQ(w, 600);
+  EXPECT_EQ(info.FS_GetCharWidth(&han, 1, true, &first, -1000, &w, false), 4);
+  EXPECT_EQ(info.FS_GetErrIndex(), 28);
+}
+
+TEST(PfmReader, OffsetsBeyondTheFileGiveCode19) {
+  std::vector<uint8_t> good = BuildPfm(0, "Face", "Face-Regular", 500, {});
+  zuf::PfmMetrics m;
+  ASSERT_EQ(zuf::ParsePfm(good.data(), good.size(), false, m), 0);
+  EXPECT_EQ(m.faceName, "Face");
+  EXPECT_EQ(m.postScriptName, "Face-Regular");
+  EXPECT_EQ(m.widths.size(), 224u);
+  const struct {
+    const char* what;
+    std::size_t at;
+    uint32_t value;
+  } cases[] = {{"face name", 105, 0xFFFFFF}, {"extent table", 123, 0xFFFFFFF0}, {"driver info", 139, 100000},
+               {"extent near the end", 123, 0}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bad = good;
+    uint32_t value = c.at == 123 && c.value == 0 ? static_cast<uint32_t>(bad.size() - 10) : c.value;
+    for (int i = 0; i < 4; ++i) bad[c.at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    EXPECT_EQ(zuf::ParsePfm(bad.data(), bad.size(), false, m), 19) << c.what;
+  }
+  EXPECT_EQ(zuf::ParsePfm(good.data(), 100, true, m), 19);
+  EXPECT_STREQ(zuf::CharsetToCodePage(2), "windows-1252");
+  EXPECT_EQ(zuf::CharsetToCodePage(128), nullptr);
 }
 
 }  // namespace
