@@ -62,6 +62,17 @@ class Type1Faces : public ::testing::Test {
     fixture.Link(std::string(kUrw) + "NimbusRoman-Regular.afm");
     fixture.Link(std::string(kGroff) + "freeeuro.pfa");
     fixture.Link(std::string(kGroff) + "freeeuro.afm");
+    // A face whose program is cut short, and metrics without character metrics.
+    std::string afm = pptest::ReadFileBytes(std::string(kUrw) + "NimbusSans-Regular.afm");
+    std::string broken = afm;
+    broken.replace(broken.find("FamilyName Nimbus Sans"), 22, "FamilyName Broken Sans");
+    std::ofstream(fixture.folder + "/Broken.afm") << broken;
+    std::string program = pptest::ReadFileBytes(std::string(kX11) + "NimbusSans-Regular.pfb");
+    std::ofstream(fixture.folder + "/Broken.pfb", std::ios::binary) << program.substr(0, 30000);
+    std::string headless = afm.substr(0, afm.find("StartCharMetrics"));
+    headless.replace(headless.find("FamilyName Nimbus Sans"), 22, "FamilyName Headless X");
+    std::ofstream(fixture.folder + "/Headless.afm") << headless;
+    std::ofstream(fixture.folder + "/Headless.pfb", std::ios::binary) << program;
     // The euro font names its glyphs in its own way; a glyph list gives them characters.
     std::ofstream(fixture.folder + "/euro.lst") << "# Unicode;glyph\n20AC;Euro.serif\n";
     fixture.WriteConfig("<windows-registry reference='disable'/><font-folder path='" + fixture.folder +
@@ -246,6 +257,58 @@ TEST_F(Type1Faces, FontSpecificPfaProgramGivesItsEuroInASubset) {
   std::string clear(reinterpret_cast<const char*>(out.block.data) + 6, static_cast<std::size_t>(l1));
   EXPECT_EQ(clear.find('\n'), std::string::npos);
   EXPECT_EQ(clear.back(), '\r');
+}
+
+TEST_F(Type1Faces, MalformedFilesGiveCodesNotCrashes) {
+  zuf::CFS_FontInfo headless;
+  EXPECT_EQ(headless.FS_CreateFont(u"Headless X", 400, false), 8);
+  zuf::CFS_FontInfo info;
+  ASSERT_EQ(info.FS_CreateFont(u"Broken Sans", 400, false), 0);
+  uint8_t code = 0, group = 0;
+  char16_t h = u'H';
+  ASSERT_EQ(info.FS_GetType1CharacterCode(&h, 1, true, nullptr, &code, &group), 0);
+  Block out;
+  int l1 = 0, l2 = 0, l3 = 0;
+  EXPECT_EQ(info.FS_GetType1EmbInfo(0, &code, 1, &out.block, &l1, &l2, &l3), 19);
+  EXPECT_EQ(info.FS_GetErrIndex(), 70);
+  EXPECT_EQ(std::u16string(info.FS_GetErrMsg()), u"CFS_Type1::GetType1EmbInfo");
+}
+
+TEST_F(Type1Faces, OutlinesAndMetricsComeFromTheProgramAndTheAfm) {
+  zuf::CFS_FontInfo info;
+  ASSERT_EQ(info.FS_CreateFont(u"Nimbus Sans", 400, true), 0);
+  zuf::FS_OUTLINETEXTMETRIC m{};
+  ASSERT_EQ(info.FS_GetOutlineTextMetrics(&m, -1000), 0);
+  EXPECT_EQ(m.italicAngle, -12);
+  EXPECT_EQ(m.italic, 1);
+  EXPECT_GT(m.ascent, 0);
+  zuf::PfbBoundaryBox box{};
+  zuf::PfbGlyphMetrics metrics{};
+  zuf::FS_TYPE1_GLYF_INFO outline{};
+  ASSERT_EQ(info.FS_GetCharFontInfo(u'O', box, metrics, outline, false), 0);
+  EXPECT_EQ(outline.contourCount, 2);
+  EXPECT_EQ(metrics.horiAdvance, 778);
+  EXPECT_LT(box.yMin, 0);
+}
+
+TEST(Type1Parser, NamesAndEncodingOfARealProgram) {
+  zuf::CType1Parser parser((std::string(kX11) + "NimbusSans-Regular.pfb").c_str(), nullptr);
+  ASSERT_TRUE(parser.HasFace());
+  EXPECT_EQ(parser.GetEncodingCount(), 149);  // the glyphs the Standard Encoding names
+  std::vector<zuf::GlyphNameRecord> encoding(256);
+  ASSERT_EQ(parser.GetEncoding(encoding.data(), 256), 0);
+  EXPECT_EQ(encoding[0].code, 32);
+  EXPECT_STREQ(encoding[0].name, "space");
+  uint32_t a = parser.GetNameIndex("A");
+  ASSERT_NE(a, 0u);
+  EXPECT_EQ(parser.GetGlyphOfCode(65), a);
+  char name[64];
+  ASSERT_EQ(parser.GetGlyphName(a, name), 0);
+  EXPECT_STREQ(name, "A");
+  std::vector<zuf::GlyphNameRecord> names(static_cast<std::size_t>(parser.GetFaceGlyphCount()));
+  ASSERT_EQ(parser.GetGlyphNames(names.data(), static_cast<int>(names.size())), 0);
+  EXPECT_STREQ(names[0].name, ".notdef");
+  EXPECT_EQ(parser.GetFaceGlyphCount(), 855);
 }
 
 TEST(Type1CharCodeMap, GroupsOpenOneAfterAnotherAndRefuseUnknownOnes) {
