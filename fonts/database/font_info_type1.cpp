@@ -41,27 +41,29 @@ int LoadType1Master(CFS_FontStyle* style) {
   return 0;
 }
 
+// The handle's copy of the master, with its requested name and its own code map.
+template <class T>
+int CopyType1Master(CFS_FontStyle* style, const char16_t* requested, std::unique_ptr<CFS_BaseFont>& out) {
+  if (int rc = LoadType1Master<T>(style)) return rc;
+  std::unique_ptr<CFS_BaseFont> copy = style->master->Clone();
+  auto& font = static_cast<T&>(*copy);
+  font.SetRequestedName(CFS_DualString(requested));
+  font.CreateCharCodeMap();
+  out = std::move(copy);
+  return 0;
+}
+
 }  // namespace
 
 int CFS_FontInfo::FS_CreateAfm(CFS_FontStyle* style) {
-  if (int rc = LoadType1Master<CFS_Type1Afm>(style)) return rc;
-  std::unique_ptr<CFS_BaseFont> copy = style->master->Clone();
-  auto& afm = static_cast<CFS_Type1Afm&>(*copy);
-  afm.SetRequestedName(CFS_DualString(requestedName_));
-  afm.CreateCharCodeMap();
-  font_ = std::move(copy);
+  if (int rc = CopyType1Master<CFS_Type1Afm>(style, requestedName_, font_)) return rc;
   fontKind_ = FS_KIND_TYPE1;
   languageMask_ = static_cast<int32_t>(font_->GetFontLanType());
   return 0;
 }
 
 int CFS_FontInfo::FS_CreatePfm(CFS_FontStyle* style) {
-  if (int rc = LoadType1Master<CFS_Type1Pfm>(style)) return rc;
-  std::unique_ptr<CFS_BaseFont> copy = style->master->Clone();
-  auto& pfm = static_cast<CFS_Type1Pfm&>(*copy);
-  pfm.SetRequestedName(CFS_DualString(requestedName_));
-  pfm.CreateCharCodeMap();
-  font_ = std::move(copy);
+  if (int rc = CopyType1Master<CFS_Type1Pfm>(style, requestedName_, font_)) return rc;
   fontKind_ = FS_KIND_TYPE1;
   languageMask_ = static_cast<int32_t>(font_->GetFontLanType());
   attributeFlag_ = font_->GetFontAttrs();

@@ -44,26 +44,29 @@ bool FontKeyLess(FontKeyView a, FontKeyView b) {
   return a.italic < b.italic;
 }
 
-ErrorCode ReportFontError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
-                          zuf::CFS_FontInfo& info) {
-  const char16_t* fs_message = info.FS_GetErrMsg();
+namespace {
+
+// The message of `code` with the font service's own message and index.
+ErrorCode ReportLibraryError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
+                             const char16_t* fs_message, int index) {
   FormatErrorMessage(ctx, kFormatLibrary,
                      {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgFontName), font_name,
                       ErrorMessage(kMsgFunctionName), fs_message ? fs_message : u"",
-                      ErrorMessage(kMsgErrorLocation), info.FS_GetErrIndex()});
+                      ErrorMessage(kMsgErrorLocation), index});
   SetErrorCode(ctx, code);
   return code;
 }
 
+}  // namespace
+
+ErrorCode ReportFontError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
+                          zuf::CFS_FontInfo& info) {
+  return ReportLibraryError(ctx, code, font_name, info.FS_GetErrMsg(), info.FS_GetErrIndex());
+}
+
 ErrorCode ReportCharMapError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
                              zuf::CFS_Type1CharCodeMap& map) {
-  const char16_t* fs_message = map.FS_GetErrMsg();
-  FormatErrorMessage(ctx, kFormatLibrary,
-                     {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgFontName), font_name,
-                      ErrorMessage(kMsgFunctionName), fs_message ? fs_message : u"",
-                      ErrorMessage(kMsgErrorLocation), map.FS_GetErrIndex()});
-  SetErrorCode(ctx, code);
-  return code;
+  return ReportLibraryError(ctx, code, font_name, map.FS_GetErrMsg(), map.FS_GetErrIndex());
 }
 
 ErrorCode QueryType1GroupNames(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,

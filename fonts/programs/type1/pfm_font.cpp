@@ -98,10 +98,6 @@ CFS_Type1Pfm::CFS_Type1Pfm(const CFS_Type1Pfm& other)
       scanPosition_(other.scanPosition_),
       counter_(other.counter_) {
   std::memcpy(box_, other.box_, sizeof box_);
-  if (other.charCodeMap_) {
-    charCodeMap_ = std::make_shared<CFS_Type1CharCodeMap>();
-    *charCodeMap_ = *other.charCodeMap_;
-  }
 }
 
 std::unique_ptr<CFS_BaseFont> CFS_Type1Pfm::Clone() const {
@@ -255,19 +251,6 @@ int CFS_Type1Pfm::GetCharWidthMP(const char16_t* text, int count, bool stopAtMis
   return result;
 }
 
-int CFS_Type1Pfm::GetTextWidth(const char16_t* text, int count, bool stopAtMissing, uint16_t* firstMissing,
-                               int16_t size, float* width, bool vertical) {
-  if (count < 0) return 0;
-  std::vector<uint16_t> widths(static_cast<std::size_t>(count));
-  int rc = GetCharWidthMP(text, count, stopAtMissing, firstMissing, size, widths.data(), vertical);
-  if (rc != FS_ERR_MISSING_GLYPH && width) {
-    float sum = 0;
-    for (uint16_t w : widths) sum += w;
-    *width = sum;
-  }
-  return rc;
-}
-
 bool CFS_Type1Pfm::IsFixedWidthFont() {
   if (UsesProgram() && !mapByCode_) {
     for (const auto& [name, glyph] : programByName_)
@@ -313,22 +296,13 @@ int CFS_Type1Pfm::GetType1CharacterCode(const char16_t* text, int count, bool st
   }
   for (int i = 0; i < count; ++i) {
     char16_t c = text[i];
-    if (mapByCode_) {
-      if (c < 0x1A || c > 0xFF) {
-        if (stopAtMissing) return SetError("CFS_Type1Pfm::PfbSkipGetChCode", 34, FS_ERR_MISSING_GLYPH);
-        missing(i);
-        continue;
-      }
-      codes[i] = static_cast<uint8_t>(c);
-      if (groups) groups[i] = 0;
+    int preset = PresetCode(c, &codes[i], groups ? &groups[i] : nullptr);
+    if (preset < 0) {
+      if (stopAtMissing) return SetError("CFS_Type1Pfm::PfbSkipGetChCode", 34, FS_ERR_MISSING_GLYPH);
+      missing(i);
       continue;
     }
-    auto cached = codeAssignments_.find(c);
-    if (cached != codeAssignments_.end()) {
-      codes[i] = cached->second.first;
-      if (groups) groups[i] = cached->second.second;
-      continue;
-    }
+    if (preset > 0) continue;
     const char* name = GlyphNameOf(c);
     auto glyph = name ? programByName_.find(name) : programByName_.end();
     if (glyph == programByName_.end()) {
@@ -398,20 +372,7 @@ int CFS_Type1Pfm::GetOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size) {
   out->italic = m.italic ? 1 : 0;
   out->italicAngle = italicAngle_;
   out->internalLeading = r(m.internalLeading);
-  double k = 1;
-  if (size < 0) {
-    double L = out->internalLeading;
-    if (s != L) k = L / (s - L) + 1;
-    out->ascent = static_cast<int32_t>(out->ascent * k);
-    out->descent = static_cast<int32_t>(out->descent * k);
-    out->avgCharWidth = static_cast<int32_t>(out->avgCharWidth * k);
-    out->maxCharWidth = static_cast<int32_t>(out->maxCharWidth * k);
-    out->internalLeading = static_cast<int32_t>(out->internalLeading * k);
-  }
-  out->bboxXMin = r(box_[0] * k);
-  out->bboxXMax = r(box_[1] * k);
-  out->bboxYMax = r(box_[2] * k);
-  out->bboxYMin = r(box_[3] * k);
+  FinishOutlineMetrics(out, size, box_, H != 0 ? s / H : 0);
   return 0;
 }
 

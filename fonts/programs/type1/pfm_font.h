@@ -45,8 +45,6 @@ class CFS_Type1Pfm : public CFS_Type1 {
   int GetOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size) override;
   int GetCharWidthMP(const char16_t* text, int count, bool stopAtMissing, uint16_t* firstMissing,
                      int16_t size, uint16_t* widths, bool vertical) override;
-  int GetTextWidth(const char16_t* text, int count, bool stopAtMissing, uint16_t* firstMissing,
-                   int16_t size, float* width, bool vertical) override;
   bool IsFixedWidthFont() override;
   int GetType1CharacterCode(const char16_t* text, int count, bool stopAtMissing,
                             uint16_t* firstMissing, uint8_t* codes, uint8_t* groups) override;

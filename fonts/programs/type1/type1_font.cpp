@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fontwell/type1_char_code_map.h"
 #include "programs/outline/ctype1_parser.h"
 #include "programs/type1/type1_program.h"
 #include "winfonts.h"
@@ -91,7 +92,43 @@ CFS_Type1::CFS_Type1(const CFS_Type1& other)
       programByCode_(other.programByCode_),
       programByUnicode_(other.programByUnicode_),
       programByName_(other.programByName_),
-      glyphList_(other.glyphList_) {}
+      glyphList_(other.glyphList_) {
+  // The copy's code map starts as the original's and then goes its own way.
+  if (other.charCodeMap_) {
+    charCodeMap_ = std::make_shared<CFS_Type1CharCodeMap>();
+    *charCodeMap_ = *other.charCodeMap_;
+  }
+}
+
+int CFS_Type1::GetTextWidth(const char16_t* text, int count, bool stopAtMissing, uint16_t* firstMissing,
+                            int16_t size, float* width, bool vertical) {
+  if (count < 0) return 0;
+  std::vector<uint16_t> widths(static_cast<std::size_t>(count));
+  int rc = GetCharWidthMP(text, count, stopAtMissing, firstMissing, size, widths.data(), vertical);
+  if (rc != FS_ERR_MISSING_GLYPH && width) {
+    float sum = 0;
+    for (uint16_t w : widths) sum += w;
+    *width = sum;
+  }
+  return rc;
+}
+
+void CFS_Type1::FinishOutlineMetrics(FS_OUTLINETEXTMETRIC* out, int size, const int box[4], double scale) {
+  double k = 1;
+  if (size < 0) {
+    double L = out->internalLeading, s = -double(size);
+    if (s != L) k = L / (s - L) + 1;
+    out->ascent = static_cast<int32_t>(out->ascent * k);
+    out->descent = static_cast<int32_t>(out->descent * k);
+    out->avgCharWidth = static_cast<int32_t>(out->avgCharWidth * k);
+    out->maxCharWidth = static_cast<int32_t>(out->maxCharWidth * k);
+    out->internalLeading = static_cast<int32_t>(out->internalLeading * k);
+  }
+  out->bboxXMin = RoundAway(box[0] * k * scale);
+  out->bboxXMax = RoundAway(box[1] * k * scale);
+  out->bboxYMax = RoundAway(box[2] * k * scale);
+  out->bboxYMin = RoundAway(box[3] * k * scale);
+}
 
 int CFS_Type1::GetPfbFileName() {
   int dot = metricsPath_.ReverseFind(u'.');
@@ -235,6 +272,21 @@ const char* CFS_Type1::GlyphNameOf(char16_t c) const {
     if (it != glyphList_.end()) return it->second.c_str();
   }
   return DatabaseGlyphName(c);
+}
+
+int CFS_Type1::PresetCode(char16_t c, uint8_t* code, uint8_t* group) const {
+  std::pair<uint8_t, uint8_t> found;
+  if (mapByCode_) {
+    if (c < 0x1A || c > 0xFF) return -1;
+    found = {static_cast<uint8_t>(c), 0};
+  } else {
+    auto cached = codeAssignments_.find(c);
+    if (cached == codeAssignments_.end()) return 0;
+    found = cached->second;
+  }
+  *code = found.first;
+  if (group) *group = found.second;
+  return 1;
 }
 
 const ProgramGlyph* CFS_Type1::ProgramGlyphByCode(int code) const {

@@ -49,6 +49,9 @@ class CFS_Type1 : public CFS_BaseFont {
   int GetType1EmbInfo(uint8_t group, const uint8_t* codes, int count, FS_CMemBlock* out,
                       int* length1, int* length2, int* length3) override;
   int QueryEmbedStatus(uint16_t& embeddingBits) override;
+  // The sum of GetCharWidthMP's widths.
+  int GetTextWidth(const char16_t* text, int count, bool stopAtMissing, uint16_t* firstMissing,
+                   int16_t size, float* width, bool vertical) override;
   int GetFontAttrs() override { return customEncoding_; }
   virtual int GetInfo(const CFS_DualString& path) { (void)path; return 0; }
   virtual int GetFontInfo(FS_FACEINFO* info, int headerOnly) { (void)info; (void)headerOnly; return 0; }
@@ -84,6 +87,14 @@ class CFS_Type1 : public CFS_BaseFont {
   const char* GlyphNameOf(char16_t c) const;
   // The embedding's glyph name of a code of group 0 in map-by-code mode.
   const ProgramGlyph* ProgramGlyphByCode(int code) const;
+  // The code of a character that needs no glyph lookup: in map-by-code mode its low
+  // byte (0x1A..0xFF), else its earlier assignment. 1 answered (the group written when
+  // `group` is not null); 0 not; -1 outside the map-by-code range.
+  int PresetCode(char16_t c, uint8_t* code, uint8_t* group) const;
+  // The last step of the outline metrics: for a negative size (an em of -size units)
+  // the values grow by the internal leading's share; the box {left, right, top, bottom}
+  // in font units is scaled by `scale` (the size over the box height).
+  static void FinishOutlineMetrics(FS_OUTLINETEXTMETRIC* out, int size, const int box[4], double scale);
   bool EnsureParser();
 
   CFS_DualString metricsPath_, pfbPath_, pfaPath_;
