@@ -71,7 +71,7 @@ void DecryptType1(uint8_t* data, std::size_t n, uint16_t key) {
   for (std::size_t i = 0; i < n; ++i) {
     uint8_t c = data[i];
     data[i] = static_cast<uint8_t>(c ^ (r >> 8));
-    r = static_cast<uint16_t>((c + r) * kC1 + kC2);
+    r = static_cast<uint16_t>((uint32_t(c) + r) * kC1 + kC2);
   }
 }
 
@@ -81,7 +81,7 @@ void EncryptType1(const uint8_t* data, std::size_t n, uint16_t key, std::vector<
   for (std::size_t i = 0; i < n; ++i) {
     uint8_t c = static_cast<uint8_t>(data[i] ^ (r >> 8));
     out.push_back(c);
-    r = static_cast<uint16_t>((c + r) * kC1 + kC2);
+    r = static_cast<uint16_t>((uint32_t(c) + r) * kC1 + kC2);
   }
 }
 
