@@ -169,6 +169,21 @@ TEST_F(Type1Faces, CodesOfStandardGlyphsKeepTheirCodesAndOthersOpenGroups) {
   EXPECT_EQ(info.FS_GetErrIndex(), 36);
 }
 
+TEST_F(Type1Faces, NewCodesSkipTheCodesTheAfmEncodes) {
+  zuf::CFS_FontInfo info;
+  ASSERT_EQ(info.FS_CreateFont(u"Nimbus Sans", 700, false), 0);
+  // Amacron..gbreve: none is in the Standard Encoding; the AFM encodes 32..126 first.
+  std::u16string text;
+  for (char16_t c = 0x100; c < 0x120; ++c) text += c;
+  std::vector<uint8_t> codes(text.size()), groups(text.size());
+  ASSERT_EQ(info.FS_GetType1CharacterCode(text.data(), static_cast<int>(text.size()), true, nullptr, codes.data(),
+                                          groups.data()),
+            0);
+  for (int i = 0; i < 31; ++i) EXPECT_EQ(codes[static_cast<std::size_t>(i)], i + 1);
+  EXPECT_EQ(codes[31], 127);
+  for (uint8_t g : groups) EXPECT_EQ(g, 0);
+}
+
 // The subset of "Hello" from one program form, checked as a .pfb by three readers.
 void CheckHelloSubset(const std::u16string& family, const std::string& source) {
   zuf::CFS_FontInfo info;
