@@ -8,6 +8,7 @@
 
 #include "fontwell/type1_char_code_map.h"
 #include "programs/outline/ctype1_parser.h"
+#include "programs/truetype/truetype_font.h"
 #include "programs/type1/type1_program.h"
 #include "winfonts.h"
 
@@ -92,7 +93,8 @@ CFS_Type1::CFS_Type1(const CFS_Type1& other)
       programByCode_(other.programByCode_),
       programByUnicode_(other.programByUnicode_),
       programByName_(other.programByName_),
-      glyphList_(other.glyphList_) {
+      glyphList_(other.glyphList_),
+      eudc_(other.eudc_ ? std::make_unique<EudcFont>(*other.eudc_) : nullptr) {
   // The copy's code map starts as the original's and then goes its own way.
   if (other.charCodeMap_) {
     charCodeMap_ = std::make_shared<CFS_Type1CharCodeMap>();
@@ -223,10 +225,9 @@ bool CFS_Type1::LookupBase14Metrics(const CFS_DualString& name, int& ascent, int
   return false;
 }
 
-int CFS_Type1::GetEudcCharFontInfo(char16_t, CFS_DualString& family, int&, bool&) {
-  // Type 1 faces have no end-user-defined characters of their own.
-  family = CFS_DualString(std::u16string_view());
-  return 0;
+int CFS_Type1::GetEudcCharFontInfo(char16_t c, CFS_DualString& family, int& weight, bool& italic) {
+  if (!eudc_) eudc_ = std::make_unique<EudcFont>();
+  return LookupEudcFont(*eudc_, requestedName_, c, family, weight, italic);
 }
 
 bool CFS_Type1::EnsureParser() {

@@ -15,6 +15,7 @@
 namespace zuf {
 
 class CType1Parser;
+struct EudcFont;
 
 // One row of the metrics that the 14 standard font names always report.
 struct Base14Metrics {
@@ -113,6 +114,7 @@ class CFS_Type1 : public CFS_BaseFont {
   std::map<uint16_t, std::string> glyphList_;
   std::unique_ptr<CType1Parser> parser_;
   bool parserTried_ = false;
+  std::unique_ptr<EudcFont> eudc_;  // the family's EUDC font, looked up on first use
 };
 
 }  // namespace zuf

@@ -304,6 +304,12 @@ TEST_F(Type1Faces, OutlinesAndMetricsComeFromTheProgramAndTheAfm) {
   EXPECT_EQ(outline.contourCount, 2);
   EXPECT_EQ(metrics.horiAdvance, 778);
   EXPECT_LT(box.yMin, 0);
+  // An ordinary character is served by the face itself, not by an EUDC font.
+  char16_t eudcName[80] = {u'x'};
+  int weight = 0;
+  bool italic = false;
+  EXPECT_EQ(info.FS_GetEudcFontName(u'A', eudcName, weight, italic), 0);
+  EXPECT_EQ(eudcName[0], 0);
 }
 
 TEST(Type1Parser, NamesAndEncodingOfARealProgram) {
