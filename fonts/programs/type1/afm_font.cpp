@@ -180,8 +180,7 @@ CFS_Type1Afm::CFS_Type1Afm(const CFS_Type1Afm& other)
       tables_(other.tables_),
       scanPosition_(other.scanPosition_),
       counter_(other.counter_),
-      recordedInGroup0_(other.recordedInGroup0_) {
-}
+      recordedInGroup0_(other.recordedInGroup0_) {}
 
 std::unique_ptr<CFS_BaseFont> CFS_Type1Afm::Clone() const {
   return std::unique_ptr<CFS_BaseFont>(new CFS_Type1Afm(*this));
