@@ -17,6 +17,7 @@
 #include "fontwell/fs_error.h"
 #include "fontwell/gsub.h"
 #include "fontwell/mem_block.h"
+#include "fontwell/type1_char_code_map.h"
 
 namespace zuf {
 

@@ -111,6 +111,8 @@ class CFS_FontDatabase : public EudcSource {
   void RegisterTrueTypeFile(const CFS_DualString& folder, const CFS_DualString& fileName, bool collection);
   void RegisterSfntFace(CFS_Truetype& font, FS_FACEINFO& face);
   void RegisterOpenTypeFile(const CFS_DualString& folder, const CFS_DualString& fileName);
+  // A Type 1 face through its AFM (pfm false) or PFM metrics file.
+  void RegisterType1File(const CFS_DualString& folder, const CFS_DualString& fileName, bool pfm);
   bool InEudcMode() const;
   void MakeUniqueEudcName(FS_FACEINFO& face);
   void AddEudcFontFile(const CFS_DualString& path);

@@ -143,8 +143,7 @@ int CFS_FontDatabase::RegisterFontFile(const CFS_DualString& folder, const CFS_D
       RegisterOpenTypeFile(folder, fileName);
       break;
     default:
-      // Type 1 faces through their AFM or PFM metrics are registered once their
-      // classes exist.
+      if (classified.subtype == 2 || classified.subtype == 3) RegisterType1File(folder, fileName, classified.subtype == 3);
       break;
   }
   return 0;

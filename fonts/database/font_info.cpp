@@ -157,11 +157,10 @@ int CFS_FontInfo::FS_CreateTrueType(CFS_FontStyle* style) {
   return 0;
 }
 
-// The OpenType CFF, resource-fork and Type 1 classes are not part of the library yet;
-// their faces are never registered, so these routines are not reached.
+// The OpenType CFF and resource-fork classes are not part of the library yet; their
+// faces are never registered, so these routines are not reached. Type 1 faces are
+// created in font_info_type1.cpp.
 int CFS_FontInfo::FS_CreatePS(CFS_FontStyle*) { return FS_ERR_NOT_OFFERED; }
 int CFS_FontInfo::FS_CreateDFont(CFS_FontStyle*) { return FS_ERR_NOT_OFFERED; }
-int CFS_FontInfo::FS_CreateAfm(CFS_FontStyle*) { return FS_ERR_NOT_OFFERED; }
-int CFS_FontInfo::FS_CreatePfm(CFS_FontStyle*) { return FS_ERR_NOT_OFFERED; }
 
 }  // namespace zuf

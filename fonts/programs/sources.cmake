@@ -31,4 +31,13 @@ target_sources(fontwell_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/truetype/truetype_outline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/truetype/truetype_subset.cpp
   ${CMAKE_CURRENT_LIST_DIR}/truetype/subset_tables.cpp)
+# Type 1 programs with their AFM and PFM metrics.
+target_sources(fontwell_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/type1/afm_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1/pfm_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1/type1_char_code_map.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1/type1_embedding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1/type1_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1/type1_program.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1/type1_subset.cpp)
 target_link_libraries(fontwell_objects PUBLIC Freetype::Freetype rktlink ICU::uc)

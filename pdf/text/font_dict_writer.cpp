@@ -462,6 +462,11 @@ ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position) {
   if (ErrorCode rc = NameEntry(ctx, "Subtype", r.subtype)) return rc;
   if (ErrorCode rc = NameEntry(ctx, "BaseFont", WithoutAt(r.base_font))) return rc;
   if (r.subtype == "Type1") {
+    zuf::CFS_FontInfo* info = nullptr;
+    if (ErrorCode rc = GetCachedFontInfo(ctx, r.font_key.name, r.font_key.weight, r.font_key.italic, &info)) return rc;
+    if (ErrorCode rc = QueryType1GroupNames(ctx, *info, r.font_key.name, r.type1_group, &r.type1_glyph_names)) return rc;
+  }
+  if (r.subtype == "Type1") {
     std::vector<GlyphCode> assigned;
     for (const auto& [code, name] : r.type1_glyph_names) assigned.push_back({code, name});
     SetDifferences(r.encoding, assigned);

@@ -44,15 +44,48 @@ bool FontKeyLess(FontKeyView a, FontKeyView b) {
   return a.italic < b.italic;
 }
 
-ErrorCode ReportFontError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
-                          zuf::CFS_FontInfo& info) {
-  const char16_t* fs_message = info.FS_GetErrMsg();
+namespace {
+
+// The message of `code` with the font service's own message and index.
+ErrorCode ReportLibraryError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
+                             const char16_t* fs_message, int index) {
   FormatErrorMessage(ctx, kFormatLibrary,
                      {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgFontName), font_name,
                       ErrorMessage(kMsgFunctionName), fs_message ? fs_message : u"",
-                      ErrorMessage(kMsgErrorLocation), info.FS_GetErrIndex()});
+                      ErrorMessage(kMsgErrorLocation), index});
   SetErrorCode(ctx, code);
   return code;
+}
+
+}  // namespace
+
+ErrorCode ReportFontError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
+                          zuf::CFS_FontInfo& info) {
+  return ReportLibraryError(ctx, code, font_name, info.FS_GetErrMsg(), info.FS_GetErrIndex());
+}
+
+ErrorCode ReportCharMapError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
+                             zuf::CFS_Type1CharCodeMap& map) {
+  return ReportLibraryError(ctx, code, font_name, map.FS_GetErrMsg(), map.FS_GetErrIndex());
+}
+
+ErrorCode QueryType1GroupNames(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                               uint8_t group, std::map<uint8_t, std::string>* names) {
+  names->clear();
+  zuf::CFS_Type1CharCodeMap* map = nullptr;
+  if (info.FS_GetType1CharacterCodeAssignMap(&map) != 0) return ReportFontError(ctx, kFontType1CodeMap, name, info);
+  if (!map) return kOk;
+  if (!map->FS_SetGroupNumber(group)) return ReportCharMapError(ctx, kFontGroupNumber, name, *map);
+  zuf::MAPINFO* entries = nullptr;
+  map->FS_GetCharMap(&entries);
+  if (!entries) return kOk;
+  for (int32_t i = 0; i < entries->count && i < 255; ++i) {
+    // Names are kept in 80-byte fields.
+    std::string glyph = entries->names[i] ? entries->names[i] : "";
+    if (glyph.size() > 79) glyph.resize(79);
+    names->emplace(entries->codes[i], std::move(glyph));
+  }
+  return kOk;
 }
 
 ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,

@@ -44,7 +44,8 @@ ErrorCode MeasureChar(DocumentContext& ctx, int32_t ri, char16_t c, bool vertica
     return rc;
   }
   *width = w;
-  if (IsGlyphFormKind(r->font_kind)) return kOk;
+  // A Type 1 subset keeps its one-byte codes, so its widths are written per code.
+  if (IsGlyphFormKind(r->font_kind) && r->subtype != "Type1") return kOk;
   UsedCode entry{c, 0, w};
   if (r->subtype == "Type0") {
     if (w == r->default_width) return kOk;

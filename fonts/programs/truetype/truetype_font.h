@@ -60,6 +60,11 @@ class EudcSource {
 };
 // Sets the process-wide source (null: ranges U+E000..U+F8FF and no EUDC fonts).
 void SetEudcSource(EudcSource* source);
+// The EUDC font that serves `c` for a face of `requestedFamily`: the family's own (looked
+// up once into `own`), else the system's. 0 with its family (empty when `c` is not
+// end-user-defined); 1 when neither serves it.
+int LookupEudcFont(EudcFont& own, const CFS_DualString& requestedFamily, char16_t c, CFS_DualString& family,
+                   int& weight, bool& italic);
 
 class CFS_Truetype : public CFS_BaseFont {
  public:
