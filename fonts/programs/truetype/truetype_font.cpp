@@ -249,7 +249,9 @@ int CFS_Truetype::GetFontInfo(FS_FACEINFO* info) {
     if (int rc = LoadMortTable()) return rc;
     if (int rc = LoadCMapTable()) return rc;
     if (int rc = LoadHmtxTable()) return rc;
-    if (info->fontType == FS_RECORD_OPENTYPE_CFF) LoadTopDict();
+    if (info->fontType == FS_RECORD_OPENTYPE_CFF) {
+      if (int rc = LoadTopDict()) return rc;
+    }
     FillStyle(info);
     return 0;
   } catch (FS_ERROR code) {
