@@ -79,6 +79,11 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, char16_t unit, int32_t mo
     *two_byte = false;
     bytes->push_back(static_cast<char>(c8));
     r->code_to_unicode.emplace(code, unit);
+    // The code's /Widths entry comes from the face's advance.
+    uint16_t width = 0;
+    if (!missing) {
+      if (ErrorCode rc = MeasureChar(ctx, ri, unit, false, &width)) return rc;
+    }
   } else if (mode == kTextGlyphs || IsGlyphKind(r->font_kind)) {
     uint16_t glyph = unit;
     if (mode != kTextGlyphs) {

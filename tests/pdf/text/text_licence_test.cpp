@@ -13,6 +13,7 @@ namespace docforge::test {
 namespace {
 
 constexpr const char* kSource = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+constexpr const char* kCffSource = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 
 // One fixture face per licence value, named "Licence" and the value in hex.
 constexpr uint16_t kLicences[] = {0x0000, 0x0100, 0x0200, 0x0108};
@@ -30,6 +31,18 @@ class LicenceFaces : public testing::Environment {
                           "  if r.nameID in (1,3,4,6,16): r.string=sys.argv[4]\n"
                           "f.save(sys.argv[2])",
                           kSource, dir_.file(std::string(name) + ".ttf"), std::to_string(fs), name});
+    }
+    // Name-keyed CFF faces under the same licences.
+    for (uint16_t fs : {0x0000, 0x0100}) {
+      char name[20];
+      std::snprintf(name, sizeof name, "LicenceCff%04X", fs);
+      pptest::RunCommand({"/usr/bin/python3", "-c",
+                          "import sys\nfrom fontTools.ttLib import TTFont\n"
+                          "f=TTFont(sys.argv[1])\nf['OS/2'].fsType=int(sys.argv[3])\n"
+                          "for r in f['name'].names:\n"
+                          "  if r.nameID in (1,3,4,6,16): r.string=sys.argv[4]\n"
+                          "f.save(sys.argv[2])",
+                          kCffSource, dir_.file(std::string(name) + ".otf"), std::to_string(fs), name});
     }
     setenv("FONTWELL_FONTS_FOLDER", dir_.path().c_str(), 1);
   }
@@ -78,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LicenceCase{u"Licence0000", "+Licence0000 yes yes", false},
                     LicenceCase{u"Licence0100", "Licence0100 yes no", true},
                     LicenceCase{u"Licence0108", "Licence0108 yes no", true},
-                    LicenceCase{u"Licence0200", "Licence0200 no  no", false}));
+                    LicenceCase{u"Licence0200", "Licence0200 no  no", false},
+                    LicenceCase{u"LicenceCff0000", "+LicenceCff0000 yes yes", false},
+                    LicenceCase{u"LicenceCff0100", "LicenceCff0100 yes no", false}));
 
 TEST(Licence, StrictEmbeddingRefusesABitmapOnlyFaceButNotOneThatMayNotBeSubset) {
   for (const char16_t* face : {u"Licence0200", u"Licence0100"}) {
