@@ -5,6 +5,7 @@
 #include "database/master_loading.h"
 #include "fontwell.h"
 #include "programs/cff/ps_outline_font.h"
+#include "programs/dfont/dfont_font.h"
 
 namespace zuf {
 
@@ -36,6 +37,30 @@ int CFS_FontInfo::FS_CreatePS(CFS_FontStyle* style) {
   return 0;
 }
 
-int CFS_FontInfo::FS_CreateDFont(CFS_FontStyle*) { return FS_ERR_NOT_OFFERED; }
+int CFS_FontInfo::FS_CreateDFont(CFS_FontStyle* style) {
+  int rc = EnsureStyleMaster(style, [style](const std::string& path, std::unique_ptr<CFS_BaseFont>& out) {
+    auto master = std::make_unique<CFS_DFont>();
+    master->AllocTables();
+    master->OpenFontFile(path.c_str());
+    int result = master->ReadResourceMap();
+    if (result == 0) {
+      master->SetFaceOffset(static_cast<uint32_t>(style->faceLocator));
+      FS_FACEINFO scratch;
+      scratch.fontType = FS_RECORD_RESOURCE_FORK;
+      result = master->GetFontInfo(&scratch);
+    }
+    master->CloseFontFile();
+    out = std::move(master);
+    return result;
+  });
+  if (rc != 0) return rc;
+  std::unique_ptr<CFS_BaseFont> copy = style->master->Clone();
+  static_cast<CFS_Truetype&>(*copy).SetRequestedName(CFS_DualString(requestedName_));
+  font_ = std::move(copy);
+  fontKind_ = FS_KIND_TRUETYPE;
+  languageMask_ = static_cast<int32_t>(font_->GetFontLanType());
+  attributeFlag_ = font_->GetFontAttrs();
+  return 0;
+}
 
 }  // namespace zuf

@@ -111,6 +111,7 @@ class CFS_FontDatabase : public EudcSource {
   void RegisterTrueTypeFile(const CFS_DualString& folder, const CFS_DualString& fileName, bool collection);
   void RegisterSfntFace(CFS_Truetype& font, FS_FACEINFO& face);
   void RegisterOpenTypeFile(const CFS_DualString& folder, const CFS_DualString& fileName);
+  void RegisterDFontFile(const CFS_DualString& folder, const CFS_DualString& fileName);
   bool InEudcMode() const;
   void MakeUniqueEudcName(FS_FACEINFO& face);
   void AddEudcFontFile(const CFS_DualString& path);

@@ -10,6 +10,7 @@
 #include "database/text_helpers.h"
 #include "programs/font_file.h"
 #include "programs/cff/ps_outline_font.h"
+#include "programs/dfont/dfont_font.h"
 #include "programs/font_utils.h"
 #include "programs/truetype/truetype_font.h"
 #include "winfonts.h"
@@ -151,8 +152,8 @@ int CFS_FontDatabase::RegisterFontFile(const CFS_DualString& folder, const CFS_D
   }
   switch (classified.type) {
     case FS_RECORD_TRUETYPE:
-      // Resource-fork fonts (subtype 4) are registered once their class exists.
-      if (classified.subtype != 4) RegisterTrueTypeFile(folder, fileName, classified.subtype == 1);
+      if (classified.subtype == 4) RegisterDFontFile(folder, fileName);
+      else RegisterTrueTypeFile(folder, fileName, classified.subtype == 1);
       break;
     case FS_RECORD_OPENTYPE_CFF:
       RegisterOpenTypeFile(folder, fileName);
@@ -355,6 +356,43 @@ void CFS_FontDatabase::RegisterOpenTypeFile(const CFS_DualString& folder, const 
     return;
   }
   RegisterFace(face);
+}
+
+void CFS_FontDatabase::RegisterDFontFile(const CFS_DualString& folder, const CFS_DualString& fileName) {
+  CFS_DualString path = folder + fileName;
+  std::string native = winfonts::NativePath(path.GetNarrow());
+  CFS_DFont font;
+  font.OpenFontFile(native.c_str());
+  // A file without a readable resource map is skipped.
+  if (font.ReadResourceMap() != 0) return;
+  for (int i = 0; i < font.GetSfntCount(); ++i) {
+    FS_FACEINFO face;
+    face.fontType = FS_RECORD_RESOURCE_FORK;
+    face.filePath = path;
+    face.faceLocator = static_cast<int>(font.GetSfntOffset(i));
+    int rc;
+    try {
+      font.AllocTables();
+      font.SetFaceOffset(font.GetSfntOffset(i));
+      rc = font.GetInfo(&face);
+    } catch (...) {
+      rc = FS_ERR_READ;
+    }
+    if (rc != 0) break;
+    face.symbol = font.IsSymbol() ? 1 : 0;
+    if (face.familyName.IsEmpty()) face.familyName = face.localFamilyName;
+    if (face.familyName.IsEmpty()) break;
+    if (aliasPass) {
+      RegisterAliasFace(fileName, face, i + 1);
+      continue;
+    }
+    try {
+      RegisterSfntFace(font, face);
+    } catch (...) {
+      break;
+    }
+  }
+  font.CloseFontFile();
 }
 
 // ---- the system's font lists and the EUDC settings ----

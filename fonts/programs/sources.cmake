@@ -18,6 +18,9 @@ target_sources(fontwell_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/cff/cff_program.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cff/cff_subset.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cff/ps_outline_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dfont/dfont_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dfont/mac_names.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dfont/resource_map.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dual_string.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_utils.cpp

@@ -18,6 +18,14 @@ constexpr uint32_t kCjkCodePages = 0x003E0000;
 constexpr uint32_t kThaiRangeBit = 1u << 24;
 constexpr uint32_t kThaiLanguageBit = 1u << 22;
 
+int WeightOf(uint16_t weightClass) {
+  if (weightClass >= 1 && weightClass <= 9) return weightClass * 100;
+  if (weightClass < 100) return 100;
+  return weightClass;
+}
+
+}  // namespace
+
 // Code-page bits implied by the languages of the name table.
 void DeriveCodePages(Os2Table& os2, uint32_t languageMask) {
   if (os2.version != 0 && !(os2.ulCodePageRange[0] == 0 && os2.ulCodePageRange[1] != 0)) return;
@@ -28,14 +36,6 @@ void DeriveCodePages(Os2Table& os2, uint32_t languageMask) {
   if (languageMask & (1u << 14)) cp |= 0x00280000;  // Korean
   cp |= 1u;
 }
-
-int WeightOf(uint16_t weightClass) {
-  if (weightClass >= 1 && weightClass <= 9) return weightClass * 100;
-  if (weightClass < 100) return 100;
-  return weightClass;
-}
-
-}  // namespace
 
 CFS_Truetype::CFS_Truetype() : tables_(std::make_shared<TrueTypeTables>()) {
   file_.SetByteMode(true);

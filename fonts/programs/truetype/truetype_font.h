@@ -60,6 +60,10 @@ class EudcSource {
 // Sets the process-wide source (null: ranges U+E000..U+F8FF and no EUDC fonts).
 void SetEudcSource(EudcSource* source);
 
+// Code-page bits implied by the languages of the name table (a version-0 OS/2 table, or
+// one whose first code-page word is empty).
+void DeriveCodePages(Os2Table& os2, uint32_t languageMask);
+
 class CFS_Truetype : public CFS_BaseFont {
  public:
   CFS_Truetype();

@@ -4,6 +4,7 @@
 
 #include "font_fixture.h"
 #include "fontwell.h"
+#include "process.h"
 
 using namespace zuf;
 using namespace fontdb_test;
@@ -69,6 +70,31 @@ TEST(SfntKindsRegistration, CollectionFacesWithCffOutlinesAreCidKeyed) {
     ASSERT_EQ(info.FS_GetTrueTypeEmbInfo(&glyph, 1, &block), 0);
     ASSERT_GT(block.length, 4u);
     EXPECT_EQ(block.data[0], 1);
+  }
+}
+
+TEST(SfntKindsRegistration, ResourceForkFacesAreRegisteredByTheirMacintoshNames) {
+  FontFixture fixture;
+  std::string suitcase = fixture.folder + "/Liberation.dfont";
+  pptest::CommandResult made = pptest::RunCommand(
+      {"/usr/bin/python3", pptest::SourcePath("tests/fonts/programs/make_dfont.py"), suitcase,
+       "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+       "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  fixture.WriteConfig("<windows-registry reference='disable'/><font-folder path='" + fixture.folder + "'/>");
+  fixture.Activate();
+  for (int weight : {400, 700}) {
+    CFS_FontInfo info;
+    ASSERT_EQ(info.FS_CreateFont(u"Liberation Sans", weight, false), 0);
+    EXPECT_EQ(info.FS_GetFontType(), FS_KIND_TRUETYPE);
+    char ps[80] = {};
+    info.FS_GetPSName(ps, sizeof ps);
+    EXPECT_STREQ(ps, weight == 700 ? "LiberationSans-Bold" : "LiberationSans");
+    uint16_t glyphs[2] = {};
+    ASSERT_EQ(info.FS_GetTrueTypeGlyphIndex(u"Ab", 2, glyphs), 0);
+    FS_CMemBlock block{0, 0, 0, nullptr};
+    ASSERT_EQ(info.FS_GetTrueTypeEmbInfo(glyphs, 2, &block), 0);
+    EXPECT_GT(block.length, 1000u);
   }
 }
 
