@@ -28,9 +28,7 @@ int CFS_FontInfo::FS_CreatePS(CFS_FontStyle* style) {
     return result;
   });
   if (rc != 0) return rc;
-  std::unique_ptr<CFS_BaseFont> copy = style->master->Clone();
-  static_cast<CFS_Truetype&>(*copy).SetRequestedName(CFS_DualString(requestedName_));
-  font_ = std::move(copy);
+  font_ = CopyOfMaster(style, requestedName_);
   fontKind_ = font_->IsCIDKeyed() ? FS_KIND_CID_CFF : FS_KIND_CFF;
   languageMask_ = static_cast<int32_t>(font_->GetFontLanType());
   attributeFlag_ = font_->GetFontAttrs();
@@ -54,9 +52,7 @@ int CFS_FontInfo::FS_CreateDFont(CFS_FontStyle* style) {
     return result;
   });
   if (rc != 0) return rc;
-  std::unique_ptr<CFS_BaseFont> copy = style->master->Clone();
-  static_cast<CFS_Truetype&>(*copy).SetRequestedName(CFS_DualString(requestedName_));
-  font_ = std::move(copy);
+  font_ = CopyOfMaster(style, requestedName_);
   fontKind_ = FS_KIND_TRUETYPE;
   languageMask_ = static_cast<int32_t>(font_->GetFontLanType());
   attributeFlag_ = font_->GetFontAttrs();

@@ -273,6 +273,24 @@ void CFS_FontDatabase::RegisterSfntFace(CFS_Truetype& font, FS_FACEINFO& face) {
   }
 }
 
+bool CFS_FontDatabase::FinishSfntFace(CFS_Truetype& font, FS_FACEINFO& face, const CFS_DualString& fileName,
+                                      int faceNumber, bool manyFaces) {
+  face.symbol = font.IsSymbol() ? 1 : 0;
+  if (face.familyName.IsEmpty()) face.familyName = face.localFamilyName;
+  if (face.familyName.IsEmpty()) return false;
+  if (aliasPass) {
+    RegisterAliasFace(fileName, face, faceNumber);
+    return manyFaces;
+  }
+  try {
+    RegisterSfntFace(font, face);
+  } catch (...) {
+    // A file error while reading an EUDC cmap ends this file only.
+    return false;
+  }
+  return true;
+}
+
 void CFS_FontDatabase::RegisterTrueTypeFile(const CFS_DualString& folder, const CFS_DualString& fileName,
                                             bool collection) {
   CFS_DualString path = folder + fileName;
@@ -311,21 +329,7 @@ void CFS_FontDatabase::RegisterTrueTypeFile(const CFS_DualString& folder, const 
     } catch (...) {
       rc = FS_ERR_READ;
     }
-    if (rc != 0) break;
-    face.symbol = font.IsSymbol() ? 1 : 0;
-    if (face.familyName.IsEmpty()) face.familyName = face.localFamilyName;
-    if (face.familyName.IsEmpty()) break;
-    if (aliasPass) {
-      RegisterAliasFace(fileName, face, faceNumber);
-      if (!collection) break;
-      continue;
-    }
-    try {
-      RegisterSfntFace(font, face);
-    } catch (...) {
-      // A file error while reading an EUDC cmap ends this file only.
-      break;
-    }
+    if (rc != 0 || !FinishSfntFace(font, face, fileName, faceNumber, collection)) break;
     font.CloseFontFile();
   }
 }
@@ -378,19 +382,7 @@ void CFS_FontDatabase::RegisterDFontFile(const CFS_DualString& folder, const CFS
     } catch (...) {
       rc = FS_ERR_READ;
     }
-    if (rc != 0) break;
-    face.symbol = font.IsSymbol() ? 1 : 0;
-    if (face.familyName.IsEmpty()) face.familyName = face.localFamilyName;
-    if (face.familyName.IsEmpty()) break;
-    if (aliasPass) {
-      RegisterAliasFace(fileName, face, i + 1);
-      continue;
-    }
-    try {
-      RegisterSfntFace(font, face);
-    } catch (...) {
-      break;
-    }
+    if (rc != 0 || !FinishSfntFace(font, face, fileName, i + 1, true)) break;
   }
   font.CloseFontFile();
 }

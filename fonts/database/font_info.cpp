@@ -41,6 +41,12 @@ int EnsureStyleMaster(CFS_FontStyle* style, const MasterLoader& load) {
   return 0;
 }
 
+std::unique_ptr<CFS_BaseFont> CopyOfMaster(const CFS_FontStyle* style, const char16_t* requestedName) {
+  std::unique_ptr<CFS_BaseFont> copy = style->master->Clone();
+  static_cast<CFS_Truetype&>(*copy).SetRequestedName(CFS_DualString(requestedName));
+  return copy;
+}
+
 CFS_FontInfo::CFS_FontInfo(const char* configPath) { CFS_FontSystem::SetConfigPath(configPath); }
 
 CFS_FontInfo::CFS_FontInfo(const CFS_FontInfo& other) { *this = other; }
@@ -157,9 +163,7 @@ int CFS_FontInfo::FS_CreateTrueType(CFS_FontStyle* style) {
     return result;
   });
   if (rc != 0) return rc;
-  std::unique_ptr<CFS_BaseFont> copy = style->master->Clone();
-  static_cast<CFS_Truetype&>(*copy).SetRequestedName(CFS_DualString(requestedName_));
-  font_ = std::move(copy);
+  font_ = CopyOfMaster(style, requestedName_);
   fontKind_ = FS_KIND_TRUETYPE;
   languageMask_ = static_cast<int32_t>(font_->GetFontLanType());
   attributeFlag_ = font_->GetFontAttrs();

@@ -19,4 +19,8 @@ using MasterLoader = std::function<int(const std::string& path, std::unique_ptr<
 // exception of the loader counts as a file error (19).
 int EnsureStyleMaster(CFS_FontStyle* style, const MasterLoader& load);
 
+// A handle's own copy of the style's loaded master (an sfnt-side class), given the name
+// the handle asked for.
+std::unique_ptr<CFS_BaseFont> CopyOfMaster(const CFS_FontStyle* style, const char16_t* requestedName);
+
 }  // namespace zuf

@@ -160,21 +160,8 @@ int CFS_DFont::GetFontInfo(FS_FACEINFO* info) {
   try {
     if (!tables_) AllocTables();
     if (!ReadRebasedDirectory()) return FS_ERR_FAILED;
-    if (hasOs2_) {
-      if (int rc = LoadOS2Table()) return rc;
-    } else {
-      tables_->os2.fsType = kEditableEmbedding;
-    }
-    if (int rc = GetFontName(info)) return rc;
-    familyName_ = info->familyName;
-    if (int rc = LoadHeadTable()) return rc;
-    if (int rc = LoadMaxpTable()) return rc;
-    if (int rc = LoadHheaTable()) return rc;
-    if (int rc = LoadPostTable()) return rc;
-    tables_->gsubOffset = tables_->directory.Offset("GSUB");
-    if (int rc = LoadMortTable()) return rc;
-    if (int rc = LoadCMapTable()) return rc;
-    if (int rc = LoadHmtxTable()) return rc;
+    if (!hasOs2_) tables_->os2.fsType = kEditableEmbedding;
+    if (int rc = LoadFaceTables(info, false)) return rc;
     tables_->hmtx.cellHeight = uint32_t(tables_->hhea.ascender) + uint32_t(std::abs(tables_->hhea.descender));
     FillMacStyle(info);
     return 0;

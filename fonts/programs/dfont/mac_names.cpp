@@ -21,10 +21,6 @@ constexpr MacLanguage kMacLanguages[] = {
     {8, 18},  {37, 19}, {32, 20}, {5, 21},  {22, 22}, {17, 23}, {45, 24}, {129, 25}, {33, 26},
 };
 
-struct MacRecord {
-  uint16_t platform, script, language, nameId, length, offset;
-};
-
 std::u16string ViaFileLayer(const char* encoding, const std::vector<uint8_t>& bytes) {
   rk_converter conv{};
   if (rk_conv_open(&conv, 0, "UTF-16") != 0) return {};
@@ -73,30 +69,14 @@ std::u16string DecodeMacName(uint16_t script, const std::vector<uint8_t>& bytes)
 }
 
 void ReadMacNameTable(CFS_FontFile& f, const TableEntry& table, NameRecords& names) {
-  f.Seek(table.offset);
-  f.ReadU16();  // format
-  uint16_t count = f.ReadU16();
-  uint16_t stringOffset = f.ReadU16();
-  if (6u + uint64_t(count) * 12 > table.length) return;
-  std::vector<MacRecord> records(count);
-  for (MacRecord& r : records) {
-    r.platform = f.ReadU16();
-    r.script = f.ReadU16();
-    r.language = f.ReadU16();
-    r.nameId = f.ReadU16();
-    r.length = f.ReadU16();
-    r.offset = f.ReadU16();
-  }
-  for (const MacRecord& r : records) {
-    if (r.platform != 1 || !(r.script <= 3 || r.script == 25)) continue;
+  uint16_t stringOffset = 0;
+  for (const NameRecord& r : ReadNameRecords(f, table, stringOffset)) {
+    if (r.platform != 1 || !(r.encoding <= 3 || r.encoding == 25)) continue;
     if (int bit = MacLanguageBit(r.language); bit >= 0) names.languageMask |= 1u << bit;
     if (r.nameId != 1 && r.nameId != 4 && r.nameId != 6) continue;
-    uint64_t start = uint64_t(stringOffset) + r.offset;
-    if (start + r.length > table.length) continue;
-    std::vector<uint8_t> bytes(r.length);
-    f.Seek(int64_t(table.offset) + int64_t(start));
-    f.ReadBytes(bytes.data(), 1, bytes.size());
-    std::u16string text = DecodeMacName(r.script, bytes);
+    std::vector<uint8_t> bytes;
+    if (!ReadNameBytes(f, table, stringOffset, r, bytes)) continue;
+    std::u16string text = DecodeMacName(r.encoding, bytes);
     bool english = r.language == 0;
     if (r.nameId == 1) {
       (english ? names.family : names.localFamily) = text;

@@ -120,6 +120,15 @@ struct NameRecords {
   uint32_t languageMask = 0;  // bits of the records' languages
 };
 void ReadNameTable(CFS_FontFile& file, const TableEntry& name, NameRecords& names);
+// One record of the name table (encoding: the script on the Macintosh platform).
+struct NameRecord {
+  uint16_t platform, encoding, language, nameId, length, offset;
+};
+// The name table's records; `stringOffset` receives the offset of its strings.
+std::vector<NameRecord> ReadNameRecords(CFS_FontFile& file, const TableEntry& name, uint16_t& stringOffset);
+// A record's string bytes; false (nothing read) when they lie outside the table.
+bool ReadNameBytes(CFS_FontFile& file, const TableEntry& name, uint16_t stringOffset, const NameRecord& record,
+                   std::vector<uint8_t>& bytes);
 // Bit of the language mask of a Windows language id; -1 when it has none.
 int LanguageBit(uint16_t languageId);
 

@@ -238,17 +238,7 @@ int CFS_Truetype::GetFontInfo(FS_FACEINFO* info) {
     if (!tables_) AllocTables();
     if (int rc = ReadTableDirectory(file_, faceOffset_, tables_->directory, &tables_->isCff))
       return rc;
-    if (int rc = LoadOS2Table()) return rc;
-    if (int rc = GetFontName(info)) return rc;
-    familyName_ = info->familyName;
-    if (int rc = LoadHeadTable()) return rc;
-    if (int rc = LoadMaxpTable()) return rc;
-    if (int rc = LoadHheaTable()) return rc;
-    if (int rc = LoadPostTable()) return rc;
-    tables_->gsubOffset = tables_->directory.Offset("GSUB");
-    if (int rc = LoadMortTable()) return rc;
-    if (int rc = LoadCMapTable()) return rc;
-    if (int rc = LoadHmtxTable()) return rc;
+    if (int rc = LoadFaceTables(info, true)) return rc;
     if (info->fontType == FS_RECORD_OPENTYPE_CFF) {
       if (int rc = LoadTopDict()) return rc;
     }
@@ -259,6 +249,22 @@ int CFS_Truetype::GetFontInfo(FS_FACEINFO* info) {
   } catch (const std::bad_alloc&) {
     return SetError(kMessage, 72, FS_ERR_READ);
   }
+}
+
+int CFS_Truetype::LoadFaceTables(FS_FACEINFO* info, bool os2Required) {
+  if (os2Required || tables_->directory.Find("OS/2")) {
+    if (int rc = LoadOS2Table()) return rc;
+  }
+  if (int rc = GetFontName(info)) return rc;
+  familyName_ = info->familyName;
+  if (int rc = LoadHeadTable()) return rc;
+  if (int rc = LoadMaxpTable()) return rc;
+  if (int rc = LoadHheaTable()) return rc;
+  if (int rc = LoadPostTable()) return rc;
+  tables_->gsubOffset = tables_->directory.Offset("GSUB");
+  if (int rc = LoadMortTable()) return rc;
+  if (int rc = LoadCMapTable()) return rc;
+  return LoadHmtxTable();
 }
 
 int CFS_Truetype::LoadTopDict() { return 0; }

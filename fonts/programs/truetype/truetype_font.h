@@ -141,6 +141,9 @@ class CFS_Truetype : public CFS_BaseFont {
   int LoadMaxpTable();
   int LoadHmtxTable();
   int LoadMortTable();
+  // The tables of the master's full load, from OS/2 (optional unless required) to hmtx,
+  // with the names into the record.
+  int LoadFaceTables(FS_FACEINFO* info, bool os2Required);
   // Italic, weight and embeddable of the face into the record.
   void FillStyle(FS_FACEINFO* info) const;
   // The class serves CFF outlines itself (the OpenType CFF class); this class does not
