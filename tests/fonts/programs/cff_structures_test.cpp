@@ -172,4 +172,23 @@ TEST(CffProgram, ASubsetOfTheSubsetIsTheSameProgram) {
   EXPECT_EQ(again, cid);
 }
 
+TEST(CffProgram, OneGlyphSubsetHasTwoCharstringsOneCharsetRangeAndAThreeByteFdSelect) {
+  zuf::CffProgram source;
+  ASSERT_EQ(source.Parse(SmallCidProgram()), 0);
+  // Glyph 0 and repeats in the list change nothing: .notdef is always output glyph 0.
+  std::vector<uint16_t> glyphs = {3, 0, 3};
+  std::vector<uint8_t> out;
+  ASSERT_EQ(zuf::WriteCidCffSubset(source, glyphs.data(), 3, out), 0);
+  zuf::CffProgram subset;
+  ASSERT_EQ(subset.Parse(out), 0);
+  EXPECT_EQ(subset.GlyphCount(), 2u);
+  EXPECT_EQ(subset.GlyphToSid(1), source.GlyphToSid(3));
+  const std::vector<uint8_t>& b = subset.Bytes();
+  size_t charset = static_cast<size_t>(subset.Top().charset);
+  EXPECT_EQ(b[charset], 2);                       // format 2
+  EXPECT_EQ(b[charset + 3] << 8 | b[charset + 4], 0);  // one range, nLeft 0
+  EXPECT_EQ(static_cast<size_t>(subset.Top().fdSelect), charset + 5);
+  EXPECT_EQ(static_cast<size_t>(subset.Top().charStrings), charset + 5 + 3);  // format 0 and two indexes
+}
+
 }  // namespace
