@@ -26,7 +26,7 @@ int ToThirtySecondEm(int32_t value, uint16_t unitsPerEm) {
 
 CFS_DFont::CFS_DFont() = default;
 CFS_DFont::CFS_DFont(const CFS_DFont& other)
-    : CFS_Truetype(other), map_(other.map_), hasOs2_(other.hasOs2_) {}
+    : CFS_Truetype(other), map_(other.map_), hasOs2_(other.hasOs2_), meanAdvance_(other.meanAdvance_) {}
 CFS_DFont::~CFS_DFont() = default;
 
 std::unique_ptr<CFS_BaseFont> CFS_DFont::Clone() const {
@@ -163,6 +163,10 @@ int CFS_DFont::GetFontInfo(FS_FACEINFO* info) {
     if (!hasOs2_) tables_->os2.fsType = kEditableEmbedding;
     if (int rc = LoadFaceTables(info, false)) return rc;
     tables_->hmtx.cellHeight = uint32_t(tables_->hhea.ascender) + uint32_t(std::abs(tables_->hhea.descender));
+    const std::vector<int32_t>& advances = tables_->hmtx.advances;
+    int64_t sum = 0;
+    for (int32_t a : advances) sum += a;
+    meanAdvance_ = advances.empty() ? 0 : static_cast<int32_t>(sum / static_cast<int64_t>(advances.size()));
     FillMacStyle(info);
     return 0;
   } catch (FS_ERROR code) {
@@ -170,6 +174,13 @@ int CFS_DFont::GetFontInfo(FS_FACEINFO* info) {
   } catch (const std::bad_alloc&) {
     return SetError(kMessage, 672, FS_ERR_READ);
   }
+}
+
+int CFS_DFont::GetOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size) {
+  const HheaTable& hhea = tables_->hhea;
+  OutlineMetricsSource source{double(hhea.ascender) + std::abs(hhea.descender), double(hhea.ascender),
+                              double(meanAdvance_), 0, 255};
+  return FillOutlineTextMetrics(out, size, source, "CFS_DFont::GetOutlineTextMetrics");
 }
 
 int CFS_DFont::LoadCMapTable() {

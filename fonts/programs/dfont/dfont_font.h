@@ -28,6 +28,8 @@ class CFS_DFont : public CFS_Truetype {
   int GetFontInfo(FS_FACEINFO* info) override;
   int LoadCMapTable() override;
   int GetFontName(FS_FACEINFO* info) override;
+  // As for TrueType, from hhea's cell and the mean advance, codes 0 to 255.
+  int GetOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size) override;
   // Ascent, descent and height from hhea, and the OS/2 range words.
   int FillTextMetrics(FS_FACEINFO* info);
 
@@ -46,6 +48,7 @@ class CFS_DFont : public CFS_Truetype {
 
   std::shared_ptr<const ResourceMap> map_;
   bool hasOs2_ = false;
+  int32_t meanAdvance_ = 0;  // of all advance widths, for the outline text metrics
 };
 
 }  // namespace zuf

@@ -141,6 +141,14 @@ class CFS_Truetype : public CFS_BaseFont {
   int LoadMaxpTable();
   int LoadHmtxTable();
   int LoadMortTable();
+  // What the outline text metrics are computed from: the cell height, the ascent and
+  // the average width in font units, and the first and last character codes.
+  struct OutlineMetricsSource {
+    double cell, ascent, averageWidth;
+    uint16_t firstChar, lastChar;
+  };
+  int FillOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size, const OutlineMetricsSource& source,
+                             const char* message);
   // The tables of the master's full load, from OS/2 (optional unless required) to hmtx,
   // with the names into the record.
   int LoadFaceTables(FS_FACEINFO* info, bool os2Required);

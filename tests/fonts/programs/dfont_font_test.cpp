@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -108,6 +109,30 @@ TEST(DFontFont, SubsetOfTheSecondFaceEqualsTheSubsetOfItsTtf) {
   EXPECT_EQ(Bytes(a), Bytes(b));
   zuf::FreeBlock(&a);
   zuf::FreeBlock(&b);
+}
+
+TEST(DFontFont, OutlineTextMetricsComeFromHheaAndCoverCodesZeroTo255) {
+  Suitcase s;
+  zuf::FS_FACEINFO info;
+  int rc = 0;
+  auto face = OpenFace(s.path, 1, info, rc);
+  ASSERT_EQ(rc, 0);
+  zuf::FS_OUTLINETEXTMETRIC m{};
+  ASSERT_EQ(face->GetOutlineTextMetrics(&m, 1000), 0);
+  pptest::CommandResult hhea = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import sys\nfrom fontTools.ttLib import TTFont\nh=TTFont(sys.argv[1])['hhea']\n"
+       "print(h.ascent, h.descent)",
+       s.path + ".1.ttf"});
+  std::istringstream in(hhea.out);
+  double ascender = 0, descender = 0;
+  in >> ascender >> descender;
+  ASSERT_GT(ascender, 0);
+  EXPECT_EQ(m.ascent, std::lround(ascender * 1000 / (ascender - descender)));
+  EXPECT_EQ(m.ascent + m.descent, 1000);
+  EXPECT_EQ(m.firstChar, 0);
+  EXPECT_EQ(m.lastChar, 255);
+  EXPECT_GT(m.avgCharWidth, 0);
 }
 
 // Damages of the suitcase: (byte offset from the start or, when negative, from the end;
