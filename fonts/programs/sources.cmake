@@ -13,6 +13,14 @@ add_custom_command(
 target_sources(fontwell_objects PRIVATE
   ${_fontprog_gen}/standard_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/base_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cff/cff_dict.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cff/cff_index.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cff/cff_program.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cff/cff_subset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cff/ps_outline_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dfont/dfont_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dfont/mac_names.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dfont/resource_map.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dual_string.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_utils.cpp

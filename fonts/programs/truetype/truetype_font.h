@@ -66,6 +66,10 @@ void SetEudcSource(EudcSource* source);
 int LookupEudcFont(EudcFont& own, const CFS_DualString& requestedFamily, char16_t c, CFS_DualString& family,
                    int& weight, bool& italic);
 
+// Code-page bits implied by the languages of the name table (a version-0 OS/2 table, or
+// one whose first code-page word is empty).
+void DeriveCodePages(Os2Table& os2, uint32_t languageMask);
+
 class CFS_Truetype : public CFS_BaseFont {
  public:
   CFS_Truetype();
@@ -144,6 +148,17 @@ class CFS_Truetype : public CFS_BaseFont {
   int LoadMaxpTable();
   int LoadHmtxTable();
   int LoadMortTable();
+  // What the outline text metrics are computed from: the cell height, the ascent and
+  // the average width in font units, and the first and last character codes.
+  struct OutlineMetricsSource {
+    double cell, ascent, averageWidth;
+    uint16_t firstChar, lastChar;
+  };
+  int FillOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size, const OutlineMetricsSource& source,
+                             const char* message);
+  // The tables of the master's full load, from OS/2 (optional unless required) to hmtx,
+  // with the names into the record.
+  int LoadFaceTables(FS_FACEINFO* info, bool os2Required);
   // Italic, weight and embeddable of the face into the record.
   void FillStyle(FS_FACEINFO* info) const;
   // The class serves CFF outlines itself (the OpenType CFF class); this class does not

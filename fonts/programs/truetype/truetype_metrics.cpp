@@ -204,25 +204,32 @@ bool CFS_Truetype::IsFixedWidthFont() {
 
 int CFS_Truetype::GetOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size) {
   const Os2Table& os2 = tables_->os2;
+  OutlineMetricsSource source{double(os2.usWinAscent) + os2.usWinDescent, double(os2.usWinAscent),
+                              double(os2.xAvgCharWidth), static_cast<uint16_t>(os2.usFirstCharIndex - 2),
+                              static_cast<uint16_t>(os2.usLastCharIndex >= 256 ? 255 : os2.usLastCharIndex)};
+  return FillOutlineTextMetrics(out, size, source, "CFS_Truetype::GetOutlineTextMetrics");
+}
+
+int CFS_Truetype::FillOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size, const OutlineMetricsSource& source,
+                                         const char* message) {
   const HeadTable& head = tables_->head;
-  double T = double(os2.usWinAscent) + os2.usWinDescent;
+  double T = source.cell;
   double s = std::abs(size);
-  if (T == 0 || head.unitsPerEm == 0)
-    return SetError("CFS_Truetype::GetOutlineTextMetrics", 155, FS_ERR_BAD_FONT);
-  long ascent = std::lround(os2.usWinAscent * s / T);
+  if (T == 0 || head.unitsPerEm == 0) return SetError(message, 155, FS_ERR_BAD_FONT);
+  long ascent = std::lround(source.ascent * s / T);
   long descent = static_cast<long>(s) - ascent;
   long leading = std::lround((T - head.unitsPerEm) / T * s);
-  long avg = std::lround(os2.xAvgCharWidth / T * s);
+  long avg = std::lround(source.averageWidth / T * s);
   long maxWidth = std::lround((double(head.xMax) - head.xMin) / T * s);
-  out->firstChar = static_cast<uint16_t>(os2.usFirstCharIndex - 2);
-  out->lastChar = os2.usLastCharIndex >= 256 ? 255 : os2.usLastCharIndex;
+  out->firstChar = source.firstChar;
+  out->lastChar = source.lastChar;
   bool italic = tables_->post.italicAngle != 0;
   out->italic = italic ? 1 : 0;
   out->italicAngle = italic ? -15 : 0;
   double k = 1;
   if (size < 0) {
     // Scale so that the em, not the cell, is s units.
-    if (s - leading <= 0) return SetError("CFS_Truetype::GetOutlineTextMetrics", 155, FS_ERR_BAD_FONT);
+    if (s - leading <= 0) return SetError(message, 155, FS_ERR_BAD_FONT);
     k = leading / (s - leading) + 1;
     ascent = static_cast<long>(ascent * k);
     descent = static_cast<long>(descent * k);
