@@ -584,8 +584,47 @@ typedef struct DestParams {
   int32_t page;
 } DestParams;
 
-/* The page shown when the document opens; written only when that page exists at close. */
+/* The page shown when the document opens; a page that does not exist when the document
+ * closes makes pl_ClosePdf fail with 3033. */
 DOCFORGE_API int pl_PutOpenAction(PL_HANDLE handle, const DestParams* dest);
+
+/* ---- Named destinations and the outline -------------------------------------------- */
+
+/* Gives `dest` the name `name` (page 0: the page being drawn). 3027 for a null pointer,
+ * 3031 for a name given before, 3032 for a page below 1; a page that does not exist when
+ * the document closes makes pl_ClosePdf fail with 3032. */
+DOCFORGE_API int pl_SetNames(PL_HANDLE handle, const char* name, const DestParams* dest);
+
+/* Outline items (bookmarks), written when the document closes. A ...Level call adds an
+ * item one level below the most recent item, the item calls add the next item of the
+ * current level, pl_CloseOutlineLevel returns to the level above. dest and title may be
+ * null; page 0 is the page being drawn (3030 without an open page or for a negative
+ * page); a page that does not exist at the close makes pl_ClosePdf fail with 3030. open:
+ * the item's children are shown. */
+DOCFORGE_API int pl_AddOutlineLevel(PL_HANDLE handle, const DestParams* dest, const char16_t* title,
+                                    int32_t open);
+DOCFORGE_API int pl_AddOutline(PL_HANDLE handle, const DestParams* dest, const char16_t* title, int32_t open);
+/* Items with a colour (/C, from PDF 1.4) and style flags (/F: 1 italic, 2 bold) that go
+ * to the named destination `name` when it is not empty, else to `dest`. colorSpace is
+ * not read. */
+DOCFORGE_API int pl_AddOutlineLevel_Local(PL_HANDLE handle, const char16_t* title, uint32_t colorSpace,
+                                          float c0, float c1, float c2, float c3, uint32_t style,
+                                          const char* name, const DestParams* dest, int32_t open);
+DOCFORGE_API int pl_AddOutline_Local(PL_HANDLE handle, const char16_t* title, uint32_t colorSpace, float c0,
+                                     float c1, float c2, float c3, uint32_t style, const char* name,
+                                     const DestParams* dest, int32_t open);
+/* Items that lead to another file `file`: action 2 launches it, 3 opens it as a URI, any
+ * other value goes to its named destination `name` or its page `dest` (page index only).
+ * newWindow 0 writes nothing, 1 false, other values true. */
+DOCFORGE_API int pl_AddOutlineLevel_Remote(PL_HANDLE handle, const char16_t* title, uint32_t colorSpace,
+                                           float c0, float c1, float c2, float c3, uint32_t style,
+                                           uint32_t action, const char16_t* file, const char* name,
+                                           const DestParams* dest, int32_t open, int32_t newWindow);
+DOCFORGE_API int pl_AddOutline_Remote(PL_HANDLE handle, const char16_t* title, uint32_t colorSpace, float c0,
+                                      float c1, float c2, float c3, uint32_t style, uint32_t action,
+                                      const char16_t* file, const char* name, const DestParams* dest,
+                                      int32_t open, int32_t newWindow);
+DOCFORGE_API int pl_CloseOutlineLevel(PL_HANDLE handle);
 
 /* ---- Annotations and links -----------------------------------------------------------
  * An annotation is defined by a bracket of calls: pl_Annot_Bgn, pl_Annot_SetCommData and

@@ -8,6 +8,8 @@
 #include "core/document_services.h"
 #include "interactive/annot_record.h"
 #include "interactive/link_table.h"
+#include "interactive/named_destinations.h"
+#include "interactive/outline.h"
 
 namespace docforge {
 
@@ -25,6 +27,10 @@ struct InteractiveDocument {
   int32_t annot_page = 0;
   std::vector<LinkSourceEntry> link_sources;
   std::vector<LinkDestinationEntry> link_destinations;
+  // The highest page a link's explicit destination leads to; checked at close.
+  int32_t highest_link_page = 0;
+  OutlineState outline;
+  NamedDestinationMap named_destinations;
 };
 
 class InteractiveSubsystem : public InteractiveServices {
@@ -34,6 +40,9 @@ class InteractiveSubsystem : public InteractiveServices {
   ErrorCode WriteKeptPageAnnots(DocumentContext& ctx) override;
   ErrorCode WritePendingLinkActions(DocumentContext& ctx) override;
   ErrorCode WriteKeptAnnotArrays(DocumentContext& ctx) override;
+  ErrorCode ReplayOutlines(DocumentContext& ctx) override;
+  ErrorCode WriteOutlinesEntry(DocumentContext& ctx, bool* outlines) override;
+  ErrorCode WriteNamesEntry(DocumentContext& ctx) override;
   void FreePageRecords(DocumentContext& ctx) override;
   void FreeKeptPageRecords(DocumentContext& ctx) override;
   void ReleaseDocumentRecords(DocumentContext& ctx) override;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/document_context.h"
+#include "core/error_report.h"
 #include "core/output_sink.h"
 #include "interactive/interactive_document.h"
 #include "interactive/link_writer.h"
@@ -88,6 +89,26 @@ ErrorCode InteractiveSubsystem::WriteKeptAnnotArrays(DocumentContext& ctx) {
     if (rc) return rc;
   }
   return kOk;
+}
+
+// Every page a destination names must have been written: a reference to a page that
+// never came would point at a free object.
+ErrorCode InteractiveSubsystem::ReplayOutlines(DocumentContext& ctx) {
+  if (doc.highest_link_page > ctx.page_index) return RecordCodeError(ctx, kInvalidLinkDestPage);
+  if (ctx.open_action && (ctx.open_action->page_number < 1 || ctx.open_action->page_number > ctx.page_index))
+    return RecordCodeError(ctx, kInvalidLinkDestPage);
+  if (ErrorCode rc = CheckNamedDestinationPages(ctx, doc.named_destinations)) return rc;
+  return docforge::ReplayOutlines(ctx, doc.outline);
+}
+
+ErrorCode InteractiveSubsystem::WriteOutlinesEntry(DocumentContext& ctx, bool* outlines) {
+  *outlines = doc.outline.root.number != 0;
+  if (!*outlines) return kOk;
+  return OutPrintf(ctx, "/Outlines %u %u R\n", doc.outline.root.number, doc.outline.root.generation);
+}
+
+ErrorCode InteractiveSubsystem::WriteNamesEntry(DocumentContext& ctx) {
+  return docforge::WriteNamesEntry(ctx, doc.named_destinations);
 }
 
 void InteractiveSubsystem::FreePageRecords(DocumentContext&) {
