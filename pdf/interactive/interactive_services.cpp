@@ -5,6 +5,7 @@
 #include "core/error_report.h"
 #include "core/output_sink.h"
 #include "interactive/interactive_document.h"
+#include "interactive/annot_kind_writer.h"
 #include "interactive/link_writer.h"
 
 namespace docforge {
@@ -38,9 +39,8 @@ std::unique_ptr<InteractiveServices> MakeInteractiveServices() {
 
 ErrorCode WriteAnnotList(DocumentContext& ctx, std::vector<AnnotRecord>& list) {
   for (AnnotRecord& record : list) {
-    // Only links are ever recorded; pl_Annot_Bgn refuses the other kinds.
-    if (record.kind != kAnnotLink) continue;
-    if (ErrorCode rc = WriteLinkAnnot(ctx, record)) return rc;
+    ErrorCode rc = record.kind == kAnnotLink ? WriteLinkAnnot(ctx, record) : WriteAnnotation(ctx, record);
+    if (rc) return rc;
   }
   return kOk;
 }

@@ -1,7 +1,10 @@
 # Interactive features: destinations, the open action, annotations and links.
 target_sources(docforge_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/annot_common_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/annot_entries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/annot_exports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/annot_kind_exports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/annot_kind_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/annot_kind.cpp
   ${CMAKE_CURRENT_LIST_DIR}/border_style.cpp
   ${CMAKE_CURRENT_LIST_DIR}/destination.cpp
