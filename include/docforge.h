@@ -871,6 +871,47 @@ DOCFORGE_API int pl_Annot_SetSound(PL_HANDLE handle, const SoundAnnotParams* par
                                    const MarkupParams* markup);
 DOCFORGE_API int pl_Annot_SetMovie(PL_HANDLE handle, const MovieParams* params);
 
+/* ---- Form text fields ------------------------------------------------------------------
+ * A field is defined on the open page by pl_AcroForm_Bgn, pl_AcroForm_SetWCommData,
+ * pl_AcroForm_SetTextField and pl_AcroForm_End, which draws its appearance in the
+ * field's font; it is written with the page's annotations and listed in /AcroForm. */
+
+/* flags: 1 the border colour is given, 2 the background colour, 4 the border. rect in PDF
+ * space. Texts may be null. readOnly, required, noExport: non-zero sets the flag. */
+typedef struct WidgetCommonData {
+  uint32_t flags;
+  float rect[4];
+  AnnotColor borderColor;
+  AnnotColor backgroundColor;
+  const char16_t* name;
+  const char16_t* userName;
+  const char16_t* mappingName;
+  int32_t highlight;
+  BorderParams border;
+  int32_t readOnly;
+  int32_t required;
+  int32_t noExport;
+  int32_t annotFlags;
+  const char16_t* value;
+} WidgetCommonData;
+
+/* quadding: 0 left, 1 centred, 2 right. A font size of 0 or less is refused with 3015.
+ * A password field's value is not written; its appearance shows bullets. */
+typedef struct TextFieldData {
+  int32_t quadding;
+  FontRequest font;
+  uint8_t reserved[1384];
+  int32_t maxLength;
+  int32_t multiline;
+  int32_t password;
+} TextFieldData;
+
+/* kind 0 begins a text field; other kinds do nothing. */
+DOCFORGE_API int pl_AcroForm_Bgn(PL_HANDLE handle, int32_t kind);
+DOCFORGE_API int pl_AcroForm_SetWCommData(PL_HANDLE handle, const WidgetCommonData* params);
+DOCFORGE_API int pl_AcroForm_SetTextField(PL_HANDLE handle, const TextFieldData* params);
+DOCFORGE_API int pl_AcroForm_End(PL_HANDLE handle);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,6 +1,7 @@
 // The annotation bracket: pl_Annot_Bgn, pl_Annot_SetCommData and pl_Annot_End.
 #include "core/handle.h"
 #include "graphics/page_geometry.h"
+#include "interactive/border_style.h"
 #include "interactive/interactive_document.h"
 
 namespace docforge {
@@ -41,16 +42,6 @@ ErrorCode BeginAnnot(DocumentContext& ctx, int32_t kind, int32_t page) {
     doc.current_index = int32_t(doc.page_annots.size()) - 1;
   }
   return kOk;
-}
-
-void CopyBorder(BorderStyle& border, const BorderParams& params) {
-  border.style = params.style;
-  border.width = params.width;
-  // A later call replaces the dash lengths; a null array gives none.
-  if (params.dashCount > 0 && params.dashes) {
-    border.phase = params.dashPhase;
-    border.dashes.assign(params.dashes, params.dashes + params.dashCount);
-  }
 }
 
 ErrorCode SetCommonData(DocumentContext& ctx, const AnnotCommonParams* params) {

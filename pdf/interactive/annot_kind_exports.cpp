@@ -6,6 +6,7 @@
 
 #include "core/handle.h"
 #include "core/u16_string.h"
+#include "interactive/border_style.h"
 #include "interactive/interactive_document.h"
 
 namespace docforge {
@@ -49,7 +50,7 @@ ErrorCode SetMarkupData(DocumentContext& ctx, AnnotRecord& record, const MarkupP
   return kOk;
 }
 
-// Copies `count` items of `width` floats; a missing array for a positive count is 3027.
+// A missing array for a positive count is 3027.
 ErrorCode CheckArray(DocumentContext& ctx, int32_t count, const float* values) {
   if (count > 0 && !values) return RecordCodeError(ctx, kEmptyPointer);
   return kOk;
@@ -58,15 +59,6 @@ ErrorCode CheckArray(DocumentContext& ctx, int32_t count, const float* values) {
 void CopyColor(OptionalColor& dst, const AnnotColor& src) {
   dst.given = src.colorSpace != 0;
   for (int i = 0; i < 3; ++i) dst.c[i] = src.c[i];
-}
-
-void CopyBorder(BorderStyle& border, const BorderParams& params) {
-  border.style = params.style;
-  border.width = params.width;
-  if (params.dashCount > 0 && params.dashes) {
-    border.phase = params.dashPhase;
-    border.dashes.assign(params.dashes, params.dashes + params.dashCount);
-  }
 }
 
 void AppendPoints(std::vector<float>& points, int32_t count, const float* values) {

@@ -15,6 +15,7 @@
 #include "interactive/annot_entries.h"
 #include "interactive/border_style.h"
 #include "interactive/fixed_number.h"
+#include "interactive/text_field.h"
 
 namespace docforge {
 namespace {
@@ -349,6 +350,9 @@ ErrorCode WriteAnnotation(DocumentContext& ctx, AnnotRecord& record) {
   // The record outlives the write: page annotations are written while no other object is
   // open, so the object is written before WriteObject returns.
   const AnnotRecord* r = &record;
+  if (record.kind == kAnnotTextField)
+    return WriteObject(ctx, kKindTextField, self.number,
+                       [r, self](DocumentContext& c) { return WriteTextField(c, *r, self); });
   return WriteObject(ctx, kKindAnnotation, self.number, [r, self, popup](DocumentContext& c) {
     return WriteAnnotationDict(c, *r, self, popup);
   });

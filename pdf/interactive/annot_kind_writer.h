@@ -21,6 +21,8 @@ enum AnnotObjectKind : int32_t {
   kKindAnnotation = 1211,
   kKindEmbeddedFileSpec = 1212,
   kKindMovieFileSpec = 1213,
+  kKindAcroForm = 1217,
+  kKindTextField = 1218,
 };
 
 // The record's annotation and the objects behind it; a kind the document's version

@@ -37,6 +37,8 @@ enum AnnotKind : uint32_t {
   kAnnotCaret = 18,
 };
 inline constexpr uint32_t kAnnotKindCount = 19;
+// A form text field's widget; begun by pl_AcroForm_Bgn only.
+inline constexpr uint32_t kAnnotTextField = 19;
 
 // "Link", "Text", ... "Caret"; null outside the table.
 const char* AnnotKindName(uint32_t kind);
@@ -145,6 +147,16 @@ struct AnnotKindData {
   bool poster = false, show_controls = false, synchronous = false, activation = false,
        activation_dict = false;
   float start = 0, duration = 0, movie_rate = 0, volume = 0, scale[2] = {0, 0};
+  // Text field.
+  OptionalColor border_color, background_color;
+  std::u16string field_name, user_name, mapping_name, value;
+  uint32_t field_flags = 0;
+  int32_t quadding = 0, max_length = 0;
+  std::array<float, 3> text_color{};
+  float font_size = 0;
+  ObjectRef appearance;     // the form drawn by pl_AcroForm_End
+  std::string font_entries;  // the appearance's "/Font << ... >>" resources
+  std::string font_name;     // its first font's resource name
 };
 
 struct AnnotRecord {

@@ -29,6 +29,12 @@ struct InteractiveDocument {
   std::vector<LinkDestinationEntry> link_destinations;
   // The highest page a link's explicit destination leads to; checked at close.
   int32_t highest_link_page = 0;
+  // The open page's text field being defined (an index into page_annots).
+  int32_t current_field = -1;
+  // /AcroForm: the fields written, the fonts of their appearances, the default font.
+  std::vector<ObjectRef> form_fields;
+  std::vector<std::string> form_fonts;
+  std::string form_default_font;
   OutlineState outline;
   NamedDestinationMap named_destinations;
 };
@@ -43,6 +49,7 @@ class InteractiveSubsystem : public InteractiveServices {
   ErrorCode ReplayOutlines(DocumentContext& ctx) override;
   ErrorCode WriteOutlinesEntry(DocumentContext& ctx, bool* outlines) override;
   ErrorCode WriteNamesEntry(DocumentContext& ctx) override;
+  ErrorCode WriteAcroFormEntry(DocumentContext& ctx) override;
   void FreePageRecords(DocumentContext& ctx) override;
   void FreeKeptPageRecords(DocumentContext& ctx) override;
   void ReleaseDocumentRecords(DocumentContext& ctx) override;

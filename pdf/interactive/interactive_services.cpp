@@ -7,6 +7,7 @@
 #include "interactive/interactive_document.h"
 #include "interactive/annot_kind_writer.h"
 #include "interactive/link_writer.h"
+#include "interactive/text_field.h"
 
 namespace docforge {
 namespace {
@@ -111,9 +112,12 @@ ErrorCode InteractiveSubsystem::WriteNamesEntry(DocumentContext& ctx) {
   return docforge::WriteNamesEntry(ctx, doc.named_destinations);
 }
 
+ErrorCode InteractiveSubsystem::WriteAcroFormEntry(DocumentContext& ctx) { return docforge::WriteAcroFormEntry(ctx); }
+
 void InteractiveSubsystem::FreePageRecords(DocumentContext&) {
   doc.page_annots.clear();
   doc.current_index = -1;
+  doc.current_field = -1;
   doc.page_links.Clear();
 }
 

@@ -15,4 +15,5 @@ target_sources(docforge_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/link_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/named_destinations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/outline.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/outline_exports.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/outline_exports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_field.cpp)
