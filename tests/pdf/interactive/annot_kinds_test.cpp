@@ -192,23 +192,7 @@ TEST(AnnotKinds, InkAppearanceDrawsTheStrokesInsideItsRectangleOnly) {
   pl_Annot_End(doc.h());
   doc.ClosePage();
   doc.CloseAndDump();
-  auto out = PythonOut(R"(
-import sys, subprocess, os
-from PIL import Image, ImageChops
-d = os.path.dirname(sys.argv[1])
-for extra, name in (([], 'shown'), (['-hide-annotations'], 'hidden')):
-    subprocess.run(['pdftoppm', '-r', '72', '-png', '-singlefile'] + extra + [sys.argv[1], os.path.join(d, name)], check=True)
-subprocess.run(['mutool', 'draw', '-q', '-r', '72', '-o', os.path.join(d, 'mu.png'), sys.argv[1], '1'], check=True, stderr=subprocess.DEVNULL)
-a = Image.open(os.path.join(d, 'shown.png')).convert('RGB')
-b = Image.open(os.path.join(d, 'hidden.png')).convert('RGB')
-m = Image.open(os.path.join(d, 'mu.png')).convert('RGB')
-box = ImageChops.difference(a, b).getbbox()
-# Image rows run down from the top of the 800-point page.
-print('poppler', box is not None and box[0] >= 100 and box[2] <= 351 and box[1] >= 800 - 351 and box[3] <= 800 - 99)
-mbox = ImageChops.difference(m, b).getbbox()
-print('mupdf', mbox is not None and abs(mbox[0] - box[0]) <= 2 and abs(mbox[3] - box[3]) <= 2)
-)", doc.path());
-  EXPECT_EQ(out, "poppler True\nmupdf True\n");
+  EXPECT_EQ(RenderDiff(doc.path(), {"100,100,350,350"}), "poppler True None\nmupdf True None\n");
 }
 
 TEST(AnnotKinds, InkContentIsColourCapsAndPaths) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "docforge.h"
 #include "pdf_check.h"
@@ -30,6 +31,15 @@ inline std::string PythonOut(const char* script, const std::string& path) {
 }
 
 // A document of 600 x 800 opened on `name` in `dir`, for tests that never finish it.
+// annot_render_diff.py over page 1 of `path` with the boxes "x0,y0,x1,y1".
+inline std::string RenderDiff(const std::string& path, const std::vector<std::string>& boxes) {
+  std::vector<std::string> args = {"/usr/bin/python3",
+                                   pptest::SourcePath("tests/pdf/interactive/annot_render_diff.py"), path};
+  args.insert(args.end(), boxes.begin(), boxes.end());
+  auto r = pptest::RunCommand(args);
+  return r.out + r.err;
+}
+
 inline PL_HANDLE OpenUnchecked(const pptest::TempDir& dir, const std::string& name) {
   PL_HANDLE h = nullptr;
   EXPECT_EQ(pl_Initial(&h, nullptr), 0);

@@ -123,30 +123,8 @@ TEST(TextField, AppearancesRenderInsideTheFieldRectanglesOnly) {
            false);
   doc.ClosePage();
   doc.CloseAndDump();
-  auto out = PythonOut(R"(
-import sys, subprocess, os
-from PIL import Image, ImageChops
-d = os.path.dirname(sys.argv[1])
-for extra, name in (([], 'shown'), (['-hide-annotations'], 'hidden')):
-    subprocess.run(['pdftoppm', '-r', '72', '-png', '-singlefile'] + extra + [sys.argv[1], os.path.join(d, name)], check=True)
-subprocess.run(['mutool', 'draw', '-q', '-r', '72', '-o', os.path.join(d, 'mu.png'), sys.argv[1], '1'], check=True,
-               stderr=subprocess.DEVNULL)
-a = Image.open(os.path.join(d, 'shown.png')).convert('RGB')
-b = Image.open(os.path.join(d, 'hidden.png')).convert('RGB')
-m = Image.open(os.path.join(d, 'mu.png')).convert('RGB')
-def inside(img, box):
-    x0, y0, x1, y1 = box
-    c = img.crop((x0, 800 - y1, x1, 800 - y0))
-    return c.getbbox() is not None
-diff = ImageChops.difference(a, b)
-mdiff = ImageChops.difference(m, b)
-for name, img in (('poppler', diff), ('mupdf', mdiff)):
-    masked = img.copy()
-    for box in ((50, 700, 300, 730), (50, 500, 300, 600)):
-        masked.paste((0, 0, 0), (box[0], 800 - box[3], box[2], 800 - box[1]))
-    print(name, inside(img, (50, 700, 300, 730)), inside(img, (50, 500, 300, 600)), masked.getbbox())
-)", doc.path());
-  EXPECT_EQ(out, "poppler True True None\nmupdf True True None\n");
+  EXPECT_EQ(RenderDiff(doc.path(), {"50,700,300,730", "50,500,300,600"}),
+            "poppler True True None\nmupdf True True None\n");
 }
 
 TEST(TextField, RefusedFieldCalls) {
