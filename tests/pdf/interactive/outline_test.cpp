@@ -209,4 +209,19 @@ TEST(NamedDestinations, RefusedNamesAndAMissingPageFailTheClose) {
   pl_Finish(&h);
 }
 
+TEST(LinkPages, ALinkToAPageThatNeverCameFailsTheClose) {
+  pptest::TempDir dir;
+  PL_HANDLE h = OpenUnchecked(dir, "link.pdf");
+  ASSERT_EQ(pl_CreatePage(h), 0);
+  ASSERT_EQ(pl_Annot_Bgn(h, 0, 0), 0);
+  AnnotCommonParams common = Rect(10, 10, 50, 50);
+  ASSERT_EQ(pl_Annot_SetCommData(h, &common), 0);
+  DestParams later{2, {0, 0, 0, 0}, 3};
+  ASSERT_EQ(pl_Annot_SetLocalLink(h, nullptr, &later), 0);
+  pl_Annot_End(h);
+  ASSERT_EQ(pl_ClosePage(h, 0), 0);
+  EXPECT_EQ(pl_ClosePdf(h), 3033);
+  pl_Finish(&h);
+}
+
 }  // namespace
