@@ -873,8 +873,9 @@ DOCFORGE_API int pl_Annot_SetMovie(PL_HANDLE handle, const MovieParams* params);
 
 /* ---- Form text fields ------------------------------------------------------------------
  * A field is defined on the open page by pl_AcroForm_Bgn, pl_AcroForm_SetWCommData,
- * pl_AcroForm_SetTextField and pl_AcroForm_End, which draws its appearance in the
- * field's font; it is written with the page's annotations and listed in /AcroForm. */
+ * pl_AcroForm_SetTextField (which draws its appearance in the field's font, so the
+ * widget data comes first) and pl_AcroForm_End; it is written with the page's
+ * annotations and listed in /AcroForm. */
 
 /* flags: 1 the border colour is given, 2 the background colour, 4 the border. rect in PDF
  * space. Texts may be null. readOnly, required, noExport: non-zero sets the flag. */

@@ -154,7 +154,7 @@ struct AnnotKindData {
   int32_t quadding = 0, max_length = 0;
   std::array<float, 3> text_color{};
   float font_size = 0;
-  ObjectRef appearance;     // the form drawn by pl_AcroForm_End
+  ObjectRef appearance;     // the form drawn by pl_AcroForm_SetTextField
   std::string font_entries;  // the appearance's "/Font << ... >>" resources
   std::string font_name;     // its first font's resource name
 };
