@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "fontwell/type1_char_code_map.h"
 #include "programs/cff/cff_subset.h"
 #include "programs/tables/standard_tables.h"
 
@@ -75,6 +76,7 @@ int CFS_PsOutline::InitTables() {
 
 int CFS_PsOutline::CreateCharCodeMap() {
   // Codes handed out by another object do not carry over to this one's map.
+  charCodeMap_ = std::make_shared<CFS_Type1CharCodeMap>();
   assignedNames_.clear();
   return 0;
 }
@@ -195,6 +197,8 @@ int CFS_PsOutline::GetType1CharacterCode(const char16_t* text, int count, bool s
       groups[i] = group;
       codeAssignments_[c] = {code, group};
       assignedNames_[{group, code}] = name;
+      // The code map carries the name to the /Differences of the code's group.
+      AddCharCode(charCodeMap_.get(), group, code, name.c_str());
       ++codeCounter_;
     }
     return result;
