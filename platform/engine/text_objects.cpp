@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,8 @@ struct Font {
   std::vector<WCRUN> runs;
   FD_GLYPHSET glyphset{};
   GLYPHDATA glyph_data{};  // the last answer of FONTOBJ_cGetGlyphs
+  // Unscaled advances by glyph, read from the face's metrics on first use; -1 unread.
+  std::vector<int32_t> advances;
   ~Font() { EngDeleteXform(xform); }
 };
 
@@ -86,6 +89,20 @@ void build_glyphset(Font& f) {
   f.glyphset.awcrun = f.runs.data();
 }
 
+// The glyph's advance in font units from the horizontal metrics, without loading its
+// outline; false for a glyph the face does not have.
+bool unscaled_advance(Font& f, uint32_t glyph, float* advance) {
+  if (glyph >= f.advances.size()) return false;
+  int32_t& known = f.advances[glyph];
+  if (known < 0) {
+    FT_Fixed value = 0;
+    if (FT_Get_Advance(f.face.face, glyph, FT_LOAD_NO_SCALE, &value) != 0) return false;
+    known = int32_t(value);
+  }
+  *advance = float(known);
+  return true;
+}
+
 // The bounds of a string's background, in device pixels.
 struct Box {
   float left = 0, top = 0, right = 0, bottom = 0;
@@ -110,8 +127,7 @@ void add_glyph_cell(Font& f, const GLYPHPOS& g, Box& box) {
   XFORML m{};
   XFORMOBJ_iGetXform(f.xform, &m);
   float advance = 0;
-  if (FT_Load_Glyph(f.face.face, g.hg, FT_LOAD_NO_SCALE) == 0)
-    advance = float(f.face.face->glyph->advance.x);
+  unscaled_advance(f, g.hg, &advance);
   const float ascender = float(f.ifi.fwdWinAscender), descender = float(f.ifi.fwdWinDescender);
   for (float x : {0.0f, advance})
     for (float y : {-ascender, descender})
@@ -143,6 +159,7 @@ ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
   f->fo.sizLogResPpi = SIZEL{600, 600};
   f->xform = EngCreateXform(transform);
   build_glyphset(*f);
+  f->advances.assign(size_t(face->num_glyphs > 0 ? face->num_glyphs : 0), -1);
   return &f.release()->fo;
 }
 
@@ -155,11 +172,12 @@ ENGINE_API uint32_t EngHostGlyphOf(FONTOBJ* font, char16_t character) {
 ENGINE_API int32_t EngHostGlyphAdvance(FONTOBJ* font, uint32_t glyph) {
   if (!font) return 0;
   Font* f = font_of(font);
-  if (FT_Load_Glyph(f->face.face, glyph, FT_LOAD_NO_SCALE) != 0) return 0;
+  float advance = 0;
+  if (!unscaled_advance(*f, glyph, &advance)) return 0;
   XFORML m{};
   XFORMOBJ_iGetXform(f->xform, &m);
   // The advance runs along the baseline, which the transform may turn.
-  return int32_t(float(f->face.face->glyph->advance.x) * std::hypot(m.eM11, m.eM12) + 0.5f);
+  return int32_t(advance * std::hypot(m.eM11, m.eM12) + 0.5f);
 }
 
 ENGINE_API IFIMETRICS* FONTOBJ_pifi(FONTOBJ* font) { return font ? &font_of(font)->ifi : nullptr; }
@@ -168,10 +186,11 @@ ENGINE_API uint32_t FONTOBJ_cGetGlyphs(FONTOBJ* font, uint32_t /*mode*/, uint32_
                                        uint32_t* glyphs, void** glyph_data) {
   if (!font || count != 1 || !glyphs || !glyph_data) return 0;
   Font* f = font_of(font);
-  if (FT_Load_Glyph(f->face.face, glyphs[0], FT_LOAD_NO_SCALE) != 0) return 0;
+  float advance = 0;
+  if (!unscaled_advance(*f, glyphs[0], &advance)) return 0;
   XFORML m{};
   XFORMOBJ_iGetXform(f->xform, &m);
-  const float pixels = float(f->face.face->glyph->advance.x) * std::hypot(m.eM11, m.eM12);
+  const float pixels = advance * std::hypot(m.eM11, m.eM12);
   f->glyph_data = GLYPHDATA{glyphs[0], FIX(std::lround(pixels * 16.0f))};
   *glyph_data = &f->glyph_data;
   return 1;
