@@ -1,7 +1,8 @@
 // Plays a print job of text and vector pages through the printer driver and draws the
 // same pages through cairo's PDF surface, and prints the time and file size of both.
 // The driver's time is the whole job as played by printjob, start-up included; the
-// start-up alone (a job of no pages) is printed below the table.
+// start-up alone (a job of no pages) and printjob's peak memory are printed below the
+// table.
 //
 //   driver_compare_bench [--pages N (200)] [--repeat N (1)] [--out DIR]
 #include <cstdio>
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
               bench::FormatTable(results).c_str());
   if (start_up.ok) std::printf("printjob start-up and a job of no pages: %.3f s\n", start_up.seconds);
   else std::printf("printjob start-up: failed: %s\n", start_up.error.c_str());
+  std::printf("printjob peak memory: %.1f MB\n", double(runner.peak_kilobytes()) / 1024.0);
   for (const bench::Result& r : results)
     if (!r.ok) return 1;
   return 0;

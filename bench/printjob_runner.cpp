@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,9 +27,10 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Runs argv with this process's environment changed by `overrides`, its output into
-// `output`; the exit status, or -1 when it could not run or ended by a signal.
+// `output`; the exit status, or -1 when it could not run or ended by a signal. The
+// child's peak resident memory in kilobytes goes to `peak_kilobytes`.
 int Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& overrides,
-        const std::string& output) {
+        const std::string& output, long& peak_kilobytes) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -51,8 +53,10 @@ int Run(const std::vector<std::string>& argv, const std::map<std::string, std::s
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0)
     if (errno != EINTR) return -1;
+  peak_kilobytes = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -95,8 +99,10 @@ std::string PrintJobRunner::Play(const std::string& job, const std::string& pdf)
       {"PDF_INI", ini},
       {"PP_REGISTRY_FILE", work_ + "/registry.txt"},
       {"PP_SHELL_OPEN", "0"}};
+  long peak = 0;
   const int status = Run({product_ + "/printjob", "--product", product_, "--work", work_ + "/printjob", job},
-                         env, output);
+                         env, output, peak);
+  if (peak > peak_kilobytes_) peak_kilobytes_ = peak;
   const std::string answer = ReadFile(ini);
   if (status != 0 || answer.find("ErrCode=5004") == std::string::npos || !fs::exists(pdf)) {
     std::string out = ReadFile(output);
