@@ -44,7 +44,10 @@ CharFacts* FactsOf(DocumentContext& ctx, const zuf::CFS_FontInfo& info, char16_t
 }
 
 bool SameKey(const FontKey& a, FontKeyView b) {
-  return a.weight == b.weight && a.italic == b.italic && std::u16string_view(a.name) == b.name;
+  // One block compare of the names: the traits' unit-by-unit compare costs more on
+  // every character of a run.
+  return a.weight == b.weight && a.italic == b.italic && a.name.size() == b.name.size() &&
+         std::memcmp(a.name.data(), b.name.data(), b.name.size() * sizeof(char16_t)) == 0;
 }
 
 }  // namespace
