@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +24,14 @@ namespace {
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// VmHWM of a running process, in kilobytes; 0 when it cannot be read.
+long HighWaterKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, 6, "VmHWM:") == 0) return std::atol(line.c_str() + 6);
+  return 0;
 }
 
 // Runs argv with this process's environment changed by `overrides`, its output into
@@ -52,11 +60,17 @@ int Run(const std::vector<std::string>& argv, const std::map<std::string, std::s
   const int spawned = posix_spawn(&pid, arg_ptrs[0], &actions, nullptr, arg_ptrs.data(), env_ptrs.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
+  // The child's own high-water mark, read while it runs: the rusage of a reaped child
+  // also counts this process's memory, which the child shared until its exec.
   int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0)
-    if (errno != EINTR) return -1;
-  peak_kilobytes = usage.ru_maxrss;
+  for (;;) {
+    const long peak = HighWaterKilobytes(pid);
+    if (peak > peak_kilobytes) peak_kilobytes = peak;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return -1;
+    usleep(2000);
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
