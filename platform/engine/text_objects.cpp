@@ -6,10 +6,15 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine_objects.h"
@@ -31,19 +36,28 @@ struct FreeTypeFace {
   }
 };
 
-struct Font {
-  FONTOBJ fo{};
-  IFIMETRICS ifi{};
+// An opened font file with its glyph set and the advances read so far, shared by every
+// font object made from the same file: the host makes one for each size and angle, and
+// opening and walking the file each time cost more than the text drawn with it.
+struct Face {
   // Declared in this order so that the face is released before its library.
   FreeTypeLibrary library;
   FreeTypeFace face;
-  XFORMOBJ* xform = nullptr;
   std::vector<uint32_t> handles;
   std::vector<WCRUN> runs;
   FD_GLYPHSET glyphset{};
-  GLYPHDATA glyph_data{};  // the last answer of FONTOBJ_cGetGlyphs
   // Unscaled advances by glyph, read from the face's metrics on first use; -1 unread.
   std::vector<int32_t> advances;
+  // FreeType's face is not safe for calls from two threads at once.
+  std::mutex mutex;
+};
+
+struct Font {
+  FONTOBJ fo{};
+  IFIMETRICS ifi{};
+  std::shared_ptr<Face> face;
+  XFORMOBJ* xform = nullptr;
+  GLYPHDATA glyph_data{};  // the last answer of FONTOBJ_cGetGlyphs
   ~Font() { EngDeleteXform(xform); }
 };
 
@@ -66,7 +80,7 @@ void copy_name(char16_t (&out)[64], const char* in) {
 }
 
 // Consecutive characters of the character map become one run of glyph handles.
-void build_glyphset(Font& f) {
+void build_glyphset(Face& f) {
   std::vector<std::pair<char16_t, uint32_t>> map;
   FT_UInt glyph = 0;
   for (FT_ULong c = FT_Get_First_Char(f.face.face, &glyph); glyph != 0 && c <= 0xFFFF;
@@ -89,9 +103,50 @@ void build_glyphset(Font& f) {
   f.glyphset.awcrun = f.runs.data();
 }
 
+// The face of a font file, opened once per file and kept while the file's size and time
+// stay as they were; null when FreeType cannot open it.
+std::shared_ptr<Face> open_face(const char* path, uint32_t face_index) {
+  struct Key {
+    std::string path;
+    uint32_t index;
+    bool operator<(const Key& o) const { return std::tie(path, index) < std::tie(o.path, o.index); }
+  };
+  struct Entry {
+    std::shared_ptr<Face> face;
+    off_t size = 0;
+    struct timespec time {};
+  };
+  static std::mutex mutex;
+  static std::map<Key, Entry> faces;
+  struct stat st {};
+  if (stat(path, &st) != 0) return nullptr;
+  const std::lock_guard<std::mutex> lock(mutex);
+  Entry& entry = faces[Key{path, face_index}];
+  if (entry.face && entry.size == st.st_size && entry.time.tv_sec == st.st_mtim.tv_sec &&
+      entry.time.tv_nsec == st.st_mtim.tv_nsec)
+    return entry.face;
+  auto face = std::make_shared<Face>();
+  if (FT_Init_FreeType(&face->library.lib) != 0 ||
+      FT_New_Face(face->library.lib, path, FT_Long(face_index), &face->face.face) != 0) {
+    faces.erase(Key{path, face_index});
+    return nullptr;
+  }
+  build_glyphset(*face);
+  face->advances.assign(size_t(face->face.face->num_glyphs > 0 ? face->face.face->num_glyphs : 0), -1);
+  entry = Entry{face, st.st_size, st.st_mtim};
+  return face;
+}
+
+FT_UInt glyph_of(Font& f, FT_ULong character) {
+  const std::lock_guard<std::mutex> lock(f.face->mutex);
+  return FT_Get_Char_Index(f.face->face.face, character);
+}
+
 // The glyph's advance in font units from the horizontal metrics, without loading its
 // outline; false for a glyph the face does not have.
-bool unscaled_advance(Font& f, uint32_t glyph, float* advance) {
+bool unscaled_advance(Font& font, uint32_t glyph, float* advance) {
+  Face& f = *font.face;
+  const std::lock_guard<std::mutex> lock(f.mutex);
   if (glyph >= f.advances.size()) return false;
   int32_t& known = f.advances[glyph];
   if (known < 0) {
@@ -142,9 +197,10 @@ ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
                                      const XFORML* transform, uint32_t flags) {
   if (!path) return nullptr;
   auto f = std::make_unique<Font>();
-  if (FT_Init_FreeType(&f->library.lib) != 0) return nullptr;
-  if (FT_New_Face(f->library.lib, path, FT_Long(face_index), &f->face.face) != 0) return nullptr;
-  FT_Face face = f->face.face;
+  f->face = open_face(path, face_index);
+  if (!f->face) return nullptr;
+  const std::lock_guard<std::mutex> lock(f->face->mutex);
+  FT_Face face = f->face->face.face;
   copy_name(f->ifi.familyName, face->family_name);
   copy_name(f->ifi.styleName, face->style_name);
   copy_name(f->ifi.faceName, face->family_name);
@@ -158,15 +214,13 @@ ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
   f->fo.flFontType = FO_TYPE_TRUETYPE | (flags & (FO_SIM_BOLD | FO_SIM_ITALIC | FO_VERT_FACE));
   f->fo.sizLogResPpi = SIZEL{600, 600};
   f->xform = EngCreateXform(transform);
-  build_glyphset(*f);
-  f->advances.assign(size_t(face->num_glyphs > 0 ? face->num_glyphs : 0), -1);
   return &f.release()->fo;
 }
 
 ENGINE_API void EngHostDeleteFont(FONTOBJ* font) { delete font_of(font); }
 
 ENGINE_API uint32_t EngHostGlyphOf(FONTOBJ* font, char16_t character) {
-  return font ? FT_Get_Char_Index(font_of(font)->face.face, character) : 0;
+  return font ? glyph_of(*font_of(font), character) : 0;
 }
 
 ENGINE_API int32_t EngHostGlyphAdvance(FONTOBJ* font, uint32_t glyph) {
@@ -201,7 +255,7 @@ ENGINE_API XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* font) {
 }
 
 ENGINE_API FD_GLYPHSET* FONTOBJ_pfdg(FONTOBJ* font) {
-  return font ? &font_of(font)->glyphset : nullptr;
+  return font ? &font_of(font)->face->glyphset : nullptr;
 }
 
 ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint32_t count,
@@ -215,7 +269,7 @@ ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint
   Box box;
   for (uint32_t i = 0; i < count; ++i) {
     GLYPHPOS g{};
-    g.hg = glyph_indices ? text[i] : FT_Get_Char_Index(font_of(font)->face.face, text[i]);
+    g.hg = glyph_indices ? text[i] : glyph_of(*font_of(font), text[i]);
     g.ptl = positions[i];
     s->positions.push_back(g);
     if (font)
