@@ -27,6 +27,29 @@ ErrorCode Fail(DocumentContext& ctx, ErrorCode code, std::u16string_view name, z
   return ReportFontError(ctx, code, name, info);
 }
 
+// The kept answers of `info` for `c`; null when there is no memory for them.
+CharFacts* FactsOf(DocumentContext& ctx, const zuf::CFS_FontInfo& info, char16_t c) {
+  TextDocument& doc = Text(ctx);
+  if (doc.last_facts_info != &info) {
+    try {
+      doc.last_facts = &doc.char_facts[&info];
+    } catch (const std::bad_alloc&) {
+      doc.last_facts_info = nullptr;
+      doc.last_facts = nullptr;
+      return nullptr;
+    }
+    doc.last_facts_info = &info;
+  }
+  return doc.last_facts->At(c);
+}
+
+bool SameKey(const FontKey& a, FontKeyView b) {
+  // One block compare of the names: the traits' unit-by-unit compare costs more on
+  // every character of a run.
+  return a.weight == b.weight && a.italic == b.italic && a.name.size() == b.name.size() &&
+         std::memcmp(a.name.data(), b.name.data(), b.name.size() * sizeof(char16_t)) == 0;
+}
+
 }  // namespace
 
 bool FontKeyLess(FontKeyView a, FontKeyView b) {
@@ -91,8 +114,15 @@ ErrorCode QueryType1GroupNames(DocumentContext& ctx, zuf::CFS_FontInfo& info, st
 ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
                             zuf::CFS_FontInfo** out) {
   TextDocument& doc = Text(ctx);
-  auto it = doc.font_infos.find(FontKeyView{name, weight, static_cast<uint8_t>(italic ? 1 : 0)});
+  const FontKeyView view{name, weight, static_cast<uint8_t>(italic ? 1 : 0)};
+  if (doc.last_info_key && SameKey(*doc.last_info_key, view)) {
+    *out = doc.last_info;
+    return kOk;
+  }
+  auto it = doc.font_infos.find(view);
   if (it != doc.font_infos.end()) {
+    doc.last_info_key = &it->first;
+    doc.last_info = it->second.get();
     *out = it->second.get();
     return kOk;
   }
@@ -120,16 +150,37 @@ ErrorCode QueryFontType(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16s
 
 ErrorCode QueryCharWidth(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
                          bool vertical, uint16_t* width) {
+  CharFacts* facts = FactsOf(ctx, info, c);
+  const uint8_t known = vertical ? CharFacts::kVerticalWidth : CharFacts::kWidth;
+  if (facts && (facts->known & known)) {
+    *width = facts->width[vertical ? 1 : 0];
+    return kOk;
+  }
   uint16_t missing = 0;
   int rc = info.FS_GetCharWidth(&c, 1, true, &missing, -1000, width, vertical);
-  if (rc == 0) return kOk;
+  if (rc == 0) {
+    if (facts) {
+      facts->width[vertical ? 1 : 0] = *width;
+      facts->known |= known;
+    }
+    return kOk;
+  }
   if (rc == zuf::FS_ERR_MISSING_GLYPH || rc == -1) return -1;
   return Fail(ctx, kFontCharWidth, name, info);
 }
 
 ErrorCode QueryGlyphWidth(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, uint16_t glyph,
                           uint16_t* width) {
+  CharFacts* facts = FactsOf(ctx, info, glyph);
+  if (facts && (facts->known & CharFacts::kGlyphWidth)) {
+    *width = facts->glyph_width;
+    return kOk;
+  }
   if (info.FS_GetGlyphWidth(&glyph, 1, -1000, width) != 0) return Fail(ctx, kFontCharWidth, name, info);
+  if (facts) {
+    facts->glyph_width = *width;
+    facts->known |= CharFacts::kGlyphWidth;
+  }
   return kOk;
 }
 
@@ -142,8 +193,19 @@ void RecordMissingGlyph(DocumentContext& ctx, char16_t c, std::u16string_view fo
 ErrorCode QueryGlyphIndex(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
                           uint16_t* glyph, bool* missing) {
   *missing = false;
+  CharFacts* facts = FactsOf(ctx, info, c);
+  if (facts && (facts->known & CharFacts::kGlyph)) {
+    *glyph = facts->glyph;
+    return kOk;
+  }
   int rc = info.FS_GetTrueTypeGlyphIndex(&c, 1, glyph);
-  if (rc == 0) return kOk;
+  if (rc == 0) {
+    if (facts) {
+      facts->glyph = *glyph;
+      facts->known |= CharFacts::kGlyph;
+    }
+    return kOk;
+  }
   RecordMissingGlyph(ctx, c, name);
   if (rc == -1 || rc == zuf::FS_ERR_MISSING_GLYPH) {
     *missing = true;
@@ -169,8 +231,14 @@ ErrorCode QueryType1Code(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16
 
 ErrorCode QueryGlyphPresence(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
                              int* presence, EudcFace* eudc) {
+  CharFacts* facts = FactsOf(ctx, info, c);
+  if (facts && (facts->known & CharFacts::kPresent)) {
+    *presence = 0;
+    return kOk;
+  }
   int rc = info.FS_QueryGlyphExists(c);
   if (rc == -4) {
+    if (facts) facts->known |= CharFacts::kPresent;
     *presence = 0;
     return kOk;
   }

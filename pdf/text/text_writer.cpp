@@ -345,7 +345,8 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
       bool placed = place_segments && new_segment;
       if (new_segment || i == 0) seg.pieces.push_back(SegmentPiece{{}, {}, i == 0 && !placed ? p.adjustment : 0});
       seg.pieces.back().units.push_back(unit);
-      seg.pieces.back().advances.push_back(i < p.advances.size() ? p.advances[i] : 0);
+      // Only glyph text has advances; a missing one counts as 0 when the units are encoded.
+      if (!p.advances.empty()) seg.pieces.back().advances.push_back(i < p.advances.size() ? p.advances[i] : 0);
       ++seg.count;
       if (place_segments) {
         double advance = 0;

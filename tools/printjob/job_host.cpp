@@ -171,18 +171,13 @@ JobHost::~JobHost() {
   if (st.driver) win::FreeLibrary(st.driver);
 }
 
-int JobHost::Run(const std::vector<Statement>& job) {
-  int failures = 0;
-  for (const Statement& s : job) {
-    bool ok = false;
-    try {
-      ok = Execute(s);
-    } catch (const std::exception& e) {
-      std::printf("%d: %s: bad arguments (%s)\n", s.line, s.verb.c_str(), e.what());
-    }
-    if (!ok) ++failures;
+bool JobHost::Play(const Statement& s) {
+  try {
+    return Execute(s);
+  } catch (const std::exception& e) {
+    std::printf("%d: %s: bad arguments (%s)\n", s.line, s.verb.c_str(), e.what());
   }
-  return failures;
+  return false;
 }
 
 namespace {
