@@ -28,10 +28,8 @@ int CFS_FontInfo::FS_CreatePS(CFS_FontStyle* style) {
     return result;
   });
   if (rc != 0) return rc;
-  font_ = CopyOfMaster(style, requestedName_);
+  AdoptMasterCopy(style);
   fontKind_ = font_->IsCIDKeyed() ? FS_KIND_CID_CFF : FS_KIND_CFF;
-  languageMask_ = static_cast<int32_t>(font_->GetFontLanType());
-  attributeFlag_ = font_->GetFontAttrs();
   return 0;
 }
 
@@ -52,10 +50,8 @@ int CFS_FontInfo::FS_CreateDFont(CFS_FontStyle* style) {
     return result;
   });
   if (rc != 0) return rc;
-  font_ = CopyOfMaster(style, requestedName_);
+  AdoptMasterCopy(style);
   fontKind_ = FS_KIND_TRUETYPE;
-  languageMask_ = static_cast<int32_t>(font_->GetFontLanType());
-  attributeFlag_ = font_->GetFontAttrs();
   return 0;
 }
 

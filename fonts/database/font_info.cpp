@@ -147,6 +147,12 @@ int CFS_FontInfo::FS_CreateFont(const char16_t* name, int32_t weight, bool itali
   return result;
 }
 
+void CFS_FontInfo::AdoptMasterCopy(const CFS_FontStyle* style) {
+  font_ = CopyOfMaster(style, requestedName_);
+  languageMask_ = static_cast<int32_t>(font_->GetFontLanType());
+  attributeFlag_ = font_->GetFontAttrs();
+}
+
 int CFS_FontInfo::FS_CreateTrueType(CFS_FontStyle* style) {
   int rc = EnsureStyleMaster(style, [style](const std::string& path, std::unique_ptr<CFS_BaseFont>& out) {
     auto master = std::make_unique<CFS_Truetype>();
@@ -163,10 +169,8 @@ int CFS_FontInfo::FS_CreateTrueType(CFS_FontStyle* style) {
     return result;
   });
   if (rc != 0) return rc;
-  font_ = CopyOfMaster(style, requestedName_);
+  AdoptMasterCopy(style);
   fontKind_ = FS_KIND_TRUETYPE;
-  languageMask_ = static_cast<int32_t>(font_->GetFontLanType());
-  attributeFlag_ = font_->GetFontAttrs();
   return 0;
 }
 

@@ -30,6 +30,24 @@ TEST(CffText, NameKeyedFaceIsEmbeddedAsType1CWithItsAdvances) {
   EXPECT_EQ(check, "0\n");
 }
 
+// Characters outside the Standard Encoding take codes of their own whose glyph names the
+// font's /Differences carry, so they are drawn and read back.
+TEST(CffText, CharactersBeyondTheStandardEncodingReachTheDifferences) {
+  TextDocumentFile doc(1);
+  ASSERT_NO_FATAL_FAILURE(WriteText(doc, u"Nimbus Sans", 14, u"caf\u00e9 \u00fcber", 72, 700));
+  EXPECT_NE(WithoutBlanks(doc.PdfToText()).find("caf\xc3\xa9\xc3\xbcber"), std::string::npos) << doc.PdfToText();
+  std::string names = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import sys,pikepdf\npdf=pikepdf.open(sys.argv[1])\nout=[]\n"
+       "for k,f in pdf.pages[0].Resources.Font.items():\n"
+       "  e=f.get('/Encoding')\n"
+       "  if isinstance(e,pikepdf.Dictionary): out+=[str(x) for x in e.Differences if isinstance(x,pikepdf.Name)]\n"
+       "print(' '.join(sorted(out)))",
+       doc.path()}).out;
+  EXPECT_NE(names.find("/eacute"), std::string::npos) << names;
+  EXPECT_NE(names.find("/udieresis"), std::string::npos) << names;
+}
+
 TEST(CffText, CidKeyedFaceIsEmbeddedAsACidFontType0Subset) {
   TextDocumentFile doc(1);
   ASSERT_NO_FATAL_FAILURE(WriteText(doc, u"Noto Sans CJK JP", 16, u"日本語のテキスト", 72, 700));
