@@ -33,9 +33,10 @@ bool ParseOptions(int argc, char** argv, int default_pages, Options& options) {
     if (arg == "--pages" && has_value) ok = ParsePositive(argv[++i], options.pages);
     else if (arg == "--repeat" && has_value) ok = ParsePositive(argv[++i], options.repeat);
     else if (arg == "--out" && has_value) options.out_dir = argv[++i];
+    else if (arg == "--only" && has_value) options.only = argv[++i];
     else ok = false;
     if (!ok) {
-      std::fprintf(stderr, "usage: %s [--pages N] [--repeat N] [--out DIR]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--pages N] [--repeat N] [--out DIR] [--only LIBRARY]\n", argv[0]);
       return false;
     }
   }

@@ -12,9 +12,11 @@ struct Options {
   int pages = 0;
   int repeat = 1;        // each library writes this many times; the fastest run counts
   std::string out_dir;   // where the PDFs stay; empty: a scratch folder removed at the end
+  std::string only;      // one library to run alone, so a whole process times it; empty: all
+  bool Runs(const std::string& library) const { return only.empty() || only == library; }
 };
 
-// Reads --pages N, --repeat N and --out DIR; false (after printing the usage) on a bad
+// Reads --pages N, --repeat N, --out DIR and --only LIBRARY; false (after printing the usage) on a bad
 // command line.
 bool ParseOptions(int argc, char** argv, int default_pages, Options& options);
 

@@ -1,9 +1,11 @@
 // Plays a print job of text and vector pages through the printer driver and draws the
 // same pages through cairo's PDF surface, and prints the time and file size of both.
 // The driver's time is the whole job as played by printjob, start-up included; the
-// start-up alone (a job of no pages) is printed below the table.
+// start-up alone (a job of no pages) and printjob's peak memory are printed below the
+// table.
 //
 //   driver_compare_bench [--pages N (200)] [--repeat N (1)] [--out DIR]
+//                        [--only printbridge|cairo]
 #include <cstdio>
 #include <fstream>
 
@@ -50,19 +52,28 @@ int main(int argc, char** argv) {
   const bench::PrintJobRunner runner(bench::ProgramFolder(), work.file("run"));
 
   std::vector<bench::Result> results;
-  results.push_back(bench::TimeWriter("printbridge", out.file("printbridge.pdf"), options.repeat,
-                                      [&](const std::string& path) { return runner.Play(job, path); }));
-  results.push_back(bench::TimeWriter("cairo", out.file("cairo.pdf"), options.repeat,
-                                      [&](const std::string& path) {
-                                        return bench::DrawPagesWithCairo(path, font_file, pages);
-                                      }));
-  const bench::Result start_up =
-      bench::TimeWriter("start-up", work.file("empty.pdf"), options.repeat,
-                        [&](const std::string& path) { return runner.Play(empty_job, path); });
+  if (options.Runs("printbridge"))
+    results.push_back(bench::TimeWriter("printbridge", out.file("printbridge.pdf"), options.repeat,
+                                        [&](const std::string& path) { return runner.Play(job, path); }));
+  if (options.Runs("cairo"))
+    results.push_back(bench::TimeWriter("cairo", out.file("cairo.pdf"), options.repeat,
+                                        [&](const std::string& path) {
+                                          return bench::DrawPagesWithCairo(path, font_file, pages);
+                                        }));
+  if (results.empty()) {
+    std::fprintf(stderr, "no library named %s\n", options.only.c_str());
+    return 2;
+  }
   std::printf("%d pages of text and vector graphics, text in %s\n%s", options.pages, font_file.c_str(),
               bench::FormatTable(results).c_str());
-  if (start_up.ok) std::printf("printjob start-up and a job of no pages: %.3f s\n", start_up.seconds);
-  else std::printf("printjob start-up: failed: %s\n", start_up.error.c_str());
+  if (options.Runs("printbridge")) {
+    const bench::Result start_up =
+        bench::TimeWriter("start-up", work.file("empty.pdf"), options.repeat,
+                          [&](const std::string& path) { return runner.Play(empty_job, path); });
+    if (start_up.ok) std::printf("printjob start-up and a job of no pages: %.3f s\n", start_up.seconds);
+    else std::printf("printjob start-up: failed: %s\n", start_up.error.c_str());
+    std::printf("printjob peak memory: %.1f MB\n", double(runner.peak_kilobytes()) / 1024.0);
+  }
   for (const bench::Result& r : results)
     if (!r.ok) return 1;
   return 0;

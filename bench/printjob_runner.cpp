@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,10 +26,19 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// VmHWM of a running process, in kilobytes; 0 when it cannot be read.
+long HighWaterKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, 6, "VmHWM:") == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
 // Runs argv with this process's environment changed by `overrides`, its output into
-// `output`; the exit status, or -1 when it could not run or ended by a signal.
+// `output`; the exit status, or -1 when it could not run or ended by a signal. The
+// child's peak resident memory in kilobytes goes to `peak_kilobytes`.
 int Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& overrides,
-        const std::string& output) {
+        const std::string& output, long& peak_kilobytes) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -50,9 +60,17 @@ int Run(const std::vector<std::string>& argv, const std::map<std::string, std::s
   const int spawned = posix_spawn(&pid, arg_ptrs[0], &actions, nullptr, arg_ptrs.data(), env_ptrs.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
+  // The child's own high-water mark, read while it runs: the rusage of a reaped child
+  // also counts this process's memory, which the child shared until its exec.
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
+  for (;;) {
+    const long peak = HighWaterKilobytes(pid);
+    if (peak > peak_kilobytes) peak_kilobytes = peak;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return -1;
+    usleep(2000);
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -95,8 +113,10 @@ std::string PrintJobRunner::Play(const std::string& job, const std::string& pdf)
       {"PDF_INI", ini},
       {"PP_REGISTRY_FILE", work_ + "/registry.txt"},
       {"PP_SHELL_OPEN", "0"}};
+  long peak = 0;
   const int status = Run({product_ + "/printjob", "--product", product_, "--work", work_ + "/printjob", job},
-                         env, output);
+                         env, output, peak);
+  if (peak > peak_kilobytes_) peak_kilobytes_ = peak;
   const std::string answer = ReadFile(ini);
   if (status != 0 || answer.find("ErrCode=5004") == std::string::npos || !fs::exists(pdf)) {
     std::string out = ReadFile(output);

@@ -17,9 +17,12 @@ class PrintJobRunner {
   // Plays `job` so that the driver writes `pdf` (a path ending in ".pdf"); an empty
   // string when the job succeeded and reported its PDF written, else what failed.
   std::string Play(const std::string& job, const std::string& pdf) const;
+  // The largest resident memory of a `printjob` run so far, in kilobytes.
+  long peak_kilobytes() const { return peak_kilobytes_; }
 
  private:
   std::string product_, work_, setup_error_;
+  mutable long peak_kilobytes_ = 0;
 };
 
 // The folder this program was started from.

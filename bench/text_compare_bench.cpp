@@ -3,6 +3,7 @@
 // time and file size of each beside docforge's.
 //
 //   text_compare_bench [--pages N (1000)] [--repeat N (1)] [--out DIR]
+//                      [--only docforge|cairo|libharu]
 #include <cstdio>
 
 #include "cairo_support.h"
@@ -36,18 +37,25 @@ int main(int argc, char** argv) {
   }
 
   std::vector<bench::Result> results;
-  results.push_back(bench::TimeWriter("docforge", out.file("docforge.pdf"), options.repeat,
-                                      [&](const std::string& path) {
-                                        return bench::WriteTextWithDocforge(path, family, pages);
-                                      }));
-  results.push_back(bench::TimeWriter("cairo", out.file("cairo.pdf"), options.repeat,
-                                      [&](const std::string& path) {
-                                        return bench::WriteTextWithCairo(path, font_file, pages);
-                                      }));
-  results.push_back(bench::TimeWriter("libharu", out.file("libharu.pdf"), options.repeat,
-                                      [&](const std::string& path) {
-                                        return bench::WriteTextWithHaru(path, font_file, pages);
-                                      }));
+  if (options.Runs("docforge"))
+    results.push_back(bench::TimeWriter("docforge", out.file("docforge.pdf"), options.repeat,
+                                        [&](const std::string& path) {
+                                          return bench::WriteTextWithDocforge(path, family, pages);
+                                        }));
+  if (options.Runs("cairo"))
+    results.push_back(bench::TimeWriter("cairo", out.file("cairo.pdf"), options.repeat,
+                                        [&](const std::string& path) {
+                                          return bench::WriteTextWithCairo(path, font_file, pages);
+                                        }));
+  if (options.Runs("libharu"))
+    results.push_back(bench::TimeWriter("libharu", out.file("libharu.pdf"), options.repeat,
+                                        [&](const std::string& path) {
+                                          return bench::WriteTextWithHaru(path, font_file, pages);
+                                        }));
+  if (results.empty()) {
+    std::fprintf(stderr, "no library named %s\n", options.only.c_str());
+    return 2;
+  }
   std::printf("%d pages of mixed Latin text, %s embedded as a subset\n%s", options.pages,
               font_file.c_str(), bench::FormatTable(results).c_str());
   for (const bench::Result& r : results)

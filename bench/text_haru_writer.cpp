@@ -3,31 +3,15 @@
 #include <cstdio>
 #include <memory>
 
+#include "haru_support.h"
 #include "text_writers.h"
 
 namespace bench {
 
-namespace {
-
-struct DocFree {
-  void operator()(HPDF_Doc doc) const { HPDF_Free(doc); }
-};
-
-// libharu reports through a callback; the first error is kept for the result.
-void KeepError(HPDF_STATUS error, HPDF_STATUS detail, void* user) {
-  auto* message = static_cast<std::string*>(user);
-  if (!message->empty()) return;
-  char text[64];
-  std::snprintf(text, sizeof text, "libharu error 0x%04X (detail %u)", unsigned(error), unsigned(detail));
-  *message = text;
-}
-
-}  // namespace
-
 std::string WriteTextWithHaru(const std::string& path, const std::string& font_file,
                               const TextPages& pages) {
   std::string error;
-  std::unique_ptr<HPDF_Doc_Rec, DocFree> pdf(HPDF_New(KeepError, &error));
+  std::unique_ptr<HPDF_Doc_Rec, HaruDocFree> pdf(HPDF_New(KeepHaruError, &error));
   if (!pdf) return "HPDF_New failed";
   HPDF_SetCompressionMode(pdf.get(), HPDF_COMP_ALL);
   const char* name = HPDF_LoadTTFontFromFile(pdf.get(), font_file.c_str(), HPDF_TRUE);

@@ -2,6 +2,7 @@
 #include "device_data.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 
@@ -131,16 +132,26 @@ std::unique_ptr<DeviceData> ReadDeviceDataFile(const std::string& path) {
   return ParseDeviceData(bytes);
 }
 
+namespace {
+
+// The smallest size that leaves 10000 between two margins read from the file, held
+// within 32 bits however large the margins claim to be.
+int32_t SizeAround(int32_t first, int32_t second) {
+  return int32_t(std::clamp<int64_t>(int64_t(first) + second + 10000, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
 bool ValidateDeviceData(DeviceData& d) {
   if (d.block.size() < kDeviceDataHeaderSize || std::memcmp(d.block.data(), "Plot", 4) != 0)
     return false;
   if (d.name.size() > 31) d.name.resize(31);
   d.flags &= kDeviceKeptFlags;
   const int64_t w = d.width, h = d.height;
-  if (w - d.margin_left - d.margin_right < 10000) d.width = d.margin_left + d.margin_right + 10000;
+  if (w - d.margin_left - d.margin_right < 10000) d.width = SizeAround(d.margin_left, d.margin_right);
   if (h < 10000) d.height = 15240000;
   if (int64_t(d.height) - d.margin_top - d.margin_bottom < 10000)
-    d.height = d.margin_top + d.margin_bottom + 10000;
+    d.height = SizeAround(d.margin_top, d.margin_bottom);
   d.plotter_dpi_y = d.plotter_dpi_x;
   d.raster_dpi_y = d.raster_dpi_x;
   d.rop_level = std::min(d.rop_level, 3);

@@ -36,19 +36,6 @@ void reset_brush_record(DeviceBrushRecord& brush) {
   brush.colour_index = 255;
 }
 
-// Steps shared by surface and device disable: the log, the document, the glyph table.
-void close_job(PDEV* pdev) {
-  // The close may still log its own failure.
-  if (pdev->job.pdf_context) CloseDocument(pdev, pdev->jobSettings.openWhenDone);
-  pdev->job.pdf_context.reset();
-  if (pdev->job.log) {
-    LogLine(pdev, "end docfile");
-    pdev->job.log.reset();
-  }
-  if (pdev->job.glyph_table && pdev->job.outpicker_module) EndGlyphTable(pdev);
-  pdev->job.glyph_table = nullptr;
-}
-
 }  // namespace
 
 void LogLine(PDEV* pdev, const char* text) {
@@ -161,7 +148,7 @@ PRINTBRIDGE_API void DrvDisableSurface(DHPDEV dhpdev) {
     EngDeleteSurface(pdev->surface);
     pdev->surface = nullptr;
   }
-  close_job(pdev);
+  CloseJob(pdev);
   pdev->job.saved_clip.reset();
   DeleteJobTemporaryFiles(pdev);
 }
@@ -169,7 +156,7 @@ PRINTBRIDGE_API void DrvDisableSurface(DHPDEV dhpdev) {
 PRINTBRIDGE_API void DrvDisablePDEV(DHPDEV dhpdev) {
   auto* pdev = static_cast<PDEV*>(dhpdev);
   if (!pdev) return;
-  close_job(pdev);
+  CloseJob(pdev);
   ReleaseOutpicker(pdev);
   FreePdev(pdev);
 }

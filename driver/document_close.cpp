@@ -21,6 +21,18 @@ void CloseDocument(PDEV* pdev, int open_when_done) {
   pdev->job.pdf_context.reset();
 }
 
+void CloseJob(PDEV* pdev) {
+  // The close may still log its own failure.
+  if (pdev->job.pdf_context) CloseDocument(pdev, pdev->jobSettings.openWhenDone);
+  pdev->job.pdf_context.reset();
+  if (pdev->job.log) {
+    LogLine(pdev, "end docfile");
+    pdev->job.log.reset();
+  }
+  if (pdev->job.glyph_table && pdev->job.outpicker_module) EndGlyphTable(pdev);
+  pdev->job.glyph_table = nullptr;
+}
+
 void EndGlyphTable(PDEV* pdev) {
   using EndFn = int (*)(void*);
   if (auto end = win::GetProc<EndFn>(pdev->job.outpicker_module, "EndGlyphTable"))

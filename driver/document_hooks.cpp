@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bitmap_output.h"
+#include "document_close.h"
 #include "document_control.h"
 #include "driver_exports.h"
 #include "outpicker.h"
@@ -64,6 +65,9 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   if (!pdev) return 0;
   // A job moved here from the previous device goes on into the same document.
   if (!pdev->freshDocument) return 1;
+  // A second document on this device (an application printing twice on one device
+  // context) first finishes the open one; a failing close reports itself.
+  if (pdev->job.pdf_context) CloseJob(pdev);
   LoadJobSettings(pdev);
   const std::u16string product = GetPdfDllPath();
   const std::string product_folder = win::ToUtf8(product);
@@ -102,6 +106,7 @@ int DrvStartPage(SURFOBJ* surface) {
   FlushPendingOutput(pdev, 0, "---DrvStartPage---");
   pdev->rop = 0xCC;
   pdev->brushSerial = 0;
+  pdev->clipPathSaveDepth = 0;  // a new page starts without saved states
   const PageSizePoints page = PageSizeOf(pdev);
   int code = BeginPdfPage(pdev->job.pdf_context.get(), page.width, page.height, pdev->jobSettings);
   if (code == 0 && pdev->jobSettings.watermarkUnder)

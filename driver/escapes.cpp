@@ -90,11 +90,19 @@ uint32_t DrvEscape(SURFOBJ* surface, uint32_t escape, uint32_t in_size, void* in
         return 0;
       }
       int code = 0;
-      if (mode == 0)
+      if (mode == 0) {
         code = PdfPushState(ctx);
-      else if (mode == 1)
+        if (code == 0) pdev->clipPathSaveDepth += 1;
+      } else if (mode == 1) {
+        // A restore without a save is an application's slip, not a reason to lose the
+        // document: it is logged and ignored.
+        if (pdev->clipPathSaveDepth == 0) {
+          Log(pdev, "CLIP_TO_PATH restore without save ignored");
+          return 1;
+        }
+        pdev->clipPathSaveDepth -= 1;
         code = PdfPopState(ctx);
-      else if (mode == 2)
+      } else if (mode == 2)
         code = PdfClipWithRecordedPath(ctx);
       else
         return 0;

@@ -131,6 +131,7 @@ struct PDEV {
   int freshDocument = 0;
   int inPathEscape = 0;
   int postScriptClipDepth = 0;  // states pushed by PostScript pass-through draw escapes
+  int clipPathSaveDepth = 0;    // states saved by CLIP_TO_PATH on the current page
   int clipActive = 0;
   std::unique_ptr<PendingXorBitmap> pendingXorBitmap;
   uint32_t lastRop4 = 0;

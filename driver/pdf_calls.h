@@ -42,7 +42,8 @@ bool ReportDriverError(PDEV* pdev, int code);
 // A message box, or in automated runs a log line with its text.
 void ShowMessage(std::FILE* log, const std::string& text, const std::string& caption);
 
-// The entry point "drv_pl_<name>" of the context's module, bound once.
+// The entry point "drv_pl_<name>" of the context's module, bound once; `name` is a
+// string literal that lives as long as the process.
 void* BindOperation(PdfOutputContext* context, const char* name);
 
 // kRecord leaves a failed document for the close to end, kFinish ends it at once, and

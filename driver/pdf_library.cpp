@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "pdev.h"
@@ -105,7 +106,13 @@ void* BindOperation(PdfOutputContext* context, const char* name) {
   auto found = context->boundOperations.find(name);
   if (found != context->boundOperations.end()) return found->second;
   void* entry = win::GetProcAddress(context->pdfModule, (std::string("drv_pl_") + name).c_str());
-  if (entry) context->boundOperations.emplace(name, entry);
+  if (entry) {
+    try {
+      context->boundOperations.emplace(name, entry);
+    } catch (const std::bad_alloc&) {
+      // Unkept, the entry is looked up again on the next call.
+    }
+  }
   return entry;
 }
 

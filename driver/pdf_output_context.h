@@ -3,8 +3,8 @@
 // drawing memory that lives across hook calls.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "temp_files.h"
@@ -53,7 +53,9 @@ struct PdfOutputContext {
   void* pdfHandle = nullptr;
   void* pdfModule = nullptr;
   float pageWidth = 0, pageHeight = 0;
-  std::map<std::string, void*, std::less<>> boundOperations;  // "drv_pl_" name -> entry
+  // Entries by the address of the operation's name, a literal of the PDF_* macros, so a
+  // call finds its entry without comparing names.
+  std::unordered_map<const char*, void*> boundOperations;
   std::u16string errorText;
   int32_t errorCode = 0;
   ShapeBatch shapeBatch;

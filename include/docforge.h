@@ -625,15 +625,54 @@ typedef struct DestParams {
   int32_t page;
 } DestParams;
 
-/* The page shown when the document opens; written only when that page exists at close. */
+/* The page shown when the document opens; a page that does not exist when the document
+ * closes makes pl_ClosePdf fail with 3033. */
 DOCFORGE_API int pl_PutOpenAction(PL_HANDLE handle, const DestParams* dest);
+
+/* ---- Named destinations and the outline -------------------------------------------- */
+
+/* Gives `dest` the name `name` (page 0: the page being drawn). 3027 for a null pointer,
+ * 3031 for a name given before, 3032 for a page below 1; a page that does not exist when
+ * the document closes makes pl_ClosePdf fail with 3032. */
+DOCFORGE_API int pl_SetNames(PL_HANDLE handle, const char* name, const DestParams* dest);
+
+/* Outline items (bookmarks), written when the document closes. A ...Level call adds an
+ * item one level below the most recent item, the item calls add the next item of the
+ * current level, pl_CloseOutlineLevel returns to the level above. dest and title may be
+ * null; page 0 is the page being drawn (3030 without an open page or for a negative
+ * page); a page that does not exist at the close makes pl_ClosePdf fail with 3030. open:
+ * the item's children are shown. */
+DOCFORGE_API int pl_AddOutlineLevel(PL_HANDLE handle, const DestParams* dest, const char16_t* title,
+                                    int32_t open);
+DOCFORGE_API int pl_AddOutline(PL_HANDLE handle, const DestParams* dest, const char16_t* title, int32_t open);
+/* Items with a colour (/C, from PDF 1.4) and style flags (/F: 1 italic, 2 bold) that go
+ * to the named destination `name` when it is not empty, else to `dest`. colorSpace is
+ * not read. */
+DOCFORGE_API int pl_AddOutlineLevel_Local(PL_HANDLE handle, const char16_t* title, uint32_t colorSpace,
+                                          float c0, float c1, float c2, float c3, uint32_t style,
+                                          const char* name, const DestParams* dest, int32_t open);
+DOCFORGE_API int pl_AddOutline_Local(PL_HANDLE handle, const char16_t* title, uint32_t colorSpace, float c0,
+                                     float c1, float c2, float c3, uint32_t style, const char* name,
+                                     const DestParams* dest, int32_t open);
+/* Items that lead to another file `file`: action 2 launches it, 3 opens it as a URI, any
+ * other value goes to its named destination `name` or its page `dest` (page index only).
+ * newWindow 0 writes nothing, 1 false, other values true. */
+DOCFORGE_API int pl_AddOutlineLevel_Remote(PL_HANDLE handle, const char16_t* title, uint32_t colorSpace,
+                                           float c0, float c1, float c2, float c3, uint32_t style,
+                                           uint32_t action, const char16_t* file, const char* name,
+                                           const DestParams* dest, int32_t open, int32_t newWindow);
+DOCFORGE_API int pl_AddOutline_Remote(PL_HANDLE handle, const char16_t* title, uint32_t colorSpace, float c0,
+                                      float c1, float c2, float c3, uint32_t style, uint32_t action,
+                                      const char16_t* file, const char* name, const DestParams* dest,
+                                      int32_t open, int32_t newWindow);
+DOCFORGE_API int pl_CloseOutlineLevel(PL_HANDLE handle);
 
 /* ---- Annotations and links -----------------------------------------------------------
  * An annotation is defined by a bracket of calls: pl_Annot_Bgn, pl_Annot_SetCommData and
  * the kind's setters (for a link one of the link calls), then pl_Annot_End. Nothing is
  * written while it is defined; the page's annotations are written when the page closes,
  * and links added to a page closed with pl_ClosePage(handle, 1) when the document
- * closes. Only links (kind 0) are supported. */
+ * closes. Kind 13 (FreeText) is refused with 3015. */
 
 /* The border of an annotation: style 0 solid, 1 dashed, 2 beveled, 3 inset, 4 underline;
  * width in points; for a dashed border `dashCount` lengths and the phase. */
@@ -666,9 +705,10 @@ typedef struct LinkDestParams {
   DestParams dest;
 } LinkDestParams;
 
-/* Begins an annotation of `kind` (0 link) on the open page (pageNo 0) or, for a link, on
- * page `pageNo` (1-based) closed earlier with the keep flag. 3015 without an open page,
- * 3034 for a page that was not kept; other kinds give 3015. */
+/* Begins an annotation of `kind` (0 link, other kinds below) on the open page (pageNo 0)
+ * or, for a link, on page `pageNo` (1-based) closed earlier with the keep flag. 3015
+ * without an open page, 3034 for a page that was not kept or a kind other than a link
+ * there; kinds outside 0-18 and 13 give 3015. */
 DOCFORGE_API int pl_Annot_Bgn(PL_HANDLE handle, int32_t kind, int32_t pageNo);
 DOCFORGE_API int pl_Annot_SetCommData(PL_HANDLE handle, const AnnotCommonParams* params);
 /* The source end of a keyed link (open page only): it leads to the destination given
@@ -689,6 +729,230 @@ DOCFORGE_API int pl_Annot_SetRemoteLink(PL_HANDLE handle, const char16_t* file, 
                                         const DestParams* dest, int32_t newWindow);
 /* Ends the definition. Always 0. */
 DOCFORGE_API int pl_Annot_End(PL_HANDLE handle);
+
+/* ---- Annotation kinds ---------------------------------------------------------------
+ * Kinds: 1 Text, 2 Sound, 3 Movie, 4 Stamp, 5 Line, 6 Square, 7 Circle, 8 StrikeOut,
+ * 9 Highlight, 10 Underline, 11 Ink, 12 FileAttachment, 14 Popup, 15 Squiggly (PDF 1.4),
+ * 16 PolyLine, 17 Polygon, 18 Caret (PDF 1.5). A kind that needs a later PDF version than
+ * the document's is accepted and writes nothing. Each setter acts on the annotation begun
+ * last on the open page and must match its kind (3034 otherwise, and without one); a null
+ * parameter record gives 3027. Coordinates of the kind data are PDF space as given. */
+
+/* A popup rectangle; `open`: the popup starts open. */
+typedef struct PopupRectParams {
+  float rect[4];
+  uint32_t open;
+} PopupRectParams;
+
+/* The markup entries most kinds share; the last argument of their setters, may be null
+ * (then no /T, /Subj, /CA, /CreationDate or /Popup is written). flags bit 0: the opacity
+ * is written (/CA, PDF 1.4). popup may be null; a popup rectangle of zeros is refused with
+ * 3015. title, subject (PDF 1.5) may be null. */
+typedef struct MarkupParams {
+  uint32_t flags;
+  const PopupRectParams* popup;
+  const char16_t* title;
+  float opacity;
+  const char16_t* subject;
+} MarkupParams;
+
+/* An interior colour (/IC, PDF 1.4): written when colorSpace is not 0; RGB. */
+typedef struct AnnotColor {
+  uint32_t colorSpace;
+  float c[4];
+} AnnotColor;
+
+/* Text and Stamp: the icon name (/Name), may be null. */
+typedef struct AnnotIconParams {
+  const char* icon;
+} AnnotIconParams;
+
+/* Line endings (/LE): 0 None, 1 Square, 2 Circle, 3 Diamond, 4 OpenArrow, 5 ClosedArrow
+ * (PDF 1.4), 6 Butt, 7 ROpenArrow, 8 RClosedArrow (PDF 1.5). */
+typedef struct LineAnnotParams {
+  float line[4];
+  AnnotColor interior;
+  int32_t startEnding;
+  int32_t endEnding;
+  BorderParams border;
+} LineAnnotParams;
+
+/* Square and Circle: rectDiff (/RD, PDF 1.5), border effect 1 cloudy (/BE, PDF 1.5). */
+typedef struct SquareAnnotParams {
+  AnnotColor interior;
+  float rectDiff[4];
+  int32_t effectStyle;
+  float effectIntensity;
+} SquareAnnotParams;
+
+/* `count` (x, y) pairs. */
+typedef struct PolyLineAnnotParams {
+  int32_t count;
+  const float* points;
+  int32_t startEnding;
+  int32_t endEnding;
+  BorderParams border;
+  AnnotColor interior;
+} PolyLineAnnotParams;
+
+typedef struct PolygonAnnotParams {
+  int32_t count;
+  const float* points;
+  BorderParams border;
+  AnnotColor interior;
+  int32_t effectStyle;
+  float effectIntensity;
+} PolygonAnnotParams;
+
+/* symbol 1 writes /Sy /P. */
+typedef struct CaretAnnotParams {
+  float rectDiff[4];
+  int32_t symbol;
+} CaretAnnotParams;
+
+/* `count` quadrilaterals of four points P1..P4 (eight values); written as P4 P3 P1 P2. */
+typedef struct QuadAnnotParams {
+  int32_t count;
+  const float* quads;
+} QuadAnnotParams;
+
+typedef struct InkStroke {
+  int32_t count;
+  const float* points;
+} InkStroke;
+
+typedef struct InkAnnotParams {
+  int32_t count;
+  const InkStroke* strokes;
+} InkAnnotParams;
+
+/* The popup's text is kept and not written. */
+typedef struct PopupTextParams {
+  const char16_t* text;
+} PopupTextParams;
+
+/* The file is embedded when its page closes (3001 when it cannot be opened then). */
+typedef struct AttFileParams {
+  const char* path;
+  const char* icon;
+} AttFileParams;
+
+/* compression (/CO, describes the samples): 0 none, 1 FlateDecode, 2 ASCIIHexDecode,
+ * 3 ASCII85Decode, 4 LZWDecode, 5 RunLengthDecode, 6 CCITTFaxDecode, 7 DCTDecode;
+ * encoding: 0 Raw, 1 Signed, 2 muLaw, 3 ALaw. */
+typedef struct SoundParams {
+  uint32_t compression;
+  float rate;
+  uint32_t channels;
+  uint32_t bits;
+  uint32_t encoding;
+  uint32_t reserved;
+  const uint8_t* samples;
+  uint32_t count;
+} SoundParams;
+
+/* mode 0: the samples are embedded; other values: the sound is the file `path`. */
+typedef struct SoundAnnotParams {
+  uint32_t mode;
+  const char* path;
+  SoundParams sound;
+  const char* icon;
+} SoundAnnotParams;
+
+/* mode: 0 Once, 1 Open, 2 Repeat, 3 Palindrome. Without activationDict, /A is the
+ * activation flag. */
+typedef struct MovieParams {
+  const char* path;
+  float aspectWidth;
+  float aspectHeight;
+  int32_t rotation;
+  int32_t poster;
+  int32_t showControls;
+  int32_t mode;
+  int32_t synchronous;
+  float start;
+  float duration;
+  float rate;
+  float volume;
+  float scale2;
+  float scale1;
+  uint32_t reserved[2];
+  int32_t activation;
+  int32_t activationDict;
+} MovieParams;
+
+DOCFORGE_API int pl_Annot_SetText(PL_HANDLE handle, const AnnotIconParams* params, const MarkupParams* markup);
+DOCFORGE_API int pl_Annot_SetStamp(PL_HANDLE handle, const AnnotIconParams* params, const MarkupParams* markup);
+DOCFORGE_API int pl_Annot_SetLine(PL_HANDLE handle, const LineAnnotParams* params, const MarkupParams* markup);
+/* Square and Circle. */
+DOCFORGE_API int pl_Annot_SetSquare(PL_HANDLE handle, const SquareAnnotParams* params,
+                                    const MarkupParams* markup);
+DOCFORGE_API int pl_Annot_SetCirle(PL_HANDLE handle, const SquareAnnotParams* params,
+                                   const MarkupParams* markup);
+DOCFORGE_API int pl_Annot_SetPolyLine(PL_HANDLE handle, const PolyLineAnnotParams* params,
+                                      const MarkupParams* markup);
+DOCFORGE_API int pl_Annot_SetPolygon(PL_HANDLE handle, const PolygonAnnotParams* params,
+                                     const MarkupParams* markup);
+DOCFORGE_API int pl_Annot_SetCaret(PL_HANDLE handle, const CaretAnnotParams* params, const MarkupParams* markup);
+/* StrikeOut, Highlight, Underline and Squiggly; a second call adds quadrilaterals. */
+DOCFORGE_API int pl_Annot_SetStrike(PL_HANDLE handle, const QuadAnnotParams* params, const MarkupParams* markup);
+DOCFORGE_API int pl_Annot_SetHighlight(PL_HANDLE handle, const QuadAnnotParams* params,
+                                       const MarkupParams* markup);
+DOCFORGE_API int pl_Annot_SetUnderline(PL_HANDLE handle, const QuadAnnotParams* params,
+                                       const MarkupParams* markup);
+DOCFORGE_API int pl_Annot_SetSquiggly(PL_HANDLE handle, const QuadAnnotParams* params,
+                                      const MarkupParams* markup);
+/* The strokes, drawn in the annotation's colour as its appearance. */
+DOCFORGE_API int pl_Annot_SetInk(PL_HANDLE handle, const InkAnnotParams* params, const MarkupParams* markup);
+/* A popup annotation of its own: its rectangle (replacing the common one when not all
+ * zeros) and open flag. */
+DOCFORGE_API int pl_Annot_SetPopUp(PL_HANDLE handle, const PopupRectParams* params, const PopupTextParams* text);
+DOCFORGE_API int pl_Annot_SetAttFile(PL_HANDLE handle, const AttFileParams* params, const MarkupParams* markup);
+DOCFORGE_API int pl_Annot_SetSound(PL_HANDLE handle, const SoundAnnotParams* params,
+                                   const MarkupParams* markup);
+DOCFORGE_API int pl_Annot_SetMovie(PL_HANDLE handle, const MovieParams* params);
+
+/* ---- Form text fields ------------------------------------------------------------------
+ * A field is defined on the open page by pl_AcroForm_Bgn, pl_AcroForm_SetWCommData,
+ * pl_AcroForm_SetTextField (which draws its appearance in the field's font, so the
+ * widget data comes first) and pl_AcroForm_End; it is written with the page's
+ * annotations and listed in /AcroForm. */
+
+/* flags: 1 the border colour is given, 2 the background colour, 4 the border. rect in PDF
+ * space. Texts may be null. readOnly, required, noExport: non-zero sets the flag. */
+typedef struct WidgetCommonData {
+  uint32_t flags;
+  float rect[4];
+  AnnotColor borderColor;
+  AnnotColor backgroundColor;
+  const char16_t* name;
+  const char16_t* userName;
+  const char16_t* mappingName;
+  int32_t highlight;
+  BorderParams border;
+  int32_t readOnly;
+  int32_t required;
+  int32_t noExport;
+  int32_t annotFlags;
+  const char16_t* value;
+} WidgetCommonData;
+
+/* quadding: 0 left, 1 centred, 2 right. A font size of 0 or less is refused with 3015.
+ * A password field's value is not written; its appearance shows bullets. */
+typedef struct TextFieldData {
+  int32_t quadding;
+  FontRequest font;
+  uint8_t reserved[1384];
+  int32_t maxLength;
+  int32_t multiline;
+  int32_t password;
+} TextFieldData;
+
+/* kind 0 begins a text field; other kinds do nothing. */
+DOCFORGE_API int pl_AcroForm_Bgn(PL_HANDLE handle, int32_t kind);
+DOCFORGE_API int pl_AcroForm_SetWCommData(PL_HANDLE handle, const WidgetCommonData* params);
+DOCFORGE_API int pl_AcroForm_SetTextField(PL_HANDLE handle, const TextFieldData* params);
+DOCFORGE_API int pl_AcroForm_End(PL_HANDLE handle);
 
 #ifdef __cplusplus
 }

@@ -17,6 +17,7 @@
 #include "fontwell/fs_error.h"
 #include "fontwell/gsub.h"
 #include "fontwell/mem_block.h"
+#include "fontwell/type1_char_code_map.h"
 
 namespace zuf {
 
@@ -149,6 +150,8 @@ class FONTWELL_API CFS_FontInfo {
   int FS_CreateDFont(CFS_FontStyle* style);
   int FS_CreateAfm(CFS_FontStyle* style);
   int FS_CreatePfm(CFS_FontStyle* style);
+  // The handle's own copy of the style's loaded master, with its languages and attributes.
+  void AdoptMasterCopy(const CFS_FontStyle* style);
   // Common steps of a query: initialisation and the font-object check.
   int Fail(int code, int index, const char16_t* message) const;
   int InitFailure(const char16_t* message) const;

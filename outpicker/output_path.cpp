@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,8 @@ std::optional<std::string> AutomaticName() {
   auto count = EnvNumber("PDF_COUNT");
   if (!folder || !count) return std::nullopt;
   if (*count == 0) return *folder + ".pdf";
+  // A negative count, or one whose successor does not fit, names no file.
+  if (*count < 0 || *count == std::numeric_limits<long long>::max()) return std::string();
   char number[32];
   std::snprintf(number, sizeof number, "_%03lld.pdf", *count);
   std::string path = *folder + number;

@@ -1,6 +1,7 @@
 #include "database/font_database.h"
 
 #include "database/font_style.h"
+#include "programs/type1/type1_font.h"
 
 namespace zuf {
 
@@ -16,6 +17,11 @@ void CFS_FontDatabase::BuildGlyphNameMap() {
 const char* CFS_FontDatabase::GlyphNameFor(uint16_t unicode) const {
   auto it = glyphNames.find(unicode);
   return it != glyphNames.end() ? it->second->name : nullptr;
+}
+
+const char* DatabaseGlyphName(uint16_t unicode) {
+  const CFS_FontDatabase* db = FontDatabase();
+  return db ? db->GlyphNameFor(unicode) : nullptr;
 }
 
 CFS_FontFolderConfig* CFS_FontDatabase::CurrentFolderConfig() const {

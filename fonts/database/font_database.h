@@ -110,7 +110,14 @@ class CFS_FontDatabase : public EudcSource {
   int RegisterAliasFace(const CFS_DualString& fileName, FS_FACEINFO& face, int faceNumber);
   void RegisterTrueTypeFile(const CFS_DualString& folder, const CFS_DualString& fileName, bool collection);
   void RegisterSfntFace(CFS_Truetype& font, FS_FACEINFO& face);
+  // The steps after an sfnt-side face has described itself (symbol flag, family
+  // fallback, alias pass or registration); false when the file's registration stops.
+  bool FinishSfntFace(CFS_Truetype& font, FS_FACEINFO& face, const CFS_DualString& fileName, int faceNumber,
+                      bool manyFaces);
   void RegisterOpenTypeFile(const CFS_DualString& folder, const CFS_DualString& fileName);
+  // A Type 1 face through its AFM (pfm false) or PFM metrics file.
+  void RegisterType1File(const CFS_DualString& folder, const CFS_DualString& fileName, bool pfm);
+  void RegisterDFontFile(const CFS_DualString& folder, const CFS_DualString& fileName);
   bool InEudcMode() const;
   void MakeUniqueEudcName(FS_FACEINFO& face);
   void AddEudcFontFile(const CFS_DualString& path);

@@ -3,11 +3,14 @@
 // end-user-defined character (EUDC) fonts.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "database/font_database.h"
 #include "database/text_helpers.h"
 #include "programs/font_file.h"
+#include "programs/cff/ps_outline_font.h"
+#include "programs/dfont/dfont_font.h"
 #include "programs/font_utils.h"
 #include "programs/truetype/truetype_font.h"
 #include "winfonts.h"
@@ -33,6 +36,19 @@ constexpr Classification kFileClasses[] = {
 
 constexpr const char* kFolderPatterns[] = {"*.ttc", "*.ttf", "*.otf", "*.dfon", "*.dfont"};
 constexpr int kMaxCollectionFaces = 20;
+
+// True when the face at `offset` of the file starts with the signature 'OTTO'.
+bool IsCffFace(const std::string& path, uint32_t offset) {
+  try {
+    CFS_FontFile file(path.c_str());
+    if (!file.IsOpen()) return false;
+    file.SetByteMode(true);
+    file.Seek(offset);
+    return file.ReadU32() == 0x4F54544Fu;
+  } catch (FS_ERROR) {
+    return false;
+  }
+}
 
 bool HasSeparatorAfterFirst(std::string_view path) {
   return path.size() > 1 && path.find_first_of("\\/", 1) != std::string_view::npos;
@@ -136,15 +152,14 @@ int CFS_FontDatabase::RegisterFontFile(const CFS_DualString& folder, const CFS_D
   }
   switch (classified.type) {
     case FS_RECORD_TRUETYPE:
-      // Resource-fork fonts (subtype 4) are registered once their class exists.
-      if (classified.subtype != 4) RegisterTrueTypeFile(folder, fileName, classified.subtype == 1);
+      if (classified.subtype == 4) RegisterDFontFile(folder, fileName);
+      else RegisterTrueTypeFile(folder, fileName, classified.subtype == 1);
       break;
     case FS_RECORD_OPENTYPE_CFF:
       RegisterOpenTypeFile(folder, fileName);
       break;
     default:
-      // Type 1 faces through their AFM or PFM metrics are registered once their
-      // classes exist.
+      if (classified.subtype == 2 || classified.subtype == 3) RegisterType1File(folder, fileName, classified.subtype == 3);
       break;
   }
   return 0;
@@ -257,6 +272,24 @@ void CFS_FontDatabase::RegisterSfntFace(CFS_Truetype& font, FS_FACEINFO& face) {
   }
 }
 
+bool CFS_FontDatabase::FinishSfntFace(CFS_Truetype& font, FS_FACEINFO& face, const CFS_DualString& fileName,
+                                      int faceNumber, bool manyFaces) {
+  face.symbol = font.IsSymbol() ? 1 : 0;
+  if (face.familyName.IsEmpty()) face.familyName = face.localFamilyName;
+  if (face.familyName.IsEmpty()) return false;
+  if (aliasPass) {
+    RegisterAliasFace(fileName, face, faceNumber);
+    return manyFaces;
+  }
+  try {
+    RegisterSfntFace(font, face);
+  } catch (...) {
+    // A file error while reading an EUDC cmap ends this file only.
+    return false;
+  }
+  return true;
+}
+
 void CFS_FontDatabase::RegisterTrueTypeFile(const CFS_DualString& folder, const CFS_DualString& fileName,
                                             bool collection) {
   CFS_DualString path = folder + fileName;
@@ -278,9 +311,12 @@ void CFS_FontDatabase::RegisterTrueTypeFile(const CFS_DualString& folder, const 
   }
   for (size_t i = 0; i < offsets.size(); ++i) {
     int faceNumber = static_cast<int>(i) + 1;
-    CFS_Truetype font;
+    // A collection's face with CFF outlines ('OTTO') is served by the OpenType CFF class.
+    bool cff = collection && IsCffFace(native, offsets[i]);
+    std::unique_ptr<CFS_Truetype> owned = cff ? std::make_unique<CFS_PsOutline>() : std::make_unique<CFS_Truetype>();
+    CFS_Truetype& font = *owned;
     FS_FACEINFO face;
-    face.fontType = FS_RECORD_TRUETYPE;
+    face.fontType = cff ? FS_RECORD_OPENTYPE_CFF : FS_RECORD_TRUETYPE;
     face.filePath = path;
     face.faceLocator = static_cast<int>(offsets[i]);
     int rc;
@@ -292,28 +328,62 @@ void CFS_FontDatabase::RegisterTrueTypeFile(const CFS_DualString& folder, const 
     } catch (...) {
       rc = FS_ERR_READ;
     }
-    if (rc != 0) break;
-    face.symbol = font.IsSymbol() ? 1 : 0;
-    if (face.familyName.IsEmpty()) face.familyName = face.localFamilyName;
-    if (face.familyName.IsEmpty()) break;
-    if (aliasPass) {
-      RegisterAliasFace(fileName, face, faceNumber);
-      if (!collection) break;
-      continue;
-    }
-    try {
-      RegisterSfntFace(font, face);
-    } catch (...) {
-      // A file error while reading an EUDC cmap ends this file only.
-      break;
-    }
+    if (rc != 0 || !FinishSfntFace(font, face, fileName, faceNumber, collection)) break;
     font.CloseFontFile();
   }
 }
 
-void CFS_FontDatabase::RegisterOpenTypeFile(const CFS_DualString&, const CFS_DualString&) {
-  // OpenType CFF faces are registered once their class exists; the file is classified
-  // (record type 17) and skipped until then.
+void CFS_FontDatabase::RegisterOpenTypeFile(const CFS_DualString& folder, const CFS_DualString& fileName) {
+  CFS_DualString path = folder + fileName;
+  std::string native = winfonts::NativePath(path.GetNarrow());
+  CFS_PsOutline font;
+  FS_FACEINFO face;
+  face.fontType = FS_RECORD_OPENTYPE_CFF;
+  face.filePath = path;
+  face.faceLocator = 0;
+  int rc;
+  try {
+    font.InitTables();
+    font.OpenFontFile(native.c_str());
+    rc = font.GetInfo(&face);
+  } catch (...) {
+    rc = FS_ERR_READ;
+  }
+  font.CloseFontFile();
+  if (rc != 0) return;
+  face.symbol = font.IsSymbol() ? 1 : 0;
+  if (face.familyName.IsEmpty()) face.familyName = face.localFamilyName;
+  if (face.familyName.IsEmpty()) return;
+  if (aliasPass) {
+    RegisterAliasFace(fileName, face, 1);
+    return;
+  }
+  RegisterFace(face);
+}
+
+void CFS_FontDatabase::RegisterDFontFile(const CFS_DualString& folder, const CFS_DualString& fileName) {
+  CFS_DualString path = folder + fileName;
+  std::string native = winfonts::NativePath(path.GetNarrow());
+  CFS_DFont font;
+  font.OpenFontFile(native.c_str());
+  // A file without a readable resource map is skipped.
+  if (font.ReadResourceMap() != 0) return;
+  for (int i = 0; i < font.GetSfntCount(); ++i) {
+    FS_FACEINFO face;
+    face.fontType = FS_RECORD_RESOURCE_FORK;
+    face.filePath = path;
+    face.faceLocator = static_cast<int>(font.GetSfntOffset(i));
+    int rc;
+    try {
+      font.AllocTables();
+      font.SetFaceOffset(font.GetSfntOffset(i));
+      rc = font.GetInfo(&face);
+    } catch (...) {
+      rc = FS_ERR_READ;
+    }
+    if (rc != 0 || !FinishSfntFace(font, face, fileName, i + 1, true)) break;
+  }
+  font.CloseFontFile();
 }
 
 // ---- the system's font lists and the EUDC settings ----

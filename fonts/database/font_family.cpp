@@ -1,5 +1,6 @@
 #include "database/font_family.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "database/font_database.h"
@@ -129,6 +130,9 @@ const std::map<int32_t, int32_t>& CFS_FontFamily::WeightTable() {
 
 CFS_FontStyle* CFS_FontFamily::SelectVariant(int32_t weight, bool italic, int32_t* result) {
   WeightTable();
+  // Weights run from 100 to 900; any request outside a generous range stands for its
+  // end, so that the signed key of an italic request cannot overflow.
+  weight = std::clamp(weight, 0, 1000);
   int32_t key = italic ? -weight : weight;
   int requestedClass = VariantClass(key);
   auto exact = variants_.find(key);

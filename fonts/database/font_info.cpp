@@ -5,6 +5,7 @@
 
 #include "database/font_database.h"
 #include "database/font_system.h"
+#include "database/master_loading.h"
 #include "database/text_helpers.h"
 #include "fontwell.h"
 #include "programs/base_font.h"
@@ -21,6 +22,30 @@ constexpr int kIndexInitFailed = 99;
 constexpr int kIndexCreateFailed = 46;
 
 }  // namespace
+
+int EnsureStyleMaster(CFS_FontStyle* style, const MasterLoader& load) {
+  if (style->IsLoaded()) return 0;
+  ZLMutex lock;
+  if (style->IsLoaded()) return 0;
+  std::string path = winfonts::NativePath(style->filePath.GetNarrow() ? style->filePath.GetNarrow() : "");
+  std::unique_ptr<CFS_BaseFont> master;
+  int rc;
+  try {
+    rc = load(path, master);
+  } catch (...) {
+    rc = FS_ERR_READ;
+  }
+  if (rc != 0 || !master) return rc ? rc : FS_ERR_FAILED;
+  style->master = std::move(master);
+  style->masterLoaded.store(true, std::memory_order_release);
+  return 0;
+}
+
+std::unique_ptr<CFS_BaseFont> CopyOfMaster(const CFS_FontStyle* style, const char16_t* requestedName) {
+  std::unique_ptr<CFS_BaseFont> copy = style->master->Clone();
+  static_cast<CFS_Truetype&>(*copy).SetRequestedName(CFS_DualString(requestedName));
+  return copy;
+}
 
 CFS_FontInfo::CFS_FontInfo(const char* configPath) { CFS_FontSystem::SetConfigPath(configPath); }
 
@@ -122,46 +147,32 @@ int CFS_FontInfo::FS_CreateFont(const char16_t* name, int32_t weight, bool itali
   return result;
 }
 
-int CFS_FontInfo::FS_CreateTrueType(CFS_FontStyle* style) {
-  if (!style->IsLoaded()) {
-    ZLMutex lock;
-    if (!style->IsLoaded()) {
-      auto master = std::make_unique<CFS_Truetype>();
-      std::string path = winfonts::NativePath(style->filePath.GetNarrow() ? style->filePath.GetNarrow() : "");
-      int rc;
-      try {
-        master->AllocTables();
-        master->SetFaceOffset(static_cast<uint32_t>(style->faceLocator));
-        master->OpenFontFile(path.c_str());
-        FS_FACEINFO scratch;
-        scratch.fontType = style->GetRecordType();
-        rc = master->GetFontInfo(&scratch);
-        EudcFont eudc;
-        if (rc == 0 && FontDatabase()->GetFamilyEudcFont(style->familyName, eudc)) master->SetEudcFont(eudc);
-      } catch (...) {
-        rc = FS_ERR_READ;
-      }
-      master->CloseFontFile();
-      // A master that could not be loaded is not published; a later call tries again.
-      if (rc != 0) return rc;
-      style->master = std::move(master);
-      style->masterLoaded.store(true, std::memory_order_release);
-    }
-  }
-  std::unique_ptr<CFS_BaseFont> copy = style->master->Clone();
-  static_cast<CFS_Truetype&>(*copy).SetRequestedName(CFS_DualString(requestedName_));
-  font_ = std::move(copy);
-  fontKind_ = FS_KIND_TRUETYPE;
+void CFS_FontInfo::AdoptMasterCopy(const CFS_FontStyle* style) {
+  font_ = CopyOfMaster(style, requestedName_);
   languageMask_ = static_cast<int32_t>(font_->GetFontLanType());
   attributeFlag_ = font_->GetFontAttrs();
+}
+
+int CFS_FontInfo::FS_CreateTrueType(CFS_FontStyle* style) {
+  int rc = EnsureStyleMaster(style, [style](const std::string& path, std::unique_ptr<CFS_BaseFont>& out) {
+    auto master = std::make_unique<CFS_Truetype>();
+    master->AllocTables();
+    master->SetFaceOffset(static_cast<uint32_t>(style->faceLocator));
+    master->OpenFontFile(path.c_str());
+    FS_FACEINFO scratch;
+    scratch.fontType = style->GetRecordType();
+    int result = master->GetFontInfo(&scratch);
+    EudcFont eudc;
+    if (result == 0 && FontDatabase()->GetFamilyEudcFont(style->familyName, eudc)) master->SetEudcFont(eudc);
+    master->CloseFontFile();
+    out = std::move(master);
+    return result;
+  });
+  if (rc != 0) return rc;
+  AdoptMasterCopy(style);
+  fontKind_ = FS_KIND_TRUETYPE;
   return 0;
 }
 
-// The OpenType CFF, resource-fork and Type 1 classes are not part of the library yet;
-// their faces are never registered, so these routines are not reached.
-int CFS_FontInfo::FS_CreatePS(CFS_FontStyle*) { return FS_ERR_NOT_OFFERED; }
-int CFS_FontInfo::FS_CreateDFont(CFS_FontStyle*) { return FS_ERR_NOT_OFFERED; }
-int CFS_FontInfo::FS_CreateAfm(CFS_FontStyle*) { return FS_ERR_NOT_OFFERED; }
-int CFS_FontInfo::FS_CreatePfm(CFS_FontStyle*) { return FS_ERR_NOT_OFFERED; }
 
 }  // namespace zuf

@@ -1,6 +1,7 @@
 // CFS_FontInfo queries: each initialises the font system, checks for a font object and
 // forwards to the font object; the handle keeps the buffers that embedding and outline
 // queries hand back until the next query of the same kind.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -382,6 +383,7 @@ bool CFS_FontInfo::FS_QuerySameFontFamily(const char16_t* name, int weight, bool
   bool same = false;
   for (const char16_t* own : {familyName_, localFamilyName_, fullName_, psName_, requestedName_})
     if (*own && wanted == own) same = true;
+  weight = std::clamp(weight, 0, 1000);  // as SelectVariant takes it
   return same && (italic ? -weight : weight) == signedWeight_;
 }
 

@@ -5,12 +5,24 @@ Source: the Adobe Glyph List 2.0 and the Adobe Glyph List For New Fonts 1.7 that
 python3-fonttools ships (fontTools.agl). The rows of the older list version the
 database uses are the single-value rows of AGL 2.0 whose name is an AGLFN name, an
 "afii" name or a name of a Private Use Area value (U+E000..U+F8FF): the three groups
-that list held before AGL 2.0 added its script-suffixed names. Rows are sorted by
-glyph name and the table ends with the value 0xFFFF.
+that list held before AGL 2.0 added its script-suffixed names. To them come the rows
+AGL 2.0 no longer has in that form: the "commaaccent" names that the newer font list
+dropped. (The older list also mapped twelve names to a second value; those rows are
+left out, so every name stands once.) Rows are sorted by glyph name and the table ends
+with the value 0xFFFF.
 """
 import sys
 
 from fontTools import agl
+
+
+# Rows of the older list that the filter below cannot recover from AGL 2.0.
+OLDER_ROWS = [
+    ("Gcommaaccent", 0x0122), ("gcommaaccent", 0x0123), ("Kcommaaccent", 0x0136),
+    ("kcommaaccent", 0x0137), ("Lcommaaccent", 0x013B), ("lcommaaccent", 0x013C),
+    ("Ncommaaccent", 0x0145), ("ncommaaccent", 0x0146), ("Rcommaaccent", 0x0156),
+    ("rcommaaccent", 0x0157), ("Tcommaaccent", 0x0162), ("tcommaaccent", 0x0163),
+]
 
 
 def rows():
@@ -29,7 +41,7 @@ def rows():
         value = int(values[0], 16)
         if name in aglfn or name.startswith("afii") or 0xE000 <= value <= 0xF8FF:
             out.append((name, value))
-    out.sort()
+    out = sorted(set(out) | set(OLDER_ROWS))
     return out
 
 

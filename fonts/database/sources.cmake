@@ -17,6 +17,9 @@ target_sources(fontwell_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/font_discovery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_info.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/font_creation_sfnt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_info_queries.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/font_info_type1.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1_registration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_enumeration.cpp)
 target_link_libraries(fontwell_objects PUBLIC zylbase winfonts)

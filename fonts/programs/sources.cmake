@@ -13,6 +13,14 @@ add_custom_command(
 target_sources(fontwell_objects PRIVATE
   ${_fontprog_gen}/standard_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/base_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cff/cff_dict.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cff/cff_index.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cff/cff_program.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cff/cff_subset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cff/ps_outline_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dfont/dfont_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dfont/mac_names.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dfont/resource_map.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dual_string.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_utils.cpp
@@ -31,4 +39,13 @@ target_sources(fontwell_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/truetype/truetype_outline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/truetype/truetype_subset.cpp
   ${CMAKE_CURRENT_LIST_DIR}/truetype/subset_tables.cpp)
+# Type 1 programs with their AFM and PFM metrics.
+target_sources(fontwell_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/type1/afm_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1/pfm_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1/type1_char_code_map.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1/type1_embedding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1/type1_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1/type1_program.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1/type1_subset.cpp)
 target_link_libraries(fontwell_objects PUBLIC Freetype::Freetype rktlink ICU::uc)

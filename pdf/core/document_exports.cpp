@@ -9,6 +9,11 @@
 
 using namespace docforge;
 
+DocumentContext& docforge::NullHandleContext() {
+  static DocumentContext* const null_context = new DocumentContext;  // lives for the process
+  return *null_context;
+}
+
 namespace {
 
 // The output file goes when this context created it: a failure was recorded, or the

@@ -3,6 +3,8 @@
 
 namespace docforge {
 
+// 10^-n, the same value pow gives.
+double DecimalTolerance(int n);
 // |a - b| <= 10^-n.
 bool FloatEqual(double a, double b, int n);
 // Without `inclusive`: a - b > 10^-n. With it: a - b >= 0 and not exactly 10^-n.

@@ -1,5 +1,6 @@
 // The pl_* handle is the address of the DocumentContext, and no exception may leave an
-// export.
+// export. A null handle stands for a context of its own that no export works on: it
+// gives 3027 before anything else is done.
 #pragma once
 
 #include <new>
@@ -10,12 +11,20 @@
 
 namespace docforge {
 
-inline DocumentContext& Context(PL_HANDLE handle) { return *reinterpret_cast<DocumentContext*>(handle); }
+// The context a null handle stands for; never written to.
+DocumentContext& NullHandleContext();
+
+inline DocumentContext& Context(PL_HANDLE handle) {
+  return handle ? *reinterpret_cast<DocumentContext*>(handle) : NullHandleContext();
+}
+
+inline bool IsNullHandle(const DocumentContext& ctx) { return &ctx == &NullHandleContext(); }
 
 // Runs an export's body; allocation failure becomes 3019 with its message, and every
 // failure is recorded once.
 template <typename Body>
 int RunExport(DocumentContext& ctx, Body&& body) noexcept {
+  if (IsNullHandle(ctx)) return kEmptyPointer;
   try {
     return ReportMemoryError(ctx, body());
   } catch (const std::bad_alloc&) {

@@ -31,22 +31,26 @@ DOCFORGE_API int pl_SetDocInfo(PL_HANDLE handle, const PL_DocInfo* info) {
 }
 
 DOCFORGE_API int pl_SetObjOpt(PL_HANDLE handle, int32_t on) {
+  if (!handle) return kEmptyPointer;
   // Kept whatever the level; the writer uses object streams only at PDF 1.5.
   Context(handle).object_streams = on != 0;
   return kOk;
 }
 
 DOCFORGE_API int pl_PutPageModeOpt(PL_HANDLE handle, int32_t mode) {
+  if (!handle) return kEmptyPointer;
   Context(handle).page_mode = mode;
   return kOk;
 }
 
 DOCFORGE_API int pl_PutPageLayoutOpt(PL_HANDLE handle, int32_t layout) {
+  if (!handle) return kEmptyPointer;
   Context(handle).page_layout = layout;
   return kOk;
 }
 
 DOCFORGE_API int pl_PutViewPreferences(PL_HANDLE handle, const PL_ViewerPreferences* prefs) {
+  if (!handle) return kEmptyPointer;
   DocumentContext& ctx = Context(handle);
   if (!prefs) return RecordCodeError(ctx, kEmptyPointer);
   ctx.viewer_prefs = {prefs->flags,    prefs->nonFullScreenPageMode, prefs->direction, prefs->viewArea,
@@ -74,6 +78,7 @@ DOCFORGE_API int pl_SetBaseUri(PL_HANDLE handle, const char* uri) {
 }
 
 DOCFORGE_API int pl_PutASCIIFilter(PL_HANDLE handle, int32_t on) {
+  if (!handle) return kEmptyPointer;
   Context(handle).ascii_filter = on != 0;
   return kOk;
 }

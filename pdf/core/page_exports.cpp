@@ -36,21 +36,25 @@ DOCFORGE_API int pl_ClosePage(PL_HANDLE handle, int32_t keep) {
 }
 
 DOCFORGE_API int pl_SetPagePaper(PL_HANDLE handle, float width, float height) {
+  if (!handle) return kEmptyPointer;
   SetPagePaper(Context(handle), width, height);
   return kOk;
 }
 
 DOCFORGE_API int pl_SetCropOffset(PL_HANDLE handle, float top, float right, float bottom, float left) {
+  if (!handle) return kEmptyPointer;
   SetCropOffset(Context(handle), top, right, bottom, left);
   return kOk;
 }
 
 DOCFORGE_API int pl_SetBleedOffset(PL_HANDLE handle, float top, float right, float bottom, float left) {
+  if (!handle) return kEmptyPointer;
   SetBleedOffset(Context(handle), top, right, bottom, left);
   return kOk;
 }
 
 DOCFORGE_API int pl_SetCropBox(PL_HANDLE handle, float x0, float y0, float x1, float y1, int32_t nodeFlag) {
+  if (!handle) return kEmptyPointer;
   DocumentContext& ctx = Context(handle);
   if (ctx.flags & kYAxisDown) {
     float width, height;

@@ -1,10 +1,13 @@
 #include "core/serializer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "core/document_context.h"
+#include "core/error_report.h"
+#include "core/number_range.h"
 #include "core/output_sink.h"
 #include "core/security_hooks.h"
 #include "core/text_encoding.h"
@@ -73,6 +76,8 @@ bool EncryptStrings(const DocumentContext& ctx) {
 
 std::string FormatReal(double value, int precision) {
   if (!std::isfinite(value)) return "0";
+  // The last guard of dictionary numbers: a reader takes nothing beyond 32-bit integers.
+  value = std::clamp(value, -2147483647.0, 2147483647.0);
   // A small negative value prints as 0, never as "-0" and never with its sign flipped.
   if (precision != 0 && value < 0 && value > -std::pow(10.0, -precision)) value = 0;
   char buf[400];
@@ -135,6 +140,8 @@ ErrorCode PutInteger(DocumentContext& ctx, int64_t value) {
 }
 
 ErrorCode PutReal(DocumentContext& ctx, float value, int precision) {
+  // A number no reader accepts fails the operation that computed it; nothing is written.
+  if (!IsWritableNumber(value)) return RecordCodeError(ctx, kInvalidRange);
   return PutToken(ctx, FormatReal(value, precision));
 }
 

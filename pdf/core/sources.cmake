@@ -15,6 +15,7 @@ target_sources(docforge_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/flate_encoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/float_compare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/memory_tables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/number_range.cpp
   ${CMAKE_CURRENT_LIST_DIR}/object_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/option_exports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_sink.cpp

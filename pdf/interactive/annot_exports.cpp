@@ -1,6 +1,7 @@
 // The annotation bracket: pl_Annot_Bgn, pl_Annot_SetCommData and pl_Annot_End.
 #include "core/handle.h"
 #include "graphics/page_geometry.h"
+#include "interactive/border_style.h"
 #include "interactive/interactive_document.h"
 
 namespace docforge {
@@ -21,14 +22,19 @@ ErrorCode BeginAnnot(DocumentContext& ctx, int32_t kind, int32_t page) {
     if (kind != kAnnotLink || it == doc.kept_pages.end()) return RecordCodeError(ctx, kAnnotOutOfOrder);
     kept = &it->second;
   }
-  // Links are the only kind this library writes.
-  if (kind != kAnnotLink) return RecordAnnotParameterError(ctx, u"AnnotKind");
-  doc.annot_page = page;
-  LinkRecord* link = (kept ? doc.document_links : doc.page_links).Take();
-  if (!link) return kMemoryNotEnough;
+  // Free text needs an appearance drawn in a font, which this library does not write.
+  if (kind < 0 || uint32_t(kind) >= kAnnotKindCount || kind == kAnnotFreeText)
+    return RecordAnnotParameterError(ctx, u"AnnotKind");
   AnnotRecord record;
-  record.kind = kAnnotLink;
-  record.link = link;
+  record.kind = uint32_t(kind);
+  if (kind == kAnnotLink) {
+    record.link = (kept ? doc.document_links : doc.page_links).Take();
+    if (!record.link) return kMemoryNotEnough;
+  } else if (ctx.version_level >= AnnotKindLevel(record.kind)) {
+    // A kind the document's version does not have keeps no data and writes nothing.
+    record.data = std::make_unique<AnnotKindData>();
+  }
+  doc.annot_page = page;
   if (kept) {
     kept->records.push_back(std::move(record));
   } else {
@@ -36,16 +42,6 @@ ErrorCode BeginAnnot(DocumentContext& ctx, int32_t kind, int32_t page) {
     doc.current_index = int32_t(doc.page_annots.size()) - 1;
   }
   return kOk;
-}
-
-void CopyBorder(BorderStyle& border, const BorderParams& params) {
-  border.style = params.style;
-  border.width = params.width;
-  // A later call replaces the dash lengths; a null array gives none.
-  if (params.dashCount > 0 && params.dashes) {
-    border.phase = params.dashPhase;
-    border.dashes.assign(params.dashes, params.dashes + params.dashCount);
-  }
 }
 
 ErrorCode SetCommonData(DocumentContext& ctx, const AnnotCommonParams* params) {
@@ -107,6 +103,7 @@ DOCFORGE_API int pl_Annot_SetCommData(PL_HANDLE handle, const AnnotCommonParams*
 }
 
 DOCFORGE_API int pl_Annot_End(PL_HANDLE handle) {
+  if (!handle) return kEmptyPointer;
   Interactive(Context(handle)).annot_page = 0;
   return kOk;
 }

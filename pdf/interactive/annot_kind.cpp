@@ -10,4 +10,10 @@ const char* AnnotKindName(uint32_t kind) {
   return kind < kAnnotKindCount ? kNames[kind] : nullptr;
 }
 
+int32_t AnnotKindLevel(uint32_t kind) {
+  if (kind == kAnnotSquiggly) return kPdf14;
+  if (kind == kAnnotPolyLine || kind == kAnnotPolygon || kind == kAnnotCaret) return kPdf15;
+  return kPdf13;
+}
+
 }  // namespace docforge

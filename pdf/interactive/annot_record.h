@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,15 +17,34 @@ namespace docforge {
 // The kind given to pl_Annot_Bgn; its name is the /Subtype.
 enum AnnotKind : uint32_t {
   kAnnotLink = 0,
+  kAnnotText = 1,
+  kAnnotSound = 2,
   kAnnotMovie = 3,
+  kAnnotStamp = 4,
+  kAnnotLine = 5,
+  kAnnotSquare = 6,
+  kAnnotCircle = 7,
+  kAnnotStrikeOut = 8,
+  kAnnotHighlight = 9,
+  kAnnotUnderline = 10,
+  kAnnotInk = 11,
+  kAnnotFileAttachment = 12,
+  kAnnotFreeText = 13,
+  kAnnotPopup = 14,
+  kAnnotSquiggly = 15,
   kAnnotPolyLine = 16,
   kAnnotPolygon = 17,
   kAnnotCaret = 18,
 };
 inline constexpr uint32_t kAnnotKindCount = 19;
+// A form text field's widget; begun by pl_AcroForm_Bgn only.
+inline constexpr uint32_t kAnnotTextField = 19;
 
 // "Link", "Text", ... "Caret"; null outside the table.
 const char* AnnotKindName(uint32_t kind);
+// The lowest version level that has the kind (Squiggly PDF 1.4; PolyLine, Polygon and
+// Caret PDF 1.5).
+int32_t AnnotKindLevel(uint32_t kind);
 
 struct BorderStyle {
   uint32_t style = 0;  // index into "SDBIU"
@@ -81,11 +101,73 @@ struct LinkRecord {
   bool IsDestinationEnd() const { return type == kLinkKeyed && role == kLinkDestination; }
 };
 
+// The markup entries: title, subject, opacity and the popup annotation attached.
+struct AnnotPopupPart {
+  std::array<float, 4> rect{};
+  bool open = false;
+  bool has_popup = false;
+  std::u16string title;
+  std::u16string subject;
+  float opacity = 1.0f;
+  uint32_t markup_flags = 0;  // bit 0: the opacity is written
+};
+
+// An RGB colour that is written only when it was given.
+struct OptionalColor {
+  bool given = false;
+  std::array<float, 3> c{};
+};
+
+// The kind data of every annotation kind but links; each kind uses its own fields.
+struct AnnotKindData {
+  bool data_set = false;  // the kind's set call was made
+  std::string icon;       // Text, Stamp, FileAttachment, Sound
+  std::array<float, 4> line{};
+  std::array<float, 4> rect_diff{};
+  OptionalColor interior;
+  int32_t start_ending = 0, end_ending = 0;
+  int32_t effect_style = 0;
+  float effect_intensity = 0;
+  BorderStyle border;          // PolyLine, Polygon
+  std::vector<float> points;   // PolyLine, Polygon: x y pairs
+  int32_t caret_symbol = 0;
+  std::vector<std::array<float, 8>> quads;
+  std::vector<std::vector<float>> strokes;  // Ink
+  std::array<float, 4> popup_rect{};        // a popup of its own
+  bool popup_open = false;
+  std::u16string popup_text;
+  std::string path;  // attachment, outside sound, movie (8-bit)
+  // Sound.
+  uint32_t sound_mode = 0, compression = 0, channels = 0, bits = 0, encoding = 0;
+  float rate = 0;
+  std::vector<uint8_t> samples;
+  // Movie.
+  float aspect[2] = {0, 0};
+  int32_t rotation = 0, play_mode = 0;
+  bool poster = false, show_controls = false, synchronous = false, activation = false,
+       activation_dict = false;
+  float start = 0, duration = 0, movie_rate = 0, volume = 0, scale[2] = {0, 0};
+  // Text field.
+  OptionalColor border_color, background_color;
+  std::u16string field_name, user_name, mapping_name, value;
+  uint32_t field_flags = 0;
+  int32_t quadding = 0, max_length = 0;
+  std::array<float, 3> text_color{};
+  float font_size = 0;
+  ObjectRef appearance;     // the form drawn by pl_AcroForm_SetTextField
+  std::string font_entries;  // the appearance's "/Font << ... >>" resources
+  std::string font_name;     // its first font's resource name
+};
+
 struct AnnotRecord {
   uint32_t kind = kAnnotLink;
   AnnotCommon common;
+  AnnotPopupPart popup;
   std::vector<ObjectRef> references;  // what the page's /Annots lists for it
   LinkRecord* link = nullptr;         // a slot of a link table (links only)
+  // Null for links, and for a kind that the document's version does not have.
+  std::unique_ptr<AnnotKindData> data;
+  bool no_markup = false;  // the set call had no markup record
 };
 
 // A page closed with the keep flag: its /Annots array object waits for the links added

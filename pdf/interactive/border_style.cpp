@@ -30,4 +30,13 @@ ErrorCode WriteBorderStyleDict(DocumentContext& ctx, const BorderStyle& border) 
   return PutKeyword(ctx, ">>", KeywordMode::kSeparated);
 }
 
+void CopyBorder(BorderStyle& border, const BorderParams& params) {
+  border.style = params.style;
+  border.width = params.width;
+  if (params.dashCount > 0 && params.dashes) {
+    border.phase = params.dashPhase;
+    border.dashes.assign(params.dashes, params.dashes + params.dashCount);
+  }
+}
+
 }  // namespace docforge

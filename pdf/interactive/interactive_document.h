@@ -8,6 +8,8 @@
 #include "core/document_services.h"
 #include "interactive/annot_record.h"
 #include "interactive/link_table.h"
+#include "interactive/named_destinations.h"
+#include "interactive/outline.h"
 
 namespace docforge {
 
@@ -25,6 +27,16 @@ struct InteractiveDocument {
   int32_t annot_page = 0;
   std::vector<LinkSourceEntry> link_sources;
   std::vector<LinkDestinationEntry> link_destinations;
+  // The highest page a link's explicit destination leads to; checked at close.
+  int32_t highest_link_page = 0;
+  // The open page's text field being defined (an index into page_annots).
+  int32_t current_field = -1;
+  // /AcroForm: the fields written, the fonts of their appearances, the default font.
+  std::vector<ObjectRef> form_fields;
+  std::vector<std::string> form_fonts;
+  std::string form_default_font;
+  OutlineState outline;
+  NamedDestinationMap named_destinations;
 };
 
 class InteractiveSubsystem : public InteractiveServices {
@@ -34,6 +46,10 @@ class InteractiveSubsystem : public InteractiveServices {
   ErrorCode WriteKeptPageAnnots(DocumentContext& ctx) override;
   ErrorCode WritePendingLinkActions(DocumentContext& ctx) override;
   ErrorCode WriteKeptAnnotArrays(DocumentContext& ctx) override;
+  ErrorCode ReplayOutlines(DocumentContext& ctx) override;
+  ErrorCode WriteOutlinesEntry(DocumentContext& ctx, bool* outlines) override;
+  ErrorCode WriteNamesEntry(DocumentContext& ctx) override;
+  ErrorCode WriteAcroFormEntry(DocumentContext& ctx) override;
   void FreePageRecords(DocumentContext& ctx) override;
   void FreeKeptPageRecords(DocumentContext& ctx) override;
   void ReleaseDocumentRecords(DocumentContext& ctx) override;

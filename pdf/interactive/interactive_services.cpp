@@ -2,9 +2,12 @@
 #include <string>
 
 #include "core/document_context.h"
+#include "core/error_report.h"
 #include "core/output_sink.h"
 #include "interactive/interactive_document.h"
+#include "interactive/annot_kind_writer.h"
 #include "interactive/link_writer.h"
+#include "interactive/text_field.h"
 
 namespace docforge {
 namespace {
@@ -37,9 +40,8 @@ std::unique_ptr<InteractiveServices> MakeInteractiveServices() {
 
 ErrorCode WriteAnnotList(DocumentContext& ctx, std::vector<AnnotRecord>& list) {
   for (AnnotRecord& record : list) {
-    // Only links are ever recorded; pl_Annot_Bgn refuses the other kinds.
-    if (record.kind != kAnnotLink) continue;
-    if (ErrorCode rc = WriteLinkAnnot(ctx, record)) return rc;
+    ErrorCode rc = record.kind == kAnnotLink ? WriteLinkAnnot(ctx, record) : WriteAnnotation(ctx, record);
+    if (rc) return rc;
   }
   return kOk;
 }
@@ -90,9 +92,32 @@ ErrorCode InteractiveSubsystem::WriteKeptAnnotArrays(DocumentContext& ctx) {
   return kOk;
 }
 
+// Every page a destination names must have been written: a reference to a page that
+// never came would point at a free object.
+ErrorCode InteractiveSubsystem::ReplayOutlines(DocumentContext& ctx) {
+  if (doc.highest_link_page > ctx.page_index) return RecordCodeError(ctx, kInvalidLinkDestPage);
+  if (ctx.open_action && (ctx.open_action->page_number < 1 || ctx.open_action->page_number > ctx.page_index))
+    return RecordCodeError(ctx, kInvalidLinkDestPage);
+  if (ErrorCode rc = CheckNamedDestinationPages(ctx, doc.named_destinations)) return rc;
+  return docforge::ReplayOutlines(ctx, doc.outline);
+}
+
+ErrorCode InteractiveSubsystem::WriteOutlinesEntry(DocumentContext& ctx, bool* outlines) {
+  *outlines = doc.outline.root.number != 0;
+  if (!*outlines) return kOk;
+  return OutPrintf(ctx, "/Outlines %u %u R\n", doc.outline.root.number, doc.outline.root.generation);
+}
+
+ErrorCode InteractiveSubsystem::WriteNamesEntry(DocumentContext& ctx) {
+  return docforge::WriteNamesEntry(ctx, doc.named_destinations);
+}
+
+ErrorCode InteractiveSubsystem::WriteAcroFormEntry(DocumentContext& ctx) { return docforge::WriteAcroFormEntry(ctx); }
+
 void InteractiveSubsystem::FreePageRecords(DocumentContext&) {
   doc.page_annots.clear();
   doc.current_index = -1;
+  doc.current_field = -1;
   doc.page_links.Clear();
 }
 

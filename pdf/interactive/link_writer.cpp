@@ -42,6 +42,8 @@ Destination LocalDestination(DocumentContext& ctx, Destination dest) {
 }
 
 ErrorCode WriteGoToDest(DocumentContext& ctx, const Destination& dest) {
+  int32_t& highest = Interactive(ctx).highest_link_page;
+  highest = std::max(highest, dest.page_number);
   if (ErrorCode rc = OutPrintf(ctx, "/A << /S /GoTo /D ")) return rc;
   if (ErrorCode rc = WriteDestination(ctx, LocalDestination(ctx, dest))) return rc;
   return OutPrintf(ctx, ">>\n");

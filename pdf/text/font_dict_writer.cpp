@@ -203,7 +203,9 @@ ErrorCode RealWidths(DocumentContext& ctx, const FontRecord& r, std::map<uint32_
 // embedded whole under its plain name.
 ErrorCode ForbidsSubsetting(DocumentContext& ctx, const FontRecord& r, bool* whole) {
   *whole = false;
-  if (r.font_type_code != zuf::FS_KIND_TRUETYPE && r.font_type_code != zuf::FS_KIND_CID_CFF) return kOk;
+  if (r.font_type_code != zuf::FS_KIND_TRUETYPE && r.font_type_code != zuf::FS_KIND_CID_CFF &&
+      r.font_type_code != zuf::FS_KIND_CFF)
+    return kOk;
   zuf::CFS_FontInfo* info = nullptr;
   if (ErrorCode rc = GetCachedFontInfo(ctx, r.font_key.name, r.font_key.weight, r.font_key.italic, &info)) return rc;
   uint16_t permission = 0;
@@ -252,8 +254,11 @@ ErrorCode EmbedSimpleFont(DocumentContext& ctx, FontRecord& r) {
   std::string name = WithoutAt(r.base_font);
   r.base_font = name;
   if (r.font_kind == kKindEncodedNoProgram) return kOk;
-  std::string tag = NextSubsetTag();
-  r.base_font = tag + name;
+  // A name-keyed CFF face whose licence forbids subsetting keeps its plain name: its
+  // whole program is embedded.
+  bool whole = false;
+  if (ErrorCode rc = ForbidsSubsetting(ctx, r, &whole)) return rc;
+  r.base_font = whole ? name : NextSubsetTag() + name;
   r.descriptor.font_name = r.base_font;
   zuf::CFS_FontInfo* info = nullptr;
   if (ErrorCode rc = GetCachedFontInfo(ctx, r.font_key.name, r.font_key.weight, r.font_key.italic, &info)) return rc;
@@ -461,6 +466,11 @@ ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position) {
   }
   if (ErrorCode rc = NameEntry(ctx, "Subtype", r.subtype)) return rc;
   if (ErrorCode rc = NameEntry(ctx, "BaseFont", WithoutAt(r.base_font))) return rc;
+  if (r.subtype == "Type1") {
+    zuf::CFS_FontInfo* info = nullptr;
+    if (ErrorCode rc = GetCachedFontInfo(ctx, r.font_key.name, r.font_key.weight, r.font_key.italic, &info)) return rc;
+    if (ErrorCode rc = QueryType1GroupNames(ctx, *info, r.font_key.name, r.type1_group, &r.type1_glyph_names)) return rc;
+  }
   if (r.subtype == "Type1") {
     std::vector<GlyphCode> assigned;
     for (const auto& [code, name] : r.type1_glyph_names) assigned.push_back({code, name});

@@ -27,6 +27,29 @@ ErrorCode Fail(DocumentContext& ctx, ErrorCode code, std::u16string_view name, z
   return ReportFontError(ctx, code, name, info);
 }
 
+// The kept answers of `info` for `c`; null when there is no memory for them.
+CharFacts* FactsOf(DocumentContext& ctx, const zuf::CFS_FontInfo& info, char16_t c) {
+  TextDocument& doc = Text(ctx);
+  if (doc.last_facts_info != &info) {
+    try {
+      doc.last_facts = &doc.char_facts[&info];
+    } catch (const std::bad_alloc&) {
+      doc.last_facts_info = nullptr;
+      doc.last_facts = nullptr;
+      return nullptr;
+    }
+    doc.last_facts_info = &info;
+  }
+  return doc.last_facts->At(c);
+}
+
+bool SameKey(const FontKey& a, FontKeyView b) {
+  // One block compare of the names: the traits' unit-by-unit compare costs more on
+  // every character of a run.
+  return a.weight == b.weight && a.italic == b.italic && a.name.size() == b.name.size() &&
+         std::memcmp(a.name.data(), b.name.data(), b.name.size() * sizeof(char16_t)) == 0;
+}
+
 }  // namespace
 
 bool FontKeyLess(FontKeyView a, FontKeyView b) {
@@ -44,22 +67,62 @@ bool FontKeyLess(FontKeyView a, FontKeyView b) {
   return a.italic < b.italic;
 }
 
-ErrorCode ReportFontError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
-                          zuf::CFS_FontInfo& info) {
-  const char16_t* fs_message = info.FS_GetErrMsg();
+namespace {
+
+// The message of `code` with the font service's own message and index.
+ErrorCode ReportLibraryError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
+                             const char16_t* fs_message, int index) {
   FormatErrorMessage(ctx, kFormatLibrary,
                      {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgFontName), font_name,
                       ErrorMessage(kMsgFunctionName), fs_message ? fs_message : u"",
-                      ErrorMessage(kMsgErrorLocation), info.FS_GetErrIndex()});
+                      ErrorMessage(kMsgErrorLocation), index});
   SetErrorCode(ctx, code);
   return code;
+}
+
+}  // namespace
+
+ErrorCode ReportFontError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
+                          zuf::CFS_FontInfo& info) {
+  return ReportLibraryError(ctx, code, font_name, info.FS_GetErrMsg(), info.FS_GetErrIndex());
+}
+
+ErrorCode ReportCharMapError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
+                             zuf::CFS_Type1CharCodeMap& map) {
+  return ReportLibraryError(ctx, code, font_name, map.FS_GetErrMsg(), map.FS_GetErrIndex());
+}
+
+ErrorCode QueryType1GroupNames(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                               uint8_t group, std::map<uint8_t, std::string>* names) {
+  names->clear();
+  zuf::CFS_Type1CharCodeMap* map = nullptr;
+  if (info.FS_GetType1CharacterCodeAssignMap(&map) != 0) return ReportFontError(ctx, kFontType1CodeMap, name, info);
+  if (!map) return kOk;
+  if (!map->FS_SetGroupNumber(group)) return ReportCharMapError(ctx, kFontGroupNumber, name, *map);
+  zuf::MAPINFO* entries = nullptr;
+  map->FS_GetCharMap(&entries);
+  if (!entries) return kOk;
+  for (int32_t i = 0; i < entries->count && i < 255; ++i) {
+    // Names are kept in 80-byte fields.
+    std::string glyph = entries->names[i] ? entries->names[i] : "";
+    if (glyph.size() > 79) glyph.resize(79);
+    names->emplace(entries->codes[i], std::move(glyph));
+  }
+  return kOk;
 }
 
 ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
                             zuf::CFS_FontInfo** out) {
   TextDocument& doc = Text(ctx);
-  auto it = doc.font_infos.find(FontKeyView{name, weight, static_cast<uint8_t>(italic ? 1 : 0)});
+  const FontKeyView view{name, weight, static_cast<uint8_t>(italic ? 1 : 0)};
+  if (doc.last_info_key && SameKey(*doc.last_info_key, view)) {
+    *out = doc.last_info;
+    return kOk;
+  }
+  auto it = doc.font_infos.find(view);
   if (it != doc.font_infos.end()) {
+    doc.last_info_key = &it->first;
+    doc.last_info = it->second.get();
     *out = it->second.get();
     return kOk;
   }
@@ -87,16 +150,37 @@ ErrorCode QueryFontType(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16s
 
 ErrorCode QueryCharWidth(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
                          bool vertical, uint16_t* width) {
+  CharFacts* facts = FactsOf(ctx, info, c);
+  const uint8_t known = vertical ? CharFacts::kVerticalWidth : CharFacts::kWidth;
+  if (facts && (facts->known & known)) {
+    *width = facts->width[vertical ? 1 : 0];
+    return kOk;
+  }
   uint16_t missing = 0;
   int rc = info.FS_GetCharWidth(&c, 1, true, &missing, -1000, width, vertical);
-  if (rc == 0) return kOk;
+  if (rc == 0) {
+    if (facts) {
+      facts->width[vertical ? 1 : 0] = *width;
+      facts->known |= known;
+    }
+    return kOk;
+  }
   if (rc == zuf::FS_ERR_MISSING_GLYPH || rc == -1) return -1;
   return Fail(ctx, kFontCharWidth, name, info);
 }
 
 ErrorCode QueryGlyphWidth(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, uint16_t glyph,
                           uint16_t* width) {
+  CharFacts* facts = FactsOf(ctx, info, glyph);
+  if (facts && (facts->known & CharFacts::kGlyphWidth)) {
+    *width = facts->glyph_width;
+    return kOk;
+  }
   if (info.FS_GetGlyphWidth(&glyph, 1, -1000, width) != 0) return Fail(ctx, kFontCharWidth, name, info);
+  if (facts) {
+    facts->glyph_width = *width;
+    facts->known |= CharFacts::kGlyphWidth;
+  }
   return kOk;
 }
 
@@ -109,8 +193,19 @@ void RecordMissingGlyph(DocumentContext& ctx, char16_t c, std::u16string_view fo
 ErrorCode QueryGlyphIndex(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
                           uint16_t* glyph, bool* missing) {
   *missing = false;
+  CharFacts* facts = FactsOf(ctx, info, c);
+  if (facts && (facts->known & CharFacts::kGlyph)) {
+    *glyph = facts->glyph;
+    return kOk;
+  }
   int rc = info.FS_GetTrueTypeGlyphIndex(&c, 1, glyph);
-  if (rc == 0) return kOk;
+  if (rc == 0) {
+    if (facts) {
+      facts->glyph = *glyph;
+      facts->known |= CharFacts::kGlyph;
+    }
+    return kOk;
+  }
   RecordMissingGlyph(ctx, c, name);
   if (rc == -1 || rc == zuf::FS_ERR_MISSING_GLYPH) {
     *missing = true;
@@ -136,8 +231,14 @@ ErrorCode QueryType1Code(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16
 
 ErrorCode QueryGlyphPresence(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
                              int* presence, EudcFace* eudc) {
+  CharFacts* facts = FactsOf(ctx, info, c);
+  if (facts && (facts->known & CharFacts::kPresent)) {
+    *presence = 0;
+    return kOk;
+  }
   int rc = info.FS_QueryGlyphExists(c);
   if (rc == -4) {
+    if (facts) facts->known |= CharFacts::kPresent;
     *presence = 0;
     return kOk;
   }

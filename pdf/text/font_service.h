@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,14 @@ ErrorCode QueryEncodingScheme(DocumentContext& ctx, zuf::CFS_FontInfo& info, std
                               int16_t* kind, int16_t* scheme);
 ErrorCode QueryType1Code(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
                          uint8_t* code, uint8_t* group, bool* missing);
+
+// The (code, glyph name) pairs of one code group of the face's Type 1 code map (empty
+// when the face has no map); 1014 without a map answer, 1015 for a group it lacks.
+ErrorCode QueryType1GroupNames(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                               uint8_t group, std::map<uint8_t, std::string>* names);
+// ReportFontError with the code map's own message and index.
+ErrorCode ReportCharMapError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
+                             zuf::CFS_Type1CharCodeMap& map);
 
 // Records `c` as the last character missing from the font `font_name`.
 void RecordMissingGlyph(DocumentContext& ctx, char16_t c, std::u16string_view font_name);

@@ -14,6 +14,7 @@
 #include "core/text_encoding.h"
 #include "fontwell.h"
 #include "graphics/content_target.h"
+#include "text/char_facts.h"
 #include "text/font_record.h"
 
 namespace docforge {
@@ -110,6 +111,14 @@ struct TextDocument {
   std::vector<FontResourceEntry> resources;
   std::vector<NameListEntry> font_names;
   std::map<FontKey, FontInfoPtr, FontKeyOrder> font_infos;
+  // The entry of font_infos found last: a run asks for the same face character after
+  // character. Entries stay until the document ends, so the pointers stay valid.
+  const FontKey* last_info_key = nullptr;
+  zuf::CFS_FontInfo* last_info = nullptr;
+  // What each handle answered per character, and the table used last.
+  std::map<const zuf::CFS_FontInfo*, CharFactsTable> char_facts;
+  const zuf::CFS_FontInfo* last_facts_info = nullptr;
+  CharFactsTable* last_facts = nullptr;
   std::map<FontDescKey, EmbedClass> embedded, not_embedded;
   EmbeddingOptions embedding;
   std::map<FontKey, FaceStyle, FontKeyOrder> face_styles;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/handle.h"
+#include "core/number_range.h"
 #include "core/u16_string.h"
 #include "graphics/page_geometry.h"
 #include "rktlink.h"
@@ -113,19 +114,23 @@ DOCFORGE_API int pl_SetFont(PL_HANDLE handle, const FontRequest* request) {
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (!request) return RecordCodeError(ctx, kEmptyPointer);
-    if (!(request->size > 0) || !std::isfinite(request->size)) return InvalidTextParameter(ctx);
+    if (!(request->size > 0) || !IsWritableNumber(request->size)) return InvalidTextParameter(ctx);
     return SetCurrentFont(ctx, *request, kTextUnicode, false, true);
   });
 }
 
 DOCFORGE_API int pl_SetTextParas(PL_HANDLE handle, int32_t code, float value) {
   DocumentContext& ctx = Context(handle);
-  return RunExport(ctx, [&] { return SetTextParam(ctx, code, value); });
+  return RunExport(ctx, [&] {
+    if (ErrorCode rc = CheckNumbers(ctx, {value}, kInvalidTextParameter)) return rc;
+    return SetTextParam(ctx, code, value);
+  });
 }
 
 DOCFORGE_API int pl_TextTo(PL_HANDLE handle, float x, float y) {
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
+    if (ErrorCode rc = CheckNumbers(ctx, {x, y}, kInvalidTextParameter)) return rc;
     GraphicsStateRecord* gs = CurrentTextState(ctx);
     if (!gs) return kOk;
     if (ctx.flags & kYAxisDown) FlipY(ctx, &y);
@@ -144,6 +149,7 @@ DOCFORGE_API int pl_NextLine(PL_HANDLE handle) {
 DOCFORGE_API int pl_SetTm(PL_HANDLE handle, float a, float b, float c, float d, float e, float f) {
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
+    if (ErrorCode rc = CheckNumbers(ctx, {a, b, c, d, e, f}, kInvalidTextParameter)) return rc;
     GraphicsStateRecord* gs = CurrentTextState(ctx);
     if (!gs) return kOk;
     if (ErrorCode rc = FlushPendingRun(ctx)) return rc;
@@ -160,6 +166,7 @@ DOCFORGE_API int pl_SetTm(PL_HANDLE handle, float a, float b, float c, float d, 
 DOCFORGE_API int pl_SetCm(PL_HANDLE handle, float a, float b, float c, float d, float e, float f) {
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
+    if (ErrorCode rc = CheckNumbers(ctx, {a, b, c, d, e, f}, kInvalidRange)) return rc;
     if (ctx.flags & kYAxisDown) {
       b = -b;
       c = -c;
@@ -308,17 +315,20 @@ DOCFORGE_API int pl_InitFonts(PL_HANDLE handle) {
 }
 
 DOCFORGE_API int pl_FinishFonts(PL_HANDLE handle) {
+  if (!handle) return kEmptyPointer;
   DocumentContext& ctx = Context(handle);
   ctx.text->ReleaseFontRecords(ctx);
   return 0;
 }
 
 DOCFORGE_API int pl_PutMissGlyphOpt(PL_HANDLE handle, int32_t on) {
+  if (!handle) return kEmptyPointer;
   Text(Context(handle)).missing_glyph_error = on != 0;
   return 0;
 }
 
 DOCFORGE_API int pl_PutEncodeOpt(PL_HANDLE handle, int32_t on) {
+  if (!handle) return kEmptyPointer;
   Text(Context(handle)).encode_option = on != 0;
   return 0;
 }

@@ -44,7 +44,9 @@ ErrorCode MeasureChar(DocumentContext& ctx, int32_t ri, char16_t c, bool vertica
     return rc;
   }
   *width = w;
-  if (IsGlyphFormKind(r->font_kind)) return kOk;
+  // Glyph forms record their widths by glyph as they encode; a simple font's /Widths
+  // is by code in every form.
+  if (IsGlyphFormKind(r->font_kind) && r->subtype != "Type1") return kOk;
   UsedCode entry{c, 0, w};
   if (r->subtype == "Type0") {
     if (w == r->default_width) return kOk;

@@ -133,9 +133,10 @@ ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16str
   if (RunAccepts(run, next, &adjustment)) {
     TextRunPiece& last = run.pieces.back();
     if (adjustment != 0) {
-      TextRunPiece copy = next;
-      copy.adjustment = adjustment;
-      run.pieces.push_back(std::move(copy));
+      // The template's text moves into the run: it is emptied below in any case.
+      run.pieces.push_back(std::move(next));
+      run.pieces.back().adjustment = adjustment;
+      next.advances.clear();
     } else {
       last.text += next.text;
       last.advances.insert(last.advances.end(), next.advances.begin(), next.advances.end());

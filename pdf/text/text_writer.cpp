@@ -39,12 +39,13 @@ struct Segment {
   FormClass form = FormClass::kRun;
   bool vertical_form = false;
   EudcFace eudc;
+  uint8_t type1_group = 0;        // the code group of a Type 1 face that holds the characters
   std::array<float, 2> start{};  // text point of the first character
   std::vector<SegmentPiece> pieces;
   size_t count = 0;
   bool SameForm(const Segment& o) const {
     return form == o.form && vertical_form == o.vertical_form && eudc.name == o.eudc.name &&
-           eudc.weight == o.eudc.weight && eudc.italic == o.eudc.italic;
+           eudc.weight == o.eudc.weight && eudc.italic == o.eudc.italic && type1_group == o.type1_group;
   }
 };
 
@@ -79,7 +80,13 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, char16_t unit, int32_t mo
     code = c8;
     *two_byte = false;
     bytes->push_back(static_cast<char>(c8));
+    r = &doc.fonts[static_cast<size_t>(ri)];
     r->code_to_unicode.emplace(code, unit);
+    // The record of the character's group keeps its width for the /Widths array.
+    uint16_t width = 0;
+    if (!missing && group == r->type1_group) {
+      if (ErrorCode rc = MeasureChar(ctx, ri, unit, false, &width)) return rc;
+    }
   } else if (mode == kTextGlyphs || IsGlyphKind(r->font_kind)) {
     uint16_t glyph = unit;
     if (mode != kTextGlyphs) {
@@ -270,6 +277,23 @@ ErrorCode IdentitySelector(DocumentContext& ctx, int32_t ri, int32_t* selector) 
   return kOk;
 }
 
+// The code group of a Type 1 record's face that holds the unit; the record's own group
+// for other records and for characters the face lacks.
+ErrorCode Type1GroupOf(DocumentContext& ctx, int32_t ri, char16_t unit, uint8_t* group) {
+  TextDocument& doc = Text(ctx);
+  const FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
+  *group = r.type1_group;
+  if (r.subtype != "Type1") return kOk;
+  zuf::CFS_FontInfo* info = nullptr;
+  FontKey key = r.font_key;
+  if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
+  uint8_t code = 0, found = 0;
+  bool missing = false;
+  if (ErrorCode rc = QueryType1Code(ctx, *info, key.name, unit, &code, &found, &missing)) return rc;
+  if (!missing) *group = found;
+  return kOk;
+}
+
 }  // namespace
 
 ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces) {
@@ -286,6 +310,7 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
     ri = CurrentRecordIndex(*CurrentTextState(ctx));
   }
   const SelectedFont sel = CurrentTextState(ctx)->text.selected;
+  const uint8_t run_group = doc.fonts[static_cast<size_t>(ri)].type1_group;
   bool vertical_run = InVerticalRun(sel);
   // Mixed forms in a column are each placed at their own point, so every character's
   // start is tracked while the segments are cut.
@@ -305,6 +330,8 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
       if (eudc) next.form = FormClass::kEudc;
       else if (!glyph_writer) {
         if (ErrorCode rc = ClassifyUnit(ctx, record, unit, &next.form)) return rc;
+      } else if (mode != kTextGlyphs) {
+        if (ErrorCode rc = Type1GroupOf(ctx, record, unit, &next.type1_group)) return rc;
       }
       bool chunk_full = next.form == FormClass::kRun && !segments.empty() && segments.back().count >= kCidChunk &&
                         doc.fonts[static_cast<size_t>(record)].subtype == "Type0";
@@ -318,7 +345,8 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
       bool placed = place_segments && new_segment;
       if (new_segment || i == 0) seg.pieces.push_back(SegmentPiece{{}, {}, i == 0 && !placed ? p.adjustment : 0});
       seg.pieces.back().units.push_back(unit);
-      seg.pieces.back().advances.push_back(i < p.advances.size() ? p.advances[i] : 0);
+      // Only glyph text has advances; a missing one counts as 0 when the units are encoded.
+      if (!p.advances.empty()) seg.pieces.back().advances.push_back(i < p.advances.size() ? p.advances[i] : 0);
       ++seg.count;
       if (place_segments) {
         double advance = 0;
@@ -357,6 +385,8 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
       int32_t selector = 3;
       if (ErrorCode rc = IdentitySelector(ctx, ri, &selector)) return rc;
       if (ErrorCode rc = SelectFont(ctx, false, selector, 0, mode, forced)) return rc;
+    } else if (seg.type1_group != run_group) {
+      if (ErrorCode rc = SelectFont(ctx, false, 0, seg.type1_group, mode, forced)) return rc;
     }
     if (place_segments) MoveTextTo(*CurrentTextState(ctx), seg.start[0], seg.start[1]);
     // The EUDC face is selected for Unicode text: its characters are encoded as such.
@@ -365,6 +395,8 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
       if (ErrorCode rc = SelectRequestAgain(ctx, saved, mode)) return rc;
     } else if (seg.form == FormClass::kIdentity) {
       if (ErrorCode rc = SelectFont(ctx, false, 0, 0, mode, forced)) return rc;
+    } else if (seg.type1_group != run_group) {
+      if (ErrorCode rc = SelectFont(ctx, false, 0, run_group, mode, forced)) return rc;
     }
   }
   gs = CurrentTextState(ctx);

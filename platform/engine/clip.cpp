@@ -1,6 +1,7 @@
 // Clips: a list of rectangles handed out in batches, or the area inside a path.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "engine_objects.h"
 
@@ -8,7 +9,9 @@ using namespace engine;
 
 namespace {
 
-POINTFIX fix(int32_t x, int32_t y) { return POINTFIX{x * 16, y * 16}; }
+// Device coordinates as 28.4 fixed point; coordinates beyond its range are held at its ends.
+FIX to_fix(int32_t v) { return FIX(std::clamp<int64_t>(int64_t(v) * 16, INT32_MIN, INT32_MAX)); }
+POINTFIX fix(int32_t x, int32_t y) { return POINTFIX{to_fix(x), to_fix(y)}; }
 
 RECTL union_of(const std::vector<RECTL>& rects) {
   RECTL u = rects.front();

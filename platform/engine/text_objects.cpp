@@ -4,11 +4,17 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine_objects.h"
@@ -30,16 +36,27 @@ struct FreeTypeFace {
   }
 };
 
-struct Font {
-  FONTOBJ fo{};
-  IFIMETRICS ifi{};
+// An opened font file with its glyph set and the advances read so far, shared by every
+// font object made from the same file: the host makes one for each size and angle, and
+// opening and walking the file each time cost more than the text drawn with it.
+struct Face {
   // Declared in this order so that the face is released before its library.
   FreeTypeLibrary library;
   FreeTypeFace face;
-  XFORMOBJ* xform = nullptr;
   std::vector<uint32_t> handles;
   std::vector<WCRUN> runs;
   FD_GLYPHSET glyphset{};
+  // Unscaled advances by glyph, read from the face's metrics on first use; -1 unread.
+  std::vector<int32_t> advances;
+  // FreeType's face is not safe for calls from two threads at once.
+  std::mutex mutex;
+};
+
+struct Font {
+  FONTOBJ fo{};
+  IFIMETRICS ifi{};
+  std::shared_ptr<Face> face;
+  XFORMOBJ* xform = nullptr;
   GLYPHDATA glyph_data{};  // the last answer of FONTOBJ_cGetGlyphs
   ~Font() { EngDeleteXform(xform); }
 };
@@ -63,7 +80,7 @@ void copy_name(char16_t (&out)[64], const char* in) {
 }
 
 // Consecutive characters of the character map become one run of glyph handles.
-void build_glyphset(Font& f) {
+void build_glyphset(Face& f) {
   std::vector<std::pair<char16_t, uint32_t>> map;
   FT_UInt glyph = 0;
   for (FT_ULong c = FT_Get_First_Char(f.face.face, &glyph); glyph != 0 && c <= 0xFFFF;
@@ -84,6 +101,61 @@ void build_glyphset(Font& f) {
   f.glyphset.cGlyphsSupported = uint32_t(f.handles.size());
   f.glyphset.cRuns = uint32_t(f.runs.size());
   f.glyphset.awcrun = f.runs.data();
+}
+
+// The face of a font file, opened once per file and kept while the file's size and time
+// stay as they were; null when FreeType cannot open it.
+std::shared_ptr<Face> open_face(const char* path, uint32_t face_index) {
+  struct Key {
+    std::string path;
+    uint32_t index;
+    bool operator<(const Key& o) const { return std::tie(path, index) < std::tie(o.path, o.index); }
+  };
+  struct Entry {
+    std::shared_ptr<Face> face;
+    off_t size = 0;
+    struct timespec time {};
+  };
+  static std::mutex mutex;
+  static std::map<Key, Entry> faces;
+  struct stat st {};
+  if (stat(path, &st) != 0) return nullptr;
+  const std::lock_guard<std::mutex> lock(mutex);
+  Entry& entry = faces[Key{path, face_index}];
+  if (entry.face && entry.size == st.st_size && entry.time.tv_sec == st.st_mtim.tv_sec &&
+      entry.time.tv_nsec == st.st_mtim.tv_nsec)
+    return entry.face;
+  auto face = std::make_shared<Face>();
+  if (FT_Init_FreeType(&face->library.lib) != 0 ||
+      FT_New_Face(face->library.lib, path, FT_Long(face_index), &face->face.face) != 0) {
+    faces.erase(Key{path, face_index});
+    return nullptr;
+  }
+  build_glyphset(*face);
+  face->advances.assign(size_t(face->face.face->num_glyphs > 0 ? face->face.face->num_glyphs : 0), -1);
+  entry = Entry{face, st.st_size, st.st_mtim};
+  return face;
+}
+
+FT_UInt glyph_of(Font& f, FT_ULong character) {
+  const std::lock_guard<std::mutex> lock(f.face->mutex);
+  return FT_Get_Char_Index(f.face->face.face, character);
+}
+
+// The glyph's advance in font units from the horizontal metrics, without loading its
+// outline; false for a glyph the face does not have.
+bool unscaled_advance(Font& font, uint32_t glyph, float* advance) {
+  Face& f = *font.face;
+  const std::lock_guard<std::mutex> lock(f.mutex);
+  if (glyph >= f.advances.size()) return false;
+  int32_t& known = f.advances[glyph];
+  if (known < 0) {
+    FT_Fixed value = 0;
+    if (FT_Get_Advance(f.face.face, glyph, FT_LOAD_NO_SCALE, &value) != 0) return false;
+    known = int32_t(value);
+  }
+  *advance = float(known);
+  return true;
 }
 
 // The bounds of a string's background, in device pixels.
@@ -110,8 +182,7 @@ void add_glyph_cell(Font& f, const GLYPHPOS& g, Box& box) {
   XFORML m{};
   XFORMOBJ_iGetXform(f.xform, &m);
   float advance = 0;
-  if (FT_Load_Glyph(f.face.face, g.hg, FT_LOAD_NO_SCALE) == 0)
-    advance = float(f.face.face->glyph->advance.x);
+  unscaled_advance(f, g.hg, &advance);
   const float ascender = float(f.ifi.fwdWinAscender), descender = float(f.ifi.fwdWinDescender);
   for (float x : {0.0f, advance})
     for (float y : {-ascender, descender})
@@ -126,9 +197,10 @@ ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
                                      const XFORML* transform, uint32_t flags) {
   if (!path) return nullptr;
   auto f = std::make_unique<Font>();
-  if (FT_Init_FreeType(&f->library.lib) != 0) return nullptr;
-  if (FT_New_Face(f->library.lib, path, FT_Long(face_index), &f->face.face) != 0) return nullptr;
-  FT_Face face = f->face.face;
+  f->face = open_face(path, face_index);
+  if (!f->face) return nullptr;
+  const std::lock_guard<std::mutex> lock(f->face->mutex);
+  FT_Face face = f->face->face.face;
   copy_name(f->ifi.familyName, face->family_name);
   copy_name(f->ifi.styleName, face->style_name);
   copy_name(f->ifi.faceName, face->family_name);
@@ -142,24 +214,24 @@ ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
   f->fo.flFontType = FO_TYPE_TRUETYPE | (flags & (FO_SIM_BOLD | FO_SIM_ITALIC | FO_VERT_FACE));
   f->fo.sizLogResPpi = SIZEL{600, 600};
   f->xform = EngCreateXform(transform);
-  build_glyphset(*f);
   return &f.release()->fo;
 }
 
 ENGINE_API void EngHostDeleteFont(FONTOBJ* font) { delete font_of(font); }
 
 ENGINE_API uint32_t EngHostGlyphOf(FONTOBJ* font, char16_t character) {
-  return font ? FT_Get_Char_Index(font_of(font)->face.face, character) : 0;
+  return font ? glyph_of(*font_of(font), character) : 0;
 }
 
 ENGINE_API int32_t EngHostGlyphAdvance(FONTOBJ* font, uint32_t glyph) {
   if (!font) return 0;
   Font* f = font_of(font);
-  if (FT_Load_Glyph(f->face.face, glyph, FT_LOAD_NO_SCALE) != 0) return 0;
+  float advance = 0;
+  if (!unscaled_advance(*f, glyph, &advance)) return 0;
   XFORML m{};
   XFORMOBJ_iGetXform(f->xform, &m);
   // The advance runs along the baseline, which the transform may turn.
-  return int32_t(float(f->face.face->glyph->advance.x) * std::hypot(m.eM11, m.eM12) + 0.5f);
+  return int32_t(advance * std::hypot(m.eM11, m.eM12) + 0.5f);
 }
 
 ENGINE_API IFIMETRICS* FONTOBJ_pifi(FONTOBJ* font) { return font ? &font_of(font)->ifi : nullptr; }
@@ -168,10 +240,11 @@ ENGINE_API uint32_t FONTOBJ_cGetGlyphs(FONTOBJ* font, uint32_t /*mode*/, uint32_
                                        uint32_t* glyphs, void** glyph_data) {
   if (!font || count != 1 || !glyphs || !glyph_data) return 0;
   Font* f = font_of(font);
-  if (FT_Load_Glyph(f->face.face, glyphs[0], FT_LOAD_NO_SCALE) != 0) return 0;
+  float advance = 0;
+  if (!unscaled_advance(*f, glyphs[0], &advance)) return 0;
   XFORML m{};
   XFORMOBJ_iGetXform(f->xform, &m);
-  const float pixels = float(f->face.face->glyph->advance.x) * std::hypot(m.eM11, m.eM12);
+  const float pixels = advance * std::hypot(m.eM11, m.eM12);
   f->glyph_data = GLYPHDATA{glyphs[0], FIX(std::lround(pixels * 16.0f))};
   *glyph_data = &f->glyph_data;
   return 1;
@@ -182,7 +255,7 @@ ENGINE_API XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* font) {
 }
 
 ENGINE_API FD_GLYPHSET* FONTOBJ_pfdg(FONTOBJ* font) {
-  return font ? &font_of(font)->glyphset : nullptr;
+  return font ? &font_of(font)->face->glyphset : nullptr;
 }
 
 ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint32_t count,
@@ -196,7 +269,7 @@ ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint
   Box box;
   for (uint32_t i = 0; i < count; ++i) {
     GLYPHPOS g{};
-    g.hg = glyph_indices ? text[i] : FT_Get_Char_Index(font_of(font)->face.face, text[i]);
+    g.hg = glyph_indices ? text[i] : glyph_of(*font_of(font), text[i]);
     g.ptl = positions[i];
     s->positions.push_back(g);
     if (font)

@@ -25,7 +25,14 @@ bool StartsWith(const std::vector<uint8_t>& bytes, std::initializer_list<uint8_t
 
 }  // namespace
 
-GS_Graphic::GS_Graphic(const char* path, float) : image(nullptr) {
+bool PlausibleSize(uint64_t width, uint64_t height, uint64_t decoded, uint64_t coded, uint64_t max_ratio) {
+  if (width == 0 || height == 0 || width * height > GS_MAX_IMAGE_PIXELS) return false;
+  return max_ratio == 0 || decoded / max_ratio <= coded;
+}
+
+GS_Graphic::GS_Graphic(const char* path, float resolution) : GS_Graphic(path, resolution, LOAD_SAMPLES) {}
+
+GS_Graphic::GS_Graphic(const char* path, float, GS_LoadScope scope) : image(nullptr) {
   try {
     std::string name = path ? path : "";
     for (char& c : name) {
@@ -37,6 +44,7 @@ GS_Graphic::GS_Graphic(const char* path, float) : image(nullptr) {
       return;
     }
     auto data = std::make_unique<RasterData>();
+    data->header_only = scope == LOAD_FACTS;
     bool ok;
     if (StartsWith(bytes, {'B', 'M'})) {
       ok = ReadBmp(bytes, *data);
@@ -45,12 +53,14 @@ GS_Graphic::GS_Graphic(const char* path, float) : image(nullptr) {
     } else if (StartsWith(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) {
       ok = ReadPng(bytes, *data);
     } else if (StartsWith(bytes, {'I', 'I', 42, 0}) || StartsWith(bytes, {'M', 'M', 0, 42})) {
-      ok = ReadTiff(name, *data);
+      ok = ReadTiff(name, bytes.size(), *data);
     } else if (StartsWith(bytes, {'G', 'I', 'F', '8'})) {
-      // A raster format this library does not decode: its size is known, nothing else.
+      // A raster format this library does not decode: its size is known, nothing else,
+      // and it delivers no samples.
       data->type = GT_UNSUPPORTED;
       data->width = GetU16le(bytes, 6);
       data->height = GetU16le(bytes, 8);
+      data->header_only = true;
       ok = true;
     } else {
       err_code_ = kUnknownFormat;

@@ -84,6 +84,17 @@ enum GS_Compression : int32_t {
   COMP_JPX = 8,
 };
 
+/* The largest image decoded, in pixels (16384 x 16384): larger files are refused at
+ * load, as is any file whose header claims more samples than its compressed data can
+ * expand to. */
+#define GS_MAX_IMAGE_PIXELS (1ull << 28)
+
+/* What a GS_Graphic reads of its file. */
+enum GS_LoadScope : int32_t {
+  LOAD_SAMPLES = 0, /* the facts and the samples */
+  LOAD_FACTS = 1,   /* the facts only (size, colours, transparency): no sample delivery */
+};
+
 /* Results of the read operations. */
 enum GS_ReadResult : int32_t {
   GR_OK = 0,
@@ -168,6 +179,7 @@ class IMAGEWELL_API GS_Graphic {
  public:
   /* Reads the file at `path` (UTF-8, '/' or '\'); `resolution` is kept for the caller. */
   GS_Graphic(const char* path, float resolution);
+  GS_Graphic(const char* path, float resolution, GS_LoadScope scope);
   ~GS_Graphic();
   GS_Graphic(const GS_Graphic&) = delete;
   GS_Graphic& operator=(const GS_Graphic&) = delete;

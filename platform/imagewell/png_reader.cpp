@@ -45,10 +45,16 @@ bool DecodePng(PngSession& s, RasterData& out) {
   int depth, color_type, interlace;
   png_get_IHDR(s.png, s.info, &width, &height, &depth, &color_type, &interlace, nullptr, nullptr);
   if (width == 0 || height == 0 || width > 65535 || height > 65535) return false;
+  // Deflate expands at most 1032 times, so a file claiming more rows than its bytes can
+  // hold is refused before a buffer is made for them.
+  constexpr uint64_t kDeflateRatio = 1032;
+  uint64_t decoded = (uint64_t(png_get_rowbytes(s.png, s.info)) + 1) * height;
+  if (!PlausibleSize(width, height, decoded, s.source.file->size(), kDeflateRatio)) return false;
   out.width = static_cast<int>(width);
   out.height = static_cast<int>(height);
   out.bits = depth;
   bool has_alpha = color_type & PNG_COLOR_MASK_ALPHA;
+  out.has_alpha = has_alpha;
   switch (color_type & ~PNG_COLOR_MASK_ALPHA) {
     case PNG_COLOR_TYPE_GRAY: out.model = ColorModel::kGray; break;
     case PNG_COLOR_TYPE_RGB: out.model = ColorModel::kRGB; break;
@@ -98,6 +104,7 @@ bool DecodePng(PngSession& s, RasterData& out) {
   if (png_get_iCCP(s.png, s.info, &name, &compression, &profile, &profile_length) && profile_length) {
     out.icc.assign(profile, profile + profile_length);
   }
+  if (out.header_only) return true;
   if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(s.png);
   png_read_update_info(s.png, s.info);
   size_t row_bytes = png_get_rowbytes(s.png, s.info);

@@ -30,6 +30,7 @@ class RasterData {
   std::vector<uint8_t> palette_alpha;  // alpha per colour-table entry (may be shorter)
   std::vector<uint8_t> alpha;    // alpha per pixel, `alpha_bits` each, rows packed
   int alpha_bits = 0;
+  bool has_alpha = false;  // the file carries alpha per pixel (known without decoding)
   bool has_key = false;
   GS_TransColor key;
   std::vector<uint8_t> icc;
@@ -50,17 +51,24 @@ class RasterData {
   int no_pass_bits = 0;
   int target_width = 0, target_height = 0;
   GSQV_SAMPLINGTYPE sampling = GSQV_AVERAGE;
+  // Only the facts of the file are wanted: readers stop before decoding samples.
+  bool header_only = false;
 
   int Components() const;
   size_t RowBytes() const { return (size_t(width) * bits * Components() + 7) / 8; }
 };
+
+// Whether an image of width x height pixels whose samples take `decoded` bytes can be
+// decoded: within GS_MAX_IMAGE_PIXELS, and, where `max_ratio` is not 0, no more than
+// `max_ratio` times the `coded` bytes its compression can expand to.
+bool PlausibleSize(uint64_t width, uint64_t height, uint64_t decoded, uint64_t coded, uint64_t max_ratio);
 
 // Each reader fills `out` from a whole file in memory; false with out.error set when the
 // file cannot be read.
 bool ReadBmp(const std::vector<uint8_t>& file, RasterData& out);
 bool ReadJpeg(const std::vector<uint8_t>& file, RasterData& out);
 bool ReadPng(const std::vector<uint8_t>& file, RasterData& out);
-bool ReadTiff(const std::string& path, RasterData& out);
+bool ReadTiff(const std::string& path, uint64_t file_size, RasterData& out);
 
 // Little-endian fields of a byte block, bounds-checked: a field past the end reads 0.
 uint32_t GetU32le(const std::vector<uint8_t>& bytes, size_t at);

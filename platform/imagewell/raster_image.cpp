@@ -55,7 +55,17 @@ void ReduceTo8(std::vector<uint8_t>& samples) {
   samples.resize(samples.size() / 2);
 }
 
+// Whether the decoded buffers hold every row the facts promise; a file read for its
+// facts only, or one whose format is not decoded, holds none.
+bool Complete(const RasterData& d) {
+  if (d.header_only || d.width <= 0 || d.height <= 0) return false;
+  if (d.samples.size() / d.RowBytes() < size_t(d.height)) return false;
+  size_t alpha_row = (size_t(d.width) * d.alpha_bits + 7) / 8;
+  return d.alpha.empty() || (alpha_row && d.alpha.size() / alpha_row >= size_t(d.height));
+}
+
 bool Deliver(const RasterData& d, Delivery& out) {
+  if (!Complete(d)) return false;
   out.model = d.needs_conversion ? ColorModel::kRGB : d.model;
   out.bits = d.bits;
   out.samples = d.samples;
@@ -137,7 +147,7 @@ const int* GS_RasterImage::getRangeValue() const {
   return data_->range.size() == 4 ? data_->range.data() : nullptr;
 }
 bool GS_RasterImage::hasTransparency() const {
-  return data_->has_key || !data_->alpha.empty() || !data_->palette_alpha.empty();
+  return data_->has_key || data_->has_alpha || !data_->alpha.empty() || !data_->palette_alpha.empty();
 }
 int GS_RasterImage::getTransType() const { return data_->has_key ? 2 : 3; }
 GS_TransColor GS_RasterImage::getTransColor() const { return data_->key; }
@@ -171,7 +181,10 @@ int GS_RasterImage::ReadConvertedData(GS_GrafData* out) {
   }
   try {
     Delivery delivery;
-    Deliver(d, delivery);
+    if (!Deliver(d, delivery)) {
+      data_->error = {"RasterImage", 13};
+      return GR_FAILED;
+    }
     out->samples = CopyOut(delivery.samples, &out->sampleLength);
     out->palette = CopyOut(delivery.palette, &out->paletteLength);
     out->paletteEntries = out->paletteLength / 3;

@@ -2,6 +2,7 @@
 // are read as they are; every other layout (tiles, separate planes, YCbCr, CIE colour,
 // other inks) is decoded to RGB by libtiff and delivered only when the caller allows
 // that conversion.
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -31,9 +32,37 @@ void QuietLibtiff() {
   });
 }
 
+// How many times its coded size the data of one compression can expand to at most;
+// 0 where that is not bounded by the coding (CCITT runs are bounded per row instead).
+uint64_t MaxExpansion(uint16_t compression, uint64_t row_bytes, uint16_t spp) {
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;          // two bytes repeat one 128 times
+    case COMPRESSION_LZW: return 4096;             // a code stands for at most 4096 bytes
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE: return 1032;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: return row_bytes * 8 + 8;  // a row takes at least one bit
+    case COMPRESSION_OJPEG:
+    case COMPRESSION_JPEG: return 8 * 64 * uint64_t(spp) * 2;  // a bit per 8 x 8 block
+    default: return 1 << 15;
+  }
+}
+
+// The bytes of coded data the file really holds for its strips or tiles.
+uint64_t CodedBytes(TIFF* t, uint64_t file_size) {
+  uint32_t count = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+  uint64_t sum = 0;
+  for (uint32_t i = 0; i < count && sum < file_size; ++i) sum += TIFFGetStrileByteCount(t, i);
+  return std::min(sum, file_size);
+}
+
 bool ReadRgba(TIFF* tiff, RasterData& out, bool alpha) {
   std::vector<uint32_t> raster(size_t(out.width) * out.height);
-  if (!TIFFReadRGBAImageOriented(tiff, out.width, out.height, raster.data(), ORIENTATION_TOPLEFT, 0))
+  // Stops at the first strip that cannot be read in full: a short strip is a broken
+  // file, not an image with a blank rest.
+  if (!TIFFReadRGBAImageOriented(tiff, out.width, out.height, raster.data(), ORIENTATION_TOPLEFT, 1))
     return Fail(out, 5);
   out.model = ColorModel::kRGB;
   out.bits = 8;
@@ -53,7 +82,7 @@ bool ReadRgba(TIFF* tiff, RasterData& out, bool alpha) {
 
 }  // namespace
 
-bool ReadTiff(const std::string& path, RasterData& out) {
+bool ReadTiff(const std::string& path, uint64_t file_size, RasterData& out) {
   QuietLibtiff();
   out.type = GT_TIFF;
   TiffPtr tiff(TIFFOpen(path.c_str(), "rm"));
@@ -61,7 +90,7 @@ bool ReadTiff(const std::string& path, RasterData& out) {
   TIFF* t = tiff.get();
   uint32_t width = 0, height = 0;
   uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG;
-  uint16_t inkset = INKSET_CMYK, extra_count = 0;
+  uint16_t inkset = INKSET_CMYK, extra_count = 0, compression = COMPRESSION_NONE;
   uint16_t* extra = nullptr;
   TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
@@ -71,7 +100,13 @@ bool ReadTiff(const std::string& path, RasterData& out) {
   TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(t, TIFFTAG_INKSET, &inkset);
   TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
-  if (width == 0 || height == 0 || width > 65535 || height > 65535) return Fail(out, 2);
+  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+  if (width == 0 || height == 0 || width > 65535 || height > 65535 || spp == 0) return Fail(out, 2);
+  uint64_t plane_row = TIFFScanlineSize64(t);
+  uint64_t decoded = plane_row * height * (planar == PLANARCONFIG_SEPARATE ? spp : 1);
+  if (plane_row == 0 ||
+      !PlausibleSize(width, height, decoded, CodedBytes(t, file_size), MaxExpansion(compression, plane_row, spp)))
+    return Fail(out, 6);
   out.width = static_cast<int>(width);
   out.height = static_cast<int>(height);
   uint32_t icc_length = 0;
@@ -99,9 +134,15 @@ bool ReadTiff(const std::string& path, RasterData& out) {
   bool direct = colors > 0 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(t) &&
                 spp == colors + (alpha ? 1 : 0) && (bps == 1 || bps == 2 || bps == 4 || bps == 8 || bps == 16) &&
                 (!alpha || bps >= 8);
+  out.has_alpha = alpha;
   if (!direct) {
     out.needs_conversion = true;
     out.zero_is_white = false;
+    if (out.header_only) {
+      out.model = ColorModel::kRGB;
+      out.bits = 8;
+      return true;
+    }
     return ReadRgba(t, out, alpha);
   }
   out.bits = bps;
@@ -112,6 +153,7 @@ bool ReadTiff(const std::string& path, RasterData& out) {
       out.palette.insert(out.palette.end(), {uint8_t(red[i] >> 8), uint8_t(green[i] >> 8), uint8_t(blue[i] >> 8)});
     }
   }
+  if (out.header_only) return true;
   tmsize_t line = TIFFScanlineSize(t);
   std::vector<uint8_t> row(static_cast<size_t>(line));
   size_t row_bytes = out.RowBytes();

@@ -66,6 +66,16 @@ TEST(DeviceDataFile, HeightsAreBroughtIntoRange) {
   EXPECT_EQ(d->width, 297000);
 }
 
+TEST(DeviceDataFile, SizesAroundHugeMarginsStayWithin32Bits) {
+  SpDeviceData huge = Default();
+  huge.height = 20000;
+  for (int32_t& m : huge.margins) m = INT32_MAX;
+  auto d = printbridge::ParseDeviceData(WriteAndRead(huge));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->width, INT32_MAX);
+  EXPECT_EQ(d->height, INT32_MAX);
+}
+
 TEST(DeviceDataFile, DamagedFilesGiveNoBlock) {
   const std::vector<uint8_t> good = WriteAndRead(Default());
   struct Case {

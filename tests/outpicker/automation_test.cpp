@@ -92,6 +92,20 @@ TEST(GetFileAutomation, NameTooLongForTheCallerFailsWithoutCounting) {
   EXPECT_EQ(EnvValue("PDF_COUNT"), "3");
 }
 
+TEST(GetFileAutomation, CountsThatCannotNumberAFileFailWithoutCounting) {
+  for (const char* count : {"-5", "9223372036854775807"}) {
+    SCOPED_TRACE(count);
+    wintest::WinSandbox sandbox;
+    sandbox.SetEnv("PDF_AUTO", "1");
+    sandbox.SetEnv("PDF_FOLDER", "/out/doc");
+    sandbox.SetEnv("PDF_COUNT", count);
+    char path[OUTPICKER_PATH_CAPACITY] = "untouched";
+    EXPECT_EQ(GetFile("a", path, 0), 1);
+    EXPECT_STREQ(path, "untouched");
+    EXPECT_EQ(EnvValue("PDF_COUNT"), count);
+  }
+}
+
 TEST(AutomationFile, DriverSectionAfterAJob) {
   wintest::WinSandbox sandbox;
   std::string ini = sandbox.dir().file("auto.ini");

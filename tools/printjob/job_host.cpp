@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include <unicode/ubidi.h>
@@ -49,11 +51,21 @@ uint32_t device_colour(uint32_t rgb) {
   return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
 }
 
-int32_t to_int(const std::string& w) { return int32_t(std::stol(w)); }
-
-POINTFIX fix(double x, double y) {
-  return POINTFIX{FIX(std::lround(x * 16)), FIX(std::lround(y * 16))};
+// Numbers of a statement; one that does not fit its field fails the statement as a
+// word that is not a number does.
+int32_t to_int(const std::string& w) {
+  const long long v = std::stoll(w);
+  if (v < INT32_MIN || v > INT32_MAX) throw std::out_of_range("number out of range: " + w);
+  return int32_t(v);
 }
+
+// Device pixels as the engine's 28.4 fixed point.
+FIX to_fix(double v) {
+  if (!(std::fabs(v) < double(INT32_MAX) / 16)) throw std::out_of_range("coordinate out of range");
+  return FIX(std::lround(v * 16));
+}
+
+POINTFIX fix(double x, double y) { return POINTFIX{to_fix(x), to_fix(y)}; }
 
 void set_field(char16_t* field, const std::string& value) {
   const std::u16string v = win::ToUtf16(value);
@@ -159,18 +171,13 @@ JobHost::~JobHost() {
   if (st.driver) win::FreeLibrary(st.driver);
 }
 
-int JobHost::Run(const std::vector<Statement>& job) {
-  int failures = 0;
-  for (const Statement& s : job) {
-    bool ok = false;
-    try {
-      ok = Execute(s);
-    } catch (const std::exception& e) {
-      std::printf("%d: %s: bad arguments (%s)\n", s.line, s.verb.c_str(), e.what());
-    }
-    if (!ok) ++failures;
+bool JobHost::Play(const Statement& s) {
+  try {
+    return Execute(s);
+  } catch (const std::exception& e) {
+    std::printf("%d: %s: bad arguments (%s)\n", s.line, s.verb.c_str(), e.what());
   }
-  return failures;
+  return false;
 }
 
 namespace {
@@ -299,15 +306,22 @@ bool JobHost::Execute(const Statement& s) {
     std::printf("%d: device %u x %u pixels, %u dpi, aspect %u\n", s.line, caps.ulHorzRes,
                 caps.ulVertRes, caps.ulLogPixelsX, caps.ulAspectXY);
     st.dpi = int32_t(caps.ulAspectX);
+    // The old device ends when the new one takes its place: after the reset hook, or,
+    // for a second enable, as the engine ends a device context the application dropped.
+    auto end_old_device = [&] {
+      if (st.device.so) EngUnlockSurface(st.device.so);
+      st.hook<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(st.device.pdev);
+      st.hook<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(st.device.pdev);
+      EngHostDeleteDevice(st.device.hdev);
+    };
     if (s.verb == "reset") {
       if (!st.device.pdev) return false;
       auto reset = st.hook<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
       const int ok = reset(st.device.pdev, next.pdev);
       report(s, "DrvResetPDEV", ok);
-      if (st.device.so) EngUnlockSurface(st.device.so);
-      st.hook<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(st.device.pdev);
-      st.hook<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(st.device.pdev);
-      EngHostDeleteDevice(st.device.hdev);
+      end_old_device();
+    } else if (st.device.pdev) {
+      end_old_device();
     }
     st.device = next;
     st.device.surface = st.hook<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(st.device.pdev);
@@ -481,8 +495,8 @@ bool JobHost::Execute(const Statement& s) {
   }
   if (s.verb == "rect") {
     if (!need_device() || !need(4)) return false;
-    CLIPOBJ* area = EngCreateClip();
     const RECTL r{to_int(w[0]), to_int(w[1]), to_int(w[2]), to_int(w[3])};
+    CLIPOBJ* area = EngCreateClip();  // made after the numbers, which may fail the statement
     // As the engine does, the painted area is the rectangle inside the current clip: a
     // path clip is handed on as it is, clip rectangles are intersected with it.
     std::vector<RECTL> parts;
@@ -599,14 +613,24 @@ bool JobHost::Execute(const Statement& s) {
       std::printf("%d: %s\n", s.line, error.c_str());
       return false;
     }
+    RECTL target{to_int(w[1]), to_int(w[2]), to_int(w[3]), to_int(w[4])};
     SURFOBJ* source = EngLockSurface(image.bitmap);
     XLATEOBJ* xlate = EngCreateXlate(image.palette, nullptr);
-    RECTL target{to_int(w[1]), to_int(w[2]), to_int(w[3]), to_int(w[4])};
     RECTL whole{0, 0, source->sizlBitmap.cx, source->sizlBitmap.cy};
     int ok = 0;
     uint32_t rop4 = 0xCCCC;
-    if (w.size() >= 7 && w[5] == "rop") rop4 = uint32_t(std::stoul(w[6], nullptr, 16)) & 0xFFFF;
-    if (target.right - target.left == whole.right && target.bottom - target.top == whole.bottom) {
+    if (w.size() >= 7 && w[5] == "rop") {
+      char* end = nullptr;
+      const unsigned long value = std::strtoul(w[6].c_str(), &end, 16);
+      if (end == w[6].c_str() || *end) {
+        EngDeleteXlate(xlate);
+        EngUnlockSurface(source);
+        std::printf("%d: bad raster operation %s\n", s.line, w[6].c_str());
+        return false;
+      }
+      rop4 = uint32_t(value) & 0xFFFF;
+    }
+    if (int64_t(target.right) - target.left == whole.right && int64_t(target.bottom) - target.top == whole.bottom) {
       POINTL from{0, 0};
       BRUSHOBJ* brush = rop4 != 0xCCCC && st.have_brush ? st.fill_brush() : nullptr;
       // The engine draws its own copy first: the driver may realise the brush.

@@ -4,7 +4,6 @@
 #pragma once
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine.h"
 #include "job_script.h"
@@ -26,8 +25,8 @@ class JobHost {
   JobHost(const JobHost&) = delete;
   JobHost& operator=(const JobHost&) = delete;
 
-  // Runs the statements in order; the number of statements that failed.
-  int Run(const std::vector<Statement>& job);
+  // Runs one statement; false when it failed.
+  bool Play(const Statement& s);
 
  private:
   struct State;

@@ -1,5 +1,6 @@
 // A print job as a list of statements, one a line (the format is in FORMAT.md).
 #pragma once
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,21 @@ struct Statement {
   std::string rest;                // everything after the verb, as written
 };
 
-// Reads the statements of a job file; false with a message when it cannot be read.
-bool ReadJobScript(const std::string& path, std::vector<Statement>& out, std::string& error);
+// Reads a job file one statement at a time, so that a job of any length is played in
+// the memory of its longest line.
+class JobScriptReader {
+ public:
+  explicit JobScriptReader(const std::string& path);
+  // False with a message when the file cannot be opened.
+  bool Open(std::string& error) const;
+  // The next statement; false at the end of the file, or with a message in `error`
+  // when the file cannot be read on.
+  bool Next(Statement& out, std::string& error);
+
+ private:
+  std::string path_;
+  std::ifstream in_;
+  int number_ = 0;
+};
 
 }  // namespace printjob

@@ -68,9 +68,9 @@ int main(int argc, char** argv) {
   std::error_code ignored;
   std::filesystem::create_directories(options.product_folder + "/log", ignored);
 
-  std::vector<printjob::Statement> statements;
+  printjob::JobScriptReader reader(job);
   std::string error;
-  if (!printjob::ReadJobScript(job, statements, error)) {
+  if (!reader.Open(error)) {
     std::fprintf(stderr, "printjob: %s\n", error.c_str());
     return 2;
   }
@@ -82,8 +82,14 @@ int main(int argc, char** argv) {
     product.verb = "registry";
     product.words = {"machine", "PdfDllPath", options.product_folder + "/"};
     product.rest = "machine PdfDllPath " + options.product_folder + "/";
-    failures = host.Run({product});
-    failures += host.Run(statements);
+    if (!host.Play(product)) ++failures;
+    // Each statement is played as it is read, so memory stays flat however long the job.
+    for (printjob::Statement s; reader.Next(s, error);)
+      if (!host.Play(s)) ++failures;
+    if (!error.empty()) {
+      std::fprintf(stderr, "printjob: %s\n", error.c_str());
+      ++failures;
+    }
   }
   if (own_work_folder) std::filesystem::remove_all(options.work_folder, ignored);
   std::printf("printjob: %d statement(s) failed\n", failures);

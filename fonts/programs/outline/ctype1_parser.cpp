@@ -1,5 +1,6 @@
 // Outlines, metrics and glyph names through FreeType.
 #include "programs/outline/ctype1_parser.h"
+#include "programs/tables/standard_tables.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -253,45 +254,50 @@ uint32_t CType1Parser::GetCharCodeOfGlyph(int glyph) {
   return 0;
 }
 
-int CType1Parser::GetEncodingCount() const {
-  if (!face_) return 0;
+// The name the program's built-in encoding gives a code: the entry of its own encoding
+// array, or for a program that uses StandardEncoding the standard name of a glyph it has.
+bool CType1Parser::EncodingName(FT_UInt code, char name[64]) const {
+  name[0] = 0;
   FT_Long type = 0;
-  if (FT_Get_PS_Font_Value(face_, PS_DICT_ENCODING_TYPE, 0, &type, sizeof type) < 0) return 0;
-  if (type != T1_ENCODING_TYPE_ARRAY) return 0;
-  FT_Long count = 0;
-  // Each entry of the built-in encoding array is one code with a glyph name.
-  for (FT_UInt code = 0; code < 256; ++code) {
-    char name[64] = {};
-    if (FT_Get_PS_Font_Value(face_, PS_DICT_ENCODING_ENTRY, code, name, sizeof name) > 0 &&
-        std::strcmp(name, ".notdef") != 0)
-      ++count;
+  if (!face_ || FT_Get_PS_Font_Value(face_, PS_DICT_ENCODING_TYPE, 0, &type, sizeof type) < 0) return false;
+  if (type == T1_ENCODING_TYPE_STANDARD) {
+    const char* standard = code < 256 ? StandardEncodingName(static_cast<uint8_t>(code)) : nullptr;
+    if (!standard || FT_Get_Name_Index(face_, standard) == 0) return false;
+    std::strncpy(name, standard, 63);
+    name[63] = 0;
+    return true;
   }
-  return static_cast<int>(count);
+  if (type != T1_ENCODING_TYPE_ARRAY) return false;
+  if (FT_Get_PS_Font_Value(face_, PS_DICT_ENCODING_ENTRY, code, name, 64) <= 0) return false;
+  name[63] = 0;
+  return std::strcmp(name, ".notdef") != 0;
+}
+
+int CType1Parser::GetEncodingCount() const {
+  int count = 0;
+  for (FT_UInt code = 0; code < 256; ++code) {
+    char name[64];
+    if (EncodingName(code, name)) ++count;
+  }
+  return count;
 }
 
 int CType1Parser::GetEncoding(GlyphNameRecord* records, int capacity) const {
   if (!face_ || !records) return 1;
   int n = 0;
   for (FT_UInt code = 0; code < 256 && n < capacity; ++code) {
-    char name[64] = {};
-    if (FT_Get_PS_Font_Value(face_, PS_DICT_ENCODING_ENTRY, code, name, sizeof name) > 0 &&
-        std::strcmp(name, ".notdef") != 0) {
-      records[n].code = static_cast<int32_t>(code);
-      std::memcpy(records[n].name, name, sizeof name);
-      records[n].name[63] = 0;
-      ++n;
-    }
+    char name[64];
+    if (!EncodingName(code, name)) continue;
+    records[n].code = static_cast<int32_t>(code);
+    std::memcpy(records[n].name, name, sizeof name);
+    ++n;
   }
   return n ? 0 : 1;
 }
 
 uint32_t CType1Parser::GetGlyphOfCode(int code) const {
-  if (!face_ || code < 0 || code > 255) return 0;
-  char name[64] = {};
-  if (FT_Get_PS_Font_Value(face_, PS_DICT_ENCODING_ENTRY, static_cast<FT_UInt>(code), name,
-                           sizeof name) <= 0)
-    return 0;
-  name[63] = 0;
+  char name[64];
+  if (code < 0 || code > 255 || !EncodingName(static_cast<FT_UInt>(code), name)) return 0;
   return GetNameIndex(name);
 }
 

@@ -66,6 +66,7 @@ class CType1Parser {
   int FillGlyfInfo(FS_TYPE1_GLYF_INFO& info);
 
  private:
+  bool EncodingName(unsigned int code, char name[64]) const;
   struct Point {
     int32_t x, y;
   };

@@ -11,16 +11,18 @@ uint16_t Word(const std::vector<uint8_t>& bytes, std::size_t at) {
 
 }  // namespace
 
-int ReadCmapSubtable(CFS_FontFile& file, const TableEntry& cmap, CmapSubtable& sub) {
+int ReadCmapSubtable(CFS_FontFile& file, const TableEntry& cmap, CmapSubtable& sub, int platform) {
   sub = CmapSubtable{};
   file.Seek(int64_t(cmap.offset) + 2);
   uint16_t numTables = file.ReadU16();
   uint32_t subOffset = 0;
   bool found = false;
   for (uint16_t i = 0; i < numTables && !found; ++i) {
-    uint16_t platform = file.ReadU16();
+    uint16_t recordPlatform = file.ReadU16();
     uint16_t encoding = file.ReadU16();
-    if (platform == 3 && (encoding == 1 || encoding == 0)) {
+    bool wanted = platform == 0 ? recordPlatform == 0
+                                : recordPlatform == 3 && (encoding == 1 || encoding == 0);
+    if (wanted) {
       subOffset = file.ReadU32();
       found = true;
     } else {

@@ -1,6 +1,9 @@
 // Reader of the GSUB table: script, feature and lookup lists and the subtables of
 // lookup types 1 to 5 (extension lookups unwrapped). Offsets are relative to the table
-// that holds them; every index into a read array is checked where it is used.
+// that holds them; every index into a read array is checked where it is used. Every
+// position and count is checked against the table's length, and the whole read against
+// a budget proportional to it, so that offsets pointing back into shared data cannot
+// make a small table cost minutes and gigabytes.
 #include "programs/sfnt/gsub_reader.h"
 
 #include <map>
@@ -17,21 +20,31 @@ using SubPtr = GSUBPtr<GSUB::SubTable>;
 
 class GsubReader {
  public:
-  explicit GsubReader(CFS_FontFile& f) : f_(f) {}
+  GsubReader(CFS_FontFile& f, uint32_t table, uint32_t length)
+      : f_(f), end_(uint64_t(table) + length), budget_(uint64_t(length) * 4 + 4096) {}
 
   void Read(uint32_t table, GSUB& gsub) {
+    if (uint64_t(table) + 10 > end_) throw FS_ERR_READ;
     f_.Seek(int64_t(table) + 4);
-    uint32_t scriptList = table + f_.ReadU16();
-    uint32_t featureList = table + f_.ReadU16();
-    uint32_t lookupList = table + f_.ReadU16();
-    ReadScriptList(scriptList, gsub.scriptList);
-    ReadFeatureList(featureList, gsub.featureList);
-    ReadLookupList(lookupList, gsub.lookupList);
+    uint16_t scriptList = U16(), featureList = U16(), lookupList = U16();
+    // A zero offset is an absent list.
+    if (scriptList) ReadScriptList(table + scriptList, gsub.scriptList);
+    if (featureList) ReadFeatureList(table + featureList, gsub.featureList);
+    if (lookupList) ReadLookupList(table + lookupList, gsub.lookupList);
   }
 
  private:
   uint16_t U16() { return f_.ReadU16(); }
-  void At(uint32_t pos) { f_.Seek(pos); }
+  void At(uint32_t pos) {
+    Spend(1);
+    if (uint64_t(pos) + 2 > end_) throw FS_ERR_READ;
+    f_.Seek(pos);
+  }
+  // Charges `units` to the budget of the read; a table that exhausts it is refused.
+  void Spend(uint64_t units) {
+    if (units > budget_) throw FS_ERR_READ;
+    budget_ -= units;
+  }
 
   std::string Tag() {
     char bytes[5] = {0, 0, 0, 0, 0};
@@ -40,6 +53,8 @@ class GsubReader {
   }
 
   std::vector<uint16_t> Words(std::size_t n) {
+    Spend(n);
+    if (uint64_t(f_.Tell()) + 2 * uint64_t(n) > end_) throw FS_ERR_READ;
     std::vector<uint16_t> v(n);
     for (uint16_t& w : v) w = U16();
     return v;
@@ -50,7 +65,10 @@ class GsubReader {
     uint32_t offset;
   };
   std::vector<TaggedOffset> TaggedOffsets(uint32_t base) {
-    std::vector<TaggedOffset> v(U16());
+    uint16_t count = U16();
+    Spend(count);
+    if (uint64_t(f_.Tell()) + 6 * uint64_t(count) > end_) throw FS_ERR_READ;
+    std::vector<TaggedOffset> v(count);
     for (TaggedOffset& t : v) {
       t.tag = Tag();
       t.offset = base + U16();
@@ -105,6 +123,7 @@ class GsubReader {
       lookup.lookupFlag = U16();
       std::vector<uint16_t> subOffsets = Words(U16());
       for (uint16_t sub : subOffsets) {
+        Spend(1);
         uint32_t type = lookup.lookupType;
         uint32_t at = pos + sub;
         if (type == 7) {
@@ -222,6 +241,8 @@ class GsubReader {
   }
 
   GSUB::SubstLookupRecordArray Records(uint16_t count) {
+    Spend(count);
+    if (uint64_t(f_.Tell()) + 4 * uint64_t(count) > end_) throw FS_ERR_READ;
     GSUB::SubstLookupRecordArray records;
     for (uint16_t i = 0; i < count; ++i) {
       GSUB::SubstLookupRecord r;
@@ -322,6 +343,8 @@ class GsubReader {
     auto* c = new GSUB::CoverageFormat2;
     GSUBPtr<Coverage> keep(c);
     if (format == 2) {
+      Spend(count);
+      if (uint64_t(f_.Tell()) + 6 * uint64_t(count) > end_) throw FS_ERR_READ;
       for (uint16_t i = 0; i < count; ++i) {
         GSUB::CoverageFormat2::Range r;
         r.start = U16();
@@ -347,6 +370,8 @@ class GsubReader {
     GSUBPtr<GSUB::ClassDef> keep(c);
     if (format == 2) {
       uint16_t count = U16();
+      Spend(count);
+      if (uint64_t(f_.Tell()) + 6 * uint64_t(count) > end_) throw FS_ERR_READ;
       for (uint16_t i = 0; i < count; ++i) {
         GSUB::ClassDefFormat2::Range r;
         r.start = U16();
@@ -359,14 +384,16 @@ class GsubReader {
   }
 
   CFS_FontFile& f_;
+  uint64_t end_;     // the first byte after the table
+  uint64_t budget_;  // positions and values the read may still take
   std::map<std::pair<uint32_t, uint32_t>, SubPtr> subTables_;  // by (type, position)
   std::map<uint32_t, GSUBPtr<Coverage>> coverages_;           // by position
 };
 
 }  // namespace
 
-bool ReadGsubTable(CFS_FontFile& file, uint32_t offset, GSUB& gsub) {
-  GsubReader(file).Read(offset, gsub);
+bool ReadGsubTable(CFS_FontFile& file, uint32_t offset, uint32_t length, GSUB& gsub) {
+  GsubReader(file, offset, length).Read(offset, gsub);
   return true;
 }
 

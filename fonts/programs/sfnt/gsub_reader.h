@@ -1,5 +1,6 @@
-// Builds the GSUB object model from the table at `offset`. A short file raises
-// FS_ERR_READ; unsupported lookup types and formats leave null subtable entries.
+// Builds the GSUB object model from the table of `length` bytes at `offset`. A short
+// file, a position or count outside the table, or a table whose references would cost
+// far more than its size raises FS_ERR_READ; unsupported lookup types and formats leave null subtable entries.
 #pragma once
 #include <cstdint>
 
@@ -8,6 +9,6 @@
 
 namespace zuf {
 
-bool ReadGsubTable(CFS_FontFile& file, uint32_t offset, GSUB& gsub);
+bool ReadGsubTable(CFS_FontFile& file, uint32_t offset, uint32_t length, GSUB& gsub);
 
 }  // namespace zuf

@@ -25,10 +25,6 @@ constexpr LanguageBitEntry kLanguageBits[] = {
     {0x1407, 4},  {0x1409, 6},  {0x140C, 9},  {0x1809, 6},
 };
 
-struct NameRecord {
-  uint16_t platform, encoding, language, nameId, length, offset;
-};
-
 constexpr uint16_t kEnglishUS = 0x0409;
 
 }  // namespace
@@ -39,11 +35,11 @@ int LanguageBit(uint16_t languageId) {
   return -1;
 }
 
-void ReadNameTable(CFS_FontFile& f, const TableEntry& table, NameRecords& names) {
+std::vector<NameRecord> ReadNameRecords(CFS_FontFile& f, const TableEntry& table, uint16_t& stringOffset) {
   f.Seek(table.offset);
   f.ReadU16();  // format
   uint16_t count = f.ReadU16();
-  uint16_t stringOffset = f.ReadU16();
+  stringOffset = f.ReadU16();
   std::vector<NameRecord> records(count);
   for (NameRecord& r : records) {
     r.platform = f.ReadU16();
@@ -53,18 +49,31 @@ void ReadNameTable(CFS_FontFile& f, const TableEntry& table, NameRecords& names)
     r.length = f.ReadU16();
     r.offset = f.ReadU16();
   }
+  return records;
+}
+
+bool ReadNameBytes(CFS_FontFile& f, const TableEntry& table, uint16_t stringOffset, const NameRecord& r,
+                   std::vector<uint8_t>& bytes) {
+  // A string outside the table is passed over rather than read from elsewhere.
+  uint64_t start = uint64_t(stringOffset) + r.offset;
+  if (start + r.length > table.length) return false;
+  bytes.resize(r.length);
+  f.Seek(int64_t(table.offset) + int64_t(start));
+  f.ReadBytes(bytes.data(), 1, bytes.size());
+  return true;
+}
+
+void ReadNameTable(CFS_FontFile& f, const TableEntry& table, NameRecords& names) {
+  uint16_t stringOffset = 0;
+  std::vector<NameRecord> records = ReadNameRecords(f, table, stringOffset);
   bool postScriptTaken = false;
   for (const NameRecord& r : records) {
     if (r.platform != 3 || (r.encoding != 0 && r.encoding != 1)) continue;
     if (r.encoding == 0) names.symbol = true;
     if (int bit = LanguageBit(r.language); bit >= 0) names.languageMask |= 1u << bit;
     if (r.nameId != 1 && r.nameId != 4 && r.nameId != 6) continue;
-    // A string outside the table is passed over rather than read from elsewhere.
-    uint64_t start = uint64_t(stringOffset) + r.offset;
-    if (start + r.length > table.length) continue;
-    std::vector<uint8_t> bytes(r.length);
-    f.Seek(int64_t(table.offset) + int64_t(start));
-    f.ReadBytes(bytes.data(), 1, bytes.size());
+    std::vector<uint8_t> bytes;
+    if (!ReadNameBytes(f, table, stringOffset, r, bytes)) continue;
     std::u16string text;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
       text.push_back(static_cast<char16_t>(bytes[i] << 8 | bytes[i + 1]));

@@ -27,7 +27,8 @@ struct TableDirectory {
 };
 
 // Reads the table directory at faceOffset. 0; 3 when the signature is not 0x00010000,
-// "true" or "OTTO". `isCff` tells whether the signature was "OTTO".
+// "true" or "OTTO". A directory or table that lies past the file's end throws FS_ERR_READ,
+// as a short read does. `isCff` tells whether the signature was "OTTO".
 int ReadTableDirectory(CFS_FontFile& file, uint32_t faceOffset, TableDirectory& dir,
                        bool* isCff = nullptr);
 
@@ -101,10 +102,11 @@ void ReadHmtxTable(CFS_FontFile& file, uint32_t offset, uint16_t numberOfHMetric
 // 0 for a table that is absent (length 0) or read; 1 when it is malformed.
 int ReadMortTable(CFS_FontFile& file, const TableEntry& entry, MortTable& mort);
 
-// Reads the first (3,1) or (3,0) encoding record's subtable. 0; 14 when the table has
-// no Windows subtable. A subtable that is not format 4, or too short for its segment
-// arrays, is kept empty (it maps nothing).
-int ReadCmapSubtable(CFS_FontFile& file, const TableEntry& cmap, CmapSubtable& sub);
+// Reads the first (3,1) or (3,0) encoding record's subtable, or with platform 0 the
+// first Unicode-platform record's (any encoding). 0; 14 when the table has no such
+// subtable. A subtable that is not format 4, or too short for its segment arrays, is
+// kept empty (it maps nothing).
+int ReadCmapSubtable(CFS_FontFile& file, const TableEntry& cmap, CmapSubtable& sub, int platform = 3);
 
 // Glyph of character c in a format-4 subtable: 0 and the glyph, or -1 when unmapped
 // (glyph 0). `symbol` applies the symbol-font shift into U+F000..U+F0FF.
@@ -119,6 +121,15 @@ struct NameRecords {
   uint32_t languageMask = 0;  // bits of the records' languages
 };
 void ReadNameTable(CFS_FontFile& file, const TableEntry& name, NameRecords& names);
+// One record of the name table (encoding: the script on the Macintosh platform).
+struct NameRecord {
+  uint16_t platform, encoding, language, nameId, length, offset;
+};
+// The name table's records; `stringOffset` receives the offset of its strings.
+std::vector<NameRecord> ReadNameRecords(CFS_FontFile& file, const TableEntry& name, uint16_t& stringOffset);
+// A record's string bytes; false (nothing read) when they lie outside the table.
+bool ReadNameBytes(CFS_FontFile& file, const TableEntry& name, uint16_t stringOffset, const NameRecord& record,
+                   std::vector<uint8_t>& bytes);
 // Bit of the language mask of a Windows language id; -1 when it has none.
 int LanguageBit(uint16_t languageId);
 

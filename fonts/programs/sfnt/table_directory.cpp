@@ -27,6 +27,10 @@ int ReadTableDirectory(CFS_FontFile& file, uint32_t faceOffset, TableDirectory& 
     return 3;
   if (isCff) *isCff = cff;
   uint16_t numTables = file.ReadU16();
+  // The directory and every table it lists must lie inside the file, so that no reader
+  // sizes anything from a length the file does not hold.
+  uint64_t fileLength = uint64_t(file.Length());
+  if (uint64_t(faceOffset) + 12 + 16 * uint64_t(numTables) > fileLength) throw FS_ERR_READ;
   dir.entries.assign(numTables, TableEntry{});
   file.Seek(6, 1);
   for (TableEntry& e : dir.entries) {
@@ -34,6 +38,10 @@ int ReadTableDirectory(CFS_FontFile& file, uint32_t faceOffset, TableDirectory& 
     file.Seek(4, 1);
     e.offset = file.ReadU32();
     e.length = file.ReadU32();
+    if (uint64_t(e.offset) + e.length > fileLength) {
+      dir.entries.clear();
+      throw FS_ERR_READ;  // as if the table had been read up to the file's end
+    }
   }
   return 0;
 }

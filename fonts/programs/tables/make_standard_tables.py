@@ -3,12 +3,15 @@
 
 Source: the tables python3-fonttools ships (fontTools.cffLib.cffStandardStrings, the
 391 strings every CFF font shares, and fontTools.encodings.StandardEncoding, the
-Standard Encoding by code). A code's string id is the index of its glyph name among
-the standard strings; unassigned codes are ".notdef" and id 0.
+Standard Encoding by code), and the predefined charsets of fontTools.cffLib
+(cffISOAdobeStrings, cffIExpertStrings, cffExpertSubsetStrings). A code's string id is
+the index of its glyph name among the standard strings; unassigned codes are ".notdef"
+and id 0. The charsets are written as the string ids of glyphs 0, 1, ...
 """
 import sys
 
-from fontTools.cffLib import cffStandardStrings
+from fontTools.cffLib import (cffExpertSubsetStrings, cffIExpertStrings, cffISOAdobeStrings,
+                            cffStandardStrings)
 from fontTools.encodings.StandardEncoding import StandardEncoding
 
 
@@ -25,7 +28,15 @@ def main(path):
         f.write("const uint16_t kStandardEncodingSids[256] = {\n")
         for row in range(0, 256, 16):
             f.write("    " + ", ".join(str(sid[n]) for n in StandardEncoding[row:row + 16]) + ",\n")
-        f.write("};\n\n}  // namespace zuf\n")
+        f.write("};\n")
+        for name, charset in (("kIsoAdobeCharsetSids", cffISOAdobeStrings),
+                              ("kExpertCharsetSids", cffIExpertStrings),
+                              ("kExpertSubsetCharsetSids", cffExpertSubsetStrings)):
+            f.write("\nconst uint16_t %s[%d] = {\n" % (name, len(charset)))
+            for row in range(0, len(charset), 16):
+                f.write("    " + ", ".join(str(sid[n]) for n in charset[row:row + 16]) + ",\n")
+            f.write("};\n")
+        f.write("\n}  // namespace zuf\n")
 
 
 if __name__ == "__main__":

@@ -18,6 +18,14 @@ constexpr uint32_t kCjkCodePages = 0x003E0000;
 constexpr uint32_t kThaiRangeBit = 1u << 24;
 constexpr uint32_t kThaiLanguageBit = 1u << 22;
 
+int WeightOf(uint16_t weightClass) {
+  if (weightClass >= 1 && weightClass <= 9) return weightClass * 100;
+  if (weightClass < 100) return 100;
+  return weightClass;
+}
+
+}  // namespace
+
 // Code-page bits implied by the languages of the name table.
 void DeriveCodePages(Os2Table& os2, uint32_t languageMask) {
   if (os2.version != 0 && !(os2.ulCodePageRange[0] == 0 && os2.ulCodePageRange[1] != 0)) return;
@@ -28,14 +36,6 @@ void DeriveCodePages(Os2Table& os2, uint32_t languageMask) {
   if (languageMask & (1u << 14)) cp |= 0x00280000;  // Korean
   cp |= 1u;
 }
-
-int WeightOf(uint16_t weightClass) {
-  if (weightClass >= 1 && weightClass <= 9) return weightClass * 100;
-  if (weightClass < 100) return 100;
-  return weightClass;
-}
-
-}  // namespace
 
 CFS_Truetype::CFS_Truetype() : tables_(std::make_shared<TrueTypeTables>()) {
   file_.SetByteMode(true);
@@ -238,18 +238,10 @@ int CFS_Truetype::GetFontInfo(FS_FACEINFO* info) {
     if (!tables_) AllocTables();
     if (int rc = ReadTableDirectory(file_, faceOffset_, tables_->directory, &tables_->isCff))
       return rc;
-    if (int rc = LoadOS2Table()) return rc;
-    if (int rc = GetFontName(info)) return rc;
-    familyName_ = info->familyName;
-    if (int rc = LoadHeadTable()) return rc;
-    if (int rc = LoadMaxpTable()) return rc;
-    if (int rc = LoadHheaTable()) return rc;
-    if (int rc = LoadPostTable()) return rc;
-    tables_->gsubOffset = tables_->directory.Offset("GSUB");
-    if (int rc = LoadMortTable()) return rc;
-    if (int rc = LoadCMapTable()) return rc;
-    if (int rc = LoadHmtxTable()) return rc;
-    if (info->fontType == FS_RECORD_OPENTYPE_CFF) LoadTopDict();
+    if (int rc = LoadFaceTables(info, true)) return rc;
+    if (info->fontType == FS_RECORD_OPENTYPE_CFF) {
+      if (int rc = LoadTopDict()) return rc;
+    }
     FillStyle(info);
     return 0;
   } catch (FS_ERROR code) {
@@ -257,6 +249,25 @@ int CFS_Truetype::GetFontInfo(FS_FACEINFO* info) {
   } catch (const std::bad_alloc&) {
     return SetError(kMessage, 72, FS_ERR_READ);
   }
+}
+
+int CFS_Truetype::LoadFaceTables(FS_FACEINFO* info, bool os2Required) {
+  if (os2Required || tables_->directory.Find("OS/2")) {
+    if (int rc = LoadOS2Table()) return rc;
+  }
+  if (int rc = GetFontName(info)) return rc;
+  familyName_ = info->familyName;
+  if (int rc = LoadHeadTable()) return rc;
+  if (int rc = LoadMaxpTable()) return rc;
+  if (int rc = LoadHheaTable()) return rc;
+  if (int rc = LoadPostTable()) return rc;
+  if (const TableEntry* gsub = tables_->directory.Find("GSUB")) {
+    tables_->gsubOffset = gsub->offset;
+    tables_->gsubLength = gsub->length;
+  }
+  if (int rc = LoadMortTable()) return rc;
+  if (int rc = LoadCMapTable()) return rc;
+  return LoadHmtxTable();
 }
 
 int CFS_Truetype::LoadTopDict() { return 0; }

@@ -35,6 +35,7 @@ struct TrueTypeTables {
   CmapSubtable cmap;
   MortTable mort;
   uint32_t gsubOffset = 0;
+  uint32_t gsubLength = 0;
 };
 
 // An end-user-defined-character font: its names and its cmap (owned by the database).
@@ -59,6 +60,15 @@ class EudcSource {
 };
 // Sets the process-wide source (null: ranges U+E000..U+F8FF and no EUDC fonts).
 void SetEudcSource(EudcSource* source);
+// The EUDC font that serves `c` for a face of `requestedFamily`: the family's own (looked
+// up once into `own`), else the system's. 0 with its family (empty when `c` is not
+// end-user-defined); 1 when neither serves it.
+int LookupEudcFont(EudcFont& own, const CFS_DualString& requestedFamily, char16_t c, CFS_DualString& family,
+                   int& weight, bool& italic);
+
+// Code-page bits implied by the languages of the name table (a version-0 OS/2 table, or
+// one whose first code-page word is empty).
+void DeriveCodePages(Os2Table& os2, uint32_t languageMask);
 
 class CFS_Truetype : public CFS_BaseFont {
  public:
@@ -138,6 +148,17 @@ class CFS_Truetype : public CFS_BaseFont {
   int LoadMaxpTable();
   int LoadHmtxTable();
   int LoadMortTable();
+  // What the outline text metrics are computed from: the cell height, the ascent and
+  // the average width in font units, and the first and last character codes.
+  struct OutlineMetricsSource {
+    double cell, ascent, averageWidth;
+    uint16_t firstChar, lastChar;
+  };
+  int FillOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size, const OutlineMetricsSource& source,
+                             const char* message);
+  // The tables of the master's full load, from OS/2 (optional unless required) to hmtx,
+  // with the names into the record.
+  int LoadFaceTables(FS_FACEINFO* info, bool os2Required);
   // Italic, weight and embeddable of the face into the record.
   void FillStyle(FS_FACEINFO* info) const;
   // The class serves CFF outlines itself (the OpenType CFF class); this class does not

@@ -102,7 +102,7 @@ void CFS_Truetype::LoadGsub() {
   if (!reader.Open(filePath_.GetNarrow())) return;
   try {
     auto gsub = std::make_unique<GSUB>();
-    ReadGsubTable(reader, tables_->gsubOffset, *gsub);
+    ReadGsubTable(reader, tables_->gsubOffset, tables_->gsubLength, *gsub);
     gsub_ = std::move(gsub);
   } catch (FS_ERROR) {
     return;  // a table that cannot be read leaves the font without GSUB
@@ -128,14 +128,14 @@ int CFS_Truetype::GetArabicUnicode(uint16_t glyph) {
   return it == arabicMap_.end() ? 10 : it->second;
 }
 
-int CFS_Truetype::GetEudcCharFontInfo(char16_t c, CFS_DualString& family, int& weight,
-                                      bool& italic) {
+int LookupEudcFont(EudcFont& own, const CFS_DualString& requestedFamily, char16_t c, CFS_DualString& family,
+                   int& weight, bool& italic) {
   family = CFS_DualString(std::u16string_view());
   if (!gEudcSource->IsEudcChar(c)) return 0;
-  if (!eudc_.cmap) gEudcSource->GetFamilyEudcFont(requestedName_, eudc_);
+  if (!own.cmap) gEudcSource->GetFamilyEudcFont(requestedFamily, own);
   const EudcFont* font = nullptr;
-  if (CmapMaps(eudc_.cmap.get(), eudc_.symbol, c)) {
-    font = &eudc_;
+  if (CmapMaps(own.cmap.get(), own.symbol, c)) {
+    font = &own;
   } else if (const EudcFont* sys = gEudcSource->GetSystemEudcFont();
              sys && CmapMaps(sys->cmap.get(), sys->symbol, c)) {
     font = sys;
@@ -145,6 +145,11 @@ int CFS_Truetype::GetEudcCharFontInfo(char16_t c, CFS_DualString& family, int& w
   weight = font->weight;
   italic = font->italic;
   return 0;
+}
+
+int CFS_Truetype::GetEudcCharFontInfo(char16_t c, CFS_DualString& family, int& weight,
+                                      bool& italic) {
+  return LookupEudcFont(eudc_, requestedName_, c, family, weight, italic);
 }
 
 }  // namespace zuf

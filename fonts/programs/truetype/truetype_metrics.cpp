@@ -18,6 +18,12 @@ bool IsControl(char16_t c) { return c >= 1 && c < kFirstNonControl; }
 // value / unit x s, rounded half away from zero.
 long ScaleRound(double value, double unit, double s) { return std::lround(value / unit * s); }
 
+// Widths leave as 16-bit values: one beyond them (a large advance over a tiny em) is
+// held at the largest value rather than wrapped.
+uint16_t WidthValue(double width) {
+  return width >= 65535.0 ? uint16_t{65535} : width <= 0 ? uint16_t{0} : static_cast<uint16_t>(width);
+}
+
 // Where a width operation records a failure of its tables.
 struct WidthSite {
   const char* message;
@@ -100,9 +106,9 @@ int CFS_Truetype::GetCharWidthMP(const char16_t* text, int count, bool stopAtMis
                                   else if (vertical && kind == CharKind::kMapped && c >= kFirstFullWidthVertical)
                                     *out = static_cast<uint16_t>(s);
                                   else if (size > 0)
-                                    *out = static_cast<uint16_t>(Advance(g) / unit * size);
+                                    *out = WidthValue(Advance(g) / unit * size);
                                   else
-                                    *out = static_cast<uint16_t>(ScaleRound(Advance(g), unit, s));
+                                    *out = WidthValue(double(ScaleRound(Advance(g), unit, s)));
                                   ++out;
                                 });
     if (result == FS_ERR_MISSING_GLYPH) return SetError(kMessage, 17, FS_ERR_MISSING_GLYPH);
@@ -153,9 +159,9 @@ int CFS_Truetype::GetGlyphWidth(const uint16_t* glyphs, int count, int size, uin
   for (int i = 0; i < count; ++i) {
     int32_t advance = Advance(glyphs[i]);
     if (size < 0)
-      widths[i] = static_cast<uint16_t>(ScaleRound(advance, unit, s));
+      widths[i] = WidthValue(double(ScaleRound(advance, unit, s)));
     else if (size > 0)
-      widths[i] = static_cast<uint16_t>(int64_t(advance) * s / int64_t(unit));
+      widths[i] = WidthValue(double(int64_t(advance) * s / int64_t(unit)));
     else
       widths[i] = static_cast<uint16_t>(advance);
   }
@@ -184,7 +190,7 @@ int CFS_Truetype::GetTrueTypeDefaultCharWidth(int16_t size, uint16_t* width) {
   // Glyphs beyond the table all take its last advance.
   int64_t beyond = int64_t(tables_->maxp.numGlyphs) - int64_t(advances.size());
   int32_t advance = beyond <= int64_t(bestCount) ? best : advances.back();
-  *width = static_cast<uint16_t>(std::lround(double(advance) * std::abs(size) / unit));
+  *width = WidthValue(double(std::lround(double(advance) * std::abs(size) / unit)));
   return 0;
 }
 
@@ -198,25 +204,32 @@ bool CFS_Truetype::IsFixedWidthFont() {
 
 int CFS_Truetype::GetOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size) {
   const Os2Table& os2 = tables_->os2;
+  OutlineMetricsSource source{double(os2.usWinAscent) + os2.usWinDescent, double(os2.usWinAscent),
+                              double(os2.xAvgCharWidth), static_cast<uint16_t>(os2.usFirstCharIndex - 2),
+                              static_cast<uint16_t>(os2.usLastCharIndex >= 256 ? 255 : os2.usLastCharIndex)};
+  return FillOutlineTextMetrics(out, size, source, "CFS_Truetype::GetOutlineTextMetrics");
+}
+
+int CFS_Truetype::FillOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size, const OutlineMetricsSource& source,
+                                         const char* message) {
   const HeadTable& head = tables_->head;
-  double T = double(os2.usWinAscent) + os2.usWinDescent;
+  double T = source.cell;
   double s = std::abs(size);
-  if (T == 0 || head.unitsPerEm == 0)
-    return SetError("CFS_Truetype::GetOutlineTextMetrics", 155, FS_ERR_BAD_FONT);
-  long ascent = std::lround(os2.usWinAscent * s / T);
+  if (T == 0 || head.unitsPerEm == 0) return SetError(message, 155, FS_ERR_BAD_FONT);
+  long ascent = std::lround(source.ascent * s / T);
   long descent = static_cast<long>(s) - ascent;
   long leading = std::lround((T - head.unitsPerEm) / T * s);
-  long avg = std::lround(os2.xAvgCharWidth / T * s);
+  long avg = std::lround(source.averageWidth / T * s);
   long maxWidth = std::lround((double(head.xMax) - head.xMin) / T * s);
-  out->firstChar = static_cast<uint16_t>(os2.usFirstCharIndex - 2);
-  out->lastChar = os2.usLastCharIndex >= 256 ? 255 : os2.usLastCharIndex;
+  out->firstChar = source.firstChar;
+  out->lastChar = source.lastChar;
   bool italic = tables_->post.italicAngle != 0;
   out->italic = italic ? 1 : 0;
   out->italicAngle = italic ? -15 : 0;
   double k = 1;
   if (size < 0) {
     // Scale so that the em, not the cell, is s units.
-    if (s - leading <= 0) return SetError("CFS_Truetype::GetOutlineTextMetrics", 155, FS_ERR_BAD_FONT);
+    if (s - leading <= 0) return SetError(message, 155, FS_ERR_BAD_FONT);
     k = leading / (s - leading) + 1;
     ascent = static_cast<long>(ascent * k);
     descent = static_cast<long>(descent * k);

@@ -181,6 +181,8 @@ int TrueTypeSubsetWriter::Collect(FS_CMemBlock* block, CFS_FontFile& reader, uin
   uint32_t locaAt = tableAt(locaEntry);
   if (uint64_t(numGlyphs + 1) * (longLoca ? 4 : 2) > tableLength(locaEntry)) return kMalformed;
   uint32_t glyfSource = tableAt(glyfEntry), glyfLength = tableLength(glyfEntry);
+  // loca may point anywhere inside glyf, so glyf itself must lie inside the file.
+  if (int64_t(baseOffset) + glyfSource + glyfLength > reader.Length()) return kMalformed;
   if (requested_.size() > numGlyphs) return kMalformed;
   for (uint16_t g : requested_)
     if (g >= numGlyphs) return kMalformed;

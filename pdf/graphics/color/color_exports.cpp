@@ -68,6 +68,7 @@ DOCFORGE_API int pl_SetColorSpace(PL_HANDLE handle, int32_t id, int32_t operator
 }
 
 DOCFORGE_API int pl_SetDefaultColorSpace(PL_HANDLE handle, int32_t which, ...) {
+  if (!handle) return kEmptyPointer;
   va_list args;
   va_start(args, which);
   int32_t id = va_arg(args, int32_t);

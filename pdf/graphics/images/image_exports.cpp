@@ -53,6 +53,7 @@ void StoreClass(DocumentContext& ctx, int32_t cls, int32_t method, int32_t quali
 extern "C" {
 
 DOCFORGE_API int pl_CheckImage(PL_HANDLE handle, const char* path) {
+  if (!handle) return kEmptyPointer;
   try {
     return CheckImage(Context(handle), PathOf(path), false);
   } catch (...) {
@@ -61,6 +62,7 @@ DOCFORGE_API int pl_CheckImage(PL_HANDLE handle, const char* path) {
 }
 
 DOCFORGE_API int pl_CheckImageMask(PL_HANDLE handle, const char* path) {
+  if (!handle) return kEmptyPointer;
   try {
     return CheckImage(Context(handle), PathOf(path), true);
   } catch (...) {
@@ -128,18 +130,22 @@ DOCFORGE_API int pl_ColorizeImage(PL_HANDLE handle, PL_IMAGE image, int32_t colo
 }
 
 DOCFORGE_API void pl_SetTransImgProcMode(PL_HANDLE handle, int32_t mode) {
+  if (!handle) return;
   Context(handle).images.transparent_mode = mode;
 }
 
 DOCFORGE_API void pl_SetNoPassOpt(PL_HANDLE handle, int32_t bits) {
+  if (!handle) return;
   Context(handle).images.caller_option_bits = bits;
 }
 
 DOCFORGE_API void pl_SetNoBitConvOpt(PL_HANDLE handle, int32_t flag) {
+  if (!handle) return;
   Context(handle).images.no_bit_conversion = flag;
 }
 
 DOCFORGE_API int pl_SetImageColorProfileOpt(PL_HANDLE handle, int32_t mode, int32_t profileId, int32_t strict) {
+  if (!handle) return kEmptyPointer;
   ImageProfileOption& option = Context(handle).images.profile_option;
   option.mode = mode;
   option.strict_asked = strict != 0;
@@ -180,6 +186,7 @@ DOCFORGE_API int pl_CloseImage(PL_HANDLE handle, PL_IMAGE image) {
 }
 
 DOCFORGE_API void pl_PutCompressOpt(PL_HANDLE handle, const CompressOptions* options) {
+  if (!handle) return;
   if (!options) return;
   RunSetter([&] {
     DocumentContext& ctx = Context(handle);
@@ -190,6 +197,7 @@ DOCFORGE_API void pl_PutCompressOpt(PL_HANDLE handle, const CompressOptions* opt
 }
 
 DOCFORGE_API void pl_PutCompressOpt2(PL_HANDLE handle, const CompressOptions2* options) {
+  if (!handle) return;
   if (!options) return;
   RunSetter([&] {
     DocumentContext& ctx = Context(handle);
@@ -201,6 +209,7 @@ DOCFORGE_API void pl_PutCompressOpt2(PL_HANDLE handle, const CompressOptions2* o
 }
 
 DOCFORGE_API void pl_PutDownSampling(PL_HANDLE handle, const DownsampleOptions* options) {
+  if (!handle) return;
   if (!options) return;
   DocumentContext& ctx = Context(handle);
   const int32_t* triples[] = {options->colour, options->gray, options->mono};

@@ -90,8 +90,9 @@ int32_t VersionImageOptionBits(int32_t version_level) {
   return (version_level == kPdf13 ? 32 : 0) | (version_level < kPdf15 ? 16 : 0);
 }
 
+// The size and check calls read only the file's facts, never its samples.
 ErrorCode CheckImage(DocumentContext& ctx, const std::string& path, bool mask) {
-  zugs::GS_Graphic graphic(path.c_str(), kResolution);
+  zugs::GS_Graphic graphic(path.c_str(), kResolution, zugs::LOAD_FACTS);
   if (!graphic.Loaded()) return kImageLoad;
   if (!graphic.isRaster() || graphic.image->Gtype() == zugs::GT_UNSUPPORTED) return kImageUnsupportedType;
   const zugs::GS_RasterImage& image = *graphic.image;
@@ -105,7 +106,7 @@ ErrorCode CheckImage(DocumentContext& ctx, const std::string& path, bool mask) {
 
 ErrorCode GetImageSize(DocumentContext& ctx, const std::string& path, float* width, float* height) {
   *width = *height = 0;
-  zugs::GS_Graphic graphic(path.c_str(), kResolution);
+  zugs::GS_Graphic graphic(path.c_str(), kResolution, zugs::LOAD_FACTS);
   if (!graphic.Loaded()) return ReportGraphicError(ctx, path, kImageLoad);
   if (!graphic.isRaster()) return RecordCodeError(ctx, kImageUnsupportedType);
   *width = static_cast<float>(graphic.image->Columns());

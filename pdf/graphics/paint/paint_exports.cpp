@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/handle.h"
+#include "core/number_range.h"
 #include "graphics/page_geometry.h"
 #include "graphics/paint/ext_gstate.h"
 #include "graphics/paint/line_style.h"
@@ -47,7 +48,10 @@ DOCFORGE_API int pl_SetLineType(PL_HANDLE handle, const LineType* type) {
 
 DOCFORGE_API int pl_SetLineWidth(PL_HANDLE handle, float width) {
   DocumentContext& ctx = Context(handle);
-  return RunExport(ctx, [&] { return EmitLineWidth(ctx, width < 0 ? 0 : width); });
+  return RunExport(ctx, [&] {
+    if (ErrorCode rc = CheckNumbers(ctx, {width}, kInvalidRange)) return rc;
+    return EmitLineWidth(ctx, width < 0 ? 0 : width);
+  });
 }
 
 DOCFORGE_API int pl_SetLineCap(PL_HANDLE handle, int32_t cap) {
@@ -62,7 +66,10 @@ DOCFORGE_API int pl_SetLineJoin(PL_HANDLE handle, int32_t join) {
 
 DOCFORGE_API int pl_SetMiterLimit(PL_HANDLE handle, float limit) {
   DocumentContext& ctx = Context(handle);
-  return RunExport(ctx, [&] { return EmitMiterLimit(ctx, limit); });
+  return RunExport(ctx, [&] {
+    if (ErrorCode rc = CheckNumbers(ctx, {limit}, kInvalidRange)) return rc;
+    return EmitMiterLimit(ctx, limit);
+  });
 }
 
 DOCFORGE_API int pl_SetIntent(PL_HANDLE handle, int32_t intent) {
@@ -82,6 +89,7 @@ DOCFORGE_API int pl_SetGraphState(PL_HANDLE handle, ExtGStateParams params) {
 DOCFORGE_API int pl_GraphicTo(PL_HANDLE handle, float x, float y) {
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
+    if (ErrorCode rc = CheckNumbers(ctx, {x, y}, kInvalidRange)) return rc;
     ToPdf(ctx, {&y});
     return RecordMoveTo(ctx, x, y);
   });
@@ -90,6 +98,7 @@ DOCFORGE_API int pl_GraphicTo(PL_HANDLE handle, float x, float y) {
 DOCFORGE_API int pl_LineTo(PL_HANDLE handle, float x, float y) {
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
+    if (ErrorCode rc = CheckNumbers(ctx, {x, y}, kInvalidRange)) return rc;
     ToPdf(ctx, {&y});
     return RecordLineTo(ctx, x, y);
   });
@@ -98,6 +107,7 @@ DOCFORGE_API int pl_LineTo(PL_HANDLE handle, float x, float y) {
 DOCFORGE_API int pl_CurveTo(PL_HANDLE handle, float x1, float y1, float x2, float y2, float x3, float y3) {
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
+    if (ErrorCode rc = CheckNumbers(ctx, {x1, y1, x2, y2, x3, y3}, kInvalidRange)) return rc;
     ToPdf(ctx, {&y1, &y2, &y3});
     return RecordCurveTo(ctx, x1, y1, x2, y2, x3, y3);
   });
@@ -106,6 +116,7 @@ DOCFORGE_API int pl_CurveTo(PL_HANDLE handle, float x1, float y1, float x2, floa
 DOCFORGE_API int pl_CurveTo_v(PL_HANDLE handle, float x2, float y2, float x3, float y3) {
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
+    if (ErrorCode rc = CheckNumbers(ctx, {x2, y2, x3, y3}, kInvalidRange)) return rc;
     ToPdf(ctx, {&y2, &y3});
     return RecordCurveToV(ctx, x2, y2, x3, y3);
   });
@@ -114,6 +125,7 @@ DOCFORGE_API int pl_CurveTo_v(PL_HANDLE handle, float x2, float y2, float x3, fl
 DOCFORGE_API int pl_CurveTo_y(PL_HANDLE handle, float x1, float y1, float x3, float y3) {
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
+    if (ErrorCode rc = CheckNumbers(ctx, {x1, y1, x3, y3}, kInvalidRange)) return rc;
     ToPdf(ctx, {&y1, &y3});
     return RecordCurveToY(ctx, x1, y1, x3, y3);
   });
@@ -122,6 +134,7 @@ DOCFORGE_API int pl_CurveTo_y(PL_HANDLE handle, float x1, float y1, float x3, fl
 DOCFORGE_API int pl_Rect(PL_HANDLE handle, float x, float y, float width, float height) {
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
+    if (ErrorCode rc = CheckNumbers(ctx, {x, y, width, height, double(x) + width, double(y) + height}, kInvalidRange)) return rc;
     ToPdf(ctx, {&y});
     return AddRectangle(ctx, x, y, width, height);
   });
@@ -135,6 +148,7 @@ DOCFORGE_API int pl_ClosePath(PL_HANDLE handle) {
 DOCFORGE_API int pl_Circle(PL_HANDLE handle, float x, float y, float r) {
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
+    if (ErrorCode rc = CheckNumbers(ctx, {x, y, r, double(x) + r, double(y) + r, double(x) - r, double(y) - r}, kInvalidRange)) return rc;
     ToPdf(ctx, {&y});
     return RecordCircle(ctx, x, y, r);
   });
@@ -152,6 +166,8 @@ DOCFORGE_API int pl_PathClip(PL_HANDLE handle, const float* points, int32_t coun
     // The caller's array stays as given: the conversion works on a copy.
     std::vector<float> copy;
     if (count > 0) copy.assign(points, points + 2 * static_cast<size_t>(count));
+    for (float v : copy)
+      if (ErrorCode rc = CheckNumbers(ctx, {v}, kInvalidRange)) return rc;
     for (size_t i = 1; i < copy.size(); i += 2) ToPdf(ctx, {&copy[i]});
     return ClipPath(ctx, copy, mode);
   });

@@ -247,4 +247,61 @@ TEST(GsubReaderTest, UnreadableTableLeavesTheFontWithoutGsub) {
   EXPECT_EQ(g, 1);
 }
 
+// A GSUB table whose `lookups` lookups all point at one lookup of `subtables`
+// subtables that all point at one single substitution: tiny data standing for
+// lookups x subtables references.
+Bytes SharedReferenceGsub(uint16_t lookups, uint16_t subtables) {
+  Bytes table;
+  PutU32(table, 0x00010000);
+  for (uint16_t v : {0, 0, 10}) PutU16(table, v);  // no scripts, no features
+  uint32_t lookupAt = 2u + 2u * lookups;           // from the LookupList
+  PutU16(table, lookups);
+  for (uint16_t i = 0; i < lookups; ++i) PutU16(table, lookupAt);
+  uint32_t singleAt = 6u + 2u * subtables;  // from the lookup
+  for (uint16_t v : {1, 0}) PutU16(table, v);
+  PutU16(table, subtables);
+  for (uint16_t i = 0; i < subtables; ++i) PutU16(table, singleAt);
+  for (uint16_t v : {1, 6, 1, 1, 1, 1}) PutU16(table, v);  // delta 1 over glyph 1
+  return table;
+}
+
+TEST(GsubReaderTest, SharedReferencesBeyondTheTableSizeAreRefused) {
+  pptest::TempDir dir;
+  FontSpec spec;
+  spec.extraTables["GSUB"] = SharedReferenceGsub(0x7000, 0x7000);
+  LoadedFace face = LoadFace(spec.Write(dir.path()));
+  ASSERT_EQ(face.result, 0);
+  EXPECT_EQ(face.font->GetGsub(), nullptr);
+  EXPECT_FALSE(face.font->HasVerticalGlyph());
+}
+
+TEST(GsubReaderTest, ListOffsetsOfZeroAreAbsentListsAndOffsetsPastTheTableAreRefused) {
+  struct Case {
+    uint16_t scripts, features, lookups;
+    bool readable;
+    size_t lookupCount;
+  };
+  Bytes base = GsubTable();
+  uint16_t scripts = uint16_t(base[4] << 8 | base[5]), features = uint16_t(base[6] << 8 | base[7]);
+  uint16_t lookups = uint16_t(base[8] << 8 | base[9]);
+  for (const Case& c : {Case{0, 0, 0, true, 0}, Case{0, features, lookups, true, 4},
+                        Case{scripts, 0, lookups, true, 4}, Case{scripts, features, 0, true, 0},
+                        Case{0xFFFF, features, lookups, false, 0}, Case{scripts, 0xFFFF, lookups, false, 0},
+                        Case{scripts, features, 0xFFFF, false, 0}}) {
+    pptest::TempDir dir;
+    FontSpec spec;
+    Bytes gsub = base;
+    uint16_t offsets[3] = {c.scripts, c.features, c.lookups};
+    for (int i = 0; i < 3; ++i) gsub[4 + 2 * i] = uint8_t(offsets[i] >> 8), gsub[5 + 2 * i] = uint8_t(offsets[i]);
+    spec.extraTables["GSUB"] = gsub;
+    LoadedFace face = LoadFace(spec.Write(dir.path()));
+    ASSERT_EQ(face.result, 0);
+    const GSUB* read = face.font->GetGsub();
+    ASSERT_EQ(read != nullptr, c.readable) << c.scripts << " " << c.features << " " << c.lookups;
+    if (read) {
+      EXPECT_EQ(read->lookupList.size(), c.lookupCount);
+    }
+  }
+}
+
 }  // namespace

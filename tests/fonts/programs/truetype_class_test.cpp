@@ -2,6 +2,8 @@
 // lookup, widths, metrics and the defaults of the base class.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "font_fixtures.h"
 #include "sfnt_builder.h"
 #include "temp_dir.h"
@@ -406,16 +408,21 @@ TEST(TrueTypeClassTest, CopiesShareTablesButNotTheirGsub) {
   EXPECT_EQ(width, 684);
 }
 
+// Writes font bytes made by a test into the folder; returns the path.
+std::string WriteFont(const pptest::TempDir& dir, const char* name, const Bytes& font) {
+  std::string path = dir.file(name);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(font.data(), 1, font.size(), f);
+  std::fclose(f);
+  return path;
+}
+
 TEST(TrueTypeClassTest, TruncatedTableFailsWithReadError) {
   pptest::TempDir dir;
   FontSpec spec;
   Bytes font = spec.Build();
   font.resize(font.size() - 40);  // cuts into the last tables
-  std::string path = dir.file("cut.ttf");
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(font.data(), 1, font.size(), f);
-  std::fclose(f);
-  LoadedFace face = LoadFace(path);
+  LoadedFace face = LoadFace(WriteFont(dir, "cut.ttf", font));
   EXPECT_EQ(face.result, 19);
   EXPECT_EQ(face.font->GetErrIndex(), 72);
   EXPECT_EQ(Utf8(face.font->GetErrMsg()), "CFS_Truetype::GetFontInfo");
@@ -499,6 +506,40 @@ TEST(TrueTypeClassTest, MortPairsReplaceVerticalGlyphs) {
 
   spec.extraTables["mort"] = Bytes(78, 0);  // not 76 + 4n bytes
   EXPECT_EQ(LoadFace(spec.Write(dir.path())).result, 1);
+}
+
+TEST(TrueTypeClassTest, TableLengthsBeyondTheFileFailWithReadError) {
+  for (const char* tag : {"mort", "glyf", "loca"}) {
+    SCOPED_TRACE(tag);
+    pptest::TempDir dir;
+    FontSpec spec;
+    spec.extraTables["mort"] = Bytes(80, 0);
+    Bytes font = spec.Build();
+    // The directory entry of the table claims 0xFFFFFFF0 bytes.
+    for (size_t at = 12; at + 16 <= font.size(); at += 16) {
+      if (std::memcmp(&font[at], tag, 4) == 0) {
+        for (int i = 0; i < 4; ++i) font[at + 12 + i] = i == 3 ? 0xF0 : 0xFF;
+      }
+    }
+    LoadedFace face = LoadFace(WriteFont(dir, "lying.ttf", font));
+    EXPECT_EQ(face.result, 19);
+    EXPECT_EQ(face.font->GetErrIndex(), 72);
+  }
+}
+
+TEST(TrueTypeClassTest, WidthsBeyondSixteenBitsAreHeldAtTheLargest) {
+  pptest::TempDir dir;
+  FontSpec spec;
+  spec.unitsPerEm = 16;
+  spec.advances = {500, 60000, 8, 700};
+  LoadedFace face = LoadFace(spec.Write(dir.path()));
+  ASSERT_EQ(face.result, 0);
+  const char16_t text[] = u"AB";
+  uint16_t widths[2] = {};
+  // At -1000 widths are in thousandths of the em: 60000 / 16 em is far beyond 16 bits.
+  ASSERT_EQ(face.font->GetCharWidthMP(text, 2, false, nullptr, -1000, widths, false), 0);
+  EXPECT_EQ(widths[0], 65535);
+  EXPECT_EQ(widths[1], 500);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -85,6 +86,7 @@ TEST(Numbers, CompareWithDecimalTolerance) {
   EXPECT_FALSE(FloatEqual(0.0025, 0.001, 3));
   EXPECT_TRUE(FloatGreater(1.0, 0.99, 3));
   EXPECT_FALSE(FloatGreater(1.0005, 1.0, 3));
+  for (int n = -2; n <= 20; ++n) EXPECT_EQ(DecimalTolerance(n), std::pow(10.0, -n)) << n;
   float a[4] = {1, 2, 3, 4};
   const float b[4] = {0, 1, 1, 0};
   MatrixMultiply(a, b, 2);

@@ -86,11 +86,24 @@ TEST(OpenAction, TopDownDocumentsConvertTheTop) {
   EXPECT_EQ(OpenActionOf(dir, 1, dest, true), "1 /FitH 700.000\n");
 }
 
-TEST(OpenAction, APageThatWasNeverWrittenGetsNoOpenAction) {
+// A reference to a page that was never written would point at a free object: the close
+// reports it instead.
+TEST(OpenAction, APageThatWasNeverWrittenFailsTheClose) {
   pptest::TempDir dir;
   for (int page : {0, 4, -1}) {
     DestParams dest{2, {0, 0, 0, 0}, page};
-    EXPECT_EQ(OpenActionOf(dir, 3, dest, false), "none\n") << "page " << page;
+    PL_HANDLE doc = nullptr;
+    ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
+    ASSERT_EQ(pl_OpenPdf(doc, dir.file("missing.pdf").c_str(), 0, 600, 800), 0);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(pl_CreatePage(doc), 0);
+      if (i == 0) {
+        EXPECT_EQ(pl_PutOpenAction(doc, &dest), 0);
+      }
+      ASSERT_EQ(pl_ClosePage(doc, 0), 0);
+    }
+    EXPECT_EQ(pl_ClosePdf(doc), 3033) << "page " << page;
+    pl_Finish(&doc);
   }
 }
 

@@ -33,6 +33,8 @@ def action_text(pdf, annot):
     a = annot.get("/A")
     if a is None:
         return "none"
+    if not isinstance(a, pikepdf.Dictionary):
+        return "A=" + str(a)
     s = str(a.S)
     parts = [s[1:]]
     if s == "/URI":

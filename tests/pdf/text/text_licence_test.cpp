@@ -13,6 +13,7 @@ namespace docforge::test {
 namespace {
 
 constexpr const char* kSource = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+constexpr const char* kCffSource = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 
 // One fixture face per licence value, named "Licence" and the value in hex.
 constexpr uint16_t kLicences[] = {0x0000, 0x0100, 0x0200, 0x0108};
@@ -20,21 +21,27 @@ constexpr uint16_t kLicences[] = {0x0000, 0x0100, 0x0200, 0x0108};
 class LicenceFaces : public testing::Environment {
  public:
   void SetUp() override {
-    for (uint16_t fs : kLicences) {
-      char name[16];
-      std::snprintf(name, sizeof name, "Licence%04X", fs);
-      pptest::RunCommand({"/usr/bin/python3", "-c",
-                          "import sys\nfrom fontTools.ttLib import TTFont\n"
-                          "f=TTFont(sys.argv[1])\nf['OS/2'].fsType=int(sys.argv[3])\n"
-                          "for r in f['name'].names:\n"
-                          "  if r.nameID in (1,3,4,6,16): r.string=sys.argv[4]\n"
-                          "f.save(sys.argv[2])",
-                          kSource, dir_.file(std::string(name) + ".ttf"), std::to_string(fs), name});
-    }
+    for (uint16_t fs : kLicences) MakeFace(kSource, "Licence", fs, ".ttf");
+    // Name-keyed CFF faces under two of the licences.
+    for (uint16_t fs : {0x0000, 0x0100}) MakeFace(kCffSource, "LicenceCff", fs, ".otf");
     setenv("FONTWELL_FONTS_FOLDER", dir_.path().c_str(), 1);
   }
 
  private:
+  // A copy of `source` with the licence `fs` and every name set to the prefix and the
+  // licence in hex.
+  void MakeFace(const char* source, const char* prefix, uint16_t fs, const char* extension) {
+    char name[24];
+    std::snprintf(name, sizeof name, "%s%04X", prefix, fs);
+    pptest::RunCommand({"/usr/bin/python3", "-c",
+                        "import sys\nfrom fontTools.ttLib import TTFont\n"
+                        "f=TTFont(sys.argv[1])\nf['OS/2'].fsType=int(sys.argv[3])\n"
+                        "for r in f['name'].names:\n"
+                        "  if r.nameID in (1,3,4,6,16): r.string=sys.argv[4]\n"
+                        "f.save(sys.argv[2])",
+                        source, dir_.file(std::string(name) + extension), std::to_string(fs), name});
+  }
+
   pptest::TempDir dir_;
 };
 const testing::Environment* const kFaces = testing::AddGlobalTestEnvironment(new LicenceFaces);
@@ -78,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LicenceCase{u"Licence0000", "+Licence0000 yes yes", false},
                     LicenceCase{u"Licence0100", "Licence0100 yes no", true},
                     LicenceCase{u"Licence0108", "Licence0108 yes no", true},
-                    LicenceCase{u"Licence0200", "Licence0200 no  no", false}));
+                    LicenceCase{u"Licence0200", "Licence0200 no  no", false},
+                    LicenceCase{u"LicenceCff0000", "+LicenceCff0000 yes yes", false},
+                    LicenceCase{u"LicenceCff0100", "LicenceCff0100 yes no", false}));
 
 TEST(Licence, StrictEmbeddingRefusesABitmapOnlyFaceButNotOneThatMayNotBeSubset) {
   for (const char16_t* face : {u"Licence0200", u"Licence0100"}) {

@@ -1,5 +1,8 @@
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,40 @@ TEST(EngineFont, AdvancesRunAlongTheTurnedBaselineAndBoxTheGlyphCells) {
   EngHostDeleteString(up);
   EngHostDeleteFont(a);
   EngHostDeleteFont(b);
+}
+
+// Advances come from the horizontal metrics; FreeType's loaded glyph is the judge.
+TEST(EngineFont, EveryGlyphAdvanceIsTheOneFreeTypeLoads) {
+  for (const char* path : {kDejaVu, "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"}) {
+    SCOPED_TRACE(path);
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    ASSERT_EQ(FT_New_Face(lib, path, 0, &face), 0);
+    const float s = 100.0f / float(face->units_per_EM);
+    const XFORML m{s, 0, 0, s, 0, 0};
+    FONTOBJ* font = EngHostCreateFont(path, 0, &m, 0);
+    ASSERT_NE(font, nullptr);
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass answers from what the first read
+      for (FT_Long g = 0; g < face->num_glyphs; ++g) {
+        ASSERT_EQ(FT_Load_Glyph(face, FT_UInt(g), FT_LOAD_NO_SCALE), 0);
+        const float pixels = float(face->glyph->advance.x) * s;
+        ASSERT_EQ(EngHostGlyphAdvance(font, uint32_t(g)), int32_t(pixels + 0.5f)) << g;
+        uint32_t handle = uint32_t(g);
+        void* data = nullptr;
+        ASSERT_EQ(FONTOBJ_cGetGlyphs(font, FO_HGLYPHS, 1, &handle, &data), 1u);
+        ASSERT_EQ(static_cast<GLYPHDATA*>(data)->fxD, FIX(std::lround(pixels * 16.0f))) << g;
+      }
+    }
+    // A glyph the face does not have has no advance.
+    EXPECT_EQ(EngHostGlyphAdvance(font, uint32_t(face->num_glyphs)), 0);
+    uint32_t beyond = uint32_t(face->num_glyphs) + 5;
+    void* data = nullptr;
+    EXPECT_EQ(FONTOBJ_cGetGlyphs(font, FO_HGLYPHS, 1, &beyond, &data), 0u);
+    EngHostDeleteFont(font);
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+  }
 }
 
 TEST(EngineString, GlyphIndexStringsAreEnumeratedInBatches) {

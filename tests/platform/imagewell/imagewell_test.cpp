@@ -235,3 +235,65 @@ TEST(ImageFileDecoding, OtherColourModelsNeedTheConversionOption) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files whose headers promise more than their data holds: each is refused at load or
+// at delivery, before a buffer of the promised size is made.
+TEST(HostileImageFiles, PromisedSizesBeyondTheDataAreRefused) {
+  for (const char* name : {"huge.png", "huge_cut.jpg", "cut.jpg", "huge_planar.tif", "short_planar.tif",
+                           "short_contig.tif"}) {
+    GS_Graphic graphic(Fixture(name).c_str(), 72.0f);
+    if (!graphic.Loaded()) {
+      EXPECT_NE(graphic.errCode(), 0) << name;
+      continue;
+    }
+    graphic.image->setCSConvOpt(SRC_CS_OTHER, DST_CS_RGB);
+    Samples s;
+    EXPECT_EQ(graphic.image->ReadConvertedData(&s.data), GR_FAILED) << name;
+    EXPECT_EQ(s.data.samples, nullptr) << name;
+  }
+}
+
+TEST(HostileImageFiles, PlanarStripsThatHoldTheirRowsLoad) {
+  GS_Graphic graphic(Fixture("whole_planar.tif").c_str(), 72.0f);
+  ASSERT_TRUE(graphic.Loaded());
+  graphic.image->setCSConvOpt(SRC_CS_OTHER, DST_CS_RGB);
+  Samples s;
+  ASSERT_EQ(graphic.image->ReadConvertedData(&s.data), GR_OK);
+  EXPECT_EQ(s.data.sampleLength, 64 * 64 * 3);
+  EXPECT_EQ(s.bytes()[3], 1);  // pixel 1: sample 1 of each plane
+}
+
+TEST(HostileImageFiles, UndecodedFormatsDeliverNothingEvenDownsampled) {
+  GS_Graphic graphic(Fixture("header_only.gif").c_str(), 72.0f);
+  ASSERT_TRUE(graphic.Loaded());
+  EXPECT_EQ(graphic.image->Columns(), 40);
+  EXPECT_TRUE(graphic.image->gl_setDownsample(10, 6, GSQV_AVERAGE));
+  Samples samples, alpha;
+  EXPECT_EQ(graphic.image->ReadConvertedData(&samples.data), GR_FAILED);
+  EXPECT_EQ(graphic.image->ReadAlphaData(&alpha.data), GR_FAILED);
+}
+
+TEST(HostileImageFiles, FactsAreReadWithoutTheSamples) {
+  struct Case {
+    const char* name;
+    int columns, rows;
+    bool transparency;
+  };
+  for (const Case& c : {Case{"big.png", 400, 240, false}, Case{"big.jpg", 400, 240, false},
+                        Case{"alpha.png", 40, 24, true}, Case{"rgb.tif", 40, 24, false},
+                        Case{"lab.tif", 40, 24, false}, Case{"bmp32_alpha.bmp", 40, 24, true}}) {
+    GS_Graphic graphic(Fixture(c.name).c_str(), 72.0f, LOAD_FACTS);
+    ASSERT_TRUE(graphic.Loaded()) << c.name;
+    EXPECT_EQ(graphic.image->Columns(), c.columns) << c.name;
+    EXPECT_EQ(graphic.image->Rows(), c.rows) << c.name;
+    EXPECT_EQ(graphic.image->hasTransparency(), c.transparency) << c.name;
+    Samples s;
+    EXPECT_EQ(graphic.image->ReadConvertedData(&s.data), GR_FAILED) << c.name;
+  }
+  GS_Graphic huge(Fixture("huge.png").c_str(), 72.0f, LOAD_FACTS);
+  EXPECT_FALSE(huge.Loaded());
+}
+
+}  // namespace

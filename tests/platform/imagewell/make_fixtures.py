@@ -79,6 +79,64 @@ def png16_rgb(path, img):
         f.write(png_chunk(b"IEND", b""))
 
 
+def tiff(path, w, h, planar, data, claimed=None):
+    """An 8-bit RGB strip TIFF, one strip (per plane when planar), each strip saying it
+    holds `claimed` bytes (default: what it really holds)."""
+    planes = 3 if planar else 1
+    per_strip = len(data) // planes
+    claimed = per_strip if claimed is None else claimed
+    entries = 10
+    ifd_at = 8
+    extra_at = ifd_at + 2 + entries * 12 + 4
+    bits_at = extra_at
+    offsets_at = bits_at + 6
+    counts_at = offsets_at + 4 * planes
+    data_at = counts_at + 4 * planes
+    offsets = [data_at + i * per_strip for i in range(planes)]
+
+    def entry(tag, kind, count, value):
+        return struct.pack("<HHI", tag, kind, count) + (
+            struct.pack("<HH", value, 0) if kind == 3 and count == 1 else struct.pack("<I", value))
+
+    ifd = struct.pack("<H", entries) + b"".join([
+        entry(256, 4, 1, w), entry(257, 4, 1, h), entry(258, 3, 3, bits_at), entry(259, 3, 1, 1),
+        entry(262, 3, 1, 2),
+        entry(273, 4, planes, offsets_at if planes > 1 else offsets[0]),
+        entry(277, 3, 1, 3), entry(278, 4, 1, h),
+        entry(279, 4, planes, counts_at if planes > 1 else claimed),
+        entry(284, 3, 1, 2 if planar else 1)]) + struct.pack("<I", 0)
+    with open(path, "wb") as f:
+        f.write(b"II*\x00" + struct.pack("<I", ifd_at) + ifd + struct.pack("<HHH", 8, 8, 8))
+        f.write(b"".join(struct.pack("<I", o) for o in offsets))
+        f.write(b"".join(struct.pack("<I", claimed) for _ in range(planes)))
+        f.write(data)
+
+
+def hostile(out):
+    """Files whose headers promise far more than they hold."""
+    with open(f"{out}/header_only.gif", "wb") as f:
+        f.write(b"GIF89a" + struct.pack("<HH", 40, 24))
+    with open(f"{out}/huge.png", "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(png_chunk(b"IHDR", struct.pack(">IIBBBBB", 32768, 32768, 8, 2, 0, 0, 0)))
+        f.write(png_chunk(b"IDAT", zlib.compress(b"\x00" * 16)))
+        f.write(png_chunk(b"IEND", b""))
+    small = io.BytesIO()
+    pattern("RGB", 64, 64).save(small, "JPEG", quality=95)
+    jpeg = bytearray(small.getvalue())
+    sof = jpeg.index(b"\xff\xc0")
+    jpeg[sof + 5:sof + 9] = struct.pack(">HH", 20000, 20000)
+    with open(f"{out}/huge_cut.jpg", "wb") as f:
+        f.write(jpeg[:649])
+    small_jpeg = bytearray(small.getvalue())
+    with open(f"{out}/cut.jpg", "wb") as f:
+        f.write(small_jpeg[:len(small_jpeg) * 2 // 3])
+    tiff(f"{out}/huge_planar.tif", 20000, 20000, True, bytes(12))
+    tiff(f"{out}/short_planar.tif", 64, 64, True, bytes(48), claimed=4096)
+    tiff(f"{out}/short_contig.tif", 64, 64, False, bytes(16), claimed=12288)
+    tiff(f"{out}/whole_planar.tif", 64, 64, True, bytes(range(256)) * 48)
+
+
 def main(out):
     rgb = pattern("RGB")
     srgb = ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes()
@@ -138,6 +196,7 @@ def main(out):
     rgb.convert("LAB").save(f"{out}/lab.tif")
 
     rgb.save(f"{out}/picture.gif")
+    hostile(out)
     with open(f"{out}/not_an_image.txt", "w") as f:
         f.write("plain text\n")
 

@@ -146,4 +146,60 @@ TEST(PdfOutput, CancelledSaveDialogLeavesNoLogAndNoFile) {
   EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
 }
 
+// Writes a job file made by the test.
+std::string WriteJob(const pptest::TempDir& dir, const std::string& name, const std::string& text) {
+  const std::string path = dir.file(name);
+  std::ofstream(path) << text;
+  return path;
+}
+
+constexpr const char* kOnePage = "startpage\nbrush 3366CC\nrect 600 600 1800 1800\nsendpage\n";
+
+// An application printing twice on one device context, and one that enables a second
+// device while the first holds a document: each document becomes its own valid PDF.
+TEST(PdfOutput, EachDocumentOfADeviceBecomesItsOwnPdf) {
+  const std::string twice_on_one_device = std::string("printer default\nenable\nstartdoc First\n") + kOnePage +
+                                          "enddoc\nstartdoc Second\n" + kOnePage + "enddoc\ndisable\n";
+  const std::string second_enable = std::string("printer default\nenable\nstartdoc First\n") + kOnePage +
+                                    "enddoc\nenable\nstartdoc Second\n" + kOnePage + "enddoc\ndisable\n";
+  for (const std::string& text : {twice_on_one_device, second_enable}) {
+    pptest::TempDir dir;
+    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, "two.job", text), {{"PDF_COUNT", "1"}});
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    for (const char* name : {"out_001.pdf", "out_002.pdf"}) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(pptest::FileExists(dir.file(name))) << run.result.out;
+      pptest::ExpectValidPdf(dir.file(name));
+      EXPECT_NE(PdfInfo(dir.file(name)).find("Pages:           1"), std::string::npos);
+    }
+  }
+}
+
+// A restore escape without a save is logged and ignored; the rest of the job and its
+// file are unharmed.
+TEST(PdfOutput, RestoreEscapeWithoutSaveIsIgnored) {
+  pptest::TempDir dir;
+  const std::string text = std::string("printer default\nenable\nstartdoc Restore\nstartpage\n") +
+                           "escape 4097 01 00\nbrush 3366CC\nrect 600 600 1800 1800\nsendpage\nenddoc\ndisable\n";
+  const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, "restore.job", text));
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+  EXPECT_NE(run.result.out.find("5: DrvEscape 4097 -> 1"), std::string::npos) << run.result.out;
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  EXPECT_EQ(PixelAt(run.pdf, 1, 1200, 1200), "3366CC");
+  EXPECT_NE(run.log.find("CLIP_TO_PATH restore without save ignored"), std::string::npos) << run.log;
+}
+
+// Values no PDF holds (a pen 1e30 pixels wide, coordinates beyond the engine's range)
+// fail their statements clearly; the file that is written stays valid.
+TEST(PdfOutput, ExtremeNumbersFailClearly) {
+  pptest::TempDir dir;
+  const std::string text = std::string("printer default\nenable\nstartdoc Extreme\nstartpage\n") +
+                           "pen 000000 1e30 solid\nmove 600 600\nline 1200 1200\nstroke\n"
+                           "move 1e12 600\nrect 0 0 99999999999 10\nsendpage\nenddoc\ndisable\n";
+  const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, "extreme.job", text));
+  EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
+  if (pptest::FileExists(run.pdf)) pptest::ExpectValidPdf(run.pdf);
+}
+
 }  // namespace

@@ -1,0 +1,258 @@
+// CFS_PsOutline: the CFF program of an OpenType CFF face and the operations that
+// need it.
+#include "programs/cff/ps_outline_font.h"
+
+#include <array>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "fontwell/type1_char_code_map.h"
+#include "programs/cff/cff_subset.h"
+#include "programs/tables/standard_tables.h"
+
+namespace zuf {
+
+namespace {
+
+constexpr const char* kTopDictMessage = "CFS_PsOutline::LoadTopDict";
+constexpr const char* kCodeMessage = "CFS_PsOutline::GetType1CharacterCode";
+constexpr const char* kLatinEmbMessage = "CFS_PsOutline::GetLatinEmbInfo";
+constexpr const char* kSubsetMessage = "CFS_PsOutline::GetFontEmbInfo";
+constexpr int kIndexNoCffTable = 86, kIndexMalformedCff = 87;
+constexpr int kIndexSubsetRead = 166, kIndexSubsetMalformed = 167;
+
+// Last code of the Standard Encoding run that holds `code`, or 0 when no run does.
+int StandardRunEnd(int code) {
+  static constexpr std::pair<int, int> kRuns[] = {
+      {32, 126},  {161, 175}, {177, 180}, {182, 189}, {191, 191}, {193, 200}, {202, 203}, {205, 208},
+      {225, 225}, {227, 227}, {232, 235}, {241, 241}, {245, 245}, {248, 251}};
+  for (const auto& [first, last] : kRuns)
+    if (code >= first && code <= last) return last;
+  return 0;
+}
+
+// Standard Encoding code of each string id 1..149 (0 where it has none).
+const std::array<uint8_t, 150>& StandardCodeOfSid() {
+  static const std::array<uint8_t, 150> table = [] {
+    std::array<uint8_t, 150> t{};
+    for (int code = 255; code > 0; --code) {
+      uint16_t sid = kStandardEncodingSids[code];
+      if (sid > 0 && sid < t.size()) t[sid] = static_cast<uint8_t>(code);
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+CFS_PsOutline::CFS_PsOutline() = default;
+
+CFS_PsOutline::CFS_PsOutline(const CFS_PsOutline& other)
+    : CFS_Truetype(other),
+      nameKeyed_(other.nameKeyed_),
+      encodingName_(other.encodingName_),
+      registry_(other.registry_),
+      ordering_(other.ordering_),
+      supplement_(other.supplement_),
+      program_(other.program_),
+      sidMap_(other.sidMap_),
+      charsetFormat_(other.charsetFormat_),
+      codeCounter_(other.codeCounter_) {}
+
+CFS_PsOutline::~CFS_PsOutline() = default;
+
+std::unique_ptr<CFS_BaseFont> CFS_PsOutline::Clone() const {
+  auto copy = std::unique_ptr<CFS_PsOutline>(new CFS_PsOutline(*this));
+  copy->CreateCharCodeMap();
+  return copy;
+}
+
+int CFS_PsOutline::InitTables() {
+  AllocTables();
+  return CreateCharCodeMap();
+}
+
+int CFS_PsOutline::CreateCharCodeMap() {
+  // Codes handed out by another object do not carry over to this one's map.
+  charCodeMap_ = std::make_shared<CFS_Type1CharCodeMap>();
+  assignedNames_.clear();
+  return 0;
+}
+
+int CFS_PsOutline::LoadTopDict() {
+  const TableEntry* e = tables_->directory.Find("CFF ");
+  if (!e) return SetError(kTopDictMessage, kIndexNoCffTable, FS_ERR_MISSING_GLYPH);
+  if (uint64_t(e->offset) + e->length > uint64_t(file_.Length()))
+    return SetError(kTopDictMessage, kIndexMalformedCff, FS_ERR_MALFORMED);
+  std::vector<uint8_t> bytes(e->length);
+  file_.Seek(e->offset);
+  if (!bytes.empty()) file_.ReadBytes(bytes.data(), 1, bytes.size());
+  auto program = std::make_shared<CffProgram>();
+  if (program->Parse(std::move(bytes)) != 0) return SetError(kTopDictMessage, kIndexMalformedCff, FS_ERR_MALFORMED);
+  program_ = program;
+  const CffTopDict& top = program->Top();
+  nameKeyed_ = top.cidKeyed ? 0 : 1;
+  // Offsets of a custom encoding lie past the standard string ids.
+  bool customEncoding = top.encoding > 390;
+  if (customEncoding) {
+    encodingName_ = CFS_DualString("Font specific");
+  } else if (nameKeyed_) {
+    encodingName_ = CFS_DualString("StandardEncoding");
+  } else {
+    auto custom = [&](int32_t sid) {
+      return sid >= kCffStandardStringCount ? CFS_DualString(program->StringOf(sid).c_str()) : CFS_DualString();
+    };
+    registry_ = custom(top.registrySid);
+    ordering_ = custom(top.orderingSid);
+    supplement_ = top.supplement;
+  }
+  return 0;
+}
+
+int CFS_PsOutline::LoadLatinFontStrings() {
+  if (!program_) return SetError("CFS_PsOutline::LoadLatinFontStrings", kIndexNoCffTable, FS_ERR_MISSING_GLYPH);
+  const CffIndex& strings = program_->StringIndex();
+  for (uint32_t i = 0; i < strings.count; ++i) {
+    int32_t sid = kCffStandardStringCount + static_cast<int32_t>(i);
+    sidMap_[sid] = CFS_DualString(program_->StringOf(sid).c_str());
+  }
+  return 0;
+}
+
+int CFS_PsOutline::GetLatinFontSid() {
+  if (!program_) return SetError("CFS_PsOutline::GetLatinFontSid", kIndexNoCffTable, FS_ERR_MISSING_GLYPH);
+  charsetFormat_ = program_->CharsetFormat();
+  // Ranges (formats 1 and 2) and the predefined charsets serve code assignment.
+  if (charsetFormat_ == 0) return SetError("CFS_PsOutline::GetLatinFontSid", 85, FS_ERR_NOT_OFFERED_LATIN);
+  return 0;
+}
+
+uint16_t CFS_PsOutline::GlyphToSid(uint16_t glyph) const {
+  if (!program_ || charsetFormat_ == 0) return 0;
+  return program_->GlyphToSid(glyph);
+}
+
+int CFS_PsOutline::QueryOtfTextExist(char16_t c) {
+  uint16_t glyph = 0;
+  return GetCMapGlyphIndex(c, &glyph, false);
+}
+
+void CFS_PsOutline::SkipStandardCodes() {
+  while (codeCounter_ < 255) {
+    int last = StandardRunEnd(codeCounter_ + 1);
+    if (!last) return;
+    codeCounter_ = last;
+  }
+}
+
+int CFS_PsOutline::GetType1CharacterCode(const char16_t* text, int count, bool stopAtMissing,
+                                         uint16_t* firstMissing, uint8_t* codes, uint8_t* groups) {
+  try {
+    int result = 0;
+    for (int i = 0; i < count; ++i) {
+      uint16_t c = text[i];
+      auto cached = codeAssignments_.find(c);
+      if (cached != codeAssignments_.end()) {
+        codes[i] = cached->second.first;
+        groups[i] = cached->second.second;
+        continue;
+      }
+      uint16_t glyph = 0;
+      if (GetCMapGlyphIndex(c, &glyph, false) != 0) {
+        if (stopAtMissing) return SetError(kCodeMessage, 2, FS_ERR_MISSING_GLYPH);
+        if (firstMissing) *firstMissing = static_cast<uint16_t>(i);
+        result = -1;
+        glyph = 1;
+      }
+      uint16_t sid = GlyphToSid(glyph);
+      std::string name;
+      if (sid >= 1 && sid <= 149) {
+        uint8_t code = StandardCodeOfSid()[sid];
+        codes[i] = code;
+        groups[i] = 0;
+        codeAssignments_[c] = {code, 0};
+        continue;
+      }
+      if (sid >= 150 && sid < kCffStandardStringCount) {
+        name = CffStandardString(sid);
+      } else if (sid >= kCffStandardStringCount) {
+        auto it = sidMap_.find(sid);
+        if (it != sidMap_.end() && it->second.GetNarrow()) name = it->second.GetNarrow();
+      }
+      if (name.empty()) {
+        // No glyph name: a space, or no code at all in stop mode.
+        codes[i] = stopAtMissing ? 0 : 32;
+        groups[i] = 0;
+        if (!stopAtMissing) codeAssignments_[c] = {32, 0};
+        continue;
+      }
+      SkipStandardCodes();
+      // Beyond 256 groups of 255 codes there is no code left to give.
+      if (codeCounter_ / 255 > 255) return SetError(kCodeMessage, 64, FS_ERR_FAILED);
+      uint8_t group = static_cast<uint8_t>(codeCounter_ / 255);
+      uint8_t code = static_cast<uint8_t>(codeCounter_ % 255 + 1);
+      codes[i] = code;
+      groups[i] = group;
+      codeAssignments_[c] = {code, group};
+      assignedNames_[{group, code}] = name;
+      // The code map carries the name to the /Differences of the code's group.
+      AddCharCode(charCodeMap_.get(), group, code, name.c_str());
+      ++codeCounter_;
+    }
+    return result;
+  } catch (FS_ERROR code) {
+    return SetError(kCodeMessage, 64, code);
+  } catch (const std::bad_alloc&) {
+    return SetError(kCodeMessage, 64, FS_ERR_READ);
+  }
+}
+
+const char* CFS_PsOutline::AssignedGlyphName(uint8_t group, uint8_t code) const {
+  auto it = assignedNames_.find({group, code});
+  return it == assignedNames_.end() ? nullptr : it->second.c_str();
+}
+
+int CFS_PsOutline::Type1EncodingScheme(int16_t* kind, int16_t* scheme) {
+  if (kind) *kind = 3;
+  if (scheme) *scheme = encodingName_.EqualsWide(u"Font specific") ? 8 : 4;
+  return 0;
+}
+
+int CFS_PsOutline::GetCIDSystemInfo(const char** registry, const char** ordering, int* supplement) {
+  if (registry_.IsEmpty() || ordering_.IsEmpty()) return FS_ERR_NOT_OFFERED_CID;
+  registryNarrow_ = registry_.GetNarrow();
+  orderingNarrow_ = ordering_.GetNarrow();
+  if (registry) *registry = registryNarrow_.c_str();
+  if (ordering) *ordering = orderingNarrow_.c_str();
+  if (supplement) *supplement = supplement_;
+  return 0;
+}
+
+int CFS_PsOutline::GetLatinEmbInfo(const uint16_t*, int, FS_CMemBlock* out) {
+  if (!program_) return SetError(kLatinEmbMessage, 3, FS_ERR_MISSING_GLYPH);
+  const std::vector<uint8_t>& bytes = program_->Bytes();
+  if (AppendBlock(out, bytes.data(), static_cast<uint32_t>(bytes.size())) != 0)
+    return SetError(kLatinEmbMessage, 65, FS_ERR_READ);
+  return 0;
+}
+
+int CFS_PsOutline::GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out) {
+  if (!program_) return SetError(kSubsetMessage, kIndexNoCffTable, FS_ERR_MISSING_GLYPH);
+  // A name-keyed program is embedded whole (GetLatinEmbInfo); only CID-keyed ones are
+  // subset here.
+  if (nameKeyed_) return SetError(kSubsetMessage, kIndexSubsetMalformed, FS_ERR_MALFORMED);
+  try {
+    std::vector<uint8_t> subset;
+    if (int rc = WriteCidCffSubset(*program_, glyphs, count, subset))
+      return SetError(kSubsetMessage, kIndexSubsetMalformed, rc);
+    if (AppendBlock(out, subset.data(), static_cast<uint32_t>(subset.size())) != 0)
+      return SetError(kSubsetMessage, kIndexSubsetRead, FS_ERR_READ);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return SetError(kSubsetMessage, kIndexSubsetRead, FS_ERR_READ);
+  }
+}
+
+}  // namespace zuf

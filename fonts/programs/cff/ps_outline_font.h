@@ -1,0 +1,69 @@
+// CFS_PsOutline: OpenType fonts with CFF outlines ("OTTO", also as faces of a
+// collection). The sfnt tables both flavours share come from CFS_Truetype; this class
+// adds the CFF program: name-keyed or CID-keyed (the ROS), the encoding name, the
+// custom glyph names, the charset, single-byte code assignment for a simple-font
+// encoding, the whole program for a name-keyed font and the subset of a CID-keyed one.
+// The parsed program is shared between the master and every handle's copy.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "programs/cff/cff_program.h"
+#include "programs/truetype/truetype_font.h"
+
+namespace zuf {
+
+class CFS_PsOutline : public CFS_Truetype {
+ public:
+  CFS_PsOutline();
+  ~CFS_PsOutline() override;
+  std::unique_ptr<CFS_BaseFont> Clone() const override;
+
+  // The master's code-assignment state starts empty; kept for the database's calling
+  // order (the code map itself belongs to each object).
+  int InitTables();
+  int CreateCharCodeMap();
+
+  int LoadTopDict() override;
+  int GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out) override;
+  int QueryOtfTextExist(char16_t c) override;
+  int GetType1CharacterCode(const char16_t* text, int count, bool stopAtMissing,
+                            uint16_t* firstMissing, uint8_t* codes, uint8_t* groups) override;
+  int Type1EncodingScheme(int16_t* kind, int16_t* scheme) override;
+  int GetLatinEmbInfo(const uint16_t* characters, int count, FS_CMemBlock* out) override;
+  int GetCIDSystemInfo(const char** registry, const char** ordering, int* supplement) override;
+  bool IsCIDKeyed() override { return nameKeyed_ == 0; }
+  int LoadLatinFontStrings() override;
+  int GetLatinFontSid() override;
+
+  // String id (name-keyed) or CID of a glyph through the charset; 0 when none.
+  uint16_t GlyphToSid(uint16_t glyph) const;
+  // Glyph name behind a code that GetType1CharacterCode handed out outside the
+  // Standard Encoding; null when the pair was not handed out.
+  const char* AssignedGlyphName(uint8_t group, uint8_t code) const;
+  const std::shared_ptr<const CffProgram>& Program() const { return program_; }
+
+ protected:
+  CFS_PsOutline(const CFS_PsOutline& other);
+  bool ServesCffOutlines() const override { return true; }
+
+ private:
+  // Moves the code counter past the codes the Standard Encoding holds in group 0.
+  void SkipStandardCodes();
+
+  int32_t nameKeyed_ = 1;
+  CFS_DualString encodingName_;
+  CFS_DualString registry_, ordering_;
+  std::string registryNarrow_, orderingNarrow_;
+  int32_t supplement_ = 0;
+  std::shared_ptr<const CffProgram> program_;
+  std::map<int32_t, CFS_DualString> sidMap_;  // 391 and up -> custom glyph name
+  int charsetFormat_ = -1;
+  int32_t codeCounter_ = 0;
+  std::map<std::pair<uint8_t, uint8_t>, std::string> assignedNames_;
+};
+
+}  // namespace zuf

@@ -1,0 +1,83 @@
+// CFS_Type1Afm: a Type 1 font registered through its AFM metrics file. The parsed
+// metrics are shared by the master object and every handle copy; each copy has its own
+// code map and assignment state.
+#pragma once
+#include <bitset>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "programs/type1/type1_font.h"
+
+namespace zuf {
+
+struct AfmCharMetric {
+  int16_t code = -1;  // -1: not encoded
+  uint16_t width = 0;
+  std::string name;
+};
+
+struct AfmFontMetrics {
+  CFS_DualString familyName, fullName, fontName, encodingScheme;
+  uint16_t weight = 400;
+  uint8_t italic = 0;
+  double italicAngle = 0;
+  int32_t underlinePosition = 0, underlineThickness = 0, capHeight = 0, xHeight = 0;
+  int32_t ascender = 0, descender = 0, stdHW = 0, stdVW = 0, charCount = 0;
+  int32_t llx = 0, lly = 0, urx = 0, ury = 0;
+  bool verticalMetrics = false;
+};
+
+// The parsed file: metrics and the character-metrics table with its two indexes.
+struct AfmTables {
+  AfmFontMetrics metrics;
+  std::vector<AfmCharMetric> entries;
+  std::map<std::string, std::size_t> byName;  // a later entry of a name replaces an earlier
+  std::map<uint8_t, std::size_t> byCode;
+};
+
+// Parses AFM text: 0; 19 when "StartCharMetrics" (or, unless headerOnly,
+// "EndCharMetrics") is missing or the data is malformed.
+int ParseAfmText(const uint8_t* data, std::size_t size, bool headerOnly, AfmTables& out);
+
+class CFS_Type1Afm : public CFS_Type1 {
+ public:
+  static constexpr const char* kClassName = "CFS_Type1Afm";
+  CFS_Type1Afm();
+  ~CFS_Type1Afm() override;
+  std::unique_ptr<CFS_BaseFont> Clone() const override;
+
+  int InitTables();
+  int CreateCharCodeMap();
+  int ParseAfmFile(int headerOnly);
+
+  int GetInfo(const CFS_DualString& path) override;
+  int GetFontInfo(FS_FACEINFO* info, int headerOnly) override;
+  int GetOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size) override;
+  int GetCharWidthMP(const char16_t* text, int count, bool stopAtMissing, uint16_t* firstMissing,
+                     int16_t size, uint16_t* widths, bool vertical) override;
+  bool IsFixedWidthFont() override;
+  int GetType1CharacterCode(const char16_t* text, int count, bool stopAtMissing,
+                            uint16_t* firstMissing, uint8_t* codes, uint8_t* groups) override;
+  int Type1EncodingScheme(int16_t* kind, int16_t* scheme) override;
+  bool HasVerticalGlyph() override;
+  int GetGlyphCount() override;
+
+  const AfmTables* Tables() const { return tables_.get(); }
+
+ private:
+  CFS_Type1Afm(const CFS_Type1Afm& other);
+  const AfmCharMetric* EntryOf(char16_t c) const;
+  int32_t SpaceWidth() const;
+  // A new code for a glyph: {code, group}, skipping the codes the AFM itself encodes.
+  std::pair<uint8_t, uint8_t> NextCode();
+
+  std::shared_ptr<const AfmTables> tables_;
+  int32_t scanPosition_ = 0;
+  int32_t counter_ = 0;
+  std::bitset<256> recordedInGroup0_;
+};
+
+}  // namespace zuf

@@ -1,0 +1,120 @@
+// CFS_Type1: what the two Type 1 classes share. The metrics come from an AFM
+// (CFS_Type1Afm) or PFM (CFS_Type1Pfm) file; the glyph program lives beside it as a
+// .pfb (binary segments) or .pfa (hexadecimal) file. This class finds the program,
+// scans its clear text for the box, full name and encoding, answers outlines through
+// the FreeType parser and embeds a subset of the program (type1_embedding.cpp).
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "programs/base_font.h"
+
+namespace zuf {
+
+class CType1Parser;
+struct EudcFont;
+
+// One row of the metrics that the 14 standard font names always report.
+struct Base14Metrics {
+  const char* name;
+  int ascent, descent, top, bottom, left, right;
+};
+extern const Base14Metrics kBase14MetricsTable[14];
+
+// A glyph of the program: its code in the program's encoding (-1 when unencoded), its
+// advance width and its name.
+struct ProgramGlyph {
+  int32_t code = -1;
+  int32_t width = 0;
+  std::string name;
+};
+
+// Glyph name of a Unicode value in the font database's glyph-name table; null when the
+// table names none (or no database exists yet).
+const char* DatabaseGlyphName(uint16_t unicode);
+
+// Half-away-from-zero rounding of the metrics classes.
+int32_t RoundAway(double value);
+
+class CFS_Type1 : public CFS_BaseFont {
+ public:
+  CFS_Type1();
+  ~CFS_Type1() override;
+
+  int GetEudcCharFontInfo(char16_t c, CFS_DualString& family, int& weight, bool& italic) override;
+  int GetCharFontInfo(char16_t c, PfbBoundaryBox& box, PfbGlyphMetrics& metrics,
+                      FS_TYPE1_GLYF_INFO& info, bool vertical) override;
+  int GetType1EmbInfo(uint8_t group, const uint8_t* codes, int count, FS_CMemBlock* out,
+                      int* length1, int* length2, int* length3) override;
+  int QueryEmbedStatus(uint16_t& embeddingBits) override;
+  // The sum of GetCharWidthMP's widths.
+  int GetTextWidth(const char16_t* text, int count, bool stopAtMissing, uint16_t* firstMissing,
+                   int16_t size, float* width, bool vertical) override;
+  int GetFontAttrs() override { return customEncoding_; }
+  virtual int GetInfo(const CFS_DualString& path) { (void)path; return 0; }
+  virtual int GetFontInfo(FS_FACEINFO* info, int headerOnly) { (void)info; (void)headerOnly; return 0; }
+
+  // Derives the program paths from the metrics path: 0, or 1 when no program exists.
+  int GetPfbFileName();
+  bool HasFontProgram();
+  bool NeedPfbInfo() const { return needPfbInfo_ != 0; }
+  // Box {left, right, top, bottom} from the program's clear text: 0; 1 none; 19 file error.
+  int GetFontBox(int box[4]);
+  static bool LookupBase14Metrics(const CFS_DualString& name, int& ascent, int& descent, int box[4]);
+
+  void SetRequestedName(const CFS_DualString& name) { requestedName_ = name; }
+  const CFS_DualString& PfbPath() const { return pfbPath_; }
+  const CFS_DualString& PfaPath() const { return pfaPath_; }
+  const CFS_DualString& EncodingName() const { return encodingName_; }
+  void SetFolderFlags(bool mapByCode, bool glyphList) {
+    mapByCode_ = mapByCode;
+    glyphListMode_ = glyphList;
+  }
+  // Reads a glyph-list file (lines "XXXX;name") into the glyph-list map; a missing file
+  // leaves it empty.
+  int LoadGlyphList(const char* path);
+  // Reads the program's glyph names, codes and widths through the outline parser:
+  // 0; 25 when the parser cannot open the program; 19 for a program without glyphs.
+  int LoadPfbInfo(const char* className);
+
+ protected:
+  CFS_Type1(const CFS_Type1& other);
+
+  // Glyph name of a character: the glyph list first in glyph-list mode, then the
+  // database's table.
+  const char* GlyphNameOf(char16_t c) const;
+  // The embedding's glyph name of a code of group 0 in map-by-code mode.
+  const ProgramGlyph* ProgramGlyphByCode(int code) const;
+  // The code of a character that needs no glyph lookup: in map-by-code mode its low
+  // byte (0x1A..0xFF), else its earlier assignment. 1 answered (the group written when
+  // `group` is not null); 0 not; -1 outside the map-by-code range.
+  int PresetCode(char16_t c, uint8_t* code, uint8_t* group) const;
+  // The last step of the outline metrics: for a negative size (an em of -size units)
+  // the values grow by the internal leading's share; the box {left, right, top, bottom}
+  // in font units is scaled by `scale` (the size over the box height).
+  static void FinishOutlineMetrics(FS_OUTLINETEXTMETRIC* out, int size, const int box[4], double scale);
+  bool EnsureParser();
+
+  CFS_DualString metricsPath_, pfbPath_, pfaPath_;
+  CFS_DualString encodingName_, fullName_, requestedName_;
+  uint8_t needPfbInfo_ = 1;
+  uint8_t hasProgram_ = 0;
+  uint8_t customEncoding_ = 0;
+  int32_t bboxHeight_ = 0;
+  int32_t programScheme_ = 0;
+  int32_t italicAngle_ = 0;
+  bool mapByCode_ = false;
+  bool glyphListMode_ = false;
+  std::map<int32_t, ProgramGlyph> programByCode_;
+  std::map<uint16_t, ProgramGlyph> programByUnicode_;
+  std::map<std::string, ProgramGlyph> programByName_;
+  std::map<uint16_t, std::string> glyphList_;
+  std::unique_ptr<CType1Parser> parser_;
+  bool parserTried_ = false;
+  std::unique_ptr<EudcFont> eudc_;  // the family's EUDC font, looked up on first use
+};
+
+}  // namespace zuf

@@ -1,0 +1,211 @@
+// Reading the two file forms of a Type 1 program into its three parts.
+#include "programs/type1/type1_program.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "programs/font_file.h"
+#include "programs/type1/type1_subset.h"
+#include "winfonts.h"
+
+namespace zuf {
+
+namespace {
+
+constexpr uint8_t kMarker = 0x80;
+constexpr uint8_t kSegmentText = 1, kSegmentBinary = 2, kSegmentEnd = 3;
+
+int HexValue(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The next line of `file` from `pos` (without its end), advancing past the end.
+std::string_view NextLine(const std::vector<uint8_t>& file, std::size_t& pos) {
+  std::size_t start = pos;
+  while (pos < file.size() && file[pos] != '\r' && file[pos] != '\n') ++pos;
+  std::string_view line(reinterpret_cast<const char*>(file.data()) + start, pos - start);
+  if (pos < file.size() && file[pos] == '\r') ++pos;
+  if (pos < file.size() && file[pos] == '\n') ++pos;
+  return line;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool AllZeros(std::string_view line) {
+  line = Trim(line);
+  if (line.size() < 10) return false;
+  for (char c : line)
+    if (c != '0') return false;
+  return true;
+}
+
+}  // namespace
+
+int ReadProgramFile(const CFS_DualString& path, std::vector<uint8_t>& out, std::size_t limit) {
+  if (path.IsEmpty()) return 19;
+  std::string native = winfonts::NativePath(path.GetNarrow());
+  try {
+    CFS_FontFile f;
+    if (!f.Open(native.c_str())) return 19;
+    int64_t size = f.Length();
+    if (size < 0 || static_cast<uint64_t>(size) > limit) return 19;
+    out.resize(static_cast<std::size_t>(size));
+    if (size) f.ReadBytes(out.data(), 1, out.size());
+    f.Close();
+  } catch (FS_ERROR) {
+    return 19;
+  } catch (const std::bad_alloc&) {
+    return 19;
+  }
+  return 0;
+}
+
+int SplitPfb(const std::vector<uint8_t>& file, Type1Program& out) {
+  out = Type1Program{};
+  std::size_t pos = 0;
+  int stage = 0;  // 0 clear text, 1 private part, 2 trailer
+  while (true) {
+    if (file.size() - pos < 2 || file[pos] != kMarker) return 19;
+    uint8_t type = file[pos + 1];
+    pos += 2;
+    if (type == kSegmentEnd) break;
+    if (type != kSegmentText && type != kSegmentBinary) return 19;
+    if (file.size() - pos < 4) return 19;
+    uint32_t length = uint32_t(file[pos]) | uint32_t(file[pos + 1]) << 8 | uint32_t(file[pos + 2]) << 16 |
+                      uint32_t(file[pos + 3]) << 24;
+    pos += 4;
+    if (length > file.size() - pos) return 19;
+    const char* bytes = reinterpret_cast<const char*>(file.data() + pos);
+    if (type == kSegmentBinary) {
+      if (stage == 2) return 19;
+      stage = 1;
+      out.private_.insert(out.private_.end(), file.begin() + static_cast<std::ptrdiff_t>(pos),
+                          file.begin() + static_cast<std::ptrdiff_t>(pos + length));
+    } else if (stage == 0) {
+      out.clear.append(bytes, length);
+    } else {
+      stage = 2;
+      out.trailer.append(bytes, length);
+    }
+    pos += length;
+  }
+  return out.clear.empty() || out.private_.empty() ? 19 : 0;
+}
+
+int SplitPfa(const std::vector<uint8_t>& file, Type1Program& out) {
+  out = Type1Program{};
+  std::size_t pos = 0;
+  bool eexec = false;
+  while (pos < file.size()) {
+    std::string_view line = NextLine(file, pos);
+    out.clear.append(line);
+    out.clear.push_back('\r');
+    if (Trim(line) == "currentfile eexec") {
+      eexec = true;
+      break;
+    }
+  }
+  if (!eexec) return 19;
+  bool zeros = false;
+  while (pos < file.size()) {
+    std::size_t lineStart = pos;
+    std::string_view line = NextLine(file, pos);
+    if (AllZeros(line)) {
+      zeros = true;
+      pos = lineStart;
+      break;
+    }
+    int high = -1;
+    for (char ch : line) {
+      int v = HexValue(static_cast<uint8_t>(ch));
+      if (v < 0) {
+        if (ch == ' ' || ch == '\t') continue;
+        return 19;
+      }
+      if (high < 0) {
+        high = v;
+      } else {
+        out.private_.push_back(static_cast<uint8_t>(high << 4 | v));
+        high = -1;
+      }
+    }
+  }
+  if (!zeros || out.private_.empty()) return 19;
+  while (pos < file.size()) {
+    std::string_view line = NextLine(file, pos);
+    out.trailer.append(line);
+    out.trailer.push_back('\r');
+    if (Trim(line) == "cleartomark") return 0;
+  }
+  return 19;
+}
+
+int SplitRaw(const std::vector<uint8_t>& file, Type1Program& out) {
+  out = Type1Program{};
+  std::string_view all(reinterpret_cast<const char*>(file.data()), file.size());
+  std::size_t eexec = all.find("currentfile eexec");
+  if (eexec == std::string_view::npos) return 19;
+  std::size_t start = eexec + 17;
+  if (start < all.size() && all[start] == '\r') ++start;
+  if (start < all.size() && all[start] == '\n') ++start;
+  if (start == eexec + 17 && start < all.size() && (all[start] == ' ' || all[start] == '\t')) ++start;
+  std::size_t mark = all.rfind("cleartomark");
+  if (mark == std::string_view::npos || mark < start) return 19;
+  // The private part ends behind its "closefile"; the zeros before "cleartomark" follow.
+  std::vector<uint8_t> plain(file.begin() + static_cast<std::ptrdiff_t>(start),
+                             file.begin() + static_cast<std::ptrdiff_t>(mark));
+  DecryptType1(plain.data(), plain.size(), kEexecKey);
+  std::string_view decrypted(reinterpret_cast<const char*>(plain.data()), plain.size());
+  std::size_t closefile = decrypted.rfind("closefile");
+  if (closefile == std::string_view::npos) return 19;
+  std::size_t end = mark;
+  while (end > start && (all[end - 1] == '0' || all[end - 1] == '\r' || all[end - 1] == '\n' ||
+                         all[end - 1] == ' ' || all[end - 1] == '\t'))
+    --end;
+  end = std::max(end, start + closefile + 9);
+  out.clear.assign(all.substr(0, start));
+  out.private_.assign(file.begin() + static_cast<std::ptrdiff_t>(start), file.begin() + static_cast<std::ptrdiff_t>(end));
+  std::size_t trailerEnd = all.find_first_of("\r\n", mark);
+  trailerEnd = trailerEnd == std::string_view::npos ? all.size() : trailerEnd;
+  out.trailer.assign(all.substr(end, trailerEnd - end));
+  out.trailer.push_back('\r');
+  return 0;
+}
+
+bool IsPfb(const std::vector<uint8_t>& file) { return !file.empty() && file[0] == kMarker; }
+
+int SplitProgram(const std::vector<uint8_t>& file, Type1Program& out) {
+  if (IsPfb(file)) return SplitPfb(file, out);
+  std::string_view all(reinterpret_cast<const char*>(file.data()), file.size());
+  std::size_t eexec = all.find("currentfile eexec");
+  if (eexec == std::string_view::npos) return 19;
+  std::size_t p = eexec + 17;
+  while (p < all.size() && (all[p] == '\r' || all[p] == '\n' || all[p] == ' ' || all[p] == '\t')) ++p;
+  bool hex = all.size() - p >= 4;
+  for (std::size_t i = p; hex && i < p + 4; ++i) hex = HexValue(static_cast<uint8_t>(all[i])) >= 0;
+  return hex ? SplitPfa(file, out) : SplitRaw(file, out);
+}
+
+int ReadClearText(const std::vector<uint8_t>& file, std::string& out) {
+  if (!IsPfb(file)) {
+    // The box and names sit in the clear text; a .pfa ends it with "eexec".
+    std::string_view all(reinterpret_cast<const char*>(file.data()), file.size());
+    std::size_t end = all.find("eexec");
+    out.assign(all.substr(0, end));
+    return 0;
+  }
+  if (file.size() < 6 || file[0] != kMarker || file[1] != kSegmentText) return 19;
+  uint32_t length = uint32_t(file[2]) | uint32_t(file[3]) << 8 | uint32_t(file[4]) << 16 | uint32_t(file[5]) << 24;
+  if (length > file.size() - 6) return 19;
+  out.assign(reinterpret_cast<const char*>(file.data() + 6), length);
+  return 0;
+}
+
+}  // namespace zuf

@@ -1,0 +1,225 @@
+// The CharStrings subset: each entry is tokenised (slash and name, length, the RD
+// token, the charstring bytes, the ND token), so fonts spelling the tokens "RD"/"ND",
+// "-|"/"|-" or "noaccess def" are all read by the same path.
+#include "programs/type1/type1_subset.h"
+
+#include <cstring>
+#include <map>
+
+#include "programs/tables/standard_tables.h"
+
+namespace zuf {
+
+namespace {
+
+constexpr uint16_t kC1 = 52845, kC2 = 22719;
+
+bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0; }
+bool IsDelimiter(uint8_t c) { return IsSpace(c) || std::strchr("/[]{}()<>%", c) != nullptr; }
+
+std::size_t SkipSpace(const std::vector<uint8_t>& p, std::size_t i) {
+  while (i < p.size() && IsSpace(p[i])) ++i;
+  return i;
+}
+
+std::size_t TokenEnd(const std::vector<uint8_t>& p, std::size_t i) {
+  while (i < p.size() && !IsDelimiter(p[i])) ++i;
+  return i;
+}
+
+bool Matches(const std::vector<uint8_t>& p, std::size_t i, const char* text) {
+  std::size_t n = std::strlen(text);
+  return p.size() - i >= n && std::memcmp(p.data() + i, text, n) == 0 &&
+         (p.size() - i == n || IsDelimiter(p[i + n]));
+}
+
+std::size_t Find(const std::vector<uint8_t>& p, const char* text, std::size_t from = 0) {
+  std::size_t n = std::strlen(text);
+  for (std::size_t i = from; i + n <= p.size(); ++i)
+    if (std::memcmp(p.data() + i, text, n) == 0) return i;
+  return std::string::npos;
+}
+
+bool ReadNumber(const std::vector<uint8_t>& p, std::size_t& i, long* value) {
+  std::size_t start = i;
+  long v = 0;
+  while (i < p.size() && p[i] >= '0' && p[i] <= '9') {
+    v = v * 10 + (p[i] - '0');
+    if (v > 100000000) return false;
+    ++i;
+  }
+  if (i == start || (i < p.size() && !IsDelimiter(p[i]))) return false;
+  *value = v;
+  return true;
+}
+
+int LenIV(const std::vector<uint8_t>& p) {
+  std::size_t at = Find(p, "/lenIV");
+  if (at == std::string::npos) return 4;
+  std::size_t i = SkipSpace(p, at + 6);
+  long v = 0;
+  bool negative = i < p.size() && p[i] == '-';
+  if (negative) ++i;
+  if (!ReadNumber(p, i, &v)) return 4;
+  return negative ? -1 : static_cast<int>(v);
+}
+
+}  // namespace
+
+void DecryptType1(uint8_t* data, std::size_t n, uint16_t key) {
+  uint16_t r = key;
+  for (std::size_t i = 0; i < n; ++i) {
+    uint8_t c = data[i];
+    data[i] = static_cast<uint8_t>(c ^ (r >> 8));
+    r = static_cast<uint16_t>((uint32_t(c) + r) * kC1 + kC2);
+  }
+}
+
+void EncryptType1(const uint8_t* data, std::size_t n, uint16_t key, std::vector<uint8_t>& out) {
+  uint16_t r = key;
+  out.reserve(out.size() + n);
+  for (std::size_t i = 0; i < n; ++i) {
+    uint8_t c = static_cast<uint8_t>(data[i] ^ (r >> 8));
+    out.push_back(c);
+    r = static_cast<uint16_t>((uint32_t(c) + r) * kC1 + kC2);
+  }
+}
+
+bool FindSeac(const uint8_t* plain, std::size_t n, int lenIV, int* base, int* accent) {
+  long stack[2] = {0, 0};
+  for (std::size_t i = lenIV > 0 ? static_cast<std::size_t>(lenIV) : 0; i < n; ++i) {
+    uint8_t v = plain[i];
+    long number;
+    if (v >= 32 && v <= 246) {
+      number = v - 139;
+    } else if (v >= 247 && v <= 254) {
+      if (++i >= n) return false;
+      number = v <= 250 ? (v - 247) * 256 + plain[i] + 108 : -(v - 251) * 256 - plain[i] - 108;
+    } else if (v == 255) {
+      if (n - i < 5) return false;
+      number = static_cast<int32_t>(uint32_t(plain[i + 1]) << 24 | uint32_t(plain[i + 2]) << 16 |
+                                    uint32_t(plain[i + 3]) << 8 | plain[i + 4]);
+      i += 4;
+    } else if (v == 12) {
+      if (++i >= n) return false;
+      if (plain[i] == 6) {
+        *base = static_cast<int>(stack[0]);
+        *accent = static_cast<int>(stack[1]);
+        return true;
+      }
+      continue;
+    } else {
+      continue;
+    }
+    stack[0] = stack[1];
+    stack[1] = number;
+  }
+  return false;
+}
+
+int ParseCharStrings(const std::vector<uint8_t>& p, CharStringsDict& dict) {
+  dict = CharStringsDict{};
+  std::size_t at = Find(p, "/CharStrings");
+  if (at == std::string::npos) return 19;
+  std::size_t i = SkipSpace(p, at + 12);
+  dict.countStart = i;
+  long count = 0;
+  if (!ReadNumber(p, i, &count) || count <= 0) return 19;
+  dict.countEnd = i;
+  i = SkipSpace(p, i);
+  if (!Matches(p, i, "dict")) return 19;
+  i = SkipSpace(p, i + 4);
+  if (Matches(p, i, "dup")) i = SkipSpace(p, i + 3);
+  if (!Matches(p, i, "begin")) return 19;
+  i = SkipSpace(p, i + 5);
+  dict.firstEntry = i;
+  // The declared count bounds the entries; each needs at least a few bytes.
+  if (static_cast<std::size_t>(count) > p.size()) return 19;
+  dict.entries.reserve(static_cast<std::size_t>(count));
+  while (static_cast<long>(dict.entries.size()) < count) {
+    i = SkipSpace(p, i);
+    if (i >= p.size() || p[i] != '/') break;  // "end" or the end of the data
+    CharStringEntry e;
+    e.start = i;
+    std::size_t nameEnd = TokenEnd(p, i + 1);
+    e.name.assign(reinterpret_cast<const char*>(p.data() + i + 1), nameEnd - i - 1);
+    i = SkipSpace(p, nameEnd);
+    long length = 0;
+    if (!ReadNumber(p, i, &length)) return 19;
+    i = SkipSpace(p, i);
+    std::size_t rd = TokenEnd(p, i);
+    if (rd == i || rd >= p.size()) return 19;
+    e.data = rd + 1;  // one space separates the token from the binary bytes
+    e.length = static_cast<std::size_t>(length);
+    if (e.length > p.size() - e.data) return 19;
+    i = SkipSpace(p, e.data + e.length);
+    if (Matches(p, i, "ND") || Matches(p, i, "|-")) {
+      i += 2;
+    } else if (Matches(p, i, "noaccess")) {
+      i = SkipSpace(p, i + 8);
+      if (!Matches(p, i, "def")) return 19;
+      i += 3;
+    } else if (Matches(p, i, "def")) {
+      i += 3;
+    } else {
+      return 19;
+    }
+    if (i < p.size() && p[i] == '\r') ++i;
+    if (i < p.size() && p[i] == '\n') ++i;
+    e.end = i;
+    dict.entries.push_back(std::move(e));
+  }
+  if (dict.entries.empty()) return 19;
+  dict.tailStart = i;
+  return 0;
+}
+
+int SubsetCharStrings(const std::vector<uint8_t>& plain, const std::vector<std::string>& names,
+                      std::vector<uint8_t>& out, int* keptCount) {
+  CharStringsDict dict;
+  if (int rc = ParseCharStrings(plain, dict)) return rc;
+  int lenIV = LenIV(plain);
+  std::map<std::string, std::size_t> byName;
+  for (std::size_t k = 0; k < dict.entries.size(); ++k) byName.emplace(dict.entries[k].name, k);
+  auto keep = [&](const std::string& name) -> CharStringEntry* {
+    auto it = byName.find(name);
+    if (it == byName.end()) return nullptr;
+    dict.entries[it->second].keep = true;
+    return &dict.entries[it->second];
+  };
+  keep(".notdef");
+  std::vector<uint8_t> scratch;
+  for (const std::string& name : names) {
+    CharStringEntry* e = keep(name);
+    if (!e) continue;
+    // An accented glyph built by "seac" needs its base and accent (named by their
+    // Standard Encoding codes), wherever they stand in the dictionary.
+    scratch.assign(plain.begin() + static_cast<std::ptrdiff_t>(e->data),
+                   plain.begin() + static_cast<std::ptrdiff_t>(e->data + e->length));
+    if (lenIV >= 0) DecryptType1(scratch.data(), scratch.size(), kCharStringKey);
+    int base = -1, accent = -1;
+    if (FindSeac(scratch.data(), scratch.size(), lenIV < 0 ? 0 : lenIV, &base, &accent)) {
+      for (int code : {base, accent}) {
+        if (code < 0 || code > 255) continue;
+        if (const char* component = StandardEncodingName(static_cast<uint8_t>(code))) keep(component);
+      }
+    }
+  }
+  int kept = 0;
+  for (const CharStringEntry& e : dict.entries) kept += e.keep ? 1 : 0;
+  out.clear();
+  out.insert(out.end(), plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(dict.countStart));
+  std::string count = std::to_string(kept);
+  out.insert(out.end(), count.begin(), count.end());
+  out.insert(out.end(), plain.begin() + static_cast<std::ptrdiff_t>(dict.countEnd),
+             plain.begin() + static_cast<std::ptrdiff_t>(dict.firstEntry));
+  for (const CharStringEntry& e : dict.entries)
+    if (e.keep)
+      out.insert(out.end(), plain.begin() + static_cast<std::ptrdiff_t>(e.start),
+                 plain.begin() + static_cast<std::ptrdiff_t>(e.end));
+  out.insert(out.end(), plain.begin() + static_cast<std::ptrdiff_t>(dict.tailStart), plain.end());
+  if (keptCount) *keptCount = kept;
+  return 0;
+}
+
+}  // namespace zuf

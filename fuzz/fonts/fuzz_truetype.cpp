@@ -1,0 +1,76 @@
+// A TrueType file or collection: every face's load as the font database does it, then
+// the queries the PDF library makes of it: glyph lookup (with GSUB and the vertical
+// forms), widths, metrics, outlines and subsets.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fontwell/gsub.h"
+#include "fontwell/mem_block.h"
+#include "programs/truetype/truetype_font.h"
+#include "support/fuzz_file.h"
+
+using namespace zuf;
+
+namespace {
+
+uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+void Query(CFS_Truetype& font) {
+  const char16_t text[] = u"Ab \u3042\u0628\uFFFF";
+  const int count = sizeof text / sizeof text[0] - 1;
+  uint16_t glyphs[count] = {}, widths[count] = {}, missing = 0;
+  for (bool vertical : {false, true}) font.GetTrueTypeGlyphIndex(text, count, false, &missing, vertical, glyphs);
+  font.GetCharWidthMP(text, count, false, &missing, -1000, widths, false);
+  font.GetCharWidthMP(text, count, false, &missing, 12, widths, true);
+  float width = 0;
+  font.GetTextWidth(text, count, false, &missing, 1000, &width, false);
+  font.GetGlyphWidth(glyphs, count, 1000, widths);
+  if (const GSUB* gsub = font.GetGsub()) gsub->findFeature("vert");
+  font.GetArabicUnicode(glyphs[4]);
+  FS_OUTLINETEXTMETRIC metrics{};
+  font.GetOutlineTextMetrics(&metrics, sizeof metrics);
+  FS_FONTSIGNATURE signature{};
+  font.GetTrueTypeFontSignature(&signature);
+  font.IsFixedWidthFont();
+  uint16_t defaultWidth = 0;
+  font.GetTrueTypeDefaultCharWidth(1000, &defaultWidth);
+  for (int g : {0, 1, int(glyphs[0]), int(glyphs[1])}) {
+    PfbBoundaryBox box{};
+    PfbGlyphMetrics m{};
+    FS_TYPE1_GLYF_INFO info{};
+    font.GetCharFontInfo4GIndex(g, box, m, info);
+    FreeType1GlyfInfo(&info);
+  }
+  FS_CMemBlock block{};
+  font.GetFontEmbInfo(glyphs, count, &block);
+  FreeBlock(&block);
+  FS_GLYF_POS_INFO pos{};
+  font.GetFontEmbAndPosInfo4GIndex(glyphs, count, &block, &pos);
+  FreeBlock(&block);
+  FreeGlyfPosInfo(&pos);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string path = fuzzsupport::WriteInput(data, size, ".ttf");
+  std::vector<uint32_t> faces = {0};
+  if (size >= 12 && data[0] == 't' && data[1] == 't' && data[2] == 'c' && data[3] == 'f') {
+    faces.clear();
+    uint32_t n = U32(data + 8);
+    for (uint32_t i = 0; i < n && i < 4 && 12 + 4 * (i + 1) <= size; ++i) faces.push_back(U32(data + 12 + 4 * i));
+  }
+  for (uint32_t offset : faces) {
+    CFS_Truetype font;
+    font.AllocTables();
+    if (font.OpenFontFile(path.c_str()) != 0) continue;
+    font.SetFaceOffset(offset);
+    FS_FACEINFO info{};
+    info.fontType = FS_RECORD_TRUETYPE;
+    int rc = font.GetFontInfo(&info);
+    if (rc == 0) Query(font);
+    font.CloseFontFile();
+  }
+  return 0;
+}

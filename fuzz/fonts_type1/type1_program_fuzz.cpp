@@ -1,0 +1,24 @@
+// A Type 1 program in any of its forms: split, decrypted and subset; and the CharStrings
+// tokeniser on the input taken as an already decrypted private part.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "programs/type1/type1_program.h"
+#include "programs/type1/type1_subset.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> file(data, data + size);
+  const std::vector<std::string> names = {"A", "Aacute", "H", "e", "l", "o", "Euro"};
+  std::vector<uint8_t> out;
+  zuf::Type1Program program;
+  std::string clear;
+  zuf::ReadClearText(file, clear);
+  if (zuf::SplitProgram(file, program) == 0) {
+    zuf::DecryptType1(program.private_.data(), program.private_.size(), zuf::kEexecKey);
+    zuf::SubsetCharStrings(program.private_, names, out, nullptr);
+  }
+  zuf::SubsetCharStrings(file, names, out, nullptr);
+  return 0;
+}

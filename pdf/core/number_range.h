@@ -1,0 +1,18 @@
+// Numbers that PDF readers accept: finite and of magnitude below 2^31. Exports check
+// the numbers they are given before they write anything, so a value beyond that is
+// refused with the export's parameter code instead of reaching the file.
+#pragma once
+
+#include <initializer_list>
+
+#include "core/document_context.h"
+#include "core/error_codes.h"
+
+namespace docforge {
+
+bool IsWritableNumber(double value);
+
+// `code`, recorded, when one of the values is not writable; kOk otherwise.
+ErrorCode CheckNumbers(DocumentContext& ctx, std::initializer_list<double> values, ErrorCode code);
+
+}  // namespace docforge

@@ -1,0 +1,339 @@
+#include "interactive/text_field.h"
+
+#include <algorithm>
+
+#include "core/handle.h"
+#include "core/output_sink.h"
+#include "core/pdf_date.h"
+#include "core/serializer.h"
+#include "graphics/forms/form_registry.h"
+#include "graphics/forms/form_xobject.h"
+#include "graphics/resources/graphics_store.h"
+#include "interactive/annot_common_writer.h"
+#include "interactive/annot_entries.h"
+#include "interactive/annot_kind_writer.h"
+#include "interactive/border_style.h"
+#include "interactive/fixed_number.h"
+#include "interactive/interactive_document.h"
+
+namespace docforge {
+namespace {
+
+// Space between the box and its text, as viewers lay fields out.
+constexpr float kFieldPadding = 5.0f;
+constexpr float kFieldLeftOffset = 3.0f;
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+// The length of the character at `at` in units: a surrogate pair is one character.
+size_t CharLength(std::u16string_view text, size_t at) {
+  return at + 1 < text.size() && IsHighSurrogate(text[at]) ? 2 : 1;
+}
+
+ErrorCode CurrentField(DocumentContext& ctx, const void* params, AnnotKindData** out) {
+  if (!params) return RecordCodeError(ctx, kEmptyPointer);
+  InteractiveDocument& doc = Interactive(ctx);
+  if (!ctx.page_open || doc.current_field < 0 || size_t(doc.current_field) >= doc.page_annots.size())
+    return RecordCodeError(ctx, kAnnotOutOfOrder);
+  *out = doc.page_annots[size_t(doc.current_field)].data.get();
+  return kOk;
+}
+
+AnnotRecord& FieldRecord(DocumentContext& ctx) {
+  InteractiveDocument& doc = Interactive(ctx);
+  return doc.page_annots[size_t(doc.current_field)];
+}
+
+ErrorCode BeginField(DocumentContext& ctx, int32_t kind) {
+  if (kind != 0) return kOk;
+  if (!ctx.page_open) return RecordCodeError(ctx, kAnnotOutOfOrder);
+  InteractiveDocument& doc = Interactive(ctx);
+  AnnotRecord record;
+  record.kind = kAnnotTextField;
+  record.data = std::make_unique<AnnotKindData>();
+  doc.page_annots.push_back(std::move(record));
+  doc.current_field = int32_t(doc.page_annots.size()) - 1;
+  return kOk;
+}
+
+void CopyColor(OptionalColor& dst, const AnnotColor& src) {
+  dst.given = true;
+  for (int i = 0; i < 3; ++i) dst.c[i] = src.c[i];
+}
+
+ErrorCode SetWidget(DocumentContext& ctx, const WidgetCommonData* params) {
+  AnnotKindData* d = nullptr;
+  if (ErrorCode rc = CurrentField(ctx, params, &d)) return rc;
+  AnnotCommon& common = FieldRecord(ctx).common;
+  std::copy(params->rect, params->rect + 4, common.rect.begin());
+  if (params->flags & 1) CopyColor(d->border_color, params->borderColor);
+  if (params->flags & 2) CopyColor(d->background_color, params->backgroundColor);
+  common.highlight = params->highlight;
+  common.flags = params->annotFlags;
+  if (params->flags & 4) CopyBorder(common.border, params->border);
+  if (params->name) d->field_name = params->name;
+  if (params->userName) d->user_name = params->userName;
+  if (params->mappingName) d->mapping_name = params->mappingName;
+  if (params->value) d->value = params->value;
+  if (params->readOnly) d->field_flags |= kFieldReadOnly;
+  if (params->required) d->field_flags |= kFieldRequired;
+  if (params->noExport) d->field_flags |= kFieldNoExport;
+  return kOk;
+}
+
+// Draws the field's text into a form the size of its rectangle; the form's fonts become
+// the field's /DA and the /AcroForm's default resources.
+ErrorCode DrawAppearance(DocumentContext& ctx, AnnotKindData& d, const AnnotCommon& common, const FontRequest& font) {
+  PL_HANDLE h = reinterpret_cast<PL_HANDLE>(&ctx);
+  float w = common.rect[2] - common.rect[0];
+  float height = common.rect[3] - common.rect[1];
+  if (!(w > 0) || !(height > 0)) return kOk;  // nothing to show: no appearance
+  if (ErrorCode rc = BeginForm(ctx, 0, 0, w, height)) return rc;
+  FormRegistry& forms = Store(ctx).forms;
+  ErrorCode rc = ErrorCode(pl_SetFont(h, &font));
+  std::u16string shown = d.value;
+  // A password is never shown: one bullet per character.
+  if (d.field_flags & kFieldPassword) {
+    std::u16string bullets;
+    for (size_t i = 0; i < shown.size(); i += CharLength(shown, i)) bullets += u'\u2022';
+    shown = bullets;
+  }
+  float inset = common.border.width > 0 ? common.border.width : 0;
+  float available = w - inset - kFieldPadding;
+  auto measure = [h](std::u16string_view text) {
+    std::u16string copy(text);
+    float width = 0;
+    pl_GetStrWidthU(h, copy.c_str(), &width);
+    return width;
+  };
+  if (rc == kOk) {
+    std::vector<std::u16string> lines =
+        LayoutFieldLines(shown, (d.field_flags & kFieldMultiline) != 0, available, measure);
+    float baseline = height - inset / 2 - d.font_size - kFieldPadding;
+    for (size_t i = 0; rc == kOk && i < lines.size() && baseline > 0; ++i) {
+      float line_width = measure(lines[i]);
+      float x = d.quadding == 1 ? (available - line_width) * 0.5f
+                : d.quadding == 2 ? available - line_width
+                                  : kFieldLeftOffset;
+      rc = ErrorCode(pl_TextTo(h, x + inset / 2, baseline));
+      if (rc == kOk) rc = ErrorCode(pl_ShowTextU(h, lines[i].c_str()));
+      baseline -= d.font_size + kFieldPadding;
+    }
+  }
+  int32_t ended = 0;
+  ErrorCode end = EndForm(ctx, &ended);
+  if (rc != kOk) return rc;
+  if (end != kOk) return end;
+  // The fonts the written form lists, named as its resources name them.
+  auto target = forms.targets.find(ended);
+  if (target != forms.targets.end()) {
+    CaptureBuffer capture;
+    ctx.capture_stack.push_back(&capture);
+    uint32_t saved = ctx.flags;
+    ctx.flags |= kCaptureOutput;
+    rc = ctx.text->WriteFontResourceEntries(ctx, target->second->resources);
+    ctx.flags = saved;
+    ctx.capture_stack.pop_back();
+    if (rc != kOk) return rc;
+    d.font_entries.assign(capture.data.begin(), capture.data.end());
+  }
+  d.appearance = forms.registry[ended].object;
+  // "/Font <<\n/F0 12 0 R\n..." : the first font's name.
+  size_t at = d.font_entries.find("<<\n/");
+  if (at != std::string::npos) d.font_name = d.font_entries.substr(at + 3, d.font_entries.find(' ', at + 3) - at - 3);
+  return kOk;
+}
+
+ErrorCode SetTextField(DocumentContext& ctx, const TextFieldData* params) {
+  AnnotKindData* d = nullptr;
+  if (ErrorCode rc = CurrentField(ctx, params, &d)) return rc;
+  if (!(params->font.size > 0)) return RecordDetailError(ctx, kInvalidAnnotParameter, kMsgParameterType, u"Size");
+  d->quadding = params->quadding;
+  d->max_length = params->maxLength;
+  if (params->multiline) d->field_flags |= kFieldMultiline;
+  if (params->password) d->field_flags |= kFieldPassword;
+  d->font_size = params->font.size;
+  for (int i = 0; i < 3; ++i) d->text_color[i] = params->font.color[i];
+  d->data_set = true;
+  return DrawAppearance(ctx, *d, FieldRecord(ctx).common, params->font);
+}
+
+std::string ColorArray(const OptionalColor& c) {
+  return "[ " + FixedText(c.c[0], 3) + " " + FixedText(c.c[1], 3) + " " + FixedText(c.c[2], 3) + " ]";
+}
+
+}  // namespace
+
+std::vector<std::u16string> LayoutFieldLines(std::u16string_view text, bool multiline, float width,
+                                             const std::function<float(std::u16string_view)>& measure) {
+  std::vector<std::u16string> lines;
+  if (!multiline) {
+    std::u16string line;
+    for (char16_t c : text)
+      if (c != u'\r' && c != u'\n') line += c;
+    lines.push_back(line);
+    return lines;
+  }
+  std::u16string line;
+  size_t i = 0;
+  while (i < text.size()) {
+    char16_t c = text[i];
+    if (c == u'\r' || c == u'\n') {
+      lines.push_back(line);
+      line.clear();
+      i += (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
+      continue;
+    }
+    // The next word with the spaces before it, or a run of spaces.
+    size_t end = i;
+    while (end < text.size() && text[end] == u' ') ++end;
+    while (end < text.size() && text[end] != u' ' && text[end] != u'\r' && text[end] != u'\n') ++end;
+    std::u16string_view word = text.substr(i, end - i);
+    if (measure(line + std::u16string(word)) <= width) {
+      line += word;
+      i = end;
+      continue;
+    }
+    if (!line.empty()) {
+      lines.push_back(line);
+      line.clear();
+      while (i < text.size() && text[i] == u' ') ++i;  // the break takes the spaces
+      continue;
+    }
+    // A word wider than the box: as many characters as fit, at least one.
+    size_t take = CharLength(text, i);
+    while (i + take < end) {
+      size_t next = take + CharLength(text, i + take);
+      if (measure(text.substr(i, next)) > width) break;
+      take = next;
+    }
+    lines.emplace_back(text.substr(i, take));
+    i += take;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
+ErrorCode WriteTextField(DocumentContext& ctx, const AnnotRecord& record, ObjectRef self) {
+  const AnnotKindData& d = *record.data;
+  const AnnotCommon& c = record.common;
+  Interactive(ctx).form_fields.push_back(self);
+  std::string text = "<<\n/Type /Annot /Subtype /Widget /FT /Tx\n/Rect [ " + FixedText(c.rect[0], 3) + " " +
+                     FixedText(c.rect[1], 3) + " " + FixedText(c.rect[2], 3) + " " + FixedText(c.rect[3], 3) +
+                     " ]\n";
+  if (d.border_color.given || d.background_color.given) {
+    text += "/MK <<";
+    if (d.border_color.given) text += " /BC " + ColorArray(d.border_color);
+    if (d.background_color.given) text += " /BG " + ColorArray(d.background_color) + " ";
+    text += ">>\n";
+  }
+  if (ErrorCode rc = PutEntry(ctx, text)) return rc;
+  const std::pair<const char*, const std::u16string*> names[] = {
+      {"T", &d.field_name}, {"TU", &d.user_name}, {"TM", &d.mapping_name}};
+  for (const auto& [key, value] : names) {
+    if (value->empty()) continue;
+    if (ErrorCode rc = WriteTextEntry(ctx, key, *value)) return rc;
+  }
+  // A password's value stays out of the file.
+  if (!d.value.empty() && !(d.field_flags & kFieldPassword)) {
+    if (ErrorCode rc = WriteTextEntry(ctx, "DV", d.value)) return rc;
+    if (ErrorCode rc = WriteTextEntry(ctx, "V", d.value)) return rc;
+  }
+  if (ErrorCode rc = PutName(ctx, "M")) return rc;
+  if (ErrorCode rc = PutTextString(ctx, PdfDateString())) return rc;
+  if (ErrorCode rc = PutNewline(ctx)) return rc;
+  std::string flags;
+  if (c.flags != 0) flags += "/F " + std::to_string(c.flags) + "\n";
+  if (d.field_flags != 0) flags += "/Ff " + std::to_string(d.field_flags) + "\n";
+  if (c.highlight >= 1 && c.highlight <= 3) flags += std::string("/H /") + "INOP"[c.highlight] + "\n";
+  if (ErrorCode rc = PutEntry(ctx, flags)) return rc;
+  if (ErrorCode rc = WriteBorderStyleDict(ctx, c.border)) return rc;
+  if (ErrorCode rc = PutNewline(ctx)) return rc;
+  std::string tail = "/Q " + std::to_string(d.quadding) + "\n";
+  if (d.max_length != 0) tail += "/MaxLen " + std::to_string(d.max_length) + "\n";
+  if (ErrorCode rc = PutEntry(ctx, tail)) return rc;
+  if (!d.font_name.empty()) {
+    // /DA names the font by its key in /DR; written as a text string, so encrypted too.
+    std::string da = FixedText(d.text_color[0], 3) + " " + FixedText(d.text_color[1], 3) + " " +
+                     FixedText(d.text_color[2], 3) + " rg " + d.font_name + " " + FixedText(d.font_size, 3) + " Tf";
+    if (ErrorCode rc = PutName(ctx, "DA")) return rc;
+    if (ErrorCode rc = PutTextString(ctx, da)) return rc;
+    if (ErrorCode rc = PutNewline(ctx)) return rc;
+    InteractiveDocument& doc = Interactive(ctx);
+    if (doc.form_default_font.empty()) doc.form_default_font = d.font_name;
+    if (std::find(doc.form_fonts.begin(), doc.form_fonts.end(), d.font_entries) == doc.form_fonts.end())
+      doc.form_fonts.push_back(d.font_entries);
+  }
+  if (d.appearance.number != 0) {
+    if (ErrorCode rc = OutPrintf(ctx, "/AP << /N %u %u R >>\n", d.appearance.number, d.appearance.generation))
+      return rc;
+  }
+  ErrorCode rc = OutPrintf(ctx, ">>\n");
+  ctx.column = 0;
+  return rc;
+}
+
+ErrorCode WriteAcroFormEntry(DocumentContext& ctx) {
+  InteractiveDocument& doc = Interactive(ctx);
+  if (doc.form_fields.empty()) return kOk;
+  uint32_t number = NewObjectNumber(ctx);
+  if (ErrorCode rc = OutPrintf(ctx, "/AcroForm %u 0 R\n", number)) return rc;
+  std::string text = "<<\n/Fields [ ";
+  for (const ObjectRef& r : doc.form_fields) text += std::to_string(r.number) + " " + std::to_string(r.generation) + " R ";
+  text += "]\n/DR << ";
+  // Every field's font under its own key; the keys of one document never clash.
+  std::vector<std::string> entries;
+  for (const std::string& fonts : doc.form_fonts) {
+    size_t open = fonts.find("<<\n"), close = fonts.rfind(">>");
+    if (open == std::string::npos || close == std::string::npos || close < open + 3) continue;
+    std::string body = fonts.substr(open + 3, close - open - 3);
+    for (size_t at = 0; at < body.size();) {
+      size_t eol = body.find('\n', at);
+      std::string line = body.substr(at, eol - at);
+      if (!line.empty() && std::find(entries.begin(), entries.end(), line) == entries.end()) entries.push_back(line);
+      at = eol == std::string::npos ? body.size() : eol + 1;
+    }
+  }
+  if (!entries.empty()) {
+    text += "/Font << ";
+    for (const std::string& e : entries) text += e + " ";
+    text += ">> ";
+  }
+  text += ">>\n";
+  std::string default_font = doc.form_default_font;
+  return WriteObject(ctx, kKindAcroForm, number, [text, default_font](DocumentContext& c) -> ErrorCode {
+    if (ErrorCode rc = OutPrintf(c, "%s", text.c_str())) return rc;
+    c.column = 0;
+    if (ErrorCode rc = PutName(c, "DA")) return rc;
+    if (ErrorCode rc = PutTextString(c, default_font + " 0 Tf 0 g")) return rc;
+    return OutPrintf(c, "\n>>\n");
+  });
+}
+
+}  // namespace docforge
+
+using namespace docforge;
+
+extern "C" {
+
+DOCFORGE_API int pl_AcroForm_Bgn(PL_HANDLE handle, int32_t kind) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return BeginField(ctx, kind); });
+}
+
+DOCFORGE_API int pl_AcroForm_SetWCommData(PL_HANDLE handle, const WidgetCommonData* params) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return SetWidget(ctx, params); });
+}
+
+DOCFORGE_API int pl_AcroForm_SetTextField(PL_HANDLE handle, const TextFieldData* params) {
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return SetTextField(ctx, params); });
+}
+
+DOCFORGE_API int pl_AcroForm_End(PL_HANDLE handle) {
+  Interactive(Context(handle)).current_field = -1;
+  return kOk;
+}
+
+}  // extern "C"

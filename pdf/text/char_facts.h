@@ -1,0 +1,38 @@
+// What a face answered for each character a document showed: glyph, widths and
+// presence, kept per font-service handle so that a run asks fontwell once per character
+// and face instead of on every measurement and encoding of it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace docforge {
+
+struct CharFacts {
+  enum : uint8_t {
+    kGlyph = 1,             // `glyph` holds the character's glyph
+    kWidth = 2,             // `width[0]`: the advance across
+    kVerticalWidth = 4,     // `width[1]`: the advance down a column
+    kPresent = 8,           // the face has a glyph for it
+    kGlyphWidth = 16,       // `glyph_width`: the advance of the unit taken as a glyph
+  };
+  uint8_t known = 0;
+  uint16_t glyph = 0;
+  std::array<uint16_t, 2> width{};
+  uint16_t glyph_width = 0;
+};
+
+// The facts of every UTF-16 unit, in pages of 256 made on first use. Only answers that
+// were not failures are kept: a failure is asked again, so it is reported as it was.
+class CharFactsTable {
+ public:
+  // The unit's entry; null when no page can be made (the caller then asks fontwell).
+  CharFacts* At(char16_t unit);
+
+ private:
+  using Page = std::array<CharFacts, 256>;
+  std::array<std::unique_ptr<Page>, 256> pages_;
+};
+
+}  // namespace docforge

@@ -1,0 +1,101 @@
+// OpenType CFF files, 'OTTO' faces of a collection and resource-fork files in the font
+// database: registered by family and style, created with the right font kind.
+#include <gtest/gtest.h>
+
+#include "font_fixture.h"
+#include "fontwell.h"
+#include "process.h"
+
+using namespace zuf;
+using namespace fontdb_test;
+
+namespace {
+
+constexpr const char* kUrw = "/usr/share/fonts/opentype/urw-base35/";
+constexpr const char* kNotoCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+void CffFolder(FontFixture& fixture) {
+  for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"})
+    fixture.Link(std::string(kUrw) + "NimbusSans-" + style + ".otf");
+  fixture.Link(kNotoCjk);
+  fixture.WriteConfig("<windows-registry reference='disable'/><font-folder path='" + fixture.folder + "'/>");
+  fixture.Activate();
+}
+
+TEST(SfntKindsRegistration, NimbusSansHasFourNameKeyedStyles) {
+  FontFixture fixture;
+  CffFolder(fixture);
+  struct Style {
+    int weight;
+    bool italic;
+    const char* psName;
+  };
+  for (const Style& s : {Style{400, false, "NimbusSans-Regular"}, Style{700, false, "NimbusSans-Bold"},
+                         Style{400, true, "NimbusSans-Italic"}, Style{700, true, "NimbusSans-BoldItalic"}}) {
+    SCOPED_TRACE(s.psName);
+    CFS_FontInfo info;
+    ASSERT_EQ(info.FS_CreateFont(u"Nimbus Sans", s.weight, s.italic), 0);
+    EXPECT_EQ(info.FS_GetFontType(), FS_KIND_CFF);
+    char ps[80] = {};
+    info.FS_GetPSName(ps, sizeof ps);
+    EXPECT_STREQ(ps, s.psName);
+    int16_t kind = 0, scheme = 0;
+    EXPECT_EQ(info.FS_Type1EncodingScheme(&kind, &scheme), 0);
+    EXPECT_EQ(kind, 3);
+    uint8_t code = 0, group = 9;
+    EXPECT_EQ(info.FS_GetType1CharacterCode(u"A", 1, true, nullptr, &code, &group), 0);
+    EXPECT_EQ(code, 65);
+    EXPECT_EQ(group, 0);
+    FS_CMemBlock block{0, 0, 0, nullptr};
+    ASSERT_EQ(info.FS_GetTrueTypeEmbInfo(nullptr, 0, &block), 0);
+    EXPECT_GT(block.length, 1000u);
+  }
+}
+
+TEST(SfntKindsRegistration, CollectionFacesWithCffOutlinesAreCidKeyed) {
+  FontFixture fixture;
+  CffFolder(fixture);
+  for (const char16_t* family : {u"Noto Sans CJK JP", u"Noto Sans Mono CJK KR"}) {
+    CFS_FontInfo info;
+    ASSERT_EQ(info.FS_CreateFont(family, 400, false), 0);
+    EXPECT_EQ(info.FS_GetFontType(), FS_KIND_CID_CFF);
+    const char *registry = nullptr, *ordering = nullptr;
+    int supplement = -1;
+    ASSERT_EQ(info.FS_GetCIDSystemInfo(&registry, &ordering, &supplement), 0);
+    EXPECT_STREQ(registry, "Adobe");
+    EXPECT_STREQ(ordering, "Identity");
+    uint16_t glyph = 0;
+    ASSERT_EQ(info.FS_GetTrueTypeGlyphIndex(u"語", 1, &glyph), 0);
+    FS_CMemBlock block{0, 0, 0, nullptr};
+    ASSERT_EQ(info.FS_GetTrueTypeEmbInfo(&glyph, 1, &block), 0);
+    ASSERT_GT(block.length, 4u);
+    EXPECT_EQ(block.data[0], 1);
+  }
+}
+
+TEST(SfntKindsRegistration, ResourceForkFacesAreRegisteredByTheirMacintoshNames) {
+  FontFixture fixture;
+  std::string suitcase = fixture.folder + "/Liberation.dfont";
+  pptest::CommandResult made = pptest::RunCommand(
+      {"/usr/bin/python3", pptest::SourcePath("tests/fonts/programs/make_dfont.py"), suitcase,
+       "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+       "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  fixture.WriteConfig("<windows-registry reference='disable'/><font-folder path='" + fixture.folder + "'/>");
+  fixture.Activate();
+  for (int weight : {400, 700}) {
+    CFS_FontInfo info;
+    ASSERT_EQ(info.FS_CreateFont(u"Liberation Sans", weight, false), 0);
+    EXPECT_EQ(info.FS_GetFontType(), FS_KIND_TRUETYPE);
+    char ps[80] = {};
+    info.FS_GetPSName(ps, sizeof ps);
+    EXPECT_STREQ(ps, weight == 700 ? "LiberationSans-Bold" : "LiberationSans");
+    uint16_t glyphs[2] = {};
+    ASSERT_EQ(info.FS_GetTrueTypeGlyphIndex(u"Ab", 2, glyphs), 0);
+    FS_CMemBlock block{0, 0, 0, nullptr};
+    ASSERT_EQ(info.FS_GetTrueTypeEmbInfo(glyphs, 2, &block), 0);
+    EXPECT_GT(block.length, 1000u);
+  }
+}
+
+}  // namespace

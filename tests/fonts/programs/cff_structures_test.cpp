@@ -1,0 +1,194 @@
+// The CFF structure readers on hand-made bytes and on damaged copies of real programs:
+// every damage gives the malformed-font code, never a crash or a read past the bytes.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "programs/cff/cff_dict.h"
+#include "programs/cff/cff_index.h"
+#include "programs/cff/cff_program.h"
+#include "programs/cff/cff_subset.h"
+#include "programs/cff/ps_outline_font.h"
+
+namespace {
+
+TEST(CffDict, OperandFormsDecodeAndARealIsPassedOver) {
+  // 28 FF FF (-1), 139 (0), 247 0 (108), 251 0 (-108), 29 00 01 00 00 (65536),
+  // a real 1.5 (30 1a 5f), then operator 17.
+  std::vector<uint8_t> dict = {28, 0xFF, 0xFF, 139, 247, 0, 251, 0, 29, 0, 1, 0, 0, 30, 0x1a, 0x5f, 17};
+  std::vector<zuf::CffDictEntry> entries;
+  ASSERT_EQ(zuf::ParseCffDict(dict.data(), dict.size(), entries), 0);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].op, 17);
+  EXPECT_EQ(entries[0].operands, (std::vector<int32_t>{-1, 0, 108, -108, 65536, 0}));
+  EXPECT_TRUE(entries[0].hasReal);
+  EXPECT_EQ(entries[0].end, dict.size());
+}
+
+TEST(CffDict, ReservedBytesTruncationsAndUnendedRealsAreMalformed) {
+  std::vector<std::vector<uint8_t>> cases = {
+      {139, 22},           // reserved operand byte
+      {139, 255},          // reserved operand byte
+      {29, 0, 0},          // cut long integer
+      {30, 0x11, 0x11},    // real without its end nibble
+      {139, 12},           // escape without its second byte
+      {139, 139},          // operands without an operator
+  };
+  std::vector<uint8_t> many(49, 139);  // more operands than a DICT may hold
+  many.push_back(17);
+  cases.push_back(many);
+  for (const auto& dict : cases) {
+    std::vector<zuf::CffDictEntry> entries;
+    EXPECT_EQ(zuf::ParseCffDict(dict.data(), dict.size(), entries), zuf::FS_ERR_MALFORMED) << dict.size();
+  }
+}
+
+TEST(CffIndex, EmptyIndexTakesTwoBytesAndLyingOffsetsAreRefused) {
+  std::vector<uint8_t> empty = {0, 0, 9};
+  zuf::CffIndex index;
+  ASSERT_EQ(zuf::ReadCffIndex(empty.data(), empty.size(), 0, index), 0);
+  EXPECT_EQ(index.end, 2u);
+  std::vector<uint8_t> good = {0, 2, 1, 1, 2, 4, 'a', 'b', 'c'};
+  ASSERT_EQ(zuf::ReadCffIndex(good.data(), good.size(), 0, index), 0);
+  EXPECT_EQ(index.ElementLength(1), 2u);
+  EXPECT_EQ(index.end, good.size());
+  for (auto bad : std::vector<std::vector<uint8_t>>{
+           {0, 2, 1, 1, 2, 9, 'a', 'b', 'c'},  // last offset past the data
+           {0, 2, 1, 1, 3, 2, 'a', 'b', 'c'},  // offsets going back
+           {0, 2, 1, 0, 2, 4, 'a', 'b', 'c'},  // first offset not 1
+           {0, 2, 5, 1, 2, 4, 'a', 'b', 'c'},  // offset size 5
+           {0xFF, 0xFF, 4, 0, 0, 0, 1},        // count past the bytes
+           {0, 1}}) {
+    EXPECT_EQ(zuf::ReadCffIndex(bad.data(), bad.size(), 0, index), zuf::FS_ERR_MALFORMED);
+  }
+}
+
+TEST(CffIndex, WrittenOffsetSizeGrowsWithTheData) {
+  for (auto [length, offSize] : std::vector<std::pair<size_t, uint8_t>>{{254, 1}, {255, 2}, {65535, 3}}) {
+    std::vector<uint8_t> data(length, 7), out;
+    ASSERT_EQ(zuf::WriteCffIndex(out, {{data.data(), data.size()}}), 0);
+    EXPECT_EQ(out[2], offSize) << length;
+    zuf::CffIndex back;
+    ASSERT_EQ(zuf::ReadCffIndex(out.data(), out.size(), 0, back), 0);
+    EXPECT_EQ(back.ElementLength(0), length);
+  }
+}
+
+// The "CFF " table of a face, as its master reads it.
+std::vector<uint8_t> CffTable(const char* path, uint32_t faceOffset = 0) {
+  zuf::CFS_PsOutline font;
+  font.InitTables();
+  font.SetFaceOffset(faceOffset);
+  font.OpenFontFile(path);
+  zuf::FS_FACEINFO info;
+  info.fontType = zuf::FS_RECORD_OPENTYPE_CFF;
+  EXPECT_EQ(font.GetFontInfo(&info), 0);
+  font.CloseFontFile();
+  return font.Program() ? font.Program()->Bytes() : std::vector<uint8_t>{};
+}
+
+// A small CID-keyed program: the subset of a few glyphs of the Noto CJK face.
+std::vector<uint8_t> SmallCidProgram() {
+  zuf::CffProgram noto;
+  EXPECT_EQ(noto.Parse(CffTable("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 52)), 0);
+  std::vector<uint16_t> glyphs = {1, 2, 3, 500, 20000};
+  std::vector<uint8_t> out;
+  EXPECT_EQ(zuf::WriteCidCffSubset(noto, glyphs.data(), static_cast<int>(glyphs.size()), out), 0);
+  return out;
+}
+
+struct CffDamage {
+  const char* what;
+  // Damages the bytes, given the parsed original.
+  std::function<void(std::vector<uint8_t>&, const zuf::CffProgram&)> apply;
+};
+
+void Put(std::vector<uint8_t>& b, size_t at, std::vector<uint8_t> bytes) {
+  for (size_t i = 0; i < bytes.size() && at + i < b.size(); ++i) b[at + i] = bytes[i];
+}
+
+std::vector<CffDamage> Damages() {
+  return {
+      {"truncated header", [](auto& b, auto&) { b.resize(3); }},
+      {"truncated at half", [](auto& b, auto&) { b.resize(b.size() / 2); }},
+      {"header size past the end", [](auto& b, auto&) { b[2] = 0xFF; }},
+      {"name count past the end", [](auto& b, auto& p) { Put(b, p.NameIndex().start, {0xFF, 0xFF}); }},
+      {"name offset size 5", [](auto& b, auto& p) { Put(b, p.NameIndex().start + 2, {5}); }},
+      {"reserved byte in the Top DICT", [](auto& b, auto& p) { Put(b, p.TopDictIndex().ElementPos(0), {22}); }},
+      {"charstrings count past the end",
+       [](auto& b, auto& p) { Put(b, static_cast<size_t>(p.Top().charStrings), {0xFF, 0xFF, 4}); }},
+      {"charset format 7", [](auto& b, auto& p) { Put(b, static_cast<size_t>(p.Top().charset), {7}); }},
+      {"string count past the end", [](auto& b, auto& p) { Put(b, p.StringIndex().start, {0xFF, 0xF0, 4}); }},
+  };
+}
+
+std::vector<CffDamage> CidDamages() {
+  return {
+      {"fdselect format 5", [](auto& b, auto& p) { Put(b, static_cast<size_t>(p.Top().fdSelect), {5}); }},
+      {"fdselect index past the fdarray",
+       [](auto& b, auto& p) { Put(b, static_cast<size_t>(p.Top().fdSelect) + 2, {200}); }},
+      {"fdarray count past the end", [](auto& b, auto& p) { Put(b, static_cast<size_t>(p.Top().fdArray), {0xFF, 0xFF}); }},
+      {"cut before the private dicts", [](auto& b, auto& p) { b.resize(p.FdArrayIndex().end + 1); }},
+  };
+}
+
+void ExpectDamagesRefused(const std::vector<uint8_t>& original, const std::vector<CffDamage>& damages,
+                          bool subsetToo) {
+  zuf::CffProgram parsed;
+  ASSERT_EQ(parsed.Parse(original), 0);
+  for (const CffDamage& d : damages) {
+    std::vector<uint8_t> bytes = original;
+    d.apply(bytes, parsed);
+    zuf::CffProgram program;
+    int rc = program.Parse(bytes);
+    if (rc == 0 && subsetToo) {
+      // What parses must still not yield a broken subset.
+      uint16_t glyph = 1;
+      std::vector<uint8_t> out;
+      rc = zuf::WriteCidCffSubset(program, &glyph, 1, out);
+    }
+    EXPECT_EQ(rc, zuf::FS_ERR_MALFORMED) << d.what;
+  }
+}
+
+TEST(CffProgram, DamagedNameKeyedProgramsAreMalformed) {
+  ExpectDamagesRefused(CffTable("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"), Damages(), false);
+}
+
+TEST(CffProgram, DamagedCidKeyedProgramsAreMalformedForTheReaderOrTheSubsetWriter) {
+  std::vector<uint8_t> cid = SmallCidProgram();
+  ExpectDamagesRefused(cid, Damages(), true);
+  ExpectDamagesRefused(cid, CidDamages(), true);
+}
+
+TEST(CffProgram, ASubsetOfTheSubsetIsTheSameProgram) {
+  // The writer reads its own output: Private DICTs and Subrs placed anywhere are followed.
+  std::vector<uint8_t> cid = SmallCidProgram();
+  zuf::CffProgram first;
+  ASSERT_EQ(first.Parse(cid), 0);
+  std::vector<uint16_t> all = {1, 2, 3, 4, 5};
+  std::vector<uint8_t> again;
+  ASSERT_EQ(zuf::WriteCidCffSubset(first, all.data(), 5, again), 0);
+  EXPECT_EQ(again, cid);
+}
+
+TEST(CffProgram, OneGlyphSubsetHasTwoCharstringsOneCharsetRangeAndAThreeByteFdSelect) {
+  zuf::CffProgram source;
+  ASSERT_EQ(source.Parse(SmallCidProgram()), 0);
+  // Glyph 0 and repeats in the list change nothing: .notdef is always output glyph 0.
+  std::vector<uint16_t> glyphs = {3, 0, 3};
+  std::vector<uint8_t> out;
+  ASSERT_EQ(zuf::WriteCidCffSubset(source, glyphs.data(), 3, out), 0);
+  zuf::CffProgram subset;
+  ASSERT_EQ(subset.Parse(out), 0);
+  EXPECT_EQ(subset.GlyphCount(), 2u);
+  EXPECT_EQ(subset.GlyphToSid(1), source.GlyphToSid(3));
+  const std::vector<uint8_t>& b = subset.Bytes();
+  size_t charset = static_cast<size_t>(subset.Top().charset);
+  EXPECT_EQ(b[charset], 2);                       // format 2
+  EXPECT_EQ(b[charset + 3] << 8 | b[charset + 4], 0);  // one range, nLeft 0
+  EXPECT_EQ(static_cast<size_t>(subset.Top().fdSelect), charset + 5);
+  EXPECT_EQ(static_cast<size_t>(subset.Top().charStrings), charset + 5 + 3);  // format 0 and two indexes
+}
+
+}  // namespace

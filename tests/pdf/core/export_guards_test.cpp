@@ -1,0 +1,117 @@
+// The checks every export makes before it works: a null handle gives 3027, and numbers
+// that no PDF reader accepts (not finite, or of magnitude 2^31 and more) are refused
+// with the call's parameter code before anything is written.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "docforge.h"
+#include "pdf_check.h"
+#include "temp_dir.h"
+
+namespace {
+
+constexpr int kEmptyPointer = 3027;
+constexpr int kInvalidTextParameter = 3010;
+constexpr int kInvalidRange = 3046;
+
+TEST(ExportGuards, NullHandleGives3027FromEveryExport) {
+  float w = 0, h = 0;
+  const char16_t text[] = u"A";
+  FontRequest font{};
+  const std::function<int()> calls[] = {
+      [] { return pl_SetPdfVersion(nullptr, 1); },
+      [] { return pl_OpenPdf(nullptr, "/tmp/never.pdf", 0, 100, 100); },
+      [] { return pl_CreatePage(nullptr); },
+      [] { return pl_ClosePage(nullptr, 0); },
+      [] { return pl_ClosePdf(nullptr); },
+      [] { return pl_PushState(nullptr); },
+      [] { return pl_PopState(nullptr); },
+      [] { return pl_Rect(nullptr, 0, 0, 1, 1); },
+      [] { return pl_SetCm(nullptr, 1, 0, 0, 1, 0, 0); },
+      [] { return pl_SetLineWidth(nullptr, 1); },
+      [] { return pl_SetColor(nullptr, 12, 1, 0, 0, 0); },
+      [&] { return pl_SetFont(nullptr, &font); },
+      [&] { return pl_ShowTextU(nullptr, text); },
+      [&] { return pl_GetStrWidthU(nullptr, text, &w); },
+      [] { return pl_CheckImage(nullptr, "/tmp/never.png"); },
+      [&] { return pl_GetImageWH(nullptr, "/tmp/never.png", &w, &h); },
+      [] { return pl_SetObjOpt(nullptr, 1); },
+      [] { return pl_PutASCIIFilter(nullptr, 1); },
+      [] { return pl_SetPagePaper(nullptr, 100, 100); },
+      [] { return pl_Annot_End(nullptr); },
+      [] { return pl_FinishFonts(nullptr); },
+  };
+  for (size_t i = 0; i < std::size(calls); ++i) EXPECT_EQ(calls[i](), kEmptyPointer) << "call " << i;
+  ASSERT_NE(pl_GetErrorMessage(nullptr), nullptr);
+  pl_SetNoPassOpt(nullptr, 1);  // a call without a result does nothing
+}
+
+// A document with one open page of 200 x 200 points at `path`.
+PL_HANDLE OpenPage(const std::string& path) {
+  PL_HANDLE h = nullptr;
+  EXPECT_EQ(pl_Initial(&h, nullptr), 0);
+  EXPECT_EQ(pl_OpenPdf(h, path.c_str(), 0, 200, 200), 0);
+  EXPECT_EQ(pl_CreatePage(h), 0);
+  return h;
+}
+
+struct NumberCase {
+  const char* what;
+  std::function<int(PL_HANDLE)> call;
+  int code;
+};
+
+TEST(ExportGuards, NumbersNoReaderAcceptsAreRefusedAndTheFileStaysValid) {
+  const float huge = 1e30f, nan = std::numeric_limits<float>::quiet_NaN();
+  const NumberCase cases[] = {
+      {"rect", [&](PL_HANDLE h) { return pl_Rect(h, 10, 10, huge, 10); }, kInvalidRange},
+      {"rect reaching 2^31", [](PL_HANDLE h) { return pl_Rect(h, 2e9f, 10, 2e9f, 10); }, kInvalidRange},
+      {"cm", [&](PL_HANDLE h) { return pl_SetCm(h, huge, 0, 0, 1, 0, 0); }, kInvalidRange},
+      {"cm not a number", [&](PL_HANDLE h) { return pl_SetCm(h, 1, 0, 0, 1, nan, 0); }, kInvalidRange},
+      {"line width", [&](PL_HANDLE h) { return pl_SetLineWidth(h, huge); }, kInvalidRange},
+      {"line to", [](PL_HANDLE h) { return pl_LineTo(h, 3e9f, 0); }, kInvalidRange},
+      {"font size", [&](PL_HANDLE h) {
+         FontRequest r{};
+         std::u16string face = u"DejaVu Sans";
+         face.copy(r.face, face.size());
+         r.weight = 400;
+         r.size = huge;
+         return pl_SetFont(h, &r);
+       }, kInvalidTextParameter},
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    pptest::TempDir dir;
+    const std::string path = dir.file("out.pdf");
+    PL_HANDLE h = OpenPage(path);
+    pl_GraphicTo(h, 0, 0);
+    EXPECT_EQ(c.call(h), c.code);
+    pl_ClosePage(h, 0);
+    if (pl_ClosePdf(h) == 0) pptest::ExpectValidPdf(path);
+    pl_Finish(&h);
+  }
+}
+
+TEST(ExportGuards, WeightsFarOutsideTheirRangeSelectAFont) {
+  pptest::TempDir dir;
+  const std::string path = dir.file("out.pdf");
+  PL_HANDLE h = OpenPage(path);
+  FontRequest r{};
+  std::u16string face = u"DejaVu Sans";
+  face.copy(r.face, face.size());
+  r.size = 12;
+  r.flags = PL_FONT_ITALIC;
+  for (int32_t weight : {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}) {
+    r.weight = weight;
+    EXPECT_EQ(pl_SetFont(h, &r), 0) << weight;
+  }
+  ASSERT_EQ(pl_ClosePage(h, 0), 0);
+  ASSERT_EQ(pl_ClosePdf(h), 0);
+  pl_Finish(&h);
+  pptest::ExpectValidPdf(path);
+}
+
+}  // namespace
