@@ -35,7 +35,7 @@ TEST(CffText, NameKeyedFaceIsEmbeddedAsType1CWithItsAdvances) {
 TEST(CffText, CharactersBeyondTheStandardEncodingReachTheDifferences) {
   TextDocumentFile doc(1);
   ASSERT_NO_FATAL_FAILURE(WriteText(doc, u"Nimbus Sans", 14, u"caf\u00e9 \u00fcber", 72, 700));
-  EXPECT_NE(WithoutBlanks(doc.PdfToText()).find("caf\xc3\xa9\xc3\xbcber"), std::string::npos) << doc.PdfToText();
+  EXPECT_NE(WithoutBlanks(doc.PdfToText()).find("caf\xc3\xa9\xc3\xbc" "ber"), std::string::npos) << doc.PdfToText();
   std::string names = pptest::RunCommand(
       {"/usr/bin/python3", "-c",
        "import sys,pikepdf\npdf=pikepdf.open(sys.argv[1])\nout=[]\n"
