@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "core/block_stream.h"
+#include "core/content_target.h"
 #include "core/document_options.h"
 #include "core/document_services.h"
 #include "core/error_codes.h"
 #include "core/file_io.h"
+#include "core/image_document_state.h"
 #include "core/memory_tables.h"
 #include "core/object_streams/object_stream_builder.h"
 #include "core/object_writer.h"
@@ -21,8 +23,6 @@
 #include "core/page_tree.h"
 #include "core/security/encrypt_options.h"
 #include "core/security_hooks.h"
-#include "graphics/content_target.h"
-#include "graphics/images/image_document_state.h"
 
 namespace docforge {
 

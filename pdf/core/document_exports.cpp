@@ -5,7 +5,6 @@
 #include "core/document_writer.h"
 #include "core/handle.h"
 #include "core/page_tree.h"
-#include "graphics/graphics_state_stack.h"
 
 using namespace docforge;
 
@@ -104,7 +103,7 @@ DOCFORGE_API int pl_Finish(PL_HANDLE* handle) {
   try {
     if (ctx->last_error != kOk || ctx->output) {
       if (ctx->page_open) {
-        RemoveContentTarget(*ctx, &ctx->page.target);
+        std::erase(ctx->targets, &ctx->page.target);
         ctx->interactive->FreePageRecords(*ctx);
         ctx->text->EndPage(*ctx);
       }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "graphics/content_target.h"
+#include "core/content_target.h"
 
 namespace docforge {
 

@@ -11,7 +11,7 @@
 
 #include "core/document_services.h"
 #include "core/error_codes.h"
-#include "graphics/content_target.h"
+#include "core/content_target.h"
 
 namespace FOLIANT {
 class CFoliantPage;

@@ -13,7 +13,7 @@
 
 #include "cmapstore.h"
 #include "core/object_writer.h"
-#include "graphics/content_target.h"
+#include "core/content_target.h"
 
 namespace docforge {
 

@@ -13,7 +13,7 @@
 #include "core/document_services.h"
 #include "core/text_encoding.h"
 #include "fontwell.h"
-#include "graphics/content_target.h"
+#include "core/content_target.h"
 #include "text/char_facts.h"
 #include "text/font_record.h"
 

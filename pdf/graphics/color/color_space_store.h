@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/error_codes.h"
-#include "graphics/content_target.h"
+#include "core/content_target.h"
 
 namespace docforge {
 

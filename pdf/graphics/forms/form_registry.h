@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "graphics/content_target.h"
+#include "core/content_target.h"
 
 namespace docforge {
 

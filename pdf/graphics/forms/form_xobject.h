@@ -7,7 +7,7 @@
 
 #include "core/error_codes.h"
 #include "core/object_writer.h"
-#include "graphics/content_target.h"
+#include "core/content_target.h"
 
 namespace docforge {
 

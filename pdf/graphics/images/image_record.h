@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/object_writer.h"
-#include "graphics/content_target.h"
-#include "graphics/images/image_document_state.h"
+#include "core/content_target.h"
+#include "core/image_document_state.h"
 #include "imagewell.h"
 
 namespace docforge {

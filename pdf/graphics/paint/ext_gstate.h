@@ -6,7 +6,7 @@
 
 #include "core/error_codes.h"
 #include "docforge.h"
-#include "graphics/content_target.h"
+#include "core/content_target.h"
 
 namespace docforge {
 

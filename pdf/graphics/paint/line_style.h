@@ -7,7 +7,7 @@
 #include <span>
 
 #include "core/error_codes.h"
-#include "graphics/content_target.h"
+#include "core/content_target.h"
 
 namespace docforge {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/error_codes.h"
-#include "graphics/content_target.h"
+#include "core/content_target.h"
 
 namespace docforge {
 

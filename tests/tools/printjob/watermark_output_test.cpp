@@ -185,15 +185,20 @@ std::string WatermarkSource(const pptest::TempDir& dir, int level) {
   return source;
 }
 
-TEST(WatermarkOutput, PdfPageWatermarkPlacesTheSourcePageOnEveryPage) {
-  pptest::TempDir dir;
-  const std::string source = WatermarkSource(dir, 1);
-  ASSERT_TRUE(pptest::FileExists(source));
+// The page printed with a PDF page of version `level` over its content.
+Printed PrintWithPdfWatermark(const pptest::TempDir& dir, int level) {
+  const std::string source = WatermarkSource(dir, level);
+  EXPECT_TRUE(pptest::FileExists(source));
   auto w = BaseSettings();
   w.Int(kFileWatermark, 1);
   w.Text(kWatermarkFile, std::u16string(source.begin(), source.end()));
   w.Int(kWatermarkOver, 1);
-  const Printed p = PrintWith(dir, w);
+  return PrintWith(dir, w);
+}
+
+TEST(WatermarkOutput, PdfPageWatermarkPlacesTheSourcePageOnEveryPage) {
+  pptest::TempDir dir;
+  const Printed p = PrintWithPdfWatermark(dir, 1);
   ASSERT_EQ(p.run.result.exit_code, 0) << p.run.result.out << p.run.ini;
   pptest::ExpectValidPdf(p.pdf);
   EXPECT_EQ(FormCount(p.pdf), 1);
@@ -202,13 +207,7 @@ TEST(WatermarkOutput, PdfPageWatermarkPlacesTheSourcePageOnEveryPage) {
 
 TEST(WatermarkOutput, PdfPageWatermarkOfALaterVersionIsLeftOutAndTheJobGoesOn) {
   pptest::TempDir dir;
-  const std::string source = WatermarkSource(dir, 2);
-  ASSERT_TRUE(pptest::FileExists(source));
-  auto w = BaseSettings();
-  w.Int(kFileWatermark, 1);
-  w.Text(kWatermarkFile, std::u16string(source.begin(), source.end()));
-  w.Int(kWatermarkOver, 1);
-  const Printed p = PrintWith(dir, w);
+  const Printed p = PrintWithPdfWatermark(dir, 2);
   ASSERT_EQ(p.run.result.exit_code, 0) << p.run.result.out << p.run.ini;
   pptest::ExpectValidPdf(p.pdf);
   EXPECT_EQ(FormCount(p.pdf), 0);
