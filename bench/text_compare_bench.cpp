@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no library named %s\n", options.only.c_str());
     return 2;
   }
-  std::printf("%d pages of mixed Latin text, %s embedded as a subset\n%s", options.pages,
+  std::printf("%d pages of mixed Latin text, %s embedded as a subset, PDF 1.5\n%s", options.pages,
               font_file.c_str(), bench::FormatTable(results).c_str());
   for (const bench::Result& r : results)
     if (!r.ok) return 1;

@@ -43,7 +43,10 @@ std::string WriteTextWithDocforge(const std::string& path, const std::string& fa
   std::unique_ptr<pl_document, DocumentFinish> doc(raw);
   const std::u16string face(family.begin(), family.end());  // family names are ASCII
 
-  // Content streams are Flate-compressed, as the other writers' are.
+  // PDF 1.5 as cairo writes it; page and font dictionaries go into compressed object
+  // streams, and content streams are Flate-compressed, as the other writers' are.
+  if (int rc = pl_SetPdfVersion(raw, PL_PDF15)) return Failure("pl_SetPdfVersion", raw, rc);
+  if (int rc = pl_SetObjOpt(raw, 1)) return Failure("pl_SetObjOpt", raw, rc);
   const CompressOptions compress{0, 1, 75};
   pl_PutCompressOpt(raw, &compress);
   EmbedOptions embed{};
