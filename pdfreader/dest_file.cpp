@@ -27,29 +27,14 @@ std::string ValidVersion(const std::string& version) {
   return "%PDF-1.4";
 }
 
-void AppendInteger(std::uint64_t value, std::string& out) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, r.ptr);
-}
-
 void AppendNumber(double value, std::string& out) {
   if (value == std::floor(value) && std::fabs(value) < 1e15) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
-    out.append(buf, r.ptr);
+    WriteInteger(static_cast<std::int64_t>(value), out);
     return;
   }
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
   out.append(buf, r.ptr);
-}
-
-void AppendReference(std::uint32_t num, std::uint32_t gen, std::string& out) {
-  AppendInteger(num, out);
-  out += ' ';
-  AppendInteger(gen, out);
-  out += " R";
 }
 
 void AppendBox(const char* key, const Box& box, std::string& out) {
@@ -132,9 +117,9 @@ std::uint32_t CDestFile::Allocate() {
 void CDestFile::BeginObject(ObjectId id, std::string& out, std::map<std::uint32_t, WrittenObject>& offsets,
                             std::size_t base) {
   offsets[id.num] = WrittenObject{base + out.size(), id.gen};
-  AppendInteger(id.num, out);
+  WriteInteger(id.num, out);
   out += ' ';
-  AppendInteger(id.gen, out);
+  WriteInteger(id.gen, out);
   out += " obj\n";
 }
 
@@ -195,12 +180,12 @@ int CDestFile::WritePage(int index, unsigned page_number) {
     const CopyTarget target{&source->renumbering, encryption_.key(), id, false};
     BeginObject(id, buffer, offsets, text_.size());
     buffer += "<</Type/Page/Parent ";
-    AppendReference(node, 0, buffer);
+    WriteReference(ObjectId{node, 0}, buffer);
     AppendBox("/MediaBox", boxes.boxes[0], buffer);
     if (boxes.has_crop) AppendBox("/CropBox", boxes.boxes[1], buffer);
     if (boxes.rotate != 0) {
       buffer += "/Rotate ";
-      AppendInteger(std::uint64_t(boxes.rotate), buffer);
+      WriteInteger(boxes.rotate, buffer);
     }
     if (!page.resources.IsNull()) {
       buffer += "/Resources ";
@@ -211,7 +196,7 @@ int CDestFile::WritePage(int index, unsigned page_number) {
       for (std::size_t i = 0; i < selection.contents.size(); ++i) {
         const ObjectId& stream = source->renumbering.at(selection.contents[i]);
         if (i) buffer += ' ';
-        AppendReference(stream.num, stream.gen, buffer);
+        WriteReference(stream, buffer);
       }
       buffer += ']';
     }
@@ -281,23 +266,23 @@ int CDestFile::Finish() {
     for (const PageRun& run : runs_) {
       begin(run.node);
       buffer += "<</Type/Pages/Count ";
-      AppendInteger(run.kids.size(), buffer);
+      WriteInteger(std::int64_t(run.kids.size()), buffer);
       buffer += "/Kids[";
       for (std::size_t i = 0; i < run.kids.size(); ++i) {
         if (i) buffer += ' ';
-        AppendReference(run.kids[i], 0, buffer);
+        WriteReference(ObjectId{run.kids[i], 0}, buffer);
       }
       buffer += "]\n/Parent ";
-      AppendReference(root_pages_, 0, buffer);
+      WriteReference(ObjectId{root_pages_, 0}, buffer);
       buffer += ">>\nendobj\n";
     }
     begin(root_pages_);
     buffer += "<</Type/Pages/Count ";
-    AppendInteger(page_count_, buffer);
+    WriteInteger(std::int64_t(page_count_), buffer);
     buffer += "/Kids[";
     for (std::size_t i = 0; i < runs_.size(); ++i) {
       if (i) buffer += ' ';
-      AppendReference(runs_[i].node, 0, buffer);
+      WriteReference(ObjectId{runs_[i].node, 0}, buffer);
     }
     buffer += "]\n>>\nendobj\n";
 
@@ -308,7 +293,7 @@ int CDestFile::Finish() {
       buffer += "<</Fields[";
       for (std::size_t i = 0; i < fields_.size(); ++i) {
         if (i) buffer += ' ';
-        AppendReference(fields_[i].num, fields_[i].gen, buffer);
+        WriteReference(fields_[i], buffer);
       }
       buffer += "]>>\nendobj\n";
     }
@@ -320,10 +305,10 @@ int CDestFile::Finish() {
     if (catalog == 0 || info == 0 || encrypt == 0) return int(kReaderBadObject);
     begin(catalog);
     buffer += "<</Type/Catalog/Pages ";
-    AppendReference(root_pages_, 0, buffer);
+    WriteReference(ObjectId{root_pages_, 0}, buffer);
     if (form) {
       buffer += "/AcroForm ";
-      AppendReference(form, 0, buffer);
+      WriteReference(ObjectId{form, 0}, buffer);
     }
     buffer += ">>\nendobj\n";
     trailer.root = ObjectId{catalog, 0};

@@ -1,7 +1,5 @@
 #include "output_encryption.h"
 
-#include <charconv>
-
 #include "core/security/standard_security.h"
 #include "foliant_page.h"
 #include "object_copier.h"
@@ -9,12 +7,6 @@
 namespace FOLIANT {
 
 namespace {
-
-void AppendInteger(std::int64_t value, std::string& out) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, r.ptr);
-}
 
 std::string Bytes(const docforge::PasswordEntry& entry) {
   return std::string(reinterpret_cast<const char*>(entry.data()), entry.size());
@@ -55,13 +47,13 @@ int OutputEncryption::Setup(const OutputEncryptionOptions& options, std::string_
 
 void OutputEncryption::WriteDictionary(std::string& out) const {
   out += "<</R ";
-  AppendInteger(revision_, out);
+  WriteInteger(revision_, out);
   out += "/Length ";
-  AppendInteger(key_bits_, out);
+  WriteInteger(key_bits_, out);
   out += "/Filter/Standard/P ";
-  AppendInteger(permissions_, out);
+  WriteInteger(permissions_, out);
   out += "/V ";
-  AppendInteger(version_, out);
+  WriteInteger(version_, out);
   out += "/O";
   WriteString(owner_entry_, false, out);
   out += "/U";

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "object_copier.h"
+
 namespace FOLIANT {
 
 namespace {
@@ -16,7 +18,8 @@ void AppendEntry(std::uint64_t offset, std::uint32_t gen, char kind, std::string
 
 void AppendReference(std::string_view key, ObjectId id, std::string& out) {
   out += key;
-  out += ' ' + std::to_string(id.num) + ' ' + std::to_string(id.gen) + " R";
+  out += ' ';
+  WriteReference(id, out);
 }
 
 void AppendHex(const FileIdentifier& id, std::string& out) {

@@ -19,14 +19,6 @@ using FOLIANT::CSourFile;
 using FOLIANT::ObjectId;
 using pptest::NumberedObject;
 
-std::string WriteFile(const pptest::TempDir& dir, const std::string& name, const std::string& bytes) {
-  const std::string path = dir.file(name);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  return path;
-}
-
 // A one-page file whose catalog (object 1) ends with `catalog_extra`, plus `more`.
 std::string OnePage(const std::string& catalog_extra, std::vector<NumberedObject> more = {}) {
   std::vector<NumberedObject> objects{
@@ -103,7 +95,7 @@ TEST(CatalogNamesTest, ReferencesOtherThanDestsAndPagesAreKept) {
 
 TEST(CatalogNamesTest, EveryPageCopyCarriesTheNamedObjectsWithoutFollowingThem) {
   pptest::TempDir dir;
-  FOLIANT::CFoliantPage reader(WriteFile(dir, "names.pdf", OnePage(kNames, kNameObjects)).c_str());
+  FOLIANT::CFoliantPage reader(pptest::WriteFileBytes(dir, "names.pdf", OnePage(kNames, kNameObjects)).c_str());
   ASSERT_EQ(reader.init(), 0);
   ASSERT_EQ(reader.setPageNo(1), 0);
   ASSERT_EQ(reader.setStartObjNo(100), 0);
@@ -122,7 +114,7 @@ TEST(CatalogNamesTest, AnObjectThePageReachesIsFollowedEvenWhenNamed) {
   // The page's form names object 21 through its resources.
   const std::string from = "/X 30 0 R";
   pdf.replace(pdf.find(from), from.size(), "/X 31 0 R");
-  FOLIANT::CFoliantPage reader(WriteFile(dir, "reached.pdf", pdf).c_str());
+  FOLIANT::CFoliantPage reader(pptest::WriteFileBytes(dir, "reached.pdf", pdf).c_str());
   ASSERT_EQ(reader.init(), 0);
   ASSERT_EQ(reader.setPageNo(1), 0);
   ASSERT_EQ(reader.setStartObjNo(100), 0);
@@ -135,7 +127,7 @@ TEST(CatalogNamesTest, AnObjectThePageReachesIsFollowedEvenWhenNamed) {
 TEST(CatalogFormCopyTest, FieldsWrittenWithThePageFormTheOutputsAcroForm) {
   pptest::TempDir dir;
   const std::string source =
-      WriteFile(dir, "form.pdf", OnePage("/AcroForm << /Fields [5 0 R 7 0 R] >>", kFormObjects));
+      pptest::WriteFileBytes(dir, "form.pdf", OnePage("/AcroForm << /Fields [5 0 R 7 0 R] >>", kFormObjects));
   FOLIANT::CDestFile dest;
   int index = -1;
   ASSERT_EQ(dest.AddSource(source, index), 0);
@@ -145,7 +137,7 @@ TEST(CatalogFormCopyTest, FieldsWrittenWithThePageFormTheOutputsAcroForm) {
   for (const ObjectId& field : fields.form().fields) EXPECT_EQ(dest.AddFormField(index, field), 0);
   EXPECT_EQ(dest.AddFormField(index, {5, 0}), 0);  // listed once
   ASSERT_EQ(dest.Finish(), 0);
-  const std::string out = WriteFile(dir, "out.pdf", dest.text());
+  const std::string out = pptest::WriteFileBytes(dir, "out.pdf", dest.text());
   pptest::ExpectValidPdf(out);
   const auto r = pptest::RunCommand(
       {"/usr/bin/python3", "-c",

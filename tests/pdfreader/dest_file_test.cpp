@@ -22,14 +22,6 @@ using FOLIANT::CDestFile;
 
 const char kTasn1[] = "/usr/share/doc/libtasn1-doc/libtasn1.pdf";
 
-std::string WriteFile(const pptest::TempDir& dir, const std::string& name, const std::string& bytes) {
-  const std::string path = dir.file(name);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  return path;
-}
-
 // Two pages under a node that passes on its MediaBox, Rotate and resources (a base-14
 // font); the first page has its own CropBox given corner-swapped.
 std::string InheritingSource() {
@@ -93,7 +85,7 @@ void ExpectPagesMatchSources(const std::string& out, const std::vector<std::stri
 class DestFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sources_ = {kTasn1, dir_.file("docforge.pdf"), WriteFile(dir_, "inherit.pdf", InheritingSource())};
+    sources_ = {kTasn1, dir_.file("docforge.pdf"), pptest::WriteFileBytes(dir_, "inherit.pdf", InheritingSource())};
     // Object streams and RC4: the copy must decrypt and leave the stream objects behind.
     ASSERT_TRUE(pptest::WriteDocforgeFile(sources_[1], 2, true, true, 3));
   }
@@ -106,7 +98,7 @@ class DestFileTest : public ::testing::Test {
     }
     for (const PlacedPage& p : placed) EXPECT_EQ(dest.WritePage(p.source, p.page), 0) << p.source << "/" << p.page;
     EXPECT_EQ(dest.Finish(), 0);
-    return WriteFile(dir_, name, dest.text());
+    return pptest::WriteFileBytes(dir_, name, dest.text());
   }
 
   pptest::TempDir dir_;
@@ -193,7 +185,7 @@ TEST_F(DestFileTest, RefusalsLeaveTheOutputUnchanged) {
 
 TEST_F(DestFileTest, AFailedPageGivesItsNumbersBack) {
   // Page 2's resources name an object whose text does not parse.
-  const std::string broken = WriteFile(dir_, "broken.pdf",
+  const std::string broken = pptest::WriteFileBytes(dir_, "broken.pdf",
                                        pptest::BuildNumberedPdf({
                                            {1, 0, "<< /Type /Catalog /Pages 2 0 R >>"},
                                            {2, 0, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
@@ -211,7 +203,7 @@ TEST_F(DestFileTest, AFailedPageGivesItsNumbersBack) {
   EXPECT_EQ(dest.text(), before);
   ASSERT_EQ(dest.WritePage(index, 1), 0);
   ASSERT_EQ(dest.Finish(), 0);
-  const std::string out = WriteFile(dir_, "after-failure.pdf", dest.text());
+  const std::string out = pptest::WriteFileBytes(dir_, "after-failure.pdf", dest.text());
   pptest::ExpectValidPdf(out);
   // No number was lost: the table's only free entry is 0.
   const std::string& text = dest.text();
