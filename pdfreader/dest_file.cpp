@@ -131,6 +131,8 @@ void CDestFile::Commit(std::string& buffer, std::map<std::uint32_t, WrittenObjec
 int CDestFile::CopyDependencies(Source& source, const PageSelection& selection, std::string& buffer,
                                 std::map<std::uint32_t, WrittenObject>& offsets, std::vector<ObjectId>& added) {
   for (const auto& [id, flags] : selection.dependencies) {
+    // Objects only the catalog's /Names names belong to no page of the new document.
+    if (flags == kDepNames) continue;
     if (source.renumbering.count(id)) continue;  // shared with a page written before
     const std::uint32_t number = Allocate();
     if (number == 0) return kReaderBadObject;

@@ -124,6 +124,18 @@ TEST(CatalogNamesTest, AnObjectThePageReachesIsFollowedEvenWhenNamed) {
   EXPECT_NE(reader.at({101, 0}).find("/JavaScript"), std::string::npos);
 }
 
+TEST(CatalogNamesTest, NamedObjectsStayOutOfAnAssembledDocument) {
+  pptest::TempDir dir;
+  FOLIANT::CDestFile dest;
+  int index = -1;
+  ASSERT_EQ(dest.AddSource(pptest::WriteFileBytes(dir, "names.pdf", OnePage(kNames, kNameObjects)), index), 0);
+  ASSERT_EQ(dest.WritePage(index, 1), 0);
+  ASSERT_EQ(dest.Finish(), 0);
+  EXPECT_NE(dest.text().find("/Subtype /Form"), std::string::npos);
+  EXPECT_EQ(dest.text().find("(init)"), std::string::npos);
+  EXPECT_EQ(dest.text().find("(kept)"), std::string::npos);
+}
+
 TEST(CatalogFormCopyTest, FieldsWrittenWithThePageFormTheOutputsAcroForm) {
   pptest::TempDir dir;
   const std::string source =
