@@ -12,32 +12,20 @@
 #include "object_parser.h"
 #include "page_boxes.h"
 #include "page_dependencies.h"
+#include "reader_guard.h"
 #include "source_file.h"
 
 namespace FOLIANT {
 
 namespace {
 
-template <typename Body>
-int Guarded(Body body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return kReaderNoMemory;
-  } catch (const std::length_error&) {
-    return kReaderNoMemory;
-  } catch (...) {
-    return kReaderBadStructure;
-  }
-}
-
-// Plain dependencies numbered from `start` in (number, generation) order, keeping their
-// generations.
+// Plain dependencies and the objects of the catalog's /Names numbered from `start` in
+// (number, generation) order, keeping their generations.
 std::map<ObjectId, ObjectId> Renumbering(const PageSelection& selection, std::uint32_t start) {
   std::map<ObjectId, ObjectId> map;
   std::uint32_t next = start;
   for (const auto& [id, flags] : selection.dependencies)
-    if (flags & kDepPlain) map.emplace(id, ObjectId{next++, id.gen});
+    if (flags & (kDepPlain | kDepNames)) map.emplace(id, ObjectId{next++, id.gen});
   return map;
 }
 

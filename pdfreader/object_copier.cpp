@@ -11,12 +11,6 @@ namespace FOLIANT {
 
 namespace {
 
-void WriteInteger(std::int64_t v, std::string& out) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-
 void WriteReal(const PdfObject& value, std::string& out) {
   if (!value.text.empty()) {
     out += value.text;  // the written form is kept, so nothing depends on formatting
@@ -109,10 +103,7 @@ void Write(const PdfObject& value, const CopyTarget& target, std::string& out, i
       if (!map || it == map->end()) {
         out += "null";
       } else {
-        WriteInteger(it->second.num, out);
-        out += ' ';
-        WriteInteger(it->second.gen, out);
-        out += " R";
+        WriteReference(it->second, out);
       }
       break;
     }
@@ -143,6 +134,19 @@ void Write(const PdfObject& value, const CopyTarget& target, std::string& out, i
 }
 
 }  // namespace
+
+void WriteInteger(std::int64_t value, std::string& out) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, r.ptr);
+}
+
+void WriteReference(ObjectId id, std::string& out) {
+  WriteInteger(id.num, out);
+  out += ' ';
+  WriteInteger(id.gen, out);
+  out += " R";
+}
 
 void WriteName(std::string_view name, std::string& out) {
   static const char kHex[] = "0123456789ABCDEF";

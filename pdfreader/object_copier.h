@@ -3,6 +3,7 @@
 // output key under the object's new identity, stream /Length made direct.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ void WriteValue(const PdfObject& value, const CopyTarget& target, std::string& o
 // Appends an object's body as the import map holds it: the value and a line feed, or a
 // stream's dictionary, "stream", CR LF, the data, LF, "endstream" and LF.
 void WriteObjectBody(const PdfObject& value, const CopyTarget& target, std::string& out);
+
+// "n" and "n g R", as every writer of the reader spells them.
+void WriteInteger(std::int64_t value, std::string& out);
+void WriteReference(ObjectId id, std::string& out);
 
 // Name and string syntax, exposed for their table tests.
 void WriteName(std::string_view name, std::string& out);

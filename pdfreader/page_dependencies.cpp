@@ -105,6 +105,7 @@ void CollectPageDependencies(CSourFile& source, const PageInfo& page, PageSelect
   selection = PageSelection();
   selection.page = &page;
   DependencyWalk walk(source, selection);
+  for (const ObjectId& id : source.names().references) selection.dependencies[id] |= kDepNames;
   walk.AddContents(page.dict.Get("Contents"), 0);
   if (page.resources.kind == ObjKind::kRef) {
     if (!source.IsPageTreeObject(page.resources.ref)) {
@@ -121,6 +122,13 @@ void CollectPageDependencies(CSourFile& source, const PageInfo& page, PageSelect
     for (const auto& [key, value] : page.dict.dict->entries)
       if (!SkippedPageKey(key)) walk.AddReferencesOf(value, 0);
   }
+  walk.Run();
+}
+
+void CollectObjectDependencies(CSourFile& source, ObjectId id, PageSelection& selection) {
+  selection = PageSelection();
+  DependencyWalk walk(source, selection);
+  walk.AddPlain(id);
   walk.Run();
 }
 

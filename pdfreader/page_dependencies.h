@@ -18,6 +18,7 @@ enum DependencyFlag : std::uint32_t {
   kDepPlain = 0x1,       // reached through an ordinary reference: renumbered and copied
   kDepContents = 0x10,   // a content stream or /Contents array
   kDepResources = 0x20,  // the page's indirect resource dictionary
+  kDepNames = 0x40,      // named by the catalog's /Names: copied with every page, not followed
 };
 
 struct PageSelection {
@@ -32,5 +33,9 @@ struct PageSelection {
 
 // Fills `selection` for `page`; 0, or 5000 through an allocation failure.
 void CollectPageDependencies(CSourFile& source, const PageInfo& page, PageSelection& selection);
+
+// Fills `selection` (without a page) with the object `id` and everything reachable from
+// it, never a page or a /Pages node.
+void CollectObjectDependencies(CSourFile& source, ObjectId id, PageSelection& selection);
 
 }  // namespace FOLIANT

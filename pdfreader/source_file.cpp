@@ -89,7 +89,10 @@ int CSourFile::Parse() {
   const PdfObject* root = xref_.trailer.Find("Root");
   if (!root || root->kind != ObjKind::kRef) return kReaderBadStructure;
   if (!LoadObject(root->ref, catalog_) || catalog_.kind != ObjKind::kDict) return kReaderBadObject;
-  return WalkPageTree(*this, pages_, page_tree_);
+  if (int rc = WalkPageTree(*this, pages_, page_tree_); rc != kReaderOk) return rc;
+  // The names reader needs the page list: references to pages are never carried along.
+  if (!ReadCatalogExtras(*this, form_, names_)) return kReaderBadObject;
+  return kReaderOk;
 }
 
 bool CSourFile::LoadObject(ObjectId id, PdfObject& out) {

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "catalog_extras.h"
 #include "object_parser.h"
 #include "pdf_object.h"
 #include "source_security.h"
@@ -57,6 +58,8 @@ class CSourFile {
   const PdfObject& encrypt_dict() const { return encrypt_; }
   const PdfObject& catalog() const { return catalog_; }
   const std::vector<PageInfo>& pages() const { return pages_; }
+  const SourceForm& form() const { return form_; }
+  const SourceNames& names() const { return names_; }
   // Pages and the /Pages nodes above them: copies never follow a reference to one.
   bool IsPageTreeObject(ObjectId id) const { return page_tree_.count(id) != 0; }
   // The largest decoded size of one stream, a multiple of the file size.
@@ -89,6 +92,8 @@ class CSourFile {
   PdfObject encrypt_;
   PdfObject catalog_;
   std::vector<PageInfo> pages_;
+  SourceForm form_;
+  SourceNames names_;
   std::set<ObjectId> page_tree_;
   std::unordered_map<std::uint32_t, PdfObject> cache_;
   std::set<std::uint32_t> loading_;

@@ -1,5 +1,6 @@
 // The whole reader through its exported class: open, every page's boxes, dependencies,
-// resources and contents. The input reaches the reader as a file in memory.
+// resources and contents; then the first pages assembled into a new document. The input
+// reaches the reader as a file in memory.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dest_file.h"
 #include "foliant_page.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,6 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reader.getPageContents(&out);
         for (auto it = reader.begin(); it != reader.end(); reader.next(it)) reader.check(it);
       }
+    }
+  }
+  {
+    FOLIANT::CDestFile dest(size % 2 ? "%PDF-1.5" : "%PDF-1.3");
+    int index = -1;
+    if (dest.AddSource(path, index) == 0) {
+      if (size % 3 == 0) dest.SetEncryption(FOLIANT::OutputEncryptionOptions());
+      for (unsigned page = 1; page <= 4; ++page) dest.WritePage(index, page);
+      dest.Finish();
     }
   }
   close(fd);

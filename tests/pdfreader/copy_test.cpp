@@ -15,14 +15,6 @@ namespace {
 using FOLIANT::CFoliantPage;
 using pptest::NumberedObject;
 
-std::string WriteFile(const pptest::TempDir& dir, const std::string& name, const std::string& bytes) {
-  const std::string path = dir.file(name);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  return path;
-}
-
 // Two pages; page 1 has indirect resources naming 12 0, 15 0 and 40 2, and two content
 // streams listed out of number order; page 2 inherits its resources from the tree.
 std::string TwoPageSource() {
@@ -45,7 +37,7 @@ std::string TwoPageSource() {
 
 TEST(CopyTest, DependenciesAreRenumberedInKeyOrderKeepingGenerations) {
   pptest::TempDir dir;
-  CFoliantPage reader(WriteFile(dir, "two.pdf", TwoPageSource()).c_str());
+  CFoliantPage reader(pptest::WriteFileBytes(dir, "two.pdf", TwoPageSource()).c_str());
   ASSERT_EQ(reader.init(), 0);
   ASSERT_EQ(reader.getPageCount(), 2u);
   EXPECT_STREQ(reader.getVersion(), "%PDF-1.4");
@@ -76,7 +68,7 @@ TEST(CopyTest, DependenciesAreRenumberedInKeyOrderKeepingGenerations) {
 
 TEST(CopyTest, InheritedAttributesComeFromThePagesOwnAncestors) {
   pptest::TempDir dir;
-  CFoliantPage reader(WriteFile(dir, "two.pdf", TwoPageSource()).c_str());
+  CFoliantPage reader(pptest::WriteFileBytes(dir, "two.pdf", TwoPageSource()).c_str());
   ASSERT_EQ(reader.init(), 0);
   ASSERT_EQ(reader.setPageNo(1), 0);
   float x1, y1, x2, y2;
@@ -108,7 +100,7 @@ TEST(CopyTest, InheritedAttributesComeFromThePagesOwnAncestors) {
 
 TEST(CopyTest, PageNumbersAndKeyLengthsAreChecked) {
   pptest::TempDir dir;
-  CFoliantPage reader(WriteFile(dir, "two.pdf", TwoPageSource()).c_str());
+  CFoliantPage reader(pptest::WriteFileBytes(dir, "two.pdf", TwoPageSource()).c_str());
   ASSERT_EQ(reader.init(), 0);
   EXPECT_EQ(reader.setPageNo(0), FOLIANT::kReaderBadPageNo);
   EXPECT_EQ(reader.setPageNo(3), FOLIANT::kReaderBadPageNo);
@@ -132,7 +124,7 @@ TEST(CopyTest, PageNumbersAndKeyLengthsAreChecked) {
 
 TEST(CopyTest, CopiedStringsAndStreamsAreEncryptedUnderTheirNewNumbers) {
   pptest::TempDir dir;
-  CFoliantPage reader(WriteFile(dir, "two.pdf", TwoPageSource()).c_str());
+  CFoliantPage reader(pptest::WriteFileBytes(dir, "two.pdf", TwoPageSource()).c_str());
   ASSERT_EQ(reader.init(), 0);
   const unsigned char key[5] = {1, 2, 3, 4, 5};
   ASSERT_EQ(reader.setEncryptKey(key, 5), 0);
@@ -158,7 +150,7 @@ TEST(CopyTest, CopiedStringsAndStreamsAreEncryptedUnderTheirNewNumbers) {
 
 TEST(CopyTest, EncryptedSourceIsDecryptedOnTheWayOut) {
   pptest::TempDir dir;
-  const std::string plain = WriteFile(dir, "two.pdf", TwoPageSource());
+  const std::string plain = pptest::WriteFileBytes(dir, "two.pdf", TwoPageSource());
   const std::string locked = dir.file("locked.pdf");
   const auto r = pptest::RunCommand({"qpdf", "--allow-weak-crypto", "--encrypt", "", "owner", "128",
                                      "--use-aes=n", "--", plain, locked});
@@ -184,7 +176,7 @@ TEST(CopyTest, MissingSourceAndNoHeaderGive1000) {
   CFoliantPage missing(dir.file("none.pdf").c_str());
   EXPECT_EQ(missing.init(), FOLIANT::kReaderNoSource);
   EXPECT_EQ(missing.getPageCount(), 0u);
-  CFoliantPage text(WriteFile(dir, "text.pdf", "just text\n").c_str());
+  CFoliantPage text(pptest::WriteFileBytes(dir, "text.pdf", "just text\n").c_str());
   EXPECT_EQ(text.init(), FOLIANT::kReaderNoSource);
   EXPECT_EQ(text.setPageNo(1), FOLIANT::kReaderBadStructure);
 }
@@ -195,7 +187,7 @@ namespace {
 
 TEST(CopyTest, CheckRefusesStreamsLengthObjectsAndOtherGenerations) {
   pptest::TempDir dir;
-  CFoliantPage reader(WriteFile(dir, "two.pdf", TwoPageSource()).c_str());
+  CFoliantPage reader(pptest::WriteFileBytes(dir, "two.pdf", TwoPageSource()).c_str());
   ASSERT_EQ(reader.init(), 0);
   ASSERT_EQ(reader.setPageNo(1), 0);
   ASSERT_EQ(reader.setStartObjNo(100), 0);
@@ -205,7 +197,7 @@ TEST(CopyTest, CheckRefusesStreamsLengthObjectsAndOtherGenerations) {
   EXPECT_EQ(results, (std::vector<bool>{true, true, false, false}));
   // A length object put into the map by a caller before the first check is recognised
   // (the length filter runs once per reader).
-  CFoliantPage other(WriteFile(dir, "other.pdf", TwoPageSource()).c_str());
+  CFoliantPage other(pptest::WriteFileBytes(dir, "other.pdf", TwoPageSource()).c_str());
   ASSERT_EQ(other.init(), 0);
   other.emplace(std::make_pair(200u, 0u), "<< /Length 201 0 R >>\nstream\r\nx\nendstream\n");
   other.emplace(std::make_pair(201u, 0u), "1\n");
@@ -216,7 +208,7 @@ TEST(CopyTest, CheckRefusesStreamsLengthObjectsAndOtherGenerations) {
 
 TEST(CopyTest, PageSizeTakesTheCropBoxAndSwapsForQuarterTurns) {
   pptest::TempDir dir;
-  CFoliantPage reader(WriteFile(dir, "two.pdf", TwoPageSource()).c_str());
+  CFoliantPage reader(pptest::WriteFileBytes(dir, "two.pdf", TwoPageSource()).c_str());
   ASSERT_EQ(reader.init(), 0);
   ASSERT_EQ(reader.setPageNo(1), 0);
   float x, y, w, h;

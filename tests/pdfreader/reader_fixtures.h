@@ -21,6 +21,9 @@ std::vector<ReaderFixture> MakeReaderFixtures(const TempDir& dir);
 // streams, encryption with an empty user password. `pages` pages with a few shapes.
 bool WriteDocforgeFile(const std::string& path, int level, bool object_streams, bool encrypted, int pages);
 
+// Writes `bytes` to `name` inside `dir`; the file's path.
+std::string WriteFileBytes(const TempDir& dir, const std::string& name, const std::string& bytes);
+
 // A PDF assembled from object bodies: object i + 1 is objects[i]; a classic table and
 // a trailer with /Root 1 0 R and `trailer_extra`.
 std::string BuildPdf(const std::vector<std::string>& objects, const std::string& trailer_extra = "");

@@ -1,0 +1,100 @@
+#include "catalog_extras.h"
+
+#include "object_parser.h"
+#include "source_file.h"
+
+namespace FOLIANT {
+
+namespace {
+
+// The value of a catalog entry: a direct dictionary, or the dictionary a reference
+// names. Null (absent, missing or free) is no value; false for anything unreadable.
+bool CatalogDictionary(CSourFile& source, const PdfObject& entry, PdfObject& out) {
+  out = PdfObject();
+  if (entry.kind == ObjKind::kRef) {
+    if (!source.LoadObject(entry.ref, out)) return false;
+  } else {
+    out = entry;
+  }
+  return out.IsNull() || out.kind == ObjKind::kDict;
+}
+
+// Font resources of the form's /DR: names to font objects. A /Font that names no
+// dictionary but is a reference is kept under the empty name.
+void CollectFonts(CSourFile& source, const PdfObject& form, std::map<std::string, ObjectId>& fonts) {
+  const PdfObject resources = source.Resolve(form.Get("DR"));
+  const PdfObject& font = resources.Get("Font");
+  const PdfObject table = source.Resolve(font);
+  if (table.kind != ObjKind::kDict) {
+    if (font.kind == ObjKind::kRef) fonts.emplace("", font.ref);
+    return;
+  }
+  for (const auto& [name, entry] : table.dict->entries)
+    if (entry.kind == ObjKind::kRef) fonts.emplace(name, entry.ref);
+}
+
+class NamesScan {
+ public:
+  NamesScan(CSourFile& source, SourceNames& names) : source_(source), names_(names) {}
+
+  // Every reference of the dictionary's direct values, without following any.
+  void Scan(const PdfObject& value, bool after_dests, int depth) {
+    if (depth > kMaxNesting) return;
+    switch (value.kind) {
+      case ObjKind::kRef:
+        Add(value.ref, after_dests);
+        break;
+      case ObjKind::kArray:
+        for (const auto& item : value.array->items) Scan(item, false, depth + 1);
+        break;
+      case ObjKind::kDict:
+      case ObjKind::kStream:
+        for (const auto& [key, item] : value.dict->entries) Scan(item, key == "Dests", depth + 1);
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  void Add(ObjectId id, bool after_dests) {
+    if (after_dests) {
+      if (!names_.has_dests) {
+        names_.has_dests = true;
+        names_.dests = id;
+      }
+      return;
+    }
+    if (source_.IsPageTreeObject(id) || names_.references.count(id)) return;
+    // Only objects that are there and parse are carried along with the pages.
+    PdfObject object;
+    if (!source_.LoadObject(id, object) || object.IsNull()) return;
+    names_.references.insert(id);
+  }
+
+  CSourFile& source_;
+  SourceNames& names_;
+};
+
+}  // namespace
+
+bool ReadCatalogExtras(CSourFile& source, SourceForm& form, SourceNames& names) {
+  form = SourceForm();
+  names = SourceNames();
+  PdfObject acroform;
+  if (!CatalogDictionary(source, source.catalog().Get("AcroForm"), acroform)) return false;
+  if (acroform.kind == ObjKind::kDict) {
+    // /Fields may stand in an array object of its own.
+    const PdfObject fields = source.Resolve(acroform.Get("Fields"));
+    if (fields.kind == ObjKind::kArray)
+      for (const auto& item : fields.array->items)
+        if (item.kind == ObjKind::kRef) form.fields.push_back(item.ref);
+    CollectFonts(source, acroform, form.fonts);
+  }
+  PdfObject dictionary;
+  if (!CatalogDictionary(source, source.catalog().Get("Names"), dictionary)) return false;
+  if (dictionary.kind == ObjKind::kDict) NamesScan(source, names).Scan(dictionary, false, 0);
+  return true;
+}
+
+}  // namespace FOLIANT
