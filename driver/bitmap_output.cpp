@@ -109,20 +109,23 @@ void DeleteTempBitmap(SURFOBJ* bitmap, HSURF handle) {
 
 bool LookupOrStoreImage(PDEV* pdev, SURFOBJ* surface, const std::vector<uint32_t>& palette,
                         std::string& path) {
-  const std::vector<uint8_t> bytes = EncodeBmp(surface, palette);
+  return LookupOrStoreFile(pdev, surface->sizlBitmap, EncodeBmp(surface, palette), path);
+}
+
+bool LookupOrStoreFile(PDEV* pdev, const SIZEL& size, const std::vector<uint8_t>& bytes,
+                       std::string& path) {
   if (bytes.empty()) return false;
   const uint64_t hash = Fnv1a(bytes.data(), bytes.size());
   ImageReuseCache& cache = pdev->job.image_cache;
   for (auto e = cache.entries.rbegin(); e != cache.entries.rend(); ++e) {
-    if (e->width == surface->sizlBitmap.cx && e->height == surface->sizlBitmap.cy &&
-        e->hash == hash && FileEquals(e->path, bytes)) {
+    if (e->width == size.cx && e->height == size.cy && e->hash == hash && FileEquals(e->path, bytes)) {
       path = e->path;
       return true;
     }
   }
   if (!WriteTempFile(bytes, path)) return false;
   cache.files.Add(path);
-  cache.entries.push_back({surface->sizlBitmap.cx, surface->sizlBitmap.cy, hash, path});
+  cache.entries.push_back({size.cx, size.cy, hash, path});
   return true;
 }
 

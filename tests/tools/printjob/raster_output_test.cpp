@@ -3,6 +3,7 @@
 // object per distinct bitmap, masks paired with their images, and no temporary file left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@ namespace {
 
 using jobtest::Lines;
 using jobtest::MakeProduct;
+using jobtest::JobRun;
 using jobtest::RunJobWith;
 
 const std::string kSamples = PP_SOURCE_DIR "/samples/";
@@ -157,6 +159,98 @@ TEST(RasterOutput, BitmapsAndBrushesLandWhereTheEngineDrawsThem) {
   const Pixmap engine_bitmaps = ReadPpm(dir.file("pages/page-1.ppm"), kLeft, kTop, kWidth, kBitmapRows);
   EXPECT_LT(DifferingShare(engine_bitmaps, mu, 24), 0.002);
   EXPECT_TRUE(FolderEmpty(dir.file("tmp")));
+}
+
+// A 64 x 64 32-bit BMP (top row first) whose colours are premultiplied by their alpha:
+// the alpha rises from left to right over the upper three quarters, the lowest quarter
+// is wholly transparent.
+void WriteAlphaBmp(const std::string& path) {
+  constexpr int kSide = 64;
+  std::vector<unsigned char> file(54 + kSide * kSide * 4);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) file[at + k] = static_cast<unsigned char>(v >> (8 * k));
+  };
+  file[0] = 'B', file[1] = 'M';
+  put32(2, uint32_t(file.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, kSide);
+  put32(22, uint32_t(-kSide));
+  put32(26, 1 | 32 << 16);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const unsigned a = y < 48 ? std::min(255, 4 * x + 3) : 0;
+      const unsigned bgr[3] = {unsigned(4 * y), 40, 200};
+      unsigned char* p = &file[54 + (size_t(y) * kSide + x) * 4];
+      for (int k = 0; k < 3; ++k) p[k] = static_cast<unsigned char>(bgr[k] * a / 255);
+      p[3] = static_cast<unsigned char>(a);
+    }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                              std::streamsize(file.size()));
+}
+
+// Blended bitmaps (their own alpha, a constant alpha, both) and gradients (triangles,
+// a rectangle) over a filled area, played with the settings given.
+JobRun RunBlendJob(const pptest::TempDir& dir, const drivertest::CurrentSettingsWriter& settings,
+                   const std::vector<std::string>& options) {
+  WriteAlphaBmp(dir.file("alpha32.bmp"));
+  const std::string job = dir.file("blend.job");
+  std::ofstream(job) << "printer default\nsettings job.set\nenable\nstartdoc Blend\nstartpage\n"
+                        "brush 40C040\nrect 200 200 1400 1000\n"
+                        "alphablend alpha32.bmp 300 300 556 556 255 per-pixel\n"
+                        "alphablend alpha32.bmp 700 300 956 556 128 per-pixel\n"
+                        "alphablend alpha32.bmp 1000 300 1064 364 200\n"
+                        "gradient triangle 300 650 FF0000 700 650 0000FF 500 950 00FF00"
+                        " 700 650 0000FF 900 650 FFFFFF 800 950 000000\n"
+                        "gradient rect-h 1000 650 FF0000 1300 950 0000FF\n"
+                        "sendpage\nenddoc\ndisable\n";
+  return RunJobWith(dir, ProductWith(dir, settings), job, options);
+}
+
+TEST(RasterOutput, BlendsAndGradientsLandWhereTheEngineDrawsThem) {
+  pptest::TempDir dir;
+  fs::create_directories(dir.file("pages"));
+  const auto run = RunBlendJob(dir, LosslessSettings(), {"--raster", dir.file("pages")});
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  constexpr int kLeft = 200, kTop = 200, kWidth = 1200, kHeight = 800;
+  const Pixmap engine = ReadPpm(dir.file("pages/page-1.ppm"), kLeft, kTop, kWidth, kHeight);
+  ASSERT_FALSE(engine.rgb.empty());
+  EXPECT_LT(DifferingShare(engine, RenderRegion(dir, run.pdf, kLeft, kTop, kWidth, kHeight), 24), 0.002);
+  const std::string ppm = dir.file("mutool.ppm");
+  pptest::RunCommand({"mutool", "draw", "-q", "-r", "600", "-o", ppm, run.pdf, "1"});
+  EXPECT_LT(DifferingShare(engine, ReadPpm(ppm, kLeft, kTop, kWidth, kHeight), 24), 0.002);
+  // Both blends of the bitmap with its own alpha use one image with its soft mask.
+  const auto list = Lines(pptest::RunCommand({"pdfimages", "-list", run.pdf}).out);
+  std::set<std::string> soft_masks;
+  for (size_t i = 2; i < list.size(); ++i) {
+    std::istringstream row(list[i]);
+    std::string page, num, type, w, h, colour, comp, bpc, enc, interp, object;
+    row >> page >> num >> type >> w >> h >> colour >> comp >> bpc >> enc >> interp >> object;
+    if (type == "smask") soft_masks.insert(object + " " + w + "x" + h);
+  }
+  EXPECT_EQ(soft_masks.size(), 1u) << run.result.out;
+}
+
+TEST(RasterOutput, OwnAlphaWithoutSoftMasksHidesTheMostlyTransparentPixels) {
+  pptest::TempDir dir;
+  drivertest::CurrentSettingsWriter settings = LosslessSettings();
+  settings.Int(0x008, 0);  // PDF 1.3
+  const auto run = RunBlendJob(dir, settings, {});
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  EXPECT_EQ(pptest::RunCommand({"pdfimages", "-list", run.pdf}).out.find("smask"), std::string::npos);
+  // The wholly transparent quarter and the left edge show the fill under them; the right
+  // edge (alpha 255) its own colour, at the bitmap's row 8; the middle (alpha 131) too.
+  struct Probe {
+    int x, y;
+    unsigned rgb;
+  } probes[] = {{400, 540, 0x40C040}, {302, 332, 0x40C040}, {552, 334, 0xC82820}, {430, 334, 0xC82820}};
+  for (const Probe& p : probes) {
+    const unsigned got = unsigned(std::stoul(jobtest::PixelAt(run.pdf, 1, p.x, p.y), nullptr, 16));
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(int(got >> shift & 0xFF), int(p.rgb >> shift & 0xFF), 3) << p.x << "," << p.y;
+  }
 }
 
 TEST(RasterOutput, EqualBitmapsShareOneImageAndMasksFollowTheirImages) {
