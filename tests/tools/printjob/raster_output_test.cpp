@@ -253,6 +253,51 @@ TEST(RasterOutput, OwnAlphaWithoutSoftMasksHidesTheMostlyTransparentPixels) {
   }
 }
 
+// A bitmap drawn XOR, a black path filled, the bitmap drawn XOR again: the bitmap shows
+// inside the path only, as the same bitmap copied plainly shows it there.
+TEST(RasterOutput, XorBitmapThroughAFilledPathShowsInsideThePathOnly) {
+  pptest::TempDir dir;
+  const std::string product = ProductWith(dir, LosslessSettings());
+  const std::string bitmap = "bitmap raster/photo24.bmp 300 300 460 396";
+  auto play = [&](const std::string& name, const std::string& middle) {
+    const std::string job = dir.file(name + ".job");
+    std::ofstream(job) << "printer default\nenable\nstartdoc Xor\nstartpage\n" << middle
+                       << "sendpage\nenddoc\ndisable\n";
+    const auto run = RunJobWith(dir, product, JobWithSettings(dir, job), {});
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    pptest::ExpectValidPdf(run.pdf);
+    const std::string kept = dir.file(name + ".pdf");
+    fs::rename(run.pdf, kept);
+    return RenderRegion(dir, kept, 300, 300, 160, 96);
+  };
+  const Pixmap plain = play("plain", bitmap + "\n");
+  const Pixmap through = play("through", bitmap + " rop 6666\nbrush 000000\n"
+                                         "move 380 300\nline 460 348 380 396 300 348\nclose\nfill\n" +
+                                         bitmap + " rop 6666\n");
+  ASSERT_FALSE(plain.rgb.empty());
+  ASSERT_EQ(plain.rgb.size(), through.rgb.size());
+  const unsigned char white[3] = {255, 255, 255};
+  int inside = 0, outside = 0;
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 160; ++x) {
+      // Distance from the diamond's edge in units of its half-axes; pixels near the edge
+      // are left to the renderers' rounding.
+      const double d = std::abs(x + 0.5 - 80) / 80 + std::abs(y + 0.5 - 48) / 48;
+      if (std::abs(d - 1) < 0.05) continue;
+      const size_t at = (size_t(y) * 160 + x) * 3;
+      if (d < 1) {
+        ++inside;
+        EXPECT_TRUE(Near(through, at, &plain.rgb[at], 8)) << x << "," << y;
+      } else {
+        ++outside;
+        EXPECT_TRUE(Near(through, at, white, 0)) << x << "," << y;
+      }
+      if (HasFailure()) return;
+    }
+  EXPECT_GT(inside, 6000);
+  EXPECT_GT(outside, 6000);
+}
+
 TEST(RasterOutput, EqualBitmapsShareOneImageAndMasksFollowTheirImages) {
   pptest::TempDir dir;
   const std::string product = ProductWith(dir, LosslessSettings());
