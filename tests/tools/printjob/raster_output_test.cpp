@@ -161,12 +161,12 @@ TEST(RasterOutput, BitmapsAndBrushesLandWhereTheEngineDrawsThem) {
   EXPECT_TRUE(FolderEmpty(dir.file("tmp")));
 }
 
-// A 64 x 64 32-bit BMP (top row first) whose colours are premultiplied by their alpha:
-// the alpha rises from left to right over the upper three quarters, the lowest quarter
-// is wholly transparent.
-void WriteAlphaBmp(const std::string& path) {
-  constexpr int kSide = 64;
-  std::vector<unsigned char> file(54 + kSide * kSide * 4);
+// An uncompressed BMP file of 24 or 32 bits per pixel, top row first; `pixel`(x, y, p)
+// fills the blue, green, red (and fourth) bytes of each pixel.
+template <typename Pixel>
+void WriteBmp(const std::string& path, int width, int height, int bits, Pixel pixel) {
+  const size_t row = (size_t(width) * bits / 8 + 3) / 4 * 4;
+  std::vector<unsigned char> file(54 + row * height);
   auto put32 = [&](size_t at, uint32_t v) {
     for (int k = 0; k < 4; ++k) file[at + k] = static_cast<unsigned char>(v >> (8 * k));
   };
@@ -174,19 +174,25 @@ void WriteAlphaBmp(const std::string& path) {
   put32(2, uint32_t(file.size()));
   put32(10, 54);
   put32(14, 40);
-  put32(18, kSide);
-  put32(22, uint32_t(-kSide));
-  put32(26, 1 | 32 << 16);
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      const unsigned a = y < 48 ? std::min(255, 4 * x + 3) : 0;
-      const unsigned bgr[3] = {unsigned(4 * y), 40, 200};
-      unsigned char* p = &file[54 + (size_t(y) * kSide + x) * 4];
-      for (int k = 0; k < 3; ++k) p[k] = static_cast<unsigned char>(bgr[k] * a / 255);
-      p[3] = static_cast<unsigned char>(a);
-    }
+  put32(18, uint32_t(width));
+  put32(22, uint32_t(-height));
+  put32(26, 1 | uint32_t(bits) << 16);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixel(x, y, &file[54 + row * y + size_t(x) * bits / 8]);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                               std::streamsize(file.size()));
+}
+
+// A 64 x 64 32-bit BMP whose colours are premultiplied by their alpha: the alpha rises
+// from left to right over the upper three quarters, the lowest quarter is wholly
+// transparent.
+void WriteAlphaBmp(const std::string& path) {
+  WriteBmp(path, 64, 64, 32, [](int x, int y, unsigned char* p) {
+    const unsigned a = y < 48 ? unsigned(std::min(255, 4 * x + 3)) : 0;
+    const unsigned bgr[3] = {unsigned(4 * y), 40, 200};
+    for (int k = 0; k < 3; ++k) p[k] = static_cast<unsigned char>(bgr[k] * a / 255);
+    p[3] = static_cast<unsigned char>(a);
+  });
 }
 
 // Blended bitmaps (their own alpha, a constant alpha, both) and gradients (triangles,
@@ -296,6 +302,46 @@ TEST(RasterOutput, XorBitmapThroughAFilledPathShowsInsideThePathOnly) {
     }
   EXPECT_GT(inside, 6000);
   EXPECT_GT(outside, 6000);
+}
+
+// On a landscape page a bitmap larger than one band is laid in bands of columns from
+// right to left, stitched where the engine draws the whole bitmap.
+TEST(RasterOutput, LandscapeBandsRunRightToLeft) {
+  pptest::TempDir dir;
+  // Smooth ramps (renderers blend neighbouring samples when they enlarge), so a band out
+  // of place shows as a jump.
+  WriteBmp(dir.file("big24.bmp"), 1000, 800, 24, [](int x, int y, unsigned char* p) {
+    p[0] = static_cast<unsigned char>(x / 4), p[1] = static_cast<unsigned char>(y / 4);
+    p[2] = static_cast<unsigned char>(255 - x / 4);
+  });
+  const std::string job = dir.file("landscape.job");
+  std::ofstream(job) << "printer default\ndevmode orientation 2\nenable\nstartdoc Bands\nstartpage\n"
+                        "bitmap big24.bmp 300 300 1550 1300\nsendpage\nenddoc\ndisable\n";
+  fs::create_directories(dir.file("pages"));
+  const auto run = RunJobWith(dir, ProductWith(dir, LosslessSettings()), JobWithSettings(dir, job),
+                              {"--raster", dir.file("pages")});
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  // 2400 bytes a column: 880 columns fill a band, the rightmost first.
+  std::vector<std::string> sizes;
+  const auto list = Lines(pptest::RunCommand({"pdfimages", "-list", run.pdf}).out);
+  for (size_t i = 2; i < list.size(); ++i) {
+    std::istringstream row(list[i]);
+    std::string page, num, type, w, h;
+    row >> page >> num >> type >> w >> h;
+    sizes.push_back(w + "x" + h);
+  }
+  EXPECT_EQ(sizes, (std::vector<std::string>{"880x800", "120x800"}));
+  // The first image holds the source's columns from 120 on, the second its first columns.
+  pptest::RunCommand({"pdfimages", run.pdf, dir.file("band")});
+  const Pixmap first = ReadPpm(dir.file("band-000.ppm"), 0, 0, 1, 1);
+  const Pixmap second = ReadPpm(dir.file("band-001.ppm"), 0, 0, 1, 1);
+  ASSERT_FALSE(first.rgb.empty() || second.rgb.empty());
+  EXPECT_EQ(int(first.rgb[2]), 120 / 4);
+  EXPECT_EQ(int(second.rgb[2]), 0);
+  const Pixmap engine = ReadPpm(dir.file("pages/page-1.ppm"), 300, 300, 1250, 1000);
+  ASSERT_FALSE(engine.rgb.empty());
+  EXPECT_LT(DifferingShare(engine, RenderRegion(dir, run.pdf, 300, 300, 1250, 1000), 24), 0.002);
 }
 
 TEST(RasterOutput, EqualBitmapsShareOneImageAndMasksFollowTheirImages) {
