@@ -147,6 +147,23 @@ RECTL Ordered(const RECTL& r) {
                std::max(r.top, r.bottom)};
 }
 
+// The part of the target rectangle on the page, with the source rectangle cut to match,
+// so that a copy reaching far off the page makes no bitmap of its whole size. False when
+// nothing of it is on the page.
+RECTL PagePart(const PDEV* pdev, const RECTL& r) {
+  return RECTL{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, pdev->surfaceWidth),
+               std::min(r.bottom, pdev->surfaceHeight)};
+}
+bool Empty(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+bool OnPage(const PDEV* pdev, RECTL& target, RECTL& sourceRect) {
+  const RECTL page = PagePart(pdev, target);
+  if (Empty(page)) return false;
+  sourceRect = AdjustStretchRect(sourceRect, target, page);
+  target = page;
+  return true;
+}
+
 }  // namespace
 }  // namespace printbridge
 
@@ -161,11 +178,12 @@ int DrvAlphaBlend(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xla
   if (!FlushPendingOutput(pdev, 0, "DrvAlphaBlend")) return 0;
   // The constant alpha is the image's fill opacity.
   const float opacity = blend ? float(blend->BlendFunction.SourceConstantAlpha) / 255.0f : 1.0f;
-  const RECTL rect = Ordered(*targetRect);
+  RECTL rect = Ordered(*targetRect), from = *sourceRect;
+  if (!OnPage(pdev, rect, from)) return 1;
   if (blend && (blend->BlendFunction.AlphaFormat & AC_SRC_ALPHA) && source->iBitmapFormat == BMF_32BPP)
-    return BlendPerPixel(pdev, source, clip, xlate, rect, *sourceRect, opacity) ? 1 : 0;
+    return BlendPerPixel(pdev, source, clip, xlate, rect, from, opacity) ? 1 : 0;
   TempBitmap copy;
-  if (!StretchSource(pdev, source, xlate, rect, *sourceRect, copy)) return 0;
+  if (!StretchSource(pdev, source, xlate, rect, from, copy)) return 0;
   return PlaceBitmap(pdev, clip, copy.so, nullptr, rect, opacity) ? 1 : 0;
 }
 
@@ -174,9 +192,10 @@ int DrvTransparentBlt(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ*
   PDEV* pdev = GetPdevFromSurface(target);
   if (!pdev || !source || !targetRect || !sourceRect) return 0;
   if (!FlushPendingOutput(pdev, 0, "DrvTransparentBlt")) return 0;
-  const RECTL rect = Ordered(*targetRect);
+  RECTL rect = Ordered(*targetRect), from = *sourceRect;
+  if (!OnPage(pdev, rect, from)) return 1;
   TempBitmap copy, mask;
-  if (!StretchSource(pdev, source, xlate, rect, *sourceRect, copy)) return 0;
+  if (!StretchSource(pdev, source, xlate, rect, from, copy)) return 0;
   // The mask hides (bit 1) every pixel of the transparent colour.
   const int32_t w = copy.so->sizlBitmap.cx, h = copy.so->sizlBitmap.cy;
   if (!mask.Make(pdev, w, h, BMF_1BPP)) return 0;
@@ -199,6 +218,13 @@ int DrvGradientFill(SURFOBJ* target, CLIPOBJ* clip, XLATEOBJ* xlate, TRIVERTEX* 
   PDEV* pdev = GetPdevFromSurface(target);
   if (!pdev) return 0;
   if (!FlushPendingOutput(pdev, 0, "DrvGradientFill")) return 0;
+  // The engine shades the bounds in one bitmap: only their part on the page.
+  RECTL area{0, 0, 0, 0};
+  if (bounds) {
+    area = PagePart(pdev, *bounds);
+    if (Empty(area)) return 1;
+    bounds = &area;
+  }
   if (mode != GRADIENT_FILL_TRIANGLE || !vertices || !mesh)
     return EngGradientFill(target, clip, xlate, vertices, vertexCount, mesh, meshCount, bounds,
                            ditherOrigin, mode);
