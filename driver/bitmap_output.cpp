@@ -109,20 +109,23 @@ void DeleteTempBitmap(SURFOBJ* bitmap, HSURF handle) {
 
 bool LookupOrStoreImage(PDEV* pdev, SURFOBJ* surface, const std::vector<uint32_t>& palette,
                         std::string& path) {
-  const std::vector<uint8_t> bytes = EncodeBmp(surface, palette);
+  return LookupOrStoreFile(pdev, surface->sizlBitmap, EncodeBmp(surface, palette), path);
+}
+
+bool LookupOrStoreFile(PDEV* pdev, const SIZEL& size, const std::vector<uint8_t>& bytes,
+                       std::string& path) {
   if (bytes.empty()) return false;
   const uint64_t hash = Fnv1a(bytes.data(), bytes.size());
   ImageReuseCache& cache = pdev->job.image_cache;
   for (auto e = cache.entries.rbegin(); e != cache.entries.rend(); ++e) {
-    if (e->width == surface->sizlBitmap.cx && e->height == surface->sizlBitmap.cy &&
-        e->hash == hash && FileEquals(e->path, bytes)) {
+    if (e->width == size.cx && e->height == size.cy && e->hash == hash && FileEquals(e->path, bytes)) {
       path = e->path;
       return true;
     }
   }
   if (!WriteTempFile(bytes, path)) return false;
   cache.files.Add(path);
-  cache.entries.push_back({surface->sizlBitmap.cx, surface->sizlBitmap.cy, hash, path});
+  cache.entries.push_back({size.cx, size.cy, hash, path});
   return true;
 }
 
@@ -308,39 +311,48 @@ bool OutputBitmapDirect(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* m
   const bool masked_copy = mode == 0x8888;
   const bool big_table = xlate && (xlate->flXlate & XO_TABLE) && xlate->cEntries > 2;
   if (big_table && pdev->job.pdf_context) pdev->job.pdf_context->lastBltRop4 = 0;
+  // On a turned (landscape) page the bands are runs of columns laid from right to left.
+  const bool across = pdev->pageArea.landscape == 1;
+  const int32_t extent = across ? sw : sh;
   bool ok = true;
   for (int pass = mask ? 0 : 1; pass < 2 && ok; ++pass) {
     const bool mask_pass = pass == 0;
     const uint32_t band_format = mask_pass || (masked_copy && !big_table) ? BMF_1BPP : BMF_24BPP;
-    uint32_t lines = kBandBytes / std::max<uint32_t>(1, BytesPerScanline(band_format, sw));
+    uint32_t lines = kBandBytes / std::max<uint32_t>(1, BytesPerScanline(band_format, across ? sh : sw));
     lines = lines == 0 ? 8 : (lines + 7) / 8 * 8;
-    if (masked_copy) lines = uint32_t(sh);
-    for (int32_t top = 0; top < sh && ok; top += int32_t(lines)) {
-      const int32_t rows = std::min<int32_t>(int32_t(lines), sh - top);
-      const RECTL band_source{s.left, s.top + top, s.right, s.top + top + rows};
-      const int32_t ttop = t.top + int32_t(int64_t(top) * (t.bottom - t.top) / sh);
-      const int32_t tbottom = t.top + int32_t(int64_t(top + rows) * (t.bottom - t.top) / sh);
-      if (tbottom <= ttop) continue;
-      const RECTL band_target{t.left, ttop, t.right, tbottom};
+    if (masked_copy) lines = uint32_t(extent);
+    for (int32_t done = 0; done < extent && ok; done += int32_t(lines)) {
+      const int32_t count = std::min<int32_t>(int32_t(lines), extent - done);
+      // The band's first line (or column) counted from the top (or left) of the source.
+      const int32_t first = across ? extent - done - count : done;
+      const int32_t target_extent = across ? t.right - t.left : t.bottom - t.top;
+      const int32_t target_start = int32_t(int64_t(first) * target_extent / extent);
+      const int32_t target_end = int32_t(int64_t(first + count) * target_extent / extent);
+      if (target_end <= target_start) continue;
+      const RECTL band_source = across ? RECTL{s.left + first, s.top, s.left + first + count, s.bottom}
+                                       : RECTL{s.left, s.top + first, s.right, s.top + first + count};
+      const RECTL band_target = across ? RECTL{t.left + target_start, t.top, t.left + target_end, t.bottom}
+                                       : RECTL{t.left, t.top + target_start, t.right, t.top + target_end};
+      const int32_t bw = band_source.right - band_source.left, bh = band_source.bottom - band_source.top;
       const SIZEL band_size{band_target.right - band_target.left, band_target.bottom - band_target.top};
       SURFOBJ* from = mask_pass ? mask : source;
       const POINTL source_point{band_source.left, band_source.top};
       if (!mask_pass && source->iBitmapFormat == BMF_24BPP && !masked_copy &&
-          rows == sh && IsWholeSurfaceCopy(source, band_source, &source_point) == 0) {
+          count == extent && IsWholeSurfaceCopy(source, band_source, &source_point) == 0) {
         LogLine(pdev, "!!!Output image direcly!!!");
         ok = EmitBitmapImage(pdev, source, clip, nullptr, POINTL{band_target.left, band_target.top}, &band_size);
         break;
       }
       HSURF handle = nullptr;
-      SURFOBJ* temp = CreateTempBitmap(pdev, &handle, sw, rows, band_format, nullptr);
+      SURFOBJ* temp = CreateTempBitmap(pdev, &handle, bw, bh, band_format, nullptr);
       if (!temp) return false;
-      const RECTL whole{0, 0, sw, rows};
+      const RECTL whole{0, 0, bw, bh};
       RECTL from_rect = band_source;
       if (mask_pass) {
         const POINTL mp = maskPoint ? *maskPoint : POINTL{0, 0};
-        from_rect = RECTL{mp.x + (s.left - sourceRect->left), mp.y + (s.top - sourceRect->top) + top, 0, 0};
-        from_rect.right = from_rect.left + sw;
-        from_rect.bottom = from_rect.top + rows;
+        from_rect = RECTL{mp.x + (band_source.left - sourceRect->left), mp.y + (band_source.top - sourceRect->top), 0, 0};
+        from_rect.right = from_rect.left + bw;
+        from_rect.bottom = from_rect.top + bh;
       }
       ok = EngStretchBlt(temp, from, nullptr, nullptr, mask_pass || band_format == BMF_1BPP ? nullptr : xlate,
                          adjust, halftoneOrigin, &whole, &from_rect, nullptr, 3) != 0;

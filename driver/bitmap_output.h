@@ -40,6 +40,9 @@ bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlat
 // be written.
 bool LookupOrStoreImage(PDEV* pdev, SURFOBJ* surface, const std::vector<uint32_t>& palette,
                         std::string& path);
+// The same for the bytes of an image file of a size.
+bool LookupOrStoreFile(PDEV* pdev, const SIZEL& size, const std::vector<uint8_t>& bytes,
+                       std::string& path);
 
 // Positions and sizes in points, y from the top of the page.
 // One image file placed as it is (the mask path may be empty).

@@ -1,5 +1,6 @@
 #include "bmp_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -78,6 +79,36 @@ std::vector<uint8_t> EncodeBmp(const SURFOBJ* bitmap, const std::vector<uint32_t
     const auto* line = static_cast<const uint8_t*>(bitmap->pvScan0) + bitmap->lDelta * y;
     out.insert(out.end(), line, line + copied);
     out.insert(out.end(), row - copied, 0);
+  }
+  return out;
+}
+
+std::vector<uint8_t> EncodeAlphaBmp(int32_t width, int32_t height, const std::vector<uint8_t>& bgra) {
+  if (width <= 0 || height <= 0) return {};
+  const uint64_t row = uint64_t(width) * 4, image = row * uint64_t(height);
+  constexpr uint32_t kHeader = 108, kOffset = 14 + kHeader;
+  if (bgra.size() < image || image + kOffset > 0xFFFFFFFFu) return {};
+  std::vector<uint8_t> out;
+  out.reserve(size_t(kOffset + image));
+  out.push_back('B');
+  out.push_back('M');
+  put_u32le(out, uint32_t(kOffset + image));
+  put_u32le(out, 0);
+  put_u32le(out, kOffset);
+  put_u32le(out, kHeader);
+  put_u32le(out, uint32_t(width));
+  put_u32le(out, uint32_t(height));
+  put_u16le(out, 1);
+  put_u16le(out, 32);
+  put_u32le(out, 3);  // bit fields: the masks below
+  put_u32le(out, uint32_t(image));
+  for (int i = 0; i < 4; ++i) put_u32le(out, 0);
+  for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) put_u32le(out, mask);
+  put_u32le(out, 0x73524742);  // 'sRGB'
+  for (int i = 0; i < 12; ++i) put_u32le(out, 0);  // end points and gamma, unused for sRGB
+  for (int32_t y = height - 1; y >= 0; --y) {
+    const auto* line = bgra.data() + size_t(row) * size_t(y);
+    out.insert(out.end(), line, line + row);
   }
   return out;
 }

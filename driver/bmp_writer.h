@@ -21,6 +21,11 @@ uint32_t FormatBits(uint32_t format);
 // Empty for formats other than 1, 4, 8 and 24 bits.
 std::vector<uint8_t> EncodeBmp(const SURFOBJ* bitmap, const std::vector<uint32_t>& palette);
 
+// The BMP file of 32-bit pixels with an alpha channel (blue, green, red, alpha bytes per
+// pixel, rows top row first, width * 4 bytes each), written with a version 4 header that
+// names the alpha channel. Empty for an empty or short picture.
+std::vector<uint8_t> EncodeAlphaBmp(int32_t width, int32_t height, const std::vector<uint8_t>& bgra);
+
 // Writes bytes to a new temporary file; false (and no file left) on failure.
 bool WriteTempFile(const std::vector<uint8_t>& bytes, std::string& path);
 

@@ -18,6 +18,9 @@ void ReleaseOutpicker(PDEV* pdev);
 bool EndOpenClip(PDEV* pdev);
 // Draws and releases a bitmap held back by the XOR raster operation.
 void FlushPendingXorBitmap(PDEV* pdev);
+// A path filled while an XOR bitmap waits: the bitmap is drawn clipped to the path (and
+// still waits, for the second XOR blit to release it).
+bool FillPathOnly(PDEV* pdev, PATHOBJ* path, int modeFlags);
 // Removes the job's temporary bitmap files.
 void DeleteJobTemporaryFiles(PDEV* pdev);
 

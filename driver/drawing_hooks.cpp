@@ -1,6 +1,7 @@
 // The drawing hooks' common frame: each finds its device, runs the prologue and logs
 // its name. What they write into the document is the PDF output stage's work.
 #include "bitmap_output.h"
+#include "document_close.h"
 #include "driver_exports.h"
 #include "path_output.h"
 #include "pdev.h"
@@ -43,6 +44,7 @@ int DrvFillPath(SURFOBJ* s, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINT
   const uint32_t rop4 = MixToRop4(mix);
   LogLine(pdev, ("Rop4 = " + std::to_string(rop4)).c_str());
   const int flags = kModeFill | ((options & FP_WINDINGMODE) ? kModeWinding : 0);
+  if (pdev->pendingXorBitmap) return FillPathOnly(pdev, path, flags) ? 1 : 0;
   if (GetBrushFill(pdev, brush, nullptr, nullptr, rop4) < 1) return 0;
   return StrokeOrFillPath(pdev, clip, path, brush, nullptr, rop4, nullptr, nullptr, flags, true);
 }

@@ -24,18 +24,6 @@ int PdfPaintPath(PdfOutputContext* ctx, int32_t mode) {
   return PDF_CALL(ctx, Paint, mode);
 }
 
-int PointCount(PATHOBJ* path) {
-  PATHDATA data{};
-  int count = 0;
-  PATHOBJ_vEnumStart(path);
-  bool more = true;
-  while (more) {
-    more = PATHOBJ_bEnum(path, &data) != 0;
-    count += int(data.count);
-  }
-  return count;
-}
-
 bool Aborted(const PDEV* pdev) { return pdev->flags & kPdevAborted; }
 
 void FlushShapeBatch(PdfOutputContext* ctx) {
@@ -170,6 +158,21 @@ int PdfRect(PdfOutputContext* ctx, float left, float right, float top, float bot
 int PdfPushState(PdfOutputContext* ctx) { return PDF_RECORD(ctx, PushState); }
 int PdfPopState(PdfOutputContext* ctx) { return PDF_RECORD(ctx, PopState); }
 int PdfClipWithRecordedPath(PdfOutputContext* ctx) { return PdfPaintPath(ctx, PL_CLIP_EVENODD); }
+int PdfClipWithPath(PdfOutputContext* ctx, int modeFlags) {
+  return PdfPaintPath(ctx, (modeFlags & kModeWinding) ? PL_CLIP_NONZERO : PL_CLIP_EVENODD);
+}
+
+int PointCount(PATHOBJ* path) {
+  PATHDATA data{};
+  int count = 0;
+  PATHOBJ_vEnumStart(path);
+  bool more = true;
+  while (more) {
+    more = PATHOBJ_bEnum(path, &data) != 0;
+    count += int(data.count);
+  }
+  return count;
+}
 
 bool EmitPath(PDEV* pdev, PATHOBJ* path, const char* subpathLogLine) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
@@ -225,8 +228,7 @@ bool SetClipFromClipObj(PDEV* pdev, CLIPOBJ* clip, int modeFlags, bool* pushed) 
     *pushed = true;
     ok = EmitPath(pdev, path, "ClipPath BEGINSUBPATH");
     if (ok && !Aborted(pdev))
-      ok = ReportDriverError(pdev, PdfPaintPath(ctx, (modeFlags & kModeWinding) ? PL_CLIP_NONZERO
-                                                                                 : PL_CLIP_EVENODD));
+      ok = ReportDriverError(pdev, PdfClipWithPath(ctx, modeFlags));
     else if (!ok)
       ReportDriverError(pdev, ctx ? ctx->errorCode : kErrUnknown);
   }
@@ -297,7 +299,7 @@ bool StrokeOrFillPath(PDEV* pdev, CLIPOBJ* clip, PATHOBJ* path, BRUSHOBJ* fill, 
       code = PdfPaintPath(ctx, PaintModeFromFlags(modeFlags));
     } else if (rop4 == kRop4And || ctx->clipNextBatchFill) {
       ctx->clipNextBatchFill = 0;
-      code = PdfPaintPath(ctx, (modeFlags & kModeWinding) ? PL_CLIP_NONZERO : PL_CLIP_EVENODD);
+      code = PdfClipWithPath(ctx, modeFlags);
       if (!code) FlushShapeBatch(ctx);
     } else {
       code = PdfPaintPath(ctx, PaintModeFromFlags(modeFlags));

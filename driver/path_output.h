@@ -31,6 +31,9 @@ int PdfPushState(PdfOutputContext* ctx);
 int PdfPopState(PdfOutputContext* ctx);
 // The recorded path becomes an even-odd clip.
 int PdfClipWithRecordedPath(PdfOutputContext* ctx);
+// The recorded path becomes a clip by the rule of the paint-mode flags.
+int PdfClipWithPath(PdfOutputContext* ctx, int modeFlags);
+int PointCount(PATHOBJ* path);
 
 bool StrokeOrFillPath(PDEV* pdev, CLIPOBJ* clip, PATHOBJ* path, BRUSHOBJ* fill, BRUSHOBJ* stroke,
                       uint32_t rop4, LINEATTRS* line, XFORMOBJ* xform, int modeFlags, bool fillHook);

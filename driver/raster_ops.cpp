@@ -25,6 +25,24 @@ void FlushPendingXorBitmap(PDEV* pdev) {
                   POINTL{pending->target.left, pending->target.top}, &size);
 }
 
+bool FillPathOnly(PDEV* pdev, PATHOBJ* path, int modeFlags) {
+  const PendingXorBitmap* pending = pdev->pendingXorBitmap.get();
+  if (!pending || !pending->bitmap || !path || PointCount(path) == 0) return true;
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  if (!ReportDriverError(pdev, PdfPushState(ctx))) return false;
+  bool ok = EmitPath(pdev, path, nullptr);
+  if (!ok) {
+    ReportDriverError(pdev, ctx ? ctx->errorCode : kErrUnknown);
+  } else if (!(pdev->flags & kPdevAborted)) {
+    const SIZEL size{pending->target.right - pending->target.left,
+                     pending->target.bottom - pending->target.top};
+    ok = ReportDriverError(pdev, PdfClipWithPath(ctx, modeFlags)) &&
+         EmitBitmapImage(pdev, pending->bitmap, nullptr, nullptr,
+                         POINTL{pending->target.left, pending->target.top}, &size);
+  }
+  return ReportDriverError(pdev, PdfPopState(ctx)) && ok;
+}
+
 namespace {
 
 float Scale(const PDEV* pdev) { return 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300); }

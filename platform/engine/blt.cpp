@@ -2,6 +2,7 @@
 // a device surface has no bits: the result is drawn into a temporary 24-bit bitmap and
 // handed to the driver's copy hook, as the engine does for a printer surface.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine_objects.h"
@@ -163,6 +164,17 @@ RECTL clamp_to(const RECTL& r, const SURFOBJ* so) {
 
 bool well_ordered(const RECTL& r) { return r.left < r.right && r.top < r.bottom; }
 
+RECTL ordered(const RECTL& r) {
+  return RECTL{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+               std::max(r.top, r.bottom)};
+}
+
+// The source offset whose pixel centre lies nearest the centre of target offset `at` when
+// `source` pixels are stretched over `target` ones (either may be negative: mirrored).
+int32_t stretched(int32_t at, int32_t target, int32_t source) {
+  return int32_t((int64_t(at) * 2 + (target > 0 ? 1 : -1)) * source / (2 * int64_t(target)));
+}
+
 // Visits every pixel of rect inside the clip; `pixel`(x, y, colour) changes the colour
 // in place and returns false to leave the pixel alone.
 template <typename Pixel>
@@ -250,23 +262,48 @@ ENGINE_API int EngStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CL
   const int32_t sh = source_rect->bottom - source_rect->top;
   if (tw == 0 || th == 0 || sw == 0 || sh == 0) return 1;
   // Mirrored rectangles are drawn in the order of their own edges.
-  const RECTL ordered{std::min(target_rect->left, target_rect->right),
-                      std::min(target_rect->top, target_rect->bottom),
-                      std::max(target_rect->left, target_rect->right),
-                      std::max(target_rect->top, target_rect->bottom)};
-  return draw_area(target, clip, clamp_to(ordered, target), [&](int32_t x, int32_t y,
+  return draw_area(target, clip, clamp_to(ordered(*target_rect), target), [&](int32_t x, int32_t y,
                                                                   uint32_t& d) {
-    const int64_t fx =
-        (int64_t(x - target_rect->left) * 2 + (tw > 0 ? 1 : -1)) * sw / (2 * int64_t(tw));
-    const int64_t fy =
-        (int64_t(y - target_rect->top) * 2 + (th > 0 ? 1 : -1)) * sh / (2 * int64_t(th));
-    const int32_t sx = source_rect->left + int32_t(fx), sy = source_rect->top + int32_t(fy);
+    const int32_t fx = stretched(x - target_rect->left, tw, sw);
+    const int32_t fy = stretched(y - target_rect->top, th, sh);
+    const int32_t sx = source_rect->left + fx, sy = source_rect->top + fy;
     if (sx < 0 || sy < 0 || sx >= source->sizlBitmap.cx || sy >= source->sizlBitmap.cy)
       return false;
-    if (!mask_bit(mask, (mask_point ? mask_point->x : 0) + int32_t(fx),
-                  (mask_point ? mask_point->y : 0) + int32_t(fy)))
+    if (!mask_bit(mask, (mask_point ? mask_point->x : 0) + fx, (mask_point ? mask_point->y : 0) + fy))
       return false;
     d = read_pixel(source, sx, sy, xlate);
+    return true;
+  });
+}
+
+ENGINE_API int EngAlphaBlend(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
+                             const RECTL* target_rect, const RECTL* source_rect, const BLENDOBJ* blend) {
+  if (!target || !source || !source->pvScan0 || !target_rect || !source_rect || !blend) {
+    EngSetLastError(ENG_ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const RECTL to = ordered(*target_rect);
+  const int32_t tw = to.right - to.left, th = to.bottom - to.top;
+  const int32_t sw = source_rect->right - source_rect->left, sh = source_rect->bottom - source_rect->top;
+  if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0) return 1;
+  const uint32_t constant = blend->BlendFunction.SourceConstantAlpha;
+  const bool per_pixel =
+      (blend->BlendFunction.AlphaFormat & AC_SRC_ALPHA) && source->iBitmapFormat == BMF_32BPP;
+  return draw_area(target, clip, clamp_to(to, target), [&](int32_t x, int32_t y, uint32_t& d) {
+    const int32_t sx = source_rect->left + stretched(x - to.left, tw, sw);
+    const int32_t sy = source_rect->top + stretched(y - to.top, th, sh);
+    if (sx < 0 || sy < 0 || sx >= source->sizlBitmap.cx || sy >= source->sizlBitmap.cy) return false;
+    const uint32_t s = read_pixel(source, sx, sy, xlate);
+    // A per-pixel source is premultiplied by its alpha; the constant alpha scales both.
+    const uint8_t* line = static_cast<const uint8_t*>(source->pvScan0) + source->lDelta * sy;
+    const double alpha = (per_pixel ? line[4 * sx + 3] : 255) * constant / (255.0 * 255.0);
+    const double source_scale = per_pixel ? constant / 255.0 : alpha;
+    uint32_t out = 0;
+    for (int b = 0; b < 3; ++b) {
+      const double v = ((s >> (8 * b)) & 0xFF) * source_scale + ((d >> (8 * b)) & 0xFF) * (1.0 - alpha);
+      out |= uint32_t(std::min(255L, std::lround(v))) << (8 * b);
+    }
+    d = out;
     return true;
   });
 }

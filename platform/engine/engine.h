@@ -604,6 +604,14 @@ typedef struct BLENDFUNCTION {
   uint8_t BlendOp, BlendFlags, SourceConstantAlpha, AlphaFormat;
 } BLENDFUNCTION;
 typedef struct BLENDOBJ { BLENDFUNCTION BlendFunction; } BLENDOBJ;
+/* AlphaFormat: the source's fourth byte is its alpha, its colours premultiplied by it. */
+enum { AC_SRC_OVER = 0, AC_SRC_ALPHA = 1 };
+
+/* Blends the source stretched over the target rectangle into the target: each colour is
+ * the source at the constant alpha (and, with AC_SRC_ALPHA on a 32-bit source, its own
+ * alpha) over what lies there. A device target is drawn through the driver's copy hook. */
+ENGINE_API int EngAlphaBlend(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
+                             const RECTL* target_rect, const RECTL* source_rect, const BLENDOBJ* blend);
 
 /* ---- the driver's hooks, as the engine calls them ------------------------------------ */
 

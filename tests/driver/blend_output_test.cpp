@@ -71,4 +71,46 @@ TEST_F(BlendOutput, BlendedCopyIsDrawnAtItsConstantAlpha) {
   EXPECT_NE(half, "FFFFFF");
 }
 
+// Drawings reaching far beyond the page are drawn by their part on the page (no bitmap
+// of their whole size is made): the 4 x 4 bitmap spread over a million pixels shows its
+// last column (the key colour) there, a gradient its last colour.
+TEST_F(BlendOutput, DrawingsFarBeyondThePageDrawTheirPartOnIt) {
+  constexpr int32_t kFar = 1000000;
+  struct Case {
+    const char* name;
+    int (*draw)(SURFOBJ*, SURFOBJ*);
+    uint32_t rgb;
+  } cases[] = {
+      {"alpha blend",
+       [](SURFOBJ* so, SURFOBJ* source) {
+         RECTL target{-kFar, -kFar, 1000, 1000}, from{0, 0, 4, 4};
+         BLENDOBJ blend{{0, 0, 255, 0}};
+         return DrvAlphaBlend(so, source, nullptr, nullptr, &target, &from, &blend);
+       },
+       0xFF00FF},
+      {"transparent copy keyed by green",
+       [](SURFOBJ* so, SURFOBJ* source) {
+         RECTL target{-kFar, -kFar, 1000, 1000}, from{0, 0, 4, 4};
+         return DrvTransparentBlt(so, source, nullptr, nullptr, &target, &from, 0x00C000, 0);
+       },
+       0xFF00FF},
+      {"gradient from red to blue",
+       [](SURFOBJ* so, SURFOBJ*) {
+         TRIVERTEX v[2] = {{-kFar, -kFar, 0xFF00, 0, 0, 0}, {1000, 1000, 0, 0, 0xFF00, 0}};
+         GRADIENT_RECT mesh{0, 1};
+         RECTL bounds{-kFar, -kFar, 1000, 1000};
+         POINTL origin{0, 0};
+         return DrvGradientFill(so, nullptr, nullptr, v, 2, &mesh, 1, &bounds, &origin, GRADIENT_FILL_RECT_H);
+       },
+       0x0000FF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = Print([&](SURFOBJ* so, SURFOBJ* source) { EXPECT_TRUE(c.draw(so, source)); });
+    ASSERT_TRUE(pptest::FileExists(pdf));
+    const uint32_t got = uint32_t(std::stoul(jobtest::PixelAt(pdf, 1, 700, 800), nullptr, 16));
+    for (int shift : {0, 8, 16}) EXPECT_NEAR(int(got >> shift & 0xFF), int(c.rgb >> shift & 0xFF), 2);
+  }
+}
+
 }  // namespace

@@ -654,6 +654,66 @@ bool JobHost::Execute(const Statement& s) {
     EngUnlockSurface(source);
     return ok != 0;
   }
+  if (s.verb == "alphablend") {
+    if (!need_device() || !need(6)) return false;
+    BmpImage image;
+    std::string error;
+    if (!ReadBmpFile(st.path_of(w[0]), image, error)) {
+      std::printf("%d: %s\n", s.line, error.c_str());
+      return false;
+    }
+    RECTL target{to_int(w[1]), to_int(w[2]), to_int(w[3]), to_int(w[4])};
+    const int32_t constant = to_int(w[5]);
+    if (constant < 0 || constant > 255) throw std::out_of_range("constant alpha out of range: " + w[5]);
+    const bool per_pixel = w.size() >= 7 && w[6] == "per-pixel";
+    BLENDOBJ blend{{0, 0, uint8_t(constant), uint8_t(per_pixel ? AC_SRC_ALPHA : AC_SRC_OVER)}};
+    SURFOBJ* source = EngLockSurface(image.bitmap);
+    XLATEOBJ* xlate = EngCreateXlate(image.palette, nullptr);
+    RECTL whole{0, 0, source->sizlBitmap.cx, source->sizlBitmap.cy};
+    if (st.raster.Active()) EngAlphaBlend(st.raster.Surface(), source, st.clip, xlate, &target, &whole, &blend);
+    const int ok = st.hook<PFN_DrvAlphaBlend>(INDEX_DrvAlphaBlend)(st.device.so, source, st.clip, xlate,
+                                                                   &target, &whole, &blend);
+    report(s, "DrvAlphaBlend", ok);
+    EngDeleteXlate(xlate);
+    EngUnlockSurface(source);
+    return ok != 0;
+  }
+  if (s.verb == "gradient") {
+    // gradient rect-h|rect-v|triangle, then vertices "x y RRGGBB": pairs make rectangles,
+    // triples triangles.
+    static const std::map<std::string, std::pair<uint32_t, size_t>> modes = {
+        {"rect-h", {GRADIENT_FILL_RECT_H, 2}},
+        {"rect-v", {GRADIENT_FILL_RECT_V, 2}},
+        {"triangle", {GRADIENT_FILL_TRIANGLE, 3}}};
+    const auto mode = w.empty() ? modes.end() : modes.find(w[0]);
+    if (!need_device() || mode == modes.end() || (w.size() - 1) % 3 != 0 ||
+        (w.size() - 1) / 3 < mode->second.second) {
+      std::printf("%d: gradient needs a mode and whole meshes of vertices\n", s.line);
+      return false;
+    }
+    std::vector<TRIVERTEX> vertices;
+    RECTL bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (size_t i = 1; i + 2 < w.size(); i += 3) {
+      const uint32_t rgb = parse_rgb(w[i + 2]);  // red low
+      TRIVERTEX v{to_int(w[i]), to_int(w[i + 1]), uint16_t((rgb & 0xFF) * 257),
+                  uint16_t(((rgb >> 8) & 0xFF) * 257), uint16_t(((rgb >> 16) & 0xFF) * 257), 0};
+      bounds = RECTL{std::min(bounds.left, v.x), std::min(bounds.top, v.y), std::max(bounds.right, v.x),
+                     std::max(bounds.bottom, v.y)};
+      vertices.push_back(v);
+    }
+    const size_t per_mesh = mode->second.second, meshes = vertices.size() / per_mesh;
+    std::vector<uint32_t> mesh(meshes * per_mesh);
+    for (size_t i = 0; i < mesh.size(); ++i) mesh[i] = uint32_t(i);
+    if (st.raster.Active())
+      EngGradientFill(st.raster.Surface(), st.clip, nullptr, vertices.data(), uint32_t(vertices.size()),
+                      mesh.data(), uint32_t(meshes), &bounds, nullptr, mode->second.first);
+    POINTL origin{0, 0};
+    const int ok = st.hook<PFN_DrvGradientFill>(INDEX_DrvGradientFill)(
+        st.device.so, st.clip, nullptr, vertices.data(), uint32_t(vertices.size()), mesh.data(),
+        uint32_t(meshes), &bounds, &origin, mode->second.first);
+    report(s, "DrvGradientFill", ok);
+    return ok != 0;
+  }
   if (s.verb == "escape") {
     if (!need_device() || !need(1)) return false;
     const uint32_t code = uint32_t(to_int(w[0]));

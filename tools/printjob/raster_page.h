@@ -1,5 +1,6 @@
 // The engine's own rendering of a job's raster statements (bitmaps with their raster
-// operations, rectangles painted with solid, hatch or pattern brushes) on a white page
+// operations, rectangles painted with solid, hatch or pattern brushes, blends and
+// gradients) on a white page
 // bitmap of the device's size, written as a binary PPM file when the page is sent, so
 // renders of the driver's PDF can be compared with it. Paths and text are not drawn.
 #pragma once

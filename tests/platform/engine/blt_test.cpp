@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine.h"
@@ -144,6 +145,40 @@ TEST(EngineBrush, PatternBrushIsRealisedByTheDriverOnce) {
   EngUnlockSurface(target);
   EngDeleteSurface(surface);
   EngHostDeleteDevice(device);
+}
+
+// Alpha blending of one pixel over a grey destination: a per-pixel source is
+// premultiplied by its alpha, the constant alpha scales the whole source.
+TEST(EngineAlphaBlend, SourceOverDestinationByItsAlphas) {
+  struct Case {
+    const char* name;
+    uint8_t source[4];  // blue, green, red, alpha
+    uint8_t constant, format;
+    uint8_t out[3];
+  } cases[] = {
+      {"own alpha, opaque constant", {0, 64, 128, 128}, 255, AC_SRC_ALPHA, {100, 164, 228}},
+      {"own alpha and half constant", {0, 64, 128, 128}, 128, AC_SRC_ALPHA, {150, 182, 214}},
+      {"constant only, the alpha byte ignored", {0, 64, 128, 0}, 51, AC_SRC_OVER, {160, 173, 186}},
+      {"transparent pixel", {0, 0, 0, 0}, 255, AC_SRC_ALPHA, {200, 200, 200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HSURF dest = EngCreateBitmap(SIZEL{1, 1}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+    HSURF src = EngCreateBitmap(SIZEL{1, 1}, 0, BMF_32BPP, BMF_TOPDOWN, nullptr);
+    SURFOBJ* target = EngLockSurface(dest);
+    SURFOBJ* source = EngLockSurface(src);
+    std::memset(target->pvScan0, 200, 3);
+    std::memcpy(source->pvScan0, c.source, 4);
+    const RECTL rect{0, 0, 1, 1};
+    BLENDOBJ blend{{0, 0, c.constant, c.format}};
+    ASSERT_TRUE(EngAlphaBlend(target, source, nullptr, nullptr, &rect, &rect, &blend));
+    const auto* p = static_cast<const uint8_t*>(target->pvScan0);
+    EXPECT_EQ(std::vector<int>(p, p + 3), std::vector<int>(c.out, c.out + 3));
+    EngUnlockSurface(source);
+    EngUnlockSurface(target);
+    EngDeleteSurface(src);
+    EngDeleteSurface(dest);
+  }
 }
 
 }  // namespace

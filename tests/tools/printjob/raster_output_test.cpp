@@ -3,6 +3,7 @@
 // object per distinct bitmap, masks paired with their images, and no temporary file left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@ namespace {
 
 using jobtest::Lines;
 using jobtest::MakeProduct;
+using jobtest::JobRun;
 using jobtest::RunJobWith;
 
 const std::string kSamples = PP_SOURCE_DIR "/samples/";
@@ -157,6 +159,189 @@ TEST(RasterOutput, BitmapsAndBrushesLandWhereTheEngineDrawsThem) {
   const Pixmap engine_bitmaps = ReadPpm(dir.file("pages/page-1.ppm"), kLeft, kTop, kWidth, kBitmapRows);
   EXPECT_LT(DifferingShare(engine_bitmaps, mu, 24), 0.002);
   EXPECT_TRUE(FolderEmpty(dir.file("tmp")));
+}
+
+// An uncompressed BMP file of 24 or 32 bits per pixel, top row first; `pixel`(x, y, p)
+// fills the blue, green, red (and fourth) bytes of each pixel.
+template <typename Pixel>
+void WriteBmp(const std::string& path, int width, int height, int bits, Pixel pixel) {
+  const size_t row = (size_t(width) * bits / 8 + 3) / 4 * 4;
+  std::vector<unsigned char> file(54 + row * height);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) file[at + k] = static_cast<unsigned char>(v >> (8 * k));
+  };
+  file[0] = 'B', file[1] = 'M';
+  put32(2, uint32_t(file.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, uint32_t(width));
+  put32(22, uint32_t(-height));
+  put32(26, 1 | uint32_t(bits) << 16);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixel(x, y, &file[54 + row * y + size_t(x) * bits / 8]);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                              std::streamsize(file.size()));
+}
+
+// A 64 x 64 32-bit BMP whose colours are premultiplied by their alpha: the alpha rises
+// from left to right over the upper three quarters, the lowest quarter is wholly
+// transparent.
+void WriteAlphaBmp(const std::string& path) {
+  WriteBmp(path, 64, 64, 32, [](int x, int y, unsigned char* p) {
+    const unsigned a = y < 48 ? unsigned(std::min(255, 4 * x + 3)) : 0;
+    const unsigned bgr[3] = {unsigned(4 * y), 40, 200};
+    for (int k = 0; k < 3; ++k) p[k] = static_cast<unsigned char>(bgr[k] * a / 255);
+    p[3] = static_cast<unsigned char>(a);
+  });
+}
+
+// Blended bitmaps (their own alpha, a constant alpha, both) and gradients (triangles,
+// a rectangle) over a filled area, played with the settings given.
+JobRun RunBlendJob(const pptest::TempDir& dir, const drivertest::CurrentSettingsWriter& settings,
+                   const std::vector<std::string>& options) {
+  WriteAlphaBmp(dir.file("alpha32.bmp"));
+  const std::string job = dir.file("blend.job");
+  std::ofstream(job) << "printer default\nsettings job.set\nenable\nstartdoc Blend\nstartpage\n"
+                        "brush 40C040\nrect 200 200 1400 1000\n"
+                        "alphablend alpha32.bmp 300 300 556 556 255 per-pixel\n"
+                        "alphablend alpha32.bmp 700 300 956 556 128 per-pixel\n"
+                        "alphablend alpha32.bmp 1000 300 1064 364 200\n"
+                        "gradient triangle 300 650 FF0000 700 650 0000FF 500 950 00FF00"
+                        " 700 650 0000FF 900 650 FFFFFF 800 950 000000\n"
+                        "gradient rect-h 1000 650 FF0000 1300 950 0000FF\n"
+                        "sendpage\nenddoc\ndisable\n";
+  return RunJobWith(dir, ProductWith(dir, settings), job, options);
+}
+
+TEST(RasterOutput, BlendsAndGradientsLandWhereTheEngineDrawsThem) {
+  pptest::TempDir dir;
+  fs::create_directories(dir.file("pages"));
+  const auto run = RunBlendJob(dir, LosslessSettings(), {"--raster", dir.file("pages")});
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  constexpr int kLeft = 200, kTop = 200, kWidth = 1200, kHeight = 800;
+  const Pixmap engine = ReadPpm(dir.file("pages/page-1.ppm"), kLeft, kTop, kWidth, kHeight);
+  ASSERT_FALSE(engine.rgb.empty());
+  EXPECT_LT(DifferingShare(engine, RenderRegion(dir, run.pdf, kLeft, kTop, kWidth, kHeight), 24), 0.002);
+  const std::string ppm = dir.file("mutool.ppm");
+  pptest::RunCommand({"mutool", "draw", "-q", "-r", "600", "-o", ppm, run.pdf, "1"});
+  EXPECT_LT(DifferingShare(engine, ReadPpm(ppm, kLeft, kTop, kWidth, kHeight), 24), 0.002);
+  // Both blends of the bitmap with its own alpha use one image with its soft mask.
+  const auto list = Lines(pptest::RunCommand({"pdfimages", "-list", run.pdf}).out);
+  std::set<std::string> soft_masks;
+  for (size_t i = 2; i < list.size(); ++i) {
+    std::istringstream row(list[i]);
+    std::string page, num, type, w, h, colour, comp, bpc, enc, interp, object;
+    row >> page >> num >> type >> w >> h >> colour >> comp >> bpc >> enc >> interp >> object;
+    if (type == "smask") soft_masks.insert(object + " " + w + "x" + h);
+  }
+  EXPECT_EQ(soft_masks.size(), 1u) << run.result.out;
+}
+
+TEST(RasterOutput, OwnAlphaWithoutSoftMasksHidesTheMostlyTransparentPixels) {
+  pptest::TempDir dir;
+  drivertest::CurrentSettingsWriter settings = LosslessSettings();
+  settings.Int(0x008, 0);  // PDF 1.3
+  const auto run = RunBlendJob(dir, settings, {});
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  EXPECT_EQ(pptest::RunCommand({"pdfimages", "-list", run.pdf}).out.find("smask"), std::string::npos);
+  // The wholly transparent quarter and the left edge show the fill under them; the right
+  // edge (alpha 255) its own colour, at the bitmap's row 8; the middle (alpha 131) too.
+  struct Probe {
+    int x, y;
+    unsigned rgb;
+  } probes[] = {{400, 540, 0x40C040}, {302, 332, 0x40C040}, {552, 334, 0xC82820}, {430, 334, 0xC82820}};
+  for (const Probe& p : probes) {
+    const unsigned got = unsigned(std::stoul(jobtest::PixelAt(run.pdf, 1, p.x, p.y), nullptr, 16));
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(int(got >> shift & 0xFF), int(p.rgb >> shift & 0xFF), 3) << p.x << "," << p.y;
+  }
+}
+
+// A bitmap drawn XOR, a black path filled, the bitmap drawn XOR again: the bitmap shows
+// inside the path only, as the same bitmap copied plainly shows it there.
+TEST(RasterOutput, XorBitmapThroughAFilledPathShowsInsideThePathOnly) {
+  pptest::TempDir dir;
+  const std::string product = ProductWith(dir, LosslessSettings());
+  const std::string bitmap = "bitmap raster/photo24.bmp 300 300 460 396";
+  auto play = [&](const std::string& name, const std::string& middle) {
+    const std::string job = dir.file(name + ".job");
+    std::ofstream(job) << "printer default\nenable\nstartdoc Xor\nstartpage\n" << middle
+                       << "sendpage\nenddoc\ndisable\n";
+    const auto run = RunJobWith(dir, product, JobWithSettings(dir, job), {});
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    pptest::ExpectValidPdf(run.pdf);
+    const std::string kept = dir.file(name + ".pdf");
+    fs::rename(run.pdf, kept);
+    return RenderRegion(dir, kept, 300, 300, 160, 96);
+  };
+  const Pixmap plain = play("plain", bitmap + "\n");
+  const Pixmap through = play("through", bitmap + " rop 6666\nbrush 000000\n"
+                                         "move 380 300\nline 460 348 380 396 300 348\nclose\nfill\n" +
+                                         bitmap + " rop 6666\n");
+  ASSERT_FALSE(plain.rgb.empty());
+  ASSERT_EQ(plain.rgb.size(), through.rgb.size());
+  const unsigned char white[3] = {255, 255, 255};
+  int inside = 0, outside = 0;
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 160; ++x) {
+      // Distance from the diamond's edge in units of its half-axes; pixels near the edge
+      // are left to the renderers' rounding.
+      const double d = std::abs(x + 0.5 - 80) / 80 + std::abs(y + 0.5 - 48) / 48;
+      if (std::abs(d - 1) < 0.05) continue;
+      const size_t at = (size_t(y) * 160 + x) * 3;
+      if (d < 1) {
+        ++inside;
+        EXPECT_TRUE(Near(through, at, &plain.rgb[at], 8)) << x << "," << y;
+      } else {
+        ++outside;
+        EXPECT_TRUE(Near(through, at, white, 0)) << x << "," << y;
+      }
+      if (HasFailure()) return;
+    }
+  EXPECT_GT(inside, 6000);
+  EXPECT_GT(outside, 6000);
+}
+
+// On a landscape page a bitmap larger than one band is laid in bands of columns from
+// right to left, stitched where the engine draws the whole bitmap.
+TEST(RasterOutput, LandscapeBandsRunRightToLeft) {
+  pptest::TempDir dir;
+  // Smooth ramps (renderers blend neighbouring samples when they enlarge), so a band out
+  // of place shows as a jump.
+  WriteBmp(dir.file("big24.bmp"), 1000, 800, 24, [](int x, int y, unsigned char* p) {
+    p[0] = static_cast<unsigned char>(x / 4), p[1] = static_cast<unsigned char>(y / 4);
+    p[2] = static_cast<unsigned char>(255 - x / 4);
+  });
+  const std::string job = dir.file("landscape.job");
+  std::ofstream(job) << "printer default\ndevmode orientation 2\nenable\nstartdoc Bands\nstartpage\n"
+                        "bitmap big24.bmp 300 300 1550 1300\nsendpage\nenddoc\ndisable\n";
+  fs::create_directories(dir.file("pages"));
+  const auto run = RunJobWith(dir, ProductWith(dir, LosslessSettings()), JobWithSettings(dir, job),
+                              {"--raster", dir.file("pages")});
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  // 2400 bytes a column: 880 columns fill a band, the rightmost first.
+  std::vector<std::string> sizes;
+  const auto list = Lines(pptest::RunCommand({"pdfimages", "-list", run.pdf}).out);
+  for (size_t i = 2; i < list.size(); ++i) {
+    std::istringstream row(list[i]);
+    std::string page, num, type, w, h;
+    row >> page >> num >> type >> w >> h;
+    sizes.push_back(w + "x" + h);
+  }
+  EXPECT_EQ(sizes, (std::vector<std::string>{"880x800", "120x800"}));
+  // The first image holds the source's columns from 120 on, the second its first columns.
+  pptest::RunCommand({"pdfimages", run.pdf, dir.file("band")});
+  const Pixmap first = ReadPpm(dir.file("band-000.ppm"), 0, 0, 1, 1);
+  const Pixmap second = ReadPpm(dir.file("band-001.ppm"), 0, 0, 1, 1);
+  ASSERT_FALSE(first.rgb.empty() || second.rgb.empty());
+  EXPECT_EQ(int(first.rgb[2]), 120 / 4);
+  EXPECT_EQ(int(second.rgb[2]), 0);
+  const Pixmap engine = ReadPpm(dir.file("pages/page-1.ppm"), 300, 300, 1250, 1000);
+  ASSERT_FALSE(engine.rgb.empty());
+  EXPECT_LT(DifferingShare(engine, RenderRegion(dir, run.pdf, 300, 300, 1250, 1000), 24), 0.002);
 }
 
 TEST(RasterOutput, EqualBitmapsShareOneImageAndMasksFollowTheirImages) {
