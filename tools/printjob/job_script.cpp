@@ -1,25 +1,28 @@
 #include "job_script.h"
 
-#include <algorithm>
 #include <string_view>
 
 namespace printjob {
 
 namespace {
 
-// The characters that part words: the C locale's white space.
-constexpr std::string_view kWordGaps = " \t\n\v\f\r";
+// The characters that part words: the C locale's white space (space, \t, \n, \v, \f, \r).
+bool IsGap(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The words of `text` in order, parted by runs of white space; the vector keeps its
 // storage from the statement before, as most statements have a like number of words.
 void SplitWords(std::string_view text, std::vector<std::string>& words) {
   size_t count = 0;
-  for (size_t at = text.find_first_not_of(kWordGaps); at != std::string_view::npos;) {
-    const size_t end = std::min(text.find_first_of(kWordGaps, at), text.size());
+  size_t at = 0;
+  for (;;) {
+    while (at < text.size() && IsGap(text[at])) ++at;
+    if (at == text.size()) break;
+    size_t end = at;
+    while (end < text.size() && !IsGap(text[end])) ++end;
     if (count < words.size()) words[count].assign(text.substr(at, end - at));
     else words.emplace_back(text.substr(at, end - at));
     ++count;
-    at = text.find_first_not_of(kWordGaps, end);
+    at = end;
   }
   words.resize(count);
 }
@@ -36,7 +39,7 @@ bool JobScriptReader::Open(std::string& error) const {
 
 bool JobScriptReader::Next(Statement& out, std::string& error) {
   error.clear();
-  std::string line;
+  std::string& line = line_;
   while (std::getline(in_, line)) {
     ++number_;
     if (!line.empty() && line.back() == '\r') line.pop_back();
