@@ -2,7 +2,8 @@
 // same pages through cairo's PDF surface, and prints the time and file size of both.
 // The driver's time is the whole job as played by printjob, start-up included; the
 // start-up alone (a job of no pages) and printjob's peak memory are printed below the
-// table.
+// table. The job file is written beside the PDFs, so `--out DIR` keeps it for timing
+// printjob alone.
 //
 //   driver_compare_bench [--pages N (200)] [--repeat N (1)] [--out DIR]
 //                        [--only printbridge|cairo]
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   }
   std::vector<bench::VectorPage> pages;
   for (int i = 0; i < options.pages; ++i) pages.push_back(bench::MakeVectorPage(i));
-  const std::string job = work.file("comparison.job"), empty_job = work.file("empty.job");
+  const std::string job = out.file("comparison.job"), empty_job = work.file("empty.job");
   if (!WriteFile(job, bench::MakeJobText(pages, font_file)) ||
       !WriteFile(empty_job, bench::MakeJobText({}, font_file))) {
     std::fprintf(stderr, "cannot write the job files\n");

@@ -1,9 +1,11 @@
 // The frame every PDF operation of a job goes through: bound by name from docforge2,
 // skipped with 5003 once the job has failed, and its failure recorded and reported.
 #pragma once
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "docforge.h"
@@ -42,9 +44,31 @@ bool ReportDriverError(PDEV* pdev, int code);
 // A message box, or in automated runs a log line with its text.
 void ShowMessage(std::FILE* log, const std::string& text, const std::string& caption);
 
-// The entry point "drv_pl_<name>" of the context's module, bound once; `name` is a
-// string literal that lives as long as the process.
-void* BindOperation(PdfOutputContext* context, const char* name);
+// The slot of an operation in kPdfOperationNames; the table's size for a name not there.
+constexpr size_t PdfOperationSlot(std::string_view name) {
+  for (size_t i = 0; i < kPdfOperationNames.size(); ++i)
+    if (kPdfOperationNames[i] == name) return i;
+  return kPdfOperationNames.size();
+}
+// A slot known at compile time: a name docforge2 does not forward does not build.
+template <size_t Slot>
+constexpr size_t KnownPdfOperation() {
+  static_assert(Slot < kPdfOperationNames.size(), "not an operation docforge2 forwards");
+  return Slot;
+}
+
+// Binds every entry point "drv_pl_<name>" of the context's module at once.
+void BindPdfOperations(PdfOutputContext* context);
+// The entry point of the operation in `slot`, null when the module lacks it; the entries
+// are bound at the first call when the library set did not bind them on load.
+inline void* PdfOperationEntry(PdfOutputContext* context, size_t slot) {
+  if (!context->operationsBound) BindPdfOperations(context);
+  return slot < context->operations.size() ? context->operations[slot] : nullptr;
+}
+// The entry point "drv_pl_<name>" of the context's module.
+inline void* BindOperation(PdfOutputContext* context, const char* name) {
+  return PdfOperationEntry(context, PdfOperationSlot(name));
+}
 
 // kRecord leaves a failed document for the close to end, kFinish ends it at once, and
 // kUnchecked neither records nor ends (a call whose failure the caller answers itself).
@@ -54,10 +78,10 @@ enum class OnFailure { kRecord, kFinish, kUnchecked };
 // under checkName. Fn is the type of docforge's pl_<name>; an operation without a result
 // counts as 0.
 template <typename Fn, typename... Args>
-int CallPdfAs(PdfOutputContext* context, const char* name, const char* checkName,
-              OnFailure on_failure, Args... args) {
+int CallPdfAt(PdfOutputContext* context, size_t slot, const char* checkName, OnFailure on_failure,
+              Args... args) {
   if (!context || context->errorCode) return kErrUnknown;
-  auto fn = reinterpret_cast<Fn>(BindOperation(context, name));
+  auto fn = reinterpret_cast<Fn>(PdfOperationEntry(context, slot));
   int code = kErrLoadLibraries;
   if (fn) {
     auto handle = static_cast<PL_HANDLE>(context->pdfHandle);
@@ -75,6 +99,12 @@ int CallPdfAs(PdfOutputContext* context, const char* name, const char* checkName
 }
 
 template <typename Fn, typename... Args>
+int CallPdfAs(PdfOutputContext* context, const char* name, const char* checkName,
+              OnFailure on_failure, Args... args) {
+  return CallPdfAt<Fn>(context, PdfOperationSlot(name), checkName, on_failure, args...);
+}
+
+template <typename Fn, typename... Args>
 int CallPdf(PdfOutputContext* context, const char* name, OnFailure on_failure, Args... args) {
   return CallPdfAs<Fn>(context, name, name, on_failure, args...);
 }
@@ -83,14 +113,18 @@ int CallPdf(PdfOutputContext* context, const char* name, OnFailure on_failure, A
 
 // PDF_CALL(ctx, OpenPdf, args...): the wrapper frame of pl_OpenPdf, finishing the
 // document after a failure; PDF_RECORD leaves the document for the close to end.
-#define PDF_CALL(ctx, op, ...) \
-  ::printbridge::CallPdf<decltype(&pl_##op)>(ctx, #op, ::printbridge::OnFailure::kFinish, ##__VA_ARGS__)
-#define PDF_RECORD(ctx, op, ...) \
-  ::printbridge::CallPdf<decltype(&pl_##op)>(ctx, #op, ::printbridge::OnFailure::kRecord, ##__VA_ARGS__)
+#define PDF_SLOT(op) ::printbridge::KnownPdfOperation<::printbridge::PdfOperationSlot(#op)>()
+#define PDF_CALL(ctx, op, ...)                                                     \
+  ::printbridge::CallPdfAt<decltype(&pl_##op)>(ctx, PDF_SLOT(op), #op,              \
+                                               ::printbridge::OnFailure::kFinish, ##__VA_ARGS__)
+#define PDF_RECORD(ctx, op, ...)                                                   \
+  ::printbridge::CallPdfAt<decltype(&pl_##op)>(ctx, PDF_SLOT(op), #op,              \
+                                               ::printbridge::OnFailure::kRecord, ##__VA_ARGS__)
 // PDF_CALL_AS: as PDF_CALL with the failure recorded under another operation's name;
 // PDF_TRY: the bare call, its failure left to the caller.
 #define PDF_CALL_AS(ctx, op, check_name, ...)                                                      \
-  ::printbridge::CallPdfAs<decltype(&pl_##op)>(ctx, #op, check_name,                              \
+  ::printbridge::CallPdfAt<decltype(&pl_##op)>(ctx, PDF_SLOT(op), check_name,                     \
                                                ::printbridge::OnFailure::kFinish, ##__VA_ARGS__)
-#define PDF_TRY(ctx, op, ...) \
-  ::printbridge::CallPdf<decltype(&pl_##op)>(ctx, #op, ::printbridge::OnFailure::kUnchecked, ##__VA_ARGS__)
+#define PDF_TRY(ctx, op, ...)                                                      \
+  ::printbridge::CallPdfAt<decltype(&pl_##op)>(ctx, PDF_SLOT(op), #op,              \
+                                               ::printbridge::OnFailure::kUnchecked, ##__VA_ARGS__)

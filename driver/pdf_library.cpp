@@ -96,24 +96,24 @@ void FinishPdf(PdfOutputContext* context) {
   if (!context) return;
   if (context->pdfModule && context->pdfHandle) {
     using FinishFn = decltype(&pl_Finish);
-    if (auto finish = win::GetProc<FinishFn>(context->pdfModule, "drv_pl_Finish"))
+    if (auto finish = reinterpret_cast<FinishFn>(PdfOperationEntry(context, PDF_SLOT(Finish))))
       finish(reinterpret_cast<PL_HANDLE*>(&context->pdfHandle));
   }
   context->pdfHandle = nullptr;
 }
 
-void* BindOperation(PdfOutputContext* context, const char* name) {
-  auto found = context->boundOperations.find(name);
-  if (found != context->boundOperations.end()) return found->second;
-  void* entry = win::GetProcAddress(context->pdfModule, (std::string("drv_pl_") + name).c_str());
-  if (entry) {
-    try {
-      context->boundOperations.emplace(name, entry);
-    } catch (const std::bad_alloc&) {
-      // Unkept, the entry is looked up again on the next call.
-    }
+void BindPdfOperations(PdfOutputContext* context) {
+  if (!context->pdfModule) return;
+  char symbol[64] = "drv_pl_";
+  constexpr size_t kPrefix = 7;
+  for (size_t i = 0; i < kPdfOperationNames.size(); ++i) {
+    const std::string_view name = kPdfOperationNames[i];
+    if (name.size() >= sizeof symbol - kPrefix) continue;
+    name.copy(symbol + kPrefix, name.size());
+    symbol[kPrefix + name.size()] = '\0';
+    context->operations[i] = win::GetProcAddress(context->pdfModule, symbol);
   }
-  return entry;
+  context->operationsBound = true;
 }
 
 int LoadPdfLibraries(std::unique_ptr<PdfOutputContext>& context, const std::string& productFolder,
@@ -136,8 +136,9 @@ int LoadPdfLibraries(std::unique_ptr<PdfOutputContext>& context, const std::stri
     FinishPdf(context.get());
     return kErrLoadLibraries;
   }
+  BindPdfOperations(context.get());
   using InitialFn = decltype(&pl_Initial);
-  if (auto initial = win::GetProc<InitialFn>(context->pdfModule, "drv_pl_Initial"))
+  if (auto initial = reinterpret_cast<InitialFn>(PdfOperationEntry(context.get(), PDF_SLOT(Initial))))
     initial(reinterpret_cast<PL_HANDLE*>(&context->pdfHandle), nullptr);
   if (!context->pdfHandle) {
     CheckPdfResult(context.get(), kErrInitiatePdfDevice, "");

@@ -2,11 +2,12 @@
 // module the operations are bound from, the page size, the job's first failure and the
 // drawing memory that lives across hook calls.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "pdf_operation_names.h"
 #include "temp_files.h"
 
 namespace printbridge {
@@ -53,9 +54,10 @@ struct PdfOutputContext {
   void* pdfHandle = nullptr;
   void* pdfModule = nullptr;
   float pageWidth = 0, pageHeight = 0;
-  // Entries by the address of the operation's name, a literal of the PDF_* macros, so a
-  // call finds its entry without comparing names.
-  std::unordered_map<const char*, void*> boundOperations;
+  // docforge2's entries in the order of kPdfOperationNames, bound together once the
+  // module is loaded; a missing entry stays null.
+  std::array<void*, kPdfOperationNames.size()> operations{};
+  bool operationsBound = false;
   std::u16string errorText;
   int32_t errorCode = 0;
   ShapeBatch shapeBatch;

@@ -177,10 +177,8 @@ struct Box {
 };
 
 // A glyph's cell (its advance by the face's ascender and descender) under the font's
-// transform, placed at the glyph's origin; font units run with y downwards.
-void add_glyph_cell(Font& f, const GLYPHPOS& g, Box& box) {
-  XFORML m{};
-  XFORMOBJ_iGetXform(f.xform, &m);
+// transform m, placed at the glyph's origin; font units run with y downwards.
+void add_glyph_cell(Font& f, const XFORML& m, const GLYPHPOS& g, Box& box) {
   float advance = 0;
   unscaled_advance(f, g.hg, &advance);
   const float ascender = float(f.ifi.fwdWinAscender), descender = float(f.ifi.fwdWinDescender);
@@ -267,13 +265,16 @@ ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint
   s->batch = batch ? batch : 1;
   s->all_at_once = all_at_once != 0;
   Box box;
+  XFORML m{};
+  if (font) XFORMOBJ_iGetXform(font_of(font)->xform, &m);
+  s->positions.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     GLYPHPOS g{};
     g.hg = glyph_indices ? text[i] : glyph_of(*font_of(font), text[i]);
     g.ptl = positions[i];
     s->positions.push_back(g);
     if (font)
-      add_glyph_cell(*font_of(font), g, box);
+      add_glyph_cell(*font_of(font), m, g, box);
     else
       box.add(float(g.ptl.x), float(g.ptl.y));
   }

@@ -2,6 +2,8 @@
 // pages, passes the readers, and the table lists every library.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -57,6 +59,25 @@ INSTANTIATE_TEST_SUITE_P(Bench, ComparisonBenchmark, testing::ValuesIn(kComparis
                          [](const testing::TestParamInfo<Comparison>& info) {
                            return std::string(info.param.program);
                          });
+
+TEST(DriverComparisonBenchmark, KeptJobPlaysAloneToTheSamePages) {
+  pptest::TempDir dir;
+  const auto run = pptest::RunCommand(
+      {std::string(PP_PRODUCT_DIR) + "/driver_compare_bench", "--pages", "2", "--out", dir.path()});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  std::filesystem::create_directories(dir.file("work"));
+  const std::vector<std::pair<std::string, std::string>> env = {
+      {"PDF_AUTO", "1"}, {"PDF_FOLDER", dir.file("alone")}, {"PDF_COUNT", "0"},
+      {"PP_SHELL_OPEN", "0"}, {"PP_REGISTRY_FILE", dir.file("registry.txt")}};
+  for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+  const auto alone = pptest::RunCommand({std::string(PP_PRODUCT_DIR) + "/printjob", "--product",
+                                         PP_PRODUCT_DIR, "--work", dir.file("work"),
+                                         dir.file("comparison.job")});
+  for (const auto& [name, value] : env) unsetenv(name.c_str());
+  ASSERT_EQ(alone.exit_code, 0) << alone.out << alone.err;
+  pptest::ExpectValidPdf(dir.file("alone.pdf"));
+  EXPECT_EQ(Words(dir.file("alone.pdf")), Words(dir.file("printbridge.pdf")));
+}
 
 // Both programs read their command line through the same code; one of them stands for both.
 TEST(ComparisonBenchmarkOptions, BadCommandLineIsRefused) {

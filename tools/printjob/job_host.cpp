@@ -357,7 +357,7 @@ bool JobHost::Execute(const Statement& s) {
     return ok != 0;
   }
   using PageHook = int (*)(SURFOBJ*);
-  const std::map<std::string, std::pair<uint32_t, const char*>> page_hooks = {
+  static const std::map<std::string, std::pair<uint32_t, const char*>> page_hooks = {
       {"startpage", {INDEX_DrvStartPage, "DrvStartPage"}},
       {"sendpage", {INDEX_DrvSendPage, "DrvSendPage"}}};
   if (const auto p = page_hooks.find(s.verb); p != page_hooks.end()) {

@@ -1,8 +1,33 @@
 #include "job_script.h"
 
-#include <sstream>
+#include <string_view>
 
 namespace printjob {
+
+namespace {
+
+// The characters that part words: the C locale's white space (space, \t, \n, \v, \f, \r).
+bool IsGap(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The words of `text` in order, parted by runs of white space; the vector keeps its
+// storage from the statement before, as most statements have a like number of words.
+void SplitWords(std::string_view text, std::vector<std::string>& words) {
+  size_t count = 0;
+  size_t at = 0;
+  for (;;) {
+    while (at < text.size() && IsGap(text[at])) ++at;
+    if (at == text.size()) break;
+    size_t end = at;
+    while (end < text.size() && !IsGap(text[end])) ++end;
+    if (count < words.size()) words[count].assign(text.substr(at, end - at));
+    else words.emplace_back(text.substr(at, end - at));
+    ++count;
+    at = end;
+  }
+  words.resize(count);
+}
+
+}  // namespace
 
 JobScriptReader::JobScriptReader(const std::string& path) : path_(path), in_(path) {}
 
@@ -14,20 +39,23 @@ bool JobScriptReader::Open(std::string& error) const {
 
 bool JobScriptReader::Next(Statement& out, std::string& error) {
   error.clear();
-  std::string line;
+  std::string& line = line_;
   while (std::getline(in_, line)) {
     ++number_;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line[start] == '#') continue;
-    Statement s;
-    s.line = number_;
-    std::istringstream words(line.substr(start));
-    words >> s.verb;
-    const size_t after = line.find_first_not_of(" \t", start + s.verb.size());
-    if (after != std::string::npos) s.rest = line.substr(after);
-    for (std::string w; words >> w;) s.words.push_back(w);
-    out = std::move(s);
+    out.line = number_;
+    // The verb is the first word, found as the words are: past any white space.
+    SplitWords(std::string_view(line).substr(start), out.words);
+    out.verb.clear();
+    if (!out.words.empty()) {
+      out.verb = std::move(out.words.front());
+      out.words.erase(out.words.begin());
+    }
+    const size_t after = line.find_first_not_of(" \t", start + out.verb.size());
+    if (after != std::string::npos) out.rest.assign(line, after);
+    else out.rest.clear();
     return true;
   }
   if (in_.bad()) error = "cannot read " + path_ + " after line " + std::to_string(number_);

@@ -27,6 +27,7 @@ class JobScriptReader {
  private:
   std::string path_;
   std::ifstream in_;
+  std::string line_;  // the line being read, kept for its storage
   int number_ = 0;
 };
 
