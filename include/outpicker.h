@@ -9,7 +9,12 @@
 
 #include <stdint.h>
 
-#include "win/dialogs.h"
+// The dialog records of the settings program's dialogs; the caller fills them through
+// its own dialog declarations, so only pointers cross this interface.
+namespace win {
+struct FileDialog;
+struct ColorDialog;
+}  // namespace win
 
 #if defined(OUTPICKER_BUILD)
 #define OUTPICKER_API __attribute__((visibility("default")))

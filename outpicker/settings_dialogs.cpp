@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "outpicker.h"
 #include "path_parts.h"
+#include "win/dialogs.h"
 #include "win/files.h"
 #include "win/text.h"
 #include "win/ui.h"

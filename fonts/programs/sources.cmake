@@ -48,4 +48,5 @@ target_sources(fontwell_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/type1/type1_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/type1/type1_program.cpp
   ${CMAKE_CURRENT_LIST_DIR}/type1/type1_subset.cpp)
-target_link_libraries(fontwell_objects PUBLIC Freetype::Freetype rktlink ICU::uc)
+# The Type 1 readers find their font files through winfonts' path mapping.
+target_link_libraries(fontwell_objects PUBLIC Freetype::Freetype rktlink winfonts ICU::uc)

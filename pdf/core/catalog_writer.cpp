@@ -6,7 +6,6 @@
 #include "core/output_sink.h"
 #include "core/serializer.h"
 #include "core/text_encoding.h"
-#include "interactive/destination.h"
 
 namespace docforge {
 namespace {
@@ -45,18 +44,6 @@ ErrorCode PutCatalogChild(DocumentContext& ctx, const char* key, int32_t kind, O
   return WriteObject(ctx, kind, number, std::move(writer), 0);
 }
 
-// The open action points only at a page that was written, never at a free object.
-ErrorCode WriteOpenActionEntry(DocumentContext& ctx) {
-  if (!ctx.open_action) return kOk;
-  Destination dest = *ctx.open_action;
-  if (dest.page_number < 1 || dest.page_number > ctx.page_index) return kOk;
-  dest.page = ObjectRef{PageObjectNumber(ctx, uint32_t(dest.page_number - 1)), 0};
-  uint32_t number = NewObjectNumber(ctx);
-  if (ErrorCode rc = OutPrintf(ctx, "/OpenAction %u 0 R\n", number)) return rc;
-  return WriteObject(ctx, kKindOpenActionDest, number,
-                     [dest](DocumentContext& c) { return WriteDestination(c, dest); }, 0);
-}
-
 }  // namespace
 
 ErrorCode WriteHeader(DocumentContext& ctx) {
@@ -81,7 +68,7 @@ ErrorCode WriteCatalog(DocumentContext& ctx) {
       return rc;
   }
   if (ErrorCode rc = WritePageModeAndLayout(ctx, has_outlines)) return rc;
-  if (ErrorCode rc = WriteOpenActionEntry(ctx)) return rc;
+  if (ErrorCode rc = ctx.interactive->WriteOpenActionEntry(ctx)) return rc;
   if (ErrorCode rc = ctx.interactive->WriteAcroFormEntry(ctx)) return rc;
   if (!ctx.base_uri.empty()) {
     if (ErrorCode rc = PutCatalogChild(ctx, "URI", kKindBaseUri, WriteBaseUri)) return rc;

@@ -1,13 +1,11 @@
 #include "core/document_context.h"
 
-#include "graphics/resources/resource_services.h"
-
 namespace docforge {
 
 DocumentContext::DocumentContext()
     : text(MakeTextServices()),
       interactive(MakeInteractiveServices()),
-      graphics_resources(std::make_unique<GraphicsResources>()) {}
+      graphics(MakeGraphicsServices()) {}
 
 DocumentContext::~DocumentContext() = default;
 
@@ -18,6 +16,5 @@ GraphicsStateRecord* OutputGraphicsState(DocumentContext& ctx) {
   if (ctx.page_started) return ctx.page.target.current();
   return nullptr;
 }
-
 
 }  // namespace docforge

@@ -117,7 +117,7 @@ struct DocumentContext {
   // The subsystems on top of the writer core.
   std::unique_ptr<TextServices> text;
   std::unique_ptr<InteractiveServices> interactive;
-  std::unique_ptr<GraphicsResourceServices> graphics_resources;
+  std::unique_ptr<GraphicsServices> graphics;
   std::unique_ptr<ImportServices> imports;
 };
 

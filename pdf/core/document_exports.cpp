@@ -56,7 +56,7 @@ ErrorCode WriteDocumentBody(DocumentContext& ctx) {
   if (ErrorCode rc = interactive.WriteKeptPageAnnots(ctx)) return rc;
   if (ErrorCode rc = interactive.WritePendingLinkActions(ctx)) return rc;
   if (ErrorCode rc = interactive.WriteKeptAnnotArrays(ctx)) return rc;
-  if (ErrorCode rc = ctx.graphics_resources->WriteDocumentResources(ctx)) return rc;
+  if (ErrorCode rc = ctx.graphics->WriteDocumentResources(ctx)) return rc;
   if (ErrorCode rc = ClosePagesNode(ctx)) return rc;
   if (ErrorCode rc = interactive.ReplayOutlines(ctx)) return rc;
   if (ErrorCode rc = ctx.text->WriteFontResources(ctx)) return rc;

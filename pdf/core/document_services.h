@@ -1,5 +1,6 @@
 // The points at which the writer core calls the subsystems that arrive on top of it:
-// text and fonts, interactive features, and the document-level graphics resources.
+// text and fonts, interactive features, and the graphics layer (its content gate and
+// document-level resources).
 // Each base class does nothing, which is exactly right while a subsystem has nothing
 // to write; a subsystem overrides the hooks it serves and is installed in
 // DocumentContext's constructor.
@@ -69,6 +70,8 @@ class InteractiveServices {
   }
   virtual ErrorCode WriteAcroFormEntry(DocumentContext&) { return kOk; }
   virtual ErrorCode WriteNamesEntry(DocumentContext&) { return kOk; }
+  // Catalog entry /OpenAction with its destination object (pl_PutOpenAction).
+  virtual ErrorCode WriteOpenActionEntry(DocumentContext&) { return kOk; }
   // The page's annotation records and tables are freed (page end, or pl_Finish). The
   // annotation memory pool stays: later steps of the document may still read it.
   virtual void FreePageRecords(DocumentContext&) {}
@@ -88,13 +91,19 @@ class ImportServices {
   virtual ~ImportServices() = default;
 };
 
-class GraphicsResourceServices {
+class GraphicsServices {
  public:
-  virtual ~GraphicsResourceServices() = default;
+  virtual ~GraphicsServices() = default;
+  // Before a content stream ends: the content gate writes what it holds back (the
+  // pending text run and text matrix).
+  virtual ErrorCode FlushPendingContent(DocumentContext&) { return kOk; }
   // pl_ClosePdf steps 4 to 7: colour spaces, functions, shadings, shading patterns.
   virtual ErrorCode WriteDocumentResources(DocumentContext&) { return kOk; }
   // The /ColorSpace, /ExtGState, /Pattern and /Shading parts of a /Resources dictionary.
   virtual ErrorCode WriteResourceEntries(DocumentContext&, const ResourceSet&) { return kOk; }
 };
+
+// The graphics layer DocumentContext installs (pdf/graphics).
+std::unique_ptr<GraphicsServices> MakeGraphicsServices();
 
 }  // namespace docforge

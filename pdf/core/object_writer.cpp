@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include "core/content_stream.h"
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/object_streams/object_stream_writer.h"
 #include "core/output_sink.h"
 #include "core/serializer.h"
-#include "graphics/content_stream.h"
 
 namespace docforge {
 namespace {

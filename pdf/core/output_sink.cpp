@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/ascii85_encoder.h"
+#include "core/content_stream.h"
 #include "core/document_context.h"
 #include "core/error_report.h"
-#include "graphics/content_stream.h"
 
 namespace docforge {
 

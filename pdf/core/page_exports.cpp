@@ -1,7 +1,7 @@
 // The page tree and page boxes.
 #include "core/handle.h"
+#include "core/page_geometry.h"
 #include "core/page_tree.h"
-#include "graphics/page_geometry.h"
 
 using namespace docforge;
 

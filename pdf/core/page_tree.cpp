@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/content_stream.h"
+#include "core/content_target_stack.h"
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/float_compare.h"
 #include "core/object_streams/object_stream_writer.h"
 #include "core/output_sink.h"
 #include "core/serializer.h"
-#include "graphics/content_stream.h"
-#include "graphics/graphics_state_stack.h"
 
 namespace docforge {
 
@@ -235,7 +235,7 @@ ErrorCode WriteResources(DocumentContext& ctx, const ResourceSet& resources) {
     }
     if (ErrorCode rc = OutPrintf(ctx, ">>\n")) return rc;
   }
-  ErrorCode entries = ctx.graphics_resources->WriteResourceEntries(ctx, resources);
+  ErrorCode entries = ctx.graphics->WriteResourceEntries(ctx, resources);
   ErrorCode rc = OutPrintf(ctx, ">>\n");
   return entries != kOk ? entries : rc;
 }

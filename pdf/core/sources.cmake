@@ -1,11 +1,14 @@
-# Writer core: document context, errors, output, serializer, objects, document
-# structure, pages, utilities and the Flate and ASCII85 encoders.
+# Writer core: document context, errors, output, serializer, objects, content streams
+# and the content-target stack, document structure, pages and their geometry, utilities
+# and the Flate and ASCII85 encoders.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CORE_NETTLE REQUIRED IMPORTED_TARGET nettle)
 target_sources(docforge_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ascii85_encoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/block_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/catalog_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/content_stream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/content_target_stack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document_context.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document_exports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document_services.cpp
@@ -20,6 +23,7 @@ target_sources(docforge_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/option_exports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_sink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_exports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_geometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_tree.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdf_date.cpp
   ${CMAKE_CURRENT_LIST_DIR}/security_hooks.cpp

@@ -1,40 +1,11 @@
 #include "graphics/graphics_state_stack.h"
 
-#include <algorithm>
-
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/serializer.h"
 #include "graphics/content_gate.h"
 
 namespace docforge {
-
-void PushContentTarget(DocumentContext& ctx, ContentTarget* target) { ctx.targets.push_back(target); }
-
-void PopContentTarget(DocumentContext& ctx) {
-  if (!ctx.targets.empty()) ctx.targets.pop_back();
-}
-
-void RemoveContentTarget(DocumentContext& ctx, ContentTarget* target) {
-  std::erase(ctx.targets, target);
-}
-
-void InitTargetGraphicsState(ContentTarget& target) {
-  if (!target.current()) target.states.emplace_back();
-}
-
-void PushGraphicsStateCopy(ContentTarget& target) {
-  if (target.states.empty()) {
-    target.states.emplace_back();
-  } else {
-    GraphicsStateRecord copy = target.states.back();
-    target.states.push_back(std::move(copy));
-  }
-}
-
-void DropGraphicsState(ContentTarget& target) {
-  if (!target.states.empty()) target.states.pop_back();
-}
 
 ErrorCode PushGraphicsState(DocumentContext& ctx) {
   ContentTarget* target = ctx.current_target();

@@ -1,27 +1,16 @@
-// The stack of content targets (the current one on top), each target's stack of
-// graphics-state records mirroring the q/Q written, and the capture buffers of forms and
-// patterns.
+// The q/Q written into the current target with the graphics-state records that mirror
+// them, and the capture buffers of forms and patterns. The stacks themselves are kept by
+// the writer core (core/content_target_stack.h).
 #pragma once
 
 #include <functional>
 
+#include "core/content_target_stack.h"
 #include "core/error_codes.h"
-#include "core/content_target.h"
 
 namespace docforge {
 
 struct DocumentContext;
-
-void PushContentTarget(DocumentContext& ctx, ContentTarget* target);
-void PopContentTarget(DocumentContext& ctx);
-// Removes `target` wherever it stands in the stack.
-void RemoveContentTarget(DocumentContext& ctx, ContentTarget* target);
-
-// Pushes the creation-value record when the target has none.
-void InitTargetGraphicsState(ContentTarget& target);
-// Pushes a copy of the top record (a fresh one for an empty stack).
-void PushGraphicsStateCopy(ContentTarget& target);
-void DropGraphicsState(ContentTarget& target);
 
 // "q" and a copy of the current record; 3016 without a content target.
 ErrorCode PushGraphicsState(DocumentContext& ctx);

@@ -2,8 +2,8 @@
 // handed out (3027 otherwise); after a handle's first failure every call but
 // pl_ImpPdf_Finish returns that failure again.
 #include "core/handle.h"
+#include "core/page_geometry.h"
 #include "foliant_page.h"
-#include "graphics/page_geometry.h"
 #include "import/imported_page.h"
 
 using namespace docforge;

@@ -1,6 +1,6 @@
 // The annotation bracket: pl_Annot_Bgn, pl_Annot_SetCommData and pl_Annot_End.
 #include "core/handle.h"
-#include "graphics/page_geometry.h"
+#include "core/page_geometry.h"
 #include "interactive/border_style.h"
 #include "interactive/interactive_document.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/handle.h"
 #include "core/output_sink.h"
-#include "graphics/page_geometry.h"
+#include "core/page_geometry.h"
 #include "interactive/fixed_number.h"
 
 namespace docforge {
@@ -67,6 +67,17 @@ ErrorCode WriteDestination(DocumentContext& ctx, const Destination& dest) {
                      : OutPrintf(ctx, "[ %u %u R ", dest.page.number, dest.page.generation);
   if (rc) return rc;
   return OutPrintf(ctx, "%s", DestinationArrayTail(dest).c_str());
+}
+
+ErrorCode WriteOpenActionEntry(DocumentContext& ctx) {
+  if (!ctx.open_action) return kOk;
+  Destination dest = *ctx.open_action;
+  if (dest.page_number < 1 || dest.page_number > ctx.page_index) return kOk;
+  dest.page = ObjectRef{PageObjectNumber(ctx, uint32_t(dest.page_number - 1)), 0};
+  uint32_t number = NewObjectNumber(ctx);
+  if (ErrorCode rc = OutPrintf(ctx, "/OpenAction %u 0 R\n", number)) return rc;
+  return WriteObject(ctx, kKindOpenActionDest, number,
+                     [dest](DocumentContext& c) { return WriteDestination(c, dest); }, 0);
 }
 
 }  // namespace docforge

@@ -1,6 +1,6 @@
 // Destinations: the caller's six words made into a Destination (y measured from the top
-// converted when the document asks for it) and the destination array written into a
-// PDF object.
+// converted when the document asks for it), the destination array written into a PDF
+// object, and the document's open action.
 #pragma once
 
 #include <string>
@@ -21,5 +21,9 @@ std::string DestinationArrayTail(const Destination& dest);
 // Writer callback of a destination-array object: "[ n g R " and the tail (remote
 // destinations name the page by its index instead).
 ErrorCode WriteDestination(DocumentContext& ctx, const Destination& dest);
+
+// The catalog's "/OpenAction n 0 R" and its destination object, written only for a page
+// that exists, so the action never points at a free object.
+ErrorCode WriteOpenActionEntry(DocumentContext& ctx);
 
 }  // namespace docforge

@@ -50,6 +50,7 @@ class InteractiveSubsystem : public InteractiveServices {
   ErrorCode WriteOutlinesEntry(DocumentContext& ctx, bool* outlines) override;
   ErrorCode WriteNamesEntry(DocumentContext& ctx) override;
   ErrorCode WriteAcroFormEntry(DocumentContext& ctx) override;
+  ErrorCode WriteOpenActionEntry(DocumentContext& ctx) override;
   void FreePageRecords(DocumentContext& ctx) override;
   void FreeKeptPageRecords(DocumentContext& ctx) override;
   void ReleaseDocumentRecords(DocumentContext& ctx) override;

@@ -6,6 +6,7 @@
 #include "core/output_sink.h"
 #include "interactive/interactive_document.h"
 #include "interactive/annot_kind_writer.h"
+#include "interactive/destination.h"
 #include "interactive/link_writer.h"
 #include "interactive/text_field.h"
 
@@ -113,6 +114,10 @@ ErrorCode InteractiveSubsystem::WriteNamesEntry(DocumentContext& ctx) {
 }
 
 ErrorCode InteractiveSubsystem::WriteAcroFormEntry(DocumentContext& ctx) { return docforge::WriteAcroFormEntry(ctx); }
+
+ErrorCode InteractiveSubsystem::WriteOpenActionEntry(DocumentContext& ctx) {
+  return docforge::WriteOpenActionEntry(ctx);
+}
 
 void InteractiveSubsystem::FreePageRecords(DocumentContext&) {
   doc.page_annots.clear();

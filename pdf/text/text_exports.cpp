@@ -4,8 +4,8 @@
 
 #include "core/handle.h"
 #include "core/number_range.h"
+#include "core/page_geometry.h"
 #include "core/u16_string.h"
-#include "graphics/page_geometry.h"
 #include "rktlink.h"
 #include "text/font_forms.h"
 #include "text/font_selection.h"

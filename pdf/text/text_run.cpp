@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/content_stream.h"
 #include "core/document_context.h"
 #include "core/float_compare.h"
 #include "graphics/content_gate.h"
-#include "graphics/content_stream.h"
 #include "text/font_selection.h"
 #include "text/text_state_ops.h"
 

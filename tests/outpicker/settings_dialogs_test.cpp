@@ -4,6 +4,7 @@
 
 #include "outpicker.h"
 #include "temp_dir.h"
+#include "win/dialogs.h"
 #include "win/ui.h"
 #include "win_sandbox.h"
 

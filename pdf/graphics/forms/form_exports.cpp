@@ -1,7 +1,7 @@
 // pl_* exports of form XObjects.
 #include "core/handle.h"
+#include "core/page_geometry.h"
 #include "graphics/forms/form_xobject.h"
-#include "graphics/page_geometry.h"
 
 using namespace docforge;
 

@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "core/content_stream.h"
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/object_writer.h"
 #include "core/output_sink.h"
 #include "core/page_tree.h"
 #include "core/serializer.h"
-#include "graphics/content_stream.h"
 #include "graphics/graphics_state_stack.h"
 #include "graphics/paint/state_operators.h"
 #include "graphics/resources/graphics_store.h"

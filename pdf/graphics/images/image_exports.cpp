@@ -4,11 +4,11 @@
 
 #include "core/error_report.h"
 #include "core/handle.h"
+#include "core/page_geometry.h"
 #include "graphics/images/image_compression.h"
 #include "graphics/images/image_intake.h"
 #include "graphics/images/image_placement.h"
 #include "graphics/images/image_samples.h"
-#include "graphics/page_geometry.h"
 
 using namespace docforge;
 

@@ -5,7 +5,7 @@
 
 #include "core/handle.h"
 #include "core/number_range.h"
-#include "graphics/page_geometry.h"
+#include "core/page_geometry.h"
 #include "graphics/paint/ext_gstate.h"
 #include "graphics/paint/line_style.h"
 #include "graphics/paint/path_painter.h"

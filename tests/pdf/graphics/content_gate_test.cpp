@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/content_stream.h"
 #include "core/object_writer.h"
 #include "core/output_sink.h"
-#include "graphics/content_stream.h"
-#include "graphics/page_geometry.h"
+#include "core/page_geometry.h"
 #include "page_fixture.h"
 
 namespace docforge {

@@ -1,4 +1,4 @@
-#include "graphics/page_geometry.h"
+#include "core/page_geometry.h"
 
 #include "core/document_context.h"
 

@@ -1,10 +1,9 @@
-#include "graphics/content_stream.h"
+#include "core/content_stream.h"
 
 #include "core/document_context.h"
 #include "core/object_writer.h"
 #include "core/output_sink.h"
 #include "core/serializer.h"
-#include "graphics/content_gate.h"
 
 namespace docforge {
 
@@ -47,7 +46,7 @@ ErrorCode CloseContentStream(DocumentContext& ctx, bool final) {
     return kOk;
   }
   if (!(gs->flags & kTextFlushUnderWay) && ctx.current_target()) {
-    if (ErrorCode rc = FlushPendingTextForClose(ctx)) return rc;
+    if (ErrorCode rc = ctx.graphics->FlushPendingContent(ctx)) return rc;
   }
   ContentTarget& target = ctx.current_target() ? *ctx.current_target() : ctx.page.target;
   if (target.insertion == InsertionState::kInText || target.insertion == InsertionState::kInInlineImage) {

@@ -1,0 +1,1 @@
+// Fixture: a public header with no includes.

@@ -1,0 +1,1 @@
+// Fixture: a platform stand-in header.
