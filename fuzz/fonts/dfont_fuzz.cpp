@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         font.AllocTables();
         font.SetFaceOffset(font.GetSfntOffset(i));
         zuf::FS_FACEINFO info;
-        info.fontType = zuf::FS_RECORD_RESOURCE_FORK;
+        info.fontType = zuf::FS_RECORD_DFONT;
         if (font.GetInfo(&info) == 0) font.GetFontInfo(&info);
       }
     }
