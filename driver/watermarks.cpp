@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "bitmap_output.h"
+#include "header_face.h"
 #include "path_output.h"
 #include "pdev.h"
 #include "pdf_calls.h"
@@ -209,9 +210,7 @@ bool DrawPageHeaderText(PDEV* pdev, float /*W*/, float /*H*/) {
   const JobSettings& s = pdev->jobSettings;
   if (!s.headerOn) return true;
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
-  // The face the font mapper gives for the default face, at most 32 characters.
-  std::u16string face = win::ToUtf16(winfonts::MatchFaceName("Arial"));
-  if (face.size() > 32) face.resize(32);
+  const std::u16string face = PageHeaderFaceName();
   if (PdfSelectFont(pdev, face, 10.0f, false, false, 400, 0)) {
     CheckPdfResult(ctx, kErrInitiatePdfDevice, "WaterMark Font Error!");
     return true;

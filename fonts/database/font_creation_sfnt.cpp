@@ -42,7 +42,7 @@ int CFS_FontInfo::FS_CreateDFont(CFS_FontStyle* style) {
     if (result == 0) {
       master->SetFaceOffset(static_cast<uint32_t>(style->faceLocator));
       FS_FACEINFO scratch;
-      scratch.fontType = FS_RECORD_RESOURCE_FORK;
+      scratch.fontType = FS_RECORD_DFONT;
       result = master->GetFontInfo(&scratch);
     }
     master->CloseFontFile();

@@ -370,7 +370,7 @@ void CFS_FontDatabase::RegisterDFontFile(const CFS_DualString& folder, const CFS
   if (font.ReadResourceMap() != 0) return;
   for (int i = 0; i < font.GetSfntCount(); ++i) {
     FS_FACEINFO face;
-    face.fontType = FS_RECORD_RESOURCE_FORK;
+    face.fontType = FS_RECORD_DFONT;
     face.filePath = path;
     face.faceLocator = static_cast<int>(font.GetSfntOffset(i));
     int rc;

@@ -130,7 +130,7 @@ int CFS_FontInfo::FS_CreateFont(const char16_t* name, int32_t weight, bool itali
   switch (style->GetRecordType()) {
     case FS_RECORD_TRUETYPE: rc = FS_CreateTrueType(style); break;
     case FS_RECORD_OPENTYPE_CFF: rc = FS_CreatePS(style); break;
-    case FS_RECORD_RESOURCE_FORK: rc = FS_CreateDFont(style); break;
+    case FS_RECORD_DFONT: rc = FS_CreateDFont(style); break;
     case FS_RECORD_TYPE1_AFM: rc = FS_CreateAfm(style); break;
     case FS_RECORD_TYPE1_PFM: rc = FS_CreatePfm(style); break;
     default: rc = FS_ERR_NOT_OFFERED; break;

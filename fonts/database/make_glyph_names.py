@@ -7,9 +7,10 @@ database uses are the single-value rows of AGL 2.0 whose name is an AGLFN name, 
 "afii" name or a name of a Private Use Area value (U+E000..U+F8FF): the three groups
 that list held before AGL 2.0 added its script-suffixed names. To them come the rows
 AGL 2.0 no longer has in that form: the "commaaccent" names that the newer font list
-dropped. (The older list also mapped twelve names to a second value; those rows are
-left out, so every name stands once.) Rows are sorted by glyph name and the table ends
-with the value 0xFFFF.
+dropped, and the second values of the twelve names the older list mapped to two values
+(AGL 2.0 gave those values names of their own, such as "nbspace" or "mugreek"). Rows are
+sorted by glyph name, the two rows of one name by value, and the table ends with the
+value 0xFFFF.
 """
 import sys
 
@@ -21,7 +22,15 @@ OLDER_ROWS = [
     ("Gcommaaccent", 0x0122), ("gcommaaccent", 0x0123), ("Kcommaaccent", 0x0136),
     ("kcommaaccent", 0x0137), ("Lcommaaccent", 0x013B), ("lcommaaccent", 0x013C),
     ("Ncommaaccent", 0x0145), ("ncommaaccent", 0x0146), ("Rcommaaccent", 0x0156),
-    ("rcommaaccent", 0x0157), ("Tcommaaccent", 0x0162), ("tcommaaccent", 0x0163),
+    ("rcommaaccent", 0x0157), ("Scommaaccent", 0x0218), ("scommaaccent", 0x0219),
+    ("Tcommaaccent", 0x0162), ("tcommaaccent", 0x0163),
+]
+
+# The second value of each name the older list maps to two values.
+SECOND_VALUES = [
+    ("Delta", 0x0394), ("Omega", 0x03A9), ("Scedilla", 0xF6C1), ("Tcommaaccent", 0x021A),
+    ("fraction", 0x2215), ("hyphen", 0x00AD), ("macron", 0x02C9), ("mu", 0x03BC),
+    ("periodcentered", 0x2219), ("scedilla", 0xF6C2), ("space", 0x00A0), ("tcommaaccent", 0x021B),
 ]
 
 
@@ -41,7 +50,7 @@ def rows():
         value = int(values[0], 16)
         if name in aglfn or name.startswith("afii") or 0xE000 <= value <= 0xF8FF:
             out.append((name, value))
-    out = sorted(set(out) | set(OLDER_ROWS))
+    out = sorted(set(out) | set(OLDER_ROWS) | set(SECOND_VALUES))
     return out
 
 

@@ -1,11 +1,12 @@
-// Input: a resource-fork file. Reads its resource map and describes up to four of its
-// 'sfnt' faces as the folder scan does.
+// Input: a resource-fork file. Reads its resource map, describes up to four of its
+// 'sfnt' faces as the folder scan does and reads one outline of each through FreeType.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "programs/dfont/dfont_font.h"
 
@@ -23,8 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         font.AllocTables();
         font.SetFaceOffset(font.GetSfntOffset(i));
         zuf::FS_FACEINFO info;
-        info.fontType = zuf::FS_RECORD_RESOURCE_FORK;
-        if (font.GetInfo(&info) == 0) font.GetFontInfo(&info);
+        info.fontType = zuf::FS_RECORD_DFONT;
+        if (font.GetInfo(&info) != 0 || font.GetFontInfo(&info) != 0) continue;
+        std::unique_ptr<zuf::CFS_BaseFont> face = font.Clone();
+        zuf::PfbBoundaryBox box{};
+        zuf::PfbGlyphMetrics metrics{};
+        zuf::FS_TYPE1_GLYF_INFO outline{};
+        face->GetCharFontInfo(u'A', box, metrics, outline, false);
+        zuf::FreeType1GlyfInfo(&outline);
       }
     }
     font.CloseFontFile();

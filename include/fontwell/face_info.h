@@ -12,7 +12,8 @@ namespace zuf {
 enum FS_FontRecordType : int {
   FS_RECORD_TRUETYPE = 2,
   FS_RECORD_OPENTYPE_CFF = 17,
-  FS_RECORD_RESOURCE_FORK = 18,
+  FS_RECORD_DFONT = 18,
+  FS_RECORD_RESOURCE_FORK = FS_RECORD_DFONT,  // older name of the same type, kept for callers
   FS_RECORD_TYPE1_AFM = 1000,
   FS_RECORD_TYPE1_PFM = 2000,
 };

@@ -3,7 +3,8 @@
 // exports by name, module names, the temporary folder and unique temporary names, the
 // documents folder, the environment, INI files, the shell's "open" verb, message boxes,
 // the save and open dialogs and the colour chooser, string resources in the user
-// interface language, the thread's last error and critical sections.
+// interface language, the system's default locale, the thread's last error and critical
+// sections.
 //
 // Everything runs headless: message boxes and dialogs take their answers from a queue
 // that a host program or a test fills (win/ui.h), and every message box is written to
@@ -23,6 +24,7 @@
 #include "win/environment.h"
 #include "win/errors.h"
 #include "win/files.h"
+#include "win/locale.h"
 #include "win/module.h"
 #include "win/profile.h"
 #include "win/registry.h"

@@ -25,9 +25,14 @@
 
 namespace winfonts {
 
+// Windows character sets whose faces the font mapper finds by language.
+inline constexpr int kShiftJisCharset = 128, kGb2312Charset = 134, kBig5Charset = 136;
+
 // The family the system's font mapper chooses for a requested face name (the face
 // itself when nothing better is known), as a font created by that name would report.
-WINFONTS_API std::string MatchFaceName(const std::string& face);
+// With the Japanese, GB 2312 or Big5 character set an installed face of that language
+// serves when no face of the name is installed.
+WINFONTS_API std::string MatchFaceName(const std::string& face, int charset = 0);
 // The path with every '\' turned into '/'.
 WINFONTS_API std::string NativePath(std::string_view path);
 // True when a file or directory exists at the path.

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "programs/dfont/mac_names.h"
+#include "programs/outline/ctype1_parser.h"
 
 namespace zuf {
 
@@ -43,6 +46,27 @@ int CFS_DFont::ReadResourceMap() {
     return SetError("CFS_DFont::ReadResourceMap", 3, code);
   } catch (const std::bad_alloc&) {
     return SetError("CFS_DFont::ReadResourceMap", 3, FS_ERR_READ);
+  }
+}
+
+std::unique_ptr<CType1Parser> CFS_DFont::OpenOutlineParser() {
+  const char* path = filePath_.GetNarrow();
+  if (!path || faceOffset_ < 4) return nullptr;
+  CFS_FontFile f;
+  f.SetByteMode(true);
+  if (!f.Open(path)) return nullptr;
+  try {
+    // The resource's length word stands right before its data.
+    f.Seek(faceOffset_ - 4);
+    uint32_t length = f.ReadU32();
+    if (length == 0 || uint64_t(faceOffset_) + length > static_cast<uint64_t>(f.Length())) return nullptr;
+    std::vector<uint8_t> sfnt(length);
+    f.ReadBytes(sfnt.data(), 1, length);
+    return std::make_unique<CType1Parser>(std::move(sfnt));
+  } catch (FS_ERROR) {
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
   }
 }
 

@@ -36,6 +36,8 @@ class CFS_DFont : public CFS_Truetype {
  protected:
   CFS_DFont(const CFS_DFont& other);
   uint32_t SubsetBaseOffset() const override { return faceOffset_; }
+  // FreeType reads the face from the resource's bytes, a complete sfnt of its own.
+  std::unique_ptr<CType1Parser> OpenOutlineParser() override;
 
  private:
   // Reads the face's directory at the face offset and rebases its offsets; false when

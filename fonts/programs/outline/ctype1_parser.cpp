@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace zuf {
 
@@ -50,6 +51,15 @@ CType1Parser::CType1Parser(const char* file, const char* family, int faceIndex) 
       return;
     }
   }
+}
+
+CType1Parser::CType1Parser(std::vector<uint8_t> sfnt) : memory_(std::move(sfnt)) {
+  if (FT_Init_FreeType(&library_) != 0) {
+    library_ = nullptr;
+    return;
+  }
+  if (FT_New_Memory_Face(library_, memory_.data(), static_cast<FT_Long>(memory_.size()), 0, &face_) != 0)
+    face_ = nullptr;
 }
 
 CType1Parser::~CType1Parser() {

@@ -32,6 +32,9 @@ class CType1Parser {
   // it opens face 0 and, when `family` is given and differs, the following faces of a
   // collection until one carries that family name (the last one tried stays open).
   CType1Parser(const char* path, const char* family, int faceIndex = -1);
+  // Opens a face held in memory (an sfnt cut out of a container file); the parser keeps
+  // the bytes for as long as the face is open.
+  explicit CType1Parser(std::vector<uint8_t> sfnt);
   virtual ~CType1Parser();
   CType1Parser(const CType1Parser&) = delete;
   CType1Parser& operator=(const CType1Parser&) = delete;
@@ -71,6 +74,7 @@ class CType1Parser {
     int32_t x, y;
   };
 
+  std::vector<uint8_t> memory_;  // the face's bytes when it was opened from memory
   FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
   int glyphCount_ = 0;

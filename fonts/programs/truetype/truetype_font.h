@@ -176,6 +176,8 @@ class CFS_Truetype : public CFS_BaseFont {
                   FS_TYPE1_GLYF_INFO& info);
   // Creates the outline parser on first use; false when it cannot be made.
   bool EnsureParser();
+  // The outline parser of this face, or null when FreeType cannot open it.
+  virtual std::unique_ptr<CType1Parser> OpenOutlineParser();
   void LoadGsub();
   uint16_t ApplyVertical(uint16_t glyph);
   int32_t Advance(uint16_t glyph) const;

@@ -65,14 +65,17 @@ int CFS_Truetype::GetCharFontInfo4GIndex(int glyph, PfbBoundaryBox& box, PfbGlyp
 bool CFS_Truetype::EnsureParser() {
   if (!parser_ && !parserTried_) {
     parserTried_ = true;
-    const char* path = filePath_.GetNarrow();
-    if (path) {
-      int index = faceOffset_ ? CollectionFaceIndex(path, faceOffset_) : 0;
-      parser_ = std::make_unique<CType1Parser>(path, familyName_.GetNarrow(), index);
-      if (!parser_->HasFace()) parser_.reset();
-    }
+    parser_ = OpenOutlineParser();
+    if (parser_ && !parser_->HasFace()) parser_.reset();
   }
   return parser_ != nullptr;
+}
+
+std::unique_ptr<CType1Parser> CFS_Truetype::OpenOutlineParser() {
+  const char* path = filePath_.GetNarrow();
+  if (!path) return nullptr;
+  int index = faceOffset_ ? CollectionFaceIndex(path, faceOffset_) : 0;
+  return std::make_unique<CType1Parser>(path, familyName_.GetNarrow(), index);
 }
 
 }  // namespace zuf

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <set>
+#include <string_view>
 
 #include "database/font_database.h"
 #include "database/font_family.h"
@@ -201,13 +203,45 @@ TEST(FontFileClass, ClassifiesByTheFirstTextOfTheTable) {
 TEST(GlyphNames, TableIsSortedEndsWithMarkerAndKeepsTheLastName) {
   ASSERT_GT(kGlyphNameCount, 1000);
   EXPECT_EQ(kGlyphNameTable[kGlyphNameCount].unicode, 0xFFFF);
-  for (int i = 1; i < kGlyphNameCount; ++i)
-    EXPECT_LT(std::string_view(kGlyphNameTable[i - 1].name), std::string_view(kGlyphNameTable[i].name));
+  // Sorted by name; a name stands twice only when it names two values.
+  std::set<std::string_view> doubled;
+  for (int i = 1; i < kGlyphNameCount; ++i) {
+    std::string_view before(kGlyphNameTable[i - 1].name), name(kGlyphNameTable[i].name);
+    EXPECT_LE(before, name);
+    if (before == name) {
+      EXPECT_LT(kGlyphNameTable[i - 1].unicode, kGlyphNameTable[i].unicode) << name;
+      doubled.insert(name);
+    }
+  }
+  EXPECT_EQ(doubled, (std::set<std::string_view>{"Delta", "Omega", "Scedilla", "Tcommaaccent", "fraction", "hyphen",
+                                                  "macron", "mu", "periodcentered", "scedilla", "space",
+                                                  "tcommaaccent"}));
   CFS_FontDatabase db{CFS_DualString()};
   db.BuildGlyphNameMap();
   EXPECT_STREQ(db.GlyphNameFor(0x41), "A");
   EXPECT_STREQ(db.GlyphNameFor(0x410), "afii10017");
   EXPECT_EQ(db.GlyphNameFor(0x4E00), nullptr);
+}
+
+TEST(GlyphNames, BothValuesOfADoublyMappedNameFindTheName) {
+  CFS_FontDatabase db{CFS_DualString()};
+  db.BuildGlyphNameMap();
+  struct Case {
+    uint16_t first, second;
+    const char* name;
+  };
+  for (const Case& c : {Case{0x0020, 0x00A0, "space"}, Case{0x002D, 0x00AD, "hyphen"}, Case{0x00B5, 0x03BC, "mu"},
+                        Case{0x2206, 0x0394, "Delta"}, Case{0x2126, 0x03A9, "Omega"},
+                        Case{0x00AF, 0x02C9, "macron"}, Case{0x00B7, 0x2219, "periodcentered"},
+                        Case{0x2044, 0x2215, "fraction"}, Case{0x015E, 0xF6C1, "Scedilla"},
+                        Case{0x015F, 0xF6C2, "scedilla"}, Case{0x0162, 0x021A, "Tcommaaccent"},
+                        Case{0x0163, 0x021B, "tcommaaccent"}}) {
+    EXPECT_STREQ(db.GlyphNameFor(c.first), c.name) << c.name;
+    EXPECT_STREQ(db.GlyphNameFor(c.second), c.name) << c.name;
+  }
+  // A value named twice keeps the name that comes later in order.
+  EXPECT_STREQ(db.GlyphNameFor(0x20A4), "lira");
+  EXPECT_STREQ(db.GlyphNameFor(0x0218), "Scommaaccent");
 }
 
 }  // namespace

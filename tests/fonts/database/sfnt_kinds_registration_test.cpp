@@ -2,6 +2,8 @@
 // database: registered by family and style, created with the right font kind.
 #include <gtest/gtest.h>
 
+#include "database/font_database.h"
+#include "database/font_style.h"
 #include "font_fixture.h"
 #include "fontwell.h"
 #include "process.h"
@@ -75,12 +77,14 @@ TEST(SfntKindsRegistration, CollectionFacesWithCffOutlinesAreCidKeyed) {
 
 TEST(SfntKindsRegistration, ResourceForkFacesAreRegisteredByTheirMacintoshNames) {
   FontFixture fixture;
-  std::string suitcase = fixture.folder + "/Liberation.dfont";
+  // Built outside the folder: the script also writes each face as a .ttf beside it.
+  std::string suitcase = fixture.dir.file("Liberation.dfont");
   pptest::CommandResult made = pptest::RunCommand(
       {"/usr/bin/python3", pptest::SourcePath("tests/fonts/programs/make_dfont.py"), suitcase,
        "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
        "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"});
   ASSERT_EQ(made.exit_code, 0) << made.err;
+  fixture.Link(suitcase);
   fixture.WriteConfig("<windows-registry reference='disable'/><font-folder path='" + fixture.folder + "'/>");
   fixture.Activate();
   for (int weight : {400, 700}) {
@@ -95,7 +99,21 @@ TEST(SfntKindsRegistration, ResourceForkFacesAreRegisteredByTheirMacintoshNames)
     FS_CMemBlock block{0, 0, 0, nullptr};
     ASSERT_EQ(info.FS_GetTrueTypeEmbInfo(glyphs, 2, &block), 0);
     EXPECT_GT(block.length, 1000u);
+    // Outlines of the face's own glyphs: the Bold 'A' is wider than the Regular one.
+    PfbBoundaryBox box{};
+    PfbGlyphMetrics metrics{};
+    FS_TYPE1_GLYF_INFO outline{};
+    ASSERT_EQ(info.FS_GetCharFontInfo(u'A', box, metrics, outline, false), 0);
+    EXPECT_GT(outline.contourCount, 0);
+    EXPECT_EQ(metrics.horiAdvance, weight == 700 ? 1479 : 1366);
+    // The style is entered with the resource-fork record type.
+    CFS_DualString names[4];
+    int32_t result = -1;
+    CFS_FontStyle* style = FontDatabase()->FindFontStyle(CFS_DualString(u"Liberation Sans"), weight, false, names, &result);
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->GetRecordType(), FS_RECORD_DFONT);
   }
+  static_assert(FS_RECORD_DFONT == 18 && FS_RECORD_RESOURCE_FORK == FS_RECORD_DFONT);
 }
 
 }  // namespace

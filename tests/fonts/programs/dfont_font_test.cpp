@@ -39,7 +39,7 @@ std::unique_ptr<zuf::CFS_DFont> OpenFace(const std::string& path, int index, zuf
   rc = font->ReadResourceMap();
   if (rc == 0) {
     font->SetFaceOffset(font->GetSfntOffset(index));
-    info.fontType = zuf::FS_RECORD_RESOURCE_FORK;
+    info.fontType = zuf::FS_RECORD_DFONT;
     rc = font->GetFontInfo(&info);
   }
   font->CloseFontFile();
@@ -69,7 +69,7 @@ TEST(DFontFont, SecondFaceHasItsMacintoshNamesStyleAndLicence) {
   ASSERT_EQ(font.ReadResourceMap(), 0);
   font.SetFaceOffset(font.GetSfntOffset(1));
   zuf::FS_FACEINFO info;
-  info.fontType = zuf::FS_RECORD_RESOURCE_FORK;
+  info.fontType = zuf::FS_RECORD_DFONT;
   ASSERT_EQ(font.GetInfo(&info), 0);
   font.CloseFontFile();
   EXPECT_EQ(fonttest::Utf8(info.familyName), "Liberation Sans");
@@ -133,6 +133,64 @@ TEST(DFontFont, OutlineTextMetricsComeFromHheaAndCoverCodesZeroTo255) {
   EXPECT_EQ(m.firstChar, 0);
   EXPECT_EQ(m.lastChar, 255);
   EXPECT_GT(m.avgCharWidth, 0);
+}
+
+// The segments of an outline as flat numbers: per contour its count, then per segment
+// its type and points.
+std::vector<int32_t> Flatten(const zuf::FS_TYPE1_GLYF_INFO& info) {
+  std::vector<int32_t> out;
+  for (int k = 0; k < info.contourCount; ++k) {
+    const zuf::FS_OUTLINE_CONTOUR& c = info.contours[k];
+    out.push_back(c.count);
+    for (int i = 0; i < c.count; ++i) {
+      const zuf::FS_OUTLINE_SEGMENT& seg = c.segments[i];
+      out.push_back(seg.type);
+      for (int p = 0; p < seg.type + 2; ++p) {
+        out.push_back(seg.x[p]);
+        out.push_back(seg.y[p]);
+      }
+    }
+  }
+  return out;
+}
+
+struct Outline {
+  zuf::PfbBoundaryBox box{};
+  zuf::PfbGlyphMetrics metrics{};
+  zuf::FS_TYPE1_GLYF_INFO info{};
+  int rc = -1;
+  Outline(zuf::CFS_BaseFont& font, char16_t c) { rc = font.GetCharFontInfo(c, box, metrics, info, false); }
+  ~Outline() { zuf::FreeType1GlyfInfo(&info); }
+};
+
+TEST(DFontFont, OutlinesOfEachFaceEqualThoseOfItsTtf) {
+  Suitcase s;
+  for (int index : {0, 1}) {
+    SCOPED_TRACE(index);
+    zuf::FS_FACEINFO info;
+    int rc = 0;
+    auto face = OpenFace(s.path, index, info, rc);
+    ASSERT_EQ(rc, 0);
+    std::unique_ptr<zuf::CFS_BaseFont> copy = face->Clone();
+    fonttest::LoadedFace ttf = fonttest::LoadFace(s.path + "." + std::to_string(index) + ".ttf");
+    ASSERT_EQ(ttf.result, 0);
+    for (char16_t c : std::u16string(u"Ag&\u00E9")) {
+      Outline got(*copy, c), expected(*ttf.font, c);
+      ASSERT_EQ(got.rc, 0) << int(c);
+      ASSERT_EQ(expected.rc, 0);
+      EXPECT_GT(got.info.contourCount, 0);
+      EXPECT_EQ(Flatten(got.info), Flatten(expected.info)) << int(c);
+      EXPECT_EQ(got.metrics.horiAdvance, expected.metrics.horiAdvance);
+      EXPECT_EQ(got.box.xMax, expected.box.xMax);
+    }
+  }
+  // The Regular and Bold faces are told apart, not both read from the first resource.
+  zuf::FS_FACEINFO info;
+  int rc = 0;
+  auto regular = OpenFace(s.path, 0, info, rc);
+  auto bold = OpenFace(s.path, 1, info, rc);
+  Outline r(*regular, u'A'), b(*bold, u'A');
+  EXPECT_NE(r.metrics.horiAdvance, b.metrics.horiAdvance);
 }
 
 // Damages of the suitcase: (byte offset from the start or, when negative, from the end;

@@ -3,6 +3,7 @@
 // ToUnicode, judged by pdffonts, pdftotext, fontTools and the check helper.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -117,6 +118,42 @@ TEST(Type1Text, OneStringIsSplitWhereTheGroupChanges) {
        "print(ia,ib); assert ia>500 and abs(ia-ib)<=0.15*max(ia,ib)\n",
        png1 + ".pgm", png2});
   EXPECT_EQ(diff.exit_code, 0) << diff.out << diff.err;
+}
+
+TEST(Type1Text, SecondValuesOfDoublyNamedGlyphsAreShownInTheFace) {
+  // No-break space, soft hyphen, Greek mu, division slash and bullet operator share the
+  // glyphs space, hyphen, mu, fraction and periodcentered of the face.
+  TextDocumentFile doc(1);
+  const std::u16string text = u"a\u00A0b\u00ADc\u03BCd\u2215e\u2219f";
+  FontRequest r = Request(u"Nimbus Sans", 12);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 36, 700), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, text.c_str()), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+  // Every character in the one Type 1 font, none in a stand-in face.
+  std::string fonts = doc.PdfFonts();
+  EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n'), 3) << fonts;  // two heading lines and one row
+  EXPECT_NE(fonts.find("+NimbusSans-Regular"), std::string::npos) << fonts;
+  // Readers give the no-break space as a space.
+  std::u16string read = text;
+  read[1] = u' ';
+  EXPECT_EQ(pptest::RunCommand({"pdftotext", doc.path(), "-"}).out.substr(0, Utf8(read).size()), Utf8(read));
+  // Each shared glyph's code carries the character shown.
+  pptest::CommandResult names = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import pikepdf,re,sys\n"
+       "pdf=pikepdf.open(sys.argv[1])\n"
+       "fonts=pdf.pages[0].Resources.Font\n"
+       "f=fonts[list(fonts.keys())[0]]\n"
+       "uni={int(c,16):u for c,u in re.findall(r'<([0-9A-F]{2})> <([0-9A-F]{4})>',f.ToUnicode.read_bytes().decode())}\n"
+       "code=0\n"
+       "for d in f.Encoding.Differences:\n"
+       "  if isinstance(d,int): code=d; continue\n"
+       "  if code in uni: print(str(d)[1:], uni[code])\n"
+       "  code+=1\n",
+       doc.path()});
+  EXPECT_EQ(names.out, "mu 03BC\nspace 00A0\nhyphen 00AD\nfraction 2215\nperiodcentered 2219\n") << names.err;
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#include "header_face.h"
+
+#include "win/locale.h"
+#include "win/text.h"
+#include "winfonts.h"
+
+namespace printbridge {
+
+namespace {
+
+struct LocaleFace {
+  uint16_t primary, sub;  // sub 0xFFFF: any sublanguage
+  HeaderFace face;
+};
+
+constexpr uint16_t kAnySub = 0xFFFF;
+constexpr LocaleFace kLocaleFaces[] = {
+    {0x11, kAnySub, {"MS Mincho", winfonts::kShiftJisCharset}},
+    {0x04, 0x02, {"SimSun", winfonts::kGb2312Charset}},
+    {0x04, 0x01, {"MingLiu", winfonts::kBig5Charset}},
+};
+constexpr HeaderFace kLatinFace = {"Arial", 0};
+
+}  // namespace
+
+HeaderFace HeaderFaceFor(uint16_t langId) {
+  for (const LocaleFace& f : kLocaleFaces)
+    if (win::PrimaryLangId(langId) == f.primary && (f.sub == kAnySub || win::SubLangId(langId) == f.sub))
+      return f.face;
+  return kLatinFace;
+}
+
+std::u16string PageHeaderFaceName() {
+  const HeaderFace face = HeaderFaceFor(win::GetSystemDefaultLangID());
+  std::u16string name = win::ToUtf16(winfonts::MatchFaceName(face.name, face.charset));
+  if (name.size() > 32) name.resize(32);
+  return name;
+}
+
+}  // namespace printbridge
