@@ -77,6 +77,8 @@ TEST(FreeTextAnnot, AppearancePaintsTheBoxAndLaysTheLinesOut) {
       {{u"abc", {450, 300, 462, 400}}, "3,83 3,66 3,49"},
       // Lines below the box are not drawn.
       {{u"one\ntwo\nthree", {450, 600, 590, 640}}, "3,23 3,6"},
+      // Without contents only the box is drawn.
+      {{u"", {450, 500, 590, 540}, 0, true}, "re 0 0 140 40 f"},
   };
   pptest::TempDir dir;
   Doc doc(dir, "layout.pdf");
