@@ -9,6 +9,7 @@
 #include "core/serializer.h"
 #include "graphics/forms/form_registry.h"
 #include "graphics/forms/form_xobject.h"
+#include "graphics/paint/state_operators.h"
 #include "graphics/resources/graphics_store.h"
 #include "interactive/fixed_number.h"
 #include "interactive/interactive_document.h"
@@ -181,9 +182,15 @@ ErrorCode DrawTextBoxAppearance(DocumentContext& ctx, const TextBoxLayout& layou
   if (!(font.size > 0)) return RecordDetailError(ctx, kInvalidAnnotParameter, kMsgParameterType, u"Size");
   if (!(layout.width > 0) || !(layout.height > 0)) return kOk;  // nothing to show: no appearance
   if (ErrorCode rc = BeginForm(ctx, 0, 0, layout.width, layout.height)) return rc;
+  PL_HANDLE h = reinterpret_cast<PL_HANDLE>(&ctx);
   float inset = layout.border.width > 0 ? layout.border.width : 0;
-  ErrorCode rc = DrawBox(reinterpret_cast<PL_HANDLE>(&ctx), layout, inset);
+  // Viewers that rebuild a field's appearance look for its text inside /Tx BMC ... EMC.
+  ErrorCode rc = EmitBeginMarkedContent(ctx, "Tx");
+  if (rc == kOk) rc = ErrorCode(pl_PushState(h));
+  if (rc == kOk) rc = DrawBox(h, layout, inset);
   if (rc == kOk) rc = DrawLines(ctx, layout, font, text, inset);
+  if (rc == kOk) rc = ErrorCode(pl_PopState(h));
+  if (rc == kOk) rc = EmitEndMarkedContent(ctx);
   int32_t ended = 0;
   ErrorCode end = EndForm(ctx, &ended);
   if (rc != kOk) return rc;

@@ -43,7 +43,8 @@ void AddFreeText(Doc& doc, const FreeText& t) {
 }
 
 // For each annotation of page 1: the box its appearance paints (rectangle and painting
-// operator) and the start point of each text line.
+// operator) and the start point of each text line ("unmarked" first when the drawing is
+// not one /Tx marked-content sequence).
 constexpr const char* kAppearanceScript = R"(
 import sys, pikepdf
 def num(x):
@@ -52,7 +53,13 @@ def num(x):
 with pikepdf.open(sys.argv[1]) as p:
     for a in p.pages[0].Annots:
         out, x, y = [], 0, 0
-        for operands, op in pikepdf.parse_content_stream(a.AP.N):
+        ops = pikepdf.parse_content_stream(a.AP.N)
+        # The whole drawing is one /Tx marked-content sequence.
+        names = [str(op) for _, op in ops]
+        drawn = [i for i, n in enumerate(names) if n in ('re', 'f', 'S', 'B', 'Tj', 'TJ', 'ET')]
+        if names[0] != 'BMC' or str(ops[0][0][0]) != '/Tx' or 'EMC' not in names or names.index('EMC') < max(drawn):
+            out.append('unmarked')
+        for operands, op in ops:
             op = str(op)
             if op == 're': out.append('re ' + ' '.join(num(v) for v in operands))
             if op in ('f', 'S', 'B'): out.append(op)
