@@ -349,9 +349,7 @@ ErrorCode DrawFreeTextAppearance(DocumentContext& ctx, AnnotRecord& record) {
   AnnotKindData* d = record.data.get();
   if (record.kind != kAnnotFreeText || !d || !d->data_set || d->look.form.number != 0) return kOk;
   const AnnotCommon& c = record.common;
-  TextBoxLayout layout;
-  layout.width = c.rect[2] - c.rect[0];
-  layout.height = c.rect[3] - c.rect[1];
+  TextBoxLayout layout = BoxOfRect(c.rect);
   layout.border = c.border;
   // The border takes the text's colour; the annotation's colour fills the box.
   layout.border_color = TextColorAsRgb(d->font);

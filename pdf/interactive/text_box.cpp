@@ -1,6 +1,7 @@
 #include "interactive/text_box.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/document_context.h"
@@ -162,6 +163,13 @@ ErrorCode CaptureFontEntries(DocumentContext& ctx, int32_t form, TextBoxAppearan
 }
 
 }  // namespace
+
+TextBoxLayout BoxOfRect(const std::array<float, 4>& rect) {
+  TextBoxLayout layout;
+  layout.width = std::fabs(rect[2] - rect[0]);
+  layout.height = std::fabs(rect[3] - rect[1]);
+  return layout;
+}
 
 size_t CharLength(std::u16string_view text, size_t at) {
   bool high = text[at] >= 0xD800 && text[at] <= 0xDBFF;

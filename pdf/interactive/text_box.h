@@ -3,6 +3,7 @@
 // text fields take their appearances from here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -28,6 +29,10 @@ struct TextBoxLayout {
 
 // The length of the character at `at` in units: a surrogate pair is one character.
 size_t CharLength(std::u16string_view text, size_t at);
+
+// A layout of the size of `rect` (x1 y1 x2 y2 in either order: top-down documents give
+// the top corner first).
+TextBoxLayout BoxOfRect(const std::array<float, 4>& rect);
 
 // The lines of `text` in a box `width` wide, measured by `measure`, each a NUL-terminated
 // copy in `pool`. A multiline box breaks at CR, LF and CR LF and wraps between words

@@ -77,9 +77,7 @@ ErrorCode DrawAppearance(DocumentContext& ctx, AnnotKindData& d, const AnnotComm
     for (size_t i = 0; i < shown.size(); i += CharLength(shown, i)) bullets += u'\u2022';
     shown = bullets;
   }
-  TextBoxLayout layout;
-  layout.width = common.rect[2] - common.rect[0];
-  layout.height = common.rect[3] - common.rect[1];
+  TextBoxLayout layout = BoxOfRect(common.rect);
   layout.border = common.border;
   layout.border_color = d.border_color;
   layout.background = d.background_color;

@@ -188,6 +188,17 @@ TEST(FreeTextAnnot, FreeTextFieldAndInkAppearancesRenderInsideTheirRectanglesOnl
             "poppler True True True None\nmupdf True True True None\n");
 }
 
+TEST(FreeTextAnnot, TopDownDocumentsPlaceTheBoxAndItsTextAtTheFlippedRectangle) {
+  pptest::TempDir dir;
+  Doc doc(dir, "top_down.pdf", {.top_down = true});
+  doc.NewPage();
+  AddFreeText(doc, {u"Upright text", {50, 50, 250, 150}, 0, true, 1});
+  doc.ClosePage();
+  doc.CloseAndDump();
+  EXPECT_EQ(RenderDiff(doc.path(), {"50,650,250,750"}), "poppler True None\nmupdf True None\n");
+  EXPECT_EQ(PythonOut(kAppearanceScript, doc.path()), "re 0.5 0.5 199 99 B 3.5,82.5\n");
+}
+
 TEST(FreeTextAnnot, RefusedCallsLeaveTheAnnotationWithoutFont) {
   pptest::TempDir dir;
   PL_HANDLE h = OpenUnchecked(dir, "refused.pdf");
