@@ -188,7 +188,20 @@ std::vector<std::u16string_view> LayoutTextLines(AnnotMemPool& pool, std::u16str
 ErrorCode DrawTextBoxAppearance(DocumentContext& ctx, const TextBoxLayout& layout, const FontRequest& font,
                                 std::u16string_view text, TextBoxAppearance* out) {
   if (!(font.size > 0)) return RecordDetailError(ctx, kInvalidAnnotParameter, kMsgParameterType, u"Size");
-  if (!(layout.width > 0) || !(layout.height > 0)) return kOk;  // nothing to show: no appearance
+  // A box without area shows nothing, but /DA still needs a font that /DR names.
+  if (!(layout.width > 0) || !(layout.height > 0)) {
+    if (ErrorCode rc = BeginForm(ctx, 0, 0, 1, 1)) return rc;
+    PL_HANDLE h = reinterpret_cast<PL_HANDLE>(&ctx);
+    // A space enters the font in the form's resources and draws nothing.
+    ErrorCode rc = ErrorCode(pl_SetFont(h, &font));
+    if (rc == kOk) rc = ErrorCode(pl_TextTo(h, 0, 0));
+    if (rc == kOk) rc = ErrorCode(pl_ShowTextU(h, u" "));
+    int32_t ended = 0;
+    ErrorCode end = EndForm(ctx, &ended);
+    if (rc != kOk) return rc;
+    if (end != kOk) return end;
+    return CaptureFontEntries(ctx, ended, out);
+  }
   if (ErrorCode rc = BeginForm(ctx, 0, 0, layout.width, layout.height)) return rc;
   PL_HANDLE h = reinterpret_cast<PL_HANDLE>(&ctx);
   float inset = layout.border.width > 0 ? layout.border.width : 0;

@@ -199,6 +199,21 @@ TEST(FreeTextAnnot, TopDownDocumentsPlaceTheBoxAndItsTextAtTheFlippedRectangle) 
   EXPECT_EQ(PythonOut(kAppearanceScript, doc.path()), "re 0.5 0.5 199 99 B 3.5,82.5\n");
 }
 
+TEST(FreeTextAnnot, BoxWithoutAreaStillNamesItsFontForReaders) {
+  pptest::TempDir dir;
+  Doc doc(dir, "no_area.pdf");
+  doc.NewPage();
+  AddFreeText(doc, {u"nothing to see", {50, 50, 50, 90}});
+  doc.ClosePage();
+  doc.CloseAndDump();  // readers complain about a free text whose /DA is missing
+  EXPECT_EQ(PythonOut(R"(
+import sys, pikepdf
+with pikepdf.open(sys.argv[1]) as p:
+    a = p.pages[0].Annots[0]
+    print(str(a.DA), str(a.DA).split()[4] in p.Root.AcroForm.DR.Font)
+)", doc.path()), "0.000 0.000 0.600 rg /F0 12.000 Tf True\n");
+}
+
 TEST(FreeTextAnnot, RefusedCallsLeaveTheAnnotationWithoutFont) {
   pptest::TempDir dir;
   PL_HANDLE h = OpenUnchecked(dir, "refused.pdf");
