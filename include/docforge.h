@@ -672,7 +672,7 @@ DOCFORGE_API int pl_CloseOutlineLevel(PL_HANDLE handle);
  * the kind's setters (for a link one of the link calls), then pl_Annot_End. Nothing is
  * written while it is defined; the page's annotations are written when the page closes,
  * and links added to a page closed with pl_ClosePage(handle, 1) when the document
- * closes. Kind 13 (FreeText) is refused with 3015. */
+ * closes. */
 
 /* The border of an annotation: style 0 solid, 1 dashed, 2 beveled, 3 inset, 4 underline;
  * width in points; for a dashed border `dashCount` lengths and the phase. */
@@ -911,6 +911,14 @@ DOCFORGE_API int pl_Annot_SetAttFile(PL_HANDLE handle, const AttFileParams* para
 DOCFORGE_API int pl_Annot_SetSound(PL_HANDLE handle, const SoundAnnotParams* params,
                                    const MarkupParams* markup);
 DOCFORGE_API int pl_Annot_SetMovie(PL_HANDLE handle, const MovieParams* params);
+/* Free text: the contents drawn in `font` inside the rectangle, lines aligned by
+ * `alignment` (0 left, 1 centred, 2 right); the annotation's colour fills the box and the
+ * text colour strokes its border. An empty face name or a size of 0 or less gives 3015. */
+typedef struct FreeTextParams {
+  FontRequest font;
+  int32_t alignment;
+} FreeTextParams;
+DOCFORGE_API int pl_Annot_SetFText(PL_HANDLE handle, const FreeTextParams* params, const MarkupParams* markup);
 
 /* ---- Form text fields ------------------------------------------------------------------
  * A field is defined on the open page by pl_AcroForm_Bgn, pl_AcroForm_SetWCommData,

@@ -22,8 +22,7 @@ ErrorCode BeginAnnot(DocumentContext& ctx, int32_t kind, int32_t page) {
     if (kind != kAnnotLink || it == doc.kept_pages.end()) return RecordCodeError(ctx, kAnnotOutOfOrder);
     kept = &it->second;
   }
-  // Free text needs an appearance drawn in a font, which this library does not write.
-  if (kind < 0 || uint32_t(kind) >= kAnnotKindCount || kind == kAnnotFreeText)
+  if (kind < 0 || uint32_t(kind) >= kAnnotKindCount)
     return RecordAnnotParameterError(ctx, u"AnnotKind");
   AnnotRecord record;
   record.kind = uint32_t(kind);

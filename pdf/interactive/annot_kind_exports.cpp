@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "core/error_messages.h"
 #include "core/handle.h"
 #include "core/u16_string.h"
 #include "interactive/border_style.h"
@@ -230,6 +231,18 @@ ErrorCode SetMovie(DocumentContext& ctx, const MovieParams* params) {
   });
 }
 
+ErrorCode SetFText(DocumentContext& ctx, const FreeTextParams* params, const MarkupParams* markup) {
+  return SetKind(ctx, params, markup, {kAnnotFreeText}, true, [&](AnnotKindData& d) -> ErrorCode {
+    if (params->font.face[0] == 0)
+      return RecordError(ctx, kInvalidAnnotParameter, u"%ls\n", {ErrorMessage(MessageEntryForCode(kInvalidAnnotParameter))});
+    // Lines advance by the size; a size of 0 or less would never leave the first line.
+    if (!(params->font.size > 0)) return RecordDetailError(ctx, kInvalidAnnotParameter, kMsgParameterType, u"Size");
+    d.font = params->font;
+    d.quadding = params->alignment;
+    return kOk;
+  });
+}
+
 constexpr std::initializer_list<uint32_t> kTextMarkupKinds = {kAnnotStrikeOut, kAnnotHighlight, kAnnotUnderline};
 
 }  // namespace
@@ -259,6 +272,7 @@ PL_KIND_EXPORT(pl_Annot_SetUnderline, QuadAnnotParams, SetQuads(ctx, params, mar
 PL_KIND_EXPORT(pl_Annot_SetSquiggly, QuadAnnotParams, SetQuads(ctx, params, markup, {kAnnotSquiggly}))
 PL_KIND_EXPORT(pl_Annot_SetInk, InkAnnotParams, SetInk(ctx, params, markup))
 PL_KIND_EXPORT(pl_Annot_SetAttFile, AttFileParams, SetAttFile(ctx, params, markup))
+PL_KIND_EXPORT(pl_Annot_SetFText, FreeTextParams, SetFText(ctx, params, markup))
 PL_KIND_EXPORT(pl_Annot_SetSound, SoundAnnotParams, SetSound(ctx, params, markup))
 
 DOCFORGE_API int pl_Annot_SetPopUp(PL_HANDLE handle, const PopupRectParams* params, const PopupTextParams* text) {

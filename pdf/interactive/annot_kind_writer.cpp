@@ -15,6 +15,7 @@
 #include "interactive/annot_entries.h"
 #include "interactive/border_style.h"
 #include "interactive/fixed_number.h"
+#include "interactive/text_box.h"
 #include "interactive/text_field.h"
 
 namespace docforge {
@@ -287,6 +288,8 @@ ErrorCode WriteKindEntries(DocumentContext& ctx, const AnnotRecord& record) {
     }
     case kAnnotPopup:
       return PutEntry(ctx, d.popup_open ? "/Open true\n" : "");
+    case kAnnotFreeText:
+      return WriteDefaultAppearance(ctx, d.look, d.font);
     default:
       return kOk;
   }
@@ -305,6 +308,10 @@ ErrorCode WriteAnnotationDict(DocumentContext& ctx, const AnnotRecord& record, O
   if (record.kind == kAnnotInk) {
     std::string content = InkAppearanceContent(record.common, record.data->strokes);
     if (ErrorCode rc = WriteAppearance(ctx, record.common.rect, content)) return rc;
+  }
+  const ObjectRef& look = record.data->look.form;
+  if (record.kind == kAnnotFreeText && look.number != 0) {
+    if (ErrorCode rc = OutPrintf(ctx, "/AP << /N %u %u R >>\n", look.number, look.generation)) return rc;
   }
   ErrorCode rc = OutPrintf(ctx, ">>\n");
   ctx.column = 0;
@@ -336,6 +343,20 @@ std::string PdfFilePath(const std::string& path) {
 std::string FileNamePart(const std::string& path) {
   size_t at = path.find_last_of("/\\");
   return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+ErrorCode DrawFreeTextAppearance(DocumentContext& ctx, AnnotRecord& record) {
+  AnnotKindData* d = record.data.get();
+  if (record.kind != kAnnotFreeText || !d || !d->data_set || d->look.form.number != 0) return kOk;
+  const AnnotCommon& c = record.common;
+  TextBoxLayout layout = BoxOfRect(c.rect);
+  layout.border = c.border;
+  // The border takes the text's colour; the annotation's colour fills the box.
+  layout.border_color = TextColorAsRgb(d->font);
+  layout.background = {c.color_space != 0, {c.color[0], c.color[1], c.color[2]}};
+  layout.alignment = d->quadding;
+  layout.multiline = true;
+  return DrawTextBoxAppearance(ctx, layout, d->font, c.contents, &d->look);
 }
 
 ErrorCode WriteAnnotation(DocumentContext& ctx, AnnotRecord& record) {

@@ -29,6 +29,10 @@ enum AnnotObjectKind : int32_t {
 // does not have writes nothing. `record` must stay in place until the call returns.
 ErrorCode WriteAnnotation(DocumentContext& ctx, AnnotRecord& record);
 
+// Draws a free-text annotation's appearance form from its final data (once); other
+// records are left alone. Called while the annotation's page is still the current one.
+ErrorCode DrawFreeTextAppearance(DocumentContext& ctx, AnnotRecord& record);
+
 // The content of an Ink appearance: the colour, round caps and each stroke as a path.
 std::string InkAppearanceContent(const AnnotCommon& common, const std::vector<std::vector<float>>& strokes);
 

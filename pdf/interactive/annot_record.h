@@ -11,6 +11,7 @@
 
 #include "core/document_options.h"
 #include "core/object_writer.h"
+#include "docforge.h"
 
 namespace docforge {
 
@@ -118,6 +119,14 @@ struct OptionalColor {
   std::array<float, 3> c{};
 };
 
+// A text box's drawn form and the font its resources name: "/Font << ... >>" and the
+// first font's key ("/F0").
+struct TextBoxAppearance {
+  ObjectRef form;
+  std::string font_entries;
+  std::string font_name;
+};
+
 // The kind data of every annotation kind but links; each kind uses its own fields.
 struct AnnotKindData {
   bool data_set = false;  // the kind's set call was made
@@ -152,11 +161,9 @@ struct AnnotKindData {
   std::u16string field_name, user_name, mapping_name, value;
   uint32_t field_flags = 0;
   int32_t quadding = 0, max_length = 0;
-  std::array<float, 3> text_color{};
-  float font_size = 0;
-  ObjectRef appearance;     // the form drawn by pl_AcroForm_SetTextField
-  std::string font_entries;  // the appearance's "/Font << ... >>" resources
-  std::string font_name;     // its first font's resource name
+  TextBoxAppearance look;  // the form of a text field or free text
+  // The font of a text field or free text; quadding aligns their lines.
+  FontRequest font{};
 };
 
 struct AnnotRecord {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/document_services.h"
+#include "interactive/annot_mem_pool.h"
 #include "interactive/annot_record.h"
 #include "interactive/link_table.h"
 #include "interactive/named_destinations.h"
@@ -35,6 +36,8 @@ struct InteractiveDocument {
   std::vector<ObjectRef> form_fields;
   std::vector<std::string> form_fonts;
   std::string form_default_font;
+  // The text-box layouts' memory; freed with the document.
+  AnnotMemPool mem_pool;
   OutlineState outline;
   NamedDestinationMap named_destinations;
 };

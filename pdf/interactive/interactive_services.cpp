@@ -49,6 +49,10 @@ ErrorCode WriteAnnotList(DocumentContext& ctx, std::vector<AnnotRecord>& list) {
 
 ErrorCode InteractiveSubsystem::WritePageAnnots(DocumentContext& ctx) {
   if (doc.page_annots.empty()) return kOk;
+  // The forms come before the annotations, so no annotation object is split by one.
+  for (AnnotRecord& record : doc.page_annots) {
+    if (ErrorCode rc = DrawFreeTextAppearance(ctx, record)) return rc;
+  }
   return WriteAnnotList(ctx, doc.page_annots);
 }
 

@@ -6,6 +6,7 @@ target_sources(docforge_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/annot_kind_exports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/annot_kind_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/annot_kind.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/annot_mem_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/border_style.cpp
   ${CMAKE_CURRENT_LIST_DIR}/destination.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fixed_number.cpp
@@ -16,4 +17,5 @@ target_sources(docforge_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/named_destinations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/outline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/outline_exports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_field.cpp)

@@ -6,29 +6,16 @@
 #include "core/output_sink.h"
 #include "core/pdf_date.h"
 #include "core/serializer.h"
-#include "graphics/forms/form_registry.h"
-#include "graphics/forms/form_xobject.h"
-#include "graphics/resources/graphics_store.h"
 #include "interactive/annot_common_writer.h"
 #include "interactive/annot_entries.h"
 #include "interactive/annot_kind_writer.h"
 #include "interactive/border_style.h"
 #include "interactive/fixed_number.h"
 #include "interactive/interactive_document.h"
+#include "interactive/text_box.h"
 
 namespace docforge {
 namespace {
-
-// Space between the box and its text, as viewers lay fields out.
-constexpr float kFieldPadding = 5.0f;
-constexpr float kFieldLeftOffset = 3.0f;
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-
-// The length of the character at `at` in units: a surrogate pair is one character.
-size_t CharLength(std::u16string_view text, size_t at) {
-  return at + 1 < text.size() && IsHighSurrogate(text[at]) ? 2 : 1;
-}
 
 ErrorCode CurrentField(DocumentContext& ctx, const void* params, AnnotKindData** out) {
   if (!params) return RecordCodeError(ctx, kEmptyPointer);
@@ -81,16 +68,8 @@ ErrorCode SetWidget(DocumentContext& ctx, const WidgetCommonData* params) {
   return kOk;
 }
 
-// Draws the field's text into a form the size of its rectangle; the form's fonts become
-// the field's /DA and the /AcroForm's default resources.
+// The field's value (bullets for a password) in its box, with its background and border.
 ErrorCode DrawAppearance(DocumentContext& ctx, AnnotKindData& d, const AnnotCommon& common, const FontRequest& font) {
-  PL_HANDLE h = reinterpret_cast<PL_HANDLE>(&ctx);
-  float w = common.rect[2] - common.rect[0];
-  float height = common.rect[3] - common.rect[1];
-  if (!(w > 0) || !(height > 0)) return kOk;  // nothing to show: no appearance
-  if (ErrorCode rc = BeginForm(ctx, 0, 0, w, height)) return rc;
-  FormRegistry& forms = Store(ctx).forms;
-  ErrorCode rc = ErrorCode(pl_SetFont(h, &font));
   std::u16string shown = d.value;
   // A password is never shown: one bullet per character.
   if (d.field_flags & kFieldPassword) {
@@ -98,50 +77,13 @@ ErrorCode DrawAppearance(DocumentContext& ctx, AnnotKindData& d, const AnnotComm
     for (size_t i = 0; i < shown.size(); i += CharLength(shown, i)) bullets += u'\u2022';
     shown = bullets;
   }
-  float inset = common.border.width > 0 ? common.border.width : 0;
-  float available = w - inset - kFieldPadding;
-  auto measure = [h](std::u16string_view text) {
-    std::u16string copy(text);
-    float width = 0;
-    pl_GetStrWidthU(h, copy.c_str(), &width);
-    return width;
-  };
-  if (rc == kOk) {
-    std::vector<std::u16string> lines =
-        LayoutFieldLines(shown, (d.field_flags & kFieldMultiline) != 0, available, measure);
-    float baseline = height - inset / 2 - d.font_size - kFieldPadding;
-    for (size_t i = 0; rc == kOk && i < lines.size() && baseline > 0; ++i) {
-      float line_width = measure(lines[i]);
-      float x = d.quadding == 1 ? (available - line_width) * 0.5f
-                : d.quadding == 2 ? available - line_width
-                                  : kFieldLeftOffset;
-      rc = ErrorCode(pl_TextTo(h, x + inset / 2, baseline));
-      if (rc == kOk) rc = ErrorCode(pl_ShowTextU(h, lines[i].c_str()));
-      baseline -= d.font_size + kFieldPadding;
-    }
-  }
-  int32_t ended = 0;
-  ErrorCode end = EndForm(ctx, &ended);
-  if (rc != kOk) return rc;
-  if (end != kOk) return end;
-  // The fonts the written form lists, named as its resources name them.
-  auto target = forms.targets.find(ended);
-  if (target != forms.targets.end()) {
-    CaptureBuffer capture;
-    ctx.capture_stack.push_back(&capture);
-    uint32_t saved = ctx.flags;
-    ctx.flags |= kCaptureOutput;
-    rc = ctx.text->WriteFontResourceEntries(ctx, target->second->resources);
-    ctx.flags = saved;
-    ctx.capture_stack.pop_back();
-    if (rc != kOk) return rc;
-    d.font_entries.assign(capture.data.begin(), capture.data.end());
-  }
-  d.appearance = forms.registry[ended].object;
-  // "/Font <<\n/F0 12 0 R\n..." : the first font's name.
-  size_t at = d.font_entries.find("<<\n/");
-  if (at != std::string::npos) d.font_name = d.font_entries.substr(at + 3, d.font_entries.find(' ', at + 3) - at - 3);
-  return kOk;
+  TextBoxLayout layout = BoxOfRect(common.rect);
+  layout.border = common.border;
+  layout.border_color = d.border_color;
+  layout.background = d.background_color;
+  layout.alignment = d.quadding;
+  layout.multiline = (d.field_flags & kFieldMultiline) != 0;
+  return DrawTextBoxAppearance(ctx, layout, font, shown, &d.look);
 }
 
 ErrorCode SetTextField(DocumentContext& ctx, const TextFieldData* params) {
@@ -152,8 +94,7 @@ ErrorCode SetTextField(DocumentContext& ctx, const TextFieldData* params) {
   d->max_length = params->maxLength;
   if (params->multiline) d->field_flags |= kFieldMultiline;
   if (params->password) d->field_flags |= kFieldPassword;
-  d->font_size = params->font.size;
-  for (int i = 0; i < 3; ++i) d->text_color[i] = params->font.color[i];
+  d->font = params->font;
   d->data_set = true;
   return DrawAppearance(ctx, *d, FieldRecord(ctx).common, params->font);
 }
@@ -163,56 +104,6 @@ std::string ColorArray(const OptionalColor& c) {
 }
 
 }  // namespace
-
-std::vector<std::u16string> LayoutFieldLines(std::u16string_view text, bool multiline, float width,
-                                             const std::function<float(std::u16string_view)>& measure) {
-  std::vector<std::u16string> lines;
-  if (!multiline) {
-    std::u16string line;
-    for (char16_t c : text)
-      if (c != u'\r' && c != u'\n') line += c;
-    lines.push_back(line);
-    return lines;
-  }
-  std::u16string line;
-  size_t i = 0;
-  while (i < text.size()) {
-    char16_t c = text[i];
-    if (c == u'\r' || c == u'\n') {
-      lines.push_back(line);
-      line.clear();
-      i += (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
-      continue;
-    }
-    // The next word with the spaces before it, or a run of spaces.
-    size_t end = i;
-    while (end < text.size() && text[end] == u' ') ++end;
-    while (end < text.size() && text[end] != u' ' && text[end] != u'\r' && text[end] != u'\n') ++end;
-    std::u16string_view word = text.substr(i, end - i);
-    if (measure(line + std::u16string(word)) <= width) {
-      line += word;
-      i = end;
-      continue;
-    }
-    if (!line.empty()) {
-      lines.push_back(line);
-      line.clear();
-      while (i < text.size() && text[i] == u' ') ++i;  // the break takes the spaces
-      continue;
-    }
-    // A word wider than the box: as many characters as fit, at least one.
-    size_t take = CharLength(text, i);
-    while (i + take < end) {
-      size_t next = take + CharLength(text, i + take);
-      if (measure(text.substr(i, next)) > width) break;
-      take = next;
-    }
-    lines.emplace_back(text.substr(i, take));
-    i += take;
-  }
-  if (!line.empty() || lines.empty()) lines.push_back(line);
-  return lines;
-}
 
 ErrorCode WriteTextField(DocumentContext& ctx, const AnnotRecord& record, ObjectRef self) {
   const AnnotKindData& d = *record.data;
@@ -252,20 +143,9 @@ ErrorCode WriteTextField(DocumentContext& ctx, const AnnotRecord& record, Object
   std::string tail = "/Q " + std::to_string(d.quadding) + "\n";
   if (d.max_length != 0) tail += "/MaxLen " + std::to_string(d.max_length) + "\n";
   if (ErrorCode rc = PutEntry(ctx, tail)) return rc;
-  if (!d.font_name.empty()) {
-    // /DA names the font by its key in /DR; written as a text string, so encrypted too.
-    std::string da = FixedText(d.text_color[0], 3) + " " + FixedText(d.text_color[1], 3) + " " +
-                     FixedText(d.text_color[2], 3) + " rg " + d.font_name + " " + FixedText(d.font_size, 3) + " Tf";
-    if (ErrorCode rc = PutName(ctx, "DA")) return rc;
-    if (ErrorCode rc = PutTextString(ctx, da)) return rc;
-    if (ErrorCode rc = PutNewline(ctx)) return rc;
-    InteractiveDocument& doc = Interactive(ctx);
-    if (doc.form_default_font.empty()) doc.form_default_font = d.font_name;
-    if (std::find(doc.form_fonts.begin(), doc.form_fonts.end(), d.font_entries) == doc.form_fonts.end())
-      doc.form_fonts.push_back(d.font_entries);
-  }
-  if (d.appearance.number != 0) {
-    if (ErrorCode rc = OutPrintf(ctx, "/AP << /N %u %u R >>\n", d.appearance.number, d.appearance.generation))
+  if (ErrorCode rc = WriteDefaultAppearance(ctx, d.look, d.font)) return rc;
+  if (d.look.form.number != 0) {
+    if (ErrorCode rc = OutPrintf(ctx, "/AP << /N %u %u R >>\n", d.look.form.number, d.look.form.generation))
       return rc;
   }
   ErrorCode rc = OutPrintf(ctx, ">>\n");
@@ -275,7 +155,9 @@ ErrorCode WriteTextField(DocumentContext& ctx, const AnnotRecord& record, Object
 
 ErrorCode WriteAcroFormEntry(DocumentContext& ctx) {
   InteractiveDocument& doc = Interactive(ctx);
-  if (doc.form_fields.empty()) return kOk;
+  // Free text names its font in the /DR too, so a document with free text and no fields
+  // still gets a form dictionary.
+  if (doc.form_fields.empty() && doc.form_fonts.empty()) return kOk;
   uint32_t number = NewObjectNumber(ctx);
   if (ErrorCode rc = OutPrintf(ctx, "/AcroForm %u 0 R\n", number)) return rc;
   std::string text = "<<\n/Fields [ ";

@@ -2,7 +2,6 @@
 // dictionary written with the page's annotations and the document's /AcroForm.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,13 +19,6 @@ enum TextFieldFlag : uint32_t {
   kFieldMultiline = 4096,
   kFieldPassword = 8192,
 };
-
-// The lines of a field's text in a box `width` wide, measured by `measure`: a multiline
-// field breaks at CR, LF and CR LF and wraps between words, cutting a word wider than
-// the box, always with at least one character per line and never inside a surrogate
-// pair; a single-line field is one line without its line breaks.
-std::vector<std::u16string> LayoutFieldLines(std::u16string_view text, bool multiline, float width,
-                                             const std::function<float(std::u16string_view)>& measure);
 
 // The widget and field dictionary of a text field (the annotation writer's callback).
 ErrorCode WriteTextField(DocumentContext& ctx, const AnnotRecord& record, ObjectRef self);

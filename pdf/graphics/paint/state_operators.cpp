@@ -52,6 +52,10 @@ ErrorCode EmitShading(DocumentContext& ctx, int32_t id) {
 
 ErrorCode EmitBeginMarkedContent(DocumentContext& ctx) { return EmitOperator(ctx, kOpBeginMarkedContent); }
 
+ErrorCode EmitBeginMarkedContent(DocumentContext& ctx, std::string_view tag) {
+  return EmitNameOperator(ctx, kOpBeginMarkedContent, tag);
+}
+
 ErrorCode EmitEndMarkedContent(DocumentContext& ctx) { return EmitOperator(ctx, kOpEndMarkedContent); }
 
 }  // namespace docforge

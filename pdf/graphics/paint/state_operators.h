@@ -23,6 +23,8 @@ ErrorCode EmitXObject(DocumentContext& ctx, std::string_view name);
 // "/SH<id> sh".
 ErrorCode EmitShading(DocumentContext& ctx, int32_t id);
 ErrorCode EmitBeginMarkedContent(DocumentContext& ctx);
+// "/tag BMC".
+ErrorCode EmitBeginMarkedContent(DocumentContext& ctx, std::string_view tag);
 ErrorCode EmitEndMarkedContent(DocumentContext& ctx);
 
 // The name of a rendering intent of pl_SetIntent (1..4), or null outside the table.

@@ -33,6 +33,7 @@ with pikepdf.open(sys.argv[1], password=sys.argv[2] if len(sys.argv) > 2 else ''
             for k in ('/Name', '/Sy'):
                 if k in a: line.append(k[1:] + '=' + str(a[k]))
             if '/T' in a: line.append('T=' + str(a.T))
+            if '/DA' in a: line.append('DA=' + str(a.DA))
             print(' | '.join(line))
 )";
 
@@ -100,6 +101,11 @@ void AddEveryKind(Doc& doc) {
   Begin(doc, 18, Common(0, 0, 20, 20));
   ASSERT_EQ(pl_Annot_SetCaret(doc.h(), &caret, nullptr), 0);
   pl_Annot_End(doc.h());
+  FreeTextParams free_text{Font(10), 1};
+  MarkupParams writer{1, nullptr, u"Writer", 0.5f, u"Topic"};
+  Begin(doc, 13, Common(100, 400, 300, 450, u"Free text"));
+  ASSERT_EQ(pl_Annot_SetFText(doc.h(), &free_text, &writer), 0) << Message(doc.h());
+  pl_Annot_End(doc.h());
   PopupRectParams own{{200, 200, 300, 260}, 1};
   PopupTextParams text{u"kept"};
   Begin(doc, 14, Common(0, 0, 0, 0));
@@ -121,6 +127,7 @@ TEST(AnnotKinds, EachKindWritesItsEntriesPerPdfVersion) {
        "Square | /Border /C /Contents /T | T=Plain\n"
        "Circle | /Border /C /Contents\n"
        "Highlight | /Border /C /Contents /QuadPoints | QuadPoints=7 8 5 6 1 2 3 4\n"
+       "FreeText | /AP /Border /C /Contents /DA /T | T=Writer | DA=0.000 0.000 0.600 rg /F0 10.000 Tf\n"
        "Popup | /Border /C /Contents /Open\n"},
       {PL_PDF14,
        "Text | /Border /C /CA /Contents /Name /Popup /T | Name=/Comment | T=Author\n"
@@ -131,6 +138,7 @@ TEST(AnnotKinds, EachKindWritesItsEntriesPerPdfVersion) {
        "Circle | /Border /C /Contents\n"
        "Highlight | /Border /C /Contents /QuadPoints | QuadPoints=7 8 5 6 1 2 3 4\n"
        "Squiggly | /Border /C /Contents /QuadPoints | QuadPoints=7 8 5 6 1 2 3 4\n"
+       "FreeText | /AP /Border /C /CA /Contents /DA /T | T=Writer | DA=0.000 0.000 0.600 rg /F0 10.000 Tf\n"
        "Popup | /Border /C /Contents /Open\n"},
       {PL_PDF15,
        "Text | /Border /C /CA /Contents /Name /Popup /Subj /T | Name=/Comment | T=Author\n"
@@ -144,6 +152,7 @@ TEST(AnnotKinds, EachKindWritesItsEntriesPerPdfVersion) {
        "PolyLine | /BS /C /Contents /LE /Vertices | Vertices=10 10 20 30 40 10 | LE=/Square /RClosedArrow\n"
        "Polygon | /BE /C /Contents /IC /Vertices | Vertices=10 10 20 30 40 10 | IC=0.2 0.4 0.6\n"
        "Caret | /C /Contents /RD /Sy | RD=1 1 1 1 | Sy=/P\n"
+       "FreeText | /AP /Border /C /CA /Contents /DA /Subj /T | T=Writer | DA=0.000 0.000 0.600 rg /F0 10.000 Tf\n"
        "Popup | /Border /C /Contents /Open\n"},
   };
   for (const Case& c : cases) {
@@ -345,7 +354,7 @@ TEST(AnnotKinds, RefusedCallsGiveTheirCodes) {
   AnnotIconParams icon{"Note"};
   EXPECT_EQ(pl_Annot_SetText(h, &icon, nullptr), 3034);  // nothing begun
   ASSERT_EQ(pl_CreatePage(h), 0);
-  EXPECT_EQ(pl_Annot_Bgn(h, 13, 0), 3015);
+  EXPECT_EQ(pl_Annot_Bgn(h, -1, 0), 3015);
   EXPECT_EQ(pl_Annot_Bgn(h, 19, 0), 3015);
   ASSERT_EQ(pl_Annot_Bgn(h, 1, 0), 0);
   EXPECT_EQ(pl_Annot_SetText(h, nullptr, nullptr), 3027);

@@ -56,6 +56,18 @@ inline AnnotCommonParams Rect(float x1, float y1, float x2, float y2) {
   return c;
 }
 
+// DejaVu Sans of `size` points in a dark blue.
+inline FontRequest Font(float size) {
+  FontRequest f{};
+  const std::u16string face = u"DejaVu Sans";
+  for (size_t i = 0; i < face.size(); ++i) f.face[i] = face[i];
+  f.size = size;
+  f.weight = 400;
+  f.colorMode = 4096;  // RGB
+  f.color[2] = 0.6f;
+  return f;
+}
+
 struct DocOptions {
   bool top_down = false;
   int32_t level = PL_PDF14;

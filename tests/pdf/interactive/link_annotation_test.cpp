@@ -332,7 +332,7 @@ TEST(LinkAnnotation, CallsOutOfOrderAreRefused) {
          pl_ClosePage(h, 1);
        },
        [](PL_HANDLE h) { return pl_Annot_Bgn(h, 1, 1); }, 3034, kOrder},
-      {"a free-text annotation", page, [](PL_HANDLE h) { return pl_Annot_Bgn(h, 13, 0); }, 3015,
+      {"an unknown kind", page, [](PL_HANDLE h) { return pl_Annot_Bgn(h, -1, 0); }, 3015,
        "Invalid Annotation Parameter Error\nParameter type is : AnnotKind"},
       {"common data without an annotation", page,
        [](PL_HANDLE h) {

@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "docforge.h"
-#include "interactive/text_field.h"
+#include "interactive/text_box.h"
 #include "interactive_doc.h"
 
 namespace {
 
 using namespace pptest::interactive;
 
-TEST(TextField, LayoutBreaksWrapsAndKeepsAtLeastOneCharacterPerLine) {
+TEST(TextBox, LayoutBreaksWrapsAndKeepsAtLeastOneCharacterPerLine) {
   // Every unit is 10 wide, so the lines are easy to count.
   auto measure = [](std::u16string_view t) { return 10.0f * float(t.size()); };
   struct Case {
@@ -30,22 +30,21 @@ TEST(TextField, LayoutBreaksWrapsAndKeepsAtLeastOneCharacterPerLine) {
       {u"a\r\nb", true, 100, {u"a", u"b"}},
       {u"a\n\nb", true, 100, {u"a", u"", u"b"}},
       {u"", true, 100, {u""}},
+      // Characters from U+3000 on that start a word stand alone; a Latin word keeps them.
+      {u"\u65e5\u672c\u8a9e", true, 25, {u"\u65e5\u672c", u"\u8a9e"}},
+      {u"ab \u65e5\u672c", true, 45, {u"ab \u65e5", u"\u672c"}},
+      {u"ab\u65e5\u672c x", true, 45, {u"ab\u65e5\u672c", u"x"}},
+      {u"\U0001F600\U0001F600", true, 25, {u"\U0001F600", u"\U0001F600"}},
   };
+  docforge::AnnotMemPool pool;
   for (const Case& c : cases) {
-    EXPECT_EQ(docforge::LayoutFieldLines(c.text, c.multiline, c.width, measure), c.lines)
-        << "width " << c.width << " units " << c.text.size();
+    std::vector<std::u16string> lines;
+    for (std::u16string_view line : docforge::LayoutTextLines(pool, c.text, c.multiline, c.width, measure)) {
+      EXPECT_EQ(line.data()[line.size()], u'\0');  // shown as a C string
+      lines.emplace_back(line);
+    }
+    EXPECT_EQ(lines, c.lines) << "width " << c.width << " units " << c.text.size();
   }
-}
-
-FontRequest Font(float size) {
-  FontRequest f{};
-  const std::u16string face = u"DejaVu Sans";
-  for (size_t i = 0; i < face.size(); ++i) f.face[i] = face[i];
-  f.size = size;
-  f.weight = 400;
-  f.colorMode = 4097;
-  f.color[2] = 0.6f;
-  return f;
 }
 
 void AddField(Doc& doc, const float (&rect)[4], const char16_t* name, const char16_t* value, bool password,
