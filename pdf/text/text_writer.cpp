@@ -363,11 +363,26 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
   bool place_segments = vertical_run && mode != kTextGlyphs;
   const FormOfRun form_h = FormOf(doc, sel.record_h), form_v = FormOf(doc, sel.record_v);
   const CharFactsTable* presence = mode != kTextGlyphs ? KnownFacts(ctx, sel.record_h) : nullptr;
+  // Across a line in a glyph-form face, a character the face has continues the segment
+  // before it in the same form: nothing is decided for it.
+  const bool quick = !vertical_run && mode != kTextGlyphs && glyph_writer && form_h.subtype != FontSubtype::kType1;
+  auto continues = [&](const Segment& seg) {
+    return seg.form == FormClass::kRun && !seg.vertical_form && seg.eudc.name.empty() && seg.eudc.weight == 0 &&
+           !seg.eudc.italic && seg.type1_group == form_h.type1_group &&
+           !(seg.count >= kCidChunk && form_h.subtype == FontSubtype::kType0);
+  };
   std::vector<Segment> segments;
   for (const TextRunPiece& p : pieces) {
     std::array<float, 2> at = p.start;
     for (size_t i = 0; i < p.text.size(); ++i) {
       char16_t unit = p.text[i];
+      if (quick && i != 0 && !segments.empty() && continues(segments.back()) && KnownPresent(presence, unit)) {
+        Segment& seg = segments.back();
+        seg.pieces.back().units.push_back(unit);
+        if (!p.advances.empty()) seg.pieces.back().advances.push_back(i < p.advances.size() ? p.advances[i] : 0);
+        ++seg.count;
+        continue;
+      }
       Segment next;
       next.vertical_form = vertical_run && (mode == kTextGlyphs || IsWideChar(unit));
       int32_t record = next.vertical_form ? sel.record_v : sel.record_h;
