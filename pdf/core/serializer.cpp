@@ -194,13 +194,22 @@ ErrorCode PutUnicodeHexString(DocumentContext& ctx, std::u16string_view units, b
 }
 
 ErrorCode PutHexString(DocumentContext& ctx, const uint8_t* bytes, size_t count) {
-  std::string text = "<";
-  for (size_t i = 0; i < count; ++i) {
-    text += kLowerHex[bytes[i] >> 4];
-    text += kLowerHex[bytes[i] & 0xF];
+  // A line's codes fit the stack; longer strings take the heap.
+  char small[512];
+  std::string large;
+  const size_t size = 2 * count + 2;
+  char* text = small;
+  if (size > sizeof small) {
+    large.resize(size);
+    text = large.data();
   }
-  text += '>';
-  return PutToken(ctx, text);
+  text[0] = '<';
+  for (size_t i = 0; i < count; ++i) {
+    text[1 + 2 * i] = kLowerHex[bytes[i] >> 4];
+    text[2 + 2 * i] = kLowerHex[bytes[i] & 0xF];
+  }
+  text[size - 1] = '>';
+  return PutToken(ctx, std::string_view(text, size));
 }
 
 ErrorCode PutRawBytes(DocumentContext& ctx, const void* bytes, size_t count) {

@@ -5,7 +5,8 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
+
+#include "text/unit_table.h"
 
 namespace docforge {
 
@@ -16,23 +17,18 @@ struct CharFacts {
     kVerticalWidth = 4,     // `width[1]`: the advance down a column
     kPresent = 8,           // the face has a glyph for it
     kGlyphWidth = 16,       // `glyph_width`: the advance of the unit taken as a glyph
+    kType1Code = 32,        // `type1_code` in `type1_group`: where a Type 1 face has it
   };
   uint8_t known = 0;
   uint16_t glyph = 0;
   std::array<uint16_t, 2> width{};
   uint16_t glyph_width = 0;
+  uint8_t type1_code = 0;
+  uint8_t type1_group = 0;
 };
 
-// The facts of every UTF-16 unit, in pages of 256 made on first use. Only answers that
-// were not failures are kept: a failure is asked again, so it is reported as it was.
-class CharFactsTable {
- public:
-  // The unit's entry; null when no page can be made (the caller then asks fontwell).
-  CharFacts* At(char16_t unit);
-
- private:
-  using Page = std::array<CharFacts, 256>;
-  std::array<std::unique_ptr<Page>, 256> pages_;
-};
+// The facts of every UTF-16 unit. Only answers that were not failures are kept: a
+// failure is asked again, so it is reported as it was.
+using CharFactsTable = UnitTable<CharFacts>;
 
 }  // namespace docforge

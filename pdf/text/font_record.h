@@ -14,6 +14,7 @@
 #include "cmapstore.h"
 #include "core/object_writer.h"
 #include "core/content_target.h"
+#include "text/unit_table.h"
 
 namespace docforge {
 
@@ -134,6 +135,9 @@ struct FontRecord {
   std::map<std::pair<uint16_t, char16_t>, uint32_t> further_codes;
   std::map<uint32_t, uint16_t> further_glyphs;
   uint32_t next_further_code = 0;
+  // The code a character of Unicode text was written with, plus one (0: not yet), once
+  // its glyph and width were found and recorded above: writing it again changes nothing.
+  UnitTable<uint32_t> unicode_codes;
   std::map<uint32_t, int32_t> vertical_advances;
   std::map<uint8_t, std::string> type1_glyph_names;  // the Type 1 group's code -> glyph name  // vertical form: code -> advance other than one em
   uint8_t used = 0;
@@ -146,6 +150,15 @@ struct FontRecord {
   int32_t font_type_code = 0;  // the face's FS_FontKind
   int32_t charset_class = 0;
 };
+
+// The record's subtype as a value, to decide a run's writing once instead of per character.
+enum class FontSubtype { kOther, kType1, kTrueType, kType0 };
+inline FontSubtype SubtypeOf(const FontRecord& r) {
+  if (r.subtype == "Type1") return FontSubtype::kType1;
+  if (r.subtype == "TrueType") return FontSubtype::kTrueType;
+  if (r.subtype == "Type0") return FontSubtype::kType0;
+  return FontSubtype::kOther;
+}
 
 // One font resource of the document.
 struct FontResourceEntry {

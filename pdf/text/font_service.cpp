@@ -27,8 +27,8 @@ ErrorCode Fail(DocumentContext& ctx, ErrorCode code, std::u16string_view name, z
   return ReportFontError(ctx, code, name, info);
 }
 
-// The kept answers of `info` for `c`; null when there is no memory for them.
-CharFacts* FactsOf(DocumentContext& ctx, const zuf::CFS_FontInfo& info, char16_t c) {
+// The kept answers of `info`; null when there is no memory for them.
+CharFactsTable* FactsTableOf(DocumentContext& ctx, const zuf::CFS_FontInfo& info) {
   TextDocument& doc = Text(ctx);
   if (doc.last_facts_info != &info) {
     try {
@@ -40,7 +40,13 @@ CharFacts* FactsOf(DocumentContext& ctx, const zuf::CFS_FontInfo& info, char16_t
     }
     doc.last_facts_info = &info;
   }
-  return doc.last_facts->At(c);
+  return doc.last_facts;
+}
+
+// The kept answers of `info` for `c`; null when there is no memory for them.
+CharFacts* FactsOf(DocumentContext& ctx, const zuf::CFS_FontInfo& info, char16_t c) {
+  CharFactsTable* table = FactsTableOf(ctx, info);
+  return table ? table->At(c) : nullptr;
 }
 
 bool SameKey(const FontKey& a, FontKeyView b) {
@@ -141,6 +147,21 @@ ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int3
   return rc;
 }
 
+const CharFactsTable* KnownFacts(DocumentContext& ctx, int32_t record) {
+  TextDocument& doc = Text(ctx);
+  if (record < 0 || static_cast<size_t>(record) >= doc.fonts.size()) return nullptr;
+  const FontKey& key = doc.fonts[static_cast<size_t>(record)].font_key;
+  zuf::CFS_FontInfo* info = nullptr;
+  if (doc.last_info_key && SameKey(*doc.last_info_key, key)) {
+    info = doc.last_info;
+  } else {
+    auto it = doc.font_infos.find(FontKeyView(key));
+    if (it == doc.font_infos.end()) return nullptr;
+    info = it->second.get();
+  }
+  return FactsTableOf(ctx, *info);
+}
+
 ErrorCode QueryFontType(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, int32_t* type) {
   int t = info.FS_GetFontType();
   if (t < 2 || t > 5) return Fail(ctx, kFontType, name, info);
@@ -218,9 +239,22 @@ ErrorCode QueryGlyphIndex(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u1
 ErrorCode QueryType1Code(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
                          uint8_t* code, uint8_t* group, bool* missing) {
   *missing = false;
+  CharFacts* facts = FactsOf(ctx, info, c);
+  if (facts && (facts->known & CharFacts::kType1Code)) {
+    *code = facts->type1_code;
+    *group = facts->type1_group;
+    return kOk;
+  }
   uint16_t first = 0;
   int rc = info.FS_GetType1CharacterCode(&c, 1, true, &first, code, group);
-  if (rc == 0) return kOk;
+  if (rc == 0) {
+    if (facts) {
+      facts->type1_code = *code;
+      facts->type1_group = *group;
+      facts->known |= CharFacts::kType1Code;
+    }
+    return kOk;
+  }
   if (rc == -1 || rc == zuf::FS_ERR_MISSING_GLYPH) {
     RecordMissingGlyph(ctx, c, name);
     *missing = true;

@@ -10,6 +10,7 @@
 
 #include "core/error_codes.h"
 #include "fontwell.h"
+#include "text/char_facts.h"
 #include "text/font_record.h"
 
 namespace docforge {
@@ -20,6 +21,10 @@ struct DocumentContext;
 // give the face (the handle is then not kept).
 ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
                             zuf::CFS_FontInfo** out);
+// What the handle of font record `record` has answered so far, for a run to read
+// without a lookup per character; null when no handle of the face is open yet or there
+// is no memory. Opens no handle and reports nothing.
+const CharFactsTable* KnownFacts(DocumentContext& ctx, int32_t record);
 // Records `code` with the message of `entry` and fontwell's own message and index.
 ErrorCode ReportFontError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
                           zuf::CFS_FontInfo& info);

@@ -2,7 +2,6 @@
 # text state, the text run and its writers, measurement, decorations, and the font
 # objects written at close.
 target_sources(docforge_objects PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/char_facts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/decorations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/embedding_class.cpp
   ${CMAKE_CURRENT_LIST_DIR}/eudc_switch.cpp

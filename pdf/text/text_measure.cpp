@@ -1,5 +1,7 @@
 // Text measurement: character widths from the record's width map or from fontwell; a
 // measured character is recorded in its FontRecord so the font objects cover it.
+#include <optional>
+
 #include "cmapstore.h"
 #include "core/document_context.h"
 #include "core/text_encoding.h"
@@ -107,25 +109,91 @@ ErrorCode MeasureCharAsShown(DocumentContext& ctx, char16_t c, int32_t text_mode
   return MeasureChar(ctx, ri, c, *vertical_form, width);
 }
 
-ErrorCode ShownAdvance(DocumentContext& ctx, char16_t c, int32_t text_mode, double* advance) {
-  uint16_t w = 0;
-  bool vertical_form = false;
-  if (ErrorCode rc = MeasureCharAsShown(ctx, c, text_mode, &w, &vertical_form)) return rc;
-  const TextStateRecord& t = CurrentTextState(ctx)->text;
+namespace {
+
+double AdvanceOf(const TextStateRecord& t, char16_t c, uint16_t w, bool vertical_form) {
   double a = w * double(t.font.size) * 0.001 + t.char_spacing.requested;
   if (c == u' ') a += t.word_spacing.requested;
   // Horizontal scaling does not act along a vertical form's column.
   if (!vertical_form) a *= t.horizontal_scaling.requested * 0.01;
-  *advance = a;
+  return a;
+}
+
+// Horizontal text measured in the selection's horizontal form from what is known
+// already: the answers MeasureCharAsShown would reach without asking the font service,
+// opening an EUDC face or recording anything. Resolved once for the characters of a
+// text; anything else is measured the long way.
+class KnownWidths {
+ public:
+  KnownWidths(DocumentContext& ctx, int32_t text_mode) {
+    GraphicsStateRecord* gs = CurrentTextState(ctx);
+    if (!gs || text_mode == kTextGlyphs || InVerticalRun(gs->text.selected)) return;
+    int32_t ri = gs->text.selected.record_h;
+    if (ri < 0) return;
+    record_ = &Text(ctx).fonts[static_cast<size_t>(ri)];
+    if (record_->text_mode == kTextGlyphs) return;
+    facts_ = KnownFacts(ctx, ri);
+    text_ = &gs->text;
+    subtype_ = SubtypeOf(*record_);
+  }
+
+  // The character's advance in text space, or false.
+  bool Advance(char16_t c, double* advance) const {
+    if (!facts_) return false;
+    const CharFacts* f = facts_->Find(c);
+    // A character the face lacks may be served by an EUDC face.
+    if (!f || !(f->known & CharFacts::kPresent)) return false;
+    uint16_t w = 0;
+    if (!Width(*f, c, &w)) return false;
+    *advance = AdvanceOf(*text_, c, w, false);
+    return true;
+  }
+
+ private:
+  bool Width(const CharFacts& f, char16_t c, uint16_t* w) const {
+    if (!record_->used_widths.empty()) {
+      auto hit = record_->used_widths.find(c);
+      if (hit != record_->used_widths.end()) {
+        *w = static_cast<uint16_t>(hit->second.width);
+        return true;
+      }
+    }
+    if (!(f.known & CharFacts::kWidth)) return false;
+    *w = f.width[0];
+    // Glyph forms record their widths as they encode; a CMap form records only widths
+    // other than its default.
+    if (IsGlyphFormKind(record_->font_kind) && subtype_ != FontSubtype::kType1) return true;
+    return subtype_ == FontSubtype::kType0 && *w == record_->default_width;
+  }
+
+  const FontRecord* record_ = nullptr;
+  const CharFactsTable* facts_ = nullptr;
+  const TextStateRecord* text_ = nullptr;
+  FontSubtype subtype_ = FontSubtype::kOther;
+};
+
+}  // namespace
+
+ErrorCode ShownAdvance(DocumentContext& ctx, char16_t c, int32_t text_mode, double* advance) {
+  uint16_t w = 0;
+  bool vertical_form = false;
+  if (ErrorCode rc = MeasureCharAsShown(ctx, c, text_mode, &w, &vertical_form)) return rc;
+  *advance = AdvanceOf(CurrentTextState(ctx)->text, c, w, vertical_form);
   return kOk;
 }
 
 ErrorCode MeasureText(DocumentContext& ctx, std::u16string_view text, int32_t text_mode, float* width) {
   if (!CurrentTextState(ctx)) return kOk;
   double sum = 0;
+  std::optional<KnownWidths> known;
   for (char16_t c : text) {
+    if (!known) known.emplace(ctx, text_mode);
     double a = 0;
-    if (ErrorCode rc = ShownAdvance(ctx, c, text_mode, &a)) return rc;
+    if (!known->Advance(c, &a)) {
+      if (ErrorCode rc = ShownAdvance(ctx, c, text_mode, &a)) return rc;
+      // The long way may have selected faces and made records.
+      known.reset();
+    }
     sum += a;
   }
   *width = static_cast<float>(sum);

@@ -165,7 +165,8 @@ ErrorCode StartNextRun(DocumentContext& ctx) {
   TextDocument& doc = Text(ctx);
   TextRunBuffer& run = doc.run;
   run.pieces.clear();
-  TextRunPiece first = run.next;
+  // The template's text moves into the run: it is emptied below in any case.
+  TextRunPiece first = std::move(run.next);
   first.adjustment = 0;
   run.pieces.push_back(std::move(first));
   run.next.start = run.next.end;

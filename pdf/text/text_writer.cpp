@@ -65,15 +65,28 @@ int32_t CurrentRecordIndex(GraphicsStateRecord& gs) {
 }
 
 // Encodes one unit for record `ri`: its code bytes and whether codes are two bytes.
-ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, char16_t unit, int32_t mode, uint16_t advance,
-                     std::string* bytes, bool* two_byte) {
+ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char16_t unit, int32_t mode,
+                     uint16_t advance, std::string* bytes, bool* two_byte) {
   TextDocument& doc = Text(ctx);
   FontRecord* r = &doc.fonts[static_cast<size_t>(ri)];
+  if (mode == kTextUnicode && IsGlyphKind(r->font_kind)) {
+    // A character written before in this record: its code, and nothing else to record.
+    const uint32_t* known = r->unicode_codes.Find(unit);
+    if (known && *known != 0 && subtype != FontSubtype::kType1) {
+      const uint32_t code = *known - 1;
+      *two_byte = true;
+      bytes->push_back(static_cast<char>(code >> 8));
+      bytes->push_back(static_cast<char>(code & 0xFF));
+      if (ctx.last_error == kFontCharWidth) return kFontCharWidth;
+      AfterFirstCharacter(*r);
+      return kOk;
+    }
+  }
   zuf::CFS_FontInfo* info = nullptr;
   if (ErrorCode rc = GetCachedFontInfo(ctx, r->font_key.name, r->font_key.weight, r->font_key.italic, &info)) return rc;
   r = &doc.fonts[static_cast<size_t>(ri)];
   uint32_t code = 0;
-  if (r->subtype == "Type1") {
+  if (subtype == FontSubtype::kType1) {
     uint8_t c8 = 0, group = 0;
     bool missing = false;
     if (ErrorCode rc = QueryType1Code(ctx, *info, r->font_key.name, unit, &c8, &group, &missing)) return rc;
@@ -81,7 +94,7 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, char16_t unit, int32_t mo
     *two_byte = false;
     bytes->push_back(static_cast<char>(c8));
     r = &doc.fonts[static_cast<size_t>(ri)];
-    r->code_to_unicode.emplace(code, unit);
+    r->code_to_unicode.try_emplace(code, unit);
     // The record of the character's group keeps its width for the /Widths array.
     uint16_t width = 0;
     if (!missing && group == r->type1_group) {
@@ -89,9 +102,11 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, char16_t unit, int32_t mo
     }
   } else if (mode == kTextGlyphs || IsGlyphKind(r->font_kind)) {
     uint16_t glyph = unit;
+    bool found = true;
     if (mode != kTextGlyphs) {
       bool missing = false;
       if (ErrorCode rc = QueryGlyphIndex(ctx, *info, r->font_key.name, unit, &glyph, &missing)) return rc;
+      found = !missing;
       uint8_t byte = 0;
       if (missing && r->charset_class == 2 && ToWinAnsi(unit, &byte)) {
         if (ErrorCode rc = QueryGlyphIndex(ctx, *info, r->font_key.name, byte, &glyph, &missing)) return rc;
@@ -102,24 +117,34 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, char16_t unit, int32_t mo
     *two_byte = true;
     bytes->push_back(static_cast<char>(code >> 8));
     bytes->push_back(static_cast<char>(code & 0xFF));
-    r->code_to_unicode.emplace(code, mode == kTextUnicode ? unit : glyph);
+    r->code_to_unicode.try_emplace(code, mode == kTextUnicode ? unit : glyph);
     uint16_t width = advance;
     if (mode != kTextGlyphs) {
       // A missing glyph is written as glyph 0 with the font's missing width.
-      if (QueryCharWidth(ctx, *info, r->font_key.name, unit, false, &width) != kOk) width = r->default_width;
+      if (QueryCharWidth(ctx, *info, r->font_key.name, unit, false, &width) != kOk) {
+        width = r->default_width;
+        found = false;
+      }
       if (ctx.last_error == kFontCharWidth) return kFontCharWidth;
     }
     r = &doc.fonts[static_cast<size_t>(ri)];
-    if (width != r->default_width) r->used_codes.emplace(code, UsedCode{unit, code, width});
+    if (width != r->default_width) r->used_codes.try_emplace(code, UsedCode{unit, code, width});
+    // The code of a character stays what it is now (GlyphCodeFor keeps the first
+    // character of a glyph at the glyph and further ones at their own code), and the
+    // entries above are made: the next time only the code is needed. Characters that
+    // were missing or failed are asked again each time, as their reports require.
+    if (mode == kTextUnicode && found) {
+      if (uint32_t* slot = r->unicode_codes.At(unit)) *slot = code + 1;
+    }
     // Glyphs advance down a column by their given advance, which the font must say too.
     if (r->vertical && mode == kTextGlyphs && advance != 1000) r->vertical_advances.emplace(code, advance);
-  } else if (r->subtype == "TrueType") {
+  } else if (subtype == FontSubtype::kTrueType) {
     uint8_t byte = 0;
     ToWinAnsi(unit, &byte);
     code = byte;
     *two_byte = false;
     bytes->push_back(static_cast<char>(byte));
-    r->code_to_unicode.emplace(code, unit);
+    r->code_to_unicode.try_emplace(code, unit);
     uint16_t width = 0;
     if (ErrorCode rc = MeasureChar(ctx, ri, unit, false, &width)) return rc;
   } else {
@@ -128,7 +153,7 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, char16_t unit, int32_t mo
     *two_byte = true;
     bytes->push_back(static_cast<char>(unit >> 8));
     bytes->push_back(static_cast<char>(unit & 0xFF));
-    r->code_to_unicode.emplace(code, unit);
+    r->code_to_unicode.try_emplace(code, unit);
     uint16_t width = 0;
     if (ErrorCode rc = MeasureChar(ctx, ri, unit, r->vertical, &width)) return rc;
   }
@@ -155,13 +180,17 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   // Encode first: the font's kind may change with its first character.
   std::vector<std::string> strings;
   std::vector<std::vector<size_t>> spaces;
+  strings.reserve(seg.pieces.size());
+  spaces.reserve(seg.pieces.size());
   bool two_byte = false;
+  const FontSubtype subtype = SubtypeOf(Text(ctx).fonts[static_cast<size_t>(ri)]);
   for (const SegmentPiece& p : seg.pieces) {
     std::string bytes;
+    bytes.reserve(2 * p.units.size());
     std::vector<size_t> space_at;
     for (size_t i = 0; i < p.units.size(); ++i) {
       uint16_t advance = i < p.advances.size() ? p.advances[i] : 0;
-      if (ErrorCode rc = EncodeUnit(ctx, ri, p.units[i], mode, advance, &bytes, &two_byte)) return rc;
+      if (ErrorCode rc = EncodeUnit(ctx, ri, subtype, p.units[i], mode, advance, &bytes, &two_byte)) return rc;
       if (p.units[i] == u' ') space_at.push_back(bytes.size());
     }
     strings.push_back(std::move(bytes));
@@ -243,16 +272,16 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
 }
 
 // Which form writes the character in a CMap or one-byte font.
-ErrorCode ClassifyUnit(DocumentContext& ctx, int32_t ri, char16_t unit, FormClass* form) {
+ErrorCode ClassifyUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char16_t unit, FormClass* form) {
   TextDocument& doc = Text(ctx);
   const FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
   *form = FormClass::kRun;
-  if (r.subtype == "TrueType") {
+  if (subtype == FontSubtype::kTrueType) {
     uint8_t byte = 0;
     if (!ToWinAnsi(unit, &byte)) *form = FormClass::kIdentity;
     return kOk;
   }
-  if (r.subtype != "Type0") return kOk;
+  if (subtype != FontSubtype::kType0) return kOk;
   if (doc.encode_option && ((unit == u'~' && r.language == kJapanese) ||
                             (unit == u'\\' && (r.language == kJapanese || r.language == kKorean)))) {
     *form = FormClass::kIdentity;
@@ -278,12 +307,11 @@ ErrorCode IdentitySelector(DocumentContext& ctx, int32_t ri, int32_t* selector) 
 }
 
 // The code group of a Type 1 record's face that holds the unit; the record's own group
-// for other records and for characters the face lacks.
+// for characters the face lacks.
 ErrorCode Type1GroupOf(DocumentContext& ctx, int32_t ri, char16_t unit, uint8_t* group) {
   TextDocument& doc = Text(ctx);
   const FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
   *group = r.type1_group;
-  if (r.subtype != "Type1") return kOk;
   zuf::CFS_FontInfo* info = nullptr;
   FontKey key = r.font_key;
   if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
@@ -292,6 +320,24 @@ ErrorCode Type1GroupOf(DocumentContext& ctx, int32_t ri, char16_t unit, uint8_t*
   if (ErrorCode rc = QueryType1Code(ctx, *info, key.name, unit, &code, &found, &missing)) return rc;
   if (!missing) *group = found;
   return kOk;
+}
+
+// What the cutting of a run into segments needs of one form of the selection, taken
+// once for the run: records keep their subtype and group once registered.
+struct FormOfRun {
+  FontSubtype subtype = FontSubtype::kOther;
+  uint8_t type1_group = 0;
+};
+FormOfRun FormOf(const TextDocument& doc, int32_t ri) {
+  if (ri < 0) return {};
+  const FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
+  return {SubtypeOf(r), r.type1_group};
+}
+
+// Whether the face is known to have a glyph for the unit, so that no EUDC face serves it.
+bool KnownPresent(const CharFactsTable* facts, char16_t unit) {
+  const CharFacts* f = facts ? facts->Find(unit) : nullptr;
+  return f && (f->known & CharFacts::kPresent);
 }
 
 }  // namespace
@@ -315,26 +361,47 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
   // Mixed forms in a column are each placed at their own point, so every character's
   // start is tracked while the segments are cut.
   bool place_segments = vertical_run && mode != kTextGlyphs;
+  const FormOfRun form_h = FormOf(doc, sel.record_h), form_v = FormOf(doc, sel.record_v);
+  const CharFactsTable* presence = mode != kTextGlyphs ? KnownFacts(ctx, sel.record_h) : nullptr;
+  // Across a line in a glyph-form face, a character the face has continues the segment
+  // before it in the same form: nothing is decided for it.
+  const bool quick = !vertical_run && mode != kTextGlyphs && glyph_writer && form_h.subtype != FontSubtype::kType1;
+  auto continues = [&](const Segment& seg) {
+    return seg.form == FormClass::kRun && !seg.vertical_form && seg.eudc.name.empty() && seg.eudc.weight == 0 &&
+           !seg.eudc.italic && seg.type1_group == form_h.type1_group &&
+           !(seg.count >= kCidChunk && form_h.subtype == FontSubtype::kType0);
+  };
   std::vector<Segment> segments;
   for (const TextRunPiece& p : pieces) {
     std::array<float, 2> at = p.start;
     for (size_t i = 0; i < p.text.size(); ++i) {
       char16_t unit = p.text[i];
+      if (quick && i != 0 && !segments.empty() && continues(segments.back()) && KnownPresent(presence, unit)) {
+        Segment& seg = segments.back();
+        seg.pieces.back().units.push_back(unit);
+        if (!p.advances.empty()) seg.pieces.back().advances.push_back(i < p.advances.size() ? p.advances[i] : 0);
+        ++seg.count;
+        continue;
+      }
       Segment next;
       next.vertical_form = vertical_run && (mode == kTextGlyphs || IsWideChar(unit));
       int32_t record = next.vertical_form ? sel.record_v : sel.record_h;
+      const FormOfRun& form = next.vertical_form ? form_v : form_h;
       bool eudc = false;
-      if (mode != kTextGlyphs) {
+      if (mode != kTextGlyphs && !KnownPresent(presence, unit)) {
         if (ErrorCode rc = CheckGlyph(ctx, sel.record_h, unit, &eudc, &next.eudc)) return rc;
       }
       if (eudc) next.form = FormClass::kEudc;
       else if (!glyph_writer) {
-        if (ErrorCode rc = ClassifyUnit(ctx, record, unit, &next.form)) return rc;
+        if (ErrorCode rc = ClassifyUnit(ctx, record, form.subtype, unit, &next.form)) return rc;
       } else if (mode != kTextGlyphs) {
-        if (ErrorCode rc = Type1GroupOf(ctx, record, unit, &next.type1_group)) return rc;
+        next.type1_group = form.type1_group;
+        if (form.subtype == FontSubtype::kType1) {
+          if (ErrorCode rc = Type1GroupOf(ctx, record, unit, &next.type1_group)) return rc;
+        }
       }
       bool chunk_full = next.form == FormClass::kRun && !segments.empty() && segments.back().count >= kCidChunk &&
-                        doc.fonts[static_cast<size_t>(record)].subtype == "Type0";
+                        form.subtype == FontSubtype::kType0;
       bool new_segment = segments.empty() || !segments.back().SameForm(next) || chunk_full;
       if (new_segment) {
         next.start = at;

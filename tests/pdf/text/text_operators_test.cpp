@@ -172,6 +172,41 @@ TEST(TextMeasurement, MissingGlyphIsRecordedWithItsFontAndHasTheMissingWidth) {
   EXPECT_EQ(std::u16string(name), u"Liberation Sans");
 }
 
+TEST(TextMeasurement, MissingCharacterIsReportedEachTimeItIsMeasuredOrWritten) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Liberation Sans", 10);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  // A line is measured when shown and written when the next line comes, each reporting
+  // the characters the face lacks. A and B are known after the first line; the missing
+  // characters come again and are reported again.
+  struct Line {
+    const char16_t* text;
+    uint16_t missing;  // the last missing character once the line is shown
+  };
+  const Line lines[] = {
+      {u"A一B", 0x4E00},   // measured
+      {u"AB丁", 0x4E00},   // measured, then the first line written
+      {u"ABAB", 0x4E01},       // the second line written
+      {u"B一A", 0x4E00},   // measured again
+      {u"丁", 0x4E00},     // measured, then the fourth line written
+  };
+  float y = 700;
+  for (const Line& line : lines) {
+    ASSERT_EQ(pl_TextTo(doc.h, 72, y), 0);
+    ASSERT_EQ(pl_ShowTextU(doc.h, line.text), 0);
+    uint16_t ch = 0;
+    ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &ch), 0);
+    EXPECT_EQ(ch, line.missing) << "after the line at " << y;
+    y -= 20;
+  }
+  ASSERT_EQ(doc.Close(), 0);
+  uint16_t ch = 0;
+  ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &ch), 0);
+  EXPECT_EQ(ch, 0x4E01);  // the last line, written at the page's close
+  pptest::ExpectValidPdf(doc.path());
+  EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext", "-raw"})), "A一BAB丁ABABB一A丁");
+}
+
 TEST(CodeConversion, SizeQueryAndEncodingChecks) {
   TextDocumentFile doc(1);
   CodeConvParams in{0, 0, 0, 10}, out{};
