@@ -20,6 +20,25 @@ void put_u32le(std::vector<uint8_t>& out, uint32_t v) {
   put_u16le(out, v >> 16);
 }
 
+// The file header and the fields the core and the V4 information headers share, ending
+// after the "important colours" count: what follows (palette, masks) is the caller's.
+void PutBmpHeaders(std::vector<uint8_t>& out, uint32_t offset, uint32_t info_size, int32_t width,
+                   int32_t height, uint32_t bits, uint32_t compression, uint32_t image) {
+  out.push_back('B');
+  out.push_back('M');
+  put_u32le(out, offset + image);
+  put_u32le(out, 0);
+  put_u32le(out, offset);
+  put_u32le(out, info_size);
+  put_u32le(out, uint32_t(width));
+  put_u32le(out, uint32_t(height));
+  put_u16le(out, 1);
+  put_u16le(out, bits);
+  put_u32le(out, compression);
+  put_u32le(out, image);
+  for (int i = 0; i < 4; ++i) put_u32le(out, 0);
+}
+
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -60,19 +79,7 @@ std::vector<uint8_t> EncodeBmp(const SURFOBJ* bitmap, const std::vector<uint32_t
   if (image + offset > 0xFFFFFFFFu) return {};
   std::vector<uint8_t> out;
   out.reserve(size_t(offset + image));
-  out.push_back('B');
-  out.push_back('M');
-  put_u32le(out, uint32_t(offset + image));
-  put_u32le(out, 0);
-  put_u32le(out, offset);
-  put_u32le(out, 40);
-  put_u32le(out, uint32_t(width));
-  put_u32le(out, uint32_t(height));
-  put_u16le(out, 1);
-  put_u16le(out, bits);
-  put_u32le(out, 0);
-  put_u32le(out, uint32_t(image));
-  for (int i = 0; i < 4; ++i) put_u32le(out, 0);
+  PutBmpHeaders(out, offset, 40, width, height, bits, 0, uint32_t(image));
   for (uint32_t i = 0; i < colours; ++i) put_u32le(out, i < palette.size() ? palette[i] & 0xFFFFFF : 0);
   const size_t copied = size_t(std::min<uint64_t>(stride, row));
   for (int32_t y = height - 1; y >= 0; --y) {
@@ -90,19 +97,8 @@ std::vector<uint8_t> EncodeAlphaBmp(int32_t width, int32_t height, const std::ve
   if (bgra.size() < image || image + kOffset > 0xFFFFFFFFu) return {};
   std::vector<uint8_t> out;
   out.reserve(size_t(kOffset + image));
-  out.push_back('B');
-  out.push_back('M');
-  put_u32le(out, uint32_t(kOffset + image));
-  put_u32le(out, 0);
-  put_u32le(out, kOffset);
-  put_u32le(out, kHeader);
-  put_u32le(out, uint32_t(width));
-  put_u32le(out, uint32_t(height));
-  put_u16le(out, 1);
-  put_u16le(out, 32);
-  put_u32le(out, 3);  // bit fields: the masks below
-  put_u32le(out, uint32_t(image));
-  for (int i = 0; i < 4; ++i) put_u32le(out, 0);
+  PutBmpHeaders(out, kOffset, kHeader, width, height, 32, 3 /* bit fields: the masks below */,
+                uint32_t(image));
   for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) put_u32le(out, mask);
   put_u32le(out, 0x73524742);  // 'sRGB'
   for (int i = 0; i < 12; ++i) put_u32le(out, 0);  // end points and gamma, unused for sRGB

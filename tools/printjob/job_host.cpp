@@ -109,6 +109,29 @@ struct PatternSource {
   }
 };
 
+// A bitmap statement's source: the BMP file read, its surface locked and its colours
+// translated, released in that order's reverse when the statement ends.
+struct LockedBitmap {
+  BmpImage image;
+  SURFOBJ* source = nullptr;
+  XLATEOBJ* xlate = nullptr;
+  RECTL whole{0, 0, 0, 0};
+  LockedBitmap() = default;
+  LockedBitmap(const LockedBitmap&) = delete;
+  LockedBitmap& operator=(const LockedBitmap&) = delete;
+  ~LockedBitmap() {
+    if (xlate) EngDeleteXlate(xlate);
+    if (source) EngUnlockSurface(source);
+  }
+  bool Open(const std::string& path, std::string& error) {
+    if (!ReadBmpFile(path, image, error)) return false;
+    source = EngLockSurface(image.bitmap);
+    xlate = EngCreateXlate(image.palette, nullptr);
+    whole = RECTL{0, 0, source->sizlBitmap.cx, source->sizlBitmap.cy};
+    return true;
+  }
+};
+
 }  // namespace
 
 struct JobHost::State {
@@ -607,24 +630,22 @@ bool JobHost::Execute(const Statement& s) {
   }
   if (s.verb == "bitmap") {
     if (!need_device() || !need(5)) return false;
-    BmpImage image;
+    LockedBitmap bmp;
     std::string error;
-    if (!ReadBmpFile(st.path_of(w[0]), image, error)) {
+    if (!bmp.Open(st.path_of(w[0]), error)) {
       std::printf("%d: %s\n", s.line, error.c_str());
       return false;
     }
     RECTL target{to_int(w[1]), to_int(w[2]), to_int(w[3]), to_int(w[4])};
-    SURFOBJ* source = EngLockSurface(image.bitmap);
-    XLATEOBJ* xlate = EngCreateXlate(image.palette, nullptr);
-    RECTL whole{0, 0, source->sizlBitmap.cx, source->sizlBitmap.cy};
+    SURFOBJ* source = bmp.source;
+    XLATEOBJ* xlate = bmp.xlate;
+    RECTL whole = bmp.whole;
     int ok = 0;
     uint32_t rop4 = 0xCCCC;
     if (w.size() >= 7 && w[5] == "rop") {
       char* end = nullptr;
       const unsigned long value = std::strtoul(w[6].c_str(), &end, 16);
       if (end == w[6].c_str() || *end) {
-        EngDeleteXlate(xlate);
-        EngUnlockSurface(source);
         std::printf("%d: bad raster operation %s\n", s.line, w[6].c_str());
         return false;
       }
@@ -650,15 +671,13 @@ bool JobHost::Execute(const Statement& s) {
                                                            &whole, nullptr, 3);
       report(s, "DrvStretchBlt", ok);
     }
-    EngDeleteXlate(xlate);
-    EngUnlockSurface(source);
     return ok != 0;
   }
   if (s.verb == "alphablend") {
     if (!need_device() || !need(6)) return false;
-    BmpImage image;
+    LockedBitmap bmp;
     std::string error;
-    if (!ReadBmpFile(st.path_of(w[0]), image, error)) {
+    if (!bmp.Open(st.path_of(w[0]), error)) {
       std::printf("%d: %s\n", s.line, error.c_str());
       return false;
     }
@@ -667,15 +686,13 @@ bool JobHost::Execute(const Statement& s) {
     if (constant < 0 || constant > 255) throw std::out_of_range("constant alpha out of range: " + w[5]);
     const bool per_pixel = w.size() >= 7 && w[6] == "per-pixel";
     BLENDOBJ blend{{0, 0, uint8_t(constant), uint8_t(per_pixel ? AC_SRC_ALPHA : AC_SRC_OVER)}};
-    SURFOBJ* source = EngLockSurface(image.bitmap);
-    XLATEOBJ* xlate = EngCreateXlate(image.palette, nullptr);
-    RECTL whole{0, 0, source->sizlBitmap.cx, source->sizlBitmap.cy};
+    SURFOBJ* source = bmp.source;
+    XLATEOBJ* xlate = bmp.xlate;
+    RECTL whole = bmp.whole;
     if (st.raster.Active()) EngAlphaBlend(st.raster.Surface(), source, st.clip, xlate, &target, &whole, &blend);
     const int ok = st.hook<PFN_DrvAlphaBlend>(INDEX_DrvAlphaBlend)(st.device.so, source, st.clip, xlate,
                                                                    &target, &whole, &blend);
     report(s, "DrvAlphaBlend", ok);
-    EngDeleteXlate(xlate);
-    EngUnlockSurface(source);
     return ok != 0;
   }
   if (s.verb == "gradient") {
