@@ -18,9 +18,11 @@ struct CharFacts {
     kPresent = 8,           // the face has a glyph for it
     kGlyphWidth = 16,       // `glyph_width`: the advance of the unit taken as a glyph
     kType1Code = 32,        // `type1_code` in `type1_group`: where a Type 1 face has it
+    kVerticalGlyph = 64,    // `vertical_glyph` holds the character's glyph in a column
   };
   uint8_t known = 0;
   uint16_t glyph = 0;
+  uint16_t vertical_glyph = 0;
   std::array<uint16_t, 2> width{};
   uint16_t glyph_width = 0;
   uint8_t type1_code = 0;

@@ -6,6 +6,7 @@
 #include "core/error_report.h"
 #include "core/serializer.h"
 #include "core/text_encoding.h"
+#include "text/font_forms.h"
 #include "text/font_names.h"
 #include "text/font_output.h"
 #include "text/font_service.h"
@@ -291,7 +292,7 @@ ErrorCode BuildCidDescendant(FontRecord& r, const std::string& tag) {
   CidFontRecord& cid = r.descendant;
   cid.resource_index = r.resource_index;
   cid.font_type = r.font_type;
-  cid.subtype = "CIDFontType2";
+  cid.subtype = CidFontSubtype(r.font_type_code);
   std::string name = WithoutAt(r.base_font);
   bool program = r.font_kind != kKindEncodedNoProgram;
   cid.base_font = program ? tag + name : name;

@@ -15,6 +15,16 @@ namespace docforge {
 struct DocumentContext;
 struct SelectedFont;
 
+// The descendant CIDFont subtype of a face: CFF outlines sit under CIDFontType0,
+// TrueType outlines under CIDFontType2.
+inline const char* CidFontSubtype(int32_t font_type_code) {
+  return font_type_code == zuf::FS_KIND_CID_CFF || font_type_code == zuf::FS_KIND_CFF ? "CIDFontType0"
+                                                                                       : "CIDFontType2";
+}
+// Whether a CMap passes codes through as CIDs (Identity-H and Identity-V) instead of
+// mapping them into a character collection.
+inline bool IsIdentityCollection(const CmapInfo& cmap) { return std::string_view(cmap.ordering) == "Identity"; }
+
 // Finds the form's record (or makes one) and sets the selected font's horizontal slot, or
 // its vertical slot when `vertical` is set, to the form's position in the current target.
 ErrorCode RegisterFontForm(DocumentContext& ctx, SelectedFont& selected, bool vertical, const FontForm& form,

@@ -106,8 +106,11 @@ ErrorCode PrepareCompositeFont(DocumentContext& ctx, FontRecord& r, const FontFo
   if (ErrorCode rc = QueryDefaultWidth(ctx, info, form.name, &dw)) return rc;
   r.default_width = dw;
   cid.default_width = dw;
-  cid.subtype = "CIDFontType2";
-  if (type == zuf::FS_KIND_CID_CFF) {
+  cid.subtype = CidFontSubtype(type);
+  // Under a CMap of a character collection the CIDs are that collection's, whatever the
+  // face's own: a reader takes its glyphs by them when the program is not in the file.
+  // Only an Identity CMap passes the program's own CIDs, which its registry names.
+  if (type == zuf::FS_KIND_CID_CFF && IsIdentityCollection(r.cmap_info)) {
     if (ErrorCode rc = QueryCidSystemInfo(ctx, info, form.name, &cid.system_info)) return rc;
   } else {
     cid.system_info = {r.cmap_info.registry, r.cmap_info.ordering, r.cmap_info.supplement};

@@ -212,18 +212,21 @@ void RecordMissingGlyph(DocumentContext& ctx, char16_t c, std::u16string_view fo
 }
 
 ErrorCode QueryGlyphIndex(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
-                          uint16_t* glyph, bool* missing) {
+                          bool vertical, uint16_t* glyph, bool* missing) {
   *missing = false;
   CharFacts* facts = FactsOf(ctx, info, c);
-  if (facts && (facts->known & CharFacts::kGlyph)) {
-    *glyph = facts->glyph;
+  // The horizontal and the vertical form of a face share its facts, so each keeps its own glyph.
+  const uint8_t known = vertical ? CharFacts::kVerticalGlyph : CharFacts::kGlyph;
+  uint16_t CharFacts::*slot = vertical ? &CharFacts::vertical_glyph : &CharFacts::glyph;
+  if (facts && (facts->known & known)) {
+    *glyph = facts->*slot;
     return kOk;
   }
-  int rc = info.FS_GetTrueTypeGlyphIndex(&c, 1, glyph);
+  int rc = info.FS_GetTrueTypeGlyphIndex(&c, 1, true, nullptr, vertical, glyph);
   if (rc == 0) {
     if (facts) {
-      facts->glyph = *glyph;
-      facts->known |= CharFacts::kGlyph;
+      facts->*slot = *glyph;
+      facts->known |= known;
     }
     return kOk;
   }

@@ -36,10 +36,11 @@ ErrorCode QueryCharWidth(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16
                          bool vertical, uint16_t* width);
 ErrorCode QueryGlyphWidth(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, uint16_t glyph,
                           uint16_t* width);
-// 0 with the glyph; a missing glyph records the last missing character and gives 0 with
-// *missing set; 1003 on failure.
+// 0 with the glyph (its vertical form where the face has one when `vertical` is set); a
+// missing glyph records the last missing character and gives 0 with *missing set; 1003 on
+// failure.
 ErrorCode QueryGlyphIndex(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
-                          uint16_t* glyph, bool* missing);
+                          bool vertical, uint16_t* glyph, bool* missing);
 // Glyph presence: 0 present, 1 served by an end-user-defined-character font (its face in
 // *eudc), 2 absent; 1005 with the missing-glyph option on, or on failure.
 struct EudcFace {

@@ -104,12 +104,16 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char
     uint16_t glyph = unit;
     bool found = true;
     if (mode != kTextGlyphs) {
+      // A column's form shows the face's vertical glyphs (rotated brackets, the long
+      // vowel mark down the column) where the face has them.
+      const bool vertical = r->vertical != 0;
       bool missing = false;
-      if (ErrorCode rc = QueryGlyphIndex(ctx, *info, r->font_key.name, unit, &glyph, &missing)) return rc;
+      if (ErrorCode rc = QueryGlyphIndex(ctx, *info, r->font_key.name, unit, vertical, &glyph, &missing)) return rc;
       found = !missing;
       uint8_t byte = 0;
       if (missing && r->charset_class == 2 && ToWinAnsi(unit, &byte)) {
-        if (ErrorCode rc = QueryGlyphIndex(ctx, *info, r->font_key.name, byte, &glyph, &missing)) return rc;
+        if (ErrorCode rc = QueryGlyphIndex(ctx, *info, r->font_key.name, byte, vertical, &glyph, &missing))
+          return rc;
       }
     }
     r = &doc.fonts[static_cast<size_t>(ri)];
@@ -432,7 +436,7 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
           zuf::CFS_FontInfo* info = nullptr;
           bool missing = false;
           if (GetCachedFontInfo(ctx, r.font_key.name, r.font_key.weight, r.font_key.italic, &info) == kOk)
-            QueryGlyphIndex(ctx, *info, r.font_key.name, unit, &glyph, &missing);
+            QueryGlyphIndex(ctx, *info, r.font_key.name, unit, r.vertical != 0, &glyph, &missing);
         }
         doc.fonts[static_cast<size_t>(record)].clusters.emplace(glyph, text);
       }

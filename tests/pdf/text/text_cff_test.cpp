@@ -63,5 +63,53 @@ TEST(CffText, CidKeyedFaceIsEmbeddedAsACidFontType0Subset) {
   EXPECT_NE(WithoutBlanks(gs).find("日本語のテキスト"), std::string::npos) << gs;
 }
 
+// The descendants of the file's composite fonts: encoding, subtype, collection and
+// whether the program is embedded, one line each.
+std::string Descendants(const std::string& pdf) {
+  return pptest::RunCommand({"/usr/bin/python3", "-c",
+                             "import pikepdf,sys\npdf=pikepdf.open(sys.argv[1])\n"
+                             "for k,f in sorted(pdf.pages[0].Resources.Font.items()):\n"
+                             "  if '/DescendantFonts' not in f: continue\n"
+                             "  d=f.DescendantFonts[0]\n"
+                             "  i=d.CIDSystemInfo\n"
+                             "  e=any(x in d.FontDescriptor for x in ('/FontFile','/FontFile2','/FontFile3'))\n"
+                             "  print(f.Encoding, d.Subtype, str(i.Registry)+'-'+str(i.Ordering), e)",
+                             pdf})
+      .out;
+}
+
+// Mode 0 embeds a CID-keyed face for the first selection; selected again after another
+// face, it is written under the language's Unicode CMap without its program. Readers then
+// take the glyphs by the CMap's collection, so the descendant names that collection.
+class CidKeyedWithoutProgramTest : public testing::TestWithParam<bool> {};
+
+TEST_P(CidKeyedWithoutProgramTest, DescendantTakesTheCollectionOfItsCMap) {
+  const bool vertical = GetParam();
+  TextDocumentFile doc(0);
+  FontRequest japanese = Request(u"Noto Sans CJK JP", 16);
+  FontRequest latin = Request(u"DejaVu Sans", 16);
+  if (vertical) {
+    ASSERT_EQ(pl_SetWriteDirect(doc.h, 1, 0), 0);
+  }
+  ASSERT_EQ(pl_SetFont(doc.h, &japanese), 0);
+  ShowByCharacter(doc.h, u"日本", 300, 760, vertical);
+  ASSERT_EQ(pl_SetFont(doc.h, &latin), 0);
+  ShowByCharacter(doc.h, u"AB", 300, 720, vertical);
+  ASSERT_EQ(pl_SetFont(doc.h, &japanese), 0);
+  ShowByCharacter(doc.h, u"語です", 300, 690, vertical);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+  std::string descendants = Descendants(doc.path());
+  const std::string cmap = vertical ? "/UniJIS-UCS2-V" : "/UniJIS-UCS2-H";
+  EXPECT_NE(descendants.find(cmap + " /CIDFontType0 Adobe-Japan1 False"), std::string::npos) << descendants;
+  EXPECT_EQ(descendants.find("UCS2-H /CIDFontType0 Adobe-Identity"), std::string::npos) << descendants;
+  EXPECT_EQ(descendants.find("UCS2-V /CIDFontType0 Adobe-Identity"), std::string::npos) << descendants;
+  EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "日本AB語です");
+  std::string mutool = pptest::RunCommand({"mutool", "draw", "-F", "txt", doc.path()}).out;
+  EXPECT_EQ(WithoutBlanks(mutool), "日本AB語です") << mutool;
+}
+
+INSTANTIATE_TEST_SUITE_P(AcrossAndDown, CidKeyedWithoutProgramTest, testing::Bool());
+
 }  // namespace
 }  // namespace docforge::test

@@ -137,5 +137,52 @@ TEST(VerticalMetrics, VerticalGlyphTextWritesW2ThatReadersAccept) {
   EXPECT_NE(w2.find("[-800, "), std::string::npos) << w2;
 }
 
+// The character, its vertical glyph, its horizontal glyph and the code the vertical form
+// wrote for it, as tests/support/vertical_codes.py reads them.
+struct ColumnCode {
+  std::string character;
+  int vertical = 0, horizontal = 0, written = 0;
+};
+
+std::vector<ColumnCode> ColumnCodes(const std::string& pdf, const std::string& face_file, const std::string& family,
+                                    const std::string& text) {
+  std::istringstream lines(pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/support/vertical_codes.py"),
+                                               pdf, face_file, family, text})
+                               .out);
+  std::vector<ColumnCode> codes;
+  for (ColumnCode c; lines >> c.character >> c.vertical >> c.horizontal >> c.written;) codes.push_back(c);
+  return codes;
+}
+
+struct VerticalFace {
+  const char16_t* face;
+  const char* file;
+  const char* family;
+};
+
+class VerticalGlyphTest : public testing::TestWithParam<VerticalFace> {};
+
+// Punctuation, brackets and the long vowel mark turn or move in a column: the vertical form
+// writes the glyphs the face's 'vert' feature gives for them, not the horizontal ones.
+TEST_P(VerticalGlyphTest, ColumnFormWritesTheFacesVerticalGlyphs) {
+  TextDocumentFile doc(1);
+  ASSERT_NO_FATAL_FAILURE(WriteText(doc, GetParam().face, 20, u"縦、「ー」。", 300, 760, true));
+  EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "縦、「ー」。");
+  std::vector<ColumnCode> codes = ColumnCodes(doc.path(), GetParam().file, GetParam().family, "縦、「ー」。");
+  ASSERT_EQ(codes.size(), 6u);
+  int turned = 0;
+  for (const ColumnCode& c : codes) {
+    EXPECT_EQ(c.written, c.vertical) << c.character << " horizontal glyph " << c.horizontal;
+    turned += c.vertical != c.horizontal;
+  }
+  EXPECT_EQ(turned, 5) << "the face turns every mark but the kanji";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TrueTypeAndCidKeyedCff, VerticalGlyphTest,
+    testing::Values(VerticalFace{u"IPAGothic", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", "IPAGothic"},
+                    VerticalFace{u"Noto Sans CJK JP", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+                                 "Noto Sans CJK JP"}));
+
 }  // namespace
 }  // namespace docforge::test

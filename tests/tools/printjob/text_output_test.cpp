@@ -361,3 +361,30 @@ TEST(TextOutput, FailingShowIsReportedUnderItsOperation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A vertical face through the driver writes the marks of a column (comma, brackets, long
+// vowel mark, full stop) as the glyphs the face's 'vert' feature gives for them.
+TEST(TextOutput, VerticalFaceWritesTheVerticalGlyphsOfItsMarks) {
+  pptest::TempDir dir;
+  const std::string ipag = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+  const std::string job = WriteJob(dir, "font " + ipag + " 100 vertical\ntext 600 600 縦、「ー」。");
+  const auto run = RunJob(dir, MakeProduct(dir, false), job);
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  std::istringstream lines(pptest::RunCommand({"/usr/bin/python3",
+                                               pptest::SourcePath("tests/support/vertical_codes.py"), run.pdf,
+                                               ipag, "IPAGothic", "縦、「ー」。"})
+                               .out);
+  int characters = 0, turned = 0;
+  std::string character;
+  for (int vertical, horizontal, written; lines >> character >> vertical >> horizontal >> written; ++characters) {
+    EXPECT_EQ(written, vertical) << character << " horizontal glyph " << horizontal;
+    turned += vertical != horizontal;
+  }
+  EXPECT_EQ(characters, 6);
+  EXPECT_EQ(turned, 5);
+}
+
+}  // namespace

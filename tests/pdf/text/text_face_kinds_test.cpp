@@ -1,0 +1,120 @@
+// Every kind of installed face (TrueType, TrueType collection, OpenType CFF name-keyed and
+// CID-keyed) in both embedding modes, across and down the column where the face allows:
+// the text comes back exactly from poppler and mupdf, every reader renders it without a
+// word, and every embedded program opens and draws in fontTools.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "text_document_fixture.h"
+
+namespace docforge::test {
+namespace {
+
+// Opens every font program the file embeds and draws each of its glyphs; prints the
+// count of programs, or fails with the reader's complaint.
+constexpr const char* kOpenPrograms = R"(import io, sys, pikepdf
+from fontTools.ttLib import TTFont
+from fontTools.cffLib import CFFFontSet
+from fontTools.pens.boundsPen import BoundsPen
+pdf = pikepdf.open(sys.argv[1])
+count = 0
+for obj in pdf.objects:
+    if not isinstance(obj, pikepdf.Dictionary) or obj.get('/Type') != '/FontDescriptor':
+        continue
+    for key in ('/FontFile2', '/FontFile3'):
+        if key not in obj:
+            continue
+        data = obj[key].read_bytes()
+        if key == '/FontFile2' or obj[key].get('/Subtype') == '/OpenType':
+            font = TTFont(io.BytesIO(data))
+            glyphs = font.getGlyphSet()
+            for name in font.getGlyphOrder():
+                glyphs[name].draw(BoundsPen(glyphs))
+        else:
+            cff = CFFFontSet()
+            cff.decompile(io.BytesIO(data), None)
+            for name in cff.fontNames:
+                strings = cff[name].CharStrings
+                for glyph in strings.keys():
+                    strings[glyph].draw(BoundsPen(None))
+        count += 1
+print(count)
+)";
+
+// Dark pixels of a binary PGM image (P5, 8-bit; Ghostscript puts a comment line in the
+// header).
+size_t DarkPixels(const std::string& pgm) {
+  std::istringstream in(pgm);
+  std::vector<std::string> header;
+  for (std::string token; header.size() < 4 && in >> token;) {
+    if (token[0] == '#') {
+      std::getline(in, token);
+      continue;
+    }
+    header.push_back(token);
+  }
+  in.get();
+  if (header.size() < 4 || header[0] != "P5") return 0;
+  std::string pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t dark = 0;
+  for (char p : pixels) dark += static_cast<unsigned char>(p) < 128;
+  return dark;
+}
+
+struct FaceCase {
+  const char* label;
+  const char16_t* face;
+  const char16_t* text;
+  const char* expected;  // the text as the readers give it back, without blanks
+  bool vertical;
+};
+
+std::ostream& operator<<(std::ostream& out, const FaceCase& c) { return out << c.label; }
+
+class FaceKindTest : public testing::TestWithParam<std::tuple<FaceCase, int32_t>> {};
+
+TEST_P(FaceKindTest, TextComesBackAndEveryProgramOpens) {
+  const auto& [c, mode] = GetParam();
+  TextDocumentFile doc(mode);
+  ASSERT_NO_FATAL_FAILURE(WriteText(doc, c.face, 16, c.text, c.vertical ? 300 : 72, 760, c.vertical));
+  EXPECT_EQ(WithoutBlanks(doc.PdfToText()), c.expected) << doc.PdfFonts();
+  std::string mutool = pptest::RunCommand({"mutool", "draw", "-F", "txt", doc.path()}).out;
+  EXPECT_EQ(WithoutBlanks(mutool), c.expected) << mutool;
+  // Each renderer draws the text: a font it could not use would leave the page blank
+  // without a word.
+  const std::vector<std::vector<std::string>> renderers = {
+      {"pdftoppm", "-r", "72", "-gray", doc.path()},
+      {"mutool", "draw", "-q", "-r", "72", "-F", "pgm", "-o", "-", doc.path()},
+      {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pgmraw", "-r72", "-sOutputFile=-", doc.path()}};
+  for (const std::vector<std::string>& argv : renderers) EXPECT_GT(DarkPixels(pptest::RunCommand(argv).out), 20u) << argv[0];
+  pptest::CommandResult programs = pptest::RunCommand({"/usr/bin/python3", "-c", kOpenPrograms, doc.path()});
+  EXPECT_EQ(programs.exit_code, 0) << programs.err;
+  // Embedding mode 1 embeds every face listed here.
+  if (mode == 1) {
+    EXPECT_NE(programs.out, "0\n") << doc.PdfFonts();
+  }
+}
+
+// Latin, kana, kanji and the punctuation that has vertical forms.
+const FaceCase kFaces[] = {
+    {"TrueType", u"DejaVu Sans", u"Kinds of faces", "Kindsoffaces", false},
+    {"TrueTypeCjk", u"IPAGothic", u"日本語のテキスト、「ー」。", "日本語のテキスト、「ー」。", false},
+    {"TrueTypeCjkVertical", u"IPAGothic", u"縦書き、「ー」。", "縦書き、「ー」。", true},
+    {"TrueTypeCollection", u"WenQuanYi Zen Hei", u"简体中文测试", "简体中文测试", false},
+    {"CffNameKeyed", u"Nimbus Sans", u"Compact fonts", "Compactfonts", false},
+    {"CffCidKeyed", u"Noto Sans CJK JP", u"日本語のテキストです。", "日本語のテキストです。", false},
+    {"CffCidKeyedVertical", u"Noto Sans CJK JP", u"縦書き、「ー」。", "縦書き、「ー」。", true},
+    {"CffCidKeyedSerifChinese", u"Noto Serif CJK SC", u"简体中文测试", "简体中文测试", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(InstalledFaces, FaceKindTest, testing::Combine(testing::ValuesIn(kFaces), testing::Values(0, 1)),
+                         [](const testing::TestParamInfo<std::tuple<FaceCase, int32_t>>& info) {
+                           return std::string(std::get<0>(info.param).label) + "Mode" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
+
+}  // namespace
+}  // namespace docforge::test
