@@ -1,13 +1,18 @@
 // Subsetting a CID-keyed CFF face (Noto Sans CJK JP, face 0 of the installed
-// collection) to 100 and 1,000 glyphs through fontwell's CFF subset writer and through
-// HarfBuzz's hb-subset library, in one run; prints the mean time of each.
+// collection) to the glyphs of one 22-character Japanese line and to 100 and 1,000
+// glyphs through fontwell's CFF subset writer and through HarfBuzz's hb-subset library,
+// in one run; prints the mean time of each and the size of each CFF program (hb-subset's
+// "CFF " table; it also renumbers the subroutines, where fontwell keeps their numbers
+// and leaves the unused ones empty), raw and deflated as a PDF stream carries it.
 #include <hb-subset.h>
 #include <hb.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "programs/cff/ps_outline_font.h"
@@ -17,6 +22,14 @@ namespace {
 constexpr const char* kFace = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 constexpr uint32_t kFaceOffset = 52;  // face 0
 constexpr int kRounds = 20;
+
+// Bytes of `data` after zlib's default compression, as a Flate stream holds them.
+unsigned long Deflated(const uint8_t* data, unsigned long length) {
+  std::vector<uint8_t> out(compressBound(length));
+  uLongf size = out.size();
+  if (compress(out.data(), &size, data, length) != Z_OK) std::abort();
+  return size;
+}
 
 template <class F>
 double MeanMilliseconds(F&& work) {
@@ -53,30 +66,50 @@ int main() {
   hb_blob_t* blob = hb_blob_create_from_file(kFace);
   hb_face_t* face = hb_face_create(blob, 0);
   std::printf("CID-keyed CFF subset of %s (%d glyphs), mean of %d runs\n", kFace, master.GetGlyphCount(), kRounds);
-  std::printf("%8s %14s %14s %12s %12s\n", "glyphs", "fontwell ms", "hb-subset ms", "fontwell B", "hb-subset B");
-  for (int count : {100, 1000}) {
-    std::vector<uint16_t> glyphs = SpreadGlyphs(count, master.GetGlyphCount());
+  std::printf("%8s %14s %14s %12s %12s %12s %12s\n", "glyphs", "fontwell ms", "hb-subset ms", "fontwell B",
+              "hb-subset B", "fontwell zB", "hb-subset zB");
+  hb_font_t* hbFont = hb_font_create(face);
+  std::vector<uint16_t> line;
+  for (char32_t c : std::u32string(U"日本語のテキストとLatin文字を混ぜた行。")) {
+    hb_codepoint_t glyph = 0;
+    if (hb_font_get_nominal_glyph(hbFont, c, &glyph)) line.push_back(static_cast<uint16_t>(glyph));
+  }
+  hb_font_destroy(hbFont);
+  for (int count : {0, 100, 1000}) {
+    // 0 stands for the line's glyphs.
+    std::vector<uint16_t> glyphs = count ? SpreadGlyphs(count, master.GetGlyphCount()) : line;
     uint32_t ourBytes = 0;
-    double ours = MeanMilliseconds([&] {
+    unsigned long ourDeflated = 0, theirDeflated = 0;
+    bool measureSize = false;  // the compression is left out of the timed runs
+    auto ourWork = [&] {
       zuf::FS_CMemBlock block{0, 0, 0, nullptr};
       if (font->GetFontEmbInfo(glyphs.data(), static_cast<int>(glyphs.size()), &block) != 0) std::abort();
       ourBytes = block.length;
+      if (measureSize) ourDeflated = Deflated(block.data, block.length);
       zuf::FreeBlock(&block);
-    });
+    };
+    double ours = MeanMilliseconds(ourWork);
     unsigned int theirBytes = 0;
-    double theirs = MeanMilliseconds([&] {
+    auto theirWork = [&] {
       hb_subset_input_t* input = hb_subset_input_create_or_fail();
       hb_set_t* set = hb_subset_input_glyph_set(input);
       for (uint16_t g : glyphs) hb_set_add(set, g);
       hb_face_t* subset = hb_subset_or_fail(face, input);
       if (!subset) std::abort();
-      hb_blob_t* result = hb_face_reference_blob(subset);
+      hb_blob_t* result = hb_face_reference_table(subset, HB_TAG('C', 'F', 'F', ' '));
       theirBytes = hb_blob_get_length(result);
+      if (measureSize)
+        theirDeflated = Deflated(reinterpret_cast<const uint8_t*>(hb_blob_get_data(result, nullptr)), theirBytes);
       hb_blob_destroy(result);
       hb_face_destroy(subset);
       hb_subset_input_destroy(input);
-    });
-    std::printf("%8d %14.2f %14.2f %12u %12u\n", count, ours, theirs, ourBytes, theirBytes);
+    };
+    double theirs = MeanMilliseconds(theirWork);
+    measureSize = true;
+    ourWork();
+    theirWork();
+    std::printf("%8zu %14.2f %14.2f %12u %12u %12lu %12lu\n", glyphs.size(), ours, theirs, ourBytes, theirBytes,
+                ourDeflated, theirDeflated);
   }
   hb_face_destroy(face);
   hb_blob_destroy(blob);

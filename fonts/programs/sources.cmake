@@ -13,6 +13,7 @@ add_custom_command(
 target_sources(fontwell_objects PRIVATE
   ${_fontprog_gen}/standard_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/base_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cff/cff_charstring.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cff/cff_dict.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cff/cff_index.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cff/cff_program.cpp

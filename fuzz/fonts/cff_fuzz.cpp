@@ -1,24 +1,75 @@
-// Input: the bytes of a "CFF " table. Parses it and, for a CID-keyed program, writes a
-// subset of a few glyphs and parses that again.
+// Input: the bytes of a "CFF " table. Parses it; walks the charstrings of its first
+// glyphs for the subroutines they reach (a name-keyed program's through the Top DICT's
+// Private DICT); for a CID-keyed program writes a subset of those glyphs and parses that
+// again.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "programs/cff/cff_charstring.h"
+#include "programs/cff/cff_dict.h"
 #include "programs/cff/cff_program.h"
 #include "programs/cff/cff_subset.h"
+
+namespace {
+
+constexpr uint32_t kGlyphs = 64;
+
+// The local Subrs of a name-keyed program's Private DICT; false when there are none to
+// be read.
+bool ReadNameKeyedSubrs(const zuf::CffProgram& program, zuf::CffIndex& subrs) {
+  const std::vector<uint8_t>& t = program.Bytes();
+  const zuf::CffTopDict& top = program.Top();
+  if (top.privateOffset < 0 || top.privateSize < 0 || uint64_t(top.privateOffset) + top.privateSize > t.size())
+    return false;
+  std::vector<zuf::CffDictEntry> entries;
+  if (zuf::ParseCffDict(t.data() + top.privateOffset, static_cast<std::size_t>(top.privateSize), entries) != 0)
+    return false;
+  for (const zuf::CffDictEntry& e : entries) {
+    if (e.op != zuf::kCffSubrs || e.operands.size() != 1 || e.operands[0] < 0) continue;
+    uint64_t at = uint64_t(top.privateOffset) + uint64_t(e.operands[0]);
+    return at < t.size() && zuf::ReadCffIndex(t.data(), t.size(), static_cast<uint32_t>(at), subrs) == 0;
+  }
+  return false;
+}
+
+void WalkNameKeyed(const zuf::CffProgram& program) {
+  zuf::CffIndex locals;
+  bool hasLocals = ReadNameKeyedSubrs(program, locals);
+  zuf::CffSubrSources sources{program.Bytes().data(), program.Bytes().size(), &program.GlobalSubrIndex(),
+                              hasLocals ? &locals : nullptr};
+  zuf::CffSubrUse global, local;
+  global.used.assign(program.GlobalSubrIndex().count, 0);
+  local.used.assign(hasLocals ? locals.count : 0, 0);
+  const zuf::CffIndex& charStrings = program.CharStringsIndex();
+  for (uint32_t g = 0; g < program.GlyphCount() && g < kGlyphs; ++g)
+    (void)zuf::MarkCffSubrs(sources, charStrings.ElementPos(g), charStrings.ElementLength(g), global, local);
+  (void)global.KeptCount(program.GlobalSubrIndex().count);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zuf::CffProgram program;
   if (program.Parse(std::vector<uint8_t>(data, data + size)) != 0) return 0;
-  for (uint32_t g = 0; g < program.GlyphCount() && g < 64; ++g) (void)program.GlyphToSid(g);
+  for (uint32_t g = 0; g < program.GlyphCount() && g < kGlyphs; ++g) (void)program.GlyphToSid(g);
   (void)program.StringOf(program.Top().registrySid);
-  if (!program.Top().cidKeyed) return 0;
+  if (!program.Top().cidKeyed) {
+    WalkNameKeyed(program);
+    return 0;
+  }
   uint32_t last = program.GlyphCount() - 1;
-  std::vector<uint16_t> glyphs = {1, static_cast<uint16_t>(last / 2), static_cast<uint16_t>(last)};
+  std::vector<uint16_t> glyphs = {static_cast<uint16_t>(last / 2), static_cast<uint16_t>(last)};
+  for (uint32_t g = 1; g <= last && g < kGlyphs; ++g) glyphs.push_back(static_cast<uint16_t>(g));
   std::vector<uint8_t> subset;
   if (zuf::WriteCidCffSubset(program, glyphs.data(), static_cast<int>(glyphs.size()), subset) != 0) return 0;
   zuf::CffProgram again;
-  // A subset the writer accepted must read back.
+  // A subset the writer accepted must read back, and subset again to the same bytes.
   if (again.Parse(subset) != 0) __builtin_trap();
+  std::vector<uint16_t> all;
+  for (uint32_t g = 1; g < again.GlyphCount(); ++g) all.push_back(static_cast<uint16_t>(g));
+  std::vector<uint8_t> twice;
+  if (zuf::WriteCidCffSubset(again, all.data(), static_cast<int>(all.size()), twice) != 0 || twice != subset)
+    __builtin_trap();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "fontwell/fs_error.h"
+#include "programs/cff/cff_charstring.h"
 
 namespace zuf {
 
@@ -61,10 +62,13 @@ int RewriteTopDict(const CffProgram& program, TopDictOut& top) {
 
 // One Font DICT with its Private DICT and local Subrs, ready to be placed.
 struct FontDictOut {
-  std::vector<uint8_t> fontDict;   // the Private entry's offset is a placeholder
-  std::size_t privateOffsetPos = 0;
-  std::vector<uint8_t> privateDict;  // Subrs (when present) point right behind it
-  uint32_t subrsBegin = 0, subrsEnd = 0;  // source range of the local Subrs
+  std::vector<uint8_t> fontDict;     // the Private entry is appended by FinishFontDict
+  std::size_t privateOffsetPos = 0;  // of the Private offset's placeholder in fontDict
+  std::vector<uint8_t> privateDict;  // a Subrs entry (when present) is a placeholder
+  std::size_t subrsPos = TopDictOut::kAbsent;
+  CffIndex local;                    // the source's local Subrs, when subrsPos is set
+  CffSubrUse localUse;               // of the kept glyphs
+  std::vector<uint8_t> subrs;        // the written local Subrs INDEX
 };
 
 int RewriteFontDict(const CffProgram& program, uint32_t fd, FontDictOut& out) {
@@ -89,15 +93,14 @@ int RewriteFontDict(const CffProgram& program, uint32_t fd, FontDictOut& out) {
   std::vector<CffDictEntry> privateEntries;
   if (int rc = ParseCffDict(priv, static_cast<std::size_t>(privateSize), privateEntries)) return rc;
   int32_t subrs = -1;
-  std::size_t subrsPos = 0;
   for (const CffDictEntry& e : privateEntries) {
     if (e.op != kCffSubrs) {
       out.privateDict.insert(out.privateDict.end(), priv + e.begin, priv + e.end);
       continue;
     }
-    if (e.operands.size() != 1 || e.hasReal) return FS_ERR_MALFORMED;
+    if (e.operands.size() != 1 || e.hasReal || out.subrsPos != TopDictOut::kAbsent) return FS_ERR_MALFORMED;
     subrs = e.operands[0];
-    subrsPos = out.privateDict.size();
+    out.subrsPos = out.privateDict.size();
     PutCffLongInt(out.privateDict, 0);
     PutCffOperator(out.privateDict, kCffSubrs);
   }
@@ -105,11 +108,41 @@ int RewriteFontDict(const CffProgram& program, uint32_t fd, FontDictOut& out) {
     // Subrs are relative to the Private DICT; in the output they follow it directly.
     uint64_t at = static_cast<uint64_t>(privateOffset) + static_cast<uint32_t>(subrs);
     if (at >= table.size()) return FS_ERR_MALFORMED;
-    CffIndex local;
-    if (int rc = ReadCffIndex(table.data(), table.size(), static_cast<uint32_t>(at), local)) return rc;
-    out.subrsBegin = local.start;
-    out.subrsEnd = local.end;
-    PatchCffLongInt(out.privateDict, subrsPos, static_cast<int32_t>(out.privateDict.size()));
+    if (int rc = ReadCffIndex(table.data(), table.size(), static_cast<uint32_t>(at), out.local)) return rc;
+    out.localUse.used.assign(out.local.count, 0);
+  }
+  return 0;
+}
+
+// The subroutines of `index` a subset keeps: every reached one at its own number, so
+// the charstrings calling them stay byte for byte the source's; the others in between
+// are left empty, and the INDEX ends after the last reached one (or where its bias
+// would change).
+Elements KeptSubrs(const std::vector<uint8_t>& table, const CffIndex& index, const CffSubrUse& use) {
+  uint32_t kept = use.KeptCount(index.count);
+  Elements elements;
+  elements.reserve(kept);
+  for (uint32_t i = 0; i < kept; ++i) {
+    if (use.all || use.used[i])
+      elements.emplace_back(table.data() + index.ElementPos(i), index.ElementLength(i));
+    else
+      elements.emplace_back(table.data(), 0);
+  }
+  return elements;
+}
+
+// Writes the kept local Subrs and completes the Private DICT and the Font DICT's
+// Private entry; a Private DICT whose glyphs call no local subroutine loses its Subrs.
+int FinishFontDict(const std::vector<uint8_t>& table, FontDictOut& out) {
+  if (out.subrsPos != TopDictOut::kAbsent) {
+    Elements kept = KeptSubrs(table, out.local, out.localUse);
+    if (kept.empty()) {
+      auto at = out.privateDict.begin() + static_cast<std::ptrdiff_t>(out.subrsPos);
+      out.privateDict.erase(at, at + 6);  // the five-byte operand and the operator
+    } else {
+      if (int rc = WriteCffIndex(out.subrs, kept)) return rc;
+      PatchCffLongInt(out.privateDict, out.subrsPos, static_cast<int32_t>(out.privateDict.size()));
+    }
   }
   PutCffLongInt(out.fontDict, static_cast<int32_t>(out.privateDict.size()));
   out.privateOffsetPos = out.fontDict.size();
@@ -135,9 +168,35 @@ int WriteCidCffSubset(const CffProgram& program, const uint16_t* glyphs, int cou
   // A CID-keyed Top DICT without one of the four offsets cannot be rewritten.
   for (std::size_t pos : {top.charset, top.charStrings, top.fdSelect, top.fdArray})
     if (pos == TopDictOut::kAbsent) return FS_ERR_MALFORMED;
-  std::vector<FontDictOut> fonts(program.FdArrayIndex().count);
-  for (uint32_t fd = 0; fd < fonts.size(); ++fd)
-    if (int rc = RewriteFontDict(program, fd, fonts[fd])) return rc;
+
+  // Only the Font DICTs the kept glyphs use are written, in their source order.
+  const uint32_t fdCount = program.FdArrayIndex().count;
+  std::vector<int> newFd(fdCount, -1);
+  for (uint16_t g : map) {
+    if (program.GlyphToFd(g) >= fdCount) return FS_ERR_MALFORMED;
+    newFd[program.GlyphToFd(g)] = 0;
+  }
+  std::vector<FontDictOut> fonts;
+  for (uint32_t fd = 0; fd < fdCount; ++fd) {
+    if (newFd[fd] < 0) continue;
+    newFd[fd] = static_cast<int>(fonts.size());
+    fonts.emplace_back();
+    if (int rc = RewriteFontDict(program, fd, fonts.back())) return rc;
+  }
+
+  // The subroutines the kept glyphs reach, global and of each kept Font DICT.
+  const CffIndex& source = program.CharStringsIndex();
+  CffSubrUse globalUse;
+  globalUse.used.assign(program.GlobalSubrIndex().count, 0);
+  for (uint16_t g : map) {
+    FontDictOut& font = fonts[static_cast<std::size_t>(newFd[program.GlyphToFd(g)])];
+    CffSubrSources sources{table.data(), table.size(), &program.GlobalSubrIndex(),
+                           font.subrsPos != TopDictOut::kAbsent ? &font.local : nullptr};
+    if (int rc = MarkCffSubrs(sources, source.ElementPos(g), source.ElementLength(g), globalUse, font.localUse))
+      return rc;
+  }
+  for (FontDictOut& f : fonts)
+    if (int rc = FinishFontDict(table, f)) return rc;
 
   out.clear();
   out.insert(out.end(), {1, 0, 4, 4});
@@ -145,7 +204,7 @@ int WriteCidCffSubset(const CffProgram& program, const uint16_t* glyphs, int cou
   if (int rc = WriteCffIndex(out, Elements{{top.bytes.data(), top.bytes.size()}})) return rc;
   std::size_t topDictPos = out.size() - top.bytes.size();
   AppendRange(out, table, program.StringIndex().start, program.StringIndex().end);
-  AppendRange(out, table, program.GlobalSubrIndex().start, program.GlobalSubrIndex().end);
+  if (int rc = WriteCffIndex(out, KeptSubrs(table, program.GlobalSubrIndex(), globalUse))) return rc;
 
   // Charset, format 2: ranges of consecutive CIDs in output order.
   std::size_t charsetPos = out.size();
@@ -159,13 +218,12 @@ int WriteCidCffSubset(const CffProgram& program, const uint16_t* glyphs, int cou
     PutU16(out, static_cast<uint32_t>(run - 1));
     k += run;
   }
-  // FDSelect, format 0: one Font DICT index per output glyph.
+  // FDSelect, format 0: one index into the written FDArray per output glyph.
   std::size_t fdSelectPos = out.size();
   out.push_back(0);
-  for (uint16_t g : map) out.push_back(program.GlyphToFd(g));
+  for (uint16_t g : map) out.push_back(static_cast<uint8_t>(newFd[program.GlyphToFd(g)]));
   // CharStrings, each copied unchanged.
   std::size_t charStringsPos = out.size();
-  const CffIndex& source = program.CharStringsIndex();
   Elements charStrings;
   charStrings.reserve(map.size());
   for (uint16_t g : map) charStrings.emplace_back(table.data() + source.ElementPos(g), source.ElementLength(g));
@@ -183,7 +241,7 @@ int WriteCidCffSubset(const CffProgram& program, const uint16_t* glyphs, int cou
     PatchCffLongInt(out, fontDictData + f.privateOffsetPos, static_cast<int32_t>(out.size()));
     fontDictData += f.fontDict.size();
     out.insert(out.end(), f.privateDict.begin(), f.privateDict.end());
-    if (f.subrsEnd > f.subrsBegin) AppendRange(out, table, f.subrsBegin, f.subrsEnd);
+    out.insert(out.end(), f.subrs.begin(), f.subrs.end());
   }
   if (out.size() > 0x7FFFFFFF) return FS_ERR_MALFORMED;
   PatchCffLongInt(out, topDictPos + top.charset, static_cast<int32_t>(charsetPos));

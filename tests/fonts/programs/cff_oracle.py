@@ -32,6 +32,12 @@ def facts(font):
     return out
 
 
+def font_dict(top, index):
+    """A Font DICT by what it holds: its name and its Private values but the Subrs offset."""
+    fd = top.FDArray[index]
+    return fd.FontName, sorted((k, str(v)) for k, v in fd.Private.rawDict.items() if k != "Subrs")
+
+
 def check_subset(font, subset_path, glyphs):
     source = font["CFF "].cff
     stop = source.topDictIndex[0]
@@ -56,8 +62,11 @@ def check_subset(font, subset_path, glyphs):
             problems.append("charstring %d" % k)
         if top.charset[k] != order[g]:
             problems.append("charset %d: %s vs %s" % (k, top.charset[k], order[g]))
-        if top.FDSelect[k] != stop.FDSelect[g]:
+        if font_dict(top, top.FDSelect[k]) != font_dict(stop, stop.FDSelect[g]):
             problems.append("fdselect %d" % k)
+    # Only the Font DICTs the kept glyphs use are written.
+    if len(set(top.FDSelect[k] for k in range(len(out_index)))) != len(top.FDArray):
+        problems.append("unused font dicts")
     print("problems %d" % len(problems))
     for p in problems[:20]:
         print("problem " + p)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
+#include "programs/cff/cff_charstring.h"
 #include "programs/cff/cff_dict.h"
 #include "programs/cff/cff_index.h"
 #include "programs/cff/cff_program.h"
@@ -129,6 +131,10 @@ std::vector<CffDamage> CidDamages() {
        [](auto& b, auto& p) { Put(b, static_cast<size_t>(p.Top().fdSelect) + 2, {200}); }},
       {"fdarray count past the end", [](auto& b, auto& p) { Put(b, static_cast<size_t>(p.Top().fdArray), {0xFF, 0xFF}); }},
       {"cut before the private dicts", [](auto& b, auto& p) { b.resize(p.FdArrayIndex().end + 1); }},
+      {"reserved operator in a kept charstring",
+       [](auto& b, auto& p) { Put(b, p.CharStringsIndex().ElementPos(1), {2}); }},
+      {"kept charstring calling past the global subrs",
+       [](auto& b, auto& p) { Put(b, p.CharStringsIndex().ElementPos(1), {250, 0xFF, 29}); }},
   };
 }
 
@@ -170,6 +176,61 @@ TEST(CffProgram, ASubsetOfTheSubsetIsTheSameProgram) {
   std::vector<uint8_t> again;
   ASSERT_EQ(zuf::WriteCidCffSubset(first, all.data(), 5, again), 0);
   EXPECT_EQ(again, cid);
+}
+
+// The source glyph of each output glyph, matched through the CIDs.
+std::vector<uint32_t> SourceGlyphs(const zuf::CffProgram& source, const zuf::CffProgram& subset) {
+  std::vector<uint32_t> glyphs(subset.GlyphCount(), 0);
+  for (uint32_t g = 0, k = 1; g < source.GlyphCount() && k < subset.GlyphCount(); ++g)
+    if (source.GlyphToSid(g) == subset.GlyphToSid(k)) glyphs[k++] = g;
+  return glyphs;
+}
+
+std::vector<uint8_t> Element(const zuf::CffProgram& p, const zuf::CffIndex& index, uint32_t i) {
+  const uint8_t* at = p.Bytes().data() + index.ElementPos(i);
+  return {at, at + index.ElementLength(i)};
+}
+
+TEST(CffProgram, SubsetKeepsItsCharstringsAndTheirSubroutinesByteForByteAndOnlyTheirFontDicts) {
+  zuf::CffProgram noto;
+  ASSERT_EQ(noto.Parse(CffTable("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 52)), 0);
+  // Latin, kana and kanji glyphs of several Font DICTs.
+  std::vector<uint16_t> glyphs = {34, 66, 1200, 1300, 17000, 20000, 30000};
+  std::vector<uint8_t> out;
+  ASSERT_EQ(zuf::WriteCidCffSubset(noto, glyphs.data(), static_cast<int>(glyphs.size()), out), 0);
+  zuf::CffProgram subset;
+  ASSERT_EQ(subset.Parse(out), 0);
+  ASSERT_EQ(subset.GlyphCount(), glyphs.size() + 1);
+  // Every subroutine of the source was copied before; a few glyphs need a few of them.
+  EXPECT_LT(out.size(), noto.Bytes().size() / 50);
+
+  std::vector<uint32_t> from = SourceGlyphs(noto, subset);
+  std::set<uint8_t> sourceFds;
+  for (uint32_t k = 0; k < subset.GlyphCount(); ++k) {
+    EXPECT_EQ(Element(subset, subset.CharStringsIndex(), k), Element(noto, noto.CharStringsIndex(), from[k])) << k;
+    sourceFds.insert(noto.GlyphToFd(from[k]));
+  }
+  ASSERT_GT(sourceFds.size(), 2u);
+  EXPECT_EQ(subset.FdArrayIndex().count, sourceFds.size());
+  // Output Font DICT i is the i-th used one of the source: same entries but Private.
+  std::vector<uint8_t> ordered(sourceFds.begin(), sourceFds.end());
+  for (uint32_t k = 0; k < subset.GlyphCount(); ++k) {
+    ASSERT_LT(subset.GlyphToFd(k), ordered.size());
+    EXPECT_EQ(ordered[subset.GlyphToFd(k)], noto.GlyphToFd(from[k])) << k;
+  }
+  // The global subroutines stay at their numbers: each kept one is the source's.
+  const zuf::CffIndex& kept = subset.GlobalSubrIndex();
+  ASSERT_GT(kept.count, 0u);
+  ASSERT_LE(kept.count, noto.GlobalSubrIndex().count);
+  EXPECT_EQ(zuf::CffSubrBias(kept.count), zuf::CffSubrBias(noto.GlobalSubrIndex().count));
+  uint32_t nonEmpty = 0;
+  for (uint32_t i = 0; i < kept.count; ++i) {
+    if (kept.ElementLength(i) == 0) continue;
+    ++nonEmpty;
+    EXPECT_EQ(Element(subset, kept, i), Element(noto, noto.GlobalSubrIndex(), i)) << i;
+  }
+  EXPECT_GT(nonEmpty, 0u);
+  EXPECT_LT(nonEmpty, kept.count / 4);
 }
 
 TEST(CffProgram, OneGlyphSubsetHasTwoCharstringsOneCharsetRangeAndAThreeByteFdSelect) {
