@@ -153,6 +153,9 @@ struct ResourceSet {
 // Bytes a form or pattern definition collects while the page's stream stays put.
 struct CaptureBuffer {
   std::vector<uint8_t> data;
+  // The serializer's column in the output the capture interrupted, so that output
+  // continues with its own separators when the capture ends.
+  int32_t resume_column = 0;
 };
 
 struct ContentTarget {

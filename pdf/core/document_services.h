@@ -35,6 +35,12 @@ class TextServices {
   virtual ErrorCode BeginTextObject(DocumentContext& ctx);
   // pl_PopState: the restored record's text state becomes the context's current one.
   virtual void RestoreTextState(DocumentContext&, const GraphicsStateRecord&) {}
+  // A form, pattern or appearance definition begins: the text state of the content it
+  // interrupts (pending run, position, parameters, matrices) is kept aside and the
+  // definition starts from the state a new page starts with.
+  virtual void EnterDefinition(DocumentContext&) {}
+  // The definition ends: the interrupted content continues with its own text state.
+  virtual void LeaveDefinition(DocumentContext&) {}
   // A new page begins (one empty text-run piece) or ends (the pieces are freed).
   virtual void BeginPage(DocumentContext&) {}
   virtual void EndPage(DocumentContext&) {}

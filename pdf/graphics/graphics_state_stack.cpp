@@ -34,6 +34,7 @@ ErrorCode BeginContentCapture(DocumentContext& ctx, CaptureBuffer* buffer) {
   ContentTarget* target = ctx.current_target();
   if (!target || !target->current()) return kOk;
   if (ErrorCode rc = FlushPendingTextForClose(ctx)) return rc;
+  buffer->resume_column = ctx.column;
   ctx.capture_stack.push_back(buffer);
   return kOk;
 }
@@ -46,23 +47,34 @@ ErrorCode EndContentCapture(DocumentContext& ctx) {
   if (target->insertion == InsertionState::kInText) rc = PutKeyword(ctx, "ET", KeywordMode::kSeparatedLine);
   if (target->insertion == InsertionState::kInInlineImage)
     rc = PutKeyword(ctx, "EI", KeywordMode::kSeparatedLine);
-  if (!ctx.capture_stack.empty()) ctx.capture_stack.pop_back();
+  // A capture resumed later (WriteOutsideCapture) must begin its next text object anew.
+  if (rc == kOk) target->insertion = InsertionState::kPageLevel;
+  if (!ctx.capture_stack.empty()) {
+    ctx.column = ctx.capture_stack.back()->resume_column;
+    ctx.capture_stack.pop_back();
+  }
   return rc;
 }
 
 ErrorCode WriteOutsideCapture(DocumentContext& ctx, const std::function<ErrorCode()>& write) {
-  if (!(ctx.flags & kInsideDefinition) || ctx.capture_stack.empty()) return write();
+  if (!(ctx.flags & kCaptureOutput) || ctx.capture_stack.empty()) return write();
   ContentTarget* target = ctx.current_target();
   CaptureBuffer* buffer = ctx.capture_stack.back();
+  // The captured content goes on after the object as if nothing came between.
+  int32_t capture_column = ctx.column;
   if (ErrorCode rc = EndContentCapture(ctx)) return rc;
   PopContentTarget(ctx);
   uint32_t saved = ctx.flags & (kCaptureOutput | kInsideDefinition);
   ctx.flags &= ~(kCaptureOutput | kInsideDefinition);
   ErrorCode rc = write();
-  if (rc == kOk) rc = BeginContentCapture(ctx, buffer);
-  else ctx.capture_stack.push_back(buffer);  // the definition keeps its buffer for its end
+  // The capture's pending text was written when it was suspended, so it resumes without
+  // a flush, which would act on the enclosing target. It resumes also after a failure:
+  // the definition keeps its buffer for its end.
+  buffer->resume_column = ctx.column;
+  ctx.capture_stack.push_back(buffer);
   PushContentTarget(ctx, target);
   ctx.flags |= saved;
+  ctx.column = capture_column;
   return rc;
 }
 

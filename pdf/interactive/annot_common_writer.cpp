@@ -20,6 +20,8 @@ bool WritesContents(const DocumentContext& ctx, const AnnotCommon& c, uint32_t k
   return ctx.version_level != kPdf13 || (kind != kAnnotLink && kind != kAnnotMovie);
 }
 
+}  // namespace
+
 ErrorCode WriteBorderArray(DocumentContext& ctx, const BorderStyle& border) {
   if (!(border.width > 0)) return OutPrintf(ctx, "/Border [ 0 0 0 ]\n");
   std::string text = "/Border [0 0 " + FixedText(border.width, 0) + " [";
@@ -30,8 +32,6 @@ ErrorCode WriteBorderArray(DocumentContext& ctx, const BorderStyle& border) {
   text += "] ]\n";
   return OutPrintf(ctx, "%s", text.c_str());
 }
-
-}  // namespace
 
 ErrorCode WriteTextEntry(DocumentContext& ctx, std::string_view key, std::u16string_view text) {
   if (ErrorCode rc = PutName(ctx, key)) return rc;

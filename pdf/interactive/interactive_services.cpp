@@ -52,6 +52,7 @@ ErrorCode InteractiveSubsystem::WritePageAnnots(DocumentContext& ctx) {
   // The forms come before the annotations, so no annotation object is split by one.
   for (AnnotRecord& record : doc.page_annots) {
     if (ErrorCode rc = DrawFreeTextAppearance(ctx, record)) return rc;
+    if (ErrorCode rc = DrawTextFieldAppearance(ctx, record)) return rc;
   }
   return WriteAnnotList(ctx, doc.page_annots);
 }

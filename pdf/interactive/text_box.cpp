@@ -115,6 +115,13 @@ ErrorCode DrawLines(DocumentContext& ctx, const TextBoxLayout& layout, const Fon
                     std::u16string_view text, float inset) {
   PL_HANDLE h = reinterpret_cast<PL_HANDLE>(&ctx);
   if (ErrorCode rc = ErrorCode(pl_SetFont(h, &font))) return rc;
+  // The box lays its lines out with plain spacing and scaling, written horizontally.
+  const std::pair<int32_t, float> plain[] = {
+      {PL_TEXT_CHAR_SPACING, 0}, {PL_TEXT_WORD_SPACING, 0}, {PL_TEXT_HORIZ_SCALING, 100}};
+  for (const auto& [code, value] : plain) {
+    if (ErrorCode rc = ErrorCode(pl_SetTextParas(h, code, value))) return rc;
+  }
+  if (ErrorCode rc = ErrorCode(pl_SetWriteDirect(h, 0, 0))) return rc;
   auto measure = [h](std::u16string_view part) {
     std::u16string copy(part);
     float width = 0;

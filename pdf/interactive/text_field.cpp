@@ -68,24 +68,6 @@ ErrorCode SetWidget(DocumentContext& ctx, const WidgetCommonData* params) {
   return kOk;
 }
 
-// The field's value (bullets for a password) in its box, with its background and border.
-ErrorCode DrawAppearance(DocumentContext& ctx, AnnotKindData& d, const AnnotCommon& common, const FontRequest& font) {
-  std::u16string shown = d.value;
-  // A password is never shown: one bullet per character.
-  if (d.field_flags & kFieldPassword) {
-    std::u16string bullets;
-    for (size_t i = 0; i < shown.size(); i += CharLength(shown, i)) bullets += u'\u2022';
-    shown = bullets;
-  }
-  TextBoxLayout layout = BoxOfRect(common.rect);
-  layout.border = common.border;
-  layout.border_color = d.border_color;
-  layout.background = d.background_color;
-  layout.alignment = d.quadding;
-  layout.multiline = (d.field_flags & kFieldMultiline) != 0;
-  return DrawTextBoxAppearance(ctx, layout, font, shown, &d.look);
-}
-
 ErrorCode SetTextField(DocumentContext& ctx, const TextFieldData* params) {
   AnnotKindData* d = nullptr;
   if (ErrorCode rc = CurrentField(ctx, params, &d)) return rc;
@@ -96,7 +78,7 @@ ErrorCode SetTextField(DocumentContext& ctx, const TextFieldData* params) {
   if (params->password) d->field_flags |= kFieldPassword;
   d->font = params->font;
   d->data_set = true;
-  return DrawAppearance(ctx, *d, FieldRecord(ctx).common, params->font);
+  return kOk;
 }
 
 std::string ColorArray(const OptionalColor& c) {
@@ -104,6 +86,27 @@ std::string ColorArray(const OptionalColor& c) {
 }
 
 }  // namespace
+
+ErrorCode DrawTextFieldAppearance(DocumentContext& ctx, AnnotRecord& record) {
+  AnnotKindData* d = record.data.get();
+  if (record.kind != kAnnotTextField || !d || !d->data_set || d->look.form.number != 0) return kOk;
+  const AnnotCommon& common = record.common;
+  const FontRequest& font = d->font;
+  std::u16string shown = d->value;
+  // A password is never shown: one bullet per character.
+  if (d->field_flags & kFieldPassword) {
+    std::u16string bullets;
+    for (size_t i = 0; i < shown.size(); i += CharLength(shown, i)) bullets += u'\u2022';
+    shown = bullets;
+  }
+  TextBoxLayout layout = BoxOfRect(common.rect);
+  layout.border = common.border;
+  layout.border_color = d->border_color;
+  layout.background = d->background_color;
+  layout.alignment = d->quadding;
+  layout.multiline = (d->field_flags & kFieldMultiline) != 0;
+  return DrawTextBoxAppearance(ctx, layout, font, shown, &d->look);
+}
 
 ErrorCode WriteTextField(DocumentContext& ctx, const AnnotRecord& record, ObjectRef self) {
   const AnnotKindData& d = *record.data;
@@ -140,6 +143,7 @@ ErrorCode WriteTextField(DocumentContext& ctx, const AnnotRecord& record, Object
   if (ErrorCode rc = PutEntry(ctx, flags)) return rc;
   if (ErrorCode rc = WriteBorderStyleDict(ctx, c.border)) return rc;
   if (ErrorCode rc = PutNewline(ctx)) return rc;
+  if (ErrorCode rc = WriteBorderArray(ctx, c.border)) return rc;
   std::string tail = "/Q " + std::to_string(d.quadding) + "\n";
   if (d.max_length != 0) tail += "/MaxLen " + std::to_string(d.max_length) + "\n";
   if (ErrorCode rc = PutEntry(ctx, tail)) return rc;

@@ -20,6 +20,11 @@ enum TextFieldFlag : uint32_t {
   kFieldPassword = 8192,
 };
 
+// Draws the appearance of a text field whose text data was set, from the field's final
+// data and a clean text state; called when its page closes, before any annotation is
+// written.
+ErrorCode DrawTextFieldAppearance(DocumentContext& ctx, AnnotRecord& record);
+
 // The widget and field dictionary of a text field (the annotation writer's callback).
 ErrorCode WriteTextField(DocumentContext& ctx, const AnnotRecord& record, ObjectRef self);
 

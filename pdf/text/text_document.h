@@ -51,6 +51,14 @@ struct TextRunBuffer {
   RunSnapshot incoming;  // snapshot B: conditions for new text
 };
 
+// The text state of content interrupted by a definition, given back when it ends.
+struct InterruptedText {
+  TextRunBuffer run;
+  Matrix pending_text_matrix = kIdentityMatrix;
+  int32_t direction = 0;
+  bool flipped = false;
+};
+
 // Key of the embedding classes.
 struct FontDescKey {
   std::u16string family;
@@ -132,6 +140,7 @@ struct TextDocument {
   bool encode_option = true;
   int32_t direction = 0;  // last pl_SetWriteDirect
   bool flipped = false;
+  std::vector<InterruptedText> interrupted;  // one per open definition, innermost last
 };
 
 // The text subsystem installed in every DocumentContext.
@@ -142,6 +151,8 @@ class TextSubsystem : public TextServices {
   ErrorCode StartNextTextRun(DocumentContext& ctx) override;
   ErrorCode BeginTextObject(DocumentContext& ctx) override;
   void RestoreTextState(DocumentContext& ctx, const GraphicsStateRecord& gs) override;
+  void EnterDefinition(DocumentContext& ctx) override;
+  void LeaveDefinition(DocumentContext& ctx) override;
   void BeginPage(DocumentContext& ctx) override;
   void EndPage(DocumentContext& ctx) override;
   ErrorCode WriteFontResourceEntries(DocumentContext& ctx, const ResourceSet& resources) override;

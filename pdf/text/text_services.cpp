@@ -49,7 +49,11 @@ void TextSubsystem::RestoreTextState(DocumentContext&, const GraphicsStateRecord
   if (gs.text.has_request) doc.run.incoming.request = gs.font_request;
 }
 
-void TextSubsystem::BeginPage(DocumentContext&) {
+namespace {
+
+// The run of new content: nothing pending, the position at the origin and the default
+// parameters; the font request and the writing direction carry over.
+void StartFreshRun(TextDocument& doc) {
   doc.run.pieces.clear();
   doc.run.pieces.emplace_back();
   doc.run.next = TextRunPiece{};
@@ -60,6 +64,26 @@ void TextSubsystem::BeginPage(DocumentContext&) {
   fresh.flipped = doc.flipped;
   doc.run.incoming = fresh;
   doc.run.run = fresh;
+}
+
+}  // namespace
+
+void TextSubsystem::BeginPage(DocumentContext&) { StartFreshRun(doc); }
+
+void TextSubsystem::EnterDefinition(DocumentContext& ctx) {
+  doc.interrupted.push_back({doc.run, ctx.pending_text_matrix, doc.direction, doc.flipped});
+  ctx.pending_text_matrix = kIdentityMatrix;
+  StartFreshRun(doc);
+}
+
+void TextSubsystem::LeaveDefinition(DocumentContext& ctx) {
+  if (doc.interrupted.empty()) return;
+  InterruptedText& saved = doc.interrupted.back();
+  doc.run = std::move(saved.run);
+  ctx.pending_text_matrix = saved.pending_text_matrix;
+  doc.direction = saved.direction;
+  doc.flipped = saved.flipped;
+  doc.interrupted.pop_back();
 }
 
 void TextSubsystem::EndPage(DocumentContext&) {

@@ -61,10 +61,12 @@ ErrorCode OpenDefinition(DocumentContext& ctx, ContentTarget& target) {
     if (ErrorCode rc = BeginContentCapture(ctx, &target.capture)) return rc;
   } else {
     // Without content around the definition there is no pending text to flush first.
+    target.capture.resume_column = ctx.column;
     ctx.capture_stack.push_back(&target.capture);
   }
   PushContentTarget(ctx, &target);
   PushOutputFlags(ctx, kDefinitionOutputFlags);
+  ctx.text->EnterDefinition(ctx);
   return kOk;
 }
 
@@ -72,6 +74,7 @@ ErrorCode CloseDefinition(DocumentContext& ctx) {
   ErrorCode captured = EndContentCapture(ctx);
   PopContentTarget(ctx);
   PopOutputFlags(ctx, kDefinitionOutputFlags);
+  ctx.text->LeaveDefinition(ctx);
   if (captured) return captured;
   if (ContentTarget* outer = ctx.current_target()) {
     if (outer->insertion == InsertionState::kInText || outer->insertion == InsertionState::kInInlineImage) {
@@ -99,8 +102,9 @@ ErrorCode BeginForm(DocumentContext& ctx, float llx, float lly, float urx, float
   FormRegistry& forms = Store(ctx).forms;
   ContentTarget* outer = ctx.current_target();
   if (!outer || !outer->current()) return RecordCodeError(ctx, kEmptyPageParameters);
-  // The form's number is fixed now, so definitions cannot nest; /Matrix divides by the
-  // box's width and height.
+  // The form's number is fixed now, so one form cannot be defined inside another
+  // (patterns can: they are numbered when they end); /Matrix divides by the box's width
+  // and height.
   if (forms.defining || !(urx - llx != 0) || !(ury - lly != 0)) return RecordCodeError(ctx, kEmptyForm);
   auto target = std::make_unique<ContentTarget>();
   target->bbox = {llx, lly, urx, ury};
@@ -124,9 +128,12 @@ ErrorCode EndForm(DocumentContext& ctx, int32_t* form_number) {
   if (form_number) *form_number = number;
   AddFormResource(ctx, object, number, false);
   const ContentTarget* form = it->second.get();
-  return WriteObject(
-      ctx, kKindFormXObject, object.number, [form](DocumentContext& c) { return WriteFormXObject(c, *form); },
-      object.generation);
+  // A form ended inside a pattern cell goes to the file, never into the cell's content.
+  return WriteOutsideCapture(ctx, [&] {
+    return WriteObject(
+        ctx, kKindFormXObject, object.number, [form](DocumentContext& c) { return WriteFormXObject(c, *form); },
+        object.generation);
+  });
 }
 
 void AddFormResource(DocumentContext& ctx, ObjectRef object, int32_t number, bool document_level) {

@@ -13,6 +13,7 @@
 #include "core/serializer.h"
 #include "graphics/color/color_space_writer.h"
 #include "graphics/forms/form_xobject.h"
+#include "graphics/graphics_state_stack.h"
 #include "graphics/patterns/pattern_store.h"
 #include "graphics/patterns/shading_writer.h"
 #include "graphics/resources/graphics_store.h"
@@ -62,9 +63,13 @@ ErrorCode EndTilingPattern(DocumentContext& ctx, TilingParams* params, int32_t* 
   if (ErrorCode rc = CloseDefinition(ctx)) return rc;
   ObjectRef object{NewObjectNumber(ctx), 0};
   TilingParams p = *params;
-  if (ErrorCode rc = WriteObject(ctx, kKindTilingPattern, object.number,
-                                 [p, cell](DocumentContext& c) { return WriteTilingPattern(c, p, *cell); }))
-    return rc;
+  // A cell ended inside a form or another cell goes to the file, never into the
+  // enclosing definition's content.
+  ErrorCode written = WriteOutsideCapture(ctx, [&] {
+    return WriteObject(ctx, kKindTilingPattern, object.number,
+                       [p, cell](DocumentContext& c) { return WriteTilingPattern(c, p, *cell); });
+  });
+  if (written) return written;
   *id = AddTilingPattern(ctx, object, params->paintType == 2);
   return kOk;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -124,6 +126,145 @@ TEST(TextField, AppearancesRenderInsideTheFieldRectanglesOnly) {
   doc.CloseAndDump();
   EXPECT_EQ(RenderDiff(doc.path(), {"50,700,300,730", "50,500,300,600"}),
             "poppler True True None\nmupdf True True None\n");
+}
+
+// For the page's own content and then each widget's appearance: the text states in force
+// at the strings shown ("Tc Tz TL Tr Ts"; the page's each once), the appearance's
+// /BBox first.
+constexpr const char* kTextStateScript = R"(
+import sys, pikepdf
+names = ['Tc', 'Tz', 'TL', 'Tr', 'Ts']
+def states(stream):
+    state, stack, out = {'Tc': 0, 'Tz': 100, 'TL': 0, 'Tr': 0, 'Ts': 0}, [], []
+    for operands, op in pikepdf.parse_content_stream(stream):
+        op = str(op)
+        if op == 'q': stack.append(dict(state))
+        elif op == 'Q': state = stack.pop()
+        elif op in names: state[op] = float(operands[0])
+        elif op in ('Tj', 'TJ', "'", '"'): out.append(' '.join('%g' % state[n] for n in names))
+    return out
+pdf = pikepdf.open(sys.argv[1])
+page = pdf.pages[0]
+print('page', ' | '.join(sorted(set(states(page)))))
+for a in page.Annots:
+    ap = a.AP.N
+    print('field', [float(v) for v in ap.BBox], ' | '.join(states(ap)))
+)";
+
+TEST(TextField, AppearanceIsDrawnFromItsOwnStateWhateverTheCallOrder) {
+  enum class Order { kWidgetFirst, kTextFieldFirst, kInsideAForm };
+  const std::pair<Order, const char*> cases[] = {{Order::kWidgetFirst, "widget data first"},
+                                                 {Order::kTextFieldFirst, "text field data first"},
+                                                 {Order::kInsideAForm, "inside a form definition"}};
+  for (const auto& [order, name] : cases) {
+    pptest::TempDir dir;
+    Doc doc(dir, "state.pdf");
+    PL_HANDLE h = doc.h();
+    doc.NewPage();
+    // The page's text runs with every parameter set, before and after the field.
+    FontRequest font = Font(12);
+    ASSERT_EQ(pl_SetFont(h, &font), 0);
+    const std::pair<int32_t, float> params[] = {{PL_TEXT_CHAR_SPACING, 4}, {PL_TEXT_HORIZ_SCALING, 50},
+                                                {PL_TEXT_RENDER_MODE, 2},  {PL_TEXT_RISE, 5},
+                                                {PL_TEXT_LEADING, 20}};
+    for (const auto& [code, value] : params) {
+      ASSERT_EQ(pl_SetTextParas(h, code, value), 0);
+    }
+    ASSERT_EQ(pl_TextTo(h, 50, 400), 0);
+    ASSERT_EQ(pl_ShowTextU(h, u"Hello you"), 0);
+    if (order == Order::kInsideAForm) {
+      ASSERT_EQ(pl_BgnForm(h, 0, 0, 100, 100), 0);
+    }
+    ASSERT_EQ(pl_AcroForm_Bgn(h, 0), 0);
+    WidgetCommonData w{};
+    const float rect[4] = {50, 700, 300, 730};
+    std::copy(rect, rect + 4, w.rect);
+    w.name = u"field";
+    w.value = u"Field value";
+    auto* t = new TextFieldData{};
+    t->font = Font(12);
+    if (order == Order::kTextFieldFirst) {
+      EXPECT_EQ(pl_AcroForm_SetTextField(h, t), 0) << Message(h);
+    }
+    EXPECT_EQ(pl_AcroForm_SetWCommData(h, &w), 0) << Message(h);
+    if (order != Order::kTextFieldFirst) {
+      EXPECT_EQ(pl_AcroForm_SetTextField(h, t), 0) << Message(h);
+    }
+    delete t;
+    EXPECT_EQ(pl_AcroForm_End(h), 0);
+    if (order == Order::kInsideAForm) {
+      int32_t form = 0;
+      ASSERT_EQ(pl_EndForm(h, &form), 0);
+    }
+    ASSERT_EQ(pl_ShowTextU(h, u" World"), 0);
+    doc.ClosePage();
+    doc.CloseAndDump();
+    auto r = pptest::RunCommand({"/usr/bin/python3", "-c", kTextStateScript, doc.path()});
+    EXPECT_EQ(r.out + r.err,
+              "page 4 50 20 2 5\n"
+              "field [0.0, 0.0, 250.0, 30.0] 0 100 0 0 0\n")
+        << name;
+    // The page's words after the field go on along its first line.
+    std::string html = dir.file("words.html");
+    pptest::RunCommand({"pdftotext", "-bbox", doc.path(), html});
+    auto words = pptest::RunCommand({"/usr/bin/python3", "-c", R"py(
+import re, sys
+w = [(m.group(3), float(m.group(1)), float(m.group(2))) for m in
+     re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>', open(sys.argv[1]).read())]
+w = {x[0]: x[1:] for x in w}
+print(w['World'][1] == w['Hello'][1], w['World'][0] > w['you'][0] + 10)
+)py", html});
+    EXPECT_EQ(words.out + words.err, "True True\n") << name;
+    // Only the field's box changes with the appearance shown (mupdf's page text is
+    // compared with poppler's, so only its box is judged).
+    std::string diff = RenderDiff(doc.path(), {"50,700,300,730"});
+    EXPECT_EQ(diff.substr(0, diff.find('\n') + 11), "poppler True None\nmupdf True") << name << "\n" << diff;
+  }
+}
+
+TEST(TextField, WidgetCarriesTheBorderArray) {
+  struct Case {
+    int32_t flags;
+    BorderParams border;
+    const char* expected;
+  };
+  float dashes[] = {3, 2};
+  const Case cases[] = {
+      {0, {}, "[0, 0, 0]"},
+      {4, {0, 2, 0, nullptr, 0}, "[0, 0, 2, []]"},
+      {4, {1, 1.4f, 2, dashes, 0}, "[0, 0, 1, [3, 2]]"},
+  };
+  pptest::TempDir dir;
+  Doc doc(dir, "borders.pdf");
+  doc.NewPage();
+  float y = 700;
+  for (const Case& c : cases) {
+    ASSERT_EQ(pl_AcroForm_Bgn(doc.h(), 0), 0);
+    WidgetCommonData w{};
+    const float rect[4] = {50, y, 300, y + 30};
+    std::copy(rect, rect + 4, w.rect);
+    w.flags = c.flags;
+    w.border = c.border;
+    ASSERT_EQ(pl_AcroForm_SetWCommData(doc.h(), &w), 0);
+    auto* t = new TextFieldData{};
+    t->font = Font(12);
+    ASSERT_EQ(pl_AcroForm_SetTextField(doc.h(), t), 0);
+    delete t;
+    y -= 50;
+  }
+  doc.ClosePage();
+  doc.CloseAndDump();
+  auto r = pptest::RunCommand({"/usr/bin/python3", "-c", R"(
+import sys, pikepdf
+def plain(v):
+    return [plain(x) for x in v] if isinstance(v, pikepdf.Array) else int(v) if float(v) == int(v) else float(v)
+pdf = pikepdf.open(sys.argv[1])
+for a in pdf.pages[0].Annots:
+    print(plain(a.Border))
+)", doc.path()});
+  std::string expected;
+  for (const Case& c : cases) expected += std::string(c.expected) + "\n";
+  EXPECT_EQ(r.out + r.err, expected);
 }
 
 TEST(TextField, RefusedFieldCalls) {
