@@ -189,9 +189,9 @@ int CDestFile::WritePage(int index, unsigned page_number) {
       buffer += "/Rotate ";
       WriteInteger(boxes.rotate, buffer);
     }
-    if (!page.resources.IsNull()) {
+    if (!page.resources().IsNull()) {
       buffer += "/Resources ";
-      WriteValue(page.resources, target, buffer);
+      WriteValue(page.resources(), target, buffer);
     }
     if (!selection.contents.empty()) {
       buffer += "/Contents[";
