@@ -1,13 +1,31 @@
-// Reading a 1,000-page file: every page's five boxes, rotation, resources (with the
-// objects they name) and decoded contents, by pagegleaner and by qpdf's library in one
-// run. The source is 1,000 pages of a Debian manual joined by qpdf.
+// pagegleaner beside qpdf's library on files of 1,000 and 10,000 pages (a Debian manual
+// joined by qpdf until the count is reached), in three tasks:
+//   open  - open the file and count its pages;
+//   read  - every page's five boxes, rotation, resources (with the objects they name)
+//           and decoded contents;
+//   copy  - every page with the objects it depends on turned into output bytes:
+//           pagegleaner's renumbered object texts and resources, qpdf's pages added to
+//           an empty document written to memory with their streams as they are.
+// Each task runs in a child process of its own, so the peak memory reported (the
+// child's maximum resident size) belongs to that task and library alone.
+//   reader_compare_bench [--pages N] [--repeat N] [--out DIR]
+// Without --pages both sizes are run.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,64 +49,147 @@ bool MakeSource(const std::string& path, int pages) {
   return std::system(command.c_str()) == 0;
 }
 
-std::string ReadWithPagegleaner(const std::string& path, std::size_t& checksum) {
+std::string Pagegleaner(const std::string& task, const std::string& path, std::size_t& checksum) {
   FOLIANT::CFoliantPage reader(path.c_str());
   if (int rc = reader.init()) return "init " + std::to_string(rc);
+  checksum += reader.getPageCount();
+  if (task == "open") return {};
+  const bool read = task == "read";
+  int next_number = 1;
   for (unsigned page = 1; page <= reader.getPageCount(); ++page) {
     if (int rc = reader.setPageNo(page)) return "setPageNo " + std::to_string(rc);
-    float x1, y1, x2, y2;
-    for (int b = 0; b < 5; ++b) reader.getPageBox(FOLIANT::CFoliantPage::EBox(b), x1, y1, x2, y2);
-    int rotate = 0;
-    reader.getPageRotate(rotate);
-    if (int rc = reader.setStartObjNo(1)) return "setStartObjNo " + std::to_string(rc);
+    if (read) {
+      float x1, y1, x2, y2;
+      for (int b = 0; b < 5; ++b) reader.getPageBox(FOLIANT::CFoliantPage::EBox(b), x1, y1, x2, y2);
+      int rotate = 0;
+      reader.getPageRotate(rotate);
+    }
+    if (int rc = reader.setStartObjNo(next_number)) return "setStartObjNo " + std::to_string(rc);
     const std::string* res = nullptr;
-    const std::string* contents = nullptr;
     if (int rc = reader.getPageRes(&res)) return "getPageRes " + std::to_string(rc);
-    if (int rc = reader.getPageContents(&contents)) return "getPageContents " + std::to_string(rc);
-    checksum += res->size() + contents->size() + reader.size();
+    checksum += res->size();
+    if (read) {
+      const std::string* contents = nullptr;
+      if (int rc = reader.getPageContents(&contents)) return "getPageContents " + std::to_string(rc);
+      checksum += contents->size() + reader.size();
+    } else {
+      for (auto it = reader.cbegin(); it != reader.cend(); reader.next(it)) checksum += it->second.size();
+      next_number += int(reader.size());
+    }
   }
   return {};
 }
 
-// The same through qpdf: boxes, /Rotate, the resources with every object they reach
-// written out, and the page's content streams decoded and joined.
-std::string ReadWithQpdf(const std::string& path, std::size_t& checksum) {
+std::string Qpdf(const std::string& task, const std::string& path, std::size_t& checksum) {
   QPDF pdf;
   pdf.processFile(path.c_str());
-  for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
-    page.getMediaBox();
-    page.getCropBox();
-    page.getBleedBox();
-    page.getTrimBox();
-    page.getArtBox();
-    page.getAttribute("/Rotate", false);
-    const std::string res = page.getAttribute("/Resources", false).unparseResolved();
-    Pl_Buffer buffer("contents");
-    page.pipeContents(&buffer);
-    std::unique_ptr<Buffer> data(buffer.getBuffer());
-    checksum += res.size() + data->getSize();
+  std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+  checksum += pages.size();
+  if (task == "open") return {};
+  if (task == "read") {
+    for (auto& page : pages) {
+      page.getMediaBox();
+      page.getCropBox();
+      page.getBleedBox();
+      page.getTrimBox();
+      page.getArtBox();
+      page.getAttribute("/Rotate", false);
+      const std::string res = page.getAttribute("/Resources", false).unparseResolved();
+      Pl_Buffer buffer("contents");
+      page.pipeContents(&buffer);
+      std::unique_ptr<Buffer> data(buffer.getBuffer());
+      checksum += res.size() + data->getSize();
+    }
+    return {};
   }
+  QPDF out;
+  out.emptyPDF();
+  QPDFPageDocumentHelper helper(out);
+  for (auto& page : pages) helper.addPage(page, false);
+  QPDFWriter writer(out);
+  writer.setOutputMemory();
+  writer.setStreamDataMode(qpdf_s_preserve);
+  writer.write();
+  std::unique_ptr<Buffer> bytes(writer.getBuffer());
+  checksum += bytes->getSize();
   return {};
+}
+
+// The child: one task of one library, once; 0 on success.
+int RunChild(const std::string& library, const std::string& task, const std::string& path) {
+  std::size_t checksum = 0;
+  std::string error;
+  try {
+    error = library == "qpdf" ? Qpdf(task, path, checksum) : Pagegleaner(task, path, checksum);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s %s: %s\n", library.c_str(), task.c_str(), error.c_str());
+    return 1;
+  }
+  return checksum > 0 ? 0 : 1;
+}
+
+struct Measure {
+  bool ok = true;
+  double seconds = 0;    // fastest run
+  long peak_kb = 0;      // largest peak of the runs
+};
+
+Measure RunMeasured(const std::string& library, const std::string& task, const std::string& path, int repeat) {
+  Measure m;
+  for (int run = 0; run < repeat; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+      execl("/proc/self/exe", "reader_compare_bench", "--child", library.c_str(), task.c_str(), path.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      m.ok = false;
+      return m;
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (run == 0 || took.count() < m.seconds) m.seconds = took.count();
+    if (usage.ru_maxrss > m.peak_kb) m.peak_kb = usage.ru_maxrss;
+  }
+  return m;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--child") == 0) return RunChild(argv[2], argv[3], argv[4]);
   bench::Options options;
-  if (!bench::ParseOptions(argc, argv, 1000, options)) return 2;
+  if (!bench::ParseOptions(argc, argv, 0, options)) return 2;
   bench::ScratchFolder folder(options.out_dir);
-  const std::string source = folder.file("source.pdf");
-  if (!MakeSource(source, options.pages)) {
-    std::fprintf(stderr, "could not build the %d-page source\n", options.pages);
-    return 1;
+  const std::vector<int> sizes = options.pages > 0 ? std::vector<int>{options.pages} : std::vector<int>{1000, 10000};
+  bool all_ok = true;
+  std::printf("%-7s %-6s %12s %12s %8s %10s %10s %8s\n", "pages", "task", "pagegleaner", "qpdf", "time x",
+              "peak MB", "qpdf MB", "peak x");
+  for (int pages : sizes) {
+    const std::string source = folder.file("source-" + std::to_string(pages) + ".pdf");
+    if (!MakeSource(source, pages)) {
+      std::fprintf(stderr, "could not build the %d-page source\n", pages);
+      return 1;
+    }
+    for (const char* task : {"open", "read", "copy"}) {
+      const Measure ours = RunMeasured("pagegleaner", task, source, options.repeat);
+      const Measure theirs = RunMeasured("qpdf", task, source, options.repeat);
+      if (!ours.ok || !theirs.ok) {
+        std::printf("%-7d %-6s failed (%s)\n", pages, task, ours.ok ? "qpdf" : "pagegleaner");
+        all_ok = false;
+        continue;
+      }
+      std::printf("%-7d %-6s %11.3fs %11.3fs %8.2f %10.1f %10.1f %8.2f\n", pages, task, ours.seconds,
+                  theirs.seconds, ours.seconds / theirs.seconds, ours.peak_kb / 1024.0, theirs.peak_kb / 1024.0,
+                  double(ours.peak_kb) / double(theirs.peak_kb));
+      std::fflush(stdout);
+    }
   }
-  std::size_t ours = 0, theirs = 0;
-  std::vector<bench::Result> results;
-  results.push_back(bench::TimeWriter("pagegleaner", source, options.repeat,
-                                      [&](const std::string& p) { return ReadWithPagegleaner(p, ours); }));
-  results.push_back(bench::TimeWriter("qpdf", source, options.repeat,
-                                      [&](const std::string& p) { return ReadWithQpdf(p, theirs); }));
-  std::printf("Reading every page of a %d-page file (%d run(s), fastest kept):\n%s", options.pages,
-              options.repeat, bench::FormatTable(results).c_str());
-  return results[0].ok && results[1].ok ? 0 : 1;
+  return all_ok ? 0 : 1;
 }

@@ -164,6 +164,8 @@ int CDestFile::WritePage(int index, unsigned page_number) {
     CSourFile& file = *source->file;
     if (page_number == 0 || page_number > file.pages().size()) return int(kReaderBadPageNo);
     const PageInfo& page = file.pages()[page_number - 1];
+    // Each page costs its own objects only.
+    file.ReleaseObjects();
     PageSelection selection;
     CollectPageDependencies(file, page, selection);
     if (selection.has_unreadable) return int(kReaderBadObject);
@@ -189,9 +191,9 @@ int CDestFile::WritePage(int index, unsigned page_number) {
       buffer += "/Rotate ";
       WriteInteger(boxes.rotate, buffer);
     }
-    if (!page.resources.IsNull()) {
+    if (!page.resources().IsNull()) {
       buffer += "/Resources ";
-      WriteValue(page.resources, target, buffer);
+      WriteValue(page.resources(), target, buffer);
     }
     if (!selection.contents.empty()) {
       buffer += "/Contents[";

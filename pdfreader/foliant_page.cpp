@@ -48,6 +48,25 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> FirstReference(std::strin
   return std::nullopt;
 }
 
+// A stream whose /Filter and /DecodeParms (and their array items) are direct values: the
+// 7-bit copy puts /ASCII85Decode in front of them, which only a direct name or array
+// allows, and a reference left inside the new array would name no filter.
+PdfObject WithDirectFilterEntries(CSourFile& source, const PdfObject& stream) {
+  if (stream.kind != ObjKind::kStream || !stream.dict) return stream;
+  PdfObject copy = stream;
+  copy.dict = std::make_shared<PdfDict>(*stream.dict);
+  for (auto& [key, value] : copy.dict->entries) {
+    if (key != "Filter" && key != "DecodeParms") continue;
+    value = source.Resolve(value);
+    if (value.kind == ObjKind::kArray && value.array) {
+      auto items = std::make_shared<PdfArray>(*value.array);
+      for (PdfObject& item : items->items) item = source.Resolve(item);
+      value.array = std::move(items);
+    }
+  }
+  return copy;
+}
+
 }  // namespace
 
 CFoliantPage::CFoliantPage(const char* path) : path_(path ? path : "") {}
@@ -99,6 +118,8 @@ int CFoliantPage::setPageNo(unsigned n) {
     current_page_ = 0;
     if (!source_) return int(kReaderBadStructure);
     if (n == 0 || n > source_->pages().size()) return int(kReaderBadPageNo);
+    // The previous page's objects are not kept: memory follows the page being read.
+    source_->ReleaseObjects();
     auto selection = std::make_unique<PageSelection>();
     const PageInfo& page = source_->pages()[n - 1];
     CollectPageDependencies(*source_, page, *selection);
@@ -146,6 +167,7 @@ int CFoliantPage::setStartObjNo(int n) {
         clear();
         return int(kReaderBadObject);
       }
+      if (ascii_output_) object = WithDirectFilterEntries(*source_, object);
       std::string text;
       WriteObjectBody(object, CopyTarget{&renumbering, output_key_, new_id, ascii_output_}, text);
       emplace(std::make_pair(new_id.num, new_id.gen), std::move(text));
@@ -157,8 +179,10 @@ int CFoliantPage::setStartObjNo(int n) {
 int CFoliantPage::getPageRes(const std::string** out, unsigned owner_number, unsigned owner_generation) {
   return Guarded([&] {
     if (!selection_ || !source_) return int(kReaderBadPageNo);
+    // Without the key, strings would come out still encrypted.
+    if (source_->security().encrypted() && !source_->security().key_valid()) return int(kReaderBadStructure);
     resources_.clear();
-    const PdfObject& raw = selection_->page->resources;
+    const PdfObject& raw = selection_->page->resources();
     PdfObject resources;
     if (raw.kind == ObjKind::kRef) {
       if (!source_->LoadObject(raw.ref, resources)) return int(kReaderBadObject);
@@ -183,6 +207,8 @@ int CFoliantPage::getPageContents(const std::string** out) {
   return Guarded([&] {
     if (!selection_ || !source_) return int(kReaderBadPageNo);
     if (source_->security().encrypted() && !source_->security().key_valid()) return int(kReaderBadStructure);
+    // A content stream (or /Contents array) that could not be read would be missing.
+    if (selection_->has_unreadable) return int(kReaderBadObject);
     contents_.clear();
     std::string decoded;
     for (const ObjectId& id : selection_->contents) {

@@ -32,9 +32,9 @@ bool ReadBox(CSourFile& source, const PdfObject& value, Box& box) {
 PageBoxes ComputePageBoxes(CSourFile& source, const PageInfo& page) {
   PageBoxes result;
   Box media{0, 0, 612, 792};
-  ReadBox(source, page.media_box, media);
+  ReadBox(source, page.media_box(), media);
   Box crop = media;
-  if (ReadBox(source, page.crop_box, crop)) {
+  if (ReadBox(source, page.crop_box(), crop)) {
     result.has_crop = true;
     ClipTo(crop, media);
   }
@@ -46,7 +46,7 @@ PageBoxes ComputePageBoxes(CSourFile& source, const PageInfo& page) {
     if (ReadBox(source, page.dict.Get(kOwnBoxes[i]), b)) ClipTo(b, media);
     result.boxes[2 + i] = b;
   }
-  const PdfObject rotate = source.Resolve(page.rotate);
+  const PdfObject rotate = source.Resolve(page.rotate());
   if (rotate.IsNumber() && std::isfinite(rotate.Number()) && std::fabs(rotate.Number()) < 1e9) {
     int r = int(std::lround(rotate.Number())) % 360;
     if (r < 0) r += 360;

@@ -57,10 +57,7 @@ class DependencyWalk {
       queue_.pop_front();
       PdfObject object;
       if (!source_.LoadObject(id, object)) {
-        if (!sel_.has_unreadable) {
-          sel_.has_unreadable = true;
-          sel_.unreadable = id;
-        }
+        MarkUnreadable(id);
         continue;
       }
       if (object.IsNull()) {
@@ -72,18 +69,26 @@ class DependencyWalk {
     }
   }
 
-  // Adds the content streams that `value` names, in order; arrays may be indirect and
-  // nest once more, each object counted once.
+  // Adds the content streams that `value` names, in order; an element may itself be an
+  // array, direct or indirect, each object counted once. Nesting deeper than any writer
+  // produces makes the page unreadable instead of losing content silently.
   void AddContents(const PdfObject& value, int depth) {
-    if (depth > 2) return;
     if (value.kind == ObjKind::kArray) {
+      if (depth > kMaxContentsNesting) {
+        MarkUnreadable(sel_.page ? sel_.page->id : ObjectId{});
+        return;
+      }
       for (const auto& item : value.array->items) AddContents(item, depth + 1);
       return;
     }
     if (value.kind != ObjKind::kRef || source_.IsPageTreeObject(value.ref)) return;
     if (!contents_seen_.insert(value.ref).second) return;
     PdfObject object;
-    if (!source_.LoadObject(value.ref, object) || object.IsNull()) return;
+    if (!source_.LoadObject(value.ref, object)) {
+      MarkUnreadable(value.ref);
+      return;
+    }
+    if (object.IsNull()) return;
     sel_.dependencies[value.ref] |= kDepContents;
     if (object.kind == ObjKind::kArray) {
       AddContents(object, depth + 1);
@@ -93,6 +98,14 @@ class DependencyWalk {
   }
 
  private:
+  static constexpr int kMaxContentsNesting = 8;
+
+  void MarkUnreadable(ObjectId id) {
+    if (sel_.has_unreadable) return;
+    sel_.has_unreadable = true;
+    sel_.unreadable = id;
+  }
+
   CSourFile& source_;
   PageSelection& sel_;
   std::deque<ObjectId> queue_;
@@ -107,16 +120,16 @@ void CollectPageDependencies(CSourFile& source, const PageInfo& page, PageSelect
   DependencyWalk walk(source, selection);
   for (const ObjectId& id : source.names().references) selection.dependencies[id] |= kDepNames;
   walk.AddContents(page.dict.Get("Contents"), 0);
-  if (page.resources.kind == ObjKind::kRef) {
-    if (!source.IsPageTreeObject(page.resources.ref)) {
+  if (page.resources().kind == ObjKind::kRef) {
+    if (!source.IsPageTreeObject(page.resources().ref)) {
       PdfObject resources;
-      if (source.LoadObject(page.resources.ref, resources) && !resources.IsNull()) {
-        selection.dependencies[page.resources.ref] |= kDepResources;
+      if (source.LoadObject(page.resources().ref, resources) && !resources.IsNull()) {
+        selection.dependencies[page.resources().ref] |= kDepResources;
         walk.AddReferencesOf(resources, 0);
       }
     }
   } else {
-    walk.AddReferencesOf(page.resources, 0);
+    walk.AddReferencesOf(page.resources(), 0);
   }
   if (page.dict.dict) {
     for (const auto& [key, value] : page.dict.dict->entries)

@@ -10,19 +10,30 @@ namespace {
 
 constexpr std::size_t kMaxTreeDepth = 256;
 
-struct Inherited {
-  PdfObject media_box, crop_box, rotate, resources;
-};
+using Attributes = std::shared_ptr<const InheritedAttributes>;
 
-void Override(const PdfObject& node, const char* key, PdfObject& slot) {
-  const PdfObject& v = node.Get(key);
-  if (!v.IsNull()) slot = v;
+// `parent` with the node's own entries laid over it; the parent's record itself when the
+// node sets none, so siblings share one.
+Attributes Inherit(const PdfObject& node, const Attributes& parent) {
+  static const char* const kKeys[] = {"MediaBox", "CropBox", "Rotate", "Resources"};
+  bool changes = false;
+  for (const char* key : kKeys) changes |= !node.Get(key).IsNull();
+  if (!changes && parent) return parent;
+  auto own = parent ? std::make_shared<InheritedAttributes>(*parent) : std::make_shared<InheritedAttributes>();
+  PdfObject* slots[] = {&own->media_box, &own->crop_box, &own->rotate, &own->resources};
+  for (int i = 0; i < 4; ++i) {
+    const PdfObject& v = node.Get(kKeys[i]);
+    if (!v.IsNull()) *slots[i] = v;
+  }
+  return own;
 }
 
-struct PendingNode {
-  ObjectId id;
-  Inherited inherited;
-  std::size_t depth;
+// A /Pages node being walked: its kids are taken one at a time, so the walk holds one
+// entry per level, never one per kid.
+struct OpenNode {
+  std::shared_ptr<PdfArray> kids;
+  std::size_t next = 0;
+  Attributes inherited;
 };
 
 }  // namespace
@@ -30,39 +41,45 @@ struct PendingNode {
 int WalkPageTree(CSourFile& source, std::vector<PageInfo>& pages, std::set<ObjectId>& tree_objects) {
   const PdfObject& root = source.catalog().Get("Pages");
   if (root.kind != ObjKind::kRef) return kReaderBadStructure;
-  // Depth first in document order with an explicit stack: kids are pushed in reverse.
-  std::vector<PendingNode> stack{{root.ref, {}, 0}};
   // No tree can hold more nodes than the file has objects.
   const std::size_t max_nodes = source.xref().size() + 1;
-  while (!stack.empty()) {
-    PendingNode pending = std::move(stack.back());
-    stack.pop_back();
-    if (!tree_objects.insert(pending.id).second) continue;  // a node met twice is a cycle
+  std::vector<OpenNode> path;
+  // Visits one node: a page joins the list, a /Pages node opens a new level. Depth first
+  // in document order.
+  auto visit = [&](ObjectId id, const Attributes& parent) -> int {
+    if (!tree_objects.insert(id).second) return kReaderOk;  // a node met twice is a cycle
     if (tree_objects.size() > max_nodes) return kReaderBadStructure;
     PdfObject node;
-    if (!source.LoadObject(pending.id, node)) return kReaderBadStructure;
-    if (node.IsNull()) continue;  // a missing kid is no page
+    if (!source.LoadObject(id, node)) return kReaderBadStructure;
+    if (node.IsNull()) return kReaderOk;  // a missing kid is no page
     if (node.kind != ObjKind::kDict) return kReaderBadStructure;
     const PdfObject& type = node.Get("Type");
     const PdfObject kids = source.Resolve(node.Get("Kids"));
     const bool is_node = type.IsName("Pages") || (type.IsNull() && kids.kind == ObjKind::kArray);
     const bool is_page = type.IsName("Page") || (type.IsNull() && !is_node);
-    Inherited inherited = pending.inherited;
-    Override(node, "MediaBox", inherited.media_box);
-    Override(node, "CropBox", inherited.crop_box);
-    Override(node, "Rotate", inherited.rotate);
-    Override(node, "Resources", inherited.resources);
+    Attributes inherited = Inherit(node, parent);
     if (is_page) {
-      pages.push_back({pending.id, node, inherited.media_box, inherited.crop_box, inherited.rotate,
-                       inherited.resources});
-      continue;
+      pages.push_back({id, std::move(node), std::move(inherited)});
+      return kReaderOk;
     }
     if (!is_node) return kReaderBadStructure;
-    if (kids.kind != ObjKind::kArray) continue;
-    if (pending.depth + 1 >= kMaxTreeDepth) return kReaderBadStructure;
-    const auto& items = kids.array->items;
-    for (auto it = items.rbegin(); it != items.rend(); ++it)
-      if (it->kind == ObjKind::kRef) stack.push_back({it->ref, inherited, pending.depth + 1});
+    if (kids.kind != ObjKind::kArray || !kids.array) return kReaderOk;
+    if (path.size() + 1 >= kMaxTreeDepth) return kReaderBadStructure;
+    path.push_back({kids.array, 0, std::move(inherited)});
+    return kReaderOk;
+  };
+  if (int rc = visit(root.ref, nullptr); rc != kReaderOk) return rc;
+  while (!path.empty()) {
+    OpenNode& top = path.back();
+    if (top.next >= top.kids->items.size()) {
+      path.pop_back();
+      continue;
+    }
+    const PdfObject& kid = top.kids->items[top.next++];
+    if (kid.kind != ObjKind::kRef) continue;
+    // visit may grow `path`; the attributes are held by value across it.
+    const Attributes parent = top.inherited;
+    if (int rc = visit(kid.ref, parent); rc != kReaderOk) return rc;
   }
   return kReaderOk;
 }

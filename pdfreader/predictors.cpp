@@ -21,6 +21,9 @@ unsigned char Paeth(int a, int b, int c) {
 
 int UndoPng(std::string& data, std::uint64_t row_bytes, std::uint64_t pixel_bytes) {
   const std::uint64_t stride = row_bytes + 1;
+  // A cut last row cannot be undone without guessing its missing bytes; it is refused
+  // rather than dropped.
+  if (data.size() % stride != 0) return kReaderBadFilterData;
   const std::uint64_t rows = data.size() / stride;
   std::string out;
   out.resize(std::size_t(rows * row_bytes));

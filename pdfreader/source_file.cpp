@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "foliant_page.h"
@@ -17,10 +15,14 @@ namespace {
 constexpr int kMaxReferenceChain = 32;
 constexpr int kHeaderLines = 12;
 // A decoded stream may grow to this multiple of the file size (Flate's best ratio is
-// about 1000), and never beyond the absolute limit.
+// about 1000), and never beyond the absolute limit, which keeps a bomb's cost to a few
+// hundred megabytes whatever the file's size.
 constexpr std::size_t kDecodeRatio = 1100;
 constexpr std::size_t kDecodeFloor = 1u << 20;
-constexpr std::size_t kDecodeCeiling = std::size_t(1) << 31;
+constexpr std::size_t kDecodeCeiling = std::size_t(128) << 20;
+// Decoded object streams kept at once; page trees and pages are written in runs, so a
+// few cover the objects being read.
+constexpr std::size_t kKeptObjectStreams = 8;
 
 constexpr std::array<const char*, 6> kVersions{"%PDF-1.0", "%PDF-1.1", "%PDF-1.2",
                                                "%PDF-1.3", "%PDF-1.4", "%PDF-1.5"};
@@ -31,20 +33,30 @@ CSourFile::CSourFile(std::string path) : path_(std::move(path)) {}
 CSourFile::~CSourFile() = default;
 
 int CSourFile::Open() {
-  std::string normalized = path_;
-  std::replace(normalized.begin(), normalized.end(), '\\', '/');
-  std::ifstream in(normalized, std::ios::binary);
-  if (!in) return kReaderNoSource;
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return kReaderNoSource;
-  return OpenData(std::move(data));
+  if (int rc = mapped_.Open(path_); rc != kReaderOk) return rc;
+  data_ = mapped_.bytes();
+  return Start();
 }
 
 int CSourFile::OpenData(std::string data) {
-  data_ = std::move(data);
+  owned_ = std::move(data);
+  data_ = owned_;
+  return Start();
+}
+
+int CSourFile::Start() {
   decode_cap_ = std::min(kDecodeCeiling, std::max(kDecodeFloor, data_.size() * kDecodeRatio));
   endstream_finder_ = std::make_unique<KeywordFinder>(data_, "endstream");
-  return Parse();
+  const int rc = Parse();
+  // The page tree's nodes live on in the page list; nothing else read so far is needed.
+  ReleaseObjects();
+  return rc;
+}
+
+void CSourFile::ReleaseObjects() {
+  cache_.clear();
+  object_streams_.clear();
+  object_stream_use_.clear();
 }
 
 int CSourFile::Parse() {
@@ -163,6 +175,19 @@ void CSourFile::DecryptStrings(ObjectId id, PdfObject& value, int depth) {
 }
 
 const CSourFile::ObjectStream& CSourFile::GetObjectStream(std::uint32_t num) {
+  object_stream_use_[num] = ++use_clock_;
+  if (!object_streams_.count(num) && object_streams_.size() >= kKeptObjectStreams) {
+    // The least recently used one goes; no reference to it is held across this call.
+    auto oldest = object_stream_use_.end();
+    for (auto u = object_stream_use_.begin(); u != object_stream_use_.end(); ++u)
+      if (u->first != num && object_streams_.count(u->first) &&
+          (oldest == object_stream_use_.end() || u->second < oldest->second))
+        oldest = u;
+    if (oldest != object_stream_use_.end()) {
+      object_streams_.erase(oldest->first);
+      object_stream_use_.erase(oldest);
+    }
+  }
   auto [it, inserted] = object_streams_.try_emplace(num);
   ObjectStream& os = it->second;
   if (!inserted) return os;

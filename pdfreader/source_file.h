@@ -1,6 +1,7 @@
-// CSourFile: one source PDF held in memory: its header, cross-reference map, trailer,
-// security handler, catalog and page list, and the objects read from it (object streams
-// decoded once, in memory).
+// CSourFile: one source PDF, mapped rather than copied: its header, cross-reference map,
+// trailer, security handler, catalog and page list, and a cache of the objects read
+// since the last ReleaseObjects (decoded object streams among them, a few at a time), so
+// memory follows the page being read rather than the file.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "catalog_extras.h"
+#include "mapped_file.h"
 #include "object_parser.h"
 #include "pdf_object.h"
 #include "source_security.h"
@@ -21,12 +23,22 @@
 
 namespace FOLIANT {
 
-// A leaf page and the attributes it inherits from its own ancestors (raw values, so a
-// reference stays a reference).
+// The attributes a page inherits from its own ancestors (raw values, so a reference
+// stays a reference); pages and nodes that change none share one record.
+struct InheritedAttributes {
+  PdfObject media_box, crop_box, rotate, resources;
+};
+
+// A leaf page and what it inherits.
 struct PageInfo {
   ObjectId id;
   PdfObject dict;
-  PdfObject media_box, crop_box, rotate, resources;
+  std::shared_ptr<const InheritedAttributes> inherited;
+
+  const PdfObject& media_box() const { return inherited ? inherited->media_box : NullObject(); }
+  const PdfObject& crop_box() const { return inherited ? inherited->crop_box : NullObject(); }
+  const PdfObject& rotate() const { return inherited ? inherited->rotate : NullObject(); }
+  const PdfObject& resources() const { return inherited ? inherited->resources : NullObject(); }
 };
 
 class CSourFile {
@@ -36,7 +48,9 @@ class CSourFile {
   CSourFile(const CSourFile&) = delete;
   CSourFile& operator=(const CSourFile&) = delete;
 
-  // Reads the file and parses it: 0, 1000 or 1001 (8001 for an unreadable catalog).
+  // Maps the file and parses it: 0, 1000 (no regular file at the path, or no header) or
+  // 1001 (8001 for an unreadable catalog). Opening reads the cross-reference data, the
+  // catalog, its form and names, and the page tree; no page's own objects.
   int Open();
   // The same on bytes already in memory (tests and fuzzing).
   int OpenData(std::string data);
@@ -48,6 +62,10 @@ class CSourFile {
   PdfObject Resolve(const PdfObject& value);
   // The decoded data of a stream object; 0 or a filter code.
   int DecodeStream(const PdfObject& stream, std::string& out);
+  // Empties the object cache, so that a newly selected page costs only its own objects;
+  // values already handed out stay valid (they share nothing with the file).
+  void ReleaseObjects();
+  std::size_t cached_objects() const { return cache_.size(); }
 
   std::string_view data() const { return data_; }
   std::size_t header_offset() const { return header_offset_; }
@@ -62,10 +80,13 @@ class CSourFile {
   const SourceNames& names() const { return names_; }
   // Pages and the /Pages nodes above them: copies never follow a reference to one.
   bool IsPageTreeObject(ObjectId id) const { return page_tree_.count(id) != 0; }
-  // The largest decoded size of one stream, a multiple of the file size.
+  // The largest decoded size of one stream (and of a page's contents together): 1100
+  // times the file size, which one Flate layer cannot exceed, never below 1 MiB and
+  // never above 128 MiB, so a small file never costs gigabytes.
   std::size_t decode_cap() const { return decode_cap_; }
 
  private:
+  int Start();
   int Parse();
   bool LoadUncached(ObjectId id, const XrefEntry& entry, PdfObject& out);
   bool LoadFromObjectStream(ObjectId id, const XrefEntry& entry, PdfObject& out);
@@ -82,7 +103,9 @@ class CSourFile {
   const ObjectStream& GetObjectStream(std::uint32_t num);
 
   std::string path_;
-  std::string data_;
+  MappedFile mapped_;
+  std::string owned_;      // bytes given to OpenData
+  std::string_view data_;  // the mapping or owned_
   std::size_t header_offset_ = 0;
   std::size_t decode_cap_ = 0;
   std::string version_;
@@ -98,6 +121,8 @@ class CSourFile {
   std::unordered_map<std::uint32_t, PdfObject> cache_;
   std::set<std::uint32_t> loading_;
   std::map<std::uint32_t, ObjectStream> object_streams_;
+  std::map<std::uint32_t, std::uint64_t> object_stream_use_;  // number -> last use
+  std::uint64_t use_clock_ = 0;
   std::unique_ptr<KeywordFinder> endstream_finder_;
 };
 

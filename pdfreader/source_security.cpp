@@ -117,15 +117,30 @@ int SourceSecurity::Open(const PdfObject& encrypt, std::string_view first_id) {
     bits = len.kind == ObjKind::kInt ? len.integer : (revision_ >= 3 ? 128 : 40);
   }
   if (bits < 40 || bits > 128 || bits % 8 != 0) return kReaderBadStructure;
-  key_bytes_ = int(bits / 8);
-  if (revision_ == 2 && key_bytes_ != 5) key_bytes_ = 5;
+  // Revision 2 keys are five bytes by the standard's rule, yet writers (and qpdf) take
+  // /Length at its word; each length is tried, the /U check telling which one holds.
+  const int length_bytes = int(bits / 8);
+  std::array<int, 2> lengths{length_bytes, 0};
+  if (revision_ == 2 && length_bytes != 5) lengths = {5, length_bytes};
+  for (int bytes : lengths) {
+    if (bytes == 0) break;
+    key_bytes_ = bytes;
+    if (TryEmptyPasswords()) return kReaderOk;
+  }
+  key_bytes_ = lengths[0];
+  mode_ = OWNER_PASSWORD;
+  key_.clear();
+  key_valid_ = false;
+  return kReaderOk;
+}
 
+bool SourceSecurity::TryEmptyPasswords() {
   std::string key;
   if (CheckUserPassword(PaddedEmptyPassword(), key)) {
     mode_ = USER_PASSWORD;
     key_ = key;
     key_valid_ = true;
-    return kReaderOk;
+    return true;
   }
   // Owner path: the empty owner password gives the RC4 key that uncovers the user
   // password inside /O.
@@ -139,15 +154,11 @@ int SourceSecurity::Open(const PdfObject& encrypt, std::string_view first_id) {
   } else {
     for (int i = 19; i >= 0; --i) Rc4(XorKey(owner_key, i), user);
   }
+  if (!CheckUserPassword(user, key)) return false;
   mode_ = OWNER_PASSWORD;
-  if (CheckUserPassword(user, key)) {
-    key_ = key;
-    key_valid_ = true;
-  } else {
-    key_.clear();
-    key_valid_ = false;
-  }
-  return kReaderOk;
+  key_ = key;
+  key_valid_ = true;
+  return true;
 }
 
 }  // namespace FOLIANT

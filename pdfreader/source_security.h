@@ -39,6 +39,8 @@ class SourceSecurity {
  private:
   std::string ComputeFileKey(std::string_view padded) const;
   bool CheckUserPassword(std::string_view padded, std::string& key) const;
+  // The user path, then the owner path, with the current key length; true with the key.
+  bool TryEmptyPasswords();
 
   PASSWORD_TYPE mode_ = NO_PASSWORD;
   bool key_valid_ = false;

@@ -197,7 +197,7 @@ int DecodeAscii85(std::string_view in, std::string& out) {
     }
   }
   if (!ended) return kReaderBadFilterData;
-  if (digits == 1) return kReaderBadFilterData;
+  // A final group of one digit carries no whole byte: it yields nothing.
   if (digits > 1) {
     for (int i = digits; i < 5; ++i) group = group * 85 + 84;
     if (group > 0xFFFFFFFFull) return kReaderBadFilterData;

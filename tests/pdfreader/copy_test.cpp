@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "foliant_page.h"
 #include "reader_fixtures.h"
@@ -217,6 +219,114 @@ TEST(CopyTest, PageSizeTakesTheCropBoxAndSwapsForQuarterTurns) {
   ASSERT_EQ(reader.setPageNo(2), 0);
   ASSERT_EQ(reader.getPageSize(w, h), 0);
   EXPECT_EQ(std::vector<float>({w, h}), std::vector<float>({400, 300}));
+}
+
+TEST(CopyTest, ContentsArraysInsideContentsArraysKeepEveryStream) {
+  pptest::TempDir dir;
+  const struct {
+    const char* name;
+    std::string contents;  // the page's /Contents
+    int start_rc;
+    std::string expected;
+  } kCases[] = {
+      {"direct array naming an array", "[10 0 R 13 0 R]", 0, "a\rb\rc\r"},
+      {"indirect array naming an array", "20 0 R", 0, "a\rb\rc\r"},
+      {"array naming itself", "[21 0 R]", 0, "a\r"},
+      {"nesting no writer produces", "30 0 R", FOLIANT::kReaderBadObject, ""},
+  };
+  std::vector<pptest::NumberedObject> objects{
+      {1, 0, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 10 10] >>"},
+      {10, 0, "[11 0 R 12 0 R]"},
+      {11, 0, "<< /Length 1 >>\nstream\na\nendstream"},
+      {12, 0, "<< /Length 1 >>\nstream\nb\nendstream"},
+      {13, 0, "<< /Length 1 >>\nstream\nc\nendstream"},
+      {20, 0, "[10 0 R 13 0 R]"},
+      {21, 0, "[11 0 R 21 0 R]"},
+  };
+  // 30 0 R down to 39 0 R: arrays inside arrays ten levels deep.
+  for (unsigned level = 30; level < 40; ++level)
+    objects.push_back({level, 0, "[" + std::to_string(level + 1) + " 0 R]"});
+  objects.push_back({40, 0, "<< /Length 1 >>\nstream\nd\nendstream"});
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto page_objects = objects;
+    page_objects.insert(page_objects.begin() + 2, {3, 0, "<< /Type /Page /Parent 2 0 R /Contents " + c.contents + " >>"});
+    CFoliantPage reader(pptest::WriteFileBytes(dir, "nested.pdf", pptest::BuildNumberedPdf(page_objects)).c_str());
+    ASSERT_EQ(reader.init(), 0);
+    ASSERT_EQ(reader.setPageNo(1), 0);
+    EXPECT_EQ(reader.setStartObjNo(100), c.start_rc);
+    const std::string* contents = nullptr;
+    EXPECT_EQ(reader.getPageContents(&contents), c.start_rc);
+    if (c.start_rc == 0) {
+      ASSERT_NE(contents, nullptr);
+      EXPECT_EQ(*contents, c.expected);
+    }
+  }
+}
+
+TEST(CopyTest, EncryptedSourceWithoutItsKeyHandsOutNothing) {
+  // A user password other than the empty one: neither password path finds the key.
+  pptest::TempDir dir;
+  const std::string plain = pptest::WriteFileBytes(dir, "two.pdf", TwoPageSource());
+  const std::string locked = dir.file("locked.pdf");
+  const auto r = pptest::RunCommand({"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", "128",
+                                     "--use-aes=n", "--", plain, locked});
+  ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 3) << r.err;
+  CFoliantPage reader(locked.c_str());
+  ASSERT_EQ(reader.init(), 0);
+  ASSERT_EQ(reader.setPageNo(1), 0);
+  const std::string* out = nullptr;
+  EXPECT_EQ(reader.setStartObjNo(100), FOLIANT::kReaderBadStructure);
+  EXPECT_EQ(reader.getPageRes(&out), FOLIANT::kReaderBadStructure);
+  EXPECT_EQ(reader.getPageContents(&out), FOLIANT::kReaderBadStructure);
+  EXPECT_EQ(out, nullptr);
+}
+
+TEST(CopyTest, RevisionTwoKeysOfEitherLengthOpen) {
+  pptest::TempDir dir;
+  for (int key_bytes : {5, 16}) {
+    SCOPED_TRACE(key_bytes);
+    const std::string path = dir.file("r2-" + std::to_string(key_bytes) + ".pdf");
+    ASSERT_TRUE(pptest::WriteRevision2File(path, key_bytes));
+    // qpdf takes /Length at its word and reads the 16-byte file; the 5-byte one follows
+    // the standard's rule for revision 2.
+    if (key_bytes == 16) {
+      const auto check = pptest::RunCommand({"qpdf", "--check", path});
+      EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+    }
+    CFoliantPage reader(path.c_str());
+    ASSERT_EQ(reader.init(), 0);
+    FOLIANT::PASSWORD_TYPE type{};
+    int p = 0;
+    reader.getSecurity(type, p);
+    EXPECT_EQ(type, FOLIANT::USER_PASSWORD);
+    ASSERT_EQ(reader.setPageNo(1), 0);
+    const std::string* contents = nullptr;
+    ASSERT_EQ(reader.getPageContents(&contents), 0);
+    EXPECT_EQ(*contents, "0 0 1 rg 10 10 100 100 re f\r");
+  }
+}
+
+TEST(CopyTest, SourcePathsAreTakenAsGivenBeforeBackslashesAreRead) {
+  pptest::TempDir dir;
+  const std::string pdf = TwoPageSource();
+  pptest::WriteFileBytes(dir, "back\\slash.pdf", pdf);  // a legal Linux name
+  ASSERT_TRUE(std::filesystem::create_directories(dir.file("sub")));
+  pptest::WriteFileBytes(dir, "sub/inner.pdf", pdf);
+  const struct {
+    std::string path;
+    int rc;
+  } kCases[] = {
+      {dir.file("back\\slash.pdf"), 0},
+      {dir.file("sub\\inner.pdf"), 0},
+      {dir.file("sub"), FOLIANT::kReaderNoSource},
+      {dir.file("none\\inner.pdf"), FOLIANT::kReaderNoSource},
+  };
+  for (const auto& c : kCases) {
+    CFoliantPage reader(c.path.c_str());
+    EXPECT_EQ(reader.init(), c.rc) << c.path;
+  }
 }
 
 }  // namespace

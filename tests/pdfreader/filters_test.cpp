@@ -32,6 +32,10 @@ TEST(FiltersTest, Ascii85DecodesGroupsZerosAndPartialGroups) {
       {"87cURD]i", kReaderBadFilterData, "Hello"},
       {"s8W-!~>", 0, "\xff\xff\xff\xff"},
       {"uuuuu~>", kReaderBadFilterData, ""},
+      // A last group of one digit carries no whole byte: it yields nothing.
+      {"87cURD_*#4a~>", 0, "Hello, W"},
+      {"a~>", 0, ""},
+      {"87cURa~>", 0, "Hell"},
   };
   for (const auto& c : kCases) {
     std::string out;
@@ -109,6 +113,29 @@ TEST(FiltersTest, PredictorParametersAreChecked) {
   p = DecodeParams{};
   p.predictor = 10;
   EXPECT_EQ(ApplyPredictor(p, bad_tag, 1 << 20), kReaderBadFilterData);
+}
+
+TEST(FiltersTest, PngDataThatEndInsideARowAreRefused) {
+  // Rows of two bytes and a tag: a cut last row is neither dropped nor guessed.
+  DecodeParams p;
+  p.predictor = 12;
+  p.columns = 2;
+  const struct {
+    std::string data;
+    int rc;
+    std::string out;
+  } kCases[] = {
+      {std::string("\x02\x01\x02\x02\x01\x01", 6), 0, "\x01\x02\x02\x03"},
+      {std::string("\x02\x01\x02\x02\x01", 5), kReaderBadFilterData, ""},
+      {std::string("\x02\x01\x02\x02", 4), kReaderBadFilterData, ""},
+  };
+  for (const auto& c : kCases) {
+    std::string data = c.data;
+    EXPECT_EQ(ApplyPredictor(p, data, 1 << 20), c.rc) << c.data.size();
+    if (c.rc == 0) {
+      EXPECT_EQ(data, c.out);
+    }
+  }
 }
 
 TEST(FiltersTest, TiffPredictorAddsTheLeftSample) {

@@ -1,7 +1,9 @@
 // Crafted and damaged sources: every one gives a code or an empty result, never a
 // crash, a hang or a huge allocation (the sanitizers judge the rest).
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,24 +36,36 @@ std::vector<int> Exercise(const std::string& bytes) {
   return codes;
 }
 
-int OpenAndRead(const std::string& bytes, const pptest::TempDir& dir) {
+// What the exported class made of a file: the first code met (0 when every call
+// succeeded), the page count, and the contents of the last page read.
+struct Outcome {
+  int rc = 0;
+  unsigned pages = 0;
+  std::string contents;
+};
+
+Outcome ReadAll(const std::string& bytes, const pptest::TempDir& dir) {
   const std::string path = dir.file("crafted.pdf");
   if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
+  Outcome outcome;
   CFoliantPage reader(path.c_str());
-  if (int rc = reader.init()) return rc;
-  int last = 0;
+  if ((outcome.rc = reader.init()) != 0) return outcome;
+  outcome.pages = reader.getPageCount();
   for (unsigned page = 1; page <= reader.getPageCount() && page <= 50; ++page) {
-    if ((last = reader.setPageNo(page)) != 0) return last;
+    if ((outcome.rc = reader.setPageNo(page)) != 0) return outcome;
     const std::string* out = nullptr;
-    if ((last = reader.setStartObjNo(100)) != 0) return last;
-    if ((last = reader.getPageRes(&out)) != 0) return last;
-    if ((last = reader.getPageContents(&out)) != 0) return last;
+    if ((outcome.rc = reader.setStartObjNo(100)) != 0) return outcome;
+    if ((outcome.rc = reader.getPageRes(&out)) != 0) return outcome;
+    if ((outcome.rc = reader.getPageContents(&out)) != 0) return outcome;
+    outcome.contents = *out;
   }
-  return last;
+  return outcome;
 }
+
+int OpenAndRead(const std::string& bytes, const pptest::TempDir& dir) { return ReadAll(bytes, dir).rc; }
 
 TEST(HostileInputTest, WellFormedBaselineReadsItsPage) {
   pptest::TempDir dir;
@@ -60,26 +74,33 @@ TEST(HostileInputTest, WellFormedBaselineReadsItsPage) {
 }
 
 TEST(HostileInputTest, CyclesEndWithACode) {
+  // Each cycle is cut where it closes: the page is read with what the cut leaves, as
+  // other readers do, and the result says so.
   pptest::TempDir dir;
   const struct {
     const char* name;
     std::vector<std::string> objects;
     std::string trailer;
+    unsigned pages;
+    std::string contents;
   } kCases[] = {
-      {"kids cycle", {kCatalog, "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1 >>", kPage, "<< /Length 0 >>\nstream\n\nendstream"}, ""},
-      {"length cycle", {kCatalog, kPages, kPage, "<< /Length 5 0 R >>\nstream\nq Q\nendstream", "4 0 R"}, ""},
-      {"length self", {kCatalog, kPages, kPage, "<< /Length 4 0 R >>\nstream\nq Q\nendstream"}, ""},
-      {"contents cycle", {kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", "[4 0 R 5 0 R 4 0 R]", "5 0 R"}, ""},
-      {"resources chain", {kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /Resources 4 0 R >>", "5 0 R", "4 0 R"}, ""},
-      {"dependency cycle", {kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /X 4 0 R >> >> >>", "<< /A 5 0 R >>", "<< /B 4 0 R /P 3 0 R >>"}, ""},
-      {"prev self", {kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream"}, "/Prev 0"},
-      {"huge prev", {kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream"}, "/Prev 99999999999"},
+      {"kids cycle", {kCatalog, "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1 >>", kPage, "<< /Length 0 >>\nstream\n\nendstream"}, "", 1, "\r"},
+      {"length cycle", {kCatalog, kPages, kPage, "<< /Length 5 0 R >>\nstream\nq Q\nendstream", "4 0 R"}, "", 1, "q Q\r"},
+      {"length self", {kCatalog, kPages, kPage, "<< /Length 4 0 R >>\nstream\nq Q\nendstream"}, "", 1, "q Q\r"},
+      {"contents cycle", {kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", "[4 0 R 5 0 R 4 0 R]", "5 0 R"}, "", 1, ""},
+      {"resources chain", {kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /Resources 4 0 R >>", "5 0 R", "4 0 R"}, "", 1, ""},
+      {"dependency cycle", {kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /X 4 0 R >> >> >>", "<< /A 5 0 R >>", "<< /B 4 0 R /P 3 0 R >>"}, "", 1, ""},
+      {"prev self", {kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream"}, "/Prev 0", 1, "\r"},
+      {"huge prev", {kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream"}, "/Prev 99999999999", 1, "\r"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string pdf = BuildPdf(c.objects, c.trailer);
-    OpenAndRead(pdf, dir);
-    Exercise(pdf);
+    const Outcome outcome = ReadAll(pdf, dir);
+    EXPECT_EQ(outcome.rc, 0);
+    EXPECT_EQ(outcome.pages, c.pages);
+    EXPECT_EQ(outcome.contents, c.contents);
+    EXPECT_EQ(Exercise(pdf).front(), 0);
   }
 }
 
@@ -96,26 +117,91 @@ TEST(HostileInputTest, PrevChainThatReturnsToItselfIsReadOnce) {
 TEST(HostileInputTest, HugeSizesAreCheckedAgainstTheData) {
   pptest::TempDir dir;
   const std::string xref_stream_head = "%PDF-1.5\n1 0 obj\n" + kCatalog + "\nendobj\n";
+  using FOLIANT::kReaderBadFilterData;
+  using FOLIANT::kReaderBadObject;
+  using FOLIANT::kReaderBadStructure;
   const struct {
     const char* name;
     std::string bytes;
+    int rc;                // of the exported class, the first code met
+    std::string contents;  // when rc is 0
   } kCases[] = {
-      {"huge length", BuildPdf({kCatalog, kPages, kPage, "<< /Length 9999999999999 >>\nstream\nq Q\nendstream"})},
-      {"negative length", BuildPdf({kCatalog, kPages, kPage, "<< /Length -5 >>\nstream\nq Q\nendstream"})},
-      {"huge xref count", "%PDF-1.4\nxref\n0 4000000000\n0000000000 65535 f \ntrailer\n<< /Root 1 0 R >>\nstartxref\n9\n%%EOF"},
-      {"huge W", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [1 99 1] /Size 3 /Root 1 0 R /Length 3 >>\nstream\nabc\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF"},
-      {"zero W", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [0 0 0] /Size 3 /Root 1 0 R /Length 3 >>\nstream\nabc\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF"},
-      {"huge Size and Index", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [1 2 1] /Size 4000000000 /Index [0 4000000000 5 999999999] /Root 1 0 R /Length 8 >>\nstream\n\x01\x00\x09\x00\x01\x00\x11\x00\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF"},
-      {"huge objstm N", "%PDF-1.5\n" + BuildPdf({kCatalog, kPages, kPage, "<< /Type /ObjStm /N 2000000000 /First 2000000000 /Length 3 >>\nstream\n1 0\nendstream"}).substr(9)},
-      {"deep nesting", BuildPdf({kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /Resources " + std::string(200000, '[') + " >>", "<< /Length 0 >>\nstream\n\nendstream"})},
-      {"deep dictionaries", BuildPdf({kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /Resources 4 0 R >>", [] { std::string s; for (int i = 0; i < 20000; ++i) s += "<< /A "; return s; }()})},
-      {"huge predictor columns", BuildPdf({kCatalog, kPages, kPage, "<< /Length 3 /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 2147483647 /Colors 32 /BitsPerComponent 16 >> >>\nstream\nabc\nendstream"})},
+      {"huge length", BuildPdf({kCatalog, kPages, kPage, "<< /Length 9999999999999 >>\nstream\nq Q\nendstream"}), 0, "q Q\r"},
+      {"negative length", BuildPdf({kCatalog, kPages, kPage, "<< /Length -5 >>\nstream\nq Q\nendstream"}), 0, "q Q\r"},
+      {"huge xref count", "%PDF-1.4\nxref\n0 4000000000\n0000000000 65535 f \ntrailer\n<< /Root 1 0 R >>\nstartxref\n9\n%%EOF", kReaderBadStructure, ""},
+      {"huge W", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [1 99 1] /Size 3 /Root 1 0 R /Length 3 >>\nstream\nabc\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF", kReaderBadStructure, ""},
+      {"zero W", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [0 0 0] /Size 3 /Root 1 0 R /Length 3 >>\nstream\nabc\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF", kReaderBadStructure, ""},
+      {"huge Size and Index", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [1 2 1] /Size 4000000000 /Index [0 4000000000 5 999999999] /Root 1 0 R /Length 8 >>\nstream\n\x01\x00\x09\x00\x01\x00\x11\x00\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF", kReaderBadStructure, ""},
+      {"huge objstm N", "%PDF-1.5\n" + BuildPdf({kCatalog, kPages, kPage, "<< /Type /ObjStm /N 2000000000 /First 2000000000 /Length 3 >>\nstream\n1 0\nendstream"}).substr(9), 0, "1 0\r"},
+      {"deep nesting", BuildPdf({kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /Resources " + std::string(200000, '[') + " >>", "<< /Length 0 >>\nstream\n\nendstream"}), kReaderBadStructure, ""},
+      {"deep dictionaries", BuildPdf({kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /Resources 4 0 R >>", [] { std::string s; for (int i = 0; i < 20000; ++i) s += "<< /A "; return s; }()}), kReaderBadObject, ""},
+      {"huge predictor columns", BuildPdf({kCatalog, kPages, kPage, "<< /Length 3 /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 2147483647 /Colors 32 /BitsPerComponent 16 >> >>\nstream\nabc\nendstream"}), kReaderBadFilterData, ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    OpenAndRead(c.bytes, dir);
-    Exercise(c.bytes);
+    const Outcome outcome = ReadAll(c.bytes, dir);
+    EXPECT_EQ(outcome.rc, c.rc);
+    if (c.rc == 0) {
+      EXPECT_EQ(outcome.contents, c.contents);
+    }
+    // The parse alone fails exactly when the class's init does.
+    EXPECT_EQ(Exercise(c.bytes).front(), c.rc == kReaderBadStructure ? c.rc : 0);
   }
+}
+
+// Deflated zeros, compressed piece by piece so that making the bomb costs no memory.
+std::string DeflatedZeros(std::size_t size) {
+  z_stream z{};
+  deflateInit(&z, 9);
+  const std::string zeros(1 << 20, '\0');
+  std::string out;
+  unsigned char block[1 << 16];
+  for (std::size_t left = size; ; ) {
+    const std::size_t piece = std::min(left, zeros.size());
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = uInt(piece);
+    left -= piece;
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    int rc;
+    do {
+      z.next_out = block;
+      z.avail_out = sizeof block;
+      rc = deflate(&z, flush);
+      out.append(reinterpret_cast<const char*>(block), sizeof block - z.avail_out);
+    } while (z.avail_out == 0);
+    if (rc == Z_STREAM_END || left == 0) break;
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(HostileInputTest, DecodedDataStopAtAnAbsoluteCeiling) {
+  // 200 MiB of zeros in about 200 KB: within the ratio to the file's size, beyond the
+  // ceiling every file shares.
+  pptest::TempDir dir;
+  const std::string bomb = DeflatedZeros(std::size_t(200) << 20);
+  const std::string pdf = BuildPdf({kCatalog, kPages, kPage,
+                                    "<< /Length " + std::to_string(bomb.size()) + " /Filter /FlateDecode >>\nstream\n" +
+                                        bomb + "\nendstream"});
+  CSourFile source("memory");
+  ASSERT_EQ(source.OpenData(pdf), 0);
+  EXPECT_LE(source.decode_cap(), std::size_t(128) << 20);
+  EXPECT_EQ(OpenAndRead(pdf, dir), FOLIANT::kReaderBadFilterData);
+}
+
+TEST(HostileInputTest, AMillionKidsOpenWithoutACopyPerKid) {
+  // One page named a million times: every repeat is a cycle, so the tree has one page.
+  std::string kids;
+  kids.reserve(6000000);
+  for (int i = 0; i < 1000000; ++i) kids += "3 0 R ";
+  const std::string pdf = BuildPdf({kCatalog, "<< /Type /Pages /Kids [" + kids + "] /Count 1000000 /MediaBox [0 0 10 10] >>",
+                                    kPage, "<< /Length 0 >>\nstream\n\nendstream"});
+  CSourFile source("memory");
+  ASSERT_EQ(source.OpenData(pdf), 0);
+  ASSERT_EQ(source.pages().size(), 1u);
+  EXPECT_EQ(source.pages()[0].id, (FOLIANT::ObjectId{3, 0}));
+  // Opening keeps no object beyond the page list.
+  EXPECT_EQ(source.cached_objects(), 0u);
 }
 
 TEST(HostileInputTest, BadEncryptLengthsAreRefused) {
@@ -155,9 +241,13 @@ TEST(HostileInputTest, TruncationAtEveryObjectGivesACode) {
   for (std::size_t at = bytes.find(" obj"); at != std::string::npos; at = bytes.find(" obj", at + 1)) {
     for (std::size_t cut : {at, at + 10}) {
       if (cut >= bytes.size()) continue;
-      Exercise(bytes.substr(0, cut));
-      // The tail alone too: no header, or offsets that point nowhere.
-      Exercise(bytes.substr(0, 9) + bytes.substr(cut));
+      SCOPED_TRACE(cut);
+      // Without its end the file has no startxref: nothing can be found.
+      EXPECT_EQ(ReadAll(bytes.substr(0, cut), dir).rc, FOLIANT::kReaderBadStructure);
+      EXPECT_EQ(Exercise(bytes.substr(0, cut)).front(), FOLIANT::kReaderBadStructure);
+      // The tail alone: every offset points at the wrong place, so no catalog is found.
+      const int tail = ReadAll(bytes.substr(0, 9) + bytes.substr(cut), dir).rc;
+      EXPECT_TRUE(tail == FOLIANT::kReaderBadStructure || tail == FOLIANT::kReaderBadObject) << tail;
       ++cuts;
     }
   }

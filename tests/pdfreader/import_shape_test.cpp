@@ -3,6 +3,7 @@
 // getPageContents, beside the renumbered objects of ImportObjectMap. The file must
 // pass every independent reader.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <string>
@@ -78,6 +79,57 @@ TEST(ImportShapeTest, FirstPagesPlacedAsFormsPassEveryReader) {
     const std::string pdf = ImportFirstPage(reader);
     ASSERT_FALSE(pdf.empty());
     const std::string out = dir.file("imported-" + std::to_string(index++) + ".pdf");
+    std::FILE* file = std::fopen(out.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(pdf.data(), 1, pdf.size(), file);
+    std::fclose(file);
+    pptest::ExpectValidPdf(out);
+  }
+}
+
+std::string Deflate(const std::string& in) {
+  uLongf size = compressBound(uLong(in.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(in.data()), uLong(in.size()), 9);
+  out.resize(size);
+  return out;
+}
+
+TEST(ImportShapeTest, SevenBitCopiesPutAscii85BeforeIndirectFilters) {
+  pptest::TempDir dir;
+  const std::string packed = Deflate("0 0 1 rg 10 10 80 80 re f");
+  const struct {
+    const char* name;
+    std::string filter_entries;  // of the form XObject 5 0
+    std::string copied;          // what its copy must hold
+  } kCases[] = {
+      {"indirect name", "/Filter 6 0 R /DecodeParms 7 0 R", "/Filter [/ASCII85Decode /FlateDecode]/DecodeParms [null <</Predictor 1>>]"},
+      {"indirect array", "/Filter 8 0 R", "/Filter [/ASCII85Decode /FlateDecode]"},
+      {"indirect item", "/Filter [6 0 R] /DecodeParms [7 0 R]", "/Filter [/ASCII85Decode /FlateDecode]/DecodeParms [null <</Predictor 1>>]"},
+  };
+  int index = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = pptest::BuildNumberedPdf({
+        {1, 0, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, 0, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+               "/Resources << /XObject << /X 5 0 R >> >> >>"},
+        {4, 0, "<< /Length 9 >>\nstream\nq /X Do Q\nendstream"},
+        {5, 0, "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] " + c.filter_entries +
+                   " /Length " + std::to_string(packed.size()) + " >>\nstream\n" + packed + "\nendstream"},
+        {6, 0, "/FlateDecode"},
+        {7, 0, "<< /Predictor 1 >>"},
+        {8, 0, "[/FlateDecode]"},
+    });
+    FOLIANT::CFoliantPage_Encode reader(pptest::WriteFileBytes(dir, "indirect.pdf", source).c_str());
+    ASSERT_EQ(reader.init(), 0);
+    const std::string pdf = ImportFirstPage(reader);
+    ASSERT_FALSE(pdf.empty());
+    bool found = false;
+    for (const auto& [key, text] : reader) found |= text.find(c.copied) != std::string::npos;
+    EXPECT_TRUE(found) << c.copied;
+    const std::string out = dir.file("ascii-" + std::to_string(index++) + ".pdf");
     std::FILE* file = std::fopen(out.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fwrite(pdf.data(), 1, pdf.size(), file);

@@ -155,6 +155,29 @@ bool WriteOwnerOnlyFile(const std::string& path) {
   return std::fclose(f) == 0;
 }
 
+bool WriteRevision2File(const std::string& path, int key_bytes) {
+  const std::string id = "fedcba9876543210";
+  std::string owner_key = Md5(Padded("owner")).substr(0, std::size_t(key_bytes));
+  std::string o = Padded("");
+  Rc4(owner_key, o);
+  const std::string key = Md5(Padded("") + o + std::string("\xFC\xFF\xFF\xFF", 4) + id).substr(0, std::size_t(key_bytes));
+  std::string u = Padded("");
+  Rc4(key, u);
+  std::string content = "0 0 1 rg 10 10 100 100 re f";
+  FOLIANT::CryptWithObjectKey(key, {4, 0}, content.data(), content.size());
+  const std::string pdf = BuildNumberedPdf(
+      {{1, 0, "<< /Type /Catalog /Pages 2 0 R >>"},
+       {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+       {3, 0, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>"},
+       {4, 0, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+       {5, 0, "<< /Filter /Standard /V 2 /R 2 /Length 128 /P -4 /O <" + Hex(o) + "> /U <" + Hex(u) + "> >>"}},
+      "/Encrypt 5 0 R /ID [<" + Hex(id) + "> <" + Hex(id) + ">]");
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fwrite(pdf.data(), 1, pdf.size(), f);
+  return std::fclose(f) == 0;
+}
+
 std::string BuildNumberedPdf(const std::vector<NumberedObject>& objects, const std::string& trailer_extra) {
   std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
   std::string table = "xref\n0 1\n0000000000 65535 f \n";

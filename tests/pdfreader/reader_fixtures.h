@@ -32,6 +32,10 @@ std::string BuildPdf(const std::vector<std::string>& objects, const std::string&
 // empty, so it opens only through the owner path.
 bool WriteOwnerOnlyFile(const std::string& path);
 
+// A one-page revision 2 file (RC4, /V 2, /Length 128) with an empty user password whose
+// key is `key_bytes` long: 5 as the standard's rule for revision 2 says, 16 as /Length says.
+bool WriteRevision2File(const std::string& path, int key_bytes);
+
 struct NumberedObject {
   unsigned num;
   unsigned gen;
