@@ -53,7 +53,9 @@ int PdfPlaceImage(PdfOutputContext* ctx, const std::string& path, const std::str
   int result = opened;
   if (!opened) {
     result = PDF_RECORD(ctx, PutImage, image, x, y + h, w, h);
-    PDF_RECORD(ctx, CloseImage, image);
+    // The image is only written at its close: a failing close fails the placement.
+    const int closed = PDF_RECORD(ctx, CloseImage, image);
+    if (!result) result = closed;
   }
   if (ctx && ctx->pdfHandle) {
     using FinishFn = void (*)(PL_HANDLE, PL_IMAGE*);
@@ -130,7 +132,7 @@ bool LookupOrStoreFile(PDEV* pdev, const SIZEL& size, const std::vector<uint8_t>
 }
 
 bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlate,
-                     const POINTL& targetPoint, const SIZEL* size) {
+                     const POINTL& targetPoint, const SIZEL* size, StoredBitmap* stored) {
   if (!surface) return false;
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   const uint32_t format = surface->iBitmapFormat;
@@ -142,14 +144,21 @@ bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlat
   const float x = float(targetPoint.x) * k, y = float(targetPoint.y) * k;
   const float w = float(s.cx) * k, h = float(s.cy) * k;
   std::string path;
-  int code = 0;
-  if (format == BMF_24BPP) {
-    if (!LookupOrStoreImage(pdev, surface, {}, path)) code = -1;
-    else code = PdfPutImage(ctx, path, x, y, w, h, 0);
+  bool have_file = false;
+  if (stored && stored->surface == surface && !stored->path.empty()) {
+    path = stored->path;
+    have_file = true;
   } else {
-    if (!LookupOrStoreImage(pdev, surface, PaletteOf(surface, xlate), path)) code = -1;
-    else code = PdfPutImageBits(ctx, pdev->job.image_cache.files, path, x, y, w, h);
+    have_file = LookupOrStoreImage(pdev, surface, format == BMF_24BPP ? std::vector<uint32_t>{}
+                                                                      : PaletteOf(surface, xlate), path);
+    if (have_file && stored) *stored = StoredBitmap{surface, path};
   }
+  int code = 0;
+  if (!have_file) code = -1;
+  else if (format == BMF_1BPP) code = PdfPutImageBits(ctx, pdev->job.image_cache.files, path, x, y, w, h);
+  // A 4- or 8-bit bitmap has colours, not a stencil: it is placed as an image and never
+  // becomes the mask of another, which the PDF library would refuse at its close.
+  else code = PdfPutImage(ctx, path, x, y, w, h, 0);
   bool ok = code == 0 || (code > 0 && ReportDriverError(pdev, code));
   if (code < 0) {
     LogLine(pdev, "temporary bitmap file failed");
@@ -258,19 +267,30 @@ int FinishPageImages(PDEV* pdev) {
   return ctx->errorCode;
 }
 
+namespace {
+
+// One edge moved by `cut` of `whole` scaled to `extent`; every rectangle may span the
+// whole 32-bit range, so the product takes 128 bits and the edge is held in range.
+int32_t MovedEdge(int32_t edge, int64_t cut, int64_t extent, int64_t whole, int sign) {
+  const __int128 moved = __int128(edge) + sign * (__int128(cut) * extent / whole);
+  return int32_t(std::clamp<__int128>(moved, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
 RECTL AdjustStretchRect(const RECTL& source, const RECTL& full, const RECTL& clipped) {
   RECTL r = source;
   if (std::memcmp(&full, &clipped, sizeof full) == 0) return r;
-  const int64_t tw = full.right - full.left, th = full.bottom - full.top;
-  const int64_t sw = source.right - source.left, sh = source.bottom - source.top;
+  const int64_t tw = int64_t(full.right) - full.left, th = int64_t(full.bottom) - full.top;
+  const int64_t sw = int64_t(source.right) - source.left, sh = int64_t(source.bottom) - source.top;
   if (tw != 0) {
-    r.left = source.left + int32_t(int64_t(clipped.left - full.left) * sw / tw);
-    r.right = source.right - int32_t(int64_t(full.right - clipped.right) * sw / tw);
+    r.left = MovedEdge(source.left, int64_t(clipped.left) - full.left, sw, tw, 1);
+    r.right = MovedEdge(source.right, int64_t(full.right) - clipped.right, sw, tw, -1);
   }
   if (th != 0) {
-    if (clipped.top > full.top) r.top = source.top + int32_t(int64_t(clipped.top - full.top) * sh / th);
+    if (clipped.top > full.top) r.top = MovedEdge(source.top, int64_t(clipped.top) - full.top, sh, th, 1);
     if (clipped.bottom < full.bottom)
-      r.bottom = source.bottom - int32_t(int64_t(full.bottom - clipped.bottom) * sh / th);
+      r.bottom = MovedEdge(source.bottom, int64_t(full.bottom) - clipped.bottom, sh, th, -1);
   }
   return r;
 }
@@ -302,12 +322,22 @@ bool OutputBitmapDirect(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* m
   RECTL bounds = clip && clip->iDComplexity != DC_TRIVIAL ? clip->rclBounds : full;
   bounds = RECTL{std::max(bounds.left, 0), std::max(bounds.top, 0),
                  std::min(bounds.right, target->sizlBitmap.cx), std::min(bounds.bottom, target->sizlBitmap.cy)};
-  const RECTL t{std::max(full.left, bounds.left), std::max(full.top, bounds.top),
+  RECTL t{std::max(full.left, bounds.left), std::max(full.top, bounds.top),
                 std::min(full.right, bounds.right), std::min(full.bottom, bounds.bottom)};
   if (t.left >= t.right || t.top >= t.bottom) return true;
-  const RECTL s = AdjustStretchRect(*sourceRect, full, t);
+  RECTL s = AdjustStretchRect(*sourceRect, full, t);
+  if (int64_t(s.right) - s.left <= 0 || int64_t(s.bottom) - s.top <= 0) return true;
+  // Source pixels beyond the source bitmap draw nothing: the source is cut to the bitmap
+  // and the target with it, so a band is never larger than the source.
+  const RECTL on_source{std::max(s.left, 0), std::max(s.top, 0), std::min(s.right, source->sizlBitmap.cx),
+                        std::min(s.bottom, source->sizlBitmap.cy)};
+  if (on_source.left >= on_source.right || on_source.top >= on_source.bottom) return true;
+  if (std::memcmp(&on_source, &s, sizeof s) != 0) {
+    t = AdjustStretchRect(t, s, on_source);
+    s = on_source;
+    if (t.left >= t.right || t.top >= t.bottom) return true;
+  }
   const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
-  if (sw <= 0 || sh <= 0) return true;
   const bool masked_copy = mode == 0x8888;
   const bool big_table = xlate && (xlate->flXlate & XO_TABLE) && xlate->cEntries > 2;
   if (big_table && pdev->job.pdf_context) pdev->job.pdf_context->lastBltRop4 = 0;

@@ -32,10 +32,18 @@ struct TempBitmap {
   }
 };
 
+// The temporary file of a bitmap placed many times (the tiles of a pattern), so that it
+// is encoded and compared once.
+struct StoredBitmap {
+  const SURFOBJ* surface = nullptr;
+  std::string path;
+};
+
 // Places a surface's whole bitmap at a target point (device pixels) with a size (its
-// own when null) as one image.
+// own when null) as one image. `stored`, when given, keeps the file for the next
+// placement of the same surface.
 bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlate,
-                     const POINTL& targetPoint, const SIZEL* size);
+                     const POINTL& targetPoint, const SIZEL* size, StoredBitmap* stored = nullptr);
 // The temporary file of an equal earlier bitmap, else a new one; false when it cannot
 // be written.
 bool LookupOrStoreImage(PDEV* pdev, SURFOBJ* surface, const std::vector<uint32_t>& palette,

@@ -130,7 +130,9 @@ bool ClipToTriangles(PDEV* pdev, const TRIVERTEX* v, uint32_t count, const GRADI
     const GRADIENT_TRIANGLE& t = mesh[i];
     if (t.Vertex1 >= count || t.Vertex2 >= count || t.Vertex3 >= count) continue;
     const TRIVERTEX &a = v[t.Vertex1], &b = v[t.Vertex2], &c = v[t.Vertex3];
-    const int64_t area = (int64_t(b.x) - a.x) * (int64_t(c.y) - a.y) - (int64_t(c.x) - a.x) * (int64_t(b.y) - a.y);
+    // Vertices may lie anywhere in the 32-bit range: the products take 128 bits.
+    const __int128 area = __int128(int64_t(b.x) - a.x) * (int64_t(c.y) - a.y) -
+                          __int128(int64_t(c.x) - a.x) * (int64_t(b.y) - a.y);
     if (area == 0) continue;
     const TRIVERTEX& second = area > 0 ? b : c;
     const TRIVERTEX& third = area > 0 ? c : b;

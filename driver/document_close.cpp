@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "document_control.h"
+#include "outpicker.h"
 #include "path_output.h"
 #include "pdf_calls.h"
 #include "win/module.h"
@@ -34,9 +35,11 @@ void CloseJob(PDEV* pdev) {
 }
 
 void EndGlyphTable(PDEV* pdev) {
-  using EndFn = int (*)(void*);
+  // Called through outpicker's own type: a call through any other function type is
+  // undefined, whatever the arguments' layout.
+  using EndFn = decltype(&::EndGlyphTable);
   if (auto end = win::GetProc<EndFn>(pdev->job.outpicker_module, "EndGlyphTable"))
-    end(pdev->job.glyph_table);
+    end(static_cast<GlyphUnicodeTable*>(pdev->job.glyph_table));
   pdev->job.glyph_table = nullptr;
 }
 

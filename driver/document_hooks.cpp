@@ -44,6 +44,13 @@ bool ChooseOutputFile(PDEV* pdev, win::Module outpicker, const char16_t* doc_nam
   return true;
 }
 
+// True while a page of the open document is between its start and its end: the
+// document's Pages node and the page are both open.
+bool PageOpen(const PDEV* pdev) {
+  const PdfOutputContext* context = pdev->job.pdf_context.get();
+  return context && context->openLevels >= 2;
+}
+
 }  // namespace
 
 // Chooses the settings file of this job and loads it into the device's record.
@@ -65,9 +72,17 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   if (!pdev) return 0;
   // A job moved here from the previous device goes on into the same document.
   if (!pdev->freshDocument) return 1;
+  // A document start inside an open document is out of order: refused, so that the open
+  // document and its pages are kept.
+  const PdfOutputContext* open = pdev->job.pdf_context.get();
+  if (open && !open->errorCode && !pdev->job.document_ended) {
+    LogLine(pdev, "DrvStartDoc inside an open document refused");
+    return 0;
+  }
   // A second document on this device (an application printing twice on one device
-  // context) first finishes the open one; a failing close reports itself.
+  // context) first finishes the ended one; a failing close reports itself.
   if (pdev->job.pdf_context) CloseJob(pdev);
+  pdev->job.document_ended = false;
   LoadJobSettings(pdev);
   const std::u16string product = GetPdfDllPath();
   const std::string product_folder = win::ToUtf8(product);
@@ -94,6 +109,7 @@ int DrvEndDoc(SURFOBJ* surface, uint32_t /*flags*/) {
   PDEV* pdev = GetPdevFromSurface(surface);
   if (!pdev) return 0;
   FreeJobSettingsStrings(pdev->jobSettings);
+  pdev->job.document_ended = true;
   // Success is only reported for a job that has not failed.
   const PdfOutputContext* context = pdev->job.pdf_context.get();
   if (context && !context->errorCode) ReportToOutpicker(kErrOutputSuccess, DriverErrorText(kErrOutputSuccess));
@@ -104,6 +120,11 @@ int DrvStartPage(SURFOBJ* surface) {
   PDEV* pdev = GetPdevFromSurface(surface);
   if (!pdev) return 0;
   FlushPendingOutput(pdev, 0, "---DrvStartPage---");
+  // A page inside an open page is out of order: refused, the open page goes on.
+  if (PageOpen(pdev)) {
+    LogLine(pdev, "DrvStartPage inside an open page refused");
+    return 0;
+  }
   pdev->rop = 0xCC;
   pdev->brushSerial = 0;
   pdev->clipPathSaveDepth = 0;  // a new page starts without saved states
@@ -120,6 +141,12 @@ int DrvSendPage(SURFOBJ* surface) {
   PDEV* pdev = GetPdevFromSurface(surface);
   if (!pdev) {
     ShowMessage(nullptr, "no get pos", "error");
+    return 0;
+  }
+  // A page sent without one begun is refused, so the pages already sent are kept.
+  PdfOutputContext* context = pdev->job.pdf_context.get();
+  if (context && !context->errorCode && !PageOpen(pdev)) {
+    LogLine(pdev, "DrvSendPage without a started page refused");
     return 0;
   }
   if (!FlushPendingOutput(pdev, 1, "---DrvSentPage---")) return 0;

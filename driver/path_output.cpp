@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "brush_patterns.h"
 #include "pdev.h"
@@ -53,6 +54,30 @@ size_t QuadBatchCount(PdfOutputContext* ctx) {
   return b.rects.size() + b.quads.size();
 }
 
+// The line width in points, as the line attributes and the transform give it.
+float LineWidthPoints(const PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* line) {
+  float width = line->elWidth.e * Scale(pdev);
+  if (xform) {
+    XFORML m{};
+    const uint32_t kind = XFORMOBJ_iGetXform(xform, &m);
+    if (kind == GX_SCALE) width *= m.eM11;
+    if (kind == GX_GENERAL) width *= 2 * m.eM11;
+  }
+  return width;
+}
+
+// True when every number of the line attributes can be written into the page (PDF
+// numbers are finite and within 32 bits): a pen that cannot is left out, not recorded as
+// a failure of the whole document.
+bool LineAttributesWritable(const PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* line) {
+  auto writable = [](double v) { return std::isfinite(v) && std::fabs(v) < 2147483648.0; };
+  if (!writable(LineWidthPoints(pdev, xform, line)) || !writable(line->eMiterLimit)) return false;
+  if (line->pstyle)
+    for (uint32_t i = 0; i < std::min<uint32_t>(line->cstyle, 10); ++i)
+      if (!writable(double(line->pstyle[i].e) * Scale(pdev))) return false;
+  return true;
+}
+
 void SetLineAttributes(PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* line) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   std::array<float, 10> dashes{};
@@ -77,13 +102,7 @@ void SetLineAttributes(PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* line) {
         dashes[0] = dashes[1] = 2.0f;
       }
     }
-    width = line->elWidth.e * Scale(pdev);
-    if (xform) {
-      XFORML m{};
-      const uint32_t kind = XFORMOBJ_iGetXform(xform, &m);
-      if (kind == GX_SCALE) width *= m.eM11;
-      if (kind == GX_GENERAL) width *= 2 * m.eM11;
-    }
+    width = LineWidthPoints(pdev, xform, line);
     cap = line->iEndCap == ENDCAP_ROUND ? 1 : line->iEndCap == ENDCAP_BUTT ? 0 : 2;
     join = line->iJoin == JOIN_BEVEL ? 2 : line->iJoin == JOIN_MITER ? 0 : 1;
     miter = std::max(line->eMiterLimit, 1.0f);
@@ -240,6 +259,10 @@ bool StrokeOrFillPath(PDEV* pdev, CLIPOBJ* clip, PATHOBJ* path, BRUSHOBJ* fill, 
                       uint32_t rop4, LINEATTRS* line, XFORMOBJ* xform, int modeFlags, bool fillHook) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   if (!ctx) return ReportDriverError(pdev, kErrUnknown);
+  if (stroke && line && !LineAttributesWritable(pdev, xform, line)) {
+    LogLine(pdev, "pen out of range, path left out");
+    return false;
+  }
   bool batch = false, batch_pushed = false, clip_pushed = false;
   if (rop4 != kRop4Xor && QuadBatchCount(ctx) && fillHook) {
     batch = true;

@@ -101,6 +101,7 @@ struct JobResources {
   void* get_unicode_string = nullptr;
   std::unique_ptr<SavedClip> saved_clip;
   ImageReuseCache image_cache;  // temporary bitmap files of the job, reused when equal
+  bool document_ended = false;  // DrvEndDoc came: the next DrvStartDoc begins a new document
 };
 
 struct PDEV {

@@ -2,6 +2,7 @@
 // AND sequences images with masks, and other raster codes run their two-operand steps
 // with images, brush fills and the engine on temporary bitmaps.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "bitmap_output.h"
@@ -49,6 +50,29 @@ float Scale(const PDEV* pdev) { return 72.0f / float(pdev->resolution > 0 ? pdev
 
 PDEV* PdevOf(SURFOBJ* surface) { return GetPdevFromSurface(surface); }
 
+bool Empty(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// The part of a rectangle that can show: on the target (a device surface is the page)
+// and inside the clip's bounds. Tiles and temporary bitmaps never reach beyond it.
+RECTL VisiblePart(const SURFOBJ* target, const CLIPOBJ* clip, const RECTL& r) {
+  RECTL v{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, target->sizlBitmap.cx),
+          std::min(r.bottom, target->sizlBitmap.cy)};
+  if (clip && clip->iDComplexity != DC_TRIVIAL) {
+    v.left = std::max(v.left, clip->rclBounds.left);
+    v.top = std::max(v.top, clip->rclBounds.top);
+    v.right = std::min(v.right, clip->rclBounds.right);
+    v.bottom = std::min(v.bottom, clip->rclBounds.bottom);
+  }
+  return v;
+}
+
+int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// The first tile start at or before `at` of tiles `size` apart that pass through `phase`.
+int64_t TileStart(int64_t at, int64_t phase, int64_t size) {
+  return at - (((at - phase) % size) + size) % size;
+}
+
 bool FillBlackOrWhite(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect, uint8_t code) {
   BRUSHOBJ solid{};
   const uint32_t colour = code == 0xFF ? 0xFFFFFF : 0;
@@ -66,49 +90,60 @@ bool TileBrushPattern(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* cli
   const uint8_t code = uint8_t(op * 0x11);
   if (code == 0x00 || code == 0x55 || code == 0xFF) return FillBlackOrWhite(target, clip, targetRect, code);
   if (code == 0xAA) return true;
-  const int32_t tw = sourceRect.right - sourceRect.left, th = sourceRect.bottom - sourceRect.top;
-  if (tw <= 0 || th <= 0) return false;
-  int32_t ox = 0, oy = 0;
-  if (origin) {
-    ox = ((targetRect.left - origin->x) % tw + tw) % tw;
-    oy = ((targetRect.top - origin->y) % th + th) % th;
-  }
+  const int64_t tw = int64_t(sourceRect.right) - sourceRect.left;
+  const int64_t th = int64_t(sourceRect.bottom) - sourceRect.top;
+  if (tw <= 0 || th <= 0 || tw > INT32_MAX || th > INT32_MAX) return false;
+  // Only the tiles over the visible part are laid: a rectangle far larger than the page
+  // costs what the page shows.
+  const RECTL visible = VisiblePart(target, clip, targetRect);
+  if (Empty(visible)) return true;
+  const int64_t phase_x = origin ? origin->x : targetRect.left;
+  const int64_t phase_y = origin ? origin->y : targetRect.top;
+  const int64_t first_x = TileStart(visible.left, phase_x, tw);
+  const int64_t first_y = TileStart(visible.top, phase_y, th);
   const bool device = target->iType == STYPE_DEVICE;
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   bool pushed = false;
+  TempBitmap part;
+  SURFOBJ* tile_image = source;
+  XLATEOBJ* tile_xlate = xlate;
   if (device) {
     FlushPendingOutput(pdev, 0, nullptr);
+    // A part of the source is copied out once; every tile places the same bitmap.
+    const bool whole = sourceRect.left == 0 && sourceRect.top == 0 &&
+                       tw == source->sizlBitmap.cx && th == source->sizlBitmap.cy;
+    if (!whole) {
+      const POINTL from{sourceRect.left, sourceRect.top};
+      const RECTL all{0, 0, int32_t(tw), int32_t(th)};
+      if (!part.Make(pdev, int32_t(tw), int32_t(th), BMF_24BPP) ||
+          !EngCopyBits(part.so, source, nullptr, xlate, &all, &from))
+        return false;
+      tile_image = part.so;
+      tile_xlate = nullptr;
+    }
     // Tiles cut at the rectangle's edges: the whole tile is placed inside a clip.
     const float k = Scale(pdev);
     if (!ReportDriverError(pdev, PdfPushState(ctx))) return false;
     pushed = true;
-    if (!ReportDriverError(pdev, PdfRect(ctx, targetRect.left * k, targetRect.right * k,
-                                         targetRect.top * k, targetRect.bottom * k)) ||
+    if (!ReportDriverError(pdev, PdfRect(ctx, visible.left * k, visible.right * k,
+                                         visible.top * k, visible.bottom * k)) ||
         !ReportDriverError(pdev, PdfClipWithRecordedPath(ctx))) {
       PdfPopState(ctx);
       return false;
     }
   }
+  StoredBitmap stored;
   bool ok = true;
-  for (int32_t y = targetRect.top - oy; y < targetRect.bottom && ok; y += th)
-    for (int32_t x = targetRect.left - ox; x < targetRect.right && ok; x += tw) {
+  for (int64_t y = first_y; y < visible.bottom && ok; y += th)
+    for (int64_t x = first_x; x < visible.right && ok; x += tw) {
       if (device) {
-        const bool whole = sourceRect.left == 0 && sourceRect.top == 0 &&
-                           tw == source->sizlBitmap.cx && th == source->sizlBitmap.cy;
-        if (whole) {
-          ok = EmitBitmapImage(pdev, source, nullptr, xlate, POINTL{x, y}, nullptr);
-        } else {
-          TempBitmap part;
-          const POINTL from{sourceRect.left, sourceRect.top};
-          const RECTL all{0, 0, tw, th};
-          ok = part.Make(pdev, tw, th, BMF_24BPP) &&
-               EngCopyBits(part.so, source, nullptr, xlate, &all, &from) &&
-               EmitBitmapImage(pdev, part.so, nullptr, nullptr, POINTL{x, y}, nullptr);
-        }
+        ok = EmitBitmapImage(pdev, tile_image, nullptr, tile_xlate, POINTL{int32_t(x), int32_t(y)},
+                             nullptr, &stored);
       } else {
-        const RECTL tile{std::max(x, targetRect.left), std::max(y, targetRect.top),
-                         std::min(x + tw, targetRect.right), std::min(y + th, targetRect.bottom)};
-        const POINTL from{sourceRect.left + (tile.left - x), sourceRect.top + (tile.top - y)};
+        const RECTL tile{int32_t(std::max<int64_t>(x, visible.left)), int32_t(std::max<int64_t>(y, visible.top)),
+                         int32_t(std::min<int64_t>(x + tw, visible.right)),
+                         int32_t(std::min<int64_t>(y + th, visible.bottom))};
+        const POINTL from{Saturate(sourceRect.left + (tile.left - x)), Saturate(sourceRect.top + (tile.top - y))};
         ok = EngBitBlt(target, source, nullptr, clip, xlate, &tile, &from, nullptr, nullptr, nullptr,
                        uint32_t(op * 0x11) * 0x101 & 0xFFFF) != 0;
       }
@@ -153,7 +188,9 @@ bool BitBltByRop(PDEV* pdev, SURFOBJ* target, CLIPOBJ* clip, const RECTL& target
         if (!in.temp || !in.temp->so) return false;
         const RECTL whole{0, 0, in.temp->so->sizlBitmap.cx, in.temp->so->sizlBitmap.cy};
         POINTL moved{0, 0};
-        if (in.origin) moved = POINTL{in.origin->x - targetRect.left, in.origin->y - targetRect.top};
+        if (in.origin)
+          moved = POINTL{Saturate(int64_t(in.origin->x) - targetRect.left),
+                         Saturate(int64_t(in.origin->y) - targetRect.top)};
         ok = (!in.pattern ||
               TileBrushPattern(pdev, in.temp->so, in.pattern, nullptr, nullptr, whole, in.patternRect,
                                &moved, 0xC)) &&
@@ -174,13 +211,28 @@ bool BitBltByRop(PDEV* pdev, SURFOBJ* target, CLIPOBJ* clip, const RECTL& target
 }
 
 bool TernaryRop(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
-                XLATEOBJ* xlate, RECTL* targetRect, const RECTL& sourceRect, POINTL* maskPoint,
+                XLATEOBJ* xlate, RECTL* wholeTarget, const RECTL& wholeSource, POINTL* wholeMaskPoint,
                 BRUSHOBJ* brush, POINTL* brushOrigin, uint32_t rop4) {
   uint8_t high = uint8_t(rop4 >> 8), low = uint8_t(rop4);
   if (high != low && !RopUsesDestination(high) && !RopUsesDestination(low)) {
-    POINTL from{sourceRect.left, sourceRect.top};
-    return EngBitBlt(target, source, mask, clip, xlate, targetRect, &from, maskPoint, brush,
+    POINTL from{wholeSource.left, wholeSource.top};
+    return EngBitBlt(target, source, mask, clip, xlate, wholeTarget, &from, wholeMaskPoint, brush,
                      brushOrigin, rop4) != 0;
+  }
+  // The steps work on the visible part only, the source and mask moved with its corner
+  // (brush origins stay where they are): their temporary bitmaps never outgrow the page.
+  RECTL visible = VisiblePart(target, clip, *wholeTarget);
+  if (Empty(visible)) return true;
+  RECTL* targetRect = &visible;
+  const int64_t dx = int64_t(visible.left) - wholeTarget->left, dy = int64_t(visible.top) - wholeTarget->top;
+  const int32_t vw = visible.right - visible.left, vh = visible.bottom - visible.top;
+  const int32_t sl = Saturate(wholeSource.left + dx), st = Saturate(wholeSource.top + dy);
+  const RECTL sourceRect{sl, st, Saturate(int64_t(sl) + vw), Saturate(int64_t(st) + vh)};
+  POINTL mask_at{0, 0};
+  POINTL* maskPoint = nullptr;
+  if (wholeMaskPoint) {
+    mask_at = POINTL{Saturate(wholeMaskPoint->x + dx), Saturate(wholeMaskPoint->y + dy)};
+    maskPoint = &mask_at;
   }
   RopOperands in;
   in.source = source;
@@ -195,8 +247,8 @@ bool TernaryRop(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLI
     high = 0xAA;
     pattern_mask = mask;
     const POINTL mp = maskPoint ? *maskPoint : zero;
-    in.patternRect = RECTL{mp.x, mp.y, mp.x + (sourceRect.right - sourceRect.left),
-                           mp.y + (sourceRect.bottom - sourceRect.top)};
+    in.patternRect = RECTL{mp.x, mp.y, Saturate(int64_t(mp.x) + (sourceRect.right - sourceRect.left)),
+                           Saturate(int64_t(mp.y) + (sourceRect.bottom - sourceRect.top))};
   } else {
     if (low == 0xAA) low = high;
     else high = low;
@@ -271,8 +323,10 @@ int DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
   if (!FlushPendingOutput(pdev, 3, "---DrvBitBlt---")) return 0;
   LogLine(pdev, ("Rop4 = " + std::to_string(rop4)).c_str());
   const POINTL from = sourcePoint ? *sourcePoint : POINTL{0, 0};
-  const RECTL sourceRect{from.x, from.y, from.x + (targetRect->right - targetRect->left),
-                         from.y + (targetRect->bottom - targetRect->top)};
+  // Rectangles may span the whole coordinate range: the source's far edges are held there.
+  const RECTL sourceRect{from.x, from.y,
+                         Saturate(int64_t(from.x) + (int64_t(targetRect->right) - targetRect->left)),
+                         Saturate(int64_t(from.y) + (int64_t(targetRect->bottom) - targetRect->top))};
   // The third blit of XOR, AND, XOR: the first two made the image with its mask.
   if (ctx && pdev->lastRop4 == 0x8888 && rop4 == 0x6666 && ctx->prevRop4 == 0x6666) {
     const bool waiting = std::any_of(ctx->pendingImages.begin(), ctx->pendingImages.end(),
@@ -312,11 +366,17 @@ int DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
       if (ctx) ctx->heldAndImage = HeldImage{};
       if (!source) return 0;
       auto pending = std::make_unique<PendingXorBitmap>();
-      const int32_t w = sourceRect.right - sourceRect.left, h = sourceRect.bottom - sourceRect.top;
+      const int64_t w = int64_t(sourceRect.right) - sourceRect.left;
+      const int64_t h = int64_t(sourceRect.bottom) - sourceRect.top;
       if (w <= 0 || h <= 0) return 1;
-      pending->bitmap = CreateTempBitmap(pdev, &pending->handle, w, h, BMF_24BPP, nullptr);
+      // The XOR bitmap is a copy of the source: it can be no larger than the source.
+      if (w > source->sizlBitmap.cx || h > source->sizlBitmap.cy) {
+        LogLine(pdev, "XOR bitmap larger than its source left out");
+        return 0;
+      }
+      pending->bitmap = CreateTempBitmap(pdev, &pending->handle, int32_t(w), int32_t(h), BMF_24BPP, nullptr);
       if (!pending->bitmap) return 1;
-      const RECTL whole{0, 0, w, h};
+      const RECTL whole{0, 0, int32_t(w), int32_t(h)};
       if (!EngCopyBits(pending->bitmap, source, nullptr, xlate, &whole, &from)) return 1;
       pending->target = *targetRect;
       pdev->pendingXorBitmap = std::move(pending);

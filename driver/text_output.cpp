@@ -1,8 +1,11 @@
 // DrvTextOut: a string of the engine becomes searchable PDF text in the engine font's
 // family, each character at the engine's own position, so the application's layout is
 // kept exactly.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -148,8 +151,8 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
   if (opaque_rect && opaque && GetBrushFill(pdev, opaque, &rgb, nullptr, 0xF0F0) >= 1) {
     const RECTL& r = *opaque_rect;
     if (!ReportDriverError(pdev, PdfFillRect(ctx, rgb, float(r.left) * scale, float(r.bottom) * scale,
-                                             std::fabs(float(r.right - r.left)) * scale,
-                                             std::fabs(float(r.bottom - r.top)) * scale)))
+                                             std::fabs(float(int64_t(r.right) - r.left)) * scale,
+                                             std::fabs(float(int64_t(r.bottom) - r.top)) * scale)))
       return 0;
   }
   if (!string || !font || !string->cGlyphs) return 1;
@@ -162,6 +165,14 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
   const std::u16string style(ifi->styleName);
   const TextPlacement placement =
       PlaceText(m, float(ifi->fwdUnitsPerEm), pdev->resolution, font->flFontType & FO_VERT_FACE, face);
+  // A font the page cannot hold (its size or matrix beyond PDF numbers) is left out, not
+  // handed on to fail the whole document.
+  auto writable = [](double v) { return std::isfinite(v) && std::fabs(v) < 2147483648.0; };
+  if (!(placement.size > 0) || !writable(placement.size) || !writable(placement.scaling) ||
+      !writable(placement.shift) || !std::all_of(std::begin(placement.matrix), std::end(placement.matrix), writable)) {
+    LogLine(pdev, "font size out of range, text left out");
+    return 0;
+  }
   uint32_t colour = 0;
   if (fore) GetBrushFill(pdev, fore, &colour, nullptr, 0xF0F0);
   const bool italic = style == u"Italic" || style == u"Bold Italic" || (font->flFontType & FO_SIM_ITALIC);

@@ -94,23 +94,16 @@ uint32_t pattern_pixel(BRUSHOBJ* bo, const POINTL* origin, int32_t x, int32_t y)
   Brush* b = brush_of(bo);
   Surface* pat = surface_of(b->pattern);
   if (!pat || !pat->so.pvScan0) return 0;
-  const int32_t w = pat->so.sizlBitmap.cx, h = pat->so.sizlBitmap.cy;
-  const int32_t ox = origin ? origin->x : 0, oy = origin ? origin->y : 0;
-  const int32_t px = ((x - ox) % w + w) % w, py = ((y - oy) % h + h) % h;
-  return read_pixel(&pat->so, px, py, b->xlate);
+  const int64_t w = pat->so.sizlBitmap.cx, h = pat->so.sizlBitmap.cy;
+  if (w <= 0 || h <= 0) return 0;
+  const int64_t ox = origin ? origin->x : 0, oy = origin ? origin->y : 0;
+  const int64_t px = ((x - ox) % w + w) % w, py = ((y - oy) % h + h) % h;
+  return read_pixel(&pat->so, int32_t(px), int32_t(py), b->xlate);
 }
 
-bool mask_bit(const SURFOBJ* mask, int32_t x, int32_t y) {
+bool mask_bit(const SURFOBJ* mask, int64_t x, int64_t y) {
   if (!mask || x < 0 || y < 0 || x >= mask->sizlBitmap.cx || y >= mask->sizlBitmap.cy) return true;
-  return read_pixel(mask, x, y, nullptr) != 0;
-}
-
-bool inside_clip(CLIPOBJ* co, int32_t x, int32_t y) {
-  if (!co || co->iDComplexity == DC_TRIVIAL) return true;
-  Clip* c = clip_of(co);
-  for (const RECTL& r : c->rects)
-    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
-  return false;
+  return read_pixel(mask, int32_t(x), int32_t(y), nullptr) != 0;
 }
 
 struct Target {
@@ -171,24 +164,111 @@ RECTL ordered(const RECTL& r) {
 
 // The source offset whose pixel centre lies nearest the centre of target offset `at` when
 // `source` pixels are stretched over `target` ones (either may be negative: mirrored).
-int32_t stretched(int32_t at, int32_t target, int32_t source) {
-  return int32_t((int64_t(at) * 2 + (target > 0 ? 1 : -1)) * source / (2 * int64_t(target)));
+// Rectangles may span the whole coordinate range, so the product takes 128 bits.
+int64_t stretched(int64_t at, int64_t target, int64_t source) {
+  return int64_t((__int128(at) * 2 + (target > 0 ? 1 : -1)) * source / (__int128(target) * 2));
+}
+
+bool inside(const SURFOBJ* so, int64_t x, int64_t y) {
+  return x >= 0 && y >= 0 && x < so->sizlBitmap.cx && y < so->sizlBitmap.cy;
+}
+
+}  // namespace
+
+// The part of rect that can show: on the surface (a device surface is its page) and
+// inside the clip's bounds.
+RECTL engine::visible_part(const SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect) {
+  RECTL r{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, target->sizlBitmap.cx),
+          std::min(rect.bottom, target->sizlBitmap.cy)};
+  if (clip && clip->iDComplexity != DC_TRIVIAL) {
+    r.left = std::max(r.left, clip->rclBounds.left);
+    r.top = std::max(r.top, clip->rclBounds.top);
+    r.right = std::min(r.right, clip->rclBounds.right);
+    r.bottom = std::min(r.bottom, clip->rclBounds.bottom);
+  }
+  return r;
+}
+
+engine::ClipSpans::ClipSpans(CLIPOBJ* clip, const RECTL& area) {
+  if (!clip || clip->iDComplexity == DC_TRIVIAL) {
+    spans_.push_back(Span{area.left, area.right});
+    trivial_ = true;
+    return;
+  }
+  for (const RECTL& r : clip_of(clip)->rects) {
+    const RECTL cut{std::max(r.left, area.left), std::max(r.top, area.top), std::min(r.right, area.right),
+                    std::min(r.bottom, area.bottom)};
+    if (cut.left < cut.right && cut.top < cut.bottom) waiting_.push_back(cut);
+  }
+  std::sort(waiting_.begin(), waiting_.end(), [](const RECTL& a, const RECTL& b) { return a.top < b.top; });
+}
+
+const std::vector<engine::Span>& engine::ClipSpans::row(int32_t y) {
+  if (trivial_) return spans_;
+  // Rows come in increasing order; the spans are only merged again when a rectangle
+  // starts or ends, so a row costs its own spans, not the clip's rectangle count.
+  bool changed = false;
+  const size_t before = active_.size();
+  active_.erase(std::remove_if(active_.begin(), active_.end(), [&](const RECTL& r) { return r.bottom <= y; }),
+                active_.end());
+  changed = active_.size() != before;
+  while (next_ < waiting_.size() && waiting_[next_].top <= y) {
+    active_.push_back(waiting_[next_++]);
+    changed = true;
+  }
+  if (changed) {
+    spans_.clear();
+    for (const RECTL& r : active_) spans_.push_back(Span{r.left, r.right});
+    std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
+    size_t out = 0;
+    for (const Span& s : spans_) {
+      if (out && s.left <= spans_[out - 1].right) spans_[out - 1].right = std::max(spans_[out - 1].right, s.right);
+      else spans_[out++] = s;
+    }
+    spans_.resize(out);
+  }
+  return spans_;
+}
+
+namespace {
+
+class TargetCanvas final : public Canvas {
+ public:
+  explicit TargetCanvas(const Target& t) : t_(t) {}
+  uint32_t get(int32_t x, int32_t y) const override { return read_pixel24(t_.drawn, x + t_.dx, y + t_.dy); }
+  void set(int32_t x, int32_t y, uint32_t colour) override { write_pixel24(t_.drawn, x + t_.dx, y + t_.dy, colour); }
+
+ private:
+  const Target& t_;
+};
+
+// Walks the visible rows of rect top-down, each with its spans inside the clip.
+template <typename Row>
+int draw_rows(SURFOBJ* target, CLIPOBJ* clip, const RECTL& wanted, Row row) {
+  const RECTL rect = visible_part(target, clip, wanted);
+  if (!well_ordered(rect)) return 1;
+  Target t;
+  if (!open_target(target, rect, t)) return 0;
+  TargetCanvas canvas(t);
+  ClipSpans spans(clip, rect);
+  for (int32_t y = rect.top; y < rect.bottom; ++y) {
+    const std::vector<Span>& row_spans = spans.row(y);
+    if (!row_spans.empty()) row(y, row_spans, canvas);
+  }
+  return close_target(target, clip, rect, t);
 }
 
 // Visits every pixel of rect inside the clip; `pixel`(x, y, colour) changes the colour
 // in place and returns false to leave the pixel alone.
 template <typename Pixel>
 int draw_area(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect, Pixel pixel) {
-  if (!well_ordered(rect)) return 1;
-  Target t;
-  if (!open_target(target, rect, t)) return 0;
-  for (int32_t y = rect.top; y < rect.bottom; ++y)
-    for (int32_t x = rect.left; x < rect.right; ++x) {
-      if (!inside_clip(clip, x, y)) continue;
-      uint32_t colour = read_pixel24(t.drawn, x + t.dx, y + t.dy);
-      if (pixel(x, y, colour)) write_pixel24(t.drawn, x + t.dx, y + t.dy, colour);
-    }
-  return close_target(target, clip, rect, t);
+  return draw_rows(target, clip, rect, [&](int32_t y, const std::vector<Span>& spans, Canvas& canvas) {
+    for (const Span& span : spans)
+      for (int32_t x = span.left; x < span.right; ++x) {
+        uint32_t colour = canvas.get(x, y);
+        if (pixel(x, y, colour)) canvas.set(x, y, colour);
+      }
+  });
 }
 
 }  // namespace
@@ -196,6 +276,11 @@ int draw_area(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect, Pixel pixel) {
 int engine::draw_area_of(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect,
                          const std::function<bool(int32_t, int32_t, uint32_t&)>& pixel) {
   return draw_area(target, clip, rect, pixel);
+}
+
+int engine::draw_rows_of(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect,
+                         const std::function<void(int32_t, const std::vector<Span>&, Canvas&)>& row) {
+  return draw_rows(target, clip, rect, row);
 }
 
 extern "C" {
@@ -226,13 +311,12 @@ ENGINE_API int EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOB
   }
   return draw_area(target, clip, clamp_to(*target_rect, target), [&](int32_t x, int32_t y,
                                                                         uint32_t& d) {
-    const int32_t ox = x - target_rect->left, oy = y - target_rect->top;
+    const int64_t ox = int64_t(x) - target_rect->left, oy = int64_t(y) - target_rect->top;
     uint32_t s = 0;
     if (source && source_point) {
-      const int32_t sx = source_point->x + ox, sy = source_point->y + oy;
-      if (sx < 0 || sy < 0 || sx >= source->sizlBitmap.cx || sy >= source->sizlBitmap.cy)
-        return false;
-      s = source_value(source, target, sx, sy, xlate);
+      const int64_t sx = source_point->x + ox, sy = source_point->y + oy;
+      if (!inside(source, sx, sy)) return false;
+      s = source_value(source, target, int32_t(sx), int32_t(sy), xlate);
     }
     const bool m = mask_bit(mask, (mask_point ? mask_point->x : 0) + ox,
                             (mask_point ? mask_point->y : 0) + oy);
@@ -256,22 +340,21 @@ ENGINE_API int EngStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CL
     EngSetLastError(ENG_ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const int32_t tw = target_rect->right - target_rect->left;
-  const int32_t th = target_rect->bottom - target_rect->top;
-  const int32_t sw = source_rect->right - source_rect->left;
-  const int32_t sh = source_rect->bottom - source_rect->top;
+  const int64_t tw = int64_t(target_rect->right) - target_rect->left;
+  const int64_t th = int64_t(target_rect->bottom) - target_rect->top;
+  const int64_t sw = int64_t(source_rect->right) - source_rect->left;
+  const int64_t sh = int64_t(source_rect->bottom) - source_rect->top;
   if (tw == 0 || th == 0 || sw == 0 || sh == 0) return 1;
   // Mirrored rectangles are drawn in the order of their own edges.
   return draw_area(target, clip, clamp_to(ordered(*target_rect), target), [&](int32_t x, int32_t y,
                                                                   uint32_t& d) {
-    const int32_t fx = stretched(x - target_rect->left, tw, sw);
-    const int32_t fy = stretched(y - target_rect->top, th, sh);
-    const int32_t sx = source_rect->left + fx, sy = source_rect->top + fy;
-    if (sx < 0 || sy < 0 || sx >= source->sizlBitmap.cx || sy >= source->sizlBitmap.cy)
-      return false;
+    const int64_t fx = stretched(int64_t(x) - target_rect->left, tw, sw);
+    const int64_t fy = stretched(int64_t(y) - target_rect->top, th, sh);
+    const int64_t sx = source_rect->left + fx, sy = source_rect->top + fy;
+    if (!inside(source, sx, sy)) return false;
     if (!mask_bit(mask, (mask_point ? mask_point->x : 0) + fx, (mask_point ? mask_point->y : 0) + fy))
       return false;
-    d = read_pixel(source, sx, sy, xlate);
+    d = read_pixel(source, int32_t(sx), int32_t(sy), xlate);
     return true;
   });
 }
@@ -283,16 +366,18 @@ ENGINE_API int EngAlphaBlend(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XL
     return 0;
   }
   const RECTL to = ordered(*target_rect);
-  const int32_t tw = to.right - to.left, th = to.bottom - to.top;
-  const int32_t sw = source_rect->right - source_rect->left, sh = source_rect->bottom - source_rect->top;
+  const int64_t tw = int64_t(to.right) - to.left, th = int64_t(to.bottom) - to.top;
+  const int64_t sw = int64_t(source_rect->right) - source_rect->left;
+  const int64_t sh = int64_t(source_rect->bottom) - source_rect->top;
   if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0) return 1;
   const uint32_t constant = blend->BlendFunction.SourceConstantAlpha;
   const bool per_pixel =
       (blend->BlendFunction.AlphaFormat & AC_SRC_ALPHA) && source->iBitmapFormat == BMF_32BPP;
   return draw_area(target, clip, clamp_to(to, target), [&](int32_t x, int32_t y, uint32_t& d) {
-    const int32_t sx = source_rect->left + stretched(x - to.left, tw, sw);
-    const int32_t sy = source_rect->top + stretched(y - to.top, th, sh);
-    if (sx < 0 || sy < 0 || sx >= source->sizlBitmap.cx || sy >= source->sizlBitmap.cy) return false;
+    const int64_t wide_x = source_rect->left + stretched(int64_t(x) - to.left, tw, sw);
+    const int64_t wide_y = source_rect->top + stretched(int64_t(y) - to.top, th, sh);
+    if (!inside(source, wide_x, wide_y)) return false;
+    const int32_t sx = int32_t(wide_x), sy = int32_t(wide_y);
     const uint32_t s = read_pixel(source, sx, sy, xlate);
     // A per-pixel source is premultiplied by its alpha; the constant alpha scales both.
     const uint8_t* line = static_cast<const uint8_t*>(source->pvScan0) + source->lDelta * sy;

@@ -86,6 +86,40 @@ uint32_t next_unique();
 extern std::atomic<int64_t> live_surfaces;
 extern std::atomic<int64_t> live_palettes;
 
+// A run [left, right) of pixels of one row.
+struct Span {
+  int32_t left = 0, right = 0;
+};
+
+// The part of rect that can show: on the surface and inside the clip's bounds.
+RECTL visible_part(const SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect);
+
+// The clip's spans of each row of an area, for rows asked in increasing order.
+class ClipSpans {
+ public:
+  ClipSpans(CLIPOBJ* clip, const RECTL& area);
+  // Sorted, merged and inside the area.
+  const std::vector<Span>& row(int32_t y);
+
+ private:
+  bool trivial_ = false;
+  std::vector<RECTL> waiting_, active_;
+  size_t next_ = 0;
+  std::vector<Span> spans_;
+};
+
+// The pixels of a drawing in target coordinates.
+class Canvas {
+ public:
+  virtual ~Canvas() = default;
+  virtual uint32_t get(int32_t x, int32_t y) const = 0;
+  virtual void set(int32_t x, int32_t y, uint32_t colour) = 0;
+};
+
+// Walks the visible rows of rect top-down, each with its spans inside the clip.
+int draw_rows_of(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect,
+                 const std::function<void(int32_t, const std::vector<Span>&, Canvas&)>& row);
+
 // Visits every pixel of rect inside the clip of a bitmap, or of a device surface through
 // a white temporary bitmap handed to the driver's copy hook; `pixel`(x, y, colour)
 // changes the colour and returns false to leave the pixel alone.

@@ -158,6 +158,13 @@ bool unscaled_advance(Font& font, uint32_t glyph, float* advance) {
   return true;
 }
 
+// A device distance as a 32-bit number: held at the ends of the range (a font may be
+// scaled beyond it), 0 for no number.
+int32_t saturated(double v) {
+  if (std::isnan(v)) return 0;
+  return int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+}
+
 // The bounds of a string's background, in device pixels.
 struct Box {
   float left = 0, top = 0, right = 0, bottom = 0;
@@ -171,8 +178,8 @@ struct Box {
     empty = false;
   }
   RECTL rect() const {
-    return RECTL{int32_t(std::floor(left)), int32_t(std::floor(top)), int32_t(std::floor(right)) + 1,
-                 int32_t(std::floor(bottom)) + 1};
+    return RECTL{saturated(std::floor(left)), saturated(std::floor(top)),
+                 saturated(std::floor(double(right)) + 1), saturated(std::floor(double(bottom)) + 1)};
   }
 };
 
@@ -228,8 +235,9 @@ ENGINE_API int32_t EngHostGlyphAdvance(FONTOBJ* font, uint32_t glyph) {
   if (!unscaled_advance(*f, glyph, &advance)) return 0;
   XFORML m{};
   XFORMOBJ_iGetXform(f->xform, &m);
-  // The advance runs along the baseline, which the transform may turn.
-  return int32_t(advance * std::hypot(m.eM11, m.eM12) + 0.5f);
+  // The advance runs along the baseline, which the transform may turn; a font scaled
+  // beyond the device's range is held at its ends.
+  return saturated(double(advance) * std::hypot(double(m.eM11), double(m.eM12)) + 0.5);
 }
 
 ENGINE_API IFIMETRICS* FONTOBJ_pifi(FONTOBJ* font) { return font ? &font_of(font)->ifi : nullptr; }
@@ -242,8 +250,8 @@ ENGINE_API uint32_t FONTOBJ_cGetGlyphs(FONTOBJ* font, uint32_t /*mode*/, uint32_
   if (!unscaled_advance(*f, glyphs[0], &advance)) return 0;
   XFORML m{};
   XFORMOBJ_iGetXform(f->xform, &m);
-  const float pixels = advance * std::hypot(m.eM11, m.eM12);
-  f->glyph_data = GLYPHDATA{glyphs[0], FIX(std::lround(pixels * 16.0f))};
+  const double pixels = double(advance) * std::hypot(double(m.eM11), double(m.eM12));
+  f->glyph_data = GLYPHDATA{glyphs[0], FIX(saturated(std::round(pixels * 16.0)))};
   *glyph_data = &f->glyph_data;
   return 1;
 }

@@ -90,6 +90,29 @@ TEST(EngineFont, AdvancesRunAlongTheTurnedBaselineAndBoxTheGlyphCells) {
   EngHostDeleteFont(b);
 }
 
+// A font scaled far beyond the device's range gives advances and string boxes held at
+// the ends of the 32-bit range, never a conversion out of it.
+TEST(EngineFont, AdvancesOfAFontBeyondTheRangeAreHeldAtItsEnds) {
+  const float s = 1e30f / 2048.0f;
+  const XFORML huge{s, 0, 0, s, 0, 0};
+  FONTOBJ* font = EngHostCreateFont(kDejaVu, 0, &huge, 0);
+  ASSERT_TRUE(font);
+  const uint32_t glyph = EngHostGlyphOf(font, u'M');
+  EXPECT_EQ(EngHostGlyphAdvance(font, glyph), INT32_MAX);
+  uint32_t handle = glyph;
+  void* data = nullptr;
+  ASSERT_EQ(FONTOBJ_cGetGlyphs(font, FO_HGLYPHS, 1, &handle, &data), 1u);
+  EXPECT_EQ(static_cast<GLYPHDATA*>(data)->fxD, INT32_MAX);
+  const std::u16string text = u"MM";
+  const POINTL at[] = {{1000, 2000}, {INT32_MAX, 2000}};
+  STROBJ* string = EngHostCreateString(font, text.data(), 2, at, 0, 1, 0);
+  ASSERT_TRUE(string);
+  EXPECT_EQ(string->rclBkGround.right, INT32_MAX);
+  EXPECT_EQ(string->rclBkGround.top, INT32_MIN);
+  EngHostDeleteString(string);
+  EngHostDeleteFont(font);
+}
+
 // Advances come from the horizontal metrics; FreeType's loaded glyph is the judge.
 TEST(EngineFont, EveryGlyphAdvanceIsTheOneFreeTypeLoads) {
   for (const char* path : {kDejaVu, "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"}) {
