@@ -126,6 +126,9 @@ class FONTWELL_API CFS_FontInfo {
   bool FS_IsFixedWidthFont();
   const GSUB* FS_GetGsub();
   int FS_GetArabicUnicode(uint16_t glyph) const;
+  // The character whose single-byte code shows a glyph index of a Type 1 or name-keyed
+  // CFF face: 0 and *c; 4 when no character reaches the glyph; 2 for other faces.
+  int FS_GetGlyphCharacter(uint16_t glyph, char16_t* c);
   // `out` has room for `size` units (bytes), 80 as the text subsystem passes them; the
   // copy is cut to fit.
   int FS_GetFamilyName(char16_t* out, int size = 80);

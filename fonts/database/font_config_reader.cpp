@@ -1,7 +1,7 @@
 // The reader of the font configuration file: one routine per element, each reading and
 // checking its attributes first, then its children up to its own end tag. Every fault
 // raises a ZLError with code 0x1800 that ReadFontConfig turns into the database's code
-// and message.
+// and message; so does a document the parser cannot read.
 #include <functional>
 
 #include "database/font_database.h"
@@ -265,7 +265,9 @@ int CFS_FontDatabase::ReadFontConfig() {
     reader.ReadFontConfigElement();
     return 0;
   } catch (const ZLError& e) {
-    errorCode = e.getCode();
+    // A file the parser cannot read is a faulty configuration file as much as a wrong
+    // element is: one code for both, the parser's words in the message.
+    errorCode = kConfigError;
     SetMessage(CFS_DualString(std::u16string_view(e.getMessage())));
     return 1;
   } catch (const std::bad_alloc&) {

@@ -73,6 +73,8 @@ CFS_FontStyle* CFS_FontDatabase::FindFontStyle(const CFS_DualString& name, int32
 
 int32_t CFS_FontDatabase::EnumFontFamilies(const char16_t* name, FS_ENUMFONTFAMPROC proc, intptr_t lParam) {
   auto walk = [&](CFS_FontFamily& family) {
+    // Without a callback there is no one to tell: the family is only looked up.
+    if (!proc) return false;
     for (int i = 0; i < family.VariantCount(); ++i) {
       CFS_FontStyle* style = family.GetVariant(i);
       if (!style) return false;

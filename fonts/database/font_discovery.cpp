@@ -239,7 +239,12 @@ void CFS_FontDatabase::MakeUniqueEudcName(FS_FACEINFO& face) {
 
 void CFS_FontDatabase::RegisterSfntFace(CFS_Truetype& font, FS_FACEINFO& face) {
   auto it = families.find(face.familyName);
-  if (it != families.end() && it->second->localFamilyName() == face.localFamilyName) {
+  // Faces of one family need not all carry its local name (a suitcase often gives it to
+  // its first face only): only two different local names make two families.
+  bool sameFamily = it != families.end() &&
+                    (it->second->localFamilyName() == face.localFamilyName || face.localFamilyName.IsEmpty() ||
+                     it->second->localFamilyName().IsEmpty());
+  if (sameFamily) {
     if (InEudcMode()) {
       // A file registered as an EUDC font before only updates the EUDC records.
       if (std::find(eudcFontFiles.begin(), eudcFontFiles.end(), face.filePath) == eudcFontFiles.end()) {

@@ -360,6 +360,12 @@ int CFS_FontInfo::FS_GetArabicUnicode(uint16_t glyph) const {
   return font_->GetArabicUnicode(glyph);
 }
 
+int CFS_FontInfo::FS_GetGlyphCharacter(uint16_t glyph, char16_t* c) {
+  int rc;
+  if (!Ready(63, u"CFS_FontInfo::FS_GetGlyphCharacter", &rc)) return rc;
+  return font_->GetGlyphCharacter(glyph, c);
+}
+
 // ---- names ----
 
 int CFS_FontInfo::FS_GetFamilyName(char16_t* out, int size) {

@@ -100,6 +100,7 @@ void CFS_FontStyle::FillEnumRecords(FS_NEWTEXTMETRICEX& out, FS_LOGFONT& logfont
 }
 
 bool CFS_FontStyle::EnumCharsets(FS_ENUMFONTFAMPROC proc, intptr_t lParam) const {
+  if (!proc) return false;
   for (size_t i = 0; i < charsets.size(); ++i) {
     FS_NEWTEXTMETRICEX metricsOut;
     FS_LOGFONT logfont;

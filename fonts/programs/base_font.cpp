@@ -105,4 +105,8 @@ int CFS_BaseFont::GetDesignMetrics(FS_DESIGN_METRICS*) {
 const GSUB* CFS_BaseFont::GetGsub() { return nullptr; }
 int CFS_BaseFont::GetArabicUnicode(uint16_t) { return 10; }
 
+int CFS_BaseFont::GetGlyphCharacter(uint16_t, char16_t*) {
+  return SetError("CFS_BaseFont::GetGlyphCharacter", 46, FS_ERR_NOT_OFFERED_TYPE1);
+}
+
 }  // namespace zuf

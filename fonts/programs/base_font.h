@@ -83,12 +83,16 @@ class CFS_BaseFont {
   virtual int GetLatinFontSid();
   virtual bool HasVerticalGlyph();
   virtual int GetGlyphCount();
-  // The design values of the face's post, OS/2 and head tables; faces without them
-  // answer FS_ERR_NOT_OFFERED.
+  // The design values of the face's post, OS/2 and head tables, or of a Type 1 face's
+  // metrics file; faces without them answer FS_ERR_NOT_OFFERED.
   virtual int GetDesignMetrics(FS_DESIGN_METRICS* out);
   virtual const GSUB* GetGsub();
   // Unicode value that reaches the glyph through the Arabic forms; 10 when none.
   virtual int GetArabicUnicode(uint16_t glyph);
+  // The lowest character that the single-byte code assignment turns into the glyph
+  // (a glyph index of the face's program): 0 and *c; FS_ERR_MISSING_GLYPH when no
+  // character reaches it; FS_ERR_NOT_OFFERED_TYPE1 for faces without such codes.
+  virtual int GetGlyphCharacter(uint16_t glyph, char16_t* c);
 
   // ---- error triple ----
   // Records {message, index, code} and returns the code.

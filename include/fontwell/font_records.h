@@ -54,13 +54,17 @@ struct FS_GLYPH_CHAR_MAP {
   int count;
 };
 
-// What a face's own tables say of its design, in font units, for font descriptors.
+// What a face's own tables or metrics file say of its design, in font units, for font
+// descriptors.
 struct FS_DESIGN_METRICS {
   int32_t unitsPerEm;
   double italicAngle;     // degrees, from post
   int32_t capHeight;      // from OS/2 version 2 and later; 0 when the face has none
   int32_t xHeight;
   int32_t xMin, yMin, xMax, yMax;  // head's box of all glyphs
+  // The design ascent and descent (descent negative) where the metrics file gives them;
+  // both 0 when the face leaves them to the outline metrics.
+  int32_t ascent, descent;
 };
 
 // Font box of the face (not of the glyph), unscaled font units.

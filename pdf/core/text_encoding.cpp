@@ -27,10 +27,12 @@ std::vector<CodePair> SortedByUnicode(std::vector<CodePair> pairs) {
   return pairs;
 }
 
+// Code page 1252 from 0x20: the no-break space and the soft hyphen keep their bytes, so
+// they stay in the one-byte font beside the other Western characters.
 std::vector<CodePair> BuildWinAnsi() {
   std::vector<CodePair> pairs;
   for (int b = 0x20; b <= 0xFF; ++b) {
-    if (b == 0x7F || b == 0xA0 || b == 0xAD) continue;
+    if (b == 0x7F) continue;
     char16_t u = (b >= 0x80 && b <= 0x9F) ? kWinAnsiHigh[b - 0x80] : char16_t(b);
     if (u) pairs.push_back({uint8_t(b), u});
   }

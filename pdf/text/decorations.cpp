@@ -35,7 +35,8 @@ ErrorCode DrawDecorations(DocumentContext& ctx, const std::vector<TextRunPiece>&
   DashPattern saved = gs->dash;
   float length = direction == 0 ? pieces.back().end[0] - pieces.front().start[0]
                                 : pieces.front().end[1] - pieces.back().start[1];
-  float size = gs->text.font.request.size;
+  // The size the text is shown at: superscript and subscript lines follow their text.
+  float size = gs->text.font.size;
   for (int k = 0; k < 3; ++k) {
     if (!(flags & kOrder[k])) continue;
     gs = CurrentTextState(ctx);

@@ -59,6 +59,8 @@ ErrorCode StreamEntry(DocumentContext& ctx, const char* key, const StreamRecord&
   auto copy = std::make_shared<StreamRecord>();
   copy->length = stream.length;
   copy->length1 = stream.length1;
+  copy->length2 = stream.length2;
+  copy->length3 = stream.length3;
   copy->subtype = stream.subtype;
   copy->filters = stream.filters;
   copy->data = stream.data;
@@ -249,6 +251,25 @@ ErrorCode EmbedCidFont(DocumentContext& ctx, FontRecord& r, bool whole) {
   return kOk;
 }
 
+// The three parts of a Type 1 program in segment form (each behind a six-byte marker,
+// the file closed by 80 03) joined without their markers, as a /FontFile stream holds
+// them; false when the markers or lengths do not describe the block exactly.
+bool BareType1Segments(const uint8_t* data, size_t size, int l1, int l2, int l3, std::vector<uint8_t>* out) {
+  const int lengths[3] = {l1, l2, l3};
+  const uint8_t kinds[3] = {1, 2, 1};
+  out->clear();
+  size_t at = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (lengths[i] < 0 || size - at < 6 || data[at] != 0x80 || data[at + 1] != kinds[i]) return false;
+    uint32_t stored = uint32_t(data[at + 2]) | uint32_t(data[at + 3]) << 8 | uint32_t(data[at + 4]) << 16 |
+                      uint32_t(data[at + 5]) << 24;
+    if (stored != static_cast<uint32_t>(lengths[i]) || size - at - 6 < stored) return false;
+    out->insert(out->end(), data + at + 6, data + at + 6 + stored);
+    at += 6 + stored;
+  }
+  return size - at == 2 && data[at] == 0x80 && data[at + 1] == 0x03;
+}
+
 // A simple font's program: Type 1 restricted to the group's codes as /FontFile, or a
 // name-keyed CFF subset as /FontFile3 /Type1C.
 ErrorCode EmbedSimpleFont(DocumentContext& ctx, FontRecord& r) {
@@ -271,9 +292,11 @@ ErrorCode EmbedSimpleFont(DocumentContext& ctx, FontRecord& r) {
     if (info->FS_GetType1EmbInfo(r.type1_group, codes.data(), static_cast<int>(codes.size()), &block, &l1, &l2,
                                  &l3) >= 1 || !block.data)
       return ReportFontError(ctx, kFontType1EmbedInfo, r.font_key.name, *info);
+    std::vector<uint8_t> program;
+    if (!BareType1Segments(block.data, block.length, l1, l2, l3, &program))
+      return ReportFontError(ctx, kFontType1EmbedInfo, r.font_key.name, *info);
     StreamRecord& file = r.descriptor.font_file;
-    if (ErrorCode rc = CompressIntoStream(ctx, std::vector<uint8_t>(block.data, block.data + block.length), &file))
-      return rc;
+    if (ErrorCode rc = CompressIntoStream(ctx, program, &file)) return rc;
     file.length1 = l1;
     file.length2 = l2;
     file.length3 = l3;

@@ -146,6 +146,8 @@ struct FontRecord {
   uint8_t vertical = 0;
   int32_t language = kWestern;
   std::map<uint16_t, std::u16string> clusters;  // glyph -> cluster text
+  // A Type 1 code written for a glyph index -> the text its cluster stands for.
+  std::map<uint32_t, std::u16string> code_texts;
   int32_t text_mode = kTextUnicode;
   int32_t font_type_code = 0;  // the face's FS_FontKind
   int32_t charset_class = 0;

@@ -34,9 +34,10 @@ void FillDescriptor(FontDescriptorRecord& d, const zuf::FS_OUTLINETEXTMETRIC& m,
   d.stem_v = 0;
 }
 
-// The face's own design values where its tables have them: the italic angle from
-// post, cap and x height from OS/2 version 2 and later, the box from head, each
-// scaled to 1000 units. A face without such tables keeps the outline metrics' values.
+// The face's own design values where its tables or metrics file have them: the italic
+// angle from post, cap and x height from OS/2 version 2 and later, the box from head
+// (for Type 1 faces all of these and the ascent and descent from the AFM or PFM), each
+// scaled to 1000 units. A face without such values keeps the outline metrics' ones.
 void ApplyDesignMetrics(FontDescriptorRecord& d, zuf::CFS_FontInfo& info) {
   zuf::FS_DESIGN_METRICS design{};
   if (info.FS_GetDesignMetrics(&design) != 0 || design.unitsPerEm <= 0) return;
@@ -46,6 +47,8 @@ void ApplyDesignMetrics(FontDescriptorRecord& d, zuf::CFS_FontInfo& info) {
   if (design.xHeight > 0) d.x_height = static_cast<int32_t>(std::lround(design.xHeight * scale));
   d.bbox = {static_cast<float>(design.xMin * scale), static_cast<float>(design.yMin * scale),
             static_cast<float>(design.xMax * scale), static_cast<float>(design.yMax * scale)};
+  if (design.ascent != 0) d.ascent = static_cast<int32_t>(std::lround(design.ascent * scale));
+  if (design.descent != 0) d.descent = static_cast<int32_t>(std::lround(design.descent * scale));
 }
 
 ErrorCode PrepareSimpleFont(DocumentContext& ctx, FontRecord& r, const FontForm& form, zuf::CFS_FontInfo& info,

@@ -21,6 +21,8 @@ constexpr CreateFailure kCreateFailures[] = {
     {8, kFontNotFound},         {20, kFontLanguageSetting}, {21, kFontConfigInvalid},
     {22, kFontWeightSetting},   {23, kFontAliasDuplicate},  {24, kFontConfigNotFound},
     {25, kFontFileNotFound},    {26, kFontFolderNotFound},  {27, kFontStyleNotFound},
+    // A font configuration file fontwell could not read or accept.
+    {0x1800, kFontConfigInvalid},
 };
 
 ErrorCode Fail(DocumentContext& ctx, ErrorCode code, std::u16string_view name, zuf::CFS_FontInfo& info) {
@@ -367,6 +369,20 @@ ErrorCode QueryEncodingScheme(DocumentContext& ctx, zuf::CFS_FontInfo& info, std
                               int16_t* kind, int16_t* scheme) {
   if (info.FS_Type1EncodingScheme(kind, scheme) != 0) return Fail(ctx, kFontEncodingScheme, name, info);
   return kOk;
+}
+
+ErrorCode QueryGlyphCharacter(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                              uint16_t glyph, char16_t* c, bool* missing) {
+  *missing = false;
+  *c = 0;
+  int rc = info.FS_GetGlyphCharacter(glyph, c);
+  if (rc == 0) return kOk;
+  if (rc == zuf::FS_ERR_MISSING_GLYPH) {
+    RecordMissingGlyph(ctx, glyph, name);
+    *missing = true;
+    return kOk;
+  }
+  return Fail(ctx, kFontType1CharCode, name, info);
 }
 
 }  // namespace docforge

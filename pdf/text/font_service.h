@@ -70,6 +70,10 @@ ErrorCode QueryEncodingScheme(DocumentContext& ctx, zuf::CFS_FontInfo& info, std
                               int16_t* kind, int16_t* scheme);
 ErrorCode QueryType1Code(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
                          uint8_t* code, uint8_t* group, bool* missing);
+// The character whose one-byte code shows glyph index `glyph` of a Type 1 or name-keyed
+// CFF face; *missing (and the glyph recorded as missing) when no character reaches it.
+ErrorCode QueryGlyphCharacter(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                              uint16_t glyph, char16_t* c, bool* missing);
 
 // The (code, glyph name) pairs of one code group of the face's Type 1 code map (empty
 // when the face has no map); 1014 without a map answer, 1015 for a group it lacks.

@@ -80,7 +80,8 @@ ErrorCode ConvertTextCode(DocumentContext& ctx, const void* text, const CodeConv
   if (in.language >= 1 && in.language <= 4) {
     if (in.encoding == 0) source = kNative[in.language];
     else if (in.encoding >= 5 && in.encoding <= 8) source = kEncodings[in.encoding];
-  } else if (in.encoding >= 0 && in.encoding <= 8) {
+  } else if (in.language == 0 && in.encoding >= 0 && in.encoding <= 8) {
+    // Any other language names no encoding: its text is refused, not read as Japanese.
     source = kEncodings[in.encoding];
   }
   if (!source) return RecordCodeError(ctx, kInvalidEncoding);

@@ -35,8 +35,11 @@ ErrorCode MeasureChar(DocumentContext& ctx, int32_t ri, char16_t c, bool vertica
   if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
   r = &doc.fonts[static_cast<size_t>(ri)];
   uint16_t w = 0;
-  ErrorCode rc = r->text_mode == kTextGlyphs ? QueryGlyphWidth(ctx, *info, key.name, c, &w)
-                                             : QueryCharWidth(ctx, *info, key.name, c, vertical, &w);
+  // A Type 1 face shows glyph indices through the characters that reach them: it is
+  // measured by character in every text mode.
+  bool by_glyph = r->text_mode == kTextGlyphs && r->subtype != "Type1";
+  ErrorCode rc = by_glyph ? QueryGlyphWidth(ctx, *info, key.name, c, &w)
+                          : QueryCharWidth(ctx, *info, key.name, c, vertical, &w);
   r = &doc.fonts[static_cast<size_t>(ri)];
   if (rc == -1) {
     // A character the face lacks takes the font's missing width.

@@ -59,6 +59,8 @@ void AfterFirstCharacter(FontRecord& r) {
   if (r.font_kind == kKindIdentityRequested || r.font_kind == kKindIdentityUnicode) r.font_kind = kKindEncodedNoProgram;
 }
 
+bool IsDeviceColor(int32_t kind) { return kind == kDeviceGray || kind == kDeviceRGB || kind == kDeviceCMYK; }
+
 int32_t CurrentRecordIndex(GraphicsStateRecord& gs) {
   const SelectedFont& s = gs.text.selected;
   return (s.flags & kVerticalFormExists) && s.record_v >= 0 ? s.record_v : s.record_h;
@@ -87,18 +89,31 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char
   r = &doc.fonts[static_cast<size_t>(ri)];
   uint32_t code = 0;
   if (subtype == FontSubtype::kType1) {
-    uint8_t c8 = 0, group = 0;
+    // A glyph index is shown through the character whose code reaches that glyph.
+    char16_t shown = unit;
     bool missing = false;
-    if (ErrorCode rc = QueryType1Code(ctx, *info, r->font_key.name, unit, &c8, &group, &missing)) return rc;
+    if (mode == kTextGlyphs) {
+      if (ErrorCode rc = QueryGlyphCharacter(ctx, *info, r->font_key.name, unit, &shown, &missing)) return rc;
+    }
+    uint8_t c8 = 0, group = 0;
+    if (!missing) {
+      if (ErrorCode rc = QueryType1Code(ctx, *info, r->font_key.name, shown, &c8, &group, &missing)) return rc;
+    }
     code = c8;
     *two_byte = false;
     bytes->push_back(static_cast<char>(c8));
     r = &doc.fonts[static_cast<size_t>(ri)];
-    r->code_to_unicode.try_emplace(code, unit);
+    // A glyph no character reaches is drawn as code 0 and stands for nothing.
+    if (mode != kTextGlyphs || !missing) r->code_to_unicode.try_emplace(code, shown);
+    // A glyph's code stands for its cluster's text, which may be more than its character.
+    if (mode == kTextGlyphs && !missing) {
+      auto cluster = r->clusters.find(unit);
+      if (cluster != r->clusters.end() && !cluster->second.empty()) r->code_texts.try_emplace(code, cluster->second);
+    }
     // The record of the character's group keeps its width for the /Widths array.
     uint16_t width = 0;
     if (!missing && group == r->type1_group) {
-      if (ErrorCode rc = MeasureChar(ctx, ri, unit, false, &width)) return rc;
+      if (ErrorCode rc = MeasureChar(ctx, ri, shown, false, &width)) return rc;
     }
   } else if (mode == kTextGlyphs || IsGlyphKind(r->font_kind)) {
     uint16_t glyph = unit;
@@ -213,7 +228,8 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   if (ErrorCode rc = WriteTextMatrix(ctx)) return rc;
   gs = CurrentTextState(ctx);
   TextStateRecord& ts = gs->text;
-  // Bold simulated by stroking the outline in the text colour.
+  // Bold simulated by stroking the outline in the text colour: the request's, or with
+  // the request's colours left alone the fill colour in effect.
   bool bold = ts.font.request.weight > 500 && (ts.selected.style & kStyleRegular);
   ColorValue saved_stroke = gs->stroke;
   float saved_width = gs->line_width;
@@ -222,7 +238,12 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
     const std::array<float, 6>& m = ts.matrix;
     float scale = m[0] != 0 ? std::fabs(m[0]) : m[1] != 0 ? std::fabs(m[1]) : 1.0f;
     float width = scale * ts.font.size * 0.01f;
-    if (ErrorCode rc = EmitStrokeColor(ctx, ts.font.request.colorMode, ts.font.request.color)) return rc;
+    if (!(ts.font.request.flags & PL_FONT_KEEP_COLORS)) {
+      if (ErrorCode rc = EmitStrokeColor(ctx, ts.font.request.colorMode, ts.font.request.color)) return rc;
+    } else if (IsDeviceColor(gs->fill.kind)) {
+      const ColorValue fill = gs->fill;
+      if (ErrorCode rc = EmitStrokeColor(ctx, fill.kind, fill.components.data())) return rc;
+    }
     if (ErrorCode rc = PutRenderMode(ctx, 2)) return rc;
     if (ErrorCode rc = EmitLineWidth(ctx, width)) return rc;
   }
@@ -326,6 +347,14 @@ ErrorCode Type1GroupOf(DocumentContext& ctx, int32_t ri, char16_t unit, uint8_t*
   return kOk;
 }
 
+// The character that shows glyph index `glyph` in a Type 1 record's face.
+ErrorCode GlyphCharacterOf(DocumentContext& ctx, int32_t ri, uint16_t glyph, char16_t* c, bool* missing) {
+  const FontKey key = Text(ctx).fonts[static_cast<size_t>(ri)].font_key;
+  zuf::CFS_FontInfo* info = nullptr;
+  if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
+  return QueryGlyphCharacter(ctx, *info, key.name, glyph, c, missing);
+}
+
 // What the cutting of a run into segments needs of one form of the selection, taken
 // once for the run: records keep their subtype and group once registered.
 struct FormOfRun {
@@ -398,10 +427,17 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
       if (eudc) next.form = FormClass::kEudc;
       else if (!glyph_writer) {
         if (ErrorCode rc = ClassifyUnit(ctx, record, form.subtype, unit, &next.form)) return rc;
-      } else if (mode != kTextGlyphs) {
+      } else if (mode != kTextGlyphs || form.subtype == FontSubtype::kType1) {
         next.type1_group = form.type1_group;
         if (form.subtype == FontSubtype::kType1) {
-          if (ErrorCode rc = Type1GroupOf(ctx, record, unit, &next.type1_group)) return rc;
+          char16_t shown = unit;
+          bool unreachable = false;
+          if (mode == kTextGlyphs) {
+            if (ErrorCode rc = GlyphCharacterOf(ctx, record, unit, &shown, &unreachable)) return rc;
+          }
+          if (!unreachable) {
+            if (ErrorCode rc = Type1GroupOf(ctx, record, shown, &next.type1_group)) return rc;
+          }
         }
       }
       bool chunk_full = next.form == FormClass::kRun && !segments.empty() && segments.back().count >= kCidChunk &&

@@ -131,8 +131,13 @@ ErrorCode CompressIntoStream(DocumentContext& ctx, const std::vector<uint8_t>& d
 
 ErrorCode BuildToUnicode(DocumentContext& ctx, FontRecord& record, int32_t n) {
   std::vector<CodeText> entries;
-  if (record.text_mode == kTextUnicode) {
-    for (const auto& [code, unit] : record.code_to_unicode) entries.push_back({code, std::u16string(1, unit)});
+  // A Type 1 face shows glyph indices through characters: its codes map to those, or to
+  // the cluster text kept for them.
+  if (record.text_mode == kTextUnicode || (record.subtype == "Type1" && record.text_mode == kTextGlyphs)) {
+    for (const auto& [code, unit] : record.code_to_unicode) {
+      auto text = record.code_texts.find(code);
+      entries.push_back({code, text != record.code_texts.end() ? text->second : std::u16string(1, unit)});
+    }
   } else {
     // Codes whose glyph has no cluster text get no entry.
     for (const auto& [code, glyph] : record.code_to_unicode) {

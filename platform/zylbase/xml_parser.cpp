@@ -5,6 +5,7 @@
 #include <libxml/xmlreader.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -18,6 +19,29 @@ const char16_t kParseFailed[] = u"XML document is not well-formed : ";
 void InitLibrary() {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
+}
+
+// Whether the file holds nothing but blanks, processing instructions (the XML
+// declaration) and comments: a document without elements rather than text that is not
+// XML, which libxml2 reports alike.
+bool HoldsOnlyProlog(const std::string& path) {
+  constexpr std::size_t kLimit = 1 << 16;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::string text(kLimit + 1, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), f));
+  std::fclose(f);
+  if (text.size() > kLimit) return false;
+  std::size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  for (;;) {
+    at = text.find_first_not_of(" \t\r\n", at);
+    if (at == std::string::npos) return true;
+    const char* close = text.compare(at, 2, "<?") == 0 ? "?>" : text.compare(at, 4, "<!--") == 0 ? "-->" : nullptr;
+    if (!close) return false;
+    std::size_t end = text.find(close, at + 2);
+    if (end == std::string::npos) return false;
+    at = end + std::char_traits<char>::length(close);
+  }
 }
 
 ZLString FromXml(const xmlChar* text) {
@@ -84,9 +108,12 @@ int ZLXmlParser::next() {
   }
   if (p.ended) return p.event;
   int rc = xmlTextReaderRead(p.reader);
-  if ((rc < 0 || !p.firstError.empty()) && !p.sawElement &&
-      (p.firstErrorCode == XML_ERR_DOCUMENT_EMPTY || p.firstErrorCode == XML_ERR_DOCUMENT_END))
-    rc = 0;  // a document without any element simply ends
+  // A document without any element (empty, blank, only a declaration or comments)
+  // simply ends; text that is not XML at all, which libxml2 may report in the same words,
+  // is a parse error like any other.
+  if ((rc < 0 || !p.firstError.empty()) && !p.sawElement && p.firstErrorCode == XML_ERR_DOCUMENT_END &&
+      HoldsOnlyProlog(p.path))
+    rc = 0;
   else if (rc < 0 || !p.firstError.empty())
     p.Fail(kParseFailed, p.firstError);
   if (rc == 0) {

@@ -139,6 +139,24 @@ int CFS_PsOutline::QueryOtfTextExist(char16_t c) {
   return GetCMapGlyphIndex(c, &glyph, false);
 }
 
+int CFS_PsOutline::GetGlyphCharacter(uint16_t glyph, char16_t* c) {
+  constexpr const char* kMessage = "CFS_PsOutline::GetGlyphCharacter";
+  // CID-keyed faces show glyph indices through their Identity form.
+  if (!nameKeyed_) return CFS_Truetype::GetGlyphCharacter(glyph, c);
+  if (!c) return SetError(kMessage, 47, FS_ERR_FAILED);
+  if (characterOfGlyph_.empty()) {
+    for (uint32_t u = 0x20; u <= 0xFFFF; ++u) {
+      uint16_t g = 0;
+      if (GetCMapGlyphIndex(static_cast<int>(u), &g, false) == 0 && g != 0)
+        characterOfGlyph_.emplace(g, static_cast<char16_t>(u));
+    }
+  }
+  auto it = characterOfGlyph_.find(glyph);
+  if (glyph == 0 || it == characterOfGlyph_.end()) return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
+  *c = it->second;
+  return 0;
+}
+
 void CFS_PsOutline::SkipStandardCodes() {
   while (codeCounter_ < 255) {
     int last = StandardRunEnd(codeCounter_ + 1);

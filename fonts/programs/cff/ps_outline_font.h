@@ -30,6 +30,7 @@ class CFS_PsOutline : public CFS_Truetype {
   int LoadTopDict() override;
   int GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out) override;
   int QueryOtfTextExist(char16_t c) override;
+  int GetGlyphCharacter(uint16_t glyph, char16_t* c) override;
   int GetType1CharacterCode(const char16_t* text, int count, bool stopAtMissing,
                             uint16_t* firstMissing, uint8_t* codes, uint8_t* groups) override;
   int Type1EncodingScheme(int16_t* kind, int16_t* scheme) override;
@@ -64,6 +65,8 @@ class CFS_PsOutline : public CFS_Truetype {
   int charsetFormat_ = -1;
   int32_t codeCounter_ = 0;
   std::map<std::pair<uint8_t, uint8_t>, std::string> assignedNames_;
+  // Glyph -> the lowest character the cmap gives it, filled on the first glyph query.
+  std::map<uint16_t, char16_t> characterOfGlyph_;
 };
 
 }  // namespace zuf

@@ -178,7 +178,6 @@ CFS_Type1Afm::~CFS_Type1Afm() = default;
 CFS_Type1Afm::CFS_Type1Afm(const CFS_Type1Afm& other)
     : CFS_Type1(other),
       tables_(other.tables_),
-      scanPosition_(other.scanPosition_),
       counter_(other.counter_),
       recordedInGroup0_(other.recordedInGroup0_) {}
 
@@ -193,7 +192,6 @@ int CFS_Type1Afm::InitTables() {
 
 int CFS_Type1Afm::CreateCharCodeMap() {
   charCodeMap_ = std::make_shared<CFS_Type1CharCodeMap>();
-  scanPosition_ = 0;
   counter_ = 0;
   recordedInGroup0_.reset();
   codeAssignments_.clear();
@@ -316,14 +314,13 @@ bool CFS_Type1Afm::IsFixedWidthFont() {
 }
 
 std::pair<uint8_t, uint8_t> CFS_Type1Afm::NextCode() {
-  const std::vector<AfmCharMetric>& entries = tables_->entries;
-  while (static_cast<std::size_t>(scanPosition_) < entries.size() && counter_ + 1 == entries[static_cast<std::size_t>(scanPosition_)].code) {
-    counter_ = counter_ + 1;
-    ++scanPosition_;
+  // Every code the AFM encodes is skipped in group 0, wherever the file lists it: a
+  // glyph shown at its own code must never share that code with another glyph.
+  for (;;) {
+    std::pair<uint8_t, uint8_t> next{static_cast<uint8_t>(counter_ % 255 + 1), static_cast<uint8_t>(counter_ / 255)};
+    ++counter_;
+    if (next.second != 0 || !tables_->byCode.count(next.first)) return next;
   }
-  std::pair<uint8_t, uint8_t> next{static_cast<uint8_t>(counter_ % 255 + 1), static_cast<uint8_t>(counter_ / 255)};
-  ++counter_;
-  return next;
 }
 
 int CFS_Type1Afm::GetType1CharacterCode(const char16_t* text, int count, bool stopAtMissing,
@@ -390,6 +387,25 @@ int CFS_Type1Afm::Type1EncodingScheme(int16_t* kind, int16_t* scheme) {
 bool CFS_Type1Afm::HasVerticalGlyph() { return tables_ && tables_->metrics.verticalMetrics; }
 
 int CFS_Type1Afm::GetGlyphCount() { return tables_ ? static_cast<int>(tables_->entries.size()) : 0; }
+
+int CFS_Type1Afm::GetDesignMetrics(FS_DESIGN_METRICS* out) {
+  if (!out || !tables_) return SetError("CFS_Type1Afm::GetDesignMetrics", 77, FS_ERR_BAD_FONT);
+  const AfmFontMetrics& m = tables_->metrics;
+  *out = FS_DESIGN_METRICS{};
+  out->unitsPerEm = 1000;
+  out->italicAngle = m.italicAngle;
+  out->capHeight = m.capHeight;
+  out->xHeight = m.xHeight;
+  out->xMin = m.llx;
+  out->yMin = m.lly;
+  out->xMax = m.urx;
+  out->yMax = m.ury;
+  // A zero Ascender or Descender is unknown; the box's top and bottom stand in, as in
+  // the outline metrics.
+  out->ascent = m.ascender ? m.ascender : m.ury;
+  out->descent = m.descender ? m.descender : m.lly;
+  return 0;
+}
 
 int CFS_Type1Afm::GetOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size) {
   if (!out || !tables_) return 0;

@@ -64,6 +64,7 @@ class CFS_Type1Afm : public CFS_Type1 {
   int Type1EncodingScheme(int16_t* kind, int16_t* scheme) override;
   bool HasVerticalGlyph() override;
   int GetGlyphCount() override;
+  int GetDesignMetrics(FS_DESIGN_METRICS* out) override;
 
   const AfmTables* Tables() const { return tables_.get(); }
 
@@ -75,7 +76,6 @@ class CFS_Type1Afm : public CFS_Type1 {
   std::pair<uint8_t, uint8_t> NextCode();
 
   std::shared_ptr<const AfmTables> tables_;
-  int32_t scanPosition_ = 0;
   int32_t counter_ = 0;
   std::bitset<256> recordedInGroup0_;
 };

@@ -19,6 +19,7 @@ namespace {
 constexpr std::size_t kMaxPfmFile = std::size_t(4) << 20;
 constexpr std::size_t kHeaderEnd = 147;  // the fixed header and its extension
 constexpr std::size_t kMaxName = 127;
+constexpr std::size_t kExtMetricsSize = 52;
 
 struct CodePageRow {
   int charSet;
@@ -77,6 +78,17 @@ int ParsePfm(const uint8_t* d, std::size_t size, bool headerOnly, PfmMetrics& m)
   m.defaultChar = d[97];
   m.breakChar = d[98];
   uint32_t device = U32(d + 101), face = U32(d + 105), extent = U32(d + 123), driverInfo = U32(d + 139);
+  // The extended metrics: a size word and 25 words, read only when all lie in the file.
+  uint32_t extMetrics = U32(d + 119);
+  if (extMetrics != 0 && extMetrics < size && size - extMetrics >= kExtMetricsSize) {
+    const uint8_t* e = d + extMetrics;
+    m.masterUnits = U16(e + 12);
+    m.capHeight = U16(e + 14);
+    m.xHeight = U16(e + 16);
+    m.lowerCaseAscent = U16(e + 18);
+    m.lowerCaseDescent = U16(e + 20);
+    m.slant = static_cast<int16_t>(U16(e + 22));
+  }
   if (!ReadName(d, size, device, m.deviceName) || !ReadName(d, size, face, m.faceName) ||
       !ReadName(d, size, driverInfo, m.postScriptName))
     return FS_ERR_READ;
@@ -353,6 +365,24 @@ int CFS_Type1Pfm::Type1PFBEncodingScheme(int16_t* scheme) {
 bool CFS_Type1Pfm::HasVerticalGlyph() { return metrics_ && !metrics_->faceName.empty() && metrics_->faceName[0] == '@'; }
 
 int CFS_Type1Pfm::GetGlyphCount() { return metrics_ ? static_cast<int>(metrics_->widths.size()) : 0; }
+
+int CFS_Type1Pfm::GetDesignMetrics(FS_DESIGN_METRICS* out) {
+  if (!out || !metrics_) return SetError("CFS_Type1Pfm::GetDesignMetrics", 77, FS_ERR_BAD_FONT);
+  const PfmMetrics& m = *metrics_;
+  *out = FS_DESIGN_METRICS{};
+  // The extended metrics count in master units; the box is the program's own.
+  out->unitsPerEm = m.masterUnits ? m.masterUnits : 1000;
+  out->italicAngle = m.slant / 10.0;
+  out->capHeight = m.capHeight;
+  out->xHeight = m.xHeight;
+  out->xMin = box_[0];
+  out->xMax = box_[1];
+  out->yMax = box_[2];
+  out->yMin = box_[3];
+  out->ascent = m.lowerCaseAscent;
+  out->descent = -static_cast<int32_t>(m.lowerCaseDescent);
+  return 0;
+}
 
 int CFS_Type1Pfm::GetOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size) {
   if (!out || !metrics_) return 0;

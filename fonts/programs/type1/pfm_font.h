@@ -20,6 +20,9 @@ struct PfmMetrics {
   uint8_t pitchAndFamily = 0;
   uint16_t avgWidth = 0, maxWidth = 0, firstChar = 0, lastChar = 0;
   uint8_t defaultChar = 0, breakChar = 0;
+  // Of the extended text metrics, in master units; all 0 when the file has none.
+  uint16_t masterUnits = 0, capHeight = 0, xHeight = 0, lowerCaseAscent = 0, lowerCaseDescent = 0;
+  int16_t slant = 0;  // tenths of a degree, negative for text leaning right
   std::string deviceName, faceName, postScriptName;
   std::map<uint8_t, uint16_t> widths;  // code -> width of the extent table
 };
@@ -52,6 +55,7 @@ class CFS_Type1Pfm : public CFS_Type1 {
   int Type1PFBEncodingScheme(int16_t* scheme) override;
   bool HasVerticalGlyph() override;
   int GetGlyphCount() override;
+  int GetDesignMetrics(FS_DESIGN_METRICS* out) override;
 
   // UTF-16 text to one byte per character in the font's code page, '?' for a character
   // the code page lacks: 0; 1 when the character set has no code page.

@@ -267,6 +267,34 @@ int CFS_Type1::GetCharFontInfo(char16_t c, PfbBoundaryBox& box, PfbGlyphMetrics&
   return 0;
 }
 
+int CFS_Type1::GetGlyphCharacter(uint16_t glyph, char16_t* c) {
+  constexpr const char* kMessage = "CFS_Type1::GetGlyphCharacter";
+  if (!c) return SetError(kMessage, 47, FS_ERR_FAILED);
+  char name[64] = {};
+  if (!EnsureParser() || glyph == 0 || parser_->GetGlyphName(glyph, name) != 0 || !name[0])
+    return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
+  if (mapByCode_) {
+    // Codes are the characters: the program's own code of the glyph.
+    for (const auto& [code, g] : programByCode_) {
+      if (g.name == name && code >= 0x1A && code <= 0xFF) {
+        *c = static_cast<char16_t>(code);
+        return 0;
+      }
+    }
+    return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
+  }
+  if (characterOfName_.empty()) {
+    for (uint32_t u = 0x20; u <= 0xFFFF; ++u) {
+      const char* n = GlyphNameOf(static_cast<char16_t>(u));
+      if (n) characterOfName_.emplace(n, static_cast<char16_t>(u));
+    }
+  }
+  auto it = characterOfName_.find(name);
+  if (it == characterOfName_.end()) return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
+  *c = it->second;
+  return 0;
+}
+
 const char* CFS_Type1::GlyphNameOf(char16_t c) const {
   if (glyphListMode_) {
     auto it = glyphList_.find(c);

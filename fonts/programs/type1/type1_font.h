@@ -79,6 +79,7 @@ class CFS_Type1 : public CFS_BaseFont {
   // Reads the program's glyph names, codes and widths through the outline parser:
   // 0; 25 when the parser cannot open the program; 19 for a program without glyphs.
   int LoadPfbInfo(const char* className);
+  int GetGlyphCharacter(uint16_t glyph, char16_t* c) override;
 
  protected:
   CFS_Type1(const CFS_Type1& other);
@@ -114,6 +115,8 @@ class CFS_Type1 : public CFS_BaseFont {
   std::map<uint16_t, std::string> glyphList_;
   std::unique_ptr<CType1Parser> parser_;
   bool parserTried_ = false;
+  // Glyph name -> the lowest character named so, filled on the first glyph query.
+  std::map<std::string, char16_t> characterOfName_;
   std::unique_ptr<EudcFont> eudc_;  // the family's EUDC font, looked up on first use
 };
 

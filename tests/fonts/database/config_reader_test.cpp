@@ -87,13 +87,16 @@ TEST(FontConfigReader, EarlierElementsStayAfterAnError) {
   EXPECT_EQ(db.folders[0]->folderPath.view(), u"a\\");
 }
 
-TEST(FontConfigReader, UnreadableDocumentGivesTheParsersCode) {
+TEST(FontConfigReader, UnreadableDocumentGivesCode6144WithTheParsersMessage) {
   pptest::TempDir dir;
-  CFS_FontDatabase db{CFS_DualString()};
-  Read r = ReadConfig(db, dir, "<font-config><font-folder></font-config>");
-  EXPECT_EQ(r.result, 1);
-  EXPECT_EQ(r.code, ZL_ERR_XML_PARSE);
-  EXPECT_FALSE(r.message.empty());
+  for (const char* text : {"<font-config><font-folder></font-config>", "fonts are in /usr/share/fonts\n",
+                           "<?xml version='1.0'?>\nnot xml", "\x01\x02binary"}) {
+    CFS_FontDatabase db{CFS_DualString()};
+    Read r = ReadConfig(db, dir, text);
+    EXPECT_EQ(r.result, 1) << text;
+    EXPECT_EQ(r.code, 6144) << text;
+    EXPECT_NE(std::u16string_view(r.message).find(u"font-config.xml"), std::u16string_view::npos) << text;
+  }
 }
 
 TEST(FontConfigReader, DocumentWithoutElementsReadsWithoutError) {

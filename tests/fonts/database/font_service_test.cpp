@@ -388,6 +388,14 @@ TEST_F(FontService, HandleWithoutFontReportsTheOperation) {
   EXPECT_TRUE(info.FS_FontLoaded() == false);
 }
 
+TEST_F(FontService, EnumerationWithoutCallbackOnlyLooksTheFamilyUp) {
+  const struct {
+    const char16_t* family;
+    int32_t result;
+  } cases[] = {{nullptr, 0}, {u"", 0}, {u"My Mono", 0}, {u"Unknown", 18}};
+  for (const auto& c : cases) EXPECT_EQ(FS_EnumFontFamilies(c.family, nullptr, 0), c.result);
+}
+
 TEST_F(FontService, EnumerationStopsAndFindsAliases) {
   int calls = 0;
   EXPECT_EQ(FS_EnumFontFamilies(nullptr, StopAtOnce, reinterpret_cast<intptr_t>(&calls)), 0);
@@ -508,6 +516,18 @@ TEST_F(FontSystemInit, MalformedConfigurationFailsWith6144) {
   // The failure sticks even when the file is corrected.
   fixture.Standard();
   EXPECT_EQ(FS_FontInit(), 6144);
+}
+
+TEST_F(FontSystemInit, ConfigurationThatIsNotXmlFailsWith6144) {
+  for (const char* text : {"font-folder = /usr/share/fonts\n", "<font-config><font-folder path='x'></font-config>"}) {
+    std::string path = fixture.dir.file("font-config.xml");
+    std::ofstream(path, std::ios::trunc) << text;
+    setenv("ZU_FONT_CONFIGFILE", path.c_str(), 1);
+    CFS_FontSystem::ResetForTests();
+    CFS_FontInfo info;
+    EXPECT_EQ(info.FS_CreateFont(u"DejaVu Sans", 400, false), 6144) << text;
+    EXPECT_NE(U8(FontDatabase()->GetMessage().view()).find("not well-formed"), std::string::npos) << text;
+  }
 }
 
 TEST_F(FontSystemInit, CjkConflictInAFamilyFailsWith20) {

@@ -117,3 +117,37 @@ TEST(SfntKindsRegistration, ResourceForkFacesAreRegisteredByTheirMacintoshNames)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SfntKindsRegistration, SuitcaseFacesJoinTheFamilyThatOnlyTheFirstNamesLocally) {
+  // The first face carries a Japanese family name beside its English one, the second
+  // face only the English name; either order must give one family with both styles.
+  const std::string regular = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+  const std::string bold = "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf";
+  const std::string local = "::\u30EA\u30D9\u30EC\u30FC\u30B7\u30E7\u30F3";
+  const std::vector<std::vector<std::string>> orders = {{regular + local, bold}, {bold, regular + local}};
+  for (const auto& faces : orders) {
+    FontFixture fixture;
+    std::string suitcase = fixture.dir.file("Liberation.dfont");
+    std::vector<std::string> argv = {"/usr/bin/python3", pptest::SourcePath("tests/fonts/programs/make_dfont.py"),
+                                     suitcase};
+    argv.insert(argv.end(), faces.begin(), faces.end());
+    pptest::CommandResult made = pptest::RunCommand(argv);
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    fixture.Link(suitcase);
+    fixture.WriteConfig("<windows-registry reference='disable'/><font-folder path='" + fixture.folder + "'/>");
+    fixture.Activate();
+    for (const char16_t* family : {u"Liberation Sans", u"\u30EA\u30D9\u30EC\u30FC\u30B7\u30E7\u30F3"}) {
+      for (int weight : {400, 700}) {
+        CFS_FontInfo info;
+        ASSERT_EQ(info.FS_CreateFont(family, weight, false), 0) << faces[0] << " " << weight;
+        char ps[80] = {};
+        info.FS_GetPSName(ps, sizeof ps);
+        EXPECT_STREQ(ps, weight == 700 ? "LiberationSans-Bold" : "LiberationSans") << faces[0];
+      }
+    }
+  }
+}
+
+}  // namespace

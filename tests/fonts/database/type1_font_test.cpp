@@ -73,6 +73,15 @@ class Type1Faces : public ::testing::Test {
     headless.replace(headless.find("FamilyName Nimbus Sans"), 22, "FamilyName Headless X");
     std::ofstream(fixture.folder + "/Headless.afm") << headless;
     std::ofstream(fixture.folder + "/Headless.pfb", std::ios::binary) << program;
+    // The same metrics with the encoded glyph A listed last, out of code order.
+    std::string shuffled = afm;
+    shuffled.replace(shuffled.find("FamilyName Nimbus Sans"), 22, "FamilyName Shuffled Sans");
+    size_t a = shuffled.find("\nC 65 ;") + 1;
+    std::string line = shuffled.substr(a, shuffled.find('\n', a) + 1 - a);
+    shuffled.erase(a, line.size());
+    shuffled.insert(shuffled.find("EndCharMetrics"), line);
+    std::ofstream(fixture.folder + "/Shuffled.afm") << shuffled;
+    fixture.Link(std::string(kUrw) + "NimbusSans-Regular.t1", "Shuffled.t1");
     // The euro font names its glyphs in its own way; a glyph list gives them characters.
     std::ofstream(fixture.folder + "/euro.lst") << "# Unicode;glyph\n20AC;Euro.serif\n";
     fixture.WriteConfig("<windows-registry reference='disable'/><font-folder path='" + fixture.folder +
@@ -182,6 +191,50 @@ TEST_F(Type1Faces, NewCodesSkipTheCodesTheAfmEncodes) {
   for (int i = 0; i < 31; ++i) EXPECT_EQ(codes[static_cast<std::size_t>(i)], i + 1);
   EXPECT_EQ(codes[31], 127);
   for (uint8_t g : groups) EXPECT_EQ(g, 0);
+}
+
+TEST_F(Type1Faces, NewCodesSkipEveryCodeTheAfmEncodesWhateverItsOrder) {
+  zuf::CFS_FontInfo info;
+  ASSERT_EQ(info.FS_CreateFont(u"Shuffled Sans", 400, false), 0);
+  // A at its own code 65, then more new characters than the codes 1..31 hold.
+  std::u16string text = u"A";
+  for (char16_t c = 0x100; c < 0x140; ++c) text += c;
+  std::vector<uint8_t> codes(text.size()), groups(text.size());
+  ASSERT_EQ(info.FS_GetType1CharacterCode(text.data(), static_cast<int>(text.size()), true, nullptr, codes.data(),
+                                          groups.data()),
+            0);
+  EXPECT_EQ(codes[0], 65);
+  std::map<int, size_t> owner;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (groups[i] != 0) continue;
+    auto [it, fresh] = owner.emplace(codes[i], i);
+    EXPECT_TRUE(fresh) << "code " << int(codes[i]) << " for characters " << it->second << " and " << i;
+  }
+}
+
+TEST_F(Type1Faces, GlyphIndicesOfTheProgramLeadBackToTheirCharacters) {
+  zuf::CFS_FontInfo info;
+  ASSERT_EQ(info.FS_CreateFont(u"Nimbus Sans", 400, false), 0);
+  zuf::CType1Parser program((std::string(kUrw) + "NimbusSans-Regular.t1").c_str(), nullptr);
+  ASSERT_TRUE(program.HasFace());
+  // The ligature fi has no character in the database's glyph-name table: no code
+  // assignment can reach it.
+  const struct {
+    const char* name;
+    int result;
+    char16_t character;
+  } cases[] = {{"H", 0, u'H'},           {"i", 0, u'i'},         {"Lslash", 0, u'\u0141'},
+               {"Euro", 0, u'\u20AC'},   {"fi", 4, 0}};
+  for (const auto& c : cases) {
+    uint32_t glyph = program.GetNameIndex(c.name);
+    ASSERT_NE(glyph, 0u) << c.name;
+    char16_t found = 0;
+    EXPECT_EQ(info.FS_GetGlyphCharacter(static_cast<uint16_t>(glyph), &found), c.result) << c.name;
+    EXPECT_EQ(found, c.character) << c.name;
+  }
+  char16_t found = 0;
+  EXPECT_EQ(info.FS_GetGlyphCharacter(0, &found), zuf::FS_ERR_MISSING_GLYPH);
+  EXPECT_EQ(info.FS_GetGlyphCharacter(60000, &found), zuf::FS_ERR_MISSING_GLYPH);
 }
 
 // The subset of "Hello" from one program form, checked as a .pfb by three readers.

@@ -4,7 +4,9 @@ given TrueType file, and prints the file offset of each resource's font data. Ea
 0), so that tests can compare a face with the very sfnt it holds.
 
 usage: make_dfont.py OUT FONT... ; a font given as PATH:MACFULLNAME gets that Macintosh
-full name (name id 4, script 0, encoded as Mac Roman) before it is stored.
+full name (name id 4, script 0, encoded as Mac Roman) before it is stored, and one given
+as PATH:MACFULLNAME:LOCALFAMILY (the full name may be empty) also a Japanese family name
+(name id 1, script 1, language 11).
 """
 import io
 import struct
@@ -14,10 +16,13 @@ from fontTools.ttLib import TTFont
 
 
 def sfnt_bytes(spec):
-    path, _, full = spec.partition(":")
+    path, _, rest = spec.partition(":")
+    full, _, local = rest.partition(":")
     font = TTFont(path)
     if full:
         font["name"].setName(full, 4, 1, 0, 0)
+    if local:
+        font["name"].setName(local, 1, 1, 1, 11)
     out = io.BytesIO()
     font.save(out)
     return out.getvalue()

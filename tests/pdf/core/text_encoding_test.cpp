@@ -32,10 +32,8 @@ TEST(TextEncoding, WinAnsiTableMatchesWindows1252) {
   auto reference = ParseTable(CodecTable("", "cp1252", 0x20));
   ASSERT_FALSE(reference.empty());
   reference.erase(0x7F);
-  reference.erase(0xA0);
-  reference.erase(0xAD);
   const auto& table = WinAnsiTable();
-  EXPECT_EQ(table.size(), 216u);
+  EXPECT_EQ(table.size(), 218u);
   std::map<int, int> ours;
   for (const auto& p : table) ours[p.byte] = p.unicode;
   EXPECT_EQ(ours, reference);
@@ -65,7 +63,11 @@ TEST(TextEncoding, ConvertsSingleCharacters) {
   EXPECT_EQ(b, 0x99);
   EXPECT_TRUE(ToPdfDocEncoding(0x2122, &b));
   EXPECT_EQ(b, 0x92);
-  EXPECT_FALSE(ToWinAnsi(0x00A0, &b));
+  // The no-break space and the soft hyphen have their code page 1252 bytes.
+  EXPECT_TRUE(ToWinAnsi(0x00A0, &b));
+  EXPECT_EQ(b, 0xA0);
+  EXPECT_TRUE(ToWinAnsi(0x00AD, &b));
+  EXPECT_EQ(b, 0xAD);
   EXPECT_FALSE(ToPdfDocEncoding(0x00AD, &b));
 }
 

@@ -99,6 +99,31 @@ TEST(TextOperators, UnderlineOfType4IsDashedAndLiesBelowTheBaseline) {
   pptest::ExpectValidPdf(doc.path());
 }
 
+TEST(TextOperators, DecorationsOfRaisedAndLoweredTextFollowTheirReducedSize) {
+  // Size 20 reduced to 13.12: the underline 0.125 and the strike-out 0.25 of that size
+  // from the baseline.
+  const struct {
+    uint32_t flags;
+    const char* move;
+  } cases[] = {
+      {PL_FONT_UNDERLINE, "100 497.5 m"},
+      {PL_FONT_UNDERLINE | PL_FONT_SUPERSCRIPT, "100 498.36 m"},
+      {PL_FONT_UNDERLINE | PL_FONT_SUBSCRIPT, "100 498.36 m"},
+      {PL_FONT_STRIKEOUT | PL_FONT_SUPERSCRIPT, "100 503.28 m"},
+  };
+  for (const auto& c : cases) {
+    TextDocumentFile doc(1);
+    FontRequest r = Request(u"Liberation Sans", 20, 400, c.flags);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 100, 500), 0);
+    ASSERT_EQ(pl_ShowTextU(doc.h, u"line"), 0);
+    ASSERT_EQ(doc.Close(), 0);
+    std::string content = doc.Content();
+    EXPECT_TRUE(Has(content, c.move)) << c.move << "\n" << content;
+    pptest::ExpectValidPdf(doc.path());
+  }
+}
+
 TEST(TextOperators, NextLineWritesThePendingRunFirst) {
   TextDocumentFile doc(1);
   FontRequest r = Request(u"Liberation Sans", 10);
@@ -214,6 +239,13 @@ TEST(CodeConversion, SizeQueryAndEncodingChecks) {
   EXPECT_EQ(out.length, 11);
   CodeConvParams bad{2, 3, 0, 4};
   EXPECT_EQ(pl_CodeConv(doc.h, "abcd", &bad, nullptr, &out), 3012);
+  // A language outside 0..4 names no encoding, whatever the encoding code.
+  char16_t unused[8] = {};
+  for (int32_t language : {-1, 5, 99}) {
+    CodeConvParams unknown{language, 0, 0, 4};
+    EXPECT_EQ(pl_CodeConv(doc.h, "abcd", &unknown, nullptr, &out), 3012) << language;
+    EXPECT_EQ(pl_CodeConv(doc.h, "abcd", &unknown, unused, &out), 3012) << language;
+  }
   CodeConvParams utf8{1, 8, 0, 3};
   char16_t buffer[8] = {};
   ASSERT_EQ(pl_CodeConv(doc.h, "a\xC3\xA9", &utf8, buffer, &out), 0);

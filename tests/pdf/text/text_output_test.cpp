@@ -2,6 +2,8 @@
 // the PDF check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "text_document_fixture.h"
 
 namespace docforge::test {
@@ -114,6 +116,49 @@ TEST(OneByteFonts, CharactersOutsideWinAnsiGoThroughTheIdentityForm) {
   std::string fonts = doc.PdfFonts();
   EXPECT_NE(fonts.find("WinAnsi"), std::string::npos) << fonts;
   EXPECT_NE(fonts.find("Identity-H"), std::string::npos) << fonts;
+}
+
+TEST(OneByteFonts, NoBreakSpaceAndSoftHyphenStayInTheWinAnsiFont) {
+  TextDocumentFile doc(0);
+  FontRequest r = Request(u"Liberation Sans", 12);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"no\u00A0break soft\u00ADhyphen"), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+  std::string fonts = doc.PdfFonts();
+  EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n'), 3) << fonts;  // two heading lines and one row
+  EXPECT_NE(fonts.find("WinAnsi"), std::string::npos) << fonts;
+  std::string content = doc.Content();
+  // The page content as Latin-1 text: the bytes A0 and AD in the one string.
+  EXPECT_TRUE(content.find("(no\u00A0break soft\u00ADhyphen) Tj") != std::string::npos) << content;
+}
+
+TEST(BoldSimulation, OutlineTakesTheFillColourWhenTheRequestLeavesColoursAlone) {
+  // Red text whose bold is simulated: with flag 0x80 the fill colour set before is the
+  // text colour, and the outline must not be drawn in the request's black.
+  TextDocumentFile doc(1);
+  ASSERT_EQ(pl_SetColor(doc.h, 12, 1, 0, 0, 0), 0);
+  FontRequest r = Request(u"IPAGothic", 48, 700, PL_FONT_KEEP_COLORS);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"Red"), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+  std::string png = doc.path() + "-page";
+  pptest::RunCommand({"pdftoppm", "-r", "72", "-singlefile", "-x", "60", "-y", "80", "-W", "160", "-H", "80",
+                      doc.path(), png});
+  pptest::CommandResult inks = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import sys\n"
+       "d=open(sys.argv[1],'rb').read().split(b'\\n',3)\n"
+       "p=d[3]\n"
+       "px=[p[i:i+3] for i in range(0,len(p),3)]\n"
+       "red=sum(1 for q in px if q[0]>200 and q[1]<60 and q[2]<60)\n"
+       "dark=sum(1 for q in px if q[0]<100 and q[1]<100 and q[2]<100)\n"
+       "print(red>200, dark)\n",
+       png + ".ppm"});
+  EXPECT_EQ(inks.out, "True 0\n") << inks.err;
 }
 
 TEST(RotatedText, ConcatenatedMatrixAndBoldSimulationKeepTheText) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "text_document_fixture.h"
 
@@ -21,6 +23,12 @@ class Type1Folder : public testing::Environment {
     pptest::RunCommand({"mkdir", "-p", folder});
     for (const char* ext : {".afm", ".t1"})
       pptest::RunCommand({"ln", "-s", std::string(kUrw) + "NimbusSans-Regular" + ext, folder + "/"});
+    // A name-keyed CFF face of the same foundry.
+    pptest::RunCommand({"ln", "-s", "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", folder + "/"});
+    // No PFM is installed: FontForge writes one beside the program it generates.
+    pptest::RunCommand({"fontforge", "-quiet", "-lang=ff", "-c",
+                        "Open($1); SetFontNames(\"PfmSans-Regular\", \"Pfm Sans\", \"Pfm Sans\"); Generate($2, \"\", 0x02)",
+                        std::string(kUrw) + "NimbusSans-Regular.t1", folder + "/PfmSans.pfb"});
     std::string config = dir_.file("font-config.xml");
     std::ofstream(config) << "<?xml version='1.0' encoding='UTF-8'?>\n<font-config>"
                           << "<windows-registry reference='disable'/><font-folder path='" << folder
@@ -154,6 +162,170 @@ TEST(Type1Text, SecondValuesOfDoublyNamedGlyphsAreShownInTheFace) {
        "  code+=1\n",
        doc.path()});
   EXPECT_EQ(names.out, "mu 03BC\nspace 00A0\nhyphen 00AD\nfraction 2215\nperiodcentered 2219\n") << names.err;
+}
+
+// Every /FontFile of the document: its three lengths split the stream into the clear
+// text, the binary eexec part and the zeros with cleartomark, and t1disasm reads it.
+// One line per program: "FontName clear eexec trailer" or what failed.
+constexpr const char* kCheckType1Programs = R"(
+import pikepdf, subprocess, sys, tempfile
+pdf = pikepdf.open(sys.argv[1])
+fonts = pdf.pages[0].Resources.Font
+for font in (fonts[k] for k in fonts.keys()):
+    d = font.get('/FontDescriptor')
+    if d is None or '/FontFile' not in d:
+        continue
+    s = d.FontFile
+    data = s.read_bytes()
+    l1, l2, l3 = int(s.Length1), int(s.Length2), int(s.Length3)
+    clear, trailer = data[:l1], data[l1 + l2:]
+    ok = (l1 + l2 + l3 == len(data) and data[:2] == b'%!' and clear.rstrip().endswith(b'eexec')
+          and trailer.lstrip().startswith(b'0000') and trailer.rstrip().endswith(b'cleartomark'))
+    with tempfile.NamedTemporaryFile(suffix='.pfa') as f:
+        f.write(data)
+        f.flush()
+        dis = subprocess.run(['t1disasm', f.name], capture_output=True)
+    ok = ok and dis.returncode == 0 and b'/CharStrings' in dis.stdout and not dis.stderr
+    print(str(d.FontName)[1:].split('+')[-1], 'split' if ok else 'BROKEN', l1 > 0, l2 > 0, l3 > 0)
+)";
+
+struct ProgramCase {
+  const char16_t* family;
+  const char* ps_name;
+  int32_t mode;
+};
+
+class Type1ProgramTest : public testing::TestWithParam<ProgramCase> {};
+
+TEST_P(Type1ProgramTest, ProgramIsEmbeddedAsBareSegmentsWithItsThreeLengths) {
+  const ProgramCase& c = GetParam();
+  TextDocumentFile doc(c.mode);
+  const std::u16string text = u"Hello W\u00F6rld fi\u00A0\u0141";
+  WriteText(doc, c.family, 14, text, 36, 700);
+  // Both readers give the text back exactly.
+  std::string expected = WithoutBlanks(Utf8(text));
+  std::string nbsp = "\xC2\xA0";
+  expected.replace(expected.find(nbsp), nbsp.size(), "");
+  auto squeezed = [&](std::string s) {
+    for (size_t at; (at = s.find(nbsp)) != std::string::npos;) s.erase(at, nbsp.size());
+    return WithoutBlanks(s);
+  };
+  EXPECT_EQ(squeezed(doc.Run({"pdftotext"})), expected);
+  EXPECT_EQ(squeezed(pptest::RunCommand({"mutool", "draw", "-q", "-F", "txt", doc.path()}).out), expected);
+  pptest::CommandResult programs = pptest::RunCommand({"/usr/bin/python3", "-c", kCheckType1Programs, doc.path()});
+  EXPECT_EQ(programs.exit_code, 0) << programs.err;
+  // Mode 1 embeds the program; mode 0 leaves the unlisted face to the reader.
+  EXPECT_EQ(programs.out, c.mode == 1 ? std::string(c.ps_name) + " split True True True\n" : "") << programs.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(MetricsAndModes, Type1ProgramTest,
+                         testing::Values(ProgramCase{u"Nimbus Sans", "NimbusSans-Regular", 0},
+                                         ProgramCase{u"Nimbus Sans", "NimbusSans-Regular", 1},
+                                         ProgramCase{u"Pfm Sans", "PfmSans-Regular", 0},
+                                         ProgramCase{u"Pfm Sans", "PfmSans-Regular", 1}));
+
+// The glyph indices of the named glyphs of a face: the CFF charset's order of the
+// OpenType face, or for a Type 1 program the order of its CharStrings with .notdef moved
+// to 0.
+std::vector<uint32_t> GlyphIds(const std::string& path, const std::string& names) {
+  pptest::CommandResult ids = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import sys\n"
+       "p=sys.argv[1]\n"
+       "if p.endswith('.otf'):\n"
+       "  from fontTools.ttLib import TTFont\n"
+       "  order=TTFont(p).getGlyphOrder()\n"
+       "else:\n"
+       "  from fontTools import t1Lib\n"
+       "  f=t1Lib.T1Font(p); f.parse(); order=list(f.font['CharStrings'].keys())\n"
+       "  n=order.index('.notdef'); order[0],order[n]=order[n],order[0]\n"
+       "print(*[order.index(g) for g in sys.argv[2].split()])\n",
+       path, names});
+  std::istringstream in(ids.out);
+  std::vector<uint32_t> out;
+  for (uint32_t id; in >> id;) out.push_back(id);
+  return out;
+}
+
+TEST(Type1Text, GlyphIndicesShowTheirGlyphsWithTheClusterText) {
+  // The Type 1 face reaches its glyphs through the characters of the glyph-name table,
+  // the OpenType face through its cmap, which also holds the fi ligature.
+  const struct {
+    const char16_t* family;
+    std::string program;
+    const char* glyph_names;
+    const char16_t* text;
+    const char* extracted;
+  } cases[] = {
+      {u"Nimbus Sans", std::string(kUrw) + "NimbusSans-Regular.t1", "H i Lslash", u"Hi\u0141i", "Hi\u0141i"},
+      {u"Nimbus Roman", "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", "H i fi", u"Hifi", "Hifi"},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint32_t> ids = GlyphIds(c.program, c.glyph_names);
+    ASSERT_EQ(ids.size(), 3u) << c.program;
+    TextDocumentFile doc(1);
+    FontRequest r = Request(c.family, 24);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+    // Three glyphs, the last one standing for the last two characters of the text.
+    uint32_t glyphs[3] = {ids[0] | 722u << 16, ids[1] | 222u << 16, ids[2] | 556u << 16};
+    ClusterRecord clusters[3] = {{0, 0}, {1, 1}, {2, 2}};
+    ASSERT_EQ(pl_ShowTextGI(doc.h, c.text, 3, glyphs, 3, clusters), 0);
+    ASSERT_EQ(doc.Close(), 0);
+    pptest::ExpectValidPdf(doc.path());
+    EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext"})), c.extracted) << c.program;
+    EXPECT_EQ(WithoutBlanks(pptest::RunCommand({"mutool", "draw", "-q", "-F", "txt", doc.path()}).out), c.extracted)
+        << c.program;
+    // The glyphs drawn are the face's: its /Differences or the standard encoding name them.
+    pptest::CommandResult names = pptest::RunCommand(
+        {"/usr/bin/python3", "-c",
+         "import pikepdf,sys\n"
+         "pdf=pikepdf.open(sys.argv[1])\n"
+         "fs=pdf.pages[0].Resources.Font\n"
+         "f=fs[list(fs.keys())[0]]\n"
+         "codes=[b for b in pikepdf.parse_content_stream(pdf.pages[0]) if str(b.operator) in ('Tj','TJ')]\n"
+         "shown=b''.join(bytes(o) for b in codes for o in (b.operands[0] if str(b.operator)=='TJ' else b.operands)"
+         " if isinstance(o, pikepdf.String))\n"
+         "enc={}\n"
+         "e=f.get('/Encoding')\n"
+         "if isinstance(e, pikepdf.Dictionary) and '/Differences' in e:\n"
+         "  code=0\n"
+         "  for d in e.Differences:\n"
+         "    if isinstance(d,int): code=d; continue\n"
+         "    enc[code]=str(d)[1:]; code+=1\n"
+         "from fontTools.encodings.StandardEncoding import StandardEncoding as std\n"
+         "print(' '.join(enc.get(b, std[b]) for b in shown))\n",
+         doc.path()});
+    EXPECT_EQ(names.out, std::string(c.glyph_names) + "\n") << c.program << names.err;
+  }
+}
+
+TEST(Type1Text, DescriptorTakesTheMetricsFilesOwnValues) {
+  // The AFM's FontBBox -210 -299 1032 1075, CapHeight 729, XHeight 524, zero Ascender
+  // and Descender (the box stands in) and ItalicAngle 0; the PFM's extended metrics give
+  // its heights, its lower-case ascent and descent, and the program its box.
+  const struct {
+    const char16_t* family;
+    const char* expected;
+  } cases[] = {
+      {u"Nimbus Sans", "[-210, -299, 1032, 1075] 729 524 1075 -299 0"},
+      {u"Pfm Sans", "[-210, -299, 1032, 1075] 729 524 729 -218 0"},
+  };
+  for (const auto& c : cases) {
+    TextDocumentFile doc(1);
+    WriteText(doc, c.family, 12, u"Hx", 36, 700);
+    pptest::CommandResult values = pptest::RunCommand(
+        {"/usr/bin/python3", "-c",
+         "import pikepdf,sys\n"
+         "pdf=pikepdf.open(sys.argv[1])\n"
+         "fs=pdf.pages[0].Resources.Font\n"
+         "f=fs[list(fs.keys())[0]]\n"
+         "d=f.FontDescriptor\n"
+         "print([round(float(v)) for v in d.FontBBox], int(d.CapHeight), int(d.XHeight), int(d.Ascent),\n"
+         "      int(d.Descent), round(float(d.ItalicAngle)))\n",
+         doc.path()});
+    EXPECT_EQ(values.out, std::string(c.expected) + "\n") << values.err;
+  }
 }
 
 }  // namespace

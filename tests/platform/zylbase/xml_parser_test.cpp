@@ -105,8 +105,22 @@ TEST(ZLXmlParser, BackslashPathsOpen) {
 
 namespace {
 
+TEST(ZLXmlParser, TextThatIsNotXmlIsAParseError) {
+  for (const char* text : {"hello world\n", "<?xml version='1.0'?>\nhello", "\x01\x02\x03"}) {
+    pptest::TempDir dir;
+    auto parser = ZLXmlUtil::createXmlParser();
+    parser->open(ZLFromUtf8(WriteDoc(dir, text)), u"", u"");
+    try {
+      parser->next();
+      ADD_FAILURE() << '"' << text << '"';
+    } catch (const ZLError& e) {
+      EXPECT_EQ(e.getCode(), ZL_ERR_XML_PARSE) << '"' << text << '"';
+    }
+  }
+}
+
 TEST(ZLXmlParser, DocumentWithoutElementsJustEnds) {
-  for (const char* text : {"<?xml version='1.0'?>\n", "", "  \n"}) {
+  for (const char* text : {"<?xml version='1.0'?>\n", "", "  \n", "<!-- nothing yet -->\n"}) {
     pptest::TempDir dir;
     auto parser = ZLXmlUtil::createXmlParser();
     parser->open(ZLFromUtf8(WriteDoc(dir, text)), u"", u"");
