@@ -14,16 +14,17 @@ namespace docforge::test {
 namespace {
 
 // Opens every font program the file embeds and draws each of its glyphs; prints the
-// count of programs, or fails with the reader's complaint.
+// count of programs and of descriptors without one, or fails with the reader's complaint.
 constexpr const char* kOpenPrograms = R"(import io, sys, pikepdf
 from fontTools.ttLib import TTFont
 from fontTools.cffLib import CFFFontSet
 from fontTools.pens.boundsPen import BoundsPen
 pdf = pikepdf.open(sys.argv[1])
-count = 0
+count = missing = 0
 for obj in pdf.objects:
     if not isinstance(obj, pikepdf.Dictionary) or obj.get('/Type') != '/FontDescriptor':
         continue
+    missing += not any(key in obj for key in ('/FontFile', '/FontFile2', '/FontFile3'))
     for key in ('/FontFile2', '/FontFile3'):
         if key not in obj:
             continue
@@ -41,7 +42,7 @@ for obj in pdf.objects:
                 for glyph in strings.keys():
                     strings[glyph].draw(BoundsPen(None))
         count += 1
-print(count)
+print(count, missing)
 )";
 
 // Dark pixels of a binary PGM image (P5, 8-bit; Ghostscript puts a comment line in the
@@ -89,12 +90,18 @@ TEST_P(FaceKindTest, TextComesBackAndEveryProgramOpens) {
       {"pdftoppm", "-r", "72", "-gray", doc.path()},
       {"mutool", "draw", "-q", "-r", "72", "-F", "pgm", "-o", "-", doc.path()},
       {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pgmraw", "-r72", "-sOutputFile=-", doc.path()}};
-  for (const std::vector<std::string>& argv : renderers) EXPECT_GT(DarkPixels(pptest::RunCommand(argv).out), 20u) << argv[0];
+  for (const std::vector<std::string>& argv : renderers)
+    EXPECT_GT(DarkPixels(pptest::RunCommand(argv).out), 20u) << argv[0];
   pptest::CommandResult programs = pptest::RunCommand({"/usr/bin/python3", "-c", kOpenPrograms, doc.path()});
   EXPECT_EQ(programs.exit_code, 0) << programs.err;
+  std::istringstream counts(programs.out);
+  int embedded = -1, without = -1;
+  counts >> embedded >> without;
+  EXPECT_GE(embedded, 0) << programs.out;
   // Embedding mode 1 embeds every face listed here.
   if (mode == 1) {
-    EXPECT_NE(programs.out, "0\n") << doc.PdfFonts();
+    EXPECT_GT(embedded, 0) << doc.PdfFonts();
+    EXPECT_EQ(without, 0) << doc.PdfFonts();
   }
 }
 
@@ -110,7 +117,8 @@ const FaceCase kFaces[] = {
     {"CffCidKeyedSerifChinese", u"Noto Serif CJK SC", u"简体中文测试", "简体中文测试", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(InstalledFaces, FaceKindTest, testing::Combine(testing::ValuesIn(kFaces), testing::Values(0, 1)),
+INSTANTIATE_TEST_SUITE_P(InstalledFaces, FaceKindTest,
+                         testing::Combine(testing::ValuesIn(kFaces), testing::Values(0, 1)),
                          [](const testing::TestParamInfo<std::tuple<FaceCase, int32_t>>& info) {
                            return std::string(std::get<0>(info.param).label) + "Mode" +
                                   std::to_string(std::get<1>(info.param));

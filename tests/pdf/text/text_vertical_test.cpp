@@ -146,9 +146,8 @@ struct ColumnCode {
 
 std::vector<ColumnCode> ColumnCodes(const std::string& pdf, const std::string& face_file, const std::string& family,
                                     const std::string& text) {
-  std::istringstream lines(pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/support/vertical_codes.py"),
-                                               pdf, face_file, family, text})
-                               .out);
+  const std::string script = pptest::SourcePath("tests/support/vertical_codes.py");
+  std::istringstream lines(pptest::RunCommand({"/usr/bin/python3", script, pdf, face_file, family, text}).out);
   std::vector<ColumnCode> codes;
   for (ColumnCode c; lines >> c.character >> c.vertical >> c.horizontal >> c.written;) codes.push_back(c);
   return codes;
