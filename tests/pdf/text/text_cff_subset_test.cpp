@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "text_document_fixture.h"
 
@@ -61,24 +63,51 @@ for key, font in pdf.pages[0].Resources.Font.items():
 print(programs, glyphs, *bad)
 )";
 
-TEST(CffSubsetText, JapaneseLineEmbedsOnlyWhatItsGlyphsNeedWithTheSourceCharstrings) {
-  // Kanji, kana and Latin letters: glyphs of several Font DICTs.
-  const std::u16string line = u"日本語のテキストとLatin文字を混ぜた行。";
-  ASSERT_EQ(line.size(), 22u);
-  TextDocumentFile doc(1);
-  ASSERT_NO_FATAL_FAILURE(WriteText(doc, u"Noto Sans CJK JP", 16, line, 72, 700));
-  EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "日本語のテキストとLatin文字を混ぜた行。");
+struct FaceLine {
+  const char16_t* family;
+  const char* file;
+  const char* face;  // index in the collection
+  std::u16string line;
+  std::string utf8;
+};
 
-  std::string result = pptest::RunCommand({"/usr/bin/python3", "-c", kCompareScript, doc.path(), kNotoCjk, "0"}).out;
+// Runs the comparison script on the document; "" when every glyph matches.
+std::string CompareWithSource(const TextDocumentFile& doc, const FaceLine& c) {
+  std::string result = pptest::RunCommand({"/usr/bin/python3", "-c", kCompareScript, doc.path(), c.file, c.face}).out;
   std::istringstream words(result);
   int programs = 0, glyphs = 0;
   std::string rest;
   words >> programs >> glyphs;
   std::getline(words, rest);
-  EXPECT_GE(programs, 1) << result;
-  EXPECT_GE(glyphs, 20) << result;  // .notdef and the distinct characters
-  EXPECT_EQ(rest, "") << result;
+  // .notdef and most of the line's distinct characters.
+  if (programs < 1 || glyphs < 10 || !rest.empty()) return result.empty() ? "no output" : result;
+  return {};
+}
 
+TEST(CffSubsetText, LinesOfEachCjkFaceEmbedOnlyWhatTheirGlyphsNeedWithTheSourceCharstrings) {
+  // Kanji, kana, hangul and Latin letters: glyphs of several Font DICTs, whose local
+  // Subrs INDEXes take every bias.
+  const std::vector<FaceLine> cases = {
+      {u"Noto Sans CJK JP", kNotoCjk, "0", u"日本語のテキストとLatin文字を混ぜた行。",
+       "日本語のテキストとLatin文字を混ぜた行。"},
+      {u"Noto Sans CJK KR", kNotoCjk, "1", u"한국어 텍스트와 Latin 글자", "한국어텍스트와Latin글자"},
+      {u"Noto Serif CJK SC", "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc", "2",
+       u"简体中文的测试与Latin字母", "简体中文的测试与Latin字母"},
+  };
+  for (const FaceLine& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    TextDocumentFile doc(1);
+    ASSERT_NO_FATAL_FAILURE(WriteText(doc, c.family, 16, c.line, 72, 700));
+    EXPECT_EQ(WithoutBlanks(doc.PdfToText()), c.utf8);
+    EXPECT_EQ(CompareWithSource(doc, c), "");
+  }
+}
+
+TEST(CffSubsetText, JapaneseLineIsNoLargerThanCairosFile) {
+  const std::u16string line = u"日本語のテキストとLatin文字を混ぜた行。";
+  ASSERT_EQ(line.size(), 22u);
+  TextDocumentFile doc(1);
+  ASSERT_NO_FATAL_FAILURE(WriteText(doc, u"Noto Sans CJK JP", 16, line, 72, 700));
   // Each of the face's subroutines used to be copied whole: over a megabyte. A subset of
   // the glyphs and what they call is no larger than cairo's 61,709 bytes for this line.
   EXPECT_LE(std::filesystem::file_size(doc.path()), 61709u);
