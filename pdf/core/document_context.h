@@ -39,7 +39,6 @@ enum OutputFlag : uint32_t {
   kObjectStreamMember = 0x80000,  // output goes into the current object-stream member
 };
 
-inline constexpr size_t kOutputPathMax = 255;
 inline constexpr size_t kScratchSize = 1024;
 
 struct DocumentContext {

@@ -4,6 +4,7 @@
 
 #include "core/document_writer.h"
 #include "core/handle.h"
+#include "core/number_range.h"
 #include "core/page_tree.h"
 
 using namespace docforge;
@@ -23,7 +24,12 @@ void RemoveOwnOutput(DocumentContext& ctx) {
 }
 
 ErrorCode OpenDocument(DocumentContext& ctx, const char* path, uint8_t flags, float width, float height) {
-  if (!path || !*path || std::strlen(path) > kOutputPathMax) return RecordCodeError(ctx, kEmptyFileName);
+  // The path is taken whole, however long: a cut path would write another file, and one
+  // the system cannot open fails at the open with its name in the message.
+  if (!path || !*path) return RecordCodeError(ctx, kEmptyFileName);
+  // The root's boxes are written at close; a size no reader takes is refused before any
+  // file exists.
+  if (ErrorCode rc = CheckNumbers(ctx, {width, height}, kInvalidRange)) return rc;
   if (ctx.output || ctx.pages) return RecordCodeError(ctx, kEmptyPointer);
   ctx.output_path = path;
   if (ErrorCode rc = FileOpen(ctx, ctx.output_path, "wb", &ctx.output)) return rc;

@@ -57,6 +57,13 @@ struct ImageCacheEntry {
   int32_t colorize_id = 0;
 };
 
+// A mask an image object already names by number, not yet written.
+struct PendingMask {
+  ObjectRef object;
+  std::string path;  // the file the mask is made from
+  bool soft = false;  // a soft mask from the file's alpha; else a one-bit mask file
+};
+
 struct ImageProfileOption {
   int32_t mode = 0;  // 0 embedded profile, 1 and 3 the given profile, else none
   int32_t profile_id = 0;
@@ -72,6 +79,9 @@ struct ImageDocumentState {
   ImageProfileOption profile_option;
   std::array<ImageClassSettings, 3> classes;  // colour, gray, one-bit
   std::vector<ImageCacheEntry> cache;
+  // Written when the image's record is closed, and at the latest when the document is,
+  // so no image names a missing object whatever the caller closes.
+  std::vector<PendingMask> pending_masks;
   // The colour-space and profile store images use; shared so the type may stay incomplete here.
   std::shared_ptr<ImageColorAccess> colors;
 };

@@ -1,9 +1,17 @@
 // The page tree and page boxes.
 #include "core/handle.h"
+#include "core/number_range.h"
 #include "core/page_geometry.h"
 #include "core/page_tree.h"
 
 using namespace docforge;
+
+namespace {
+
+// A refusal of the box setters, recorded by the export.
+ErrorCode Recorded(DocumentContext& ctx, ErrorCode rc) { return rc == kOk ? kOk : RecordCodeError(ctx, rc); }
+
+}  // namespace
 
 extern "C" {
 
@@ -36,39 +44,38 @@ DOCFORGE_API int pl_ClosePage(PL_HANDLE handle, int32_t keep) {
 }
 
 DOCFORGE_API int pl_SetPagePaper(PL_HANDLE handle, float width, float height) {
-  if (!handle) return kEmptyPointer;
-  SetPagePaper(Context(handle), width, height);
-  return kOk;
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return Recorded(ctx, SetPagePaper(ctx, width, height)); });
 }
 
 DOCFORGE_API int pl_SetCropOffset(PL_HANDLE handle, float top, float right, float bottom, float left) {
-  if (!handle) return kEmptyPointer;
-  SetCropOffset(Context(handle), top, right, bottom, left);
-  return kOk;
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return Recorded(ctx, SetCropOffset(ctx, top, right, bottom, left)); });
 }
 
 DOCFORGE_API int pl_SetBleedOffset(PL_HANDLE handle, float top, float right, float bottom, float left) {
-  if (!handle) return kEmptyPointer;
-  SetBleedOffset(Context(handle), top, right, bottom, left);
-  return kOk;
+  DocumentContext& ctx = Context(handle);
+  return RunExport(ctx, [&] { return Recorded(ctx, SetBleedOffset(ctx, top, right, bottom, left)); });
 }
 
 DOCFORGE_API int pl_SetCropBox(PL_HANDLE handle, float x0, float y0, float x1, float y1, int32_t nodeFlag) {
-  if (!handle) return kEmptyPointer;
   DocumentContext& ctx = Context(handle);
-  if (ctx.flags & kYAxisDown) {
-    float width, height;
-    GetPageSize(ctx, &width, &height);
-    y0 = height - y0;
-    y1 = height - y1;
-  }
-  Box box{{x0, y0, x1, y1}};
-  if (nodeFlag != 0) {
-    if (ctx.pages) ctx.pages->crop = box;
-  } else if (ctx.page_open) {
-    ctx.page.crop = box;
-  }
-  return kOk;
+  return RunExport(ctx, [&]() -> ErrorCode {
+    if (ctx.flags & kYAxisDown) {
+      float width, height;
+      GetPageSize(ctx, &width, &height);
+      y0 = height - y0;
+      y1 = height - y1;
+    }
+    if (ErrorCode rc = CheckNumbers(ctx, {x0, y0, x1, y1}, kInvalidRange)) return rc;
+    Box box{{x0, y0, x1, y1}};
+    if (nodeFlag != 0) {
+      if (ctx.pages) ctx.pages->crop = box;
+    } else if (ctx.page_open) {
+      ctx.page.crop = box;
+    }
+    return kOk;
+  });
 }
 
 }  // extern "C"

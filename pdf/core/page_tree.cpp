@@ -8,6 +8,7 @@
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/float_compare.h"
+#include "core/number_range.h"
 #include "core/object_streams/object_stream_writer.h"
 #include "core/output_sink.h"
 #include "core/serializer.h"
@@ -184,25 +185,48 @@ ErrorCode ClosePage(DocumentContext& ctx, bool keep_annotations) {
   return ReportMemoryError(ctx, rc);
 }
 
-void SetPagePaper(DocumentContext& ctx, float width, float height) {
-  if (!ctx.page_open) return;
+ErrorCode SetPagePaper(DocumentContext& ctx, float width, float height) {
+  if (!IsWritableNumber(width) || !IsWritableNumber(height)) return kInvalidRange;
+  if (!ctx.page_open) return kOk;
   Box box{{0, 0, width, height}};
   PageState& p = ctx.page;
   p.media = p.crop = p.bleed = p.trim = p.art = box;
+  return kOk;
 }
 
-void SetCropOffset(DocumentContext& ctx, float top, float right, float bottom, float left) {
-  if (!ctx.page_open) return;
+namespace {
+
+// The box that offsets around the TrimBox give, when every value of it can be written.
+// A negative offset counts as 0, however large; one that is no number is refused.
+ErrorCode OffsetBox(const DocumentContext& ctx, float top, float right, float bottom, float left, Box* out) {
+  for (float v : {top, right, bottom, left})
+    if (std::isnan(v)) return kInvalidRange;
+  *out = GrowAroundTrim(ctx.page.trim, top, right, bottom, left);
+  for (float v : out->v)
+    if (!IsWritableNumber(v)) return kInvalidRange;
+  return kOk;
+}
+
+}  // namespace
+
+ErrorCode SetCropOffset(DocumentContext& ctx, float top, float right, float bottom, float left) {
+  Box grown;
+  if (ErrorCode rc = OffsetBox(ctx, top, right, bottom, left, &grown)) return rc;
+  if (!ctx.page_open) return kOk;
   PageState& p = ctx.page;
-  p.crop = p.crop_extent = GrowAroundTrim(p.trim, top, right, bottom, left);
+  p.crop = p.crop_extent = grown;
   p.media = UnionBoxes(p.bleed_extent, p.crop_extent);
+  return kOk;
 }
 
-void SetBleedOffset(DocumentContext& ctx, float top, float right, float bottom, float left) {
-  if (!ctx.page_open) return;
+ErrorCode SetBleedOffset(DocumentContext& ctx, float top, float right, float bottom, float left) {
+  Box grown;
+  if (ErrorCode rc = OffsetBox(ctx, top, right, bottom, left, &grown)) return rc;
+  if (!ctx.page_open) return kOk;
   PageState& p = ctx.page;
-  p.bleed = p.bleed_extent = GrowAroundTrim(p.trim, top, right, bottom, left);
+  p.bleed = p.bleed_extent = grown;
   p.media = p.crop = UnionBoxes(p.bleed_extent, p.crop_extent);
+  return kOk;
 }
 
 ErrorCode WriteResources(DocumentContext& ctx, const ResourceSet& resources) {

@@ -51,9 +51,11 @@ ErrorCode ClosePagesNode(DocumentContext& ctx);
 ErrorCode CreatePage(DocumentContext& ctx);
 ErrorCode ClosePage(DocumentContext& ctx, bool keep_annotations);
 
-void SetPagePaper(DocumentContext& ctx, float width, float height);
-void SetCropOffset(DocumentContext& ctx, float top, float right, float bottom, float left);
-void SetBleedOffset(DocumentContext& ctx, float top, float right, float bottom, float left);
+// Page boxes of the open page (nothing without one). A value, or a box edge it gives,
+// that no reader takes is refused with 3046 (not recorded here) and changes nothing.
+ErrorCode SetPagePaper(DocumentContext& ctx, float width, float height);
+ErrorCode SetCropOffset(DocumentContext& ctx, float top, float right, float bottom, float left);
+ErrorCode SetBleedOffset(DocumentContext& ctx, float top, float right, float bottom, float left);
 
 // "[x0 y0 x1 y1]" and a line feed, without a separator before it.
 ErrorCode PutBoxArray(DocumentContext& ctx, const Box& box);

@@ -17,7 +17,8 @@ ErrorCode PushGraphicsState(DocumentContext& ctx) {
 
 ErrorCode PopGraphicsState(DocumentContext& ctx) {
   ContentTarget* target = ctx.current_target();
-  if (!target || !target->current()) return RecordCodeError(ctx, kEmptyPageParameters);
+  // Nothing to restore outside a page or definition: nothing is written.
+  if (!target || !target->current()) return kOk;
   // The bottom record is the target's own state, not a push: refusing keeps q/Q balanced.
   if (target->states.size() < 2) return RecordCodeError(ctx, kEmptyPointer);
   if (ErrorCode rc = EmitOperator(ctx, kOpRestore)) return rc;

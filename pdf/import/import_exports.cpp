@@ -1,6 +1,9 @@
 // pl_ImpPdf_* exports. Every call but pl_ImpPdf_Initial takes a handle this document
 // handed out (3027 otherwise); after a handle's first failure every call but
 // pl_ImpPdf_Finish returns that failure again.
+#include <string>
+#include <utility>
+
 #include "core/handle.h"
 #include "core/page_geometry.h"
 #include "foliant_page.h"
@@ -10,14 +13,19 @@ using namespace docforge;
 
 namespace {
 
-// A refusal before anything was written leaves the document as good as it was: the
-// code and its message are reported, but the close does not count it as a failure of
-// the file (a watermark that cannot be imported must not cost the user's document).
+// A refusal before anything was written leaves the document as good as it was: the code
+// is returned (and kept by the import handle), but the document's code and message stay
+// what they were, so the close does not count it as a failure of the file (a watermark
+// that cannot be imported must not cost the user's document).
 template <typename Body>
 int RunWithoutSpoiling(DocumentContext& ctx, const bool* writing, Body&& body) {
   const ErrorCode before = ctx.last_error;
+  std::u16string message_before = ctx.last_message;
   const int rc = RunExport(ctx, body);
-  if (rc != kOk && rc != kMemoryNotEnough && !(writing && *writing)) ctx.last_error = before;
+  if (rc != kOk && rc != kMemoryNotEnough && !(writing && *writing)) {
+    ctx.last_error = before;
+    ctx.last_message = std::move(message_before);
+  }
   return rc;
 }
 

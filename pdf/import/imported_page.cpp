@@ -1,11 +1,13 @@
 #include "import/imported_page.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
+#include "core/number_range.h"
 #include "foliant_page.h"
 #include "graphics/color/color_space_definition.h"
 #include "graphics/color/color_space_store.h"
@@ -147,6 +149,18 @@ std::array<float, 6> ImportFormMatrix(const ImportRegion& region, int32_t rotati
 
 namespace {
 
+// The form's /BBox and /Matrix as they will be written: numbers a reader takes, and a
+// matrix that stays invertible once its entries are cut to six decimals.
+bool FormGeometryWritable(const ImportRegion& r, int32_t rotation) {
+  for (float v : {r.x, r.y, r.x + r.width, r.y + r.height})
+    if (!IsWritableNumber(v)) return false;
+  const std::array<float, 6> m = ImportFormMatrix(r, rotation);
+  for (float v : m)
+    if (!IsWritableNumber(v)) return false;
+  auto written = [](float v) { return std::round(double(v) * 1e6) / 1e6; };
+  return written(m[0]) * written(m[3]) - written(m[1]) * written(m[2]) != 0;
+}
+
 // The state a placed page starts from: no dash, black in DeviceGray on both sides and
 // the default text state.
 ErrorCode EmitImportResets(DocumentContext& ctx) {
@@ -179,6 +193,8 @@ ErrorCode PlaceImportedPage(DocumentContext& ctx, ImportedPage& page, float x, f
   if (!HasArea(page.region.width, page.region.height) || !std::isfinite(page.region.x) ||
       !std::isfinite(page.region.y))
     return ReportImportError(ctx, page, kImportedPage);
+  if (!FormGeometryWritable(page.region, page.rotation)) return ReportImportError(ctx, page, kImportedPage);
+  if (ErrorCode rc = CheckNumbers(ctx, {x, y, w, h}, kInvalidRange)) return rc;
   if (!ctx.current_target() || !ctx.current_target()->current()) return RecordCodeError(ctx, kEmptyPageParameters);
 
   ImportState& imports = Imports(ctx);

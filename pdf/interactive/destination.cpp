@@ -30,7 +30,7 @@ void MakeDestination(const DocumentContext& ctx, Destination* dst, const DestPar
       break;
     case 3:  // FitH
     case 7:  // FitBH
-      FlipY(ctx, &dst->coords[0]);
+      if (!IsNull(dst->coords[0])) FlipY(ctx, &dst->coords[0]);
       break;
     case 5:  // FitR: bottom and top
       FlipY(ctx, &dst->coords[1]);
@@ -49,14 +49,16 @@ std::string DestinationArrayTail(const Destination& d) {
       return "/XYZ " + ValueOrNull(c[0]) + " " + ValueOrNull(c[1]) + " " +
              (no_zoom ? std::string("null") : Fixed3(c[2])) + " ]\n";
     }
-    case 3: return "/FitH " + Fixed3(c[0]) + "]\n";
-    case 4: return "/FitV " + Fixed3(c[0]) + "]\n";
+    // The one coordinate of the fit-width and fit-height kinds may be null: the reader
+    // keeps its current position there.
+    case 3: return "/FitH " + ValueOrNull(c[0]) + "]\n";
+    case 4: return "/FitV " + ValueOrNull(c[0]) + "]\n";
     case 5:
       return "/FitR " + Fixed3(c[0]) + " " + Fixed3(c[1]) + " " + Fixed3(c[2]) + " " +
              Fixed3(c[3]) + "]\n";
     case 6: return "/FitB]\n";
-    case 7: return "/FitBH " + Fixed3(c[0]) + "]\n";
-    case 8: return "/FitBV " + Fixed3(c[0]) + "]\n";
+    case 7: return "/FitBH " + ValueOrNull(c[0]) + "]\n";
+    case 8: return "/FitBV " + ValueOrNull(c[0]) + "]\n";
     default: return "/Fit ]\n";
   }
 }

@@ -6,9 +6,11 @@
 
 #include "core/content_stream.h"
 #include "core/document_context.h"
+#include "core/error_report.h"
 #include "core/float_compare.h"
 #include "graphics/content_gate.h"
 #include "text/font_selection.h"
+#include "text/font_service.h"
 #include "text/text_state_ops.h"
 
 namespace docforge {
@@ -49,6 +51,28 @@ void Restore(TextStateRecord& t, const SavedParams& s) {
   t.rise.requested = s.ts;
   t.leading.requested = s.tl;
   t.render_mode_requested = s.tr;
+}
+
+// Glyph ids name glyphs of the selected face; an id beyond it has no outline to embed
+// and would fail the document's close, so it is refused with the call.
+ErrorCode CheckGlyphIds(DocumentContext& ctx, std::u16string_view ids) {
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (!gs) return kOk;
+  const SelectedFont& selected = gs->text.selected;
+  TextDocument& doc = Text(ctx);
+  for (int32_t ri : {selected.record_h, selected.record_v}) {
+    if (ri < 0 || static_cast<size_t>(ri) >= doc.fonts.size()) continue;
+    const FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
+    if (r.subtype == "Type1") continue;  // Type 1 programs are reached by code, not by glyph id
+    const FontKey key = r.font_key;
+    zuf::CFS_FontInfo* info = nullptr;
+    if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
+    const int count = info->FS_GetGlyphCount();
+    if (count <= 0) continue;  // a face whose count cannot be read is not judged here
+    for (char16_t id : ids)
+      if (id >= count) return RecordCodeError(ctx, kInvalidTextParameter);
+  }
+  return kOk;
 }
 
 }  // namespace
@@ -107,6 +131,9 @@ ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16str
   next.text_mode = text_mode;
   next.advances = advances;
   if (ErrorCode rc = SetCurrentFont(ctx, gs->font_request, text_mode, run.incoming.forced, true)) return rc;
+  if (text_mode == kTextGlyphs) {
+    if (ErrorCode rc = CheckGlyphIds(ctx, shown)) return rc;
+  }
   gs = CurrentTextState(ctx);
   float width = 0;
   if (text_mode == kTextGlyphs) {

@@ -146,19 +146,27 @@ bool ReadTiff(const std::string& path, uint64_t file_size, RasterData& out) {
     return ReadRgba(t, out, alpha);
   }
   out.bits = bps;
+  // A colour table of 16-bit indexes has more entries than an indexed PDF image may
+  // have (256): its pixels are delivered as the 16-bit RGB colours they index.
+  uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+  const bool expand_palette = out.model == ColorModel::kIndexed && bps == 16;
   if (out.model == ColorModel::kIndexed) {
-    uint16_t *red, *green, *blue;
     if (!TIFFGetField(t, TIFFTAG_COLORMAP, &red, &green, &blue)) return Fail(out, 3);
-    for (int i = 0; i < (1 << bps); ++i) {
-      out.palette.insert(out.palette.end(), {uint8_t(red[i] >> 8), uint8_t(green[i] >> 8), uint8_t(blue[i] >> 8)});
+    if (expand_palette) {
+      out.model = ColorModel::kRGB;
+    } else {
+      for (int i = 0; i < (1 << bps); ++i) {
+        out.palette.insert(out.palette.end(), {uint8_t(red[i] >> 8), uint8_t(green[i] >> 8), uint8_t(blue[i] >> 8)});
+      }
     }
   }
   if (out.header_only) return true;
   tmsize_t line = TIFFScanlineSize(t);
   std::vector<uint8_t> row(static_cast<size_t>(line));
   size_t row_bytes = out.RowBytes();
-  size_t pixel_bytes = size_t(spp) * bps / 8;
   size_t sample_bytes = bps / 8;
+  size_t pixel_bytes = size_t(spp) * bps / 8 + (expand_palette ? 2 * sample_bytes : 0);
+  std::vector<uint8_t> expanded(expand_palette ? size_t(width) * pixel_bytes : 0);
   out.samples.resize(row_bytes * height);
   if (alpha) {
     out.alpha.resize(size_t(width) * height * sample_bytes);
@@ -174,13 +182,28 @@ bool ReadTiff(const std::string& path, uint64_t file_size, RasterData& out) {
         row[i] = uint8_t(v >> 8), row[i + 1] = uint8_t(v);
       }
     }
+    if (expand_palette) {
+      // Index, then alpha when there is one, becomes red, green, blue, then alpha.
+      const size_t source_pixel = pixel_bytes - 2 * sample_bytes;
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t* px = &row[x * source_pixel];
+        const size_t index = size_t(px[0]) << 8 | px[1];
+        uint8_t* to = &expanded[x * pixel_bytes];
+        for (const uint16_t* channel : {red, green, blue}) {
+          *to++ = uint8_t(channel[index] >> 8);
+          *to++ = uint8_t(channel[index]);
+        }
+        if (alpha) to[0] = px[2], to[1] = px[3];
+      }
+    }
+    const uint8_t* pixels = expand_palette ? expanded.data() : row.data();
     uint8_t* dst = &out.samples[row_bytes * y];
     if (!alpha) {
-      std::memcpy(dst, row.data(), row_bytes);
+      std::memcpy(dst, pixels, row_bytes);
       continue;
     }
     for (uint32_t x = 0; x < width; ++x) {
-      const uint8_t* px = &row[x * pixel_bytes];
+      const uint8_t* px = &pixels[x * pixel_bytes];
       std::memcpy(dst + x * (pixel_bytes - sample_bytes), px, pixel_bytes - sample_bytes);
       std::memcpy(&out.alpha[(size_t(y) * width + x) * sample_bytes], px + pixel_bytes - sample_bytes,
                   sample_bytes);

@@ -56,8 +56,9 @@ ErrorCode WriteXrefStream(DocumentContext& ctx) {
     if (ErrorCode rc = OutPrintf(ctx, "/Encrypt %u %u R ", ctx.encrypt.number, ctx.encrypt.generation)) return rc;
   }
   const int width = XrefOffsetWidth(ctx.xref);
-  std::vector<std::uint8_t> data = BuildXrefStreamData(ctx.xref, width);
-  if (ErrorCode rc = OutPrintf(ctx, "/W[1 %d 1]", width)) return rc;
+  const int generation_width = XrefGenerationWidth(ctx.xref);
+  std::vector<std::uint8_t> data = BuildXrefStreamData(ctx.xref, width, generation_width);
+  if (ErrorCode rc = OutPrintf(ctx, "/W[1 %d %d]", width, generation_width)) return rc;
   if (ctx.compression_mode == 1) {
     if (ErrorCode rc = PutFilterArray(ctx, {StreamFilter::kFlate})) return rc;
     std::vector<std::uint8_t> compressed;

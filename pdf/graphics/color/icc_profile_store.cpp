@@ -33,9 +33,11 @@ constexpr uint32_t Signature(const char (&s)[5]) {
 
 constexpr int32_t kLevelLimits[] = {3, 4, 6};  // version class must be below, per PDF 1.3, 1.4, 1.5
 
-ErrorCode ReadWholeFile(DocumentContext& ctx, const std::string& path, std::vector<uint8_t>* bytes) {
-  FileHandle file;
-  if (ErrorCode rc = FileOpen(ctx, path, "rb", &file)) return rc;
+// A file that cannot be opened is no profile (3055, recorded only when `report` is set):
+// checking a missing profile must not cost the document.
+ErrorCode ReadWholeFile(DocumentContext& ctx, const std::string& path, std::vector<uint8_t>* bytes, bool report) {
+  FileHandle file(rk_open(path.c_str(), "rb"));
+  if (!file) return Fail(ctx, kLoadIccProfile, report);
   FileSeek(file.get(), 0, SEEK_END);
   int64_t size = FileTell(file.get());
   FileSeek(file.get(), 0, SEEK_SET);
@@ -61,7 +63,7 @@ int32_t IccVersionClass(uint32_t version) {
 ErrorCode LoadIccProfileFile(DocumentContext& ctx, const std::string& path, int32_t* id, bool report) {
   InstallSilentLogger();
   IccProfileEntry entry;
-  if (ErrorCode rc = ReadWholeFile(ctx, path, &entry.bytes)) return rc;
+  if (ErrorCode rc = ReadWholeFile(ctx, path, &entry.bytes, report)) return rc;
   entry.profile.reset(cmsOpenProfileFromMem(entry.bytes.data(), static_cast<cmsUInt32Number>(entry.bytes.size())));
   if (!entry.profile) return Fail(ctx, kLoadIccProfile, report);
   entry.version = cmsGetEncodedICCversion(entry.profile.get());

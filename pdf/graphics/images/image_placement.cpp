@@ -110,8 +110,10 @@ ErrorCode PlaceImage(DocumentContext& ctx, ImageRecord& record, float x, float y
       record.must_write = false;
       break;
     }
-    // An image with its own mask file never takes an object written without it.
-    if (e.mask_kind != kMaskSoft && e.mask_kind != kMaskFile && record.mask_kind != kMaskFile) {
+    // An image with its own mask file never takes an object written without it, and no
+    // image takes a stencil mask of the same file, which would paint in the fill colour.
+    if (e.mask_kind != kMaskSoft && e.mask_kind != kMaskFile && e.mask_kind != kMaskStencil &&
+        record.mask_kind != kMaskFile) {
       record.xobject.object = e.object;
       record.xobject.image_number = e.image_number;
       record.mask_kind = e.mask_kind;

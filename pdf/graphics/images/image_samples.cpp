@@ -125,6 +125,7 @@ ErrorCode CommonConversion(DocumentContext& ctx, ImageRecord& record, bool with_
         record.mask_kind = kMaskAlpha;
         record.soft_mask = {NewObjectNumber(ctx), 0};
         record.soft_mask_written = false;
+        ctx.images.pending_masks.push_back({record.soft_mask, record.path, true});
       }
     } else {
       record.mask_kind = kMaskColorKey;
@@ -164,6 +165,11 @@ ErrorCode CommonConversion(DocumentContext& ctx, ImageRecord& record, bool with_
   record.palette_entries = g.data.paletteEntries;
   record.palette.assign(g.data.palette, g.data.palette + std::max(g.data.paletteLength, 0));
   return kOk;
+}
+
+void ForgetPendingMask(DocumentContext& ctx, const ObjectRef& object) {
+  std::erase_if(ctx.images.pending_masks,
+                [&](const PendingMask& m) { return m.object.number == object.number; });
 }
 
 }  // namespace
@@ -234,6 +240,7 @@ ErrorCode ConvertMaskedImageSamples(DocumentContext& ctx, ImageRecord& record) {
   }
   record.mask = {NewObjectNumber(ctx), 0};
   record.mask_written = false;
+  ctx.images.pending_masks.push_back({record.mask, record.mask_path, false});
   return kOk;
 }
 
@@ -307,7 +314,10 @@ ErrorCode CloseImageWithSoftMask(DocumentContext& ctx, ImageRecord& record) {
     mask.must_write = true;
     rc = PlaceSoftMask(ctx, mask);
   }
-  if (rc == kOk) record.soft_mask_written = true;
+  if (rc == kOk) {
+    record.soft_mask_written = true;
+    ForgetPendingMask(ctx, record.soft_mask);
+  }
   DestroyImageRecord(mask);
   return rc;
 }
@@ -319,9 +329,32 @@ ErrorCode CloseImageWithMask(DocumentContext& ctx, ImageRecord& record) {
   mask.mask = record.mask;
   ErrorCode rc = OpenMaskImage(ctx, record.mask_path, mask);
   if (rc == kOk) rc = WriteMaskFileObject(ctx, mask);
-  if (rc == kOk) record.mask_written = true;
+  if (rc == kOk) {
+    record.mask_written = true;
+    ForgetPendingMask(ctx, record.mask);
+  }
   DestroyImageRecord(mask);
   return rc;
+}
+
+ErrorCode WritePendingImageMasks(DocumentContext& ctx) {
+  // Each write takes its entry off the list, so the list is walked from a copy.
+  const std::vector<PendingMask> pending = ctx.images.pending_masks;
+  for (const PendingMask& m : pending) {
+    ImageRecord record;
+    ErrorCode rc;
+    if (m.soft) {
+      record.path = m.path;
+      record.soft_mask = m.object;
+      rc = CloseImageWithSoftMask(ctx, record);
+    } else {
+      record.mask_path = m.path;
+      record.mask = m.object;
+      rc = CloseImageWithMask(ctx, record);
+    }
+    if (rc != kOk) return rc;
+  }
+  return kOk;
 }
 
 }  // namespace docforge

@@ -31,6 +31,8 @@ void ConvertKeyColor(const std::vector<uint8_t>& palette, uint32_t* value, int32
 
 ErrorCode CloseImageWithSoftMask(DocumentContext& ctx, ImageRecord& record);
 ErrorCode CloseImageWithMask(DocumentContext& ctx, ImageRecord& record);
+// Document close: every mask an image names and no pl_CloseImage wrote.
+ErrorCode WritePendingImageMasks(DocumentContext& ctx);
 
 // The image colour kind of an image-library colour value.
 int32_t ImageKindOf(int32_t library_color);

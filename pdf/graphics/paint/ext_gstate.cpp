@@ -1,10 +1,14 @@
 #include "graphics/paint/ext_gstate.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
+#include "core/number_range.h"
 #include "core/object_writer.h"
 #include "core/output_sink.h"
 #include "core/serializer.h"
@@ -101,7 +105,18 @@ ErrorCode EmitExtGState(DocumentContext& ctx, int32_t index) {
   return EndOperator(ctx, name);
 }
 
-ErrorCode ApplyExtGState(DocumentContext& ctx, const ExtGStateParams& params) {
+ErrorCode ApplyExtGState(DocumentContext& ctx, const ExtGStateParams& asked) {
+  ExtGStateParams params = asked;
+  // Alphas are fractions: a reader takes 0..1, so a value beyond is the nearest end. A
+  // value that is no number at all is refused, as every other graphics number is.
+  for (auto [bit, value] : {std::pair{kBitStrokeAlpha, &params.strokeAlpha}, std::pair{kBitFillAlpha, &params.fillAlpha},
+                            std::pair{kBitFlatness, &params.flatness},
+                            std::pair{kBitSmoothness, &params.smoothness}}) {
+    if (!(params.mask & bit)) continue;
+    if (!std::isfinite(*value)) return RecordCodeError(ctx, kInvalidRange);
+    if (bit == kBitStrokeAlpha || bit == kBitFillAlpha) *value = std::clamp(*value, 0.0f, 1.0f);
+    else if (!IsWritableNumber(*value)) return RecordCodeError(ctx, kInvalidRange);
+  }
   if ((params.mask & kBitBlend) && !BlendModeName(params.blendMode)) return RecordCodeError(ctx, kInvalidPaintMode);
   if ((params.mask & kBitIntent) && !RenderingIntentName(params.renderingIntent))
     return RecordCodeError(ctx, kInvalidColorMode);

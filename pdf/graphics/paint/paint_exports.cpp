@@ -22,16 +22,17 @@ void ToPdf(DocumentContext& ctx, std::initializer_list<float*> ys) {
   for (float* y : ys) FlipY(ctx, y);
 }
 
-// A dash PDF can draw: lengths not negative and not all zero.
+// A dash PDF can draw: lengths not negative, not all zero and, like the phase, numbers
+// a reader takes; anything else is a value out of range.
 ErrorCode CheckLineType(DocumentContext& ctx, const LineType* type) {
   if (!type || (type->count > 0 && !type->dashes)) return RecordCodeError(ctx, kEmptyPointer);
-  if (type->count < 0) return RecordCodeError(ctx, kInvalidPaintMode);
+  if (type->count < 0 || !IsWritableNumber(type->phase)) return RecordCodeError(ctx, kInvalidRange);
   bool any = type->count == 0;
   for (int32_t i = 0; i < type->count; ++i) {
-    if (type->dashes[i] < 0 || !std::isfinite(type->dashes[i])) return RecordCodeError(ctx, kInvalidPaintMode);
+    if (type->dashes[i] < 0 || !IsWritableNumber(type->dashes[i])) return RecordCodeError(ctx, kInvalidRange);
     any = any || type->dashes[i] > 0;
   }
-  return any ? kOk : RecordCodeError(ctx, kInvalidPaintMode);
+  return any ? kOk : RecordCodeError(ctx, kInvalidRange);
 }
 
 }  // namespace

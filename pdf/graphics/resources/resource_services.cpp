@@ -4,6 +4,7 @@
 #include "graphics/color/color_space_writer.h"
 #include "graphics/color/function_store.h"
 #include "graphics/content_gate.h"
+#include "graphics/images/image_samples.h"
 #include "graphics/paint/ext_gstate.h"
 #include "graphics/patterns/pattern_writer.h"
 #include "graphics/patterns/shading_writer.h"
@@ -17,6 +18,7 @@ std::unique_ptr<GraphicsServices> MakeGraphicsServices() { return std::make_uniq
 ErrorCode GraphicsResources::FlushPendingContent(DocumentContext& ctx) { return FlushPendingTextForClose(ctx); }
 
 ErrorCode GraphicsResources::WriteDocumentResources(DocumentContext& ctx) {
+  if (ErrorCode rc = WritePendingImageMasks(ctx)) return rc;
   if (ErrorCode rc = WriteColorSpaces(ctx)) return rc;
   if (ErrorCode rc = WriteFunctions(ctx)) return rc;
   if (ErrorCode rc = WriteShadings(ctx)) return rc;

@@ -308,6 +308,35 @@ TEST(DocumentWriter, FailedOpenLeavesAnExistingPathAlone) {
   EXPECT_EQ(pptest::RunCommand({"test", "-d", existing}).exit_code, 0);
 }
 
+// A pop with nothing to restore asks for nothing the file could hold: outside a page it
+// does nothing, and an unmatched one on a page is refused without being recorded, so the
+// document is still written whole.
+TEST(DocumentWriter, PopWithNothingToRestoreKeepsTheDocument) {
+  pptest::TempDir dir;
+  const std::string path = dir.file("pop.pdf");
+  PL_HANDLE doc = nullptr;
+  ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
+  ASSERT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 200, 200), 0);
+  EXPECT_EQ(pl_PopState(doc), 0);
+  ASSERT_EQ(pl_CreatePage(doc), 0);
+  EXPECT_EQ(pl_PopState(doc), 3027);
+  EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc)), u"");
+  DrawSomething(doc);
+  EXPECT_EQ(pl_PopState(doc), 3027);
+  ASSERT_EQ(pl_ClosePage(doc, 0), 0);
+  EXPECT_EQ(pl_PopState(doc), 0);
+  ASSERT_EQ(pl_ClosePdf(doc), 0);
+  pl_Finish(&doc);
+  pptest::ExpectValidPdf(path);
+  const auto r = pptest::RunCommand({"/usr/bin/python3", "-c",
+                                     "import pikepdf,sys\n"
+                                     "p=pikepdf.open(sys.argv[1])\n"
+                                     "ops=[str(o.operator) for o in pikepdf.parse_content_stream(p.pages[0])]\n"
+                                     "print(ops.count('q'), ops.count('Q'), 'f' in ops)",
+                                     path});
+  EXPECT_EQ(r.out, "1 1 True\n") << r.err;
+}
+
 TilingParams OneCellPattern() {
   TilingParams cell{};
   cell.paintType = 1;

@@ -114,7 +114,9 @@ TEST(DocumentLifecycle, OpenFailureReportsThePathAndLeavesNoFile) {
   EXPECT_FALSE(pptest::FileExists(path));
 }
 
-TEST(DocumentLifecycle, PathsAreRefusedWhenEmptyOrTooLong) {
+// An empty name is refused as such; a long one is taken whole and, where the system
+// cannot open it (a name of 300 bytes), fails as an open with the name in its message.
+TEST(DocumentLifecycle, PathsAreRefusedWhenEmptyAndOpenedWholeWhenLong) {
   pptest::TempDir dir;
   std::string long_path = dir.path() + "/" + std::string(300, 'a') + ".pdf";
   PL_HANDLE doc = nullptr;
@@ -122,7 +124,10 @@ TEST(DocumentLifecycle, PathsAreRefusedWhenEmptyOrTooLong) {
   EXPECT_EQ(pl_OpenPdf(doc, nullptr, 0, 595, 842), 3018);
   EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc)), u"Empty File Name Error");
   EXPECT_EQ(pl_OpenPdf(doc, "", 0, 595, 842), 3018);
-  EXPECT_EQ(pl_OpenPdf(doc, long_path.c_str(), 0, 595, 842), 3018);
+  EXPECT_EQ(pl_OpenPdf(doc, long_path.c_str(), 0, 595, 842), 3001);
+  const std::string folder = dir.path();
+  const std::u16string opening = u"File Open Error\nFile name is : " + std::u16string(folder.begin(), folder.end());
+  EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc)).rfind(opening, 0), 0u);
   pl_Finish(&doc);
 }
 

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
 #include "docforge.h"
 #include "pdf_check.h"
+#include "process.h"
 #include "temp_dir.h"
 
 namespace {
@@ -93,6 +95,89 @@ TEST(ExportGuards, NumbersNoReaderAcceptsAreRefusedAndTheFileStaysValid) {
     if (pl_ClosePdf(h) == 0) pptest::ExpectValidPdf(path);
     pl_Finish(&h);
   }
+}
+
+// Page boxes and graphics-state numbers that used to be taken (NaN even silently) and
+// failed only the close, which then deleted the file: each is refused by its own call.
+TEST(ExportGuards, BoxesAndStateNumbersAreRefusedByTheirCall) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (float bad : {1e30f, inf, -inf, nan}) {
+    SCOPED_TRACE(bad);
+    const NumberCase cases[] = {
+        {"paper width", [&](PL_HANDLE h) { return pl_SetPagePaper(h, bad, 100); }, kInvalidRange},
+        {"paper height", [&](PL_HANDLE h) { return pl_SetPagePaper(h, 100, bad); }, kInvalidRange},
+        // A negative offset counts as 0, however large.
+        {"crop offset", [&](PL_HANDLE h) { return pl_SetCropOffset(h, 0, bad, 0, 0); }, bad == -inf ? 0 : kInvalidRange},
+        {"bleed offset", [&](PL_HANDLE h) { return pl_SetBleedOffset(h, bad, 0, 0, 0); }, bad == -inf ? 0 : kInvalidRange},
+        {"crop box of the page", [&](PL_HANDLE h) { return pl_SetCropBox(h, 0, 0, bad, 100, 0); }, kInvalidRange},
+        {"crop box of the node", [&](PL_HANDLE h) { return pl_SetCropBox(h, bad, 0, 10, 100, 1); }, kInvalidRange},
+        {"fill alpha", [&](PL_HANDLE h) {
+           ExtGStateParams p{};
+           p.mask = 4;
+           p.fillAlpha = bad;
+           return pl_SetGraphState(h, p);
+         }, bad == 1e30f ? 0 : kInvalidRange},
+        {"dash phase", [&](PL_HANDLE h) {
+           const float dash[] = {3, 2};
+           LineType t{2, dash, bad};
+           return pl_SetLineType(h, &t);
+         }, kInvalidRange},
+    };
+    for (const NumberCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      pptest::TempDir dir;
+      const std::string path = dir.file("out.pdf");
+      PL_HANDLE h = OpenPage(path);
+      EXPECT_EQ(c.call(h), c.code);
+      if (c.code != 0) {
+        EXPECT_EQ(std::u16string(pl_GetErrorMessage(h)), u"Invalid Range Value Error");
+      }
+      pl_ClosePage(h, 0);
+      const int close = pl_ClosePdf(h);
+      EXPECT_EQ(close, c.code);  // a refused call's code; never a failure found only here
+      if (close == 0) pptest::ExpectValidPdf(path);
+      pl_Finish(&h);
+    }
+  }
+}
+
+// A document size no reader takes is refused before any file is made.
+TEST(ExportGuards, OpenRefusesAPageSizeNoReaderTakes) {
+  for (float bad : {1e30f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    pptest::TempDir dir;
+    const std::string path = dir.file("out.pdf");
+    PL_HANDLE h = nullptr;
+    ASSERT_EQ(pl_Initial(&h, nullptr), 0);
+    EXPECT_EQ(pl_OpenPdf(h, path.c_str(), 0, bad, 842), kInvalidRange) << bad;
+    EXPECT_FALSE(pptest::FileExists(path)) << bad;
+    pl_Finish(&h);
+  }
+}
+
+// Linux paths reach 4095 bytes: a long one is taken whole, never cut (a cut path would
+// write another file) and never refused as an empty name.
+TEST(ExportGuards, LongOutputPathsAreTakenWhole) {
+  pptest::TempDir dir;
+  std::string folder = dir.path();
+  while (folder.size() < 900) folder += "/" + std::string(120, 'd');
+  ASSERT_EQ(pptest::RunCommand({"mkdir", "-p", folder}).exit_code, 0);
+  const std::string path = folder + "/" + std::string(200, 'f') + ".pdf";
+  ASSERT_GT(path.size(), 1000u);
+  PL_HANDLE h = nullptr;
+  ASSERT_EQ(pl_Initial(&h, nullptr), 0);
+  ASSERT_EQ(pl_OpenPdf(h, path.c_str(), 0, 200, 200), 0);
+  ASSERT_EQ(pl_CreatePage(h), 0);
+  ASSERT_EQ(pl_ClosePage(h, 0), 0);
+  ASSERT_EQ(pl_ClosePdf(h), 0);
+  pl_Finish(&h);
+  pptest::ExpectValidPdf(path);
+  // Beyond what the system opens: the open says so, with the file's name.
+  h = nullptr;
+  ASSERT_EQ(pl_Initial(&h, nullptr), 0);
+  const std::string too_long = dir.path() + "/" + std::string(5000, 'x') + ".pdf";
+  EXPECT_EQ(pl_OpenPdf(h, too_long.c_str(), 0, 200, 200), 3001);
+  EXPECT_EQ(std::u16string(pl_GetErrorMessage(h)).rfind(u"File Open Error\n", 0), 0u);
+  pl_Finish(&h);
 }
 
 TEST(ExportGuards, WeightsFarOutsideTheirRangeSelectAFont) {

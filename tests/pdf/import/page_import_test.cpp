@@ -26,6 +26,7 @@ struct Output {
   bool ascii = false;
   bool encrypted = false;
   bool compress = true;
+  bool object_streams = false;
 };
 
 int WriteDocument(const std::string& path, const Output& o, float w, float h,
@@ -39,6 +40,7 @@ int WriteDocument(const std::string& path, const Output& o, float w, float h,
     c.streamCompression = 1;
     pl_PutCompressOpt2(doc, &c);
   }
+  if (rc == 0 && o.object_streams) rc = pl_SetObjOpt(doc, 1);
   if (rc == 0 && o.encrypted) {
     EncryptOptions e{};
     std::strcpy(e.ownerPassword, "owner");
@@ -301,6 +303,46 @@ TEST(PageImportTest, RefusalsAreKeptByTheHandle) {
   pptest::ExpectValidPdf(out);
 }
 
+// A refused placement costs neither the document nor its message: the code is returned
+// and kept by the import handle, the document's own code and message stay empty, and the
+// page placed afterwards is written. Regions whose form would have a /BBox or /Matrix no
+// reader takes are refused like regions without area.
+TEST(PageImportTest, RefusedPlacementsKeepTheDocumentAndItsMessage) {
+  pptest::TempDir dir;
+  const std::string source = dir.file("source.pdf");
+  ASSERT_TRUE(pptest::WriteDocforgeFile(source, PL_PDF14, false, false, 1));
+  const std::string out = dir.file("out.pdf");
+  const struct {
+    const char* what;
+    float region[4];
+  } regions[] = {{"huge width", {0, 0, 1e30f, 100}}, {"huge origin", {1e30f, 0, 10, 10}},
+                 {"matrix cut to zero", {0, 0, 1e7f, 1e7f}}, {"no area", {0, 0, 0, 100}}};
+  int rc = WriteDocument(out, {PL_PDF14}, 595, 842, [&](PL_HANDLE doc) {
+    for (const auto& r : regions) {
+      SCOPED_TRACE(r.what);
+      PL_IMPORT imp = nullptr;
+      EXPECT_EQ(pl_ImpPdf_Initial(doc, source.c_str(), &imp), 0);
+      EXPECT_EQ(pl_ImpPdf_SetPgNo(doc, imp, 1), 0);
+      EXPECT_EQ(pl_ImpPdf_DoEx(doc, imp, 0, 0, 100, 100, r.region[0], r.region[1], r.region[2], r.region[3]),
+                3036);
+      EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc)), u"");
+      uint32_t count = 0;
+      EXPECT_EQ(pl_ImpPdf_GetPgCount(doc, imp, &count), 3036);  // the handle keeps it
+      pl_ImpPdf_Finish(doc, &imp);
+    }
+    PL_IMPORT imp = nullptr;
+    EXPECT_EQ(pl_ImpPdf_Initial(doc, source.c_str(), &imp), 0);
+    EXPECT_EQ(pl_ImpPdf_SetPgNo(doc, imp, 1), 0);
+    EXPECT_EQ(pl_ImpPdf_Do(doc, imp, 0, 0, 1e30f, 100), 3046);
+    EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc)), u"");
+    EXPECT_EQ(pl_ImpPdf_DoEx(doc, imp, 0, 0, 300, 400, 0, 0, 297.5f, 421), 0);
+    pl_ImpPdf_Finish(doc, &imp);
+    return 0;
+  });
+  EXPECT_EQ(rc, 0);
+  pptest::ExpectValidPdf(out);
+}
+
 TEST(PageImportTest, APagePlacedOnEveryPageIsWrittenOnce) {
   pptest::TempDir dir;
   const std::string source = dir.file("source.pdf"), out = dir.file("out.pdf");
@@ -380,6 +422,42 @@ TEST(PageImportTest, TwoPagesOfOneSourceKeepTheirOwnResourcesAndGenerations) {
       "  print(k, im.objgen[1], im.read_bytes().hex())",
       out);
   EXPECT_EQ(result, "/I1 0 01\n/I2 3 ff\n");
+}
+
+// A generation above 255 needs a wider last field in a cross-reference stream than the
+// one byte of a file without imported objects.
+TEST(PageImportTest, GenerationsAboveOneByteSurviveEveryCrossReferenceForm) {
+  pptest::TempDir dir;
+  const std::string image = "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                            "/BitsPerComponent 8 /Length 1 >>\nstream\n\x80\nendstream";
+  const std::string content = "q 100 0 0 100 10 10 cm /Im Do Q";
+  const std::string pdf = pptest::BuildNumberedPdf({
+      {1, 0, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>"},
+      {3, 0, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /Im 4 300 R >> >> /Contents 5 0 R >>"},
+      {4, 300, image},
+      {5, 0, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+  });
+  const std::string source = dir.file("old.pdf");
+  FILE* f = std::fopen(source.c_str(), "wb");
+  std::fwrite(pdf.data(), 1, pdf.size(), f);
+  std::fclose(f);
+  const struct {
+    const char* name;
+    Output output;
+  } outputs[] = {{"table", {PL_PDF14}}, {"stream", {PL_PDF15, false, false, true, true}}};
+  for (const auto& o : outputs) {
+    SCOPED_TRACE(o.name);
+    const std::string out = dir.file(std::string(o.name) + ".pdf");
+    ASSERT_EQ(WriteDocument(out, o.output, 200, 200, PlaceWhole(source)), 0);
+    pptest::ExpectValidPdf(out);
+    EXPECT_EQ(Python("import pikepdf,sys\n"
+                     "pdf=pikepdf.open(sys.argv[1])\n"
+                     "im=pdf.pages[0].Resources.XObject.I1.Resources.XObject.Im\n"
+                     "print(im.objgen[1], im.read_bytes().hex())",
+                     out),
+              "300 80\n");
+  }
 }
 
 TEST(PageImportTest, AsciiOutputHasNoByteAboveSeventyOneSevenBits) {

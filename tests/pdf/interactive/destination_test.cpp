@@ -32,6 +32,10 @@ TEST(Destination, ArrayTailForEachKind) {
       {6, {0, 0, 0, 0}, "/FitB]\n"},
       {7, {3, 0, 0, 0}, "/FitBH 3.000]\n"},
       {8, {4, 0, 0, 0}, "/FitBV 4.000]\n"},
+      {3, {N, 0, 0, 0}, "/FitH null]\n"},
+      {4, {N, 0, 0, 0}, "/FitV null]\n"},
+      {7, {N, 0, 0, 0}, "/FitBH null]\n"},
+      {8, {N, 0, 0, 0}, "/FitBV null]\n"},
       {99, {0, 0, 0, 0}, "/Fit ]\n"},
   };
   for (const auto& c : cases) {
@@ -84,6 +88,16 @@ TEST(OpenAction, TopDownDocumentsConvertTheTop) {
   pptest::TempDir dir;
   DestParams dest{3, {100, 0, 0, 0}, 1};
   EXPECT_EQ(OpenActionOf(dir, 1, dest, true), "1 /FitH 700.000\n");
+}
+
+// A null top stays null in a document measured from the top, instead of turning into a
+// number below the page.
+TEST(OpenAction, NullFitCoordinateIsWrittenAsNull) {
+  pptest::TempDir dir;
+  for (bool top_down : {false, true}) {
+    DestParams dest{3, {kNullCoordinate, 0, 0, 0}, 1};
+    EXPECT_EQ(OpenActionOf(dir, 1, dest, top_down), "1 /FitH None\n") << top_down;
+  }
 }
 
 // A reference to a page that was never written would point at a free object: the close

@@ -161,6 +161,37 @@ TEST(TextEntryPoints, RefuseNullPointersBadCountsSizesAndRenderModes) {
   EXPECT_NE(message.find(u"Font Module Error : Font Not Found"), std::u16string::npos);
 }
 
+// A glyph id names a glyph of the face: the last one is shown, the first beyond it is
+// refused by the call that shows it, never found only when the close embeds the font.
+TEST(TextEntryPoints, GlyphIdsBeyondTheFaceAreRefusedWhenShown) {
+  const std::string count_text =
+      pptest::RunCommand({"/usr/bin/python3", "-c",
+                          "from fontTools.ttLib import TTFont\n"
+                          "print(len(TTFont('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf').getGlyphOrder()))"})
+          .out;
+  const uint32_t count = static_cast<uint32_t>(std::stoul(count_text));
+  ASSERT_LT(count, 65535u);
+  for (uint32_t id : {count - 1, count, 65535u}) {
+    SCOPED_TRACE(id);
+    TextDocumentFile doc(1);
+    FontRequest r = Request(u"DejaVu Sans", 12);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+    const uint32_t glyph = (600u << 16) | id;
+    const ClusterRecord cluster{0, 0};
+    const int shown = pl_ShowTextGI(doc.h, u"A", 1, &glyph, 1, &cluster);
+    if (id < count) {
+      EXPECT_EQ(shown, 0);
+      ASSERT_EQ(doc.Close(), 0);
+      pptest::ExpectValidPdf(doc.path());
+    } else {
+      EXPECT_EQ(shown, 3010);
+      EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc.h)), u"Invalid Text Parameter Error");
+      EXPECT_EQ(doc.Close(), 3010);  // the refused call's code, not an embedding failure
+    }
+  }
+}
+
 TEST(TextMeasurement, WidthsFollowSizeSpacingAndScaling) {
   TextDocumentFile doc(1);
   FontRequest r = Request(u"Liberation Sans", 10);

@@ -170,6 +170,27 @@ TEST(ImageFileDecoding, SixteenBitSamplesStayOnlyWhenAskedFor) {
   EXPECT_EQ(kept.data.sampleLength, 40 * 24 * 6);
 }
 
+// PDF's indexed images hold at most 256 entries: a table of 16-bit indexes arrives as
+// the colours it names, in 16 bits when they are asked for.
+TEST(ImageFileDecoding, SixteenBitColourTableIndexesArriveAsTheirColours) {
+  EXPECT_EQ(AsRgb("palette16.tif"), AsRgb("rgb.png"));
+  GS_Graphic graphic(Fixture("palette16.tif").c_str(), 72.0f);
+  ASSERT_TRUE(graphic.Loaded());
+  EXPECT_EQ(graphic.image->ClSpace(), CS_RGB);
+  graphic.image->setBPC16Opt(true);
+  Samples kept;
+  ASSERT_EQ(graphic.image->ReadConvertedData(&kept.data), GR_OK);
+  EXPECT_EQ(kept.data.colorType, CS_RGB);
+  EXPECT_EQ(kept.data.bitsPerComponent, 16);
+  EXPECT_EQ(kept.data.paletteEntries, 0);
+  ASSERT_EQ(kept.data.sampleLength, 40 * 24 * 6);
+  const std::vector<uint8_t> rgb = AsRgb("rgb.png");
+  for (size_t i = 0; i < rgb.size(); ++i) {
+    ASSERT_EQ(kept.data.samples[i * 2], rgb[i]) << i;
+    ASSERT_EQ(kept.data.samples[i * 2 + 1], rgb[i]) << i;
+  }
+}
+
 TEST(ImageFileDecoding, ColourKeysAreThePackedKeyColour) {
   GS_Graphic rgb(Fixture("key.png").c_str(), 72.0f), indexed(Fixture("palette_key.png").c_str(), 72.0f);
   EXPECT_EQ(rgb.image->getTransColor().first, 0xFF0000u);

@@ -112,6 +112,37 @@ def tiff(path, w, h, planar, data, claimed=None):
         f.write(data)
 
 
+def palette16_tiff(path, pixels):
+    """A TIFF of 16-bit colour-table indexes: every pixel its own entry, from 1000 on, so
+    no index fits a byte; the table holds the pixels' colours in 16 bits."""
+    h, w = len(pixels), len(pixels[0])
+    table = [[0] * 65536 for _ in range(3)]
+    data = bytearray()
+    for y in range(h):
+        for x in range(w):
+            index = 1000 + y * w + x
+            for c in range(3):
+                table[c][index] = pixels[y][x][c] * 257
+            data += struct.pack("<H", index)
+    entries = 10
+    ifd_at = 8
+    map_at = ifd_at + 2 + entries * 12 + 4
+    data_at = map_at + 3 * 65536 * 2
+
+    def entry(tag, kind, count, value):
+        return struct.pack("<HHI", tag, kind, count) + (
+            struct.pack("<HH", value, 0) if kind == 3 and count == 1 else struct.pack("<I", value))
+
+    ifd = struct.pack("<H", entries) + b"".join([
+        entry(256, 4, 1, w), entry(257, 4, 1, h), entry(258, 3, 1, 16), entry(259, 3, 1, 1),
+        entry(262, 3, 1, 3), entry(273, 4, 1, data_at), entry(277, 3, 1, 1), entry(278, 4, 1, h),
+        entry(279, 4, 1, len(data)), entry(320, 3, 3 * 65536, map_at)]) + struct.pack("<I", 0)
+    with open(path, "wb") as f:
+        f.write(b"II*\x00" + struct.pack("<I", ifd_at) + ifd)
+        f.write(b"".join(struct.pack("<%dH" % 65536, *channel) for channel in table))
+        f.write(data)
+
+
 def hostile(out):
     """Files whose headers promise far more than they hold."""
     with open(f"{out}/header_only.gif", "wb") as f:
@@ -191,6 +222,7 @@ def main(out):
     rgb.save(f"{out}/rgb.tif")
     rgb.convert("CMYK").save(f"{out}/cmyk.tif")
     p16.save(f"{out}/palette.tif")
+    palette16_tiff(f"{out}/palette16.tif", pixels)
     rgb.convert("1").save(f"{out}/mono.tif", compression="group4")
     rgb.convert("L").save(f"{out}/gray.tif", compression="tiff_lzw")
     rgb.convert("LAB").save(f"{out}/lab.tif")

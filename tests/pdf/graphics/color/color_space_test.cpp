@@ -72,6 +72,35 @@ TEST(IccProfiles, IdsAndChecksFollowTheProfileAndTheVersion) {
   EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc.h)), u"Load ICC Color Profile Error");
 }
 
+// Asking whether a file is a usable profile answers the caller without costing the
+// document: a file that is missing or no profile gives 3055 and leaves nothing recorded,
+// so the close keeps the file. Loading such a file records the same code.
+TEST(IccProfiles, CheckingAMissingOrForeignFileKeepsTheDocument) {
+  pptest::TempDir dir;
+  std::string text = dir.file("not.icc");
+  std::ofstream(text) << "this is not a colour profile, only some words of text";
+  for (const std::string& path : {dir.file("missing.icc"), text}) {
+    SCOPED_TRACE(path);
+    const std::string pdf = dir.file("kept.pdf");
+    PL_HANDLE h = nullptr;
+    ASSERT_EQ(pl_Initial(&h, nullptr), 0);
+    ASSERT_EQ(pl_OpenPdf(h, pdf.c_str(), 0, 100, 100), 0);
+    ASSERT_EQ(pl_CreatePage(h), 0);
+    EXPECT_EQ(pl_CheckColorProfile(h, path.c_str()), 3055);
+    EXPECT_EQ(std::u16string(pl_GetErrorMessage(h)), u"");
+    ASSERT_EQ(pl_Rect(h, 10, 10, 50, 50), 0);
+    ASSERT_EQ(pl_Paint(h, PL_PAINT_FILL), 0);
+    ASSERT_EQ(pl_ClosePage(h, 0), 0);
+    EXPECT_EQ(pl_ClosePdf(h), 0);
+    pl_Finish(&h);
+    pptest::ExpectValidPdf(pdf);
+
+    Doc doc(dir.file("p.pdf"), PL_PDF14);
+    EXPECT_EQ(pl_LoadColorProfile(doc.h, path.c_str()), 0);
+    EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc.h)), u"Load ICC Color Profile Error");
+  }
+}
+
 struct SpacePage {
   const char* name;
   ColorSpaceParams params;

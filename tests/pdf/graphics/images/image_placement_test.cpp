@@ -462,3 +462,108 @@ TEST(ImagePlacement, ProfileOptionChoosesTheImageColourSpace) {
 }
 
 }  // namespace
+
+namespace {
+
+using imagetest::Fixture;
+using imagetest::ImageDocument;
+
+// A stencil mask paints in the fill colour; the same file placed afterwards as an image
+// must show its own pixels, from an object of its own.
+TEST(ImagePlacement, AFilePlacedAsStencilAndThenAsImageGetsAnImageObject) {
+  ImageDocument doc(PL_PDF14);
+  PL_HANDLE h = doc.handle();
+  PL_IMAGE stencil = nullptr, image = nullptr;
+  pl_InitImageMask(h, &stencil);
+  ASSERT_EQ(pl_OpenImage(h, Fixture("bmp1.bmp").c_str(), stencil), 0);
+  ASSERT_EQ(pl_PutImage(h, stencil, 0, 0, 40, 24), 0);
+  pl_InitImage(h, &image);
+  ASSERT_EQ(pl_OpenImage(h, Fixture("bmp1.bmp").c_str(), image), 0);
+  ASSERT_EQ(pl_PutImage(h, image, 50, 0, 40, 24), 0);
+  ASSERT_EQ(pl_CloseImage(h, image), 0);
+  for (PL_IMAGE* i : {&stencil, &image}) pl_FinishImage(h, i);
+  const std::string& pdf = doc.Finish();
+  ASSERT_EQ(doc.close_result(), 0);
+  pptest::ExpectValidPdf(pdf);
+  std::vector<std::string> rows = imagetest::ImageRows(pdf);
+  ASSERT_EQ(rows.size(), 2u) << testing::PrintToString(rows);
+  EXPECT_EQ(rows[0].substr(0, 7), "stencil");
+  EXPECT_EQ(rows[1].substr(0, 5), "image");
+  EXPECT_NE(rows[0].substr(rows[0].rfind(" obj")), rows[1].substr(rows[1].rfind(" obj")));
+}
+
+// Masks an image names are written even when no record of it is closed, or only a
+// record that reused the image's object is.
+TEST(ImagePlacement, MasksAreWrittenWhateverTheCallerCloses) {
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* mask;  // a mask file, or null for the file's own alpha
+    bool close_second;
+  };
+  const Case cases[] = {
+      {"soft mask, nothing closed", "alpha.png", nullptr, false},
+      {"soft mask, only the second record closed", "alpha.png", nullptr, true},
+      {"mask file, nothing closed", "rgb.png", "mono.png", false},
+      {"mask file, only the second record closed", "rgb.png", "mono.png", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageDocument doc(PL_PDF14);
+    PL_HANDLE h = doc.handle();
+    PL_IMAGE records[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i) {
+      pl_InitImage(h, &records[i]);
+      int rc = c.mask ? pl_OpenImageWithMask(h, Fixture(c.file).c_str(), Fixture(c.mask).c_str(), records[i])
+                      : pl_OpenImage(h, Fixture(c.file).c_str(), records[i]);
+      ASSERT_EQ(rc, 0);
+      ASSERT_EQ(pl_PutImage(h, records[i], 50.0f * i, 0, 40, 24), 0);
+    }
+    if (c.close_second) {
+      EXPECT_EQ(pl_CloseImage(h, records[1]), 0);
+    }
+    for (PL_IMAGE& r : records) pl_FinishImage(h, &r);
+    const std::string& pdf = doc.Finish();
+    ASSERT_EQ(doc.close_result(), 0);
+    pptest::ExpectValidPdf(pdf);
+    auto r = pptest::RunCommand(
+        {"/usr/bin/python3", "-c",
+         "import pikepdf,sys\npdf=pikepdf.open(sys.argv[1])\n"
+         "for o in pdf.objects:\n"
+         "  if isinstance(o,pikepdf.Stream) and ('/SMask' in o or '/Mask' in o):\n"
+         "    m=o.get('/SMask', o.get('/Mask'))\n"
+         "    print(isinstance(m,pikepdf.Stream) and m.get('/Subtype')=='/Image', len(m.read_raw_bytes()) > 0)",
+         pdf});
+    EXPECT_EQ(r.out, "True True\n") << r.err;
+  }
+}
+
+// PDF's indexed images hold at most 256 entries: a TIFF of 16-bit colour-table indexes
+// is written as the colours it names, and looks like the same picture stored as RGB.
+TEST(ImagePlacement, SixteenBitColourTableTiffIsWrittenAsItsColours) {
+  for (int level : {PL_PDF14, PL_PDF15}) {
+    SCOPED_TRACE(level);
+    std::string renders[2];
+    const char* files[2] = {"palette16.tif", "rgb.png"};
+    for (int i = 0; i < 2; ++i) {
+      ImageDocument doc(level, [](PL_HANDLE h) {
+        CompressOptions2 c{2, 90, 2, 90, 0, 1};
+        pl_PutCompressOpt2(h, &c);
+      });
+      ASSERT_EQ(doc.Place(files[i]), 0);
+      const std::string& pdf = doc.Finish();
+      ASSERT_EQ(doc.close_result(), 0);
+      pptest::ExpectValidPdf(pdf);
+      std::vector<std::string> rows = imagetest::ImageRows(pdf);
+      ASSERT_EQ(rows.size(), 1u);
+      if (i == 0) {
+        EXPECT_EQ(rows[0].substr(0, 20), level == PL_PDF15 ? "image image rgb 3 16" : "image image rgb 3 8 ");
+      }
+      renders[i] = pptest::ReadFileBytes(Render(pdf, doc.dir(), 1));
+    }
+    EXPECT_FALSE(renders[0].empty());
+    EXPECT_TRUE(renders[0] == renders[1]);
+  }
+}
+
+}  // namespace

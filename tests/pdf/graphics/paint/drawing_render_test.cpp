@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "docforge.h"
@@ -269,9 +270,19 @@ TEST(DrawingRender, LineTypeRefusesWhatPdfCannotDraw) {
   ASSERT_EQ(pl_Initial(&h, nullptr), 0);
   ASSERT_EQ(pl_OpenPdf(h, dir.file("x.pdf").c_str(), 0, 100, 100), 0);
   ASSERT_EQ(pl_CreatePage(h), 0);
-  const float zeros[] = {0, 0}, negative[] = {3, -1};
-  const LineType refused[] = {{-1, zeros, 0}, {2, nullptr, 0}, {2, negative, 0}, {2, zeros, 0}};
-  for (const LineType& t : refused) EXPECT_NE(pl_SetLineType(h, &t), 0);
+  const float zeros[] = {0, 0}, negative[] = {3, -1}, huge[] = {3, 1e30f}, one[] = {3, 1};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    LineType type;
+    int code;
+  } refused[] = {{{-1, zeros, 0}, 3046}, {{2, nullptr, 0}, 3027}, {{2, negative, 0}, 3046},
+                 {{2, zeros, 0}, 3046},  {{2, huge, 0}, 3046},    {{2, one, nan}, 3046}};
+  for (const auto& r : refused) {
+    EXPECT_EQ(pl_SetLineType(h, &r.type), r.code);
+    if (r.code == 3046) {
+      EXPECT_EQ(std::u16string(pl_GetErrorMessage(h)), u"Invalid Range Value Error");
+    }
+  }
   EXPECT_EQ(pl_SetLineType(h, nullptr), 3027);
   EXPECT_EQ(pl_SetIntent(h, 0), 3006);
   EXPECT_EQ(pl_SetIntent(h, 4), 0);

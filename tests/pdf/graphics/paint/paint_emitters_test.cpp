@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <functional>
 #include <vector>
 
@@ -183,6 +185,38 @@ TEST(ExtGState, IgnoredAtPdf13AndWithoutAPdf14EntryRefusedOutsideTheTables) {
   EXPECT_EQ(ApplyExtGState(ctx, Alpha(0.5f)), kOk);
   EXPECT_TRUE(ctx.page.target.resources.ext_gstates.empty());
   EXPECT_EQ(page.StreamText(), "");
+}
+
+// Alphas beyond 0..1 are the nearest end (readers take nothing else); a value that is
+// no number is refused and leaves the target without an entry.
+TEST(ExtGState, AlphasAreClampedToTheirRangeAndNonNumbersRefused) {
+  const struct {
+    float asked;
+    float stored;  // -1: refused
+  } cases[] = {{0.5f, 0.5f}, {2.0f, 1.0f}, {1e30f, 1.0f}, {-3.0f, 0.0f},
+               {std::numeric_limits<float>::quiet_NaN(), -1}, {std::numeric_limits<float>::infinity(), -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    for (int32_t bit : {2, 4}) {
+      test::OpenPage page;
+      DocumentContext& ctx = page.ctx;
+      ExtGStateParams p{};
+      p.mask = bit;
+      (bit == 2 ? p.strokeAlpha : p.fillAlpha) = c.asked;
+      const auto& list = ctx.page.target.resources.ext_gstates;
+      if (c.stored < 0) {
+        EXPECT_EQ(ApplyExtGState(ctx, p), kInvalidRange);
+        EXPECT_TRUE(list.empty());
+        EXPECT_EQ(ctx.last_error, kInvalidRange);
+        continue;
+      }
+      ASSERT_EQ(ApplyExtGState(ctx, p), kOk);
+      ASSERT_EQ(list.size(), 1u);
+      ExtGStateParams stored;
+      std::memcpy(&stored, list[0].words.data(), sizeof stored);
+      EXPECT_EQ(bit == 2 ? stored.strokeAlpha : stored.fillAlpha, c.stored);
+    }
+  }
 }
 
 }  // namespace
