@@ -227,21 +227,34 @@ int DrvGradientFill(SURFOBJ* target, CLIPOBJ* clip, XLATEOBJ* xlate, TRIVERTEX* 
     if (Empty(area)) return 1;
     bounds = &area;
   }
-  if (mode != GRADIENT_FILL_TRIANGLE || !vertices || !mesh)
+  if (mode != GRADIENT_FILL_TRIANGLE || !vertices || !mesh || !bounds)
     return EngGradientFill(target, clip, xlate, vertices, vertexCount, mesh, meshCount, bounds,
                            ditherOrigin, mode);
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
-  if (!ReportDriverError(pdev, PdfPushState(ctx))) return 0;
-  bool any = false;
-  int ok = ClipToTriangles(pdev, vertices, vertexCount, static_cast<const GRADIENT_TRIANGLE*>(mesh),
-                           meshCount, any)
-               ? 1
-               : ReportDriverError(pdev, ctx ? ctx->errorCode : kErrUnknown);
-  // Without a triangle of any area there is nothing to shade.
-  if (ok && any)
-    ok = EngGradientFill(target, clip, xlate, vertices, vertexCount, mesh, meshCount, bounds,
-                         ditherOrigin, mode);
-  return ReportDriverError(pdev, PdfPopState(ctx)) && ok ? 1 : 0;
+  const auto* triangles = static_cast<const GRADIENT_TRIANGLE*>(mesh);
+  // Each triangle is shaded in its own bounding box, so triangles far apart cost their
+  // own pixels rather than the box around them all. The engine gives a pixel the colour
+  // of the first triangle over it: drawn last to first, the first stays on top.
+  int ok = 1;
+  for (uint32_t n = meshCount; n-- > 0 && ok;) {
+    const GRADIENT_TRIANGLE& t = triangles[n];
+    if (t.Vertex1 >= vertexCount || t.Vertex2 >= vertexCount || t.Vertex3 >= vertexCount) continue;
+    const TRIVERTEX &a = vertices[t.Vertex1], &b = vertices[t.Vertex2], &c = vertices[t.Vertex3];
+    const int64_t right = int64_t(std::max({a.x, b.x, c.x})) + 1, bottom = int64_t(std::max({a.y, b.y, c.y})) + 1;
+    const RECTL box{std::max(std::min({a.x, b.x, c.x}), area.left), std::max(std::min({a.y, b.y, c.y}), area.top),
+                    int32_t(std::min<int64_t>(right, area.right)), int32_t(std::min<int64_t>(bottom, area.bottom))};
+    if (Empty(box)) continue;
+    if (!ReportDriverError(pdev, PdfPushState(ctx))) return 0;
+    bool any = false;
+    ok = ClipToTriangles(pdev, vertices, vertexCount, &t, 1, any)
+             ? 1
+             : ReportDriverError(pdev, ctx ? ctx->errorCode : kErrUnknown);
+    // A triangle without area has nothing to shade.
+    if (ok && any)
+      ok = EngGradientFill(target, clip, xlate, vertices, vertexCount, &t, 1, &box, ditherOrigin, mode);
+    ok = ReportDriverError(pdev, PdfPopState(ctx)) && ok ? 1 : 0;
+  }
+  return ok;
 }
 
 }  // extern "C"

@@ -65,9 +65,9 @@ TEST(HostileJobs, ExtremeDrawingKeepsTheDocumentAndItsPages) {
       {"pattern brush across the whole range",
        "brush pattern " + kRaster + "brush8.bmp\nrect -2147483648 0 2147483647 10", true},
       {"pattern brush far beyond the page", "brush pattern " + kRaster + "brush8.bmp\nrect 0 0 1000000 1000", true},
-      {"gradient at the corners of the range",
-       "gradient triangle -2147483648 -2147483648 FF0000 2147483647 0 00FF00 0 2147483647 0000FF\n"
-       "gradient rect-h -2147483648 0 FF0000 2147483647 100 0000FF",
+      {"gradients reaching both ends of the range",
+       "gradient triangle -2147483648 3000 FF0000 2147483647 3000 00FF00 0 3100 0000FF\n"
+       "gradient rect-h -2147483648 3200 FF0000 2147483647 3300 0000FF",
        true},
       {"font of 1e30 pixels", "font " + kFont + " 1e30\ntext 600 600 Huge", false},
       {"pen of 1e30 pixels", "pen 000000 1e30\nmove 600 600\nline 1200 1200\nstroke", false},

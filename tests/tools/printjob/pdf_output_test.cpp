@@ -191,7 +191,7 @@ TEST(PdfOutput, RestoreEscapeWithoutSaveIsIgnored) {
 }
 
 // Values no PDF holds (a pen 1e30 pixels wide, coordinates beyond the engine's range)
-// fail their statements clearly; the file that is written stays valid.
+// fail their statements clearly; the document is still written, and valid.
 TEST(PdfOutput, ExtremeNumbersFailClearly) {
   pptest::TempDir dir;
   const std::string text = std::string("printer default\nenable\nstartdoc Extreme\nstartpage\n") +
@@ -199,7 +199,8 @@ TEST(PdfOutput, ExtremeNumbersFailClearly) {
                            "move 1e12 600\nrect 0 0 99999999999 10\nsendpage\nenddoc\ndisable\n";
   const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, "extreme.job", text));
   EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
-  if (pptest::FileExists(run.pdf)) pptest::ExpectValidPdf(run.pdf);
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
 }
 
 }  // namespace
