@@ -322,9 +322,10 @@ DOCFORGE_API int pl_Paint(PL_HANDLE handle, int32_t mode);
  * `count` is 0; mode 501 even-odd, else nonzero. The caller's points are not changed. */
 DOCFORGE_API int pl_PathClip(PL_HANDLE handle, const float* points, int32_t count, int32_t mode);
 
-/* Form XObjects: drawing between pl_BgnForm and pl_EndForm goes into the form (one at a
- * time; the box must have a width and a height); pl_PutForm draws form `formNumber`
- * into the rectangle at (x, y) of width x height. */
+/* Form XObjects: drawing between pl_BgnForm and pl_EndForm goes into the form (one form
+ * at a time, also inside a tiling pattern's cell; the box must have a width and a
+ * height); pl_PutForm draws form `formNumber` into the rectangle at (x, y) of width x
+ * height. Text drawn around a definition keeps its own position and parameters. */
 DOCFORGE_API int pl_BgnForm(PL_HANDLE handle, float llx, float lly, float urx, float ury);
 DOCFORGE_API int pl_EndForm(PL_HANDLE handle, int32_t* formNumber);
 DOCFORGE_API int pl_PutForm(PL_HANDLE handle, int32_t formNumber, float x, float y, float width, float height);
@@ -605,8 +606,8 @@ DOCFORGE_API int pl_CreateShading(PL_HANDLE handle, const ShadingParams* params,
 /* Paints shading `id` over the current clip ("sh"); 3058 for an unknown id. */
 DOCFORGE_API int pl_Shading(PL_HANDLE handle, int32_t id);
 DOCFORGE_API int pl_CreatePattern2(PL_HANDLE handle, const ShadingPatternParams* params, int32_t* id);
-/* The content between the two calls becomes the pattern's cell; pl_EndPattern1 writes
- * the pattern and gives its id. */
+/* The content between the two calls becomes the pattern's cell (also inside a form or
+ * another cell being drawn); pl_EndPattern1 writes the pattern and gives its id. */
 DOCFORGE_API int pl_BgnPattern1(PL_HANDLE handle, TilingParams* params);
 DOCFORGE_API int pl_EndPattern1(PL_HANDLE handle, TilingParams* params, int32_t* id);
 /* Selects pattern `id` for filling (operator code 16) or stroking (17) in the Pattern
@@ -921,10 +922,10 @@ typedef struct FreeTextParams {
 DOCFORGE_API int pl_Annot_SetFText(PL_HANDLE handle, const FreeTextParams* params, const MarkupParams* markup);
 
 /* ---- Form text fields ------------------------------------------------------------------
- * A field is defined on the open page by pl_AcroForm_Bgn, pl_AcroForm_SetWCommData,
- * pl_AcroForm_SetTextField (which draws its appearance in the field's font, so the
- * widget data comes first) and pl_AcroForm_End; it is written with the page's
- * annotations and listed in /AcroForm. */
+ * A field is defined on the open page by pl_AcroForm_Bgn, pl_AcroForm_SetWCommData and
+ * pl_AcroForm_SetTextField (in either order, also inside a form or pattern definition)
+ * and pl_AcroForm_End. When the page closes its appearance is drawn in the field's font
+ * and it is written with the page's annotations and listed in /AcroForm. */
 
 /* flags: 1 the border colour is given, 2 the background colour, 4 the border. rect in PDF
  * space. Texts may be null. readOnly, required, noExport: non-zero sets the flag. */

@@ -48,8 +48,6 @@ ErrorCode EndContentCapture(DocumentContext& ctx) {
   if (target->insertion == InsertionState::kInText) rc = PutKeyword(ctx, "ET", KeywordMode::kSeparatedLine);
   if (target->insertion == InsertionState::kInInlineImage)
     rc = PutKeyword(ctx, "EI", KeywordMode::kSeparatedLine);
-  // A capture resumed later (WriteOutsideCapture) must begin its next text object anew.
-  if (rc == kOk) target->insertion = InsertionState::kPageLevel;
   if (!ctx.capture_stack.empty()) {
     ctx.column = ctx.capture_stack.back()->resume_column;
     ctx.capture_stack.pop_back();
@@ -64,6 +62,8 @@ ErrorCode WriteOutsideCapture(DocumentContext& ctx, const std::function<ErrorCod
   // The captured content goes on after the object as if nothing came between.
   int32_t capture_column = ctx.column;
   if (ErrorCode rc = EndContentCapture(ctx)) return rc;
+  // Its text object or inline image was ended there; the content resumes outside both.
+  if (target) target->insertion = InsertionState::kPageLevel;
   PopContentTarget(ctx);
   uint32_t saved = ctx.flags & (kCaptureOutput | kInsideDefinition);
   ctx.flags &= ~(kCaptureOutput | kInsideDefinition);
