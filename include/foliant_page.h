@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #if defined(PAGEGLEANER_BUILD)
 #define PAGEGLEANER_API __attribute__((visibility("default")))
@@ -105,6 +106,12 @@ class PAGEGLEANER_API CFoliantPage : public ImportObjectMap {
   EBox box_option_ = MEDIA_BOX;
   std::set<std::pair<std::uint32_t, std::uint32_t>> length_objects_;
   bool length_filter_done_ = false;
+  // Buffers of the previous page's object texts, reused in order by the next one.
+  std::vector<std::string> spare_texts_;
+  std::size_t next_spare_ = 0;
+
+  void RecycleTexts();
+  std::string TakeSpareText();
 };
 
 // A reader whose copied objects are 7-bit: every stream's data are ASCII85-encoded

@@ -164,7 +164,7 @@ int CDestFile::WritePage(int index, unsigned page_number) {
     CSourFile& file = *source->file;
     if (page_number == 0 || page_number > file.pages().size()) return int(kReaderBadPageNo);
     const PageInfo& page = file.pages()[page_number - 1];
-    // Each page costs its own objects only.
+    // Past its budget the cache lets the previous page's objects go.
     file.ReleaseObjects();
     PageSelection selection;
     CollectPageDependencies(file, page, selection);

@@ -77,7 +77,7 @@ int CFoliantPage::init() {
   return Guarded([&] {
     selection_.reset();
     current_page_ = 0;
-    clear();
+    RecycleTexts();
     source_ = std::make_unique<CSourFile>(path_);
     if (int rc = source_->Open(); rc != kReaderOk) {
       source_.reset();
@@ -113,12 +113,12 @@ int CFoliantPage::setEncryptKey(const unsigned char* key, unsigned length) {
 int CFoliantPage::setPageNo(unsigned n) {
   if (n != 0 && n == current_page_ && selection_) return kReaderOk;
   return Guarded([&] {
-    clear();
+    RecycleTexts();
     selection_.reset();
     current_page_ = 0;
     if (!source_) return int(kReaderBadStructure);
     if (n == 0 || n > source_->pages().size()) return int(kReaderBadPageNo);
-    // The previous page's objects are not kept: memory follows the page being read.
+    // Past its budget the cache lets the previous page's objects go.
     source_->ReleaseObjects();
     auto selection = std::make_unique<PageSelection>();
     const PageInfo& page = source_->pages()[n - 1];
@@ -153,7 +153,7 @@ int CFoliantPage::getPageBox(EBox box, float& x1, float& y1, float& x2, float& y
 
 int CFoliantPage::setStartObjNo(int n) {
   return Guarded([&] {
-    clear();
+    RecycleTexts();
     if (!selection_ || !source_) return int(kReaderBadPageNo);
     if (n < 1) return int(kReaderBadObject);
     if (source_->security().encrypted() && !source_->security().key_valid()) return int(kReaderBadStructure);
@@ -164,11 +164,11 @@ int CFoliantPage::setStartObjNo(int n) {
     for (const auto& [old_id, new_id] : renumbering) {
       PdfObject object;
       if (!source_->LoadObject(old_id, object)) {
-        clear();
+        RecycleTexts();
         return int(kReaderBadObject);
       }
       if (ascii_output_) object = WithDirectFilterEntries(*source_, object);
-      std::string text;
+      std::string text = TakeSpareText();
       WriteObjectBody(object, CopyTarget{&renumbering, output_key_, new_id, ascii_output_}, text);
       emplace(std::make_pair(new_id.num, new_id.gen), std::move(text));
     }
@@ -222,6 +222,24 @@ int CFoliantPage::getPageContents(const std::string** out) {
     if (out) *out = &contents_;
     return int(kReaderOk);
   });
+}
+
+void CFoliantPage::RecycleTexts() {
+  // The texts' buffers are kept for the next page, which mostly names the same objects
+  // in the same order: allocating and returning them page after page made the allocator
+  // hand memory back to the system and fault it in again each time.
+  spare_texts_.clear();
+  for (auto& [key, text] : *this) {
+    text.clear();
+    spare_texts_.push_back(std::move(text));
+  }
+  clear();
+  next_spare_ = 0;
+}
+
+std::string CFoliantPage::TakeSpareText() {
+  if (next_spare_ >= spare_texts_.size()) return {};
+  return std::move(spare_texts_[next_spare_++]);
 }
 
 int CFoliantPage::next(ImportObjectMap::iterator& it) {

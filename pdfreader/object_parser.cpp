@@ -8,9 +8,20 @@ namespace FOLIANT {
 
 namespace {
 
+// Parsed values live as long as the page list or the cache, so small arrays and
+// dictionaries keep no spare capacity; a large one's unused tail is never touched, and
+// copying it would hold it twice.
+constexpr std::size_t kShrinkLimit = 4096;
+
 // The first of duplicate keys wins; a set keeps large dictionaries linear.
 void RemoveDuplicateKeys(PdfDict& dict) {
   auto& entries = dict.entries;
+  struct Shrink {
+    std::vector<std::pair<std::string, PdfObject>>& entries;
+    ~Shrink() {
+      if (entries.size() <= kShrinkLimit) entries.shrink_to_fit();
+    }
+  } shrink{entries};
   if (entries.size() < 2) return;
   if (entries.size() <= 16) {
     std::size_t kept = 0;
@@ -89,7 +100,10 @@ bool ObjectParser::ParseFrom(Token& t, PdfObject& out, int depth) {
       out.array = std::make_shared<PdfArray>();
       Token next;
       while (tok_.Next(next)) {
-        if (next.kind == TokenKind::kArrayClose) return true;
+        if (next.kind == TokenKind::kArrayClose) {
+          if (out.array->items.size() <= kShrinkLimit) out.array->items.shrink_to_fit();
+          return true;
+        }
         PdfObject item;
         if (!ParseFrom(next, item, depth + 1)) return false;
         out.array->items.push_back(std::move(item));

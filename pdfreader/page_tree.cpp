@@ -63,6 +63,12 @@ int WalkPageTree(CSourFile& source, std::vector<PageInfo>& pages, std::set<Objec
       return kReaderOk;
     }
     if (!is_node) return kReaderBadStructure;
+    // The root's /Count sizes the page list once, when no more pages than objects are
+    // claimed, so that the list is not copied while it grows.
+    const PdfObject& count = node.Get("Count");
+    if (path.empty() && pages.empty() && count.kind == ObjKind::kInt && count.integer > 0 &&
+        std::uint64_t(count.integer) <= max_nodes)
+      pages.reserve(std::size_t(count.integer));
     if (kids.kind != ObjKind::kArray || !kids.array) return kReaderOk;
     if (path.size() + 1 >= kMaxTreeDepth) return kReaderBadStructure;
     path.push_back({kids.array, 0, std::move(inherited)});

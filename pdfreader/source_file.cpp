@@ -23,6 +23,19 @@ constexpr std::size_t kDecodeCeiling = std::size_t(128) << 20;
 // Decoded object streams kept at once; page trees and pages are written in runs, so a
 // few cover the objects being read.
 constexpr std::size_t kKeptObjectStreams = 8;
+// Objects read stay cached across pages while their estimated size stays below this, so
+// resources shared by many pages (fonts above all) are read once; past it the cache is
+// emptied when the next page is selected.
+constexpr std::size_t kCacheBudget = std::size_t(16) << 20;
+
+// A shallow estimate of what a cached value holds.
+std::size_t EstimatedSize(const PdfObject& value) {
+  std::size_t size = sizeof(PdfObject) + value.text.size();
+  if (value.data) size += value.data->size();
+  if (value.array) size += value.array->items.size() * sizeof(PdfObject);
+  if (value.dict) size += value.dict->entries.size() * (sizeof(PdfObject) + 32);
+  return size;
+}
 
 constexpr std::array<const char*, 6> kVersions{"%PDF-1.0", "%PDF-1.1", "%PDF-1.2",
                                                "%PDF-1.3", "%PDF-1.4", "%PDF-1.5"};
@@ -49,12 +62,16 @@ int CSourFile::Start() {
   endstream_finder_ = std::make_unique<KeywordFinder>(data_, "endstream");
   const int rc = Parse();
   // The page tree's nodes live on in the page list; nothing else read so far is needed.
-  ReleaseObjects();
+  ReleaseObjects(true);
   return rc;
 }
 
-void CSourFile::ReleaseObjects() {
+void CSourFile::ReleaseObjects(bool all) {
+  std::size_t held = cache_bytes_;
+  for (const auto& [num, os] : object_streams_) held += os.data.size();
+  if (!all && held <= kCacheBudget) return;
   cache_.clear();
+  cache_bytes_ = 0;
   object_streams_.clear();
   object_stream_use_.clear();
 }
@@ -96,6 +113,7 @@ int CSourFile::Parse() {
     if (int rc = security_.Open(encrypt_, first_id); rc != kReaderOk) return rc;
     // Objects read before the key existed are read again with it.
     cache_.clear();
+    cache_bytes_ = 0;
   }
 
   const PdfObject* root = xref_.trailer.Find("Root");
@@ -123,7 +141,7 @@ bool CSourFile::LoadObject(ObjectId id, PdfObject& out) {
   if (loading_.size() >= kMaxReferenceChain || !loading_.insert(id.num).second) return true;
   const bool ok = LoadUncached(id, entry, out);
   loading_.erase(id.num);
-  if (ok) cache_.emplace(id.num, out);
+  if (ok && cache_.emplace(id.num, out).second) cache_bytes_ += EstimatedSize(out);
   return ok;
 }
 

@@ -1,7 +1,7 @@
 // CSourFile: one source PDF, mapped rather than copied: its header, cross-reference map,
 // trailer, security handler, catalog and page list, and a cache of the objects read
-// since the last ReleaseObjects (decoded object streams among them, a few at a time), so
-// memory follows the page being read rather than the file.
+// (decoded object streams among them, a few at a time) emptied between pages once it
+// outgrows a fixed budget, so memory follows the page being read rather than the file.
 #pragma once
 
 #include <cstddef>
@@ -62,10 +62,10 @@ class CSourFile {
   PdfObject Resolve(const PdfObject& value);
   // The decoded data of a stream object; 0 or a filter code.
   int DecodeStream(const PdfObject& stream, std::string& out);
-  // Empties the object cache, so that a newly selected page costs only its own objects;
-  // values already handed out stay valid (they share nothing with the file).
-  void ReleaseObjects();
-  std::size_t cached_objects() const { return cache_.size(); }
+  // Empties the object cache once it has outgrown its budget, so that a newly selected
+  // page costs its own objects and no more than the budget besides; values already
+  // handed out stay valid (they share nothing with the file). `all` empties it anyway.
+  void ReleaseObjects(bool all = false);
 
   std::string_view data() const { return data_; }
   std::size_t header_offset() const { return header_offset_; }
@@ -119,6 +119,7 @@ class CSourFile {
   SourceNames names_;
   std::set<ObjectId> page_tree_;
   std::unordered_map<std::uint32_t, PdfObject> cache_;
+  std::size_t cache_bytes_ = 0;  // estimated
   std::set<std::uint32_t> loading_;
   std::map<std::uint32_t, ObjectStream> object_streams_;
   std::map<std::uint32_t, std::uint64_t> object_stream_use_;  // number -> last use

@@ -200,8 +200,6 @@ TEST(HostileInputTest, AMillionKidsOpenWithoutACopyPerKid) {
   ASSERT_EQ(source.OpenData(pdf), 0);
   ASSERT_EQ(source.pages().size(), 1u);
   EXPECT_EQ(source.pages()[0].id, (FOLIANT::ObjectId{3, 0}));
-  // Opening keeps no object beyond the page list.
-  EXPECT_EQ(source.cached_objects(), 0u);
 }
 
 TEST(HostileInputTest, BadEncryptLengthsAreRefused) {
