@@ -106,6 +106,8 @@ bool mask_bit(const SURFOBJ* mask, int64_t x, int64_t y) {
   return read_pixel(mask, int32_t(x), int32_t(y), nullptr) != 0;
 }
 
+constexpr uint32_t kBandBytes = 0x200000;
+
 struct Target {
   SURFOBJ* drawn = nullptr;  // where pixels go
   HSURF temp = nullptr;      // the temporary bitmap for a device target
@@ -140,9 +142,31 @@ int close_target(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect, Target& t) {
   int ok = 1;
   auto copy = reinterpret_cast<PFN_DrvCopyBits>(EngHostGetHook(target->hdev, INDEX_DrvCopyBits));
   if (copy && (surface_of(target)->hooks & HOOK_COPYBITS)) {
-    RECTL r = rect;
-    POINTL origin{0, 0};
-    ok = copy(target, t.drawn, clip, nullptr, &r, &origin);
+    // Handed over in bands of at most 2 MB, as the engine bands a printer's page, so a
+    // drawing as large as the page never becomes one page-sized copy.
+    const int32_t rows = std::max<int32_t>(1, int32_t(kBandBytes / uint32_t(std::max<int64_t>(1, t.drawn->lDelta))));
+    const int32_t height = rect.bottom - rect.top;
+    if (height <= rows) {
+      RECTL r = rect;
+      POINTL origin{0, 0};
+      ok = copy(target, t.drawn, clip, nullptr, &r, &origin);
+    }
+    for (int32_t top = 0; height > rows && top < height && ok; top += rows) {
+      const int32_t count = std::min(rows, height - top);
+      const SIZEL size{rect.right - rect.left, count};
+      HSURF band = EngCreateBitmap(size, t.drawn->lDelta, BMF_24BPP, BMF_TOPDOWN,
+                                   static_cast<uint8_t*>(t.drawn->pvScan0) + int64_t(t.drawn->lDelta) * top);
+      SURFOBJ* so = band ? EngLockSurface(band) : nullptr;
+      if (so) {
+        RECTL r{rect.left, rect.top + top, rect.right, rect.top + top + count};
+        POINTL origin{0, 0};
+        ok = copy(target, so, clip, nullptr, &r, &origin);
+        EngUnlockSurface(so);
+      } else {
+        ok = 0;
+      }
+      if (band) EngDeleteSurface(band);
+    }
   }
   EngUnlockSurface(t.drawn);
   EngDeleteSurface(t.temp);

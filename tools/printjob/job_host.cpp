@@ -297,6 +297,11 @@ bool JobHost::Execute(const Statement& s) {
       std::printf("%d: %s without a printer\n", s.line, s.verb.c_str());
       return false;
     }
+    // A reset needs a device to replace; refused before a new one is made, so nothing leaks.
+    if (s.verb == "reset" && !st.device.pdev) {
+      std::printf("%d: reset without a device\n", s.line);
+      return false;
+    }
     if (!st.driver_enabled) {
       const std::string lib = st.options.product_folder + "/libprintbridge.so";
       st.driver = win::LoadLibrary(lib.c_str());
@@ -338,7 +343,6 @@ bool JobHost::Execute(const Statement& s) {
       EngHostDeleteDevice(st.device.hdev);
     };
     if (s.verb == "reset") {
-      if (!st.device.pdev) return false;
       auto reset = st.hook<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
       const int ok = reset(st.device.pdev, next.pdev);
       report(s, "DrvResetPDEV", ok);

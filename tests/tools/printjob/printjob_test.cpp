@@ -56,6 +56,19 @@ TEST(PrintJob, CancelledJobFailsTheHooksWith63) {
   EXPECT_NE(r.out.find("2 statement(s) failed"), std::string::npos) << r.out;
 }
 
+// A reset with no device to replace fails its statement before a device is made, so
+// the run ends without a leak report.
+TEST(PrintJob, ResetWithoutADeviceFailsAndLeavesNothingBehind) {
+  pptest::TempDir dir;
+  const std::string job = dir.file("reset.job");
+  std::ofstream(job) << "printer default\nreset\nenable\ndisable\n";
+  const auto r = RunJob(dir, job);
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("2: reset without a device"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 statement(s) failed"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
+}
+
 // A settings file of the current layout that only sets the resolution.
 void WriteSettings(const std::string& path, int32_t resolution) {
   std::string bytes(0x1C4, '\0');
