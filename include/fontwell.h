@@ -116,7 +116,8 @@ class FONTWELL_API CFS_FontInfo {
   // Number of glyphs of a TrueType or OpenType face (its maxp count), for embedding the
   // whole program; 0 or less when it cannot be read.
   int FS_GetGlyphCount();
-  // The face's design values for a font descriptor (TrueType and OpenType faces).
+  // The face's design values for a font descriptor (TrueType and OpenType faces, and
+  // Type 1 faces from their AFM or PFM).
   int FS_GetDesignMetrics(FS_DESIGN_METRICS* out);
   int FS_GetFontType();
   long FS_GetFontLanType();
