@@ -420,14 +420,21 @@ TEST(RasterOutput, EachRasterOperationDrawsWhatItDrawsOnWhite) {
       {"PATINVERT with a translation", "brush 3366CC\n" + photo + "5A5A\n"},
   };
   const Region region{280, 280, 480, 420};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    pptest::TempDir dir;
-    const PagePair got = PlayAndRender(dir, "rop", c.middle, region);
-    ASSERT_FALSE(got.engine.rgb.empty());
-    // Up to one edge column of the bitmap (0.34 %) is left to the renderers' rounding; a
-    // wrong picture differs in half the region.
-    EXPECT_LT(DifferingShare(got.engine, got.pdf, 24), kSmallRegionShare);
+  // At PDF 1.3, without blend modes, the page shows the same on white.
+  drivertest::CurrentSettingsWriter pdf13 = LosslessSettings();
+  pdf13.Int(0x008, 0);
+  const std::pair<const char*, drivertest::CurrentSettingsWriter> versions[] = {{"PDF 1.4", LosslessSettings()},
+                                                                               {"PDF 1.3", pdf13}};
+  for (const auto& [version, settings] : versions) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(version) + ": " + c.name);
+      pptest::TempDir dir;
+      const PagePair got = PlayAndRender(dir, "rop", c.middle, region, settings);
+      ASSERT_FALSE(got.engine.rgb.empty());
+      // Up to one edge column of the bitmap (0.34 %) is left to the renderers' rounding; a
+      // wrong picture differs in half the region.
+      EXPECT_LT(DifferingShare(got.engine, got.pdf, 24), kSmallRegionShare);
+    }
   }
 }
 
