@@ -262,39 +262,25 @@ bool TileBrushPattern(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* cli
   }
   const bool device = target->iType == STYPE_DEVICE;
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
-  bool pushed = false, inner_pushed = false;
+  bool pushed = false;
   // On the page the code becomes a blend of the (perhaps inverted) tiles over the (perhaps
   // inverted) destination; a plain copy stays the plain placement it always was.
   const OpBlend how = kOpBlends[op & 0xF];
   const bool blended = device && op != 0xC;
   std::unique_ptr<BlendScope> scope;
-  RECTL area = targetRect;
   if (device) {
     FlushPendingOutput(pdev, 0, nullptr);
-    if (clip && clip->iDComplexity == DC_RECT)
-      area = RECTL{std::max(area.left, clip->rclBounds.left), std::max(area.top, clip->rclBounds.top),
-                   std::min(area.right, clip->rclBounds.right), std::min(area.bottom, clip->rclBounds.bottom)};
-    if (area.left >= area.right || area.top >= area.bottom) return true;
     if (blended) {
       scope = std::make_unique<BlendScope>(pdev, kBlendNormal, true);
       if (!scope->open()) return false;
     }
-    // Tiles cut at the rectangle's edges: the whole tile is placed inside a clip, and
-    // inside the region of a complex clip.
+    // Tiles cut at the rectangle's edges: the whole tile is placed inside a clip.
     const float k = Scale(pdev);
     if (!ReportDriverError(pdev, PdfPushState(ctx))) return false;
     pushed = true;
-    bool clipped = true;
-    if (clip && clip->iDComplexity == DC_COMPLEX) {
-      bool inner = false;
-      clipped = SetClipFromClipObj(pdev, clip, 0, &inner);
-      inner_pushed = inner;
-    }
-    if (!clipped ||
-        !ReportDriverError(pdev, PdfRect(ctx, area.left * k, area.right * k, area.top * k, area.bottom * k)) ||
+    if (!ReportDriverError(pdev, PdfRect(ctx, targetRect.left * k, targetRect.right * k, targetRect.top * k, targetRect.bottom * k)) ||
         !ReportDriverError(pdev, PdfClipWithRecordedPath(ctx)) ||
-        (blended && how.invertDestination && BlendsAvailable(pdev) && !InvertDestination(pdev, area))) {
-      if (inner_pushed) PdfPopState(ctx);
+        (blended && how.invertDestination && BlendsAvailable(pdev) && !InvertDestination(pdev, targetRect))) {
       PdfPopState(ctx);
       return false;
     }
@@ -315,7 +301,7 @@ bool TileBrushPattern(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* cli
       const float k = Scale(pdev);
       int code = PdfSetGraphState(ctx, 0.0f, 0);
       if (!code) code = PdfSetColor(ctx, false, 0x000000);
-      if (!code) code = PdfRect(ctx, area.left * k, area.right * k, area.top * k, area.bottom * k);
+      if (!code) code = PdfRect(ctx, targetRect.left * k, targetRect.right * k, targetRect.top * k, targetRect.bottom * k);
       if (!code) code = PDF_CALL(ctx, Paint, int32_t(PL_PAINT_FILL_EVENODD));
       ok = ReportDriverError(pdev, code);
     }
@@ -323,7 +309,6 @@ bool TileBrushPattern(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* cli
   for (int32_t y = targetRect.top - oy; y < targetRect.bottom && ok && !skip; y += th)
     for (int32_t x = targetRect.left - ox; x < targetRect.right && ok; x += tw) {
       if (device) {
-        if (x + tw <= area.left || x >= area.right || y + th <= area.top || y >= area.bottom) continue;
         ok = EmitTile(pdev, source, xlate, sourceRect, POINTL{x, y}, blended, invert, key);
       } else {
         const RECTL tile{std::max(x, targetRect.left), std::max(y, targetRect.top),
@@ -333,7 +318,6 @@ bool TileBrushPattern(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* cli
                        uint32_t(op * 0x11) * 0x101 & 0xFFFF) != 0;
       }
     }
-  if (inner_pushed) ok = ReportDriverError(pdev, PdfPopState(ctx)) && ok;
   if (pushed) ok = ReportDriverError(pdev, PdfPopState(ctx)) && ok;
   if (scope) ok = scope->Close() && ok;
   return ok;
