@@ -119,9 +119,16 @@ int GetBrushFill(PDEV* pdev, BRUSHOBJ* brush, uint32_t* colour, RealizedBrush** 
     if (colour) *colour = 0xFFFFFFFF;
     return 0;
   }
-  if (b->hatch >= 6 && b->colourCopyState == kNoColourCopy) return -1;
   const uint32_t c = pdev->brushColor;
   if (colour) *colour = c;
+  if (b->hatch >= 6 && b->colourCopyState == kNoColourCopy) {
+    // No colour copy: the brush's own bits still make its tiling pattern, so a path
+    // fill draws the brush instead of failing; the raster-operation engine tells this
+    // brush by the result and makes a bitmap of it.
+    if (realised) *realised = b;
+    if (coverage) *coverage = 0.0f;
+    return -1;
+  }
   const float cover = BrushCoverage(*b);
   const uint8_t* bits = b->Bits();
   const auto row_byte = [&](int32_t row) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "path_output.h"
 #include "pdev.h"
 #include "pdf_calls.h"
 #include "win/module.h"
@@ -135,8 +136,10 @@ int ApplyPdfSettings(PdfOutputContext* ctx, const JobSettings& s) {
   embed.embedStandard14 = s.embedFlagD == 1;
   if (int r = PDF_RECORD(ctx, PutEmbOpt, static_cast<const EmbedOptions*>(&embed))) return r;
 
-  // A job whose settings do not ask for security is never encrypted.
-  if (s.securityFlag) {
+  // A password or the security flag asks for encryption; without either the job is not
+  // encrypted, even though its permission words (0) would forbid everything.
+  const auto given = [](const std::u16string& t) { return !t.empty() && t[0] != u'\0'; };
+  if (s.securityFlag || given(s.userPassword.text) || given(s.ownerPassword.text)) {
     const EncryptOptions encrypt = MakeEncryptOptions(s);
     if (int r = PDF_RECORD(ctx, PutEncryptOpt, &encrypt)) return r;
   }
@@ -184,6 +187,7 @@ int OpenPdfDocument(PdfOutputContext* ctx, const std::string& path, float width,
     ctx->pageHeight = height;
   }
   if (int r = PDF_CALL(ctx, OpenPdf, path.c_str(), uint8_t(PL_OPEN_Y_DOWN), width, height)) return r;
+  ctx->outputOpened = true;
   ctx->pagesBegun = 0;
   if (int r = PDF_CALL(ctx, CreatePages)) return r;
   ctx->openLevels += 1;
@@ -195,6 +199,15 @@ int BeginPdfPage(PdfOutputContext* ctx, float width, float height, const JobSett
   if (int r = PDF_CALL(ctx, CreatePage)) return r;
   ctx->openLevels += 1;
   if (int r = PDF_CALL(ctx, SetPagePaper, width, height)) return r;
+  // The paper itself, opaque white: raster operations drawn as blends (difference,
+  // multiply, lighten) then meet white where nothing was drawn, as on paper, instead of the
+  // page's transparent backdrop, against which a blend is a plain copy.
+  if (s.pdfVersion != 0) {
+    int r = PdfSetColor(ctx, false, 0xFFFFFF);
+    if (!r) r = PdfRect(ctx, 0, width, 0, height);
+    if (!r) r = PDF_CALL(ctx, Paint, int32_t(PL_PAINT_FILL));
+    if (r) return r;
+  }
   if (ctx->pagesBegun == s.openActionPage) {
     constexpr float kNull = FLT_MAX;
     DestParams d{0, {0, 0, 0, 0}, s.openActionPage};
@@ -228,9 +241,10 @@ int ClosePdfDocument(PdfOutputContext* ctx, void* outpickerModule, const std::st
     failed = ctx->errorCode != 0;
   }
   FinishPdf(ctx);
-  // Nothing of a failed or unfinished job stays behind under the output name.
+  // Nothing of a failed or unfinished job stays behind under the output name; a file
+  // there that this job never opened (an earlier good PDF) is not the job's to remove.
   if (failed || ctx->openLevels != 0) {
-    std::remove(path.c_str());
+    if (ctx->outputOpened) std::remove(path.c_str());
     return failed ? kErrUnknown : 0;
   }
   if (openWhenDone) {

@@ -45,7 +45,9 @@ int DrvFillPath(SURFOBJ* s, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINT
   LogLine(pdev, ("Rop4 = " + std::to_string(rop4)).c_str());
   const int flags = kModeFill | ((options & FP_WINDINGMODE) ? kModeWinding : 0);
   if (pdev->pendingXorBitmap) return FillPathOnly(pdev, path, flags) ? 1 : 0;
-  if (GetBrushFill(pdev, brush, nullptr, nullptr, rop4) < 1) return 0;
+  // Only a brush that cannot be realised fails; a pattern brush without a colour copy
+  // (-1) fills with its own bits.
+  if (GetBrushFill(pdev, brush, nullptr, nullptr, rop4) == 0) return 0;
   return StrokeOrFillPath(pdev, clip, path, brush, nullptr, rop4, nullptr, nullptr, flags, true);
 }
 int DrvStrokeAndFillPath(SURFOBJ* s, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
@@ -54,7 +56,7 @@ int DrvStrokeAndFillPath(SURFOBJ* s, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xfo
   if (!prologue(s, 0, "---DrvStrokeAndFillPath---")) return 0;
   PDEV* pdev = pdev_of(s);
   const uint32_t rop4 = MixToRop4(mix);
-  if (GetBrushFill(pdev, fill, nullptr, nullptr, rop4) < 1) return 0;
+  if (GetBrushFill(pdev, fill, nullptr, nullptr, rop4) == 0) return 0;
   if (pdev->job.pdf_context) pdev->job.pdf_context->clipNextBatchFill = rop4 == 0xAAAA;
   const int flags = kModeFill | kModeStroke | ((options & FP_WINDINGMODE) ? kModeWinding : 0);
   return StrokeOrFillPath(pdev, clip, path, fill, stroke, rop4, line, xform, flags, false);

@@ -102,6 +102,9 @@ uint32_t DrvEscape(SURFOBJ* surface, uint32_t escape, uint32_t in_size, void* in
         }
         pdev->clipPathSaveDepth -= 1;
         code = PdfPopState(ctx);
+        // An outline recorded before the save comes back with the restored state; every
+        // later hook hands a whole path of its own, so the outline is ended unpainted.
+        if (code == 0) code = PDF_RECORD(ctx, Paint, int32_t(PL_PAINT_NONE));
       } else if (mode == 2)
         code = PdfClipWithRecordedPath(ctx);
       else

@@ -3,6 +3,7 @@
 #include "job_settings.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -316,7 +317,10 @@ SettingsLoadResult LoadSettingsFile(const std::string& path, JobSettings& s) {
   std::string p = path;
   std::replace(p.begin(), p.end(), '\\', '/');
   std::ifstream in(p, std::ios::binary);
-  if (!in) {
+  // A folder (the product's Settings folder when no name was chosen) opens as a stream
+  // that reads nothing: like a missing file it gives the defaults.
+  std::error_code ec;
+  if (!in || !std::filesystem::is_regular_file(p, ec)) {
     ApplySettingsDefaults(s);
     return kSettingsMissing;
   }

@@ -147,18 +147,23 @@ int PdfSetColor(PdfOutputContext* ctx, bool stroke, uint32_t rgb) {
 int PdfSetGraphState(PdfOutputContext* ctx, float a, int mode) {
   if (mode == 1) return 0;
   ExtGStateParams p{};
+  // A raster operation drawn as a blend keeps its mode through the fills and images
+  // that make it up.
+  const int32_t blend = ctx ? ctx->blendMode : 0;
   if (a == 0.0f) {
     p.mask = 7;
+    p.blendMode = blend;
     p.strokeAlpha = p.fillAlpha = 1.0f;
     return PDF_CALL(ctx, SetGraphState, p);
   }
   if (mode == 0) {
-    p.mask = 5;
+    p.mask = blend ? 5 | 1 : 5;
     p.fillAlpha = 1.0f - a;
   } else {
     p.mask = 7;
     p.strokeAlpha = p.fillAlpha = a;
   }
+  p.blendMode = blend;
   if (int r = PdfSetColor(ctx, false, 0xFFFFFF)) return r;
   if (int r = PDF_CALL(ctx, SetGraphState, p)) return r;
   return PdfSetColor(ctx, false, 0xFFFFFF);
@@ -305,8 +310,10 @@ bool StrokeOrFillPath(PDEV* pdev, CLIPOBJ* clip, PATHOBJ* path, BRUSHOBJ* fill, 
     RealizedBrush* pattern = nullptr;
     GetBrushFill(pdev, fill, &colour, &pattern, &coverage, rop4);
     if (!ReportDriverError(pdev, PdfSetGraphState(ctx, coverage, 0))) return false;
-    if (pattern) FillWithPatternBrush(pdev, pattern, false);
-    else if (!ReportDriverError(pdev, PdfSetColor(ctx, false, colour))) return false;
+    // A brush bitmap of a format the pattern cannot take leaves the brush's colour.
+    if (!(pattern && FillWithPatternBrush(pdev, pattern, false)) &&
+        !ReportDriverError(pdev, PdfSetColor(ctx, false, colour)))
+      return false;
   }
   if (stroke) {
     uint32_t colour = 0;

@@ -64,9 +64,14 @@ struct PdfOutputContext {
   int clipNextBatchFill = 0;
   int32_t pagesBegun = 0;
   int32_t openLevels = 0;
+  // Set once pl_OpenPdf has made the output file: only then is it this job's to remove.
+  bool outputOpened = false;
   // Raster-operation history of the blit hooks and the image pairing it guides.
   uint32_t prevRop4 = 0, lastBltRop4 = 0, xorFillColor = 0;
   int brushRealizedFlag = 0;
+  // The blend mode (an ExtGState index; 0 Normal) of the raster operation being drawn:
+  // every state record set while it is non-zero carries it.
+  int32_t blendMode = 0;
   HeldImage heldAndImage;
   std::vector<PendingImage> pendingImages;
   std::vector<PatternFile> patternFiles;

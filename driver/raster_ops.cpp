@@ -2,11 +2,14 @@
 // AND sequences images with masks, and other raster codes run their two-operand steps
 // with images, brush fills and the engine on temporary bitmaps.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "bitmap_output.h"
 #include "brush_patterns.h"
+#include "document_close.h"
 #include "driver_exports.h"
 #include "path_output.h"
 #include "pdev.h"
@@ -17,11 +20,115 @@ namespace printbridge {
 
 PendingXorBitmap::~PendingXorBitmap() { DeleteTempBitmap(bitmap, handle); }
 
+namespace {
+
+// Blend modes of the PDF library's ExtGState records.
+constexpr int32_t kBlendNormal = 0, kBlendMultiply = 1, kBlendLighten = 5, kBlendDifference = 10;
+
+// How a two-operand raster code (its index op, with the operand O and the destination D)
+// is drawn by PDF means: D inverted first (a difference with white), O inverted, and O
+// drawn with a blend mode. For channels of 0 and 1 each row is exact; for the values
+// between, the blend is the nearest continuous form of the logical operation.
+struct OpBlend {
+  bool invertDestination, invertOperand;
+  int32_t blend;
+};
+constexpr OpBlend kOpBlends[16] = {
+    {false, false, kBlendNormal},      // 0 black (a fill)
+    {true, true, kBlendMultiply},      // 1 not (O or D) = not O and not D
+    {false, true, kBlendMultiply},     // 2 D and not O
+    {false, true, kBlendNormal},       // 3 not O
+    {true, false, kBlendMultiply},     // 4 O and not D
+    {true, false, kBlendNormal},       // 5 not D (a fill)
+    {false, false, kBlendDifference},  // 6 O xor D
+    {true, true, kBlendLighten},       // 7 not (O and D) = not O or not D
+    {false, false, kBlendMultiply},    // 8 O and D
+    {false, true, kBlendDifference},   // 9 not (O xor D) = not O xor D
+    {false, false, kBlendNormal},      // A D (nothing)
+    {false, true, kBlendLighten},      // B D or not O
+    {false, false, kBlendNormal},      // C O
+    {true, false, kBlendLighten},      // D O or not D
+    {false, false, kBlendLighten},     // E O or D
+    {false, false, kBlendNormal},      // F white (a fill)
+};
+
+// What each two-operand code leaves on white paper, where PDF 1.3 has no blend modes to
+// draw it over what lies below: white (the page as it is), black, the inverted operand or
+// the operand.
+enum OnWhite : uint8_t { kStaysWhite, kBlack, kInverse, kSame };
+constexpr OnWhite kOnWhite[16] = {kBlack, kBlack, kInverse, kInverse, kBlack,      kBlack,
+                                  kInverse, kInverse, kSame, kSame, kStaysWhite, kStaysWhite,
+                                  kSame,  kSame,  kStaysWhite, kStaysWhite};
+
+bool BlendsAvailable(const PDEV* pdev) { return pdev->jobSettings.pdfVersion != 0; }
+
+void CloseOpenClip(PDEV* pdev) {
+  if (pdev->clipActive) EndOpenClip(pdev);
+  pdev->clipActive = 0;
+  pdev->job.saved_clip.reset();
+}
+
+// A graphics state of its own in which every state record carries the blend mode. With
+// `isolate` the images placed inside are not paired with masks or held by the blit
+// history: they are this operation's, not a sprite's.
+class BlendScope {
+ public:
+  BlendScope(PDEV* pdev, int32_t blend, bool isolate) : pdev_(pdev), ctx_(pdev->job.pdf_context.get()) {
+    if (!ctx_) return;
+    // An open clip is closed first so that the state pushed here is the one popped.
+    CloseOpenClip(pdev_);
+    if (!ReportDriverError(pdev_, PdfPushState(ctx_))) return;
+    open_ = true;
+    saved_blend_ = ctx_->blendMode;
+    ctx_->blendMode = blend;
+    if (isolate) {
+      isolated_ = true;
+      saved_last_ = ctx_->lastBltRop4;
+      saved_prev_ = ctx_->prevRop4;
+      ctx_->lastBltRop4 = ctx_->prevRop4 = 0;
+    }
+  }
+  ~BlendScope() { Close(); }
+  bool open() const { return open_; }
+  bool Close() {
+    if (!open_) return false;
+    open_ = false;
+    CloseOpenClip(pdev_);
+    ctx_->blendMode = saved_blend_;
+    if (isolated_) {
+      ctx_->lastBltRop4 = saved_last_;
+      ctx_->prevRop4 = saved_prev_;
+    }
+    return ReportDriverError(pdev_, PdfPopState(ctx_));
+  }
+
+ private:
+  PDEV* pdev_;
+  PdfOutputContext* ctx_;
+  bool open_ = false, isolated_ = false;
+  int32_t saved_blend_ = 0;
+  uint32_t saved_last_ = 0, saved_prev_ = 0;
+};
+
+}  // namespace
+
 void FlushPendingXorBitmap(PDEV* pdev) {
   std::unique_ptr<PendingXorBitmap> pending = std::move(pdev->pendingXorBitmap);
   if (!pending || !pending->bitmap) return;
   const SIZEL size{pending->target.right - pending->target.left,
                    pending->target.bottom - pending->target.top};
+  // An XOR bitmap no mask or fill took is drawn as XOR draws: a difference with what
+  // lies below (its inverse on white; at PDF 1.3 the inverse itself). One the AND that
+  // follows holds stays plain.
+  const PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  const bool held = ctx && ctx->lastBltRop4 == 0x8888;
+  if (!BlendsAvailable(pdev) && !held) {
+    const RECTL whole{0, 0, pending->bitmap->sizlBitmap.cx, pending->bitmap->sizlBitmap.cy};
+    EngBitBlt(pending->bitmap, nullptr, nullptr, nullptr, nullptr, &whole, nullptr, nullptr, nullptr,
+              nullptr, 0x5555);
+  }
+  BlendScope scope(pdev, kBlendDifference, false);
+  if (!scope.open()) return;
   EmitBitmapImage(pdev, pending->bitmap, nullptr, nullptr,
                   POINTL{pending->target.left, pending->target.top}, &size);
 }
@@ -77,10 +184,66 @@ bool FillBlackOrWhite(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect, uint8_t
   BRUSHOBJ solid{};
   const uint32_t colour = code == 0xFF ? 0xFFFFFF : 0;
   solid.iSolidColor = colour;
-  if (target->iType != STYPE_DEVICE)
+  if (target->iType != STYPE_DEVICE) {
+    // On a bitmap the engine inverts the destination itself.
     return EngBitBlt(target, nullptr, nullptr, clip, nullptr, &rect, nullptr, nullptr, &solid,
-                     nullptr, 0xF0F0) != 0;
+                     nullptr, code == 0x55 ? 0x5555 : 0xF0F0) != 0;
+  }
+  PDEV* pdev = GetPdevFromSurface(target);
+  if (code == 0x55 && pdev && BlendsAvailable(pdev)) {
+    // The destination inverted: white drawn as a difference. (At PDF 1.3, without
+    // blends, the black fill is what inverting white paper gives.)
+    BlendScope scope(pdev, kBlendDifference, true);
+    if (!scope.open()) return false;
+    solid.iSolidColor = 0xFFFFFF;
+    const bool ok = PaintRegion(target, clip, &rect, &solid, 0xFFFF);
+    return scope.Close() && ok;
+  }
   return PaintRegion(target, clip, &rect, &solid, uint32_t(code) * 0x101);
+}
+
+// The destination inverted inside the rectangle (already clipped by the caller's state):
+// white filled as a difference.
+bool InvertDestination(PDEV* pdev, const RECTL& rect) {
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  const float k = Scale(pdev);
+  const int32_t saved = ctx ? ctx->blendMode : 0;
+  if (ctx) ctx->blendMode = kBlendDifference;
+  int code = PdfSetGraphState(ctx, 0.0f, 0);
+  if (!code) code = PdfSetColor(ctx, false, 0xFFFFFF);
+  if (!code) code = PdfRect(ctx, rect.left * k, rect.right * k, rect.top * k, rect.bottom * k);
+  if (!code) code = PDF_CALL(ctx, Paint, int32_t(PL_PAINT_FILL_EVENODD));
+  if (ctx) ctx->blendMode = saved;
+  return ReportDriverError(pdev, code);
+}
+
+// A 24-bit tile placed with the pixels of the key colour (device order) masked out: at
+// PDF 1.3, without blend modes, an AND leaves the page alone where the source is white
+// and an OR where it is black.
+bool EmitKeyedTile(PDEV* pdev, SURFOBJ* tile, const POINTL& at, uint32_t key) {
+  const int32_t w = tile->sizlBitmap.cx, h = tile->sizlBitmap.cy;
+  TempBitmap mask;
+  if (!mask.Make(pdev, w, h, BMF_1BPP)) return false;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* from = static_cast<const uint8_t*>(tile->pvScan0) + tile->lDelta * y;
+    uint8_t* to = static_cast<uint8_t*>(mask.so->pvScan0) + mask.so->lDelta * y;
+    std::fill(to, to + (w + 7) / 8, uint8_t(0));
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t c = from[3 * x] | uint32_t(from[3 * x + 1]) << 8 | uint32_t(from[3 * x + 2]) << 16;
+      if (c == key) to[x / 8] = uint8_t(to[x / 8] | (0x80 >> (x % 8)));
+    }
+  }
+  std::string image, hidden;
+  if (!LookupOrStoreImage(pdev, tile, {}, image) ||
+      !LookupOrStoreImage(pdev, mask.so, {0x000000, 0xFFFFFF}, hidden)) {
+    LogLine(pdev, "temporary bitmap file failed");
+    return false;
+  }
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  const float k = Scale(pdev);
+  int code = PdfSetGraphState(ctx, 1.0f, 2);
+  if (!code) code = PdfPlaceImage(ctx, image, hidden, at.x * k, at.y * k, w * k, h * k);
+  return ReportDriverError(pdev, code);
 }
 
 // Lays the source rectangle as tiles over the target rectangle with the two-operand code.
@@ -104,22 +267,16 @@ bool TileBrushPattern(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* cli
   const bool device = target->iType == STYPE_DEVICE;
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   bool pushed = false;
-  TempBitmap part;
-  SURFOBJ* tile_image = source;
-  XLATEOBJ* tile_xlate = xlate;
+  // On the page the code becomes a blend of the (perhaps inverted) tiles over the (perhaps
+  // inverted) destination; a plain copy stays the plain placement it always was.
+  const OpBlend how = kOpBlends[op & 0xF];
+  const bool blended = device && op != 0xC;
+  std::unique_ptr<BlendScope> scope;
   if (device) {
     FlushPendingOutput(pdev, 0, nullptr);
-    // A part of the source is copied out once; every tile places the same bitmap.
-    const bool whole = sourceRect.left == 0 && sourceRect.top == 0 &&
-                       tw == source->sizlBitmap.cx && th == source->sizlBitmap.cy;
-    if (!whole) {
-      const POINTL from{sourceRect.left, sourceRect.top};
-      const RECTL all{0, 0, int32_t(tw), int32_t(th)};
-      if (!part.Make(pdev, int32_t(tw), int32_t(th), BMF_24BPP) ||
-          !EngCopyBits(part.so, source, nullptr, xlate, &all, &from))
-        return false;
-      tile_image = part.so;
-      tile_xlate = nullptr;
+    if (blended) {
+      scope = std::make_unique<BlendScope>(pdev, kBlendNormal, true);
+      if (!scope->open()) return false;
     }
     // Tiles cut at the rectangle's edges: the whole tile is placed inside a clip.
     const float k = Scale(pdev);
@@ -127,18 +284,61 @@ bool TileBrushPattern(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* cli
     pushed = true;
     if (!ReportDriverError(pdev, PdfRect(ctx, visible.left * k, visible.right * k,
                                          visible.top * k, visible.bottom * k)) ||
-        !ReportDriverError(pdev, PdfClipWithRecordedPath(ctx))) {
+        !ReportDriverError(pdev, PdfClipWithRecordedPath(ctx)) ||
+        (blended && how.invertDestination && BlendsAvailable(pdev) && !InvertDestination(pdev, visible))) {
       PdfPopState(ctx);
       return false;
     }
+    if (ctx && blended) ctx->blendMode = how.blend;
+  }
+  // Without blends the tiles draw what the code leaves on white paper; an AND leaves the
+  // page alone where the source is white.
+  int64_t key = -1;
+  bool invert = blended && how.invertOperand;
+  bool ok = true;
+  bool skip = false;
+  if (blended && !BlendsAvailable(pdev)) {
+    const OnWhite result = kOnWhite[op & 0xF];
+    invert = result == kInverse;
+    if (op == 8) key = 0xFFFFFF;
+    skip = result == kStaysWhite || result == kBlack;
+    if (result == kBlack) {
+      const float k = Scale(pdev);
+      int code = PdfSetGraphState(ctx, 0.0f, 0);
+      if (!code) code = PdfSetColor(ctx, false, 0x000000);
+      if (!code) code = PdfRect(ctx, visible.left * k, visible.right * k, visible.top * k, visible.bottom * k);
+      if (!code) code = PDF_CALL(ctx, Paint, int32_t(PL_PAINT_FILL_EVENODD));
+      ok = ReportDriverError(pdev, code);
+    }
+  }
+  // The tile's bitmap is made once (a part of the source, inverted or keyed as the code
+  // wants) and every tile places that one bitmap. A blended tile is always a 24-bit copy:
+  // paletted images would wait for a mask of the sprite rules and be placed later,
+  // outside the blend.
+  TempBitmap part;
+  SURFOBJ* tile_image = source;
+  XLATEOBJ* tile_xlate = xlate;
+  if (device && ok && !skip) {
+    const bool whole = sourceRect.left == 0 && sourceRect.top == 0 && tw == source->sizlBitmap.cx &&
+                       th == source->sizlBitmap.cy;
+    if (!(whole && !invert && key < 0 && (!blended || source->iBitmapFormat == BMF_24BPP))) {
+      const POINTL from{sourceRect.left, sourceRect.top};
+      const RECTL all{0, 0, int32_t(tw), int32_t(th)};
+      ok = part.Make(pdev, int32_t(tw), int32_t(th), BMF_24BPP) &&
+           (invert ? EngBitBlt(part.so, source, nullptr, nullptr, xlate, &all, &from, nullptr, nullptr,
+                               nullptr, 0x3333) != 0
+                   : EngCopyBits(part.so, source, nullptr, xlate, &all, &from) != 0);
+      tile_image = part.so;
+      tile_xlate = nullptr;
+    }
   }
   StoredBitmap stored;
-  bool ok = true;
-  for (int64_t y = first_y; y < visible.bottom && ok; y += th)
+  for (int64_t y = first_y; y < visible.bottom && ok && !skip; y += th)
     for (int64_t x = first_x; x < visible.right && ok; x += tw) {
       if (device) {
-        ok = EmitBitmapImage(pdev, tile_image, nullptr, tile_xlate, POINTL{int32_t(x), int32_t(y)},
-                             nullptr, &stored);
+        const POINTL at{int32_t(x), int32_t(y)};
+        ok = key >= 0 ? EmitKeyedTile(pdev, tile_image, at, uint32_t(key))
+                      : EmitBitmapImage(pdev, tile_image, nullptr, tile_xlate, at, nullptr, &stored);
       } else {
         const RECTL tile{int32_t(std::max<int64_t>(x, visible.left)), int32_t(std::max<int64_t>(y, visible.top)),
                          int32_t(std::min<int64_t>(x + tw, visible.right)),
@@ -149,7 +349,45 @@ bool TileBrushPattern(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* cli
       }
     }
   if (pushed) ok = ReportDriverError(pdev, PdfPopState(ctx)) && ok;
+  if (scope) ok = scope->Close() && ok;
   return ok;
+}
+
+// A brush fill as one step of a raster code: on the page a blend of the (perhaps
+// inverted) brush colour over the (perhaps inverted) destination.
+bool PaintBrushStep(PDEV* pdev, SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect, BRUSHOBJ* brush,
+                    uint8_t op, uint32_t rop4) {
+  if (target->iType != STYPE_DEVICE || op == 0xC) return PaintRegion(target, clip, &rect, brush, rop4);
+  const OpBlend how = kOpBlends[op & 0xF];
+  const bool blends = BlendsAvailable(pdev);
+  const OnWhite on_white = kOnWhite[op & 0xF];
+  if (!blends && on_white == kStaysWhite) return true;
+  BRUSHOBJ inverted{};
+  if (!blends && on_white == kBlack) {
+    inverted.iSolidColor = 0;
+    brush = &inverted;
+  } else if (blends ? how.invertOperand : on_white == kInverse) {
+    // Only a solid colour can be inverted here; a pattern brush keeps its colours.
+    uint32_t colour = 0;
+    if (brush && brush->iSolidColor != 0xFFFFFFFFu) {
+      inverted.iSolidColor = ~brush->iSolidColor & 0xFFFFFF;
+      brush = &inverted;
+    } else if (!brush && GetBrushFill(pdev, nullptr, &colour, nullptr, nullptr, rop4) == 1) {
+      inverted.iSolidColor = ~colour & 0xFFFFFF;
+      brush = &inverted;
+    }
+  }
+  BlendScope scope(pdev, kBlendNormal, true);
+  if (!scope.open()) return false;
+  if (how.invertDestination && BlendsAvailable(pdev)) {
+    BRUSHOBJ white{};
+    white.iSolidColor = 0xFFFFFF;
+    pdev->job.pdf_context->blendMode = kBlendDifference;
+    if (!PaintRegion(target, clip, &rect, &white, 0xFFFF)) return false;
+  }
+  pdev->job.pdf_context->blendMode = how.blend;
+  const bool ok = PaintRegion(target, clip, &rect, brush, rop4);
+  return scope.Close() && ok;
 }
 
 struct RopOperands {
@@ -181,7 +419,8 @@ bool BitBltByRop(PDEV* pdev, SURFOBJ* target, CLIPOBJ* clip, const RECTL& target
                                 in.origin, step.op);
         } else {
           const uint32_t rop2 = uint32_t(step.op) + 1;
-          ok = PaintRegion(target, clip, &targetRect, in.brush, MixToRop4(rop2 << 8 | rop2));
+          ok = PaintBrushStep(pdev, target, clip, targetRect, in.brush, step.op,
+                              MixToRop4(rop2 << 8 | rop2));
         }
         break;
       case kRopTempSource: {
@@ -295,6 +534,23 @@ bool TernaryRop(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLI
   return true;
 }
 
+// Whether a one-bit image waits at the rectangle to become a mask: queued there, or held
+// there by the AND before.
+bool MaskWaitsAt(PDEV* pdev, const RECTL& r) {
+  const PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  if (!ctx) return false;
+  const float k = Scale(pdev);
+  const float x = float(r.left) * k, y = float(r.top) * k;
+  const float w = float(r.right - r.left) * k, h = float(r.bottom - r.top) * k;
+  for (const PendingImage& e : ctx->pendingImages)
+    if (e.active && std::fabs(x - e.x) < 0.0001f && std::fabs(y - e.y) < 0.0001f && e.width == w &&
+        e.height == h)
+      return true;
+  const HeldImage& held = ctx->heldAndImage;
+  return held.held && !held.path.empty() && held.x == x && held.y == y && held.width == w &&
+         held.height == h;
+}
+
 // The target rectangle in points as an XOR rectangle waiting for its fill.
 void AddBatchedRect(PDEV* pdev, const RECTL& r, uint32_t colour) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
@@ -327,11 +583,11 @@ int DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
   const RECTL sourceRect{from.x, from.y,
                          Saturate(int64_t(from.x) + (int64_t(targetRect->right) - targetRect->left)),
                          Saturate(int64_t(from.y) + (int64_t(targetRect->bottom) - targetRect->top))};
-  // The third blit of XOR, AND, XOR: the first two made the image with its mask.
+  // The third blit of XOR, AND, XOR: the first two made the image with its mask, unless
+  // the mask still waits at this very place for its image. Images waiting elsewhere
+  // belong to other drawings.
   if (ctx && pdev->lastRop4 == 0x8888 && rop4 == 0x6666 && ctx->prevRop4 == 0x6666) {
-    const bool waiting = std::any_of(ctx->pendingImages.begin(), ctx->pendingImages.end(),
-                                     [](const PendingImage& e) { return e.active != 0; });
-    if (!waiting) {
+    if (!MaskWaitsAt(pdev, *targetRect)) {
       pdev->lastRop4 = rop4;
       return 1;
     }
@@ -354,8 +610,13 @@ int DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
         ctx->brushRealizedFlag = 0;
         return 1;
       }
-      if (!mask && !xlate) AddBatchedRect(pdev, *targetRect, pdev->brushColor);
-      return 1;
+      if (!mask && !xlate) {
+        AddBatchedRect(pdev, *targetRect, pdev->brushColor);
+        return 1;
+      }
+      // With a source's translation or a mask this is no shape of an XOR sequence: the
+      // brush is drawn as XOR draws, a difference with what lies below.
+      return PaintBrushStep(pdev, target, clip, *targetRect, brush, 6, rop4) ? 1 : 0;
     case 0x6666:
     case 0x66AA: {
       FlushPendingOutput(pdev, 2, nullptr);
@@ -382,9 +643,19 @@ int DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
       pdev->pendingXorBitmap = std::move(pending);
       return 1;
     }
-    case 0x1111: case 0x11AA: case 0x2222: case 0x22AA: case 0x3333: case 0x4444: case 0x44AA:
-    case 0x7777: case 0x77AA: case 0x8888: case 0x88AA: case 0x9999: case 0x99AA: case 0xBBAA:
-    case 0xBBBB: case 0xCCCC: case 0xDDAA: case 0xDDDD: case 0xEEAA: case 0xEEEE:
+    case 0x1111: case 0x2222: case 0x3333: case 0x4444: case 0x7777: case 0x9999: case 0xBBBB:
+    case 0xDDDD:
+      // A plain copy of the source would print it unchanged: the code's own steps draw it.
+      break;
+    case 0x8888:
+      // A one-bit AND bitmap is a sprite's mask and waits for its image; any other source
+      // is drawn as AND draws (a multiply).
+      if (source && source->iBitmapFormat != BMF_1BPP) break;
+      [[fallthrough]];
+    case 0x11AA: case 0x22AA: case 0x44AA: case 0x77AA: case 0x88AA: case 0x99AA: case 0xBBAA:
+    case 0xCCCC: case 0xDDAA: case 0xEEAA: case 0xEEEE:
+      // An OR image is a sprite's image only where its mask waits for it.
+      if (rop4 == 0xEEEE && !MaskWaitsAt(pdev, *targetRect)) break;
       if (!FlushPendingOutput(pdev, 0, nullptr)) return 0;
       return OutputBitmapDirect(pdev, target, source, nullptr, clip, xlate, nullptr, nullptr,
                                 targetRect, &sourceRect, nullptr, rop4) ? 1 : 0;
@@ -421,7 +692,14 @@ int DrvCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate
   if (!FlushPendingOutput(pdev, 0, "---DrvCopyBits---")) return 0;
   if (source->iType == STYPE_DEVICE) return 1;
   const POINTL from = sourcePoint ? *sourcePoint : POINTL{0, 0};
-  if (IsWholeSurfaceCopy(source, *targetRect, sourcePoint) == 0 && source->iBitmapFormat == BMF_24BPP)
+  // The whole bitmap goes out as it is unless a clip rectangle cuts it: the image
+  // placement clips complex regions only, the banded copy cuts to the rectangle.
+  const bool cut = clip && clip->iDComplexity == DC_RECT &&
+                   (clip->rclBounds.left > targetRect->left || clip->rclBounds.top > targetRect->top ||
+                    clip->rclBounds.right < targetRect->right ||
+                    clip->rclBounds.bottom < targetRect->bottom);
+  if (!cut && IsWholeSurfaceCopy(source, *targetRect, sourcePoint) == 0 &&
+      source->iBitmapFormat == BMF_24BPP)
     return EmitBitmapImage(pdev, source, clip, xlate, POINTL{targetRect->left, targetRect->top}, nullptr) ? 1 : 0;
   RECTL target_rect = *targetRect;
   RECTL source_rect{from.x, from.y, from.x + (target_rect.right - target_rect.left),

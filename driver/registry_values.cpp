@@ -2,6 +2,7 @@
 #include "registry_values.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "win/registry.h"
@@ -35,10 +36,12 @@ void write_user(const std::u16string& name, const std::u16string& value) {
     win::RegSetString(key.get(), name.c_str(), value.c_str());
 }
 
+// A folder opens as a stream on this system but holds no settings: only a file counts.
 bool opens(const std::u16string& path) {
   std::string p = win::ToUtf8(path);
   std::replace(p.begin(), p.end(), '\\', '/');
-  return std::ifstream(p, std::ios::binary).good();
+  std::error_code ec;
+  return std::filesystem::is_regular_file(p, ec) && std::ifstream(p, std::ios::binary).good();
 }
 
 }  // namespace

@@ -43,18 +43,21 @@ printjob::Statement Make(const std::string& verb, const std::string& rest) {
   return s;
 }
 
+// Removes the private folder when the process ends; it keeps its own copy of the path,
+// since the statics of this file end in no fixed order.
 struct Cleanup {
+  std::string folder;
   ~Cleanup() {
     std::error_code ignored;
-    std::filesystem::remove_all(Root(), ignored);
+    std::filesystem::remove_all(folder, ignored);
   }
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static Cleanup cleanup;
   const std::string root = Root();
+  static Cleanup cleanup{root};
   std::error_code ignored;
   for (const char* sub : {"/out", "/tmp", "/work"}) std::filesystem::create_directories(root + sub, ignored);
   std::filesystem::create_directories(std::string(PP_PRODUCT_DIR) + "/log", ignored);

@@ -143,8 +143,11 @@ int close_target(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect, Target& t) {
   auto copy = reinterpret_cast<PFN_DrvCopyBits>(EngHostGetHook(target->hdev, INDEX_DrvCopyBits));
   if (copy && (surface_of(target)->hooks & HOOK_COPYBITS)) {
     // Handed over in bands of at most 2 MB, as the engine bands a printer's page, so a
-    // drawing as large as the page never becomes one page-sized copy.
-    const int32_t rows = std::max<int32_t>(1, int32_t(kBandBytes / uint32_t(std::max<int64_t>(1, t.drawn->lDelta))));
+    // drawing as large as the page never becomes one page-sized copy. A clip of many
+    // rectangles goes over whole, so that the driver sets it once.
+    const bool complex = clip && clip->iDComplexity == DC_COMPLEX;
+    const int32_t rows = complex ? INT32_MAX
+                                 : std::max<int32_t>(1, int32_t(kBandBytes / uint32_t(std::max<int64_t>(1, t.drawn->lDelta))));
     const int32_t height = rect.bottom - rect.top;
     if (height <= rows) {
       RECTL r = rect;

@@ -75,6 +75,31 @@ ENGINE_API int EngClipSetPath(CLIPOBJ* co, PATHOBJ* po) {
   return 1;
 }
 
+ENGINE_API int EngClipCopyWithin(CLIPOBJ* co, CLIPOBJ* from_co, const RECTL* rect) {
+  Clip* c = clip_of(co);
+  Clip* from = clip_of(from_co);
+  if (!c || !from || !rect) return 0;
+  std::vector<RECTL> kept;
+  for (const RECTL& r : from->rects) {
+    const RECTL x{std::max(r.left, rect->left), std::max(r.top, rect->top),
+                  std::min(r.right, rect->right), std::min(r.bottom, rect->bottom)};
+    if (x.left < x.right && x.top < x.bottom) kept.push_back(x);
+  }
+  if (kept.empty()) return 0;
+  const size_t count = kept.size();
+  c->rects = std::move(kept);
+  c->path.reset();
+  if (from->path) {
+    c->path = std::make_unique<Path>();
+    copy_path(*from->path, *c->path);
+  }
+  c->co.iUniq = next_unique();
+  c->co.iDComplexity = c->path || count > 1 ? DC_COMPLEX : DC_RECT;
+  c->co.iFComplexity = c->path ? FC_COMPLEX : count <= 1 ? FC_RECT : count <= 4 ? FC_RECT4 : FC_COMPLEX;
+  c->co.rclBounds = union_of(c->rects);
+  return 1;
+}
+
 ENGINE_API uint32_t CLIPOBJ_cEnumStart(CLIPOBJ* co, int /*all*/, uint32_t /*type*/,
                                        uint32_t /*direction*/, uint32_t /*limit*/) {
   Clip* c = clip_of(co);

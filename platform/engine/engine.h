@@ -372,6 +372,10 @@ ENGINE_API void EngDeleteClip(CLIPOBJ* clip);
  * the area inside a path (DC_COMPLEX). */
 ENGINE_API int EngClipSetRects(CLIPOBJ* clip, const RECTL* rects, uint32_t count);
 ENGINE_API int EngClipSetPath(CLIPOBJ* clip, PATHOBJ* path);
+/* Host side: `clip` becomes the area of `from` inside the rectangle: its rectangles cut
+ * to it, and a path clip's path kept with bounds within it; 0 (clip unchanged) when
+ * nothing is left. */
+ENGINE_API int EngClipCopyWithin(CLIPOBJ* clip, CLIPOBJ* from, const RECTL* rect);
 
 /* ---- brushes ---------------------------------------------------------------------- */
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "driver_fixture.h"
 #include "job_settings.h"
 #include "pdev.h"
@@ -152,6 +154,18 @@ TEST(JobSettingsFile, MissingFileGivesTheDefaults) {
   EXPECT_EQ(s.pdfVersion, 2);
 }
 
+TEST(JobSettingsFile, AFolderInPlaceOfTheFileGivesTheDefaults) {
+  pptest::TempDir dir;
+  std::filesystem::create_directories(dir.file("Settings"));
+  JobSettings s;
+  EXPECT_EQ(printbridge::LoadSettingsFile(dir.file("Settings") + "\\", s), printbridge::kSettingsMissing);
+  EXPECT_EQ(s.openActionView, 1);
+  EXPECT_EQ(s.compressTextAndArt, 1);
+  EXPECT_EQ(s.embedAllFonts, 1);
+  EXPECT_EQ(s.noOverwritePrompt, 1);
+  EXPECT_EQ(s.detectLinks, 1);
+}
+
 TEST(JobSettingsFile, FreeingClearsTheHeapTexts) {
   JobSettings s;
   s.docTitle = u"x";
@@ -181,6 +195,27 @@ TEST_F(SettingsLocation, SettingsFolderWinsOverCustomSettings) {
   EXPECT_EQ(printbridge::GetSettingsFilePath(), win::ToUtf16(product_) + u"Settings\\job.set");
   std::remove((product_ + "Settings/job.set").c_str());
   EXPECT_EQ(printbridge::GetSettingsFilePath(), win::ToUtf16(product_) + u"CustomSettings\\job.set");
+}
+
+// An installed product has a Settings folder: with no name chosen, the folder itself is
+// no settings file, and the job starts with the defaults.
+TEST_F(SettingsLocation, NoNameChosenStartsWithTheDefaults) {
+  EXPECT_EQ(printbridge::GetSettingsFilePath(), win::ToUtf16(product_) + u"CustomSettings\\");
+  DHPDEV pdev = EnablePdev();
+  HSURF surface = DrvEnableSurface(pdev);
+  SURFOBJ* so = EngLockSurface(surface);
+  std::u16string doc = u"doc";
+  ASSERT_TRUE(DrvStartDoc(so, doc.data(), 1));
+  const auto* p = static_cast<printbridge::PDEV*>(pdev);
+  EXPECT_EQ(p->jobSettings.openActionView, 1);
+  EXPECT_EQ(p->jobSettings.openActionPage, 1);
+  EXPECT_EQ(p->jobSettings.compressTextAndArt, 1);
+  EXPECT_EQ(p->jobSettings.embedAllFonts, 1);
+  EXPECT_EQ(p->jobSettings.detectLinks, 1);
+  EXPECT_TRUE(DrvEndDoc(so, 0));
+  EngUnlockSurface(so);
+  DrvDisableSurface(pdev);
+  DrvDisablePDEV(pdev);
 }
 
 TEST_F(SettingsLocation, CommitMakesTheTemporaryNameTheLastChosen) {

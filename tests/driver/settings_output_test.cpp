@@ -101,6 +101,41 @@ TEST_F(SettingsOutput, SecuritySettingsGiveTheirPermissions) {
   }
 }
 
+// A password asks for encryption whatever the unused security flag says; without a
+// password or the flag the document stays open to everyone.
+TEST_F(SettingsOutput, APasswordOrTheFlagAsksForEncryption) {
+  struct Case {
+    const char* name;
+    std::u16string user, owner;
+    int32_t flag;
+    bool encrypted;
+  } cases[] = {
+      {"user password, flag clear", u"user-secret", u"", 0, true},
+      {"owner password, flag clear", u"", u"owner-secret", 0, true},
+      {"flag set, no password", u"", u"", 1, true},
+      {"neither", u"", u"", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurrentSettingsWriter w;
+    w.Int(0x008, 1);
+    if (!c.user.empty()) w.Text(0x0D8, c.user);
+    if (!c.owner.empty()) w.Text(0x0E0, c.owner);
+    w.Int(0x0E8, c.flag);
+    const std::string pdf = PrintWith(w);
+    ASSERT_TRUE(pptest::FileExists(pdf));
+    const std::string password = c.user.empty() ? "" : "user-secret";
+    pptest::ExpectValidPdf(pdf, password);
+    const std::string shown =
+        pptest::RunCommand({"qpdf", "--password=" + password, "--show-encryption", pdf}).out;
+    EXPECT_EQ(shown.find("File is not encrypted") == std::string::npos, c.encrypted) << shown;
+    if (!c.user.empty()) {
+      EXPECT_NE(pptest::RunCommand({"qpdf", "--check", pdf}).exit_code, 0);  // locked without it
+    }
+    std::remove(pdf.c_str());
+  }
+}
+
 TEST_F(SettingsOutput, UserPasswordIsNeededToOpenTheDocument) {
   CurrentSettingsWriter w;
   w.Int(0x008, 1);

@@ -524,38 +524,23 @@ bool JobHost::Execute(const Statement& s) {
     if (!need_device() || !need(4)) return false;
     const RECTL r{to_int(w[0]), to_int(w[1]), to_int(w[2]), to_int(w[3])};
     CLIPOBJ* area = EngCreateClip();  // made after the numbers, which may fail the statement
-    // As the engine does, the painted area is the rectangle inside the current clip: a
-    // path clip is handed on as it is, clip rectangles are intersected with it.
+    // As the engine does, the painted area is the rectangle inside the current clip: clip
+    // rectangles are intersected with it, a path clip keeps its path within it.
     std::vector<RECTL> parts;
     if (st.clip->iDComplexity == DC_TRIVIAL) {
       parts.push_back(r);
-    } else if (st.clip->iDComplexity != DC_COMPLEX) {
-      CLIPOBJ_cEnumStart(st.clip, 1, CT_RECTANGLES, CD_ANY, 0);
-      struct {
-        uint32_t c;
-        RECTL arcl[8];
-      } batch{};
-      bool more = true;
-      while (more) {
-        more = CLIPOBJ_bEnum(st.clip, sizeof batch, reinterpret_cast<ENUMRECTS*>(&batch)) != 0;
-        for (uint32_t i = 0; i < batch.c; ++i) {
-          const RECTL& c = batch.arcl[i];
-          const RECTL x{std::max(c.left, r.left), std::max(c.top, r.top),
-                        std::min(c.right, r.right), std::min(c.bottom, r.bottom)};
-          if (x.left < x.right && x.top < x.bottom) parts.push_back(x);
-        }
-      }
+      EngClipSetRects(area, parts.data(), 1);
+    } else if (EngClipCopyWithin(area, st.clip, &r)) {
+      parts.push_back(area->rclBounds);
     }
-    if (st.clip->iDComplexity != DC_COMPLEX) EngClipSetRects(area, parts.data(), uint32_t(parts.size()));
-    CLIPOBJ* paint_clip = st.clip->iDComplexity == DC_COMPLEX ? st.clip : area;
     BRUSHOBJ* brush = st.fill_brush();
     POINTL origin{0, 0};
     int ok = 1;
-    if (st.raster.Active() && (paint_clip != area || !parts.empty()))
-      EngBitBlt(st.raster.Surface(), nullptr, nullptr, paint_clip, nullptr, &r, nullptr, nullptr, brush,
+    if (st.raster.Active() && !parts.empty())
+      EngBitBlt(st.raster.Surface(), nullptr, nullptr, area, nullptr, &r, nullptr, nullptr, brush,
                 &origin, 0xF0F0);
-    if (paint_clip != area || !parts.empty())
-      ok = st.hook<PFN_DrvPaint>(INDEX_DrvPaint)(st.device.so, paint_clip, brush, &origin, 0x0D0D);
+    if (!parts.empty())
+      ok = st.hook<PFN_DrvPaint>(INDEX_DrvPaint)(st.device.so, area, brush, &origin, 0x0D0D);
     report(s, "DrvPaint", ok);
     EngDeleteBrush(brush);
     EngDeleteClip(area);
@@ -734,6 +719,37 @@ bool JobHost::Execute(const Statement& s) {
         uint32_t(meshes), &bounds, &origin, mode->second.first);
     report(s, "DrvGradientFill", ok);
     return ok != 0;
+  }
+  if (s.verb == "copybits") {
+    if (!need_device() || !need(3)) return false;
+    LockedBitmap bmp;
+    std::string error;
+    if (!bmp.Open(st.path_of(w[0]), error)) {
+      std::printf("%d: %s\n", s.line, error.c_str());
+      return false;
+    }
+    RECTL target{to_int(w[1]), to_int(w[2]), 0, 0};
+    target.right = int32_t(std::clamp<int64_t>(int64_t(target.left) + bmp.whole.right, INT32_MIN, INT32_MAX));
+    target.bottom = int32_t(std::clamp<int64_t>(int64_t(target.top) + bmp.whole.bottom, INT32_MIN, INT32_MAX));
+    POINTL from{0, 0};
+    if (st.raster.Active()) EngCopyBits(st.raster.Surface(), bmp.source, st.clip, bmp.xlate, &target, &from);
+    const int ok = st.hook<PFN_DrvCopyBits>(INDEX_DrvCopyBits)(st.device.so, bmp.source, st.clip, bmp.xlate,
+                                                               &target, &from);
+    report(s, "DrvCopyBits", ok);
+    return ok != 0;
+  }
+  if (s.verb == "drawescape") {
+    if (!need_device() || !need(1)) return false;
+    const uint32_t code = uint32_t(to_int(w[0]));
+    std::vector<uint8_t> in;
+    for (size_t i = 1; i < w.size(); ++i) in.push_back(uint8_t(std::strtoul(w[i].c_str(), nullptr, 16)));
+    RECTL bounds = st.clip->iDComplexity == DC_TRIVIAL ? RECTL{0, 0, st.device.so->sizlBitmap.cx,
+                                                                st.device.so->sizlBitmap.cy}
+                                                        : st.clip->rclBounds;
+    const uint32_t r = st.hook<PFN_DrvDrawEscape>(INDEX_DrvDrawEscape)(
+        st.device.so, code, st.clip, &bounds, uint32_t(in.size()), in.empty() ? nullptr : in.data());
+    std::printf("%d: DrvDrawEscape %u -> %u\n", s.line, code, r);
+    return true;
   }
   if (s.verb == "escape") {
     if (!need_device() || !need(1)) return false;

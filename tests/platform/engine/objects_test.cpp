@@ -79,6 +79,59 @@ TEST(EngineClip, HandsOutRectanglesInBatches) {
   EngDeleteClip(clip);
 }
 
+TEST(EngineClip, CopyWithinARectangleKeepsThePathAndCutsTheBounds) {
+  PATHOBJ* square = EngCreatePath();
+  const auto fix = [](int32_t x, int32_t y) { return POINTFIX{x * 16, y * 16}; };
+  PATHOBJ_bMoveTo(square, fix(100, 100));
+  const POINTFIX rest[3] = {fix(300, 100), fix(300, 300), fix(100, 300)};
+  PATHOBJ_bPolyLineTo(square, rest, 3);
+  PATHOBJ_bCloseFigure(square);
+  CLIPOBJ* path_clip = EngCreateClip();
+  ASSERT_TRUE(EngClipSetPath(path_clip, square));
+  const RECTL two[2] = {{0, 0, 50, 50}, {200, 200, 400, 400}};
+  CLIPOBJ* rect_clip = EngCreateClip();
+  ASSERT_TRUE(EngClipSetRects(rect_clip, two, 2));
+  struct Case {
+    const char* name;
+    CLIPOBJ* from;
+    RECTL within;
+    int made;
+    uint8_t complexity;
+    RECTL bounds;
+    bool path;
+  } cases[] = {
+      {"path clip, rectangle inside it", path_clip, {150, 150, 250, 250}, 1, DC_COMPLEX, {150, 150, 250, 250}, true},
+      {"path clip, rectangle across its edge", path_clip, {250, 0, 500, 120}, 1, DC_COMPLEX, {250, 100, 301, 120}, true},
+      {"path clip, rectangle beside it", path_clip, {400, 400, 500, 500}, 0, DC_TRIVIAL, {0, 0, 0, 0}, false},
+      {"two rectangles, one left", rect_clip, {100, 100, 250, 250}, 1, DC_RECT, {200, 200, 250, 250}, false},
+      {"two rectangles, both left", rect_clip, {10, 10, 300, 300}, 1, DC_COMPLEX, {10, 10, 300, 300}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CLIPOBJ* clip = EngCreateClip();
+    EXPECT_EQ(EngClipCopyWithin(clip, c.from, &c.within), c.made);
+    EXPECT_EQ(clip->iDComplexity, c.complexity);
+    EXPECT_EQ(clip->rclBounds.left, c.bounds.left);
+    EXPECT_EQ(clip->rclBounds.top, c.bounds.top);
+    EXPECT_EQ(clip->rclBounds.right, c.bounds.right);
+    EXPECT_EQ(clip->rclBounds.bottom, c.bounds.bottom);
+    if (c.path) {
+      // The outline is the source's square (bounds ending past its last pixel), not the
+      // rectangle.
+      PATHOBJ* outline = CLIPOBJ_ppoGetPath(clip);
+      RECTL box{};
+      PATHOBJ_vGetBounds(outline, &box);
+      EXPECT_EQ(box.left, 100);
+      EXPECT_EQ(box.right, 301);
+      EngDeletePath(outline);
+    }
+    EngDeleteClip(clip);
+  }
+  EngDeleteClip(rect_clip);
+  EngDeleteClip(path_clip);
+  EngDeletePath(square);
+}
+
 TEST(EngineXlate, TranslatesIndexedAndRgbSources) {
   const uint32_t colours[] = {0x000000, 0xFF0000, 0x00FF00};
   HPALETTE indexed = EngCreatePalette(PAL_INDEXED, 3, colours, 0, 0, 0);

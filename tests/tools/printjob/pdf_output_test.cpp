@@ -10,6 +10,7 @@
 
 #include "job_runner.h"
 #include "pdf_check.h"
+#include "settings_writer.h"
 #include "process.h"
 #include "temp_dir.h"
 
@@ -74,6 +75,7 @@ TEST(PdfOutput, PathEscapesMakeAClipWithoutPaintingTheOutline) {
   EXPECT_EQ(PixelAt(run.pdf, 1, 1800, 1800), "0000FF");  // inside the outline
   EXPECT_EQ(PixelAt(run.pdf, 1, 900, 900), "FFFFFF");    // painted area outside it
   EXPECT_EQ(PixelAt(run.pdf, 1, 2700, 1800), "FFFFFF");
+  EXPECT_EQ(PixelAt(run.pdf, 1, 3200, 3200), "00C000");  // the fill after the restore
 }
 
 TEST(PdfOutput, TextIsSearchableAtItsPosition) {
@@ -134,6 +136,91 @@ TEST(PdfOutput, FailingOperationLeavesItsReportAndNoFiles) {
   }
 }
 
+// Writes a job file made by the test.
+std::string WriteJob(const pptest::TempDir& dir, const std::string& name, const std::string& text) {
+  const std::string path = dir.file(name);
+  std::ofstream(path) << text;
+  return path;
+}
+
+// What a Python snippet prints about the PDF opened by pikepdf as `p`.
+std::string Pikepdf(const std::string& pdf, const std::string& code) {
+  return pptest::RunCommand({"/usr/bin/python3", "-c", "import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n" + code,
+                             pdf}).out;
+}
+
+// An automated job writing over its own name (PDF_COUNT=0) that fails before its PDF is
+// opened leaves the earlier good file where it was; one that fails after removes its own.
+TEST(PdfOutput, JobFailingBeforeItsFileLeavesTheEarlierFile) {
+  const std::string job = pptest::SourcePath("samples/two_pages.job");
+  pptest::TempDir probe;
+  const std::string record = probe.file("calls.txt");
+  RunJob(probe, MakeProduct(probe, true), job, {{"PP_DOCFORGE2_RECORD", record}});
+  const std::vector<std::string> calls = Lines(pptest::ReadFileBytes(record));
+  struct Case {
+    const char* op;
+    bool kept;
+  } cases[] = {{"SetPdfVersion", true}, {"InitFonts", true}, {"OpenPdf", true}, {"CreatePage", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    size_t nth = 0;
+    while (nth < calls.size() && calls[nth] != c.op) ++nth;
+    ASSERT_LT(nth, calls.size());
+    pptest::TempDir dir;
+    const std::string product = MakeProduct(dir, true);
+    const auto good = RunJob(dir, product, job);
+    ASSERT_TRUE(pptest::FileExists(good.pdf)) << good.result.out;
+    const std::string earlier = pptest::ReadFileBytes(good.pdf);
+    const auto run = RunJob(dir, product, job,
+                            {{"PP_DOCFORGE2_FAIL_AT", std::to_string(nth + 1)},
+                             {"PP_DOCFORGE2_FAIL_CODE", "3001"}});
+    EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
+    EXPECT_EQ(pptest::FileExists(run.pdf), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(pptest::ReadFileBytes(run.pdf), earlier);
+      pptest::ExpectValidPdf(run.pdf);
+    }
+  }
+}
+
+// Without a chosen settings name an installed product's Settings folder is no settings
+// file: the job gets the defaults, among them compression and the open action.
+TEST(PdfOutput, SettingsFolderWithoutANameGivesTheDefaults) {
+  pptest::TempDir dir;
+  const std::string product = MakeProduct(dir, false);
+  fs::create_directories(product + "Settings");
+  fs::create_directories(product + "CustomSettings");
+  const auto run = RunJob(dir, product, pptest::SourcePath("samples/two_pages.job"));
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  // The open action shows the first page whole; content streams are compressed.
+  EXPECT_EQ(Pikepdf(run.pdf, "a=p.Root.OpenAction\nc=p.pages[0].obj.Contents\n"
+                             "c=c[0] if isinstance(c,pikepdf.Array) else c\n"
+                             "print(p.pages[0].obj.objgen==a[0].objgen, a[1], '/FlateDecode' in repr(c.Filter))"),
+            "True /Fit True\n");
+}
+
+// The open action of the settings names its page and view in the output.
+TEST(PdfOutput, OpenActionNamesItsPageAndView) {
+  pptest::TempDir dir;
+  const std::string product = MakeProduct(dir, false);
+  fs::create_directories(product + "Settings");
+  drivertest::CurrentSettingsWriter w;
+  w.Int(0x1BC, 2);  // page 2
+  w.Int(0x1C0, 2);  // FitH
+  drivertest::WriteFile(product + "Settings/job.set", w.Bytes());
+  const std::string text = pptest::ReadFileBytes(pptest::SourcePath("samples/two_pages.job"));
+  std::string with_settings = text;
+  with_settings.insert(with_settings.find("printer default\n") + 16, "settings job.set\n");
+  const auto run = RunJob(dir, product, WriteJob(dir, "open.job", with_settings));
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  EXPECT_EQ(Pikepdf(run.pdf, "a=p.Root.OpenAction\n"
+                             "print([i for i,pg in enumerate(p.pages) if pg.obj.objgen==a[0].objgen], a[1])"),
+            "[1] /FitH\n");
+}
+
 TEST(PdfOutput, CancelledSaveDialogLeavesNoLogAndNoFile) {
   pptest::TempDir dir;
   const std::string product = MakeProduct(dir, false);
@@ -144,13 +231,6 @@ TEST(PdfOutput, CancelledSaveDialogLeavesNoLogAndNoFile) {
   EXPECT_FALSE(pptest::FileExists(product + "log/ZOZUVODedaved.log"));
   EXPECT_FALSE(pptest::FileExists(run.pdf));
   EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
-}
-
-// Writes a job file made by the test.
-std::string WriteJob(const pptest::TempDir& dir, const std::string& name, const std::string& text) {
-  const std::string path = dir.file(name);
-  std::ofstream(path) << text;
-  return path;
 }
 
 constexpr const char* kOnePage = "startpage\nbrush 3366CC\nrect 600 600 1800 1800\nsendpage\n";
@@ -188,6 +268,29 @@ TEST(PdfOutput, RestoreEscapeWithoutSaveIsIgnored) {
   pptest::ExpectValidPdf(run.pdf);
   EXPECT_EQ(PixelAt(run.pdf, 1, 1200, 1200), "3366CC");
   EXPECT_NE(run.log.find("CLIP_TO_PATH restore without save ignored"), std::string::npos) << run.log;
+}
+
+// Draw escapes: the PostScript pass-through opens the clip it is given, the ignore
+// escape closes it, the support query answers for the draw escapes only.
+TEST(PdfOutput, DrawEscapesOpenAndCloseTheirClip) {
+  pptest::TempDir dir;
+  const std::string text = std::string("printer default\nenable\nstartdoc Draw\nstartpage\n") +
+                           "clip rect 600 600 1200 1200\ndrawescape 4115 00 00\nclip none\n"
+                           "brush 3366CC\nrect 300 300 1500 1500\ndrawescape 38\n"
+                           "rect 1600 1600 1800 1800\n"
+                           "drawescape 8 14 10\ndrawescape 8 00 10\ndrawescape 8\ndrawescape 4096\n"
+                           "sendpage\nenddoc\ndisable\n";
+  const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, "draw.job", text));
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+  for (const char* line : {"6: DrvDrawEscape 4115 -> 1", "10: DrvDrawEscape 38 -> 1",
+                           "12: DrvDrawEscape 8 -> 1", "13: DrvDrawEscape 8 -> 0",
+                           "14: DrvDrawEscape 8 -> 0", "15: DrvDrawEscape 4096 -> 0"})
+    EXPECT_NE(run.result.out.find(line), std::string::npos) << line << "\n" << run.result.out;
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  EXPECT_EQ(PixelAt(run.pdf, 1, 900, 900), "3366CC");    // inside the pass-through's clip
+  EXPECT_EQ(PixelAt(run.pdf, 1, 400, 400), "FFFFFF");    // the same fill outside it
+  EXPECT_EQ(PixelAt(run.pdf, 1, 1700, 1700), "3366CC");  // after the clip was closed
 }
 
 // Values no PDF holds (a pen 1e30 pixels wide, coordinates beyond the engine's range)

@@ -368,6 +368,153 @@ TEST(RasterOutput, EqualBitmapsShareOneImageAndMasksFollowTheirImages) {
   EXPECT_EQ(masks.size(), 1u);
 }
 
+// Plays the statements on one page with the engine's rendering beside it and gives the
+// engine's page and the PDF's render over the region.
+// The share of differing pixels allowed over a region a few bitmaps wide, where their
+// edges weigh more than over a page.
+constexpr double kSmallRegionShare = 0.005;
+
+struct PagePair {
+  Pixmap engine, pdf;
+};
+struct Region {
+  int left, top, right, bottom;
+};
+PagePair PlayAndRender(const pptest::TempDir& dir, const std::string& name, const std::string& middle,
+                       const Region& region, const drivertest::CurrentSettingsWriter& settings = LosslessSettings()) {
+  const std::string job = dir.file(name + ".job");
+  std::ofstream(job) << "printer default\nenable\nstartdoc " << name << "\nstartpage\n" << middle
+                     << "sendpage\nenddoc\ndisable\n";
+  const std::string pages = dir.file(name + "-pages");
+  fs::create_directories(pages);
+  const auto run = RunJobWith(dir, ProductWith(dir, settings), JobWithSettings(dir, job), {"--raster", pages});
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+  if (!pptest::FileExists(run.pdf)) return {};
+  pptest::ExpectValidPdf(run.pdf);
+  const std::string kept = dir.file(name + ".pdf");
+  fs::rename(run.pdf, kept);
+  const int w = region.right - region.left, h = region.bottom - region.top;
+  return {ReadPpm(pages + "/page-1.ppm", region.left, region.top, w, h),
+          RenderRegion(dir, kept, region.left, region.top, w, h)};
+}
+
+// Each raster operation on white paper: the PDF shows what the engine draws (the
+// inverted source, the source, white, black, the inverted brush ...), not the source
+// unchanged.
+TEST(RasterOutput, EachRasterOperationDrawsWhatItDrawsOnWhite) {
+  const std::string photo = "bitmap raster/photo24.bmp 300 300 460 396 rop ";
+  struct Case {
+    const char* name;
+    std::string middle;
+  } cases[] = {
+      {"NOTSRCCOPY", photo + "3333\n"},
+      {"SRCAND of a colour photo", photo + "8888\n"},
+      {"SRCPAINT", photo + "EEEE\n"},
+      {"SRCERASE", photo + "4444\n"},
+      {"SRCINVERT alone", photo + "6666\n"},
+      {"NOTSRCERASE", photo + "1111\n"},
+      {"MERGEPAINT", photo + "BBBB\n"},
+      {"source or not destination", photo + "DDDD\n"},
+      {"not (source xor destination)", photo + "9999\n"},
+      {"DSTINVERT", photo + "5555\n"},
+      {"PATINVERT with a translation", "brush 3366CC\n" + photo + "5A5A\n"},
+  };
+  const Region region{280, 280, 480, 420};
+  // At PDF 1.3, without blend modes, the page shows the same on white.
+  drivertest::CurrentSettingsWriter pdf13 = LosslessSettings();
+  pdf13.Int(0x008, 0);
+  const std::pair<const char*, drivertest::CurrentSettingsWriter> versions[] = {{"PDF 1.4", LosslessSettings()},
+                                                                               {"PDF 1.3", pdf13}};
+  for (const auto& [version, settings] : versions) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(version) + ": " + c.name);
+      pptest::TempDir dir;
+      const PagePair got = PlayAndRender(dir, "rop", c.middle, region, settings);
+      ASSERT_FALSE(got.engine.rgb.empty());
+      // Up to one edge column of the bitmap (0.34 %) is left to the renderers' rounding; a
+      // wrong picture differs in half the region.
+      EXPECT_LT(DifferingShare(got.engine, got.pdf, 24), kSmallRegionShare);
+    }
+  }
+}
+
+// Sprites drawn XOR, AND, XOR and AND then OR keep to their own masks while an unrelated
+// one-bit image waits elsewhere on the page.
+TEST(RasterOutput, SpritesAfterAnUnrelatedImageKeepTheirOwnMasks) {
+  pptest::TempDir dir;
+  const PagePair got = PlayAndRender(dir, "sprites",
+                                     "bitmap raster/checker1.bmp 1000 300 1032 332\n"
+                                     "brush 40C040\nrect 300 700 700 900\n"
+                                     "bitmap raster/sprite24.bmp 320 720 384 784 rop 6666\n"
+                                     "bitmap raster/sprite_mask1.bmp 320 720 384 784 rop 8888\n"
+                                     "bitmap raster/sprite24.bmp 320 720 384 784 rop 6666\n"
+                                     "bitmap raster/sprite_mask1.bmp 500 720 564 784 rop 8888\n"
+                                     "bitmap raster/sprite24.bmp 500 720 564 784 rop EEEE\n",
+                                     Region{280, 280, 1100, 920});
+  ASSERT_FALSE(got.engine.rgb.empty());
+  // The checker's cell edges and the sprites' outlines are left to the renderers'
+  // rounding; a sprite drawn as a square adds 0.8 %.
+  EXPECT_LT(DifferingShare(got.engine, got.pdf, 24), kSmallRegionShare);
+}
+
+// A copy of a whole bitmap keeps to a clip rectangle and to a clip path.
+TEST(RasterOutput, CopyBitsKeepsToItsClip) {
+  struct Case {
+    const char* name;
+    std::string clip;
+  } cases[] = {
+      {"no clip", ""},
+      {"a clip rectangle", "clip rect 340 320 420 380\n"},
+      {"two clip rectangles", "clip rect 300 300 340 340 400 350 460 396\n"},
+      {"a rectangular clip path", "move 320 310\nline 440 310 440 370 320 370\nclose\nclip path\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const PagePair got = PlayAndRender(dir, "copy", c.clip + "copybits raster/photo24.bmp 300 300\n",
+                                       Region{280, 280, 480, 420});
+    ASSERT_FALSE(got.engine.rgb.empty());
+    EXPECT_LT(DifferingShare(got.engine, got.pdf, 24), kSmallRegionShare);
+  }
+}
+
+// A rectangle painted under a clip path fills the rectangle within the clip, not the clip.
+TEST(RasterOutput, RectangleUnderAClipPathFillsOnlyItsPart) {
+  pptest::TempDir dir;
+  const PagePair got = PlayAndRender(dir, "rectclip",
+                                     "move 400 400\nline 1400 400 1400 1400 400 1400\nclose\nclip path\n"
+                                     "brush 3366CC\nrect 600 600 900 900\nrect 1200 1200 1600 1600\n",
+                                     Region{300, 300, 1700, 1700});
+  ASSERT_FALSE(got.engine.rgb.empty());
+  EXPECT_LT(DifferingShare(got.engine, got.pdf, 24), 0.002);
+}
+
+// A pattern brush the driver keeps no colour copy of (12 pixels wide) fills a path with
+// its own pattern instead of failing the fill.
+TEST(RasterOutput, PatternBrushWithoutColourCopyFillsItsPath) {
+  pptest::TempDir dir;
+  WriteBmp(dir.file("p12.bmp"), 12, 12, 24, [](int x, int, unsigned char* p) {
+    p[0] = x < 6 ? 0 : 255, p[1] = 0, p[2] = x < 6 ? 255 : 0;  // red left, blue right
+  });
+  const std::string job = dir.file("brush.job");
+  std::ofstream(job) << "printer default\nenable\nstartdoc Brush\nstartpage\nbrush pattern p12.bmp\n"
+                        "move 600 600\nline 1200 600 1200 1200 600 1200\nclose\nfill\n"
+                        "move 1800 600\nline 2400 600 2400 1200 1800 1200\nclose\nstrokefill\n"
+                        "sendpage\nenddoc\ndisable\n";
+  const auto run = RunJobWith(dir, ProductWith(dir, LosslessSettings()), JobWithSettings(dir, job), {});
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+  EXPECT_NE(run.result.out.find("DrvFillPath -> 1"), std::string::npos) << run.result.out;
+  ASSERT_TRUE(pptest::FileExists(run.pdf));
+  pptest::ExpectValidPdf(run.pdf);
+  // The pattern's phase is the page's corner: columns 3 and 9 of each tile.
+  for (int left : {600, 1800}) {
+    SCOPED_TRACE(left);
+    EXPECT_EQ(jobtest::PixelAt(run.pdf, 1, left + 303, 900), "FF0000");
+    EXPECT_EQ(jobtest::PixelAt(run.pdf, 1, left + 309, 900), "0000FF");
+  }
+  EXPECT_EQ(jobtest::PixelAt(run.pdf, 1, 1500, 900), "FFFFFF");
+}
+
 TEST(RasterOutput, NoTemporaryFileOutlivesAFinishedFailedOrCancelledJob) {
   const std::string body = "bitmap raster/photo24.bmp 300 300 460 396\n"
                            "bitmap raster/logo8.bmp 1100 300 1148 348\n"
