@@ -36,17 +36,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<bench::Result> results;
-  if (options.Runs("docforge"))
-    results.push_back(bench::TimeWriter("docforge", out.file("docforge.pdf"), options.repeat,
-                                        [&](const std::string& path) {
-                                          return bench::WriteTextWithDocforge(path, family, pages);
-                                        }));
-  if (options.Runs("cairo"))
-    results.push_back(bench::TimeWriter("cairo", out.file("cairo.pdf"), options.repeat,
-                                        [&](const std::string& path) {
-                                          return bench::WriteTextWithCairo(path, font_file, pages);
-                                        }));
+  std::vector<bench::Result> results = bench::TimeDocforgeAndCairo(options, out, family, font_file, pages);
   if (options.Runs("libharu"))
     results.push_back(bench::TimeWriter("libharu", out.file("libharu.pdf"), options.repeat,
                                         [&](const std::string& path) {

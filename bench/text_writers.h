@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "comparison.h"
 #include "latin_text.h"
+#include "scratch_folder.h"
 
 namespace bench {
 
@@ -23,5 +25,11 @@ std::string WriteTextWithCairo(const std::string& path, const std::string& font_
 // libharu with the font file embedded, the text in WinAnsiEncoding.
 std::string WriteTextWithHaru(const std::string& path, const std::string& font_file,
                               const TextPages& pages);
+
+// Times docforge and cairo, each as the options allow, writing `pages` into `out`
+// ("docforge.pdf", "cairo.pdf"); a comparison adds its other libraries after them.
+std::vector<Result> TimeDocforgeAndCairo(const Options& options, const ScratchFolder& out,
+                                         const std::string& family, const std::string& font_file,
+                                         const TextPages& pages);
 
 }  // namespace bench
