@@ -418,7 +418,7 @@ DOCFORGE_API void pl_PutDownSampling(PL_HANDLE handle, const DownsampleOptions* 
  * restricted source, 3042 inside a pattern definition); pl_ImpPdf_SetPgNo selects a page
  * (1-based) and reads its boxes, size and rotation; pl_ImpPdf_Do and pl_ImpPdf_DoEx place
  * it on the current content, which writes the page and every object it depends on once
- * per document and source page. The first failure of a handle is kept: every later call
+ * per document, source page and placed region. The first failure of a handle is kept: every later call
  * of the handle but pl_ImpPdf_Finish returns it again. Box numbers: 0 MediaBox,
  * 1 CropBox, 2 BleedBox, 3 TrimBox, 4 ArtBox. */
 typedef struct pl_import* PL_IMPORT;
@@ -444,8 +444,8 @@ DOCFORGE_API int pl_ImpPdf_GetPgRotate(PL_HANDLE handle, PL_IMPORT import, int32
 /* Places the selected page's box in the rectangle at (x, y) of width x height points. */
 DOCFORGE_API int pl_ImpPdf_Do(PL_HANDLE handle, PL_IMPORT import, float x, float y, float width,
                               float height);
-/* The same for the region (rx, ry, rw, rh) of the page, in page space; a page placed
- * before keeps the region of its first placement. */
+/* The same for the region (rx, ry, rw, rh) of the page, in page space; each region of a
+ * page is written once per document. */
 DOCFORGE_API int pl_ImpPdf_DoEx(PL_HANDLE handle, PL_IMPORT import, float x, float y, float width,
                                 float height, float rx, float ry, float rw, float rh);
 /* Frees *import and sets it to null. */

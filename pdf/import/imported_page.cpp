@@ -198,7 +198,8 @@ ErrorCode PlaceImportedPage(DocumentContext& ctx, ImportedPage& page, float x, f
   if (!ctx.current_target() || !ctx.current_target()->current()) return RecordCodeError(ctx, kEmptyPageParameters);
 
   ImportState& imports = Imports(ctx);
-  const ImportedPageKey key{page.path, page.page_number};
+  const ImportedPageKey key{page.path,     page.page_number,  page.region.x,
+                            page.region.y, page.region.width, page.region.height};
   auto cached = imports.cache.find(key);
   const bool first = cached == imports.cache.end();
   if (first) {

@@ -1,5 +1,5 @@
 // One source page opened for import (the PL_IMPORT handle), the document's imports and
-// the cache that writes each (source file, page) once per document.
+// the cache that writes each (source file, page, region) once per document.
 #pragma once
 
 #include <array>
@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "core/document_services.h"
@@ -49,8 +50,10 @@ struct ImportedPage {
   bool writing = false;
 };
 
-// (source path, page number): one form XObject per document.
-using ImportedPageKey = std::pair<std::string, uint32_t>;
+// (source path, page number, region x, y, width, height): one form XObject per document.
+// The region is part of the key because it sets the form's /BBox and /Matrix; the
+// rotation belongs to the page and the box mode only chooses the region.
+using ImportedPageKey = std::tuple<std::string, uint32_t, float, float, float, float>;
 
 class ImportState : public ImportServices {
  public:

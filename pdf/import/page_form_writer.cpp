@@ -25,10 +25,9 @@ std::string NumberList(std::initializer_list<float> values, int precision) {
   return text;
 }
 
-ErrorCode WritePageForm(DocumentContext& ctx, const ImportedPage& page, const std::string& resources,
+ErrorCode WritePageForm(DocumentContext& ctx, const ImportRegion& r, int32_t rotation, const std::string& resources,
                         const std::string& contents) {
-  const ImportRegion& r = page.region;
-  const std::array<float, 6> m = ImportFormMatrix(r, page.rotation);
+  const std::array<float, 6> m = ImportFormMatrix(r, rotation);
   std::string head = "<<\n/Type /XObject\n/Subtype /Form\n/BBox [" +
                      NumberList({r.x, r.y, r.x + r.width, r.y + r.height}, 3) + "]\n/Matrix [" +
                      NumberList({m[0], m[1], m[2], m[3]}, 0) + " " + NumberList({m[4], m[5]}, 3) +
@@ -63,10 +62,13 @@ ErrorCode WriteImportedPageObjects(DocumentContext& ctx, ImportedPage& page) {
   const std::string* contents = nullptr;
   if (reader.getPageContents(&contents) != 0 || !contents)
     return ReportImportError(ctx, page, kImportedPageContents);
-  // The writer may run later (queued behind an open object): it keeps its own texts.
+  // The writer may run later (queued behind an open object), after the handle has moved
+  // to another region or been finished: it keeps its own region and texts.
   ErrorCode rc = WriteObject(
       ctx, kKindImportedPageForm, page.form.object.number,
-      [&page, res = *resources, data = *contents](DocumentContext& c) { return WritePageForm(c, page, res, data); },
+      [region = page.region, rotation = page.rotation, res = *resources, data = *contents](DocumentContext& c) {
+        return WritePageForm(c, region, rotation, res, data);
+      },
       page.form.object.generation);
   if (rc != kOk) return rc;
   for (auto it = reader.begin(); it != reader.end(); reader.next(it)) {

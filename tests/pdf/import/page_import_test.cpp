@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -354,11 +355,12 @@ TEST(PageImportTest, APagePlacedOnEveryPageIsWrittenOnce) {
                             if (!imp) rc = pl_ImpPdf_Initial(doc, source.c_str(), &imp);
                             if (rc == 0) rc = pl_ImpPdf_SetPgNo(doc, imp, 1);
                             if (rc == 0) rc = pl_ImpPdf_Do(doc, imp, 0, 0, 595, 842);
-                            // A second handle on the same file shares the written form.
+                            // A second handle on the same file placing the same box,
+                            // in another size, shares the written form.
                             PL_IMPORT other = nullptr;
                             if (rc == 0) rc = pl_ImpPdf_Initial(doc, source.c_str(), &other);
                             if (rc == 0) rc = pl_ImpPdf_SetPgNo(doc, other, 1);
-                            if (rc == 0) rc = pl_ImpPdf_DoEx(doc, other, 0, 0, 100, 100, 0, 0, 50, 50);
+                            if (rc == 0) rc = pl_ImpPdf_Do(doc, other, 0, 0, 100, 100);
                             if (other) pl_ImpPdf_Finish(doc, &other);
                             return rc;
                           },
@@ -377,6 +379,82 @@ TEST(PageImportTest, APagePlacedOnEveryPageIsWrittenOnce) {
   EXPECT_EQ(pages, 500);
   EXPECT_EQ(forms, 1);
   EXPECT_LT(objects, 500 * 4 + 20);  // pages, contents and lengths; the form's objects once
+}
+
+// Each region of a page gets its own form, since the region sets the form's /BBox and
+// /Matrix; placing the same region again reuses its form.
+TEST(PageImportTest, EachRegionOfAPageShowsItsOwnPartAndIsWrittenOnce) {
+  pptest::TempDir dir;
+  // A 200 x 100 page: the left half black, the right half mid-gray.
+  const std::string content = "0 g 0 0 100 100 re f 0.5 g 100 0 100 100 re f";
+  const std::string pdf = pptest::BuildNumberedPdf({
+      {1, 0, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>"},
+      {3, 0, "<< /Type /Page /Parent 2 0 R /Resources << >> /Contents 4 0 R >>"},
+      {4, 0, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+  });
+  const std::string source = dir.file("halves.pdf"), out = dir.file("out.pdf");
+  FILE* f = std::fopen(source.c_str(), "wb");
+  std::fwrite(pdf.data(), 1, pdf.size(), f);
+  std::fclose(f);
+  // Placements side by side on a 400 x 100 page, 100 points each, through one handle.
+  struct Case {
+    const char* name;
+    float region[4];
+    int shade;  // expected gray level in the placement's middle
+  } cases[] = {
+      {"left half", {0, 0, 100, 100}, 0},
+      {"right half", {100, 0, 100, 100}, 128},
+      {"left half again", {0, 0, 100, 100}, 0},
+      {"middle, across both halves", {50, 0, 100, 100}, -1},
+  };
+  ASSERT_EQ(WriteDocument(out, {PL_PDF14}, 400, 100,
+                          [&](PL_HANDLE doc) {
+                            PL_IMPORT imp = nullptr;
+                            int rc = pl_ImpPdf_Initial(doc, source.c_str(), &imp);
+                            if (rc == 0) rc = pl_ImpPdf_SetPgNo(doc, imp, 1);
+                            float x = 0;
+                            for (const Case& c : cases) {
+                              if (rc == 0)
+                                rc = pl_ImpPdf_DoEx(doc, imp, x, 0, 100, 100, c.region[0], c.region[1],
+                                                    c.region[2], c.region[3]);
+                              x += 100;
+                            }
+                            if (imp) pl_ImpPdf_Finish(doc, &imp);
+                            return rc;
+                          }),
+            0);
+  pptest::ExpectValidPdf(out);
+
+  // 400 x 100 points at 24 dpi: 133 x 33 pixels, a placement 33 pixels wide.
+  const std::string pgm = Render(out, dir, "regions");
+  std::istringstream header(pgm);
+  std::string magic;
+  int width = 0, height = 0, depth = 0;
+  header >> magic >> width >> height >> depth;
+  ASSERT_EQ(magic, "P5");
+  ASSERT_GT(width, 100);
+  const size_t data = pgm.size() - size_t(width) * height;
+  auto shade = [&](double px, double py) {
+    return int(uint8_t(pgm[data + size_t(py * height) * width + size_t(px * width)]));
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const double left = i * 0.25;
+    if (cases[i].shade >= 0) {
+      EXPECT_NEAR(shade(left + 0.125, 0.5), cases[i].shade, 40);
+    } else {
+      // The region's left half shows the black, its right half the gray.
+      EXPECT_NEAR(shade(left + 0.06, 0.5), 0, 40);
+      EXPECT_NEAR(shade(left + 0.19, 0.5), 128, 40);
+    }
+  }
+  const std::string forms = Python(
+      "import pikepdf,sys\n"
+      "pdf=pikepdf.open(sys.argv[1])\n"
+      "print(len({x.objgen for k,x in pdf.pages[0].Resources.XObject.items()}))",
+      out);
+  EXPECT_EQ(forms, "3\n");  // left, right and middle; the left one placed twice
 }
 
 TEST(PageImportTest, TwoPagesOfOneSourceKeepTheirOwnResourcesAndGenerations) {
