@@ -16,7 +16,6 @@
 namespace docforge {
 namespace {
 
-constexpr int32_t kKindFontDict = 1600;
 constexpr int32_t kKindCidFont = 1601;
 constexpr int32_t kKindDescriptor = 1602;
 constexpr int32_t kFlagSymbolic = 4;
