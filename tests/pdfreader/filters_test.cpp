@@ -1,23 +1,15 @@
 // Stream decoders and predictors, with zlib and lzwkit's own data as the reference.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 
 #include "foliant_page.h"
+#include "reader_fixtures.h"
 #include "stream_filters.h"
 
 namespace {
 
 using namespace FOLIANT;
-
-std::string Deflate(const std::string& in) {
-  uLongf size = compressBound(uLong(in.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(in.data()), uLong(in.size()), 9);
-  out.resize(size);
-  return out;
-}
 
 TEST(FiltersTest, Ascii85DecodesGroupsZerosAndPartialGroups) {
   const struct {
@@ -56,7 +48,7 @@ TEST(FiltersTest, AsciiHexSkipsBlanksAndCompletesAnOddDigit) {
 TEST(FiltersTest, FlateKeepsWhatACutStreamProducedAndFailsOnGarbage) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += char('a' + i * 7 % 26);
-  const std::string packed = Deflate(text);
+  const std::string packed = pptest::Deflate(text);
   std::string out;
   ASSERT_EQ(DecodeFlate(packed, out, 1 << 20), 0);
   EXPECT_EQ(out, text);
@@ -67,7 +59,7 @@ TEST(FiltersTest, FlateKeepsWhatACutStreamProducedAndFailsOnGarbage) {
 }
 
 TEST(FiltersTest, DecodedOutputStopsAtTheCap) {
-  const std::string bomb = Deflate(std::string(10 << 20, '\0'));
+  const std::string bomb = pptest::Deflate(std::string(10 << 20, '\0'));
   std::string out;
   EXPECT_EQ(DecodeFlate(bomb, out, 1 << 20), kReaderBadFilterData);
   EXPECT_EQ(DecodeFlate(bomb, out, 20 << 20), 0);
@@ -163,7 +155,7 @@ TEST(FiltersTest, ChainRunsFiltersInOrderWithAlignedParameters) {
   filter.array->items = {PdfObject::MakeName("ASCIIHexDecode"), PdfObject::MakeName("FlateDecode")};
   FilterSpec spec;
   ASSERT_EQ(ParseFilterSpec(filter, PdfObject(), spec), 0);
-  const std::string packed = Deflate("content");
+  const std::string packed = pptest::Deflate("content");
   std::string hex;
   for (unsigned char c : packed) {
     static const char kHex[] = "0123456789ABCDEF";

@@ -3,7 +3,6 @@
 // getPageContents, beside the renumbered objects of ImportObjectMap. The file must
 // pass every independent reader.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <string>
@@ -87,17 +86,9 @@ TEST(ImportShapeTest, FirstPagesPlacedAsFormsPassEveryReader) {
   }
 }
 
-std::string Deflate(const std::string& in) {
-  uLongf size = compressBound(uLong(in.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(in.data()), uLong(in.size()), 9);
-  out.resize(size);
-  return out;
-}
-
 TEST(ImportShapeTest, SevenBitCopiesPutAscii85BeforeIndirectFilters) {
   pptest::TempDir dir;
-  const std::string packed = Deflate("0 0 1 rg 10 10 80 80 re f");
+  const std::string packed = pptest::Deflate("0 0 1 rg 10 10 80 80 re f");
   const struct {
     const char* name;
     std::string filter_entries;  // of the form XObject 5 0

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "core/security/md5_digest.h"
 #include "core/security/rc4_cipher.h"
 #include "docforge.h"
@@ -270,6 +272,14 @@ std::vector<ReaderFixture> MakeReaderFixtures(const TempDir& dir) {
     }
   }
   return fixtures;
+}
+
+std::string Deflate(const std::string& in) {
+  uLongf size = compressBound(uLong(in.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(in.data()), uLong(in.size()), 9);
+  out.resize(size);
+  return out;
 }
 
 }  // namespace pptest

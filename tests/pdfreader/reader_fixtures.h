@@ -44,4 +44,7 @@ struct NumberedObject {
 // The same with explicit numbers and generations; /Root is the first object.
 std::string BuildNumberedPdf(const std::vector<NumberedObject>& objects, const std::string& trailer_extra = "");
 
+// `in` compressed with zlib at level 9, as a /FlateDecode stream holds it.
+std::string Deflate(const std::string& in);
+
 }  // namespace pptest
