@@ -37,6 +37,17 @@ std::string TwoPageSource() {
   });
 }
 
+// TwoPageSource() encrypted by qpdf with RC4 128-bit under the owner password "owner" and
+// the given user password; the encrypted file's path.
+std::string EncryptedTwoPageSource(const pptest::TempDir& dir, const std::string& user_password) {
+  const std::string plain = pptest::WriteFileBytes(dir, "two.pdf", TwoPageSource());
+  const std::string locked = dir.file("locked.pdf");
+  const auto r = pptest::RunCommand({"qpdf", "--allow-weak-crypto", "--encrypt", user_password, "owner", "128",
+                                     "--use-aes=n", "--", plain, locked});
+  EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 3) << r.err;
+  return locked;
+}
+
 TEST(CopyTest, DependenciesAreRenumberedInKeyOrderKeepingGenerations) {
   pptest::TempDir dir;
   CFoliantPage reader(pptest::WriteFileBytes(dir, "two.pdf", TwoPageSource()).c_str());
@@ -152,11 +163,8 @@ TEST(CopyTest, CopiedStringsAndStreamsAreEncryptedUnderTheirNewNumbers) {
 
 TEST(CopyTest, EncryptedSourceIsDecryptedOnTheWayOut) {
   pptest::TempDir dir;
-  const std::string plain = pptest::WriteFileBytes(dir, "two.pdf", TwoPageSource());
-  const std::string locked = dir.file("locked.pdf");
-  const auto r = pptest::RunCommand({"qpdf", "--allow-weak-crypto", "--encrypt", "", "owner", "128",
-                                     "--use-aes=n", "--", plain, locked});
-  ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 3) << r.err;
+  const std::string locked = EncryptedTwoPageSource(dir, "");
+  ASSERT_FALSE(testing::Test::HasFailure());
   CFoliantPage reader(locked.c_str());
   ASSERT_EQ(reader.init(), 0);
   FOLIANT::PASSWORD_TYPE type{};
@@ -268,11 +276,8 @@ TEST(CopyTest, ContentsArraysInsideContentsArraysKeepEveryStream) {
 TEST(CopyTest, EncryptedSourceWithoutItsKeyHandsOutNothing) {
   // A user password other than the empty one: neither password path finds the key.
   pptest::TempDir dir;
-  const std::string plain = pptest::WriteFileBytes(dir, "two.pdf", TwoPageSource());
-  const std::string locked = dir.file("locked.pdf");
-  const auto r = pptest::RunCommand({"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", "128",
-                                     "--use-aes=n", "--", plain, locked});
-  ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 3) << r.err;
+  const std::string locked = EncryptedTwoPageSource(dir, "user");
+  ASSERT_FALSE(testing::Test::HasFailure());
   CFoliantPage reader(locked.c_str());
   ASSERT_EQ(reader.init(), 0);
   ASSERT_EQ(reader.setPageNo(1), 0);
