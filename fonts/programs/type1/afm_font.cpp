@@ -138,7 +138,7 @@ int ParseAfmText(const uint8_t* data, std::size_t size, bool headerOnly, AfmTabl
           char* end = nullptr;
           double d = std::strtod(s, &end);
           if (end == s) break;
-          *b = static_cast<int32_t>(std::clamp(d, -1e6, 1e6));
+          *b = d == d ? static_cast<int32_t>(std::clamp(d, -1e6, 1e6)) : 0;
           s = end;
         }
         break;

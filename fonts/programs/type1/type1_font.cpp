@@ -66,6 +66,7 @@ const Base14Metrics kBase14MetricsTable[14] = {
 
 int32_t RoundAway(double value) {
   double r = value < 0 ? -std::floor(-value + 0.5) : std::floor(value + 0.5);
+  if (r != r) return 0;
   if (r > 2147483647.0) return INT32_MAX;
   if (r < -2147483648.0) return INT32_MIN;
   return static_cast<int32_t>(r);

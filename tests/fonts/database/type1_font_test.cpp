@@ -2,6 +2,7 @@
 // and the subset programs judged by t1disasm, fontTools and FreeType.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 #include "programs/tables/standard_tables.h"
 #include "programs/type1/afm_font.h"
 #include "programs/type1/pfm_font.h"
+#include "programs/type1/type1_font.h"
 #include "programs/type1/type1_program.h"
 #include "programs/type1/type1_subset.h"
 #include "temp_dir.h"
@@ -532,6 +534,20 @@ TEST(AfmReader, HeaderAndCharacterMetricsAsWritten) {
   EXPECT_EQ(zuf::ParseAfmText(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), false, t), 19);
   std::string noStart = afm.substr(0, afm.find("StartCharMetrics"));
   EXPECT_EQ(zuf::ParseAfmText(reinterpret_cast<const uint8_t*>(noStart.data()), noStart.size(), true, t), 19);
+}
+
+TEST(AfmReader, NonNumbersInNumericFieldsReadAsZeroOrTheirLimit) {
+  std::string afm =
+      "StartFontMetrics 4.1\nItalicAngle nan\nFontBBox nan -inf inf 1e400\nStartCharMetrics 1\n"
+      "C 32 ; WX nan ; N space ;\nEndCharMetrics\n";
+  zuf::AfmTables t;
+  ASSERT_EQ(zuf::ParseAfmText(reinterpret_cast<const uint8_t*>(afm.data()), afm.size(), false, t), 0);
+  EXPECT_EQ(t.metrics.italic, 0);
+  EXPECT_EQ(t.metrics.llx, 0);
+  EXPECT_EQ(t.metrics.lly, -1000000);
+  EXPECT_EQ(t.metrics.urx, 1000000);
+  EXPECT_EQ(t.metrics.ury, 1000000);
+  EXPECT_EQ(zuf::RoundAway(std::nan("")), 0);
 }
 
 // A PFM at the documented layout: header, extension, extended metrics, the three names
