@@ -9,7 +9,9 @@
 // Each task runs in a child process of its own, so the peak memory reported (the
 // child's maximum resident size) belongs to that task and library alone.
 //   reader_compare_bench [--pages N] [--repeat N] [--out DIR]
-// Without --pages both sizes are run.
+//   reader_compare_bench --kids N [--repeat N] [--out DIR]
+// Without --pages both sizes are run. --kids opens a page tree whose one /Pages node
+// names one page N times instead, beside `qpdf --show-npages` on the same file.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +50,36 @@ bool MakeSource(const std::string& path, int pages) {
     command += std::string(" ") + kManual + " 1-" + std::to_string(left < per_copy ? left : per_copy);
   command += " -- " + path;
   return std::system(command.c_str()) == 0;
+}
+
+// One /Pages node whose /Kids names the same page `kids` times.
+bool MakeTree(const std::string& path, int kids) {
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  auto add = [&](const std::string& body) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  add("<< /Type /Catalog /Pages 2 0 R >>");
+  std::string node = "<< /Type /Pages /Kids [";
+  node.reserve(std::size_t(kids) * 6 + 64);
+  for (int i = 0; i < kids; ++i) node += "3 0 R ";
+  add(node + "] /Count " + std::to_string(kids) + " /MediaBox [0 0 10 10] >>");
+  add("<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+  add("<< /Length 0 >>\nstream\n\nendstream");
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(pdf.data(), 1, pdf.size(), f) == pdf.size();
+  return std::fclose(f) == 0 && written;
 }
 
 std::string Pagegleaner(const std::string& task, const std::string& path, std::size_t& checksum) {
@@ -141,10 +174,19 @@ Measure RunMeasured(const std::string& library, const std::string& task, const s
   Measure m;
   for (int run = 0; run < repeat; ++run) {
     const auto start = std::chrono::steady_clock::now();
+    // Nothing buffered may be written twice by the child.
+    std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-      execl("/proc/self/exe", "reader_compare_bench", "--child", library.c_str(), task.c_str(), path.c_str(),
-            static_cast<char*>(nullptr));
+      if (library == "qpdf-cli") {
+        // qpdf's command line counts pages without copying repeated kids, which its
+        // library's page list would do once per repeat.
+        std::freopen("/dev/null", "w", stdout);
+        execlp("qpdf", "qpdf", "--show-npages", path.c_str(), static_cast<char*>(nullptr));
+      } else {
+        execl("/proc/self/exe", "reader_compare_bench", "--child", library.c_str(), task.c_str(), path.c_str(),
+              static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
     int status = 0;
@@ -164,22 +206,38 @@ Measure RunMeasured(const std::string& library, const std::string& task, const s
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--child") == 0) return RunChild(argv[2], argv[3], argv[4]);
+  // --kids is taken out before the shared options are read.
+  int kids = 0;
+  std::vector<char*> args(argv, argv + argc);
+  for (std::size_t i = 1; i + 1 < args.size(); ++i) {
+    if (std::strcmp(args[i], "--kids") != 0) continue;
+    kids = std::atoi(args[i + 1]);
+    if (kids <= 0) {
+      std::fprintf(stderr, "--kids wants a positive count\n");
+      return 2;
+    }
+    args.erase(args.begin() + std::ptrdiff_t(i), args.begin() + std::ptrdiff_t(i) + 2);
+    break;
+  }
   bench::Options options;
-  if (!bench::ParseOptions(argc, argv, 0, options)) return 2;
+  if (!bench::ParseOptions(int(args.size()), args.data(), 0, options)) return 2;
   bench::ScratchFolder folder(options.out_dir);
-  const std::vector<int> sizes = options.pages > 0 ? std::vector<int>{options.pages} : std::vector<int>{1000, 10000};
+  std::vector<int> sizes = options.pages > 0 ? std::vector<int>{options.pages} : std::vector<int>{1000, 10000};
+  if (kids > 0) sizes = {kids};
   bool all_ok = true;
-  std::printf("%-7s %-6s %12s %12s %8s %10s %10s %8s\n", "pages", "task", "pagegleaner", "qpdf", "time x",
-              "peak MB", "qpdf MB", "peak x");
+  std::printf("%-7s %-6s %12s %12s %8s %10s %10s %8s\n", kids > 0 ? "kids" : "pages", "task", "pagegleaner", "qpdf",
+              "time x", "peak MB", "qpdf MB", "peak x");
   for (int pages : sizes) {
-    const std::string source = folder.file("source-" + std::to_string(pages) + ".pdf");
-    if (!MakeSource(source, pages)) {
+    const std::string source = folder.file((kids > 0 ? "tree-" : "source-") + std::to_string(pages) + ".pdf");
+    if (!(kids > 0 ? MakeTree(source, pages) : MakeSource(source, pages))) {
       std::fprintf(stderr, "could not build the %d-page source\n", pages);
       return 1;
     }
-    for (const char* task : {"open", "read", "copy"}) {
+    const std::vector<const char*> tasks =
+        kids > 0 ? std::vector<const char*>{"open"} : std::vector<const char*>{"open", "read", "copy"};
+    for (const char* task : tasks) {
       const Measure ours = RunMeasured("pagegleaner", task, source, options.repeat);
-      const Measure theirs = RunMeasured("qpdf", task, source, options.repeat);
+      const Measure theirs = RunMeasured(kids > 0 ? "qpdf-cli" : "qpdf", task, source, options.repeat);
       if (!ours.ok || !theirs.ok) {
         std::printf("%-7d %-6s failed (%s)\n", pages, task, ours.ok ? "qpdf" : "pagegleaner");
         all_ok = false;
