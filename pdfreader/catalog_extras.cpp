@@ -45,7 +45,7 @@ class NamesScan {
         Add(value.ref, after_dests);
         break;
       case ObjKind::kArray:
-        for (const auto& item : value.array->items) Scan(item, false, depth + 1);
+        value.array->ForEach([&](const PdfObject& item) { Scan(item, false, depth + 1); });
         break;
       case ObjKind::kDict:
       case ObjKind::kStream:
@@ -87,8 +87,9 @@ bool ReadCatalogExtras(CSourFile& source, SourceForm& form, SourceNames& names) 
     // /Fields may stand in an array object of its own.
     const PdfObject fields = source.Resolve(acroform.Get("Fields"));
     if (fields.kind == ObjKind::kArray)
-      for (const auto& item : fields.array->items)
+      fields.array->ForEach([&](const PdfObject& item) {
         if (item.kind == ObjKind::kRef) form.fields.push_back(item.ref);
+      });
     CollectFonts(source, acroform, form.fonts);
   }
   PdfObject dictionary;

@@ -59,8 +59,8 @@ PdfObject WithDirectFilterEntries(CSourFile& source, const PdfObject& stream) {
     if (key != "Filter" && key != "DecodeParms") continue;
     value = source.Resolve(value);
     if (value.kind == ObjKind::kArray && value.array) {
-      auto items = std::make_shared<PdfArray>(*value.array);
-      for (PdfObject& item : items->items) item = source.Resolve(item);
+      auto items = std::make_shared<PdfArray>();
+      value.array->ForEach([&](const PdfObject& item) { items->push_back(source.Resolve(item)); });
       value.array = std::move(items);
     }
   }

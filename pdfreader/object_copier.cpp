@@ -47,7 +47,7 @@ bool IsAscii85Filter(const PdfObject& name) {
 PdfObject Ascii85Stream(const PdfObject& stream) {
   const PdfObject& filter = stream.Get("Filter");
   if (IsAscii85Filter(filter) ||
-      (filter.kind == ObjKind::kArray && !filter.array->items.empty() && IsAscii85Filter(filter.array->items[0])))
+      (filter.kind == ObjKind::kArray && !filter.array->empty() && IsAscii85Filter(filter.array->at(0))))
     return stream;
   PdfObject copy = stream;
   copy.dict = std::make_shared<PdfDict>(*stream.dict);
@@ -55,11 +55,11 @@ PdfObject Ascii85Stream(const PdfObject& stream) {
     PdfObject array;
     array.kind = ObjKind::kArray;
     array.array = std::make_shared<PdfArray>();
-    array.array->items.push_back(std::move(first));
+    array.array->push_back(std::move(first));
     if (old.kind == ObjKind::kArray) {
-      for (const PdfObject& item : old.array->items) array.array->items.push_back(item);
+      old.array->ForEach([&](const PdfObject& item) { array.array->push_back(item); });
     } else {
-      array.array->items.push_back(old);
+      array.array->push_back(old);
     }
     return array;
   };
@@ -109,10 +109,11 @@ void Write(const PdfObject& value, const CopyTarget& target, std::string& out, i
     }
     case ObjKind::kArray:
       out += '[';
-      for (std::size_t i = 0; i < value.array->items.size(); ++i) {
-        if (i) out += ' ';
-        Write(value.array->items[i], target, out, depth + 1);
-      }
+      value.array->ForEach([&, first = true](const PdfObject& item) mutable {
+        if (!first) out += ' ';
+        first = false;
+        Write(item, target, out, depth + 1);
+      });
       out += ']';
       break;
     case ObjKind::kDict:

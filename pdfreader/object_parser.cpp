@@ -101,12 +101,12 @@ bool ObjectParser::ParseFrom(Token& t, PdfObject& out, int depth) {
       Token next;
       while (tok_.Next(next)) {
         if (next.kind == TokenKind::kArrayClose) {
-          if (out.array->items.size() <= kShrinkLimit) out.array->items.shrink_to_fit();
+          if (out.array->size() <= kShrinkLimit) out.array->shrink_to_fit();
           return true;
         }
         PdfObject item;
         if (!ParseFrom(next, item, depth + 1)) return false;
-        out.array->items.push_back(std::move(item));
+        out.array->push_back(std::move(item));
       }
       return false;
     }

@@ -18,10 +18,10 @@ void ClipTo(Box& b, const Box& to) {
 
 bool ReadBox(CSourFile& source, const PdfObject& value, Box& box) {
   const PdfObject array = source.Resolve(value);
-  if (array.kind != ObjKind::kArray || array.array->items.size() != 4) return false;
+  if (array.kind != ObjKind::kArray || array.array->size() != 4) return false;
   double v[4];
   for (int i = 0; i < 4; ++i) {
-    const PdfObject n = source.Resolve(array.array->items[std::size_t(i)]);
+    const PdfObject n = source.Resolve(array.array->at(std::size_t(i)));
     if (!n.IsNumber() || !std::isfinite(n.Number())) return false;
     v[i] = n.Number();
   }

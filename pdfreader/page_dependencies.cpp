@@ -27,7 +27,7 @@ class DependencyWalk {
         AddPlain(value.ref);
         break;
       case ObjKind::kArray:
-        for (const auto& item : value.array->items) AddReferencesOf(item, depth + 1);
+        value.array->ForEach([&](const PdfObject& item) { AddReferencesOf(item, depth + 1); });
         break;
       case ObjKind::kDict:
       case ObjKind::kStream:
@@ -78,7 +78,7 @@ class DependencyWalk {
         MarkUnreadable(sel_.page ? sel_.page->id : ObjectId{});
         return;
       }
-      for (const auto& item : value.array->items) AddContents(item, depth + 1);
+      value.array->ForEach([&](const PdfObject& item) { AddContents(item, depth + 1); });
       return;
     }
     if (value.kind != ObjKind::kRef || source_.IsPageTreeObject(value.ref)) return;

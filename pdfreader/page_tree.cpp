@@ -77,11 +77,11 @@ int WalkPageTree(CSourFile& source, std::vector<PageInfo>& pages, std::set<Objec
   if (int rc = visit(root.ref, nullptr); rc != kReaderOk) return rc;
   while (!path.empty()) {
     OpenNode& top = path.back();
-    if (top.next >= top.kids->items.size()) {
+    if (top.next >= top.kids->size()) {
       path.pop_back();
       continue;
     }
-    const PdfObject& kid = top.kids->items[top.next++];
+    const PdfObject kid = top.kids->at(top.next++);
     if (kid.kind != ObjKind::kRef) continue;
     // visit may grow `path`; the attributes are held by value across it.
     const Attributes parent = top.inherited;

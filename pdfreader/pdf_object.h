@@ -3,7 +3,9 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,7 +22,7 @@ struct ObjectId {
 
 enum class ObjKind : std::uint8_t { kNull, kBool, kInt, kReal, kString, kName, kArray, kDict, kRef, kStream };
 
-struct PdfArray;
+class PdfArray;
 struct PdfDict;
 
 struct PdfObject {
@@ -48,8 +50,40 @@ struct PdfObject {
   static PdfObject MakeRef(ObjectId id);
 };
 
-struct PdfArray {
-  std::vector<PdfObject> items;
+// An array's items. While every item is a reference, the items are kept as bare
+// identities, 8 bytes each instead of a whole value, so that a page tree or annotation
+// list naming millions of objects costs megabytes, not hundreds of them.
+class PdfArray {
+ public:
+  PdfArray() = default;
+  PdfArray(std::initializer_list<PdfObject> items);
+
+  std::size_t size() const { return refs_.size() + values_.size(); }
+  bool empty() const { return refs_.empty() && values_.empty(); }
+  // The item at `index` (below size()).
+  PdfObject at(std::size_t index) const;
+  // Calls f(const PdfObject&) on every item in order.
+  template <class F>
+  void ForEach(F&& f) const {
+    if (values_.empty()) {
+      for (ObjectId id : refs_) f(static_cast<const PdfObject&>(PdfObject::MakeRef(id)));
+    } else {
+      for (const PdfObject& item : values_) f(item);
+    }
+  }
+  void push_back(PdfObject item);
+  // The items kept as whole values, for changing in place; none while the array holds
+  // only references, which carry nothing to change.
+  std::vector<PdfObject>& values() { return values_; }
+  void shrink_to_fit();
+  // What the items take in memory, roughly.
+  std::size_t held_bytes() const { return refs_.size() * sizeof(ObjectId) + values_.size() * sizeof(PdfObject); }
+
+ private:
+  // One of the two is empty: the references while they are all the array holds,
+  // otherwise the whole values.
+  std::vector<ObjectId> refs_;
+  std::vector<PdfObject> values_;
 };
 
 struct PdfDict {

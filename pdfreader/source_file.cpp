@@ -32,7 +32,7 @@ constexpr std::size_t kCacheBudget = std::size_t(16) << 20;
 std::size_t EstimatedSize(const PdfObject& value) {
   std::size_t size = sizeof(PdfObject) + value.text.size();
   if (value.data) size += value.data->size();
-  if (value.array) size += value.array->items.size() * sizeof(PdfObject);
+  if (value.array) size += value.array->held_bytes();
   if (value.dict) size += value.dict->entries.size() * (sizeof(PdfObject) + 32);
   return size;
 }
@@ -107,9 +107,9 @@ int CSourFile::Parse() {
     encrypt_ = Resolve(*encrypt);
     std::string first_id;
     const PdfObject* id = xref_.trailer.Find("ID");
-    if (id && id->kind == ObjKind::kArray && id->array && !id->array->items.empty() &&
-        id->array->items[0].kind == ObjKind::kString)
-      first_id = id->array->items[0].text;
+    if (id && id->kind == ObjKind::kArray && id->array && !id->array->empty() &&
+        id->array->at(0).kind == ObjKind::kString)
+      first_id = id->array->at(0).text;
     if (int rc = security_.Open(encrypt_, first_id); rc != kReaderOk) return rc;
     // Objects read before the key existed are read again with it.
     cache_.clear();
@@ -181,7 +181,7 @@ void CSourFile::DecryptStrings(ObjectId id, PdfObject& value, int depth) {
       security_.Decrypt(id, value.text);
       break;
     case ObjKind::kArray:
-      for (auto& item : value.array->items) DecryptStrings(id, item, depth + 1);
+      for (auto& item : value.array->values()) DecryptStrings(id, item, depth + 1);
       break;
     case ObjKind::kDict:
     case ObjKind::kStream:

@@ -62,22 +62,21 @@ int ParseFilterSpec(const PdfObject& filter, const PdfObject& parms, FilterSpec&
   out.clear();
   if (filter.IsNull()) return kReaderOk;
   if (filter.kind == ObjKind::kName) {
-    FilterStep step{FilterCodeOf(filter), ParamsOf(parms.kind == ObjKind::kArray && parms.array &&
-                                                             !parms.array->items.empty()
-                                                         ? parms.array->items[0]
-                                                         : parms)};
+    FilterStep step{FilterCodeOf(filter),
+                    ParamsOf(parms.kind == ObjKind::kArray && parms.array && !parms.array->empty() ? parms.array->at(0)
+                                                                                                   : parms)};
     if (step.code == 0) return kReaderBadFilter;
     out.push_back(step);
     return kReaderOk;
   }
   if (filter.kind != ObjKind::kArray || !filter.array) return kReaderBadFilter;
-  const auto& names = filter.array->items;
+  const PdfArray& names = *filter.array;
   for (std::size_t i = 0; i < names.size(); ++i) {
     FilterStep step;
-    step.code = FilterCodeOf(names[i]);
+    step.code = FilterCodeOf(names.at(i));
     if (step.code == 0) return kReaderBadFilter;
-    if (parms.kind == ObjKind::kArray && parms.array && i < parms.array->items.size())
-      step.params = ParamsOf(parms.array->items[i]);
+    if (parms.kind == ObjKind::kArray && parms.array && i < parms.array->size())
+      step.params = ParamsOf(parms.array->at(i));
     else if (parms.kind == ObjKind::kDict && names.size() == 1)
       step.params = ParamsOf(parms);
     out.push_back(step);

@@ -122,11 +122,11 @@ class XrefChain {
       return false;
     if (!dict.Get("Type").IsName("XRef")) return false;
     const PdfObject& w = dict.Get("W");
-    if (w.kind != ObjKind::kArray || !w.array || w.array->items.size() < 3) return false;
+    if (w.kind != ObjKind::kArray || !w.array || w.array->size() < 3) return false;
     int widths[3];
     int entry_size = 0;
     for (int i = 0; i < 3; ++i) {
-      const PdfObject& v = w.array->items[std::size_t(i)];
+      const PdfObject v = w.array->at(std::size_t(i));
       if (v.kind != ObjKind::kInt || v.integer < 0 || v.integer > 8) return false;
       widths[i] = int(v.integer);
       entry_size += widths[i];
@@ -146,10 +146,11 @@ class XrefChain {
     std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
     const PdfObject& index = dict.Get("Index");
     if (index.kind == ObjKind::kArray && index.array) {
-      const auto& items = index.array->items;
+      const PdfArray& items = *index.array;
       for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
-        if (items[i].kind != ObjKind::kInt || items[i + 1].kind != ObjKind::kInt) return false;
-        ranges.emplace_back(items[i].integer, items[i + 1].integer);
+        const PdfObject first = items.at(i), count = items.at(i + 1);
+        if (first.kind != ObjKind::kInt || count.kind != ObjKind::kInt) return false;
+        ranges.emplace_back(first.integer, count.integer);
       }
     } else {
       ranges.emplace_back(0, IntOf(dict.Get("Size"), 0));

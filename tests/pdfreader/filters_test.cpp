@@ -152,7 +152,7 @@ TEST(FiltersTest, ChainRunsFiltersInOrderWithAlignedParameters) {
   PdfObject filter;
   filter.kind = ObjKind::kArray;
   filter.array = std::make_shared<PdfArray>();
-  filter.array->items = {PdfObject::MakeName("ASCIIHexDecode"), PdfObject::MakeName("FlateDecode")};
+  *filter.array = {PdfObject::MakeName("ASCIIHexDecode"), PdfObject::MakeName("FlateDecode")};
   FilterSpec spec;
   ASSERT_EQ(ParseFilterSpec(filter, PdfObject(), spec), 0);
   const std::string packed = pptest::Deflate("content");
@@ -165,7 +165,7 @@ TEST(FiltersTest, ChainRunsFiltersInOrderWithAlignedParameters) {
   std::string out;
   ASSERT_EQ(DecodeFilterChain(spec, hex + ">", out, 1 << 20), 0);
   EXPECT_EQ(out, "content");
-  filter.array->items.push_back(PdfObject::MakeName("JBIG2Decode"));
+  filter.array->push_back(PdfObject::MakeName("JBIG2Decode"));
   EXPECT_EQ(ParseFilterSpec(filter, PdfObject(), spec), kReaderBadFilter);
   FilterSpec dct;
   ASSERT_EQ(ParseFilterSpec(PdfObject::MakeName("DCTDecode"), PdfObject(), dct), 0);

@@ -364,7 +364,7 @@ TEST(XrefTest, HybridFileReadsTheObjectsOfItsXRefStm) {
   FOLIANT::PdfObject contents;
   ASSERT_TRUE(source.LoadObject({4, 0}, contents));
   ASSERT_EQ(contents.kind, FOLIANT::ObjKind::kArray);
-  EXPECT_EQ(contents.array->items[0].ref, (FOLIANT::ObjectId{6, 0}));
+  EXPECT_EQ(contents.array->at(0).ref, (FOLIANT::ObjectId{6, 0}));
 }
 
 TEST(XrefTest, AZeroWidthTypeFieldMeansInUse) {

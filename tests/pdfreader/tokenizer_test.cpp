@@ -1,6 +1,7 @@
 // The lexer and the object parser on the syntax cases that matter for hostile files.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ TEST(ObjectParserTest, ReadsReferencesOnlyWithTwoIntegersAndR) {
   EXPECT_FALSE(b.ParseObject(o));
   ObjectParser c("[1 2 3]");
   ASSERT_TRUE(c.ParseObject(o));
-  EXPECT_EQ(o.array->items.size(), 3u);
+  EXPECT_EQ(o.array->size(), 3u);
 }
 
 TEST(ObjectParserTest, DeepNestingFailsInsteadOfRecursingWithoutEnd) {
@@ -146,6 +147,60 @@ TEST(ObjectParserTest, TheFirstOfDuplicateKeysWinsInSmallAndLargeDictionaries) {
     }
     EXPECT_TRUE(o.Get("C").IsNull());
   }
+}
+
+// References are kept apart from whole values while an array holds nothing else; the
+// items read back the same, in order, whichever way the array is held.
+TEST(ObjectParserTest, ArraysKeepEveryItemInOrderWhateverTheirMix) {
+  const struct {
+    std::string text;
+    std::string written;
+  } kCases[] = {
+      {"[]", "[]"},
+      {"[1 0 R 2 0 R]", "[1 0 R 2 0 R]"},
+      {"[1 0 R 2 0 R 7 /N 3 0 R]", "[1 0 R 2 0 R 7 /N 3 0 R]"},
+      {"[/N 1 0 R 2 0 R]", "[/N 1 0 R 2 0 R]"},
+      {"[1 0 R [2 0 R (s)] 3 0 R]", "[1 0 R [2 0 R (s)] 3 0 R]"},
+      {"[1 0 R 9 0 R]", "[1 0 R null]"},
+  };
+  const std::map<FOLIANT::ObjectId, FOLIANT::ObjectId> same = {{{1, 0}, {1, 0}}, {{2, 0}, {2, 0}}, {{3, 0}, {3, 0}}};
+  FOLIANT::CopyTarget target;
+  target.renumbering = &same;
+  for (const auto& c : kCases) {
+    FOLIANT::ObjectParser parser(c.text);
+    FOLIANT::PdfObject o;
+    ASSERT_TRUE(parser.ParseObject(o)) << c.text;
+    ASSERT_EQ(o.kind, FOLIANT::ObjKind::kArray);
+    std::string written;
+    FOLIANT::WriteValue(o, target, written);
+    EXPECT_EQ(written, c.written);
+    // Item by item gives the same as the whole array.
+    std::string one_by_one = "[";
+    for (std::size_t i = 0; i < o.array->size(); ++i) {
+      if (i) one_by_one += ' ';
+      FOLIANT::WriteValue(o.array->at(i), target, one_by_one);
+    }
+    EXPECT_EQ(one_by_one + "]", c.written);
+  }
+}
+
+TEST(ObjectParserTest, AnArrayOfManyReferencesHoldsEightBytesPerItem) {
+  constexpr std::size_t kCount = 100000;
+  std::string text = "[";
+  for (std::size_t i = 0; i < kCount; ++i) text += std::to_string(i + 1) + " 0 R ";
+  const std::string refs = text + "]", mixed_text = text + "/Last]";
+  FOLIANT::ObjectParser parser(refs);
+  FOLIANT::PdfObject o;
+  ASSERT_TRUE(parser.ParseObject(o));
+  ASSERT_EQ(o.array->size(), kCount);
+  EXPECT_LE(o.array->held_bytes(), kCount * 8 + kCount * 8 / 2);
+  EXPECT_EQ(o.array->at(kCount - 1).ref, (FOLIANT::ObjectId{std::uint32_t(kCount), 0}));
+  // One value among them turns them all into values, still in order.
+  FOLIANT::ObjectParser mixed(mixed_text);
+  ASSERT_TRUE(mixed.ParseObject(o));
+  ASSERT_EQ(o.array->size(), kCount + 1);
+  EXPECT_EQ(o.array->at(kCount - 1).ref, (FOLIANT::ObjectId{std::uint32_t(kCount), 0}));
+  EXPECT_TRUE(o.array->at(kCount).IsName("Last"));
 }
 
 }  // namespace
