@@ -66,7 +66,10 @@ class PdfArray {
   template <class F>
   void ForEach(F&& f) const {
     if (values_.empty()) {
-      for (ObjectId id : refs_) f(static_cast<const PdfObject&>(PdfObject::MakeRef(id)));
+      for (ObjectId id : refs_) {
+        const PdfObject item = PdfObject::MakeRef(id);
+        f(item);
+      }
     } else {
       for (const PdfObject& item : values_) f(item);
     }
