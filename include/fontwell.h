@@ -114,7 +114,8 @@ class FONTWELL_API CFS_FontInfo {
                                 FS_TYPE1_GLYF_INFO& info);
   int FS_GetUnitsPerEm();
   // Number of glyphs of a TrueType or OpenType face (its maxp count), for embedding the
-  // whole program; 0 or less when it cannot be read.
+  // whole program, or of a Type 1 face's program, which numbers its glyph indices (the
+  // metrics file's entries without a program); 0 or less when it cannot be read.
   int FS_GetGlyphCount();
   // The face's design values for a font descriptor (TrueType and OpenType faces, and
   // Type 1 faces from their AFM or PFM).
