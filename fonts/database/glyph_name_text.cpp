@@ -3,7 +3,9 @@
 // one through the glyph-name table, as "uni" with groups of four hexadecimal digits, or
 // as "u" with four to six; a component that none of these names maps to nothing.
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "database/glyph_names.h"
 
@@ -46,9 +48,8 @@ void AppendScalar(int64_t v, std::u16string* out) {
 const GlyphNameEntry* ListedName(std::string_view name) {
   const GlyphNameEntry* end = kGlyphNameTable + kGlyphNameCount;
   // Rows are sorted by name and, within one name, by value: the first row wins.
-  const GlyphNameEntry* it = std::lower_bound(kGlyphNameTable, end, name, [](const GlyphNameEntry& e, std::string_view n) {
-    return std::string_view(e.name) < n;
-  });
+  auto before = [](const GlyphNameEntry& e, std::string_view n) { return std::string_view(e.name) < n; };
+  const GlyphNameEntry* it = std::lower_bound(kGlyphNameTable, end, name, before);
   return it != end && std::string_view(it->name) == name ? it : nullptr;
 }
 
