@@ -39,6 +39,8 @@ class Type1Folder : public testing::Environment {
                         "  elif n.nameID == 4: n.string='Cmapless Gothic Book'\n"
                         "f.save(sys.argv[2])\n",
                         "/usr/share/fonts/opentype/urw-base35/URWGothic-Book.otf", folder + "/CmaplessGothic.otf"});
+    // The face it was made from, whose cmap reaches the ligature.
+    pptest::RunCommand({"ln", "-s", "/usr/share/fonts/opentype/urw-base35/URWGothic-Book.otf", folder + "/"});
     // No PFM is installed: FontForge writes one beside the program it generates.
     pptest::RunCommand({"fontforge", "-quiet", "-lang=ff", "-c",
                         "Open($1); SetFontNames(\"PfmSans-Regular\", \"Pfm Sans\", \"Pfm Sans\"); Generate($2, \"\", 0x02)",
@@ -453,6 +455,42 @@ INSTANTIATE_TEST_SUITE_P(AfmPfmAndCff, Type1LigatureTest,
                              if (*p != u' ') name += static_cast<char>(*p);
                            return name + (info.param.clusters ? "WithClusters" : "ByName");
                          });
+
+// The ligature shown by its glyph id in the face whose cmap lacks it looks exactly as the
+// same program's ligature shown by its character in the face it was made from.
+TEST(Type1Text, LigatureByGlyphIdDrawsAsTheLigatureByCharacter) {
+  std::vector<uint32_t> ids = GlyphIds(Type1Folder::Folder() + "/CmaplessGothic.otf", "fi");
+  ASSERT_EQ(ids.size(), 1u);
+  TextDocumentFile by_id(1), by_character(1);
+  FontRequest cmapless = Request(u"Cmapless Gothic", 48), original = Request(u"URW Gothic", 48);
+  ASSERT_EQ(pl_SetFont(by_id.h, &cmapless), 0);
+  ASSERT_EQ(pl_TextTo(by_id.h, 72, 700), 0);
+  uint32_t glyph = ids[0] | 487u << 16;
+  ASSERT_EQ(pl_ShowTextGI(by_id.h, u"fi", 1, &glyph, 0, nullptr), 0);
+  ASSERT_EQ(pl_SetFont(by_character.h, &original), 0);
+  ASSERT_EQ(pl_TextTo(by_character.h, 72, 700), 0);
+  ASSERT_EQ(pl_ShowTextU(by_character.h, u"\uFB01"), 0);
+  ASSERT_EQ(by_id.Close(), 0);
+  ASSERT_EQ(by_character.Close(), 0);
+  pptest::ExpectValidPdf(by_id.path());
+  pptest::ExpectValidPdf(by_character.path());
+  pptest::CommandResult same = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import subprocess, sys, tempfile\n"
+       "from PIL import Image, ImageChops\n"
+       "with tempfile.TemporaryDirectory() as d:\n"
+       "  out=[]\n"
+       "  for k, pdf in enumerate(sys.argv[1:3]):\n"
+       "    subprocess.run(['pdftoppm','-gray','-r','144','-png','-singlefile',pdf,d+'/p%d'%k],check=True)\n"
+       "    subprocess.run(['mutool','draw','-q','-c','gray','-r','144','-o',d+'/m%d.png'%k,pdf,'1'],check=True)\n"
+       "  for r in ('p', 'm'):\n"
+       "    a=Image.open(d+'/%s0.png'%r).convert('L'); b=Image.open(d+'/%s1.png'%r).convert('L')\n"
+       "    ink=sum(1 for p in a.getdata() if p<128)\n"
+       "    out.append('%s %s %s' % (r, ink>200, ImageChops.difference(a,b).getbbox() is None))\n"
+       "  print(' '.join(out))\n",
+       by_id.path(), by_character.path()});
+  EXPECT_EQ(same.out, "p True True m True True\n") << same.err;
+}
 
 // A glyph id names a glyph of the face's program: the last one is shown, the first
 // beyond it is refused by the call that shows it.
