@@ -114,7 +114,8 @@ class FONTWELL_API CFS_FontInfo {
                                 FS_TYPE1_GLYF_INFO& info);
   int FS_GetUnitsPerEm();
   // Number of glyphs of a TrueType or OpenType face (its maxp count), for embedding the
-  // whole program; 0 or less when it cannot be read.
+  // whole program, or of a Type 1 face's program, which numbers its glyph indices (the
+  // metrics file's entries without a program); 0 or less when it cannot be read.
   int FS_GetGlyphCount();
   // The face's design values for a font descriptor (TrueType and OpenType faces, and
   // Type 1 faces from their AFM or PFM).
@@ -130,6 +131,16 @@ class FONTWELL_API CFS_FontInfo {
   // The character whose single-byte code shows a glyph index of a Type 1 or name-keyed
   // CFF face: 0 and *c; 4 when no character reaches the glyph; 2 for other faces.
   int FS_GetGlyphCharacter(uint16_t glyph, char16_t* c);
+  // The single-byte code that shows a glyph index no character reaches in a Type 1 or
+  // name-keyed CFF face, handed out by the glyph's name, which goes to the code map of
+  // the group: 0 and *code, *group; 4 when the face lacks the glyph or cannot name it;
+  // 2 for other faces.
+  int FS_GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group);
+  // The text the name of a glyph index stands for by the Adobe glyph list's rules
+  // (ligatures joined by underscores, "uniXXXX", "uXXXX" to "uXXXXXX", listed names), at
+  // most size - 1 UTF-16 units and terminated: 0 and *length, 0 units when the name
+  // stands for no text; 4 for a glyph without a name; 2 for faces without glyph names.
+  int FS_GetGlyphText(uint16_t glyph, char16_t* text, int size, int* length);
   // `out` has room for `size` units (bytes), 80 as the text subsystem passes them; the
   // copy is cut to fit.
   int FS_GetFamilyName(char16_t* out, int size = 80);

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "database/font_style.h"
 #include "database/font_system.h"
+#include "database/glyph_names.h"
 #include "fontwell.h"
 #include "programs/base_font.h"
 
@@ -364,6 +366,28 @@ int CFS_FontInfo::FS_GetGlyphCharacter(uint16_t glyph, char16_t* c) {
   int rc;
   if (!Ready(63, u"CFS_FontInfo::FS_GetGlyphCharacter", &rc)) return rc;
   return font_->GetGlyphCharacter(glyph, c);
+}
+
+int CFS_FontInfo::FS_GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group) {
+  int rc;
+  if (!Ready(63, u"CFS_FontInfo::FS_GetType1GlyphCode", &rc)) return rc;
+  return font_->GetType1GlyphCode(glyph, code, group);
+}
+
+int CFS_FontInfo::FS_GetGlyphText(uint16_t glyph, char16_t* text, int size, int* length) {
+  int rc;
+  if (!Ready(63, u"CFS_FontInfo::FS_GetGlyphText", &rc)) return rc;
+  if (!text || size < 1 || !length) return Fail(FS_ERR_FAILED, 63, u"CFS_FontInfo::FS_GetGlyphText");
+  std::string name;
+  if (int named = font_->GetGlyphName(glyph, &name)) return named;
+  std::u16string value = GlyphNameText(name);
+  // A cut never leaves half of a surrogate pair.
+  size_t n = std::min(value.size(), static_cast<size_t>(size - 1));
+  if (n > 0 && n < value.size() && value[n - 1] >= 0xD800 && value[n - 1] <= 0xDBFF) --n;
+  std::copy_n(value.begin(), n, text);
+  text[n] = 0;
+  *length = static_cast<int>(n);
+  return 0;
 }
 
 // ---- names ----

@@ -1,6 +1,8 @@
 // The Unicode-to-glyph-name table of the Adobe Glyph List, generated at build time.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace zuf {
 
@@ -13,5 +15,10 @@ struct GlyphNameEntry {
 extern const GlyphNameEntry kGlyphNameTable[];
 // Entries before the end marker.
 extern const int kGlyphNameCount;
+
+// The UTF-16 text a glyph name stands for by the Adobe glyph list's rules (ligatures
+// joined by underscores, "uniXXXX", "uXXXX" to "uXXXXXX", listed names, the part after a
+// period ignored); empty when it stands for none.
+std::u16string GlyphNameText(std::string_view name);
 
 }  // namespace zuf

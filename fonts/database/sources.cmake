@@ -9,6 +9,7 @@ add_custom_command(
 target_sources(fontwell_objects PRIVATE
   ${_fontdb_gen}/glyph_names_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_helpers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/glyph_name_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_style.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_family.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_folder_config.cpp

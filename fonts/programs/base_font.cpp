@@ -10,7 +10,8 @@ CFS_BaseFont::CFS_BaseFont(const CFS_BaseFont& other)
     : errMsg_(other.errMsg_),
       errIndex_(other.errIndex_),
       errCode_(other.errCode_),
-      codeAssignments_(other.codeAssignments_) {}
+      codeAssignments_(other.codeAssignments_),
+      glyphCodeAssignments_(other.glyphCodeAssignments_) {}
 
 int CFS_BaseFont::SetError(const char* message, int index, int code) {
   SetErrMsg(message);
@@ -107,6 +108,14 @@ int CFS_BaseFont::GetArabicUnicode(uint16_t) { return 10; }
 
 int CFS_BaseFont::GetGlyphCharacter(uint16_t, char16_t*) {
   return SetError("CFS_BaseFont::GetGlyphCharacter", 46, FS_ERR_NOT_OFFERED_TYPE1);
+}
+
+int CFS_BaseFont::GetType1GlyphCode(uint16_t, uint8_t*, uint8_t*) {
+  return SetError("CFS_BaseFont::GetType1GlyphCode", 46, FS_ERR_NOT_OFFERED_TYPE1);
+}
+
+int CFS_BaseFont::GetGlyphName(uint16_t, std::string*) {
+  return SetError("CFS_BaseFont::GetGlyphName", 46, FS_ERR_NOT_OFFERED_TYPE1);
 }
 
 }  // namespace zuf

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "fontwell/dual_string.h"
@@ -93,6 +94,14 @@ class CFS_BaseFont {
   // (a glyph index of the face's program): 0 and *c; FS_ERR_MISSING_GLYPH when no
   // character reaches it; FS_ERR_NOT_OFFERED_TYPE1 for faces without such codes.
   virtual int GetGlyphCharacter(uint16_t glyph, char16_t* c);
+  // The single-byte code of a glyph index that no character reaches, handed out by the
+  // glyph's name as GetType1CharacterCode hands out a character's, so that the name goes
+  // to the code map: 0 and *code, *group; FS_ERR_MISSING_GLYPH for a glyph the face
+  // lacks or cannot name; FS_ERR_NOT_OFFERED_TYPE1 for faces without such codes.
+  virtual int GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group);
+  // The name of a glyph index of a Type 1 program or a name-keyed CFF face: 0 and
+  // *name; FS_ERR_MISSING_GLYPH when it has none; FS_ERR_NOT_OFFERED_TYPE1 otherwise.
+  virtual int GetGlyphName(uint16_t glyph, std::string* name);
 
   // ---- error triple ----
   // Records {message, index, code} and returns the code.
@@ -120,6 +129,8 @@ class CFS_BaseFont {
   CFS_FontFile file_;
   // Unicode value -> {byte code, group} assigned by GetType1CharacterCode.
   std::map<uint16_t, std::pair<uint8_t, uint8_t>> codeAssignments_;
+  // Glyph name -> {byte code, group} assigned by GetType1GlyphCode.
+  std::map<std::string, std::pair<uint8_t, uint8_t>> glyphCodeAssignments_;
 };
 
 }  // namespace zuf

@@ -1,11 +1,12 @@
 // Input: the bytes of a "CFF " table. Parses it; walks the charstrings of its first
 // glyphs for the subroutines they reach (a name-keyed program's through the Top DICT's
-// Private DICT); for a CID-keyed program writes a subset of those glyphs and parses that
-// again.
+// Private DICT) and reads the text their glyph names stand for; for a CID-keyed program
+// writes a subset of those glyphs and parses that again.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "database/glyph_names.h"
 #include "programs/cff/cff_charstring.h"
 #include "programs/cff/cff_dict.h"
 #include "programs/cff/cff_program.h"
@@ -42,8 +43,10 @@ void WalkNameKeyed(const zuf::CffProgram& program) {
   global.used.assign(program.GlobalSubrIndex().count, 0);
   local.used.assign(hasLocals ? locals.count : 0, 0);
   const zuf::CffIndex& charStrings = program.CharStringsIndex();
-  for (uint32_t g = 0; g < program.GlyphCount() && g < kGlyphs; ++g)
+  for (uint32_t g = 0; g < program.GlyphCount() && g < kGlyphs; ++g) {
     (void)zuf::MarkCffSubrs(sources, charStrings.ElementPos(g), charStrings.ElementLength(g), global, local);
+    (void)zuf::GlyphNameText(program.StringOf(program.GlyphToSid(g)));
+  }
   (void)global.KeptCount(program.GlobalSubrIndex().count);
 }
 

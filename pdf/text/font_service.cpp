@@ -378,11 +378,39 @@ ErrorCode QueryGlyphCharacter(DocumentContext& ctx, zuf::CFS_FontInfo& info, std
   int rc = info.FS_GetGlyphCharacter(glyph, c);
   if (rc == 0) return kOk;
   if (rc == zuf::FS_ERR_MISSING_GLYPH) {
-    RecordMissingGlyph(ctx, glyph, name);
     *missing = true;
     return kOk;
   }
   return Fail(ctx, kFontType1CharCode, name, info);
+}
+
+ErrorCode QueryType1GlyphCode(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                              uint16_t glyph, uint8_t* code, uint8_t* group, bool* missing) {
+  *missing = false;
+  *code = 0;
+  *group = 0;
+  int rc = info.FS_GetType1GlyphCode(glyph, code, group);
+  if (rc == 0) return kOk;
+  if (rc == zuf::FS_ERR_MISSING_GLYPH) {
+    RecordMissingGlyph(ctx, glyph, name);
+    *missing = true;
+    *code = 0;
+    *group = 0;
+    return kOk;
+  }
+  return Fail(ctx, kFontType1CharCode, name, info);
+}
+
+ErrorCode QueryGlyphText(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                         uint16_t glyph, std::u16string* text) {
+  text->clear();
+  char16_t buffer[64] = {};
+  int length = 0;
+  int rc = info.FS_GetGlyphText(glyph, buffer, 64, &length);
+  if (rc == zuf::FS_ERR_MISSING_GLYPH) return kOk;
+  if (rc != 0) return Fail(ctx, kFontType1CharCode, name, info);
+  text->assign(buffer, static_cast<size_t>(length));
+  return kOk;
 }
 
 }  // namespace docforge

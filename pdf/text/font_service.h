@@ -71,9 +71,17 @@ ErrorCode QueryEncodingScheme(DocumentContext& ctx, zuf::CFS_FontInfo& info, std
 ErrorCode QueryType1Code(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
                          uint8_t* code, uint8_t* group, bool* missing);
 // The character whose one-byte code shows glyph index `glyph` of a Type 1 or name-keyed
-// CFF face; *missing (and the glyph recorded as missing) when no character reaches it.
+// CFF face; *missing when no character reaches it.
 ErrorCode QueryGlyphCharacter(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
                               uint16_t glyph, char16_t* c, bool* missing);
+// The one-byte code and group of a glyph index that no character reaches, given by the
+// glyph's name; *missing (and the glyph recorded as missing) when the face lacks it or
+// cannot name it.
+ErrorCode QueryType1GlyphCode(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                              uint16_t glyph, uint8_t* code, uint8_t* group, bool* missing);
+// The text a glyph's name stands for; empty when it stands for none or has no name.
+ErrorCode QueryGlyphText(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                         uint16_t glyph, std::u16string* text);
 
 // The (code, glyph name) pairs of one code group of the face's Type 1 code map (empty
 // when the face has no map); 1014 without a map answer, 1015 for a group it lacks.

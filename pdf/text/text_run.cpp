@@ -63,7 +63,6 @@ ErrorCode CheckGlyphIds(DocumentContext& ctx, std::u16string_view ids) {
   for (int32_t ri : {selected.record_h, selected.record_v}) {
     if (ri < 0 || static_cast<size_t>(ri) >= doc.fonts.size()) continue;
     const FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
-    if (r.subtype == "Type1") continue;  // Type 1 programs are reached by code, not by glyph id
     const FontKey key = r.font_key;
     zuf::CFS_FontInfo* info = nullptr;
     if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;

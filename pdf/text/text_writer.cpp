@@ -96,23 +96,40 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char
       if (ErrorCode rc = QueryGlyphCharacter(ctx, *info, r->font_key.name, unit, &shown, &missing)) return rc;
     }
     uint8_t c8 = 0, group = 0;
-    if (!missing) {
+    // A glyph that no character reaches has a code of its own, given by its name.
+    const bool by_name = mode == kTextGlyphs && missing;
+    if (by_name) {
+      if (ErrorCode rc = QueryType1GlyphCode(ctx, *info, r->font_key.name, unit, &c8, &group, &missing)) return rc;
+    } else if (!missing) {
       if (ErrorCode rc = QueryType1Code(ctx, *info, r->font_key.name, shown, &c8, &group, &missing)) return rc;
     }
     code = c8;
     *two_byte = false;
     bytes->push_back(static_cast<char>(c8));
     r = &doc.fonts[static_cast<size_t>(ri)];
-    // A glyph no character reaches is drawn as code 0 and stands for nothing.
-    if (mode != kTextGlyphs || !missing) r->code_to_unicode.try_emplace(code, shown);
     // A glyph's code stands for its cluster's text, which may be more than its character.
+    std::u16string text;
     if (mode == kTextGlyphs && !missing) {
       auto cluster = r->clusters.find(unit);
-      if (cluster != r->clusters.end() && !cluster->second.empty()) r->code_texts.try_emplace(code, cluster->second);
+      if (cluster != r->clusters.end()) text = cluster->second;
     }
+    if (by_name && !missing && text.empty()) {
+      // Without a cluster the glyph's name says what it stands for, if anything.
+      if (ErrorCode rc = QueryGlyphText(ctx, *info, r->font_key.name, unit, &text)) return rc;
+      r = &doc.fonts[static_cast<size_t>(ri)];
+    }
+    // A glyph the face lacks is drawn as code 0 and stands for nothing; a code whose
+    // character is 0 gets no ToUnicode entry of its own.
+    if (!missing || mode != kTextGlyphs)
+      r->code_to_unicode.try_emplace(code, by_name ? (text.empty() ? u'\0' : text[0]) : shown);
+    if (!text.empty()) r->code_texts.try_emplace(code, text);
     // The record of the character's group keeps its width for the /Widths array.
     uint16_t width = 0;
-    if (!missing && group == r->type1_group) {
+    if (by_name && !missing && group == r->type1_group) {
+      if (ErrorCode rc = QueryGlyphWidth(ctx, *info, r->font_key.name, unit, &width)) return rc;
+      r = &doc.fonts[static_cast<size_t>(ri)];
+      r->used_codes.try_emplace(code, UsedCode{unit, code, width});
+    } else if (!missing && group == r->type1_group) {
       if (ErrorCode rc = MeasureChar(ctx, ri, shown, false, &width)) return rc;
     }
   } else if (mode == kTextGlyphs || IsGlyphKind(r->font_kind)) {
@@ -355,6 +372,21 @@ ErrorCode GlyphCharacterOf(DocumentContext& ctx, int32_t ri, uint16_t glyph, cha
   return QueryGlyphCharacter(ctx, *info, key.name, glyph, c, missing);
 }
 
+// The code group of a Type 1 record's face that holds a glyph no character reaches; the
+// record's own group for a glyph the face lacks.
+ErrorCode GlyphGroupOf(DocumentContext& ctx, int32_t ri, uint16_t glyph, uint8_t* group) {
+  const FontRecord& r = Text(ctx).fonts[static_cast<size_t>(ri)];
+  *group = r.type1_group;
+  const FontKey key = r.font_key;
+  zuf::CFS_FontInfo* info = nullptr;
+  if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
+  uint8_t code = 0, found = 0;
+  bool missing = false;
+  if (ErrorCode rc = QueryType1GlyphCode(ctx, *info, key.name, glyph, &code, &found, &missing)) return rc;
+  if (!missing) *group = found;
+  return kOk;
+}
+
 // What the cutting of a run into segments needs of one form of the selection, taken
 // once for the run: records keep their subtype and group once registered.
 struct FormOfRun {
@@ -437,6 +469,8 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
           }
           if (!unreachable) {
             if (ErrorCode rc = Type1GroupOf(ctx, record, shown, &next.type1_group)) return rc;
+          } else {
+            if (ErrorCode rc = GlyphGroupOf(ctx, record, unit, &next.type1_group)) return rc;
           }
         }
       }

@@ -136,7 +136,9 @@ ErrorCode BuildToUnicode(DocumentContext& ctx, FontRecord& record, int32_t n) {
   if (record.text_mode == kTextUnicode || (record.subtype == "Type1" && record.text_mode == kTextGlyphs)) {
     for (const auto& [code, unit] : record.code_to_unicode) {
       auto text = record.code_texts.find(code);
-      entries.push_back({code, text != record.code_texts.end() ? text->second : std::u16string(1, unit)});
+      if (text != record.code_texts.end()) entries.push_back({code, text->second});
+      // A glyph whose name stands for no text is shown but maps to nothing.
+      else if (unit != 0) entries.push_back({code, std::u16string(1, unit)});
     }
   } else {
     // Codes whose glyph has no cluster text get no entry.

@@ -78,6 +78,7 @@ int CFS_PsOutline::CreateCharCodeMap() {
   // Codes handed out by another object do not carry over to this one's map.
   charCodeMap_ = std::make_shared<CFS_Type1CharCodeMap>();
   assignedNames_.clear();
+  glyphCodeAssignments_.clear();
   return 0;
 }
 
@@ -165,6 +166,68 @@ void CFS_PsOutline::SkipStandardCodes() {
   }
 }
 
+std::string CFS_PsOutline::NameOfSid(uint16_t sid) const {
+  if (sid >= 1 && sid < kCffStandardStringCount) return CffStandardString(sid);
+  auto it = sidMap_.find(sid);
+  if (sid >= kCffStandardStringCount && it != sidMap_.end() && it->second.GetNarrow()) return it->second.GetNarrow();
+  return {};
+}
+
+int CFS_PsOutline::AssignGlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group) {
+  uint16_t sid = GlyphToSid(glyph);
+  if (sid >= 1 && sid <= 149) {
+    // The program's built-in encoding is the Standard Encoding: its names need no entry.
+    *code = StandardCodeOfSid()[sid];
+    *group = 0;
+    return 0;
+  }
+  std::string name = NameOfSid(sid);
+  if (name.empty()) return 1;
+  SkipStandardCodes();
+  // Beyond 256 groups of 255 codes there is no code left to give.
+  if (codeCounter_ / 255 > 255) return 2;
+  *group = static_cast<uint8_t>(codeCounter_ / 255);
+  *code = static_cast<uint8_t>(codeCounter_ % 255 + 1);
+  assignedNames_[{*group, *code}] = name;
+  // The code map carries the name to the /Differences of the code's group.
+  AddCharCode(charCodeMap_.get(), *group, *code, name.c_str());
+  ++codeCounter_;
+  return 0;
+}
+
+int CFS_PsOutline::GetGlyphName(uint16_t glyph, std::string* name) {
+  constexpr const char* kMessage = "CFS_PsOutline::GetGlyphName";
+  if (!nameKeyed_) return SetError(kMessage, 46, FS_ERR_NOT_OFFERED_TYPE1);
+  if (!name) return SetError(kMessage, 47, FS_ERR_FAILED);
+  // Glyph 0 is .notdef, which stands for no character.
+  std::string found = glyph == 0 ? std::string() : NameOfSid(GlyphToSid(glyph));
+  if (found.empty()) return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
+  *name = std::move(found);
+  return 0;
+}
+
+int CFS_PsOutline::GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group) {
+  constexpr const char* kMessage = "CFS_PsOutline::GetType1GlyphCode";
+  try {
+    std::string name;
+    if (int rc = GetGlyphName(glyph, &name)) return rc;
+    if (!code || !group) return SetError(kMessage, 47, FS_ERR_FAILED);
+    auto known = glyphCodeAssignments_.find(name);
+    if (known != glyphCodeAssignments_.end()) {
+      *code = known->second.first;
+      *group = known->second.second;
+      return 0;
+    }
+    if (AssignGlyphCode(glyph, code, group) != 0) return SetError(kMessage, 64, FS_ERR_MISSING_GLYPH);
+    glyphCodeAssignments_[name] = {*code, *group};
+    return 0;
+  } catch (FS_ERROR error) {
+    return SetError(kMessage, 64, error);
+  } catch (const std::bad_alloc&) {
+    return SetError(kMessage, 64, FS_ERR_READ);
+  }
+}
+
 int CFS_PsOutline::GetType1CharacterCode(const char16_t* text, int count, bool stopAtMissing,
                                          uint16_t* firstMissing, uint8_t* codes, uint8_t* groups) {
   try {
@@ -184,40 +247,16 @@ int CFS_PsOutline::GetType1CharacterCode(const char16_t* text, int count, bool s
         result = -1;
         glyph = 1;
       }
-      uint16_t sid = GlyphToSid(glyph);
-      std::string name;
-      if (sid >= 1 && sid <= 149) {
-        uint8_t code = StandardCodeOfSid()[sid];
-        codes[i] = code;
-        groups[i] = 0;
-        codeAssignments_[c] = {code, 0};
-        continue;
-      }
-      if (sid >= 150 && sid < kCffStandardStringCount) {
-        name = CffStandardString(sid);
-      } else if (sid >= kCffStandardStringCount) {
-        auto it = sidMap_.find(sid);
-        if (it != sidMap_.end() && it->second.GetNarrow()) name = it->second.GetNarrow();
-      }
-      if (name.empty()) {
+      int assigned = AssignGlyphCode(glyph, &codes[i], &groups[i]);
+      if (assigned == 1) {
         // No glyph name: a space, or no code at all in stop mode.
         codes[i] = stopAtMissing ? 0 : 32;
         groups[i] = 0;
         if (!stopAtMissing) codeAssignments_[c] = {32, 0};
         continue;
       }
-      SkipStandardCodes();
-      // Beyond 256 groups of 255 codes there is no code left to give.
-      if (codeCounter_ / 255 > 255) return SetError(kCodeMessage, 64, FS_ERR_FAILED);
-      uint8_t group = static_cast<uint8_t>(codeCounter_ / 255);
-      uint8_t code = static_cast<uint8_t>(codeCounter_ % 255 + 1);
-      codes[i] = code;
-      groups[i] = group;
-      codeAssignments_[c] = {code, group};
-      assignedNames_[{group, code}] = name;
-      // The code map carries the name to the /Differences of the code's group.
-      AddCharCode(charCodeMap_.get(), group, code, name.c_str());
-      ++codeCounter_;
+      if (assigned != 0) return SetError(kCodeMessage, 64, FS_ERR_FAILED);
+      codeAssignments_[c] = {codes[i], groups[i]};
     }
     return result;
   } catch (FS_ERROR code) {

@@ -33,6 +33,8 @@ class CFS_PsOutline : public CFS_Truetype {
   int GetGlyphCharacter(uint16_t glyph, char16_t* c) override;
   int GetType1CharacterCode(const char16_t* text, int count, bool stopAtMissing,
                             uint16_t* firstMissing, uint8_t* codes, uint8_t* groups) override;
+  int GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group) override;
+  int GetGlyphName(uint16_t glyph, std::string* name) override;
   int Type1EncodingScheme(int16_t* kind, int16_t* scheme) override;
   int GetLatinEmbInfo(const uint16_t* characters, int count, FS_CMemBlock* out) override;
   int GetCIDSystemInfo(const char** registry, const char** ordering, int* supplement) override;
@@ -54,6 +56,12 @@ class CFS_PsOutline : public CFS_Truetype {
  private:
   // Moves the code counter past the codes the Standard Encoding holds in group 0.
   void SkipStandardCodes();
+  // The name of a name-keyed glyph's string id; empty when it has none.
+  std::string NameOfSid(uint16_t sid) const;
+  // The code of a glyph: its Standard Encoding code in group 0, or the next free code
+  // with its name into the code map. 0; 1 for a glyph without a name; 2 when every code
+  // is given out.
+  int AssignGlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group);
 
   int32_t nameKeyed_ = 1;
   CFS_DualString encodingName_;

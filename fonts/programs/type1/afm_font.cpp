@@ -195,6 +195,7 @@ int CFS_Type1Afm::CreateCharCodeMap() {
   counter_ = 0;
   recordedInGroup0_.reset();
   codeAssignments_.clear();
+  glyphCodeAssignments_.clear();
   return 0;
 }
 
@@ -323,6 +324,57 @@ std::pair<uint8_t, uint8_t> CFS_Type1Afm::NextCode() {
   }
 }
 
+bool CFS_Type1Afm::AssignEntryCode(const AfmCharMetric& e, std::pair<uint8_t, uint8_t>* assigned) {
+  const char* standard = e.code >= 0 ? StandardEncodingName(static_cast<uint8_t>(e.code)) : nullptr;
+  if (e.code >= 0 && (glyphListMode_ || (standard && e.name == standard))) {
+    *assigned = {static_cast<uint8_t>(e.code), 0};
+    // The font's own code goes into the map too, so its glyph is named and kept.
+    if (!recordedInGroup0_.test(assigned->first) && AddCharCode(charCodeMap_.get(), 0, assigned->first, e.name.c_str()))
+      recordedInGroup0_.set(assigned->first);
+    return true;
+  }
+  // Every group a byte can number is full.
+  if (counter_ / 255 > 255) return false;
+  *assigned = NextCode();
+  if (!AddCharCode(charCodeMap_.get(), assigned->second, assigned->first, e.name.c_str())) return false;
+  if (assigned->second == 0) recordedInGroup0_.set(assigned->first);
+  return true;
+}
+
+int CFS_Type1Afm::GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group) {
+  constexpr const char* kMessage = "CFS_Type1Afm::GetType1GlyphCode";
+  if (!code || !group || !tables_) return SetError(kMessage, 47, FS_ERR_FAILED);
+  std::string name;
+  // In map-by-code mode the codes are the characters: a glyph no code reaches has none.
+  if (mapByCode_ || GetGlyphName(glyph, &name) != 0) return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
+  auto known = glyphCodeAssignments_.find(name);
+  if (known != glyphCodeAssignments_.end()) {
+    *code = known->second.first;
+    *group = known->second.second;
+    return 0;
+  }
+  // The code's width comes from the AFM, so a glyph the AFM lacks is not shown.
+  auto entry = tables_->byName.find(name);
+  std::pair<uint8_t, uint8_t> assigned;
+  if (entry == tables_->byName.end() || !AssignEntryCode(tables_->entries[entry->second], &assigned))
+    return SetError(kMessage, 36, FS_ERR_MISSING_GLYPH);
+  glyphCodeAssignments_[name] = assigned;
+  *code = assigned.first;
+  *group = assigned.second;
+  return 0;
+}
+
+bool CFS_Type1Afm::NamedGlyphWidth(const std::string& name, int32_t* width) {
+  if (tables_) {
+    auto entry = tables_->byName.find(name);
+    if (entry != tables_->byName.end()) {
+      *width = tables_->entries[entry->second].width;
+      return true;
+    }
+  }
+  return CFS_Type1::NamedGlyphWidth(name, width);
+}
+
 int CFS_Type1Afm::GetType1CharacterCode(const char16_t* text, int count, bool stopAtMissing,
                                         uint16_t* firstMissing, uint8_t* codes, uint8_t* groups) {
   if (!text || !codes || count < 0) return 0;
@@ -350,26 +402,10 @@ int CFS_Type1Afm::GetType1CharacterCode(const char16_t* text, int count, bool st
       continue;
     }
     std::pair<uint8_t, uint8_t> assigned;
-    const char* standard = e->code >= 0 ? StandardEncodingName(static_cast<uint8_t>(e->code)) : nullptr;
-    if (e->code >= 0 && (glyphListMode_ || (standard && e->name == standard))) {
-      assigned = {static_cast<uint8_t>(e->code), 0};
-      // The font's own code goes into the map too, so its glyph is named and kept.
-      if (!recordedInGroup0_.test(assigned.first) && AddCharCode(charCodeMap_.get(), 0, assigned.first, e->name.c_str()))
-        recordedInGroup0_.set(assigned.first);
-    } else {
-      if (counter_ / 255 > 255) {
-        // Every group a byte can number is full.
-        if (stopAtMissing) return SetError("CFS_Type1Afm::GetType1CharacterCode", 36, FS_ERR_MISSING_GLYPH);
-        missing(i);
-        continue;
-      }
-      assigned = NextCode();
-      if (!AddCharCode(charCodeMap_.get(), assigned.second, assigned.first, e->name.c_str())) {
-        if (stopAtMissing) return SetError("CFS_Type1Afm::GetType1CharacterCode", 36, FS_ERR_MISSING_GLYPH);
-        missing(i);
-        continue;
-      }
-      if (assigned.second == 0) recordedInGroup0_.set(assigned.first);
+    if (!AssignEntryCode(*e, &assigned)) {
+      if (stopAtMissing) return SetError("CFS_Type1Afm::GetType1CharacterCode", 36, FS_ERR_MISSING_GLYPH);
+      missing(i);
+      continue;
     }
     codeAssignments_[c] = assigned;
     codes[i] = assigned.first;
@@ -386,7 +422,10 @@ int CFS_Type1Afm::Type1EncodingScheme(int16_t* kind, int16_t* scheme) {
 
 bool CFS_Type1Afm::HasVerticalGlyph() { return tables_ && tables_->metrics.verticalMetrics; }
 
-int CFS_Type1Afm::GetGlyphCount() { return tables_ ? static_cast<int>(tables_->entries.size()) : 0; }
+int CFS_Type1Afm::GetGlyphCount() {
+  if (int program = ProgramGlyphCount(); program > 0) return program;
+  return tables_ ? static_cast<int>(tables_->entries.size()) : 0;
+}
 
 int CFS_Type1Afm::GetDesignMetrics(FS_DESIGN_METRICS* out) {
   if (!out || !tables_) return SetError("CFS_Type1Afm::GetDesignMetrics", 77, FS_ERR_BAD_FONT);

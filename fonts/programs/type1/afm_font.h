@@ -63,6 +63,9 @@ class CFS_Type1Afm : public CFS_Type1 {
                             uint16_t* firstMissing, uint8_t* codes, uint8_t* groups) override;
   int Type1EncodingScheme(int16_t* kind, int16_t* scheme) override;
   bool HasVerticalGlyph() override;
+  int GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group) override;
+  // The program's glyphs where a program exists (glyph indices count in it), else the
+  // metrics file's entries.
   int GetGlyphCount() override;
   int GetDesignMetrics(FS_DESIGN_METRICS* out) override;
 
@@ -74,6 +77,11 @@ class CFS_Type1Afm : public CFS_Type1 {
   int32_t SpaceWidth() const;
   // A new code for a glyph: {code, group}, skipping the codes the AFM itself encodes.
   std::pair<uint8_t, uint8_t> NextCode();
+  // The code of an entry: its own in group 0 where the AFM gives it the Standard
+  // Encoding's name (or in glyph-list mode), else the next free one, recorded with the
+  // entry's name in the code map. False when no code is left.
+  bool AssignEntryCode(const AfmCharMetric& e, std::pair<uint8_t, uint8_t>* assigned);
+  bool NamedGlyphWidth(const std::string& name, int32_t* width) override;
 
   std::shared_ptr<const AfmTables> tables_;
   int32_t counter_ = 0;

@@ -126,6 +126,7 @@ int CFS_Type1Pfm::CreateCharCodeMap() {
   scanPosition_ = 1;
   counter_ = 1;
   codeAssignments_.clear();
+  glyphCodeAssignments_.clear();
   return 0;
 }
 
@@ -275,6 +276,51 @@ bool CFS_Type1Pfm::IsFixedWidthFont() {
   return true;
 }
 
+bool CFS_Type1Pfm::AssignProgramCode(const std::string& name, const ProgramGlyph& glyph,
+                                     std::pair<uint8_t, uint8_t>* assigned) {
+  for (int k = 0; k < 256; ++k) {
+    const char* s = StandardEncodingName(static_cast<uint8_t>(k));
+    if (s && name == s && (programScheme_ == 4 || glyph.code == k)) {
+      *assigned = {static_cast<uint8_t>(k), 0};
+      return true;
+    }
+  }
+  while (scanPosition_ < 256 && counter_ == scanPosition_ && StandardEncodingName(static_cast<uint8_t>(scanPosition_))) {
+    ++scanPosition_;
+    ++counter_;
+  }
+  if (counter_ / 255 > 255) return false;
+  *assigned = {static_cast<uint8_t>(counter_ % 255), static_cast<uint8_t>(counter_ / 255)};
+  ++counter_;
+  if (scanPosition_ < 256) ++scanPosition_;
+  return true;
+}
+
+int CFS_Type1Pfm::GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group) {
+  constexpr const char* kMessage = "CFS_Type1Pfm::GetType1GlyphCode";
+  if (!code || !group) return SetError(kMessage, 47, FS_ERR_FAILED);
+  std::string name;
+  // Without the program's glyph list the codes are the code page's: a glyph no
+  // character reaches has none.
+  if (!UsesProgram() || mapByCode_ || GetGlyphName(glyph, &name) != 0)
+    return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
+  auto known = glyphCodeAssignments_.find(name);
+  if (known != glyphCodeAssignments_.end()) {
+    *code = known->second.first;
+    *group = known->second.second;
+    return 0;
+  }
+  auto program = programByName_.find(name);
+  std::pair<uint8_t, uint8_t> assigned;
+  if (program == programByName_.end() || !AssignProgramCode(name, program->second, &assigned))
+    return SetError(kMessage, 36, FS_ERR_MISSING_GLYPH);
+  AddCharCode(charCodeMap_.get(), assigned.second, assigned.first, name.c_str());
+  glyphCodeAssignments_[name] = assigned;
+  *code = assigned.first;
+  *group = assigned.second;
+  return 0;
+}
+
 int CFS_Type1Pfm::GetType1CharacterCode(const char16_t* text, int count, bool stopAtMissing,
                                         uint16_t* firstMissing, uint8_t* codes, uint8_t* groups) {
   if (!text || !codes || count < 0 || !metrics_) return 0;
@@ -322,27 +368,11 @@ int CFS_Type1Pfm::GetType1CharacterCode(const char16_t* text, int count, bool st
       missing(i);
       continue;
     }
-    int standard = -1;
-    for (int k = 0; k < 256 && standard < 0; ++k) {
-      const char* s = StandardEncodingName(static_cast<uint8_t>(k));
-      if (s && glyph->first == s && (programScheme_ == 4 || glyph->second.code == k)) standard = k;
-    }
     std::pair<uint8_t, uint8_t> assigned;
-    if (standard >= 0) {
-      assigned = {static_cast<uint8_t>(standard), 0};
-    } else {
-      while (scanPosition_ < 256 && counter_ == scanPosition_ && StandardEncodingName(static_cast<uint8_t>(scanPosition_))) {
-        ++scanPosition_;
-        ++counter_;
-      }
-      if (counter_ / 255 > 255) {
-        if (stopAtMissing) return SetError("CFS_Type1Pfm::PfbGetType1CharacterCode", 36, FS_ERR_MISSING_GLYPH);
-        missing(i);
-        continue;
-      }
-      assigned = {static_cast<uint8_t>(counter_ % 255), static_cast<uint8_t>(counter_ / 255)};
-      ++counter_;
-      if (scanPosition_ < 256) ++scanPosition_;
+    if (!AssignProgramCode(glyph->first, glyph->second, &assigned)) {
+      if (stopAtMissing) return SetError("CFS_Type1Pfm::PfbGetType1CharacterCode", 36, FS_ERR_MISSING_GLYPH);
+      missing(i);
+      continue;
     }
     record(c, assigned.first, assigned.second, glyph->first.c_str());
     codes[i] = assigned.first;
@@ -364,7 +394,10 @@ int CFS_Type1Pfm::Type1PFBEncodingScheme(int16_t* scheme) {
 
 bool CFS_Type1Pfm::HasVerticalGlyph() { return metrics_ && !metrics_->faceName.empty() && metrics_->faceName[0] == '@'; }
 
-int CFS_Type1Pfm::GetGlyphCount() { return metrics_ ? static_cast<int>(metrics_->widths.size()) : 0; }
+int CFS_Type1Pfm::GetGlyphCount() {
+  if (int program = ProgramGlyphCount(); program > 0) return program;
+  return metrics_ ? static_cast<int>(metrics_->widths.size()) : 0;
+}
 
 int CFS_Type1Pfm::GetDesignMetrics(FS_DESIGN_METRICS* out) {
   if (!out || !metrics_) return SetError("CFS_Type1Pfm::GetDesignMetrics", 77, FS_ERR_BAD_FONT);

@@ -54,6 +54,9 @@ class CFS_Type1Pfm : public CFS_Type1 {
   int Type1EncodingScheme(int16_t* kind, int16_t* scheme) override;
   int Type1PFBEncodingScheme(int16_t* scheme) override;
   bool HasVerticalGlyph() override;
+  int GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group) override;
+  // The program's glyphs where a program exists (glyph indices count in it), else the
+  // metrics file's widths.
   int GetGlyphCount() override;
   int GetDesignMetrics(FS_DESIGN_METRICS* out) override;
 
@@ -66,6 +69,9 @@ class CFS_Type1Pfm : public CFS_Type1 {
   CFS_Type1Pfm(const CFS_Type1Pfm& other);
   bool UsesProgram() const { return needPfbInfo_ && !programByName_.empty(); }
   int32_t ScaleWidth(int32_t width, int16_t size) const;
+  // The code of a program glyph: its Standard Encoding code in group 0 where the name
+  // has one, else the next free code. False when no code is left.
+  bool AssignProgramCode(const std::string& name, const ProgramGlyph& glyph, std::pair<uint8_t, uint8_t>* assigned);
 
   std::shared_ptr<const PfmMetrics> metrics_;
   int box_[4] = {0, 0, 0, 0};

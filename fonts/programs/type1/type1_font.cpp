@@ -2,6 +2,7 @@
 // the program's glyph information through the FreeType parser, and glyph lists.
 #include "programs/type1/type1_font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -293,6 +294,50 @@ int CFS_Type1::GetGlyphCharacter(uint16_t glyph, char16_t* c) {
   auto it = characterOfName_.find(name);
   if (it == characterOfName_.end()) return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
   *c = it->second;
+  return 0;
+}
+
+int CFS_Type1::GetGlyphName(uint16_t glyph, std::string* name) {
+  constexpr const char* kMessage = "CFS_Type1::GetGlyphName";
+  if (!name) return SetError(kMessage, 47, FS_ERR_FAILED);
+  char buffer[64] = {};
+  // Glyph 0 is the program's .notdef, which stands for no character.
+  if (!EnsureParser() || glyph == 0 || glyph >= parser_->GetFaceGlyphCount() ||
+      parser_->GetGlyphName(glyph, buffer) != 0 || !buffer[0])
+    return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
+  buffer[sizeof buffer - 1] = 0;
+  *name = buffer;
+  return 0;
+}
+
+int CFS_Type1::ProgramGlyphCount() { return EnsureParser() ? parser_->GetFaceGlyphCount() : 0; }
+
+bool CFS_Type1::NamedGlyphWidth(const std::string& name, int32_t* width) {
+  auto known = programByName_.find(name);
+  if (known != programByName_.end()) {
+    *width = known->second.width;
+    return true;
+  }
+  if (!EnsureParser()) return false;
+  uint32_t glyph = parser_->GetNameIndex(name.c_str());
+  PfbGlyphMetrics m{};
+  if (glyph == 0 || parser_->LoadGlyph(glyph, false) != 0) return false;
+  parser_->GetGlyphMetrics(m);
+  *width = m.horiAdvance;
+  return true;
+}
+
+int CFS_Type1::GetGlyphWidth(const uint16_t* glyphs, int count, int size, uint16_t* widths) {
+  if (!glyphs || !widths || count < 0) return 0;
+  for (int i = 0; i < count; ++i) {
+    std::string name;
+    int32_t width = 0;
+    if (GetGlyphName(glyphs[i], &name) != 0 || !NamedGlyphWidth(name, &width))
+      return SetError("CFS_Type1::GetGlyphWidth", 49, FS_ERR_MISSING_GLYPH);
+    // Type 1 metrics count in thousandths of an em; size -n asks for an em of n units.
+    double scaled = double(width) * std::abs(double(size)) / 1000;
+    widths[i] = static_cast<uint16_t>(std::clamp(RoundAway(scaled), 0, 65535));
+  }
   return 0;
 }
 

@@ -80,6 +80,10 @@ class CFS_Type1 : public CFS_BaseFont {
   // 0; 25 when the parser cannot open the program; 19 for a program without glyphs.
   int LoadPfbInfo(const char* className);
   int GetGlyphCharacter(uint16_t glyph, char16_t* c) override;
+  int GetGlyphName(uint16_t glyph, std::string* name) override;
+  // Widths of glyph indices of the program: the metrics file's width of the glyph's name
+  // where it has one, else the program's own advance.
+  int GetGlyphWidth(const uint16_t* glyphs, int count, int size, uint16_t* widths) override;
 
  protected:
   CFS_Type1(const CFS_Type1& other);
@@ -98,6 +102,11 @@ class CFS_Type1 : public CFS_BaseFont {
   // in font units is scaled by `scale` (the size over the box height).
   static void FinishOutlineMetrics(FS_OUTLINETEXTMETRIC* out, int size, const int box[4], double scale);
   bool EnsureParser();
+  // Glyphs of the program, .notdef included; 0 without a program.
+  int ProgramGlyphCount();
+  // The advance of a named glyph in thousandths of an em: true and *width; false when
+  // neither the metrics file nor the program has it.
+  virtual bool NamedGlyphWidth(const std::string& name, int32_t* width);
 
   CFS_DualString metricsPath_, pfbPath_, pfaPath_;
   CFS_DualString encodingName_, fullName_, requestedName_;

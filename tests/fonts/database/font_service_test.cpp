@@ -364,6 +364,17 @@ TEST_F(FontService, HandleWithoutFontReportsTheOperation) {
        },
        63, u"CFS_FontInfo::FS_GetTrueTypeGlyphIndex"},
       {[](CFS_FontInfo& i) { return i.FS_QueryGlyphExists(u'A'); }, 64, u"CFS_FontInfo::FS_QueryGlyphExists"},
+      {[](CFS_FontInfo& i) {
+         uint8_t code, group;
+         return i.FS_GetType1GlyphCode(3, &code, &group);
+       },
+       63, u"CFS_FontInfo::FS_GetType1GlyphCode"},
+      {[](CFS_FontInfo& i) {
+         char16_t text[8];
+         int length;
+         return i.FS_GetGlyphText(3, text, 8, &length);
+       },
+       63, u"CFS_FontInfo::FS_GetGlyphText"},
 
       {[](CFS_FontInfo& i) { return i.FS_GetFontType(); }, 47, u"CFS_FontInfo::FS_GetFontType"},
       {[](CFS_FontInfo& i) { return i.FS_GetFontStyle(nullptr, nullptr); }, 60, u"CFS_FontInfo::FS_GetFontStyle"},

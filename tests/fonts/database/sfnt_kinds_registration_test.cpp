@@ -2,11 +2,14 @@
 // database: registered by family and style, created with the right font kind.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "database/font_database.h"
 #include "database/font_style.h"
 #include "font_fixture.h"
 #include "fontwell.h"
 #include "process.h"
+#include "programs/tables/standard_tables.h"
 
 using namespace zuf;
 using namespace fontdb_test;
@@ -52,6 +55,43 @@ TEST(SfntKindsRegistration, NimbusSansHasFourNameKeyedStyles) {
     ASSERT_EQ(info.FS_GetTrueTypeEmbInfo(nullptr, 0, &block), 0);
     EXPECT_GT(block.length, 1000u);
   }
+}
+
+TEST(SfntKindsRegistration, NameKeyedGlyphsGetCodesAndTextByTheirNames) {
+  FontFixture fixture;
+  CffFolder(fixture);
+  CFS_FontInfo info;
+  ASSERT_EQ(info.FS_CreateFont(u"Nimbus Sans", 400, false), 0);
+  // Glyphs 109 fi, 231 ffi and 671 uni0400 of Nimbus Sans: the Standard Encoding's
+  // code for fi, free codes for the others, each with the text its name stands for.
+  const struct {
+    uint16_t glyph;
+    int code;  // -1: a free code
+    std::u16string text;
+  } cases[] = {{109, 174, u"fi"}, {231, -1, u"ffi"}, {671, -1, u"\u0400"}};
+  for (const auto& c : cases) {
+    uint8_t code = 0, group = 9;
+    ASSERT_EQ(info.FS_GetType1GlyphCode(c.glyph, &code, &group), 0) << c.glyph;
+    EXPECT_EQ(group, 0);
+    if (c.code >= 0) EXPECT_EQ(code, c.code);
+    else EXPECT_EQ(StandardEncodingName(code), nullptr) << int(code);
+    char16_t text[8] = {};
+    int length = -1;
+    ASSERT_EQ(info.FS_GetGlyphText(c.glyph, text, 8, &length), 0);
+    EXPECT_EQ(std::u16string(text, static_cast<size_t>(length)), c.text);
+  }
+  uint8_t code = 0, group = 0;
+  char16_t text[8] = {};
+  int length = 0;
+  for (uint16_t glyph : {uint16_t{0}, uint16_t{855}}) {
+    EXPECT_EQ(info.FS_GetType1GlyphCode(glyph, &code, &group), FS_ERR_MISSING_GLYPH) << glyph;
+    EXPECT_EQ(info.FS_GetGlyphText(glyph, text, 8, &length), FS_ERR_MISSING_GLYPH) << glyph;
+  }
+  // A CID-keyed face shows glyph ids through its Identity form and has no glyph names.
+  CFS_FontInfo cid;
+  ASSERT_EQ(cid.FS_CreateFont(u"Noto Sans CJK JP", 400, false), 0);
+  EXPECT_EQ(cid.FS_GetType1GlyphCode(100, &code, &group), FS_ERR_NOT_OFFERED_TYPE1);
+  EXPECT_EQ(cid.FS_GetGlyphText(100, text, 8, &length), FS_ERR_NOT_OFFERED_TYPE1);
 }
 
 TEST(SfntKindsRegistration, CollectionFacesWithCffOutlinesAreCidKeyed) {

@@ -239,6 +239,80 @@ TEST_F(Type1Faces, GlyphIndicesOfTheProgramLeadBackToTheirCharacters) {
   EXPECT_EQ(info.FS_GetGlyphCharacter(60000, &found), zuf::FS_ERR_MISSING_GLYPH);
 }
 
+TEST_F(Type1Faces, GlyphsNoCharacterReachesGetCodesByTheirNames) {
+  zuf::CFS_FontInfo info;
+  ASSERT_EQ(info.FS_CreateFont(u"Nimbus Sans", 400, false), 0);
+  zuf::CType1Parser program((std::string(kUrw) + "NimbusSans-Regular.t1").c_str(), nullptr);
+  ASSERT_TRUE(program.HasFace());
+  EXPECT_EQ(info.FS_GetGlyphCount(), program.GetFaceGlyphCount());
+  // fi keeps the code the AFM gives it in the Standard Encoding; the others take free
+  // codes. The text is what the name stands for.
+  const struct {
+    const char* name;
+    int code;  // -1: a code the AFM does not encode
+    std::u16string text;
+    uint16_t width;
+  } cases[] = {
+      {"fi", 174, u"fi", 500},
+      {"ffi", -1, u"ffi", 778},
+      {"uni0400", -1, u"\u0400", 667},
+      {"onesuperior", -1, u"", 333},
+  };
+  std::set<int> codes;
+  for (const auto& c : cases) {
+    const uint16_t glyph = static_cast<uint16_t>(program.GetNameIndex(c.name));
+    ASSERT_NE(glyph, 0) << c.name;
+    uint8_t code = 0, group = 9;
+    ASSERT_EQ(info.FS_GetType1GlyphCode(glyph, &code, &group), 0) << c.name;
+    EXPECT_EQ(group, 0) << c.name;
+    if (c.code >= 0) {
+      EXPECT_EQ(code, c.code) << c.name;
+    } else {
+      EXPECT_NE(code, 0) << c.name;
+      EXPECT_EQ(zuf::StandardEncodingName(code), nullptr) << c.name << " " << int(code);
+    }
+    EXPECT_TRUE(codes.insert(code).second) << c.name;
+    // Asked again, the glyph keeps its code.
+    uint8_t again = 0, again_group = 9;
+    ASSERT_EQ(info.FS_GetType1GlyphCode(glyph, &again, &again_group), 0);
+    EXPECT_EQ(again, code);
+    EXPECT_EQ(again_group, group);
+    char16_t text[16] = {};
+    int length = -1;
+    ASSERT_EQ(info.FS_GetGlyphText(glyph, text, 16, &length), 0) << c.name;
+    EXPECT_EQ(std::u16string(text, static_cast<size_t>(length)), c.text) << c.name;
+    uint16_t width = 0;
+    ASSERT_EQ(info.FS_GetGlyphWidth(&glyph, 1, -1000, &width), 0) << c.name;
+    EXPECT_EQ(width, c.width) << c.name;
+  }
+  // Each code is named in group 0 of the code map, so the font's /Differences shows it.
+  zuf::CFS_Type1CharCodeMap* map = nullptr;
+  ASSERT_EQ(info.FS_GetType1CharacterCodeAssignMap(&map), 0);
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(map->FS_SetGroupNumber(0));
+  zuf::MAPINFO* entries = nullptr;
+  map->FS_GetCharMap(&entries);
+  ASSERT_NE(entries, nullptr);
+  std::map<int, std::string> named;
+  for (int32_t i = 0; i < entries->count; ++i) named[entries->codes[i]] = entries->names[i];
+  for (const auto& c : cases) {
+    const uint16_t glyph = static_cast<uint16_t>(program.GetNameIndex(c.name));
+    uint8_t code = 0, group = 0;
+    ASSERT_EQ(info.FS_GetType1GlyphCode(glyph, &code, &group), 0);
+    EXPECT_EQ(named[code], c.name);
+  }
+  // .notdef and glyphs past the program have no code, text or width.
+  for (uint16_t glyph : {uint16_t{0}, static_cast<uint16_t>(program.GetFaceGlyphCount()), uint16_t{60000}}) {
+    uint8_t code = 0, group = 0;
+    char16_t text[4] = {};
+    int length = 0;
+    uint16_t width = 0;
+    EXPECT_EQ(info.FS_GetType1GlyphCode(glyph, &code, &group), zuf::FS_ERR_MISSING_GLYPH) << glyph;
+    EXPECT_EQ(info.FS_GetGlyphText(glyph, text, 4, &length), zuf::FS_ERR_MISSING_GLYPH) << glyph;
+    EXPECT_EQ(info.FS_GetGlyphWidth(&glyph, 1, -1000, &width), zuf::FS_ERR_MISSING_GLYPH) << glyph;
+  }
+}
+
 // The subset of "Hello" from one program form, checked as a .pfb by three readers.
 void CheckHelloSubset(const std::u16string& family, const std::string& source) {
   zuf::CFS_FontInfo info;

@@ -18,13 +18,29 @@ constexpr const char* kUrw = "/usr/share/fonts/type1/urw-base35/";
 
 class Type1Folder : public testing::Environment {
  public:
+  static std::string Folder() { return folder_; }
   void SetUp() override {
     std::string folder = dir_.file("fonts");
+    folder_ = folder;
     pptest::RunCommand({"mkdir", "-p", folder});
     for (const char* ext : {".afm", ".t1"})
       pptest::RunCommand({"ln", "-s", std::string(kUrw) + "NimbusSans-Regular" + ext, folder + "/"});
     // A name-keyed CFF face of the same foundry.
     pptest::RunCommand({"ln", "-s", "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", folder + "/"});
+    // A name-keyed CFF face whose cmap reaches no ligature, as no installed face has one.
+    pptest::RunCommand({"/usr/bin/python3", "-c",
+                        "import sys\n"
+                        "from fontTools.ttLib import TTFont\n"
+                        "f=TTFont(sys.argv[1])\n"
+                        "for t in f['cmap'].tables:\n"
+                        "  for u in (0xFB01, 0xFB02): t.cmap.pop(u, None)\n"
+                        "for n in f['name'].names:\n"
+                        "  if n.nameID in (1, 16): n.string='Cmapless Gothic'\n"
+                        "  elif n.nameID == 4: n.string='Cmapless Gothic Book'\n"
+                        "f.save(sys.argv[2])\n",
+                        "/usr/share/fonts/opentype/urw-base35/URWGothic-Book.otf", folder + "/CmaplessGothic.otf"});
+    // The face it was made from, whose cmap reaches the ligature.
+    pptest::RunCommand({"ln", "-s", "/usr/share/fonts/opentype/urw-base35/URWGothic-Book.otf", folder + "/"});
     // No PFM is installed: FontForge writes one beside the program it generates.
     pptest::RunCommand({"fontforge", "-quiet", "-lang=ff", "-c",
                         "Open($1); SetFontNames(\"PfmSans-Regular\", \"Pfm Sans\", \"Pfm Sans\"); Generate($2, \"\", 0x02)",
@@ -38,6 +54,7 @@ class Type1Folder : public testing::Environment {
 
  private:
   pptest::TempDir dir_;
+  static inline std::string folder_;
 };
 
 const testing::Environment* const kFolder = testing::AddGlobalTestEnvironment(new Type1Folder);
@@ -325,6 +342,198 @@ TEST(Type1Text, DescriptorTakesTheMetricsFilesOwnValues) {
          "      int(d.Descent), round(float(d.ItalicAngle)))\n",
          doc.path()});
     EXPECT_EQ(values.out, std::string(c.expected) + "\n") << values.err;
+  }
+}
+
+// Dark pixels in three columns of the page, [x, x + w), [x + w, x + 2w) and
+// [x + 2w, x + 3w) in points, as poppler and mupdf render it in grey at 144 dpi:
+// "poppler a b c mupdf a b c".
+constexpr const char* kInkByColumn = R"(
+import subprocess, sys, tempfile
+from PIL import Image
+x, w = float(sys.argv[2]), float(sys.argv[3])
+out = []
+with tempfile.TemporaryDirectory() as d:
+    subprocess.run(['pdftoppm', '-gray', '-r', '144', '-png', '-singlefile', sys.argv[1], d + '/p'], check=True)
+    subprocess.run(['mutool', 'draw', '-q', '-c', 'gray', '-r', '144', '-o', d + '/m.png', sys.argv[1], '1'], check=True)
+    for name, png in (('poppler', d + '/p.png'), ('mupdf', d + '/m.png')):
+        im = Image.open(png).convert('L')
+        cells = []
+        for k in range(3):
+            box = im.crop((int((x + k * w) * 2), 0, int((x + (k + 1) * w) * 2), im.height))
+            cells.append(sum(1 for p in box.getdata() if p < 128))
+        out.append(name + ' ' + ' '.join(str(c) for c in cells))
+print(' '.join(out))
+)";
+
+struct LigatureCase {
+  const char16_t* family;
+  std::string program;  // the file whose glyph order numbers the glyphs; relative: in the fonts folder
+  bool clusters;
+};
+
+class Type1LigatureTest : public testing::TestWithParam<LigatureCase> {};
+
+TEST_P(Type1LigatureTest, GlyphNoCharacterReachesIsShownByItsNameAndExtractsAsItsLetters) {
+  const LigatureCase& c = GetParam();
+  const std::string program = c.program[0] == '/' ? c.program : Type1Folder::Folder() + "/" + c.program;
+  std::vector<uint32_t> ids = GlyphIds(program, "H i fi");
+  ASSERT_EQ(ids.size(), 3u) << program;
+  TextDocumentFile doc(1);
+  FontRequest r = Request(c.family, 48);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  // Each glyph in a column of its own, 150 points wide, with its letters as its cluster
+  // or with no cluster map at all. The face's own widths move each glyph by less than 15
+  // points from where the given advances would put it.
+  const char16_t* texts[3] = {u"H", u"i", u"fi"};
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_EQ(pl_TextTo(doc.h, 72 + 150.0f * k, 700), 0);
+    uint32_t glyph = ids[static_cast<size_t>(k)] | 500u << 16;
+    ClusterRecord cluster{0, 0};
+    ASSERT_EQ(pl_ShowTextGI(doc.h, texts[k], 1, &glyph, c.clusters ? 1 : 0, c.clusters ? &cluster : nullptr), 0);
+  }
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+  EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext"})), "Hifi") << program;
+  EXPECT_EQ(WithoutBlanks(pptest::RunCommand({"mutool", "draw", "-q", "-F", "txt", doc.path()}).out), "Hifi")
+      << program;
+  // The ligature is named in the font's encoding, and the embedded program holds it.
+  pptest::CommandResult named = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import pikepdf,sys,io\n"
+       "from fontTools.encodings.StandardEncoding import StandardEncoding as std\n"
+       "pdf=pikepdf.open(sys.argv[1])\n"
+       "fs=pdf.pages[0].Resources.Font\n"
+       "f=fs[list(fs.keys())[0]]\n"
+       "codes=[b for b in pikepdf.parse_content_stream(pdf.pages[0]) if str(b.operator) in ('Tj','TJ')]\n"
+       "shown=b''.join(bytes(o) for b in codes for o in (b.operands[0] if str(b.operator)=='TJ' else b.operands)"
+       " if isinstance(o, pikepdf.String))\n"
+       "enc={}\n"
+       "e=f.get('/Encoding')\n"
+       "if isinstance(e, pikepdf.Dictionary) and '/Differences' in e:\n"
+       "  code=0\n"
+       "  for d in e.Differences:\n"
+       "    if isinstance(d,int): code=d; continue\n"
+       "    enc[code]=str(d)[1:]; code+=1\n"
+       "names=[enc.get(b, std[b]) for b in shown]\n"
+       "d=f.FontDescriptor\n"
+       "if '/FontFile' in d:\n"
+       "  import tempfile\n"
+       "  from fontTools import t1Lib\n"
+       "  with tempfile.NamedTemporaryFile(suffix='.pfa') as t:\n"
+       "    t.write(d.FontFile.read_bytes()); t.flush()\n"
+       "    p=t1Lib.T1Font(t.name); p.parse(); held='fi' in p.font['CharStrings']\n"
+       "else:\n"
+       "  from fontTools.cffLib import CFFFontSet\n"
+       "  cff=CFFFontSet(); cff.decompile(io.BytesIO(d.FontFile3.read_bytes()), None)\n"
+       "  held='fi' in cff[cff.fontNames[0]].CharStrings\n"
+       "print(' '.join(names), held)\n",
+       doc.path()});
+  EXPECT_EQ(named.out, "H i fi True\n") << program << named.err;
+  // Both renderers draw ink in each glyph's column, the ligature's included.
+  pptest::CommandResult ink = pptest::RunCommand({"/usr/bin/python3", "-c", kInkByColumn, doc.path(), "52", "150"});
+  std::istringstream cells(ink.out);
+  for (int k = 0; k < 2; ++k) {
+    std::string renderer;
+    int a = 0, b = 0, d = 0;
+    ASSERT_TRUE(cells >> renderer >> a >> b >> d) << ink.out << ink.err;
+    EXPECT_GT(a, 100) << renderer << " " << ink.out;
+    EXPECT_GT(b, 100) << renderer << " " << ink.out;
+    EXPECT_GT(d, 100) << renderer << " " << ink.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AfmPfmAndCff, Type1LigatureTest,
+                         testing::Values(LigatureCase{u"Nimbus Sans", std::string(kUrw) + "NimbusSans-Regular.t1", false},
+                                         LigatureCase{u"Nimbus Sans", std::string(kUrw) + "NimbusSans-Regular.t1", true},
+                                         LigatureCase{u"Pfm Sans", "PfmSans.pfb", false},
+                                         LigatureCase{u"Cmapless Gothic", "CmaplessGothic.otf", false},
+                                         LigatureCase{u"Cmapless Gothic", "CmaplessGothic.otf", true}),
+                         [](const testing::TestParamInfo<LigatureCase>& info) {
+                           std::string name;
+                           for (const char16_t* p = info.param.family; *p; ++p)
+                             if (*p != u' ') name += static_cast<char>(*p);
+                           return name + (info.param.clusters ? "WithClusters" : "ByName");
+                         });
+
+// The ligature shown by its glyph id in the face whose cmap lacks it looks exactly as the
+// same program's ligature shown by its character in the face it was made from.
+TEST(Type1Text, LigatureByGlyphIdDrawsAsTheLigatureByCharacter) {
+  std::vector<uint32_t> ids = GlyphIds(Type1Folder::Folder() + "/CmaplessGothic.otf", "fi");
+  ASSERT_EQ(ids.size(), 1u);
+  TextDocumentFile by_id(1), by_character(1);
+  FontRequest cmapless = Request(u"Cmapless Gothic", 48), original = Request(u"URW Gothic", 48);
+  ASSERT_EQ(pl_SetFont(by_id.h, &cmapless), 0);
+  ASSERT_EQ(pl_TextTo(by_id.h, 72, 700), 0);
+  uint32_t glyph = ids[0] | 487u << 16;
+  ASSERT_EQ(pl_ShowTextGI(by_id.h, u"fi", 1, &glyph, 0, nullptr), 0);
+  ASSERT_EQ(pl_SetFont(by_character.h, &original), 0);
+  ASSERT_EQ(pl_TextTo(by_character.h, 72, 700), 0);
+  ASSERT_EQ(pl_ShowTextU(by_character.h, u"\uFB01"), 0);
+  ASSERT_EQ(by_id.Close(), 0);
+  ASSERT_EQ(by_character.Close(), 0);
+  pptest::ExpectValidPdf(by_id.path());
+  pptest::ExpectValidPdf(by_character.path());
+  pptest::CommandResult same = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import subprocess, sys, tempfile\n"
+       "from PIL import Image, ImageChops\n"
+       "with tempfile.TemporaryDirectory() as d:\n"
+       "  out=[]\n"
+       "  for k, pdf in enumerate(sys.argv[1:3]):\n"
+       "    subprocess.run(['pdftoppm','-gray','-r','144','-png','-singlefile',pdf,d+'/p%d'%k],check=True)\n"
+       "    subprocess.run(['mutool','draw','-q','-c','gray','-r','144','-o',d+'/m%d.png'%k,pdf,'1'],check=True)\n"
+       "  for r in ('p', 'm'):\n"
+       "    a=Image.open(d+'/%s0.png'%r).convert('L'); b=Image.open(d+'/%s1.png'%r).convert('L')\n"
+       "    ink=sum(1 for p in a.getdata() if p<128)\n"
+       "    out.append('%s %s %s' % (r, ink>200, ImageChops.difference(a,b).getbbox() is None))\n"
+       "  print(' '.join(out))\n",
+       by_id.path(), by_character.path()});
+  EXPECT_EQ(same.out, "p True True m True True\n") << same.err;
+}
+
+// A glyph id names a glyph of the face's program: the last one is shown, the first
+// beyond it is refused by the call that shows it.
+TEST(Type1Text, GlyphIdsBeyondTheFaceAreRefused) {
+  const struct {
+    const char16_t* family;
+    std::string program;
+  } cases[] = {
+      {u"Nimbus Sans", std::string(kUrw) + "NimbusSans-Regular.t1"},
+      {u"Pfm Sans", Type1Folder::Folder() + "/PfmSans.pfb"},
+      {u"Cmapless Gothic", Type1Folder::Folder() + "/CmaplessGothic.otf"},
+  };
+  for (const auto& c : cases) {
+    const std::string count_text = pptest::RunCommand({"/usr/bin/python3", "-c",
+                                                       "import sys\n"
+                                                       "p=sys.argv[1]\n"
+                                                       "if p.endswith('.otf'):\n"
+                                                       "  from fontTools.ttLib import TTFont\n"
+                                                       "  print(len(TTFont(p).getGlyphOrder()))\n"
+                                                       "else:\n"
+                                                       "  from fontTools import t1Lib\n"
+                                                       "  f=t1Lib.T1Font(p); f.parse(); print(len(f.font['CharStrings']))\n",
+                                                       c.program})
+                                       .out;
+    const uint32_t count = static_cast<uint32_t>(std::stoul(count_text));
+    ASSERT_LT(count, 65535u);
+    for (uint32_t id : {count - 1, count, 65535u}) {
+      SCOPED_TRACE(id);
+      TextDocumentFile doc(1);
+      FontRequest r = Request(c.family, 24);
+      ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+      ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+      const uint32_t glyph = id | 500u << 16;
+      const int shown = pl_ShowTextGI(doc.h, u"x", 1, &glyph, 0, nullptr);
+      if (id < count) {
+        EXPECT_EQ(shown, 0) << c.program;
+        ASSERT_EQ(doc.Close(), 0);
+        pptest::ExpectValidPdf(doc.path());
+      } else {
+        EXPECT_EQ(shown, 3010) << c.program;
+        EXPECT_EQ(doc.Close(), 3010);  // the refused call's code
+      }
+    }
   }
 }
 

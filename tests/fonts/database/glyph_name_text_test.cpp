@@ -1,0 +1,44 @@
+// The text a glyph name stands for, by the Adobe glyph list's rules.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "database/glyph_names.h"
+
+namespace zuf {
+namespace {
+
+TEST(GlyphNameText, NamesMapByTheGlyphListRules) {
+  const struct {
+    const char* name;
+    std::u16string text;
+  } cases[] = {
+      {"A", u"A"},
+      {"Lcommaaccent", u"\u013B"},
+      {"space", u" "},  // the lower of its two values
+      {"fi", u"fi"},
+      {"ffl", u"ffl"},
+      {"f_f_i", u"ffi"},
+      {"T_h", u"Th"},
+      {"uni0041", u"A"},
+      {"uni00410042", u"AB"},
+      {"uniFB01", u"\uFB01"},
+      {"u1F600", u"\U0001F600"},
+      {"u00C5", u"\u00C5"},
+      {"A.sc", u"A"},
+      {"f_i.alt", u"fi"},
+      {"a_foo_b", u"ab"},   // an unknown component maps to nothing
+      {"uniD800", u""},     // a surrogate is no character
+      {"uni004", u""},      // digits in groups of four only
+      {"uni004a", u""},     // upper-case digits only
+      {"u110000", u""},     // beyond Unicode
+      {"u12", u""},
+      {"foo", u""},
+      {".notdef", u""},
+      {"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GlyphNameText(c.name), c.text) << c.name;
+}
+
+}  // namespace
+}  // namespace zuf
