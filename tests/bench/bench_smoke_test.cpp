@@ -18,13 +18,15 @@ namespace {
 struct Comparison {
   const char* program;
   std::vector<std::string> libraries;  // the first is the one the others are compared with
+  const char* option = nullptr;        // a page set other than the program's default
 };
 
-void PrintTo(const Comparison& c, std::ostream* os) { *os << c.program; }
+void PrintTo(const Comparison& c, std::ostream* os) { *os << c.program << (c.option ? c.option : ""); }
 
 const Comparison kComparisons[] = {
     {"text_compare_bench", {"docforge", "cairo", "libharu"}},
-    {"driver_compare_bench", {"printbridge", "cairo"}},
+    {"driver_compare_bench", {"printbridge", "docforge", "cairo"}},
+    {"driver_compare_bench", {"printbridge", "cairo"}, "--vector"},
 };
 
 // The words of the page text, so that line breaks and spacing do not count.
@@ -40,8 +42,10 @@ class ComparisonBenchmark : public testing::TestWithParam<Comparison> {};
 TEST_P(ComparisonBenchmark, EveryLibraryWritesTheSameValidPages) {
   const Comparison& c = GetParam();
   pptest::TempDir dir;
-  const auto run = pptest::RunCommand(
-      {std::string(PP_PRODUCT_DIR) + "/" + c.program, "--pages", "3", "--out", dir.path()});
+  std::vector<std::string> argv = {std::string(PP_PRODUCT_DIR) + "/" + c.program, "--pages", "3", "--out",
+                                   dir.path()};
+  if (c.option) argv.push_back(c.option);
+  const auto run = pptest::RunCommand(argv);
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
   const std::vector<std::string> reference = Words(dir.file(c.libraries.front() + ".pdf"));
   ASSERT_GT(reference.size(), 100u);
@@ -57,7 +61,7 @@ TEST_P(ComparisonBenchmark, EveryLibraryWritesTheSameValidPages) {
 
 INSTANTIATE_TEST_SUITE_P(Bench, ComparisonBenchmark, testing::ValuesIn(kComparisons),
                          [](const testing::TestParamInfo<Comparison>& info) {
-                           return std::string(info.param.program);
+                           return std::string(info.param.program) + (info.param.option ? "_vector" : "");
                          });
 
 TEST(DriverComparisonBenchmark, KeptJobPlaysAloneToTheSamePages) {
