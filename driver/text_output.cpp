@@ -223,8 +223,9 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
     if (!ReportDriverError(pdev, PdfSetTextMode(ctx, kTextWriteDirection, placement.verticalWriting ? 1.0f : 0.0f)) ||
         !ReportDriverError(pdev, PdfSetTextMode(ctx, PL_TEXT_HORIZ_SCALING, placement.scaling)))
       return 0;
-    // Only the font asked for is remembered; link fonts select again, which clears it.
-    if (upright && ctx && !ctx->errorCode && ctx->fontFallbacks == fallbacks) {
+    // Only the font asked for, after no pending output, is remembered; link fonts
+    // select again, which clears it.
+    if (quiet && upright && ctx && !ctx->errorCode && ctx->fontFallbacks == fallbacks) {
       ctx->textState = std::move(wanted);
       ctx->textState.valid = true;
     }
