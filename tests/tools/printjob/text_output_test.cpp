@@ -269,20 +269,30 @@ TEST(TextOutput, EachStringKindUsesItsOperations) {
 TEST(TextOutput, StringsInOneFontAndColourSetThemOnce) {
   struct Case {
     const char* name;
-    std::vector<std::string> lines;  // "<pixels> <RRGGBB>" of each string
+    std::vector<std::string> lines;  // "<pixels> <RRGGBB>" of each string, or "!" and a statement
     std::string operators;           // the font and colour operators of the page's text
   } cases[] = {
       {"one font and colour", {"100 CC0000", "100 CC0000", "100 CC0000", "100 CC0000"}, "rg 0.8 0 0|Tf 12|"},
       {"a colour change", {"100 CC0000", "100 CC0000", "100 0000CC", "100 CC0000"},
        "rg 0.8 0 0|Tf 12|rg 0 0 0.8|rg 0.8 0 0|"},
       {"a size change", {"100 000000", "200 000000", "200 000000", "100 000000"}, "rg 0 0 0|Tf 12|Tf 24|Tf 12|"},
+      // A fill between two strings of one colour: the second text object sets its colour
+      // and font again.
+      {"a fill between", {"100 CC0000", "!brush 0000CC\nrect 600 1500 900 1600", "100 CC0000"},
+       "rg 0.8 0 0|Tf 12|rg 0 0 0.8|rg 0.8 0 0|Tf 12|"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pptest::TempDir dir;
     std::string body;
     int y = 700;
+    size_t strings = 0;
     for (const std::string& line : c.lines) {
+      if (line[0] == '!') {
+        body += line.substr(1) + "\n";
+        continue;
+      }
+      ++strings;
       const std::string pixels = line.substr(0, line.find(' ')), colour = line.substr(line.find(' ') + 1);
       body += std::string("font ") + kDejaVu + " " + pixels + "\nbrush " + colour + "\ntext 600 " +
               std::to_string(y) + " Line of text\n";
@@ -308,7 +318,7 @@ TEST(TextOutput, StringsInOneFontAndColourSetThemOnce) {
          "print(out)\n"
          "print(shown)\n",
          run.pdf});
-    EXPECT_EQ(Lines(ops.out), (std::vector<std::string>{c.operators, std::to_string(c.lines.size())}))
+    EXPECT_EQ(Lines(ops.out), (std::vector<std::string>{c.operators, std::to_string(strings)}))
         << ops.out << ops.err;
   }
 }
