@@ -25,7 +25,7 @@ void PrintTo(const Comparison& c, std::ostream* os) { *os << c.program << (c.opt
 
 const Comparison kComparisons[] = {
     {"text_compare_bench", {"docforge", "cairo", "libharu"}},
-    {"driver_compare_bench", {"printbridge", "docforge", "cairo"}},
+    {"driver_compare_bench", {"printbridge", "docforge", "docforge-per-char", "cairo"}},
     {"driver_compare_bench", {"printbridge", "cairo"}, "--vector"},
 };
 
@@ -34,6 +34,15 @@ std::vector<std::string> Words(const std::string& pdf) {
   std::istringstream text(pptest::RunCommand({"pdftotext", pdf, "-"}).out);
   std::vector<std::string> words;
   for (std::string w; text >> w;) words.push_back(w);
+  return words;
+}
+
+// The words with their boxes, as pdftotext measures them from the page's top edge.
+std::vector<std::string> PlacedWords(const std::string& pdf) {
+  std::istringstream text(pptest::RunCommand({"pdftotext", "-bbox", pdf, "-"}).out);
+  std::vector<std::string> words;
+  for (std::string line; std::getline(text, line);)
+    if (line.find("<word ") != std::string::npos) words.push_back(line);
   return words;
 }
 
@@ -81,6 +90,19 @@ TEST(DriverComparisonBenchmark, KeptJobPlaysAloneToTheSamePages) {
   ASSERT_EQ(alone.exit_code, 0) << alone.out << alone.err;
   pptest::ExpectValidPdf(dir.file("alone.pdf"));
   EXPECT_EQ(Words(dir.file("alone.pdf")), Words(dir.file("printbridge.pdf")));
+}
+
+// The row that gives docforge the driver's calls lays the text out as the driver's PDF
+// has it, every word's box to the thousandth of a point, so the two are timed on the
+// same work.
+TEST(DriverComparisonBenchmark, PerCharacterRowPlacesEveryWordAsTheDriver) {
+  pptest::TempDir dir;
+  const auto run = pptest::RunCommand(
+      {std::string(PP_PRODUCT_DIR) + "/driver_compare_bench", "--pages", "1", "--out", dir.path()});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  const std::vector<std::string> driver = PlacedWords(dir.file("printbridge.pdf"));
+  ASSERT_GT(driver.size(), 100u);
+  EXPECT_EQ(PlacedWords(dir.file("docforge-per-char.pdf")), driver);
 }
 
 // Both programs read their command line through the same code; one of them stands for both.
