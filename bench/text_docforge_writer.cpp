@@ -36,11 +36,13 @@ FontRequest Request(const std::u16string& family, float size) {
 
 // The document every docforge row writes: content streams Flate-compressed, as the
 // other writers' are, and every embeddable face embedded as a subset. `as_driver` takes
-// the printer driver's document: PDF 1.3 with y running down from the page's top edge;
-// else PDF 1.5 as cairo writes it, page and font dictionaries in object streams.
+// the printer driver's default document: PDF 1.3, compressed streams ASCII85-encoded, y
+// running down from the page's top edge; else PDF 1.5 as cairo writes it, page and font
+// dictionaries in object streams.
 std::string OpenDocument(PL_HANDLE doc, const std::string& path, bool as_driver) {
   if (int rc = pl_SetPdfVersion(doc, as_driver ? PL_PDF13 : PL_PDF15)) return Failure("pl_SetPdfVersion", doc, rc);
   if (int rc = pl_SetObjOpt(doc, as_driver ? 0 : 1)) return Failure("pl_SetObjOpt", doc, rc);
+  if (int rc = pl_PutASCIIFilter(doc, as_driver ? 1 : 0)) return Failure("pl_PutASCIIFilter", doc, rc);
   const CompressOptions compress{0, 1, 75};
   pl_PutCompressOpt(doc, &compress);
   EmbedOptions embed{};
