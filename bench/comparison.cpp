@@ -63,7 +63,7 @@ Result TimeWriter(const std::string& library, const std::string& path, int repea
 
 std::string FormatTable(const std::vector<Result>& results) {
   char line[256];
-  std::snprintf(line, sizeof line, "%-12s %10s %12s %10s %10s\n", "library", "seconds", "bytes",
+  std::snprintf(line, sizeof line, "%-18s %10s %12s %10s %10s\n", "library", "seconds", "bytes",
                 "time x", "size x");
   std::string table = line;
   const Result* base = results.empty() || !results.front().ok ? nullptr : &results.front();
@@ -75,7 +75,7 @@ std::string FormatTable(const std::vector<Result>& results) {
     // Ratios are to the first row; a zero base (a run too fast to time) has none.
     const bool timed = base && base->seconds > 0;
     const bool sized = base && base->bytes > 0;
-    std::snprintf(line, sizeof line, "%-12s %10s %12ju %10s %10s\n", r.library.c_str(),
+    std::snprintf(line, sizeof line, "%-18s %10s %12ju %10s %10s\n", r.library.c_str(),
                   Fixed(r.seconds, 3).c_str(), r.bytes,
                   timed ? Fixed(r.seconds / base->seconds, 2).c_str() : "-",
                   sized ? Fixed(double(r.bytes) / double(base->bytes), 2).c_str() : "-");

@@ -1,23 +1,107 @@
-// Plays a print job of text and vector pages through the printer driver and draws the
-// same pages through cairo's PDF surface, and prints the time and file size of both.
-// The driver's time is the whole job as played by printjob, start-up included; the
+// Plays a print job of pages of 60 text lines through the printer driver, writes the
+// same pages in-process through docforge and draws them through cairo's PDF surface,
+// and prints the time and file size of each. docforge writes them twice: a line a call
+// ("docforge"), and with the calls the driver makes for them ("docforge-per-char": each
+// character on its own at its place on the job's device grid), which shows the cost of
+// the driver's path apart from the cost of the PDF it asks for. With --vector the pages
+// are text and vector graphics, and docforge (which the driver drives for them) has no
+// rows. The
+// driver's time is the whole job as played by printjob, start-up included; the
 // start-up alone (a job of no pages) and printjob's peak memory are printed below the
 // table. The job file is written beside the PDFs, so `--out DIR` keeps it for timing
 // printjob alone.
 //
-//   driver_compare_bench [--pages N (200)] [--repeat N (1)] [--out DIR]
-//                        [--only printbridge|cairo]
+//   driver_compare_bench [--vector] [--pages N (200)] [--repeat N (1)] [--out DIR]
+//                        [--only printbridge|docforge|docforge-per-char|cairo]
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <memory>
 
 #include "cairo_support.h"
 #include "comparison.h"
 #include "font_file.h"
 #include "printjob_runner.h"
 #include "scratch_folder.h"
+#include "text_writers.h"
 #include "vector_writers.h"
 
 namespace {
+
+constexpr char kFamily[] = "Liberation Sans";
+// Device pixels to points, as the driver takes them.
+constexpr float kScale = 72.0f / float(bench::kDeviceDpi);
+
+struct FreeTypeDone {
+  void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+  void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+
+// Lays out strings on the job's device grid as printjob does for the driver: each glyph
+// starts at the whole pixel nearest to where the one before ended, its advance the
+// face's own rounded to whole pixels at the font's size.
+class DeviceLayout {
+ public:
+  explicit DeviceLayout(const std::string& font_file) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library)) return;
+    library_.reset(library);
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, font_file.c_str(), 0, &face)) return;
+    face_.reset(face);
+  }
+  bool ok() const { return bool(face_); }
+
+  // The string of `run` in points, y down from the page's top edge, at the size in
+  // points the driver asks for: single-precision, as printjob and the driver reckon.
+  bench::PlacedString Place(const bench::TextRun& run, const std::u16string& text) const {
+    const float units_per_em = float(face_->units_per_EM ? face_->units_per_EM : 1000);
+    const float pixels_per_unit = float(run.pixels) / units_per_em;
+    bench::PlacedString placed;
+    placed.size = pixels_per_unit * (units_per_em * kScale);
+    placed.text = text;
+    double x = run.x;
+    for (char16_t c : text) {
+      placed.x.push_back(float(std::lround(x)) * kScale);
+      placed.y.push_back(float(run.y) * kScale);
+      FT_Fixed units = 0;
+      if (FT_Get_Advance(face_.get(), FT_Get_Char_Index(face_.get(), c), FT_LOAD_NO_SCALE, &units)) units = 0;
+      x += std::floor(double(units) * double(pixels_per_unit) + 0.5);
+    }
+    return placed;
+  }
+
+ private:
+  std::unique_ptr<FT_LibraryRec_, FreeTypeDone> library_;
+  std::unique_ptr<FT_FaceRec_, FreeTypeDone> face_;
+};
+
+// The text runs of device pages as docforge's text pages (points, y up from the bottom)
+// and as the driver places them.
+bool ToTextPages(const std::vector<bench::VectorPage>& pages, const DeviceLayout& layout,
+                 bench::TextPages& text_pages, bench::PlacedPages& placed_pages) {
+  for (const bench::VectorPage& page : pages) {
+    std::vector<bench::TextLine>& lines = text_pages.emplace_back();
+    std::vector<bench::PlacedString>& strings = placed_pages.emplace_back();
+    for (const bench::PageItem& item : page) {
+      const auto* run = std::get_if<bench::TextRun>(&item);
+      if (!run) continue;
+      bench::TextLine& line = lines.emplace_back();
+      line.x = float(run->x) * kScale;
+      line.y = bench::kPageHeight - float(run->y) * kScale;
+      line.size = float(run->pixels) * kScale;
+      line.utf8 = run->utf8;
+      if (!bench::ConvertLine(line)) return false;
+      strings.push_back(layout.Place(*run, line.utf16));
+    }
+  }
+  return true;
+}
 
 bool WriteFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
@@ -29,11 +113,18 @@ bool WriteFile(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   const bench::FontCachesReleaser release_font_caches;
+  // --vector is this program's own; the rest of the command line is the comparisons' own.
+  bool vector = false;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strcmp(argv[i], "--vector") == 0) vector = true;
+    else args.push_back(argv[i]);
+  }
   bench::Options options;
-  if (!bench::ParseOptions(argc, argv, 200, options)) return 2;
-  const std::string font_file = bench::FindFontFile("Liberation Sans");
+  if (!bench::ParseOptions(int(args.size()), args.data(), 200, options)) return 2;
+  const std::string font_file = bench::FindFontFile(kFamily);
   if (font_file.empty()) {
-    std::fprintf(stderr, "no font of the family Liberation Sans\n");
+    std::fprintf(stderr, "no font of the family %s\n", kFamily);
     return 1;
   }
   const bench::ScratchFolder out(options.out_dir);
@@ -43,7 +134,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<bench::VectorPage> pages;
-  for (int i = 0; i < options.pages; ++i) pages.push_back(bench::MakeVectorPage(i));
+  for (int i = 0; i < options.pages; ++i)
+    pages.push_back(vector ? bench::MakeVectorPage(i) : bench::MakeTextLinesPage(i));
+  bench::TextPages text_pages;
+  bench::PlacedPages placed_pages;
+  const DeviceLayout layout(font_file);
+  if (!vector && (!layout.ok() || !ToTextPages(pages, layout, text_pages, placed_pages))) {
+    std::fprintf(stderr, "the text of the pages cannot be prepared\n");
+    return 1;
+  }
   const std::string job = out.file("comparison.job"), empty_job = work.file("empty.job");
   if (!WriteFile(job, bench::MakeJobText(pages, font_file)) ||
       !WriteFile(empty_job, bench::MakeJobText({}, font_file))) {
@@ -56,6 +155,17 @@ int main(int argc, char** argv) {
   if (options.Runs("printbridge"))
     results.push_back(bench::TimeWriter("printbridge", out.file("printbridge.pdf"), options.repeat,
                                         [&](const std::string& path) { return runner.Play(job, path); }));
+  if (!vector && options.Runs("docforge"))
+    results.push_back(bench::TimeWriter("docforge", out.file("docforge.pdf"), options.repeat,
+                                        [&](const std::string& path) {
+                                          return bench::WriteTextWithDocforge(path, kFamily, text_pages);
+                                        }));
+  if (!vector && options.Runs("docforge-per-char"))
+    results.push_back(bench::TimeWriter("docforge-per-char", out.file("docforge-per-char.pdf"),
+                                        options.repeat, [&](const std::string& path) {
+                                          return bench::WriteCharactersWithDocforge(path, kFamily,
+                                                                                    placed_pages);
+                                        }));
   if (options.Runs("cairo"))
     results.push_back(bench::TimeWriter("cairo", out.file("cairo.pdf"), options.repeat,
                                         [&](const std::string& path) {
@@ -65,8 +175,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no library named %s\n", options.only.c_str());
     return 2;
   }
-  std::printf("%d pages of text and vector graphics, text in %s\n%s", options.pages, font_file.c_str(),
+  std::printf("%d pages of %s, text in %s\n%s", options.pages,
+              vector ? "text and vector graphics" : "60 text lines", font_file.c_str(),
               bench::FormatTable(results).c_str());
+  // The driver's cost over docforge's own for the same pages.
+  const bench::Result& first = results.front();
+  if (first.library == "printbridge" && first.ok)
+    for (const bench::Result& r : results)
+      if (r.ok && r.seconds > 0 && r.library.rfind("docforge", 0) == 0)
+        std::printf("printbridge / %s: %.2f\n", r.library.c_str(), first.seconds / r.seconds);
   if (options.Runs("printbridge")) {
     const bench::Result start_up =
         bench::TimeWriter("start-up", work.file("empty.pdf"), options.repeat,

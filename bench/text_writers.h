@@ -13,12 +13,26 @@ namespace bench {
 
 using TextPages = std::vector<std::vector<TextLine>>;
 
+// A string as the printer driver shows it: each character on its own at the place the
+// job's layout gave it, in points with y running down from the page's top edge.
+struct PlacedString {
+  float size = 0;            // font size in points
+  std::u16string text;
+  std::vector<float> x, y;   // one place for each character
+};
+using PlacedPages = std::vector<std::vector<PlacedString>>;
+
 // A4 in points, the page size of every writer.
 inline constexpr float kPageWidth = 595, kPageHeight = 842;
 
 // docforge finds the face by its family name and embeds a TrueType subset.
 std::string WriteTextWithDocforge(const std::string& path, const std::string& family,
                                   const TextPages& pages);
+// docforge given the calls the printer driver makes for black strings in its default
+// document: colour and font when the size changes, then for each character a text
+// position and the character alone.
+std::string WriteCharactersWithDocforge(const std::string& path, const std::string& family,
+                                        const PlacedPages& pages);
 // cairo's PDF surface with the font file loaded through FreeType.
 std::string WriteTextWithCairo(const std::string& path, const std::string& font_file,
                                const TextPages& pages);

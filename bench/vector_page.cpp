@@ -101,4 +101,15 @@ VectorPage MakeVectorPage(int page) {
   return items;
 }
 
+VectorPage MakeTextLinesPage(int page) {
+  VectorPage items;
+  items.push_back(TextRun{600, 560, 200, 0x000000,
+                          "Page " + std::to_string(page + 1) + " " + MakeTextLine(unsigned(page) * 7919u, 30)});
+  // Body text at 100 pixels (12 points) with as much leading.
+  for (int i = 0; i < 59; ++i)
+    items.push_back(TextRun{600, 800 + 100 * i, 100, 0x000000,
+                            MakeTextLine(unsigned(page) * 131u + unsigned(i), 70)});
+  return items;
+}
+
 }  // namespace bench

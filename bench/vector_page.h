@@ -1,6 +1,7 @@
-// A page of text and vector graphics in device pixels (A4 at 600 dpi, y down), as a
-// print job draws it: stroked and filled paths in several pen styles, a clipped area, a
-// chart and a page of body text. The job writer and the cairo writer draw the same page.
+// Pages in device pixels (A4 at 600 dpi, y down), as a print job draws them: text and
+// vector graphics (stroked and filled paths in several pen styles, a clipped area, a
+// chart and body text), or text lines alone. The job writer and the cairo writer draw
+// the same page.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -60,6 +61,10 @@ using VectorPage = std::vector<PageItem>;
 
 // Page `page` (0-based); the same number gives the same page.
 VectorPage MakeVectorPage(int page);
+
+// A page of 60 black text lines: a heading and 59 lines of body text, the page an
+// office document prints most often. The same number gives the same page.
+VectorPage MakeTextLinesPage(int page);
 
 // The dash lengths in device pixels of a pen style (empty for a solid line), the
 // lengths the job player gives each style.

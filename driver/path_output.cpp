@@ -144,6 +144,14 @@ int PdfSetColor(PdfOutputContext* ctx, bool stroke, uint32_t rgb) {
                   float((rgb >> 8) & 0xFF) / 255.0f, float((rgb >> 16) & 0xFF) / 255.0f, 0.0f);
 }
 
+int PdfSetFullOpacity(PdfOutputContext* ctx) {
+  ExtGStateParams p{};
+  p.mask = 7;
+  p.strokeAlpha = p.fillAlpha = 1.0f;
+  p.blendMode = ctx ? ctx->blendMode : 0;
+  return PDF_CALL(ctx, SetGraphState, p);
+}
+
 int PdfSetGraphState(PdfOutputContext* ctx, float a, int mode) {
   if (mode == 1) return 0;
   ExtGStateParams p{};

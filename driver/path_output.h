@@ -23,6 +23,9 @@ int GetBrushFill(PDEV* pdev, BRUSHOBJ* brush, uint32_t* colour, float* coverage,
 
 int PdfSetColor(PdfOutputContext* ctx, bool stroke, uint32_t rgb);
 int PdfSetGraphState(PdfOutputContext* ctx, float a, int mode);
+// The state record of opaque drawing (full stroke and fill alpha in the current blend
+// mode) without touching the fill colour.
+int PdfSetFullOpacity(PdfOutputContext* ctx);
 int PdfFillRect(PdfOutputContext* ctx, uint32_t rgb, float x, float y, float w, float h);
 // Adds a rectangle given by its edges in points to the path (the library takes the
 // bottom edge in a top-down document).

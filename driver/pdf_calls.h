@@ -62,6 +62,7 @@ void BindPdfOperations(PdfOutputContext* context);
 // The entry point of the operation in `slot`, null when the module lacks it; the entries
 // are bound at the first call when the library set did not bind them on load.
 inline void* PdfOperationEntry(PdfOutputContext* context, size_t slot) {
+  ++context->operationsCalled;
   if (!context->operationsBound) BindPdfOperations(context);
   return slot < context->operations.size() ? context->operations[slot] : nullptr;
 }

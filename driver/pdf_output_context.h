@@ -50,6 +50,24 @@ struct PatternFile {
   size_t size = 0;
 };
 
+// The text state a string of upright text left in the document: its font, fill colour,
+// horizontal writing, scaling and full opacity. It holds while no operation has been
+// called since the string ended, which the count of operations tells.
+struct TextStateMemo {
+  bool valid = false;
+  uint64_t operations = 0;  // operationsCalled when the string ended
+  std::u16string face;
+  float size = 0, scaling = 0;
+  bool italic = false;
+  int32_t weight = 0;
+  uint32_t colour = 0;
+  int32_t blendMode = 0;
+  bool SameState(const TextStateMemo& o) const {
+    return face == o.face && size == o.size && scaling == o.scaling && italic == o.italic && weight == o.weight &&
+           colour == o.colour && blendMode == o.blendMode;
+  }
+};
+
 struct PdfOutputContext {
   void* pdfHandle = nullptr;
   void* pdfModule = nullptr;
@@ -58,6 +76,12 @@ struct PdfOutputContext {
   // module is loaded; a missing entry stays null.
   std::array<void*, kPdfOperationNames.size()> operations{};
   bool operationsBound = false;
+  // Every operation looked up to be called counts, so that a step can tell that nothing
+  // was drawn or set since an earlier one.
+  uint64_t operationsCalled = 0;
+  TextStateMemo textState;
+  // Font selections that fell back to the driver's fallback face.
+  uint64_t fontFallbacks = 0;
   std::u16string errorText;
   int32_t errorCode = 0;
   ShapeBatch shapeBatch;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver_exports.h"
@@ -140,9 +141,39 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
   PDEV* pdev = GetPdevFromSurface(s);
   if (!pdev) return 0;
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
-  // The text starts from an opaque white fill; its own colour is set with its font.
-  PdfSetColor(ctx, false, 0xFFFFFF);
-  PdfSetGraphState(ctx, 1.0f, 2);
+  const IFIMETRICS* ifi = string && font && string->cGlyphs ? FONTOBJ_pifi(font) : nullptr;
+  XFORML m{1, 0, 0, 1, 0, 0};
+  std::u16string face, style;
+  TextPlacement placement;
+  // A font the page cannot hold (its size or matrix beyond PDF numbers) is left out, not
+  // handed on to fail the whole document.
+  bool placeable = false;
+  if (ifi) {
+    if (XFORMOBJ* xform = FONTOBJ_pxoGetXform(font)) XFORMOBJ_iGetXform(xform, &m);
+    face = ifi->familyName;
+    style = ifi->styleName;
+    placement = PlaceText(m, float(ifi->fwdUnitsPerEm), pdev->resolution, font->flFontType & FO_VERT_FACE, face);
+    auto writable = [](double v) { return std::isfinite(v) && std::fabs(v) < 2147483648.0; };
+    placeable = placement.size > 0 && writable(placement.size) && writable(placement.scaling) &&
+                writable(placement.shift) &&
+                std::all_of(std::begin(placement.matrix), std::end(placement.matrix), writable);
+  }
+  // The text is opaque. A string that is shown sets its own fill colour with its font
+  // (an opaque box its own), so the white fill that other endings leave is set only
+  // where output still pending from earlier calls is drawn before the text.
+  const bool quiet = placeable && !pdev->clipActive && !pdev->pendingXorBitmap;
+  // Upright text right after upright text, with no operation between, finds the state
+  // the last string left: opacity, and perhaps font and colour, are not set again.
+  const bool upright = placement.mode == kTextUpright && !placement.verticalWriting;
+  const bool untouched = quiet && upright && ctx && !ctx->errorCode && ctx->textState.valid &&
+                         ctx->textState.operations == ctx->operationsCalled &&
+                         ctx->textState.blendMode == ctx->blendMode;
+  if (quiet) {
+    if (!untouched) PdfSetFullOpacity(ctx);
+  } else {
+    PdfSetColor(ctx, false, 0xFFFFFF);
+    PdfSetGraphState(ctx, 1.0f, 2);
+  }
   if (!FlushPendingOutput(pdev, 0, "---DrvTextOut---")) return 0;
   const float scale = Scale(pdev);
   // The opaque rectangle lies behind the text at its own place: the library takes the
@@ -155,21 +186,8 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
                                              std::fabs(float(int64_t(r.bottom) - r.top)) * scale)))
       return 0;
   }
-  if (!string || !font || !string->cGlyphs) return 1;
-  const IFIMETRICS* ifi = FONTOBJ_pifi(font);
   if (!ifi) return 1;
-
-  XFORML m{1, 0, 0, 1, 0, 0};
-  if (XFORMOBJ* xform = FONTOBJ_pxoGetXform(font)) XFORMOBJ_iGetXform(xform, &m);
-  const std::u16string face(ifi->familyName);
-  const std::u16string style(ifi->styleName);
-  const TextPlacement placement =
-      PlaceText(m, float(ifi->fwdUnitsPerEm), pdev->resolution, font->flFontType & FO_VERT_FACE, face);
-  // A font the page cannot hold (its size or matrix beyond PDF numbers) is left out, not
-  // handed on to fail the whole document.
-  auto writable = [](double v) { return std::isfinite(v) && std::fabs(v) < 2147483648.0; };
-  if (!(placement.size > 0) || !writable(placement.size) || !writable(placement.scaling) ||
-      !writable(placement.shift) || !std::all_of(std::begin(placement.matrix), std::end(placement.matrix), writable)) {
+  if (!placeable) {
     LogLine(pdev, "font size out of range, text left out");
     return 0;
   }
@@ -184,15 +202,34 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
                           float(string->rclBkGround.top) * scale, float(string->rclBkGround.bottom) * scale,
                           float(string->rclBkGround.right) * scale};
   }
-  if (int code = PdfSelectFont(pdev, face, placement.size, italic, false, weight, colour)) {
-    ReportDriverError(pdev, code);
-    LogFontFailure(pdev, *ifi, weight, italic, placement, m);
-    pdev->flags |= kPdevAborted;
-    return 0;
+  TextStateMemo wanted;
+  wanted.face = face;
+  wanted.size = placement.size;
+  wanted.scaling = placement.scaling;
+  wanted.italic = italic;
+  wanted.weight = weight;
+  wanted.colour = colour;
+  wanted.blendMode = ctx ? ctx->blendMode : 0;
+  const bool same_state =
+      untouched && ctx->textState.operations == ctx->operationsCalled && ctx->textState.SameState(wanted);
+  if (!same_state) {
+    const uint64_t fallbacks = ctx ? ctx->fontFallbacks : 0;
+    if (int code = PdfSelectFont(pdev, face, placement.size, italic, false, weight, colour)) {
+      ReportDriverError(pdev, code);
+      LogFontFailure(pdev, *ifi, weight, italic, placement, m);
+      pdev->flags |= kPdevAborted;
+      return 0;
+    }
+    if (!ReportDriverError(pdev, PdfSetTextMode(ctx, kTextWriteDirection, placement.verticalWriting ? 1.0f : 0.0f)) ||
+        !ReportDriverError(pdev, PdfSetTextMode(ctx, PL_TEXT_HORIZ_SCALING, placement.scaling)))
+      return 0;
+    // Only the font asked for, after no pending output, is remembered; link fonts
+    // select again, which clears it.
+    if (quiet && upright && ctx && !ctx->errorCode && ctx->fontFallbacks == fallbacks) {
+      ctx->textState = std::move(wanted);
+      ctx->textState.valid = true;
+    }
   }
-  if (!ReportDriverError(pdev, PdfSetTextMode(ctx, kTextWriteDirection, placement.verticalWriting ? 1.0f : 0.0f)) ||
-      !ReportDriverError(pdev, PdfSetTextMode(ctx, PL_TEXT_HORIZ_SCALING, placement.scaling)))
-    return 0;
 
   const GatheredString gathered = Gather(pdev, string);
   const size_t count = gathered.glyphs.size();
@@ -227,5 +264,6 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
   }
   const bool shown = ReportDriverError(pdev, code);
   if (clip_saved && !ReportDriverError(pdev, PdfPopState(ctx))) return 0;
+  if (shown && ctx && ctx->textState.valid) ctx->textState.operations = ctx->operationsCalled;
   return shown ? 1 : 0;
 }

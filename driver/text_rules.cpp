@@ -30,6 +30,7 @@ struct UnitRange {
 constexpr std::array<UnitRange, 3> kArabicRanges = {
     {{0x0600, 0x06FF}, {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF}}};
 
+// Each starts with 'h' or 'w' and holds a ':' or a '.', which FindWebAddresses tests first.
 constexpr std::array<std::u16string_view, 3> kWebPrefixes = {u"http://", u"https://", u"www."};
 
 bool EndsWebAddress(char16_t c) { return c == u' ' || c == u'\t' || c > 0x0080; }
@@ -93,9 +94,12 @@ uint32_t PackGlyphEntry(uint32_t glyph, float advanceThousandths) {
 
 std::vector<TextSpan> FindWebAddresses(std::u16string_view text) {
   std::vector<TextSpan> spans;
+  // Every prefix holds a ':' or a '.', so most lines of text are answered by one scan.
+  if (text.find_first_of(u":.") == std::u16string_view::npos) return spans;
   for (size_t i = 0; i < text.size();) {
     bool starts = false;
-    for (std::u16string_view prefix : kWebPrefixes) starts = starts || text.substr(i).starts_with(prefix);
+    if (text[i] == u'h' || text[i] == u'w')
+      for (std::u16string_view prefix : kWebPrefixes) starts = starts || text.substr(i).starts_with(prefix);
     if (!starts) {
       ++i;
       continue;

@@ -67,6 +67,8 @@ void StopForForbiddenEmbedding(PDEV* pdev) {
 int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic, bool linkStyle,
                   int32_t weight, uint32_t colour) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  // Whoever selects a font, the state the last string left is no longer known to hold.
+  if (ctx) ctx->textState.valid = false;
   if (int code = PdfSetColor(ctx, false, colour)) return code;
   // The underline of a link is stroked in the current stroke colour.
   if (linkStyle) {
@@ -81,6 +83,7 @@ int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic,
     return 0;
   }
   SetFace(request, DriverString(kStringFallbackFace, std::size(request.face)));
+  ++ctx->fontFallbacks;
   return PDF_CALL(ctx, SetFont, static_cast<const FontRequest*>(&request));
 }
 

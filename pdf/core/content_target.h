@@ -82,6 +82,9 @@ struct GraphicsStateRecord {
   int32_t stroke_space = kDeviceGray;
   int32_t ext_gstate = 0;  // index + 1 into the target's ExtGStates; 0 none
   FontRequest font_request;
+  // Names font_request's value: requests stored under the same non-zero number are
+  // equal, so the text path compares numbers, not whole requests; 0 is unknown.
+  uint64_t font_request_serial = 0;
   ContentStreamState stream_state = ContentStreamState::kNoOwnStream;
   int32_t cm_count = 0;  // pl_SetCm calls; the y-down conversion reads it
   Matrix ctm = kIdentityMatrix;

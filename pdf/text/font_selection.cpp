@@ -97,18 +97,28 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   if (!gs) return kOk;
   TextDocument& doc = Text(ctx);
+  // Text shown passes the state's own request: equal to itself, and already the
+  // incoming one when their numbers agree, so each character copies and compares nothing.
+  const bool own = &request == &gs->font_request;
   auto store_request = [&] {
     if (!store) return;
-    doc.run.incoming.request = request;
-    doc.run.incoming.has_request = true;
-    doc.run.incoming.forced = forced ? 1 : 0;
+    RunSnapshot& incoming = doc.run.incoming;
+    const GraphicsStateRecord* now = CurrentTextState(ctx);
+    const uint64_t serial = now && &request == &now->font_request ? now->font_request_serial : 0;
+    if (serial == 0 || !incoming.has_request || incoming.request_serial != serial) {
+      incoming.request = request;
+      incoming.request_serial = serial;
+    }
+    incoming.has_request = true;
+    incoming.forced = forced ? 1 : 0;
   };
-  if (gs->text.has_request && gs->text.text_mode == text_mode && SameRequest(gs->font_request, request)) {
+  if (gs->text.has_request && gs->text.text_mode == text_mode && (own || SameRequest(gs->font_request, request))) {
     store_request();
     if (request.flags & PL_FONT_KEEP_COLORS) return gs->text.last_selection;
     return EmitTextColor(ctx, request.colorMode, request.color);
   }
-  gs->font_request = request;
+  if (!own) gs->font_request = request;
+  gs->font_request_serial = ++doc.last_request_serial;
   gs->text.has_request = true;
   gs->text.text_mode = text_mode;
   ErrorCode rc = ApplyFontRequest(ctx, *gs, request);

@@ -34,6 +34,7 @@ struct TextRunPiece {
 // The conditions of a run.
 struct RunSnapshot {
   FontRequest request{};
+  uint64_t request_serial = 0;  // the state's font_request_serial it was copied with; 0 unknown
   bool has_request = false;
   int32_t direction = 0;
   bool flipped = false;
@@ -134,6 +135,7 @@ struct TextDocument {
   std::map<std::u16string, int32_t> languages;
   std::map<ConvertedNameKey, std::string> converted_names;
   TextRunBuffer run;
+  uint64_t last_request_serial = 0;  // the last number given to a stored font request
   char16_t missing_char = 0;
   std::u16string missing_font;
   bool missing_glyph_error = false;

@@ -97,7 +97,9 @@ bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* ad
   if (a.direction == 0 && !FloatEqual(piece.start[1], last.start[1], 3)) return false;
   // Vertical and rotated text continue a run only in the same column.
   if (a.direction != 0 && !FloatEqual(piece.start[0], last.start[0], 3)) return false;
-  return SameParams(a, b) && std::memcmp(&a.request, &b.request, sizeof a.request) == 0 &&
+  const bool same_request = (a.request_serial != 0 && a.request_serial == b.request_serial) ||
+                            std::memcmp(&a.request, &b.request, sizeof a.request) == 0;
+  return SameParams(a, b) && same_request &&
          a.direction == b.direction && a.flipped == b.flipped &&
          std::memcmp(a.text_matrix.data(), b.text_matrix.data(), sizeof a.text_matrix) == 0 &&
          b.pending_cm == kIdentityMatrix && last.text_mode == piece.text_mode;

@@ -46,7 +46,10 @@ void TextSubsystem::RestoreTextState(DocumentContext&, const GraphicsStateRecord
   doc.run.incoming.text_matrix = gs.text.matrix;
   doc.run.incoming.direction = gs.text.writing_direction;
   doc.run.incoming.flipped = gs.text.flipped;
-  if (gs.text.has_request) doc.run.incoming.request = gs.font_request;
+  if (gs.text.has_request) {
+    doc.run.incoming.request = gs.font_request;
+    doc.run.incoming.request_serial = gs.font_request_serial;
+  }
 }
 
 namespace {
@@ -59,6 +62,7 @@ void StartFreshRun(TextDocument& doc) {
   doc.run.next = TextRunPiece{};
   RunSnapshot fresh;
   fresh.request = doc.run.incoming.request;
+  fresh.request_serial = doc.run.incoming.request_serial;
   fresh.has_request = doc.run.incoming.has_request;
   fresh.direction = doc.direction;
   fresh.flipped = doc.flipped;

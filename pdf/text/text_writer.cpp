@@ -213,24 +213,23 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   if (ErrorCode rc = PutHorizScaling(ctx, gs->text.horizontal_scaling.requested)) return rc;
   if (ErrorCode rc = PutLeading(ctx, CurrentTextState(ctx)->text.leading.requested)) return rc;
   if (ErrorCode rc = PutRenderMode(ctx, CurrentTextState(ctx)->text.render_mode_requested)) return rc;
-  // Encode first: the font's kind may change with its first character.
-  std::vector<std::string> strings;
-  std::vector<std::vector<size_t>> spaces;
-  strings.reserve(seg.pieces.size());
-  spaces.reserve(seg.pieces.size());
+  // Encode first: the font's kind may change with its first character. The codes of
+  // every piece go into one buffer, with where each piece ends and where its spaces end.
+  std::string codes;
+  std::vector<size_t> piece_ends, space_ends, spaces;
+  codes.reserve(2 * seg.count);
+  piece_ends.reserve(seg.pieces.size());
+  space_ends.reserve(seg.pieces.size());
   bool two_byte = false;
   const FontSubtype subtype = SubtypeOf(Text(ctx).fonts[static_cast<size_t>(ri)]);
   for (const SegmentPiece& p : seg.pieces) {
-    std::string bytes;
-    bytes.reserve(2 * p.units.size());
-    std::vector<size_t> space_at;
     for (size_t i = 0; i < p.units.size(); ++i) {
       uint16_t advance = i < p.advances.size() ? p.advances[i] : 0;
-      if (ErrorCode rc = EncodeUnit(ctx, ri, subtype, p.units[i], mode, advance, &bytes, &two_byte)) return rc;
-      if (p.units[i] == u' ') space_at.push_back(bytes.size());
+      if (ErrorCode rc = EncodeUnit(ctx, ri, subtype, p.units[i], mode, advance, &codes, &two_byte)) return rc;
+      if (p.units[i] == u' ') spaces.push_back(codes.size());
     }
-    strings.push_back(std::move(bytes));
-    spaces.push_back(std::move(space_at));
+    piece_ends.push_back(codes.size());
+    space_ends.push_back(spaces.size());
   }
   gs = CurrentTextState(ctx);
   if (!two_byte) {
@@ -268,9 +267,10 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   int32_t space_number = 0;
   float tw = CurrentTextState(ctx)->text.word_spacing.requested;
   if (two_byte && tw != 0 && size > 0) space_number = static_cast<int32_t>(std::trunc(tw * 1000 / size));
-  auto put_string = [&](const std::string& s) -> ErrorCode {
-    if (two_byte) return PutHexString(ctx, reinterpret_cast<const uint8_t*>(s.data()), s.size());
-    return PutLiteralString(ctx, s);
+  // Codes [from, to) of the buffer as one string.
+  auto put_string = [&](size_t from, size_t to) -> ErrorCode {
+    if (two_byte) return PutHexString(ctx, reinterpret_cast<const uint8_t*>(codes.data()) + from, to - from);
+    return PutLiteralString(ctx, std::string_view(codes).substr(from, to - from));
   };
   auto put_number = [&](int32_t n) { return PutInteger(ctx, vertical ? n : -n); };
   bool array = seg.pieces.size() > 1 || space_number != 0 || seg.pieces[0].adjustment != 0;
@@ -279,26 +279,29 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
     const char* name = nullptr;
     if (ErrorCode rc = OperatorName(ctx, kOpShowText, &category, &name)) return rc;
     if (ErrorCode rc = CheckInsertionState(ctx, category)) return rc;
-    if (ErrorCode rc = put_string(strings[0])) return rc;
+    if (ErrorCode rc = put_string(0, piece_ends[0])) return rc;
     if (ErrorCode rc = PutKeyword(ctx, name, KeywordMode::kSeparatedLine)) return rc;
   } else {
     const char* name = nullptr;
     if (ErrorCode rc = OperatorName(ctx, kOpShowArray, &category, &name)) return rc;
     if (ErrorCode rc = CheckInsertionState(ctx, category)) return rc;
     if (ErrorCode rc = PutKeyword(ctx, "[", KeywordMode::kSeparated)) return rc;
-    for (size_t i = 0; i < strings.size(); ++i) {
+    for (size_t i = 0; i < piece_ends.size(); ++i) {
       if (seg.pieces[i].adjustment != 0) {
         if (ErrorCode rc = put_number(seg.pieces[i].adjustment)) return rc;
       }
+      const size_t begin = i ? piece_ends[i - 1] : 0, end = piece_ends[i];
       // With two-byte codes Tw does not act, so each space carries its own number.
-      size_t from = 0;
-      for (size_t at : space_number ? spaces[i] : std::vector<size_t>{}) {
-        if (ErrorCode rc = put_string(strings[i].substr(from, at - from))) return rc;
-        if (ErrorCode rc = put_number(space_number)) return rc;
-        from = at;
+      size_t from = begin;
+      if (space_number) {
+        for (size_t k = i ? space_ends[i - 1] : 0; k < space_ends[i]; ++k) {
+          if (ErrorCode rc = put_string(from, spaces[k])) return rc;
+          if (ErrorCode rc = put_number(space_number)) return rc;
+          from = spaces[k];
+        }
       }
-      if (from < strings[i].size() || from == 0) {
-        if (ErrorCode rc = put_string(strings[i].substr(from))) return rc;
+      if (from < end || from == begin) {
+        if (ErrorCode rc = put_string(from, end)) return rc;
       }
     }
     if (ErrorCode rc = PutKeyword(ctx, "]", KeywordMode::kSeparated)) return rc;
@@ -480,6 +483,8 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
       if (new_segment) {
         next.start = at;
         segments.push_back(std::move(next));
+        // A run is mostly one segment with a share of every piece.
+        if (segments.size() == 1) segments.back().pieces.reserve(pieces.size());
       }
       Segment& seg = segments.back();
       // A segment placed at its own point has its gap in that point already.

@@ -68,7 +68,22 @@ struct String {
   uint32_t batch = 0;
   size_t enum_pos = 0;
   bool all_at_once = false;
+
+  // A new string's fields over the buffers kept.
+  void Reset() {
+    so = STROBJ{};
+    positions.clear();
+    text.clear();
+    batch = 0;
+    enum_pos = 0;
+    all_at_once = false;
+  }
 };
+
+// The host makes a string object for every string it draws and deletes it after the
+// call: the last one deleted keeps its buffers for the next, so a job of many strings
+// allocates them once.
+thread_local std::unique_ptr<String> spare_string;
 
 Font* font_of(FONTOBJ* fo) { return reinterpret_cast<Font*>(fo); }
 String* string_of(STROBJ* so) { return reinterpret_cast<String*>(so); }
@@ -268,7 +283,9 @@ ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint
                                        const POINTL* positions, int glyph_indices,
                                        int all_at_once, uint32_t batch) {
   if ((count && (!text || !positions)) || (!glyph_indices && !font)) return nullptr;
-  auto s = std::make_unique<String>();
+  std::unique_ptr<String> s = std::move(spare_string);
+  if (s) s->Reset();
+  else s = std::make_unique<String>();
   s->text.assign(text, count);
   s->batch = batch ? batch : 1;
   s->all_at_once = all_at_once != 0;
@@ -294,7 +311,11 @@ ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint
   return &s.release()->so;
 }
 
-ENGINE_API void EngHostDeleteString(STROBJ* string) { delete string_of(string); }
+ENGINE_API void EngHostDeleteString(STROBJ* string) {
+  if (!string) return;
+  std::unique_ptr<String> s(string_of(string));
+  if (!spare_string) spare_string = std::move(s);
+}
 
 ENGINE_API void STROBJ_vEnumStart(STROBJ* string) {
   if (string) string_of(string)->enum_pos = 0;

@@ -18,13 +18,15 @@ namespace {
 struct Comparison {
   const char* program;
   std::vector<std::string> libraries;  // the first is the one the others are compared with
+  const char* option = nullptr;        // a page set other than the program's default
 };
 
-void PrintTo(const Comparison& c, std::ostream* os) { *os << c.program; }
+void PrintTo(const Comparison& c, std::ostream* os) { *os << c.program << (c.option ? c.option : ""); }
 
 const Comparison kComparisons[] = {
     {"text_compare_bench", {"docforge", "cairo", "libharu"}},
-    {"driver_compare_bench", {"printbridge", "cairo"}},
+    {"driver_compare_bench", {"printbridge", "docforge", "docforge-per-char", "cairo"}},
+    {"driver_compare_bench", {"printbridge", "cairo"}, "--vector"},
 };
 
 // The words of the page text, so that line breaks and spacing do not count.
@@ -35,13 +37,24 @@ std::vector<std::string> Words(const std::string& pdf) {
   return words;
 }
 
+// The words with their boxes, as pdftotext measures them from the page's top edge.
+std::vector<std::string> PlacedWords(const std::string& pdf) {
+  std::istringstream text(pptest::RunCommand({"pdftotext", "-bbox", pdf, "-"}).out);
+  std::vector<std::string> words;
+  for (std::string line; std::getline(text, line);)
+    if (line.find("<word ") != std::string::npos) words.push_back(line);
+  return words;
+}
+
 class ComparisonBenchmark : public testing::TestWithParam<Comparison> {};
 
 TEST_P(ComparisonBenchmark, EveryLibraryWritesTheSameValidPages) {
   const Comparison& c = GetParam();
   pptest::TempDir dir;
-  const auto run = pptest::RunCommand(
-      {std::string(PP_PRODUCT_DIR) + "/" + c.program, "--pages", "3", "--out", dir.path()});
+  std::vector<std::string> argv = {std::string(PP_PRODUCT_DIR) + "/" + c.program, "--pages", "3", "--out",
+                                   dir.path()};
+  if (c.option) argv.push_back(c.option);
+  const auto run = pptest::RunCommand(argv);
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
   const std::vector<std::string> reference = Words(dir.file(c.libraries.front() + ".pdf"));
   ASSERT_GT(reference.size(), 100u);
@@ -57,7 +70,7 @@ TEST_P(ComparisonBenchmark, EveryLibraryWritesTheSameValidPages) {
 
 INSTANTIATE_TEST_SUITE_P(Bench, ComparisonBenchmark, testing::ValuesIn(kComparisons),
                          [](const testing::TestParamInfo<Comparison>& info) {
-                           return std::string(info.param.program);
+                           return std::string(info.param.program) + (info.param.option ? "_vector" : "");
                          });
 
 TEST(DriverComparisonBenchmark, KeptJobPlaysAloneToTheSamePages) {
@@ -77,6 +90,19 @@ TEST(DriverComparisonBenchmark, KeptJobPlaysAloneToTheSamePages) {
   ASSERT_EQ(alone.exit_code, 0) << alone.out << alone.err;
   pptest::ExpectValidPdf(dir.file("alone.pdf"));
   EXPECT_EQ(Words(dir.file("alone.pdf")), Words(dir.file("printbridge.pdf")));
+}
+
+// The row that gives docforge the driver's calls lays the text out as the driver's PDF
+// has it, every word's box to the thousandth of a point, so the two are timed on the
+// same work.
+TEST(DriverComparisonBenchmark, PerCharacterRowPlacesEveryWordAsTheDriver) {
+  pptest::TempDir dir;
+  const auto run = pptest::RunCommand(
+      {std::string(PP_PRODUCT_DIR) + "/driver_compare_bench", "--pages", "1", "--out", dir.path()});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  const std::vector<std::string> driver = PlacedWords(dir.file("printbridge.pdf"));
+  ASSERT_GT(driver.size(), 100u);
+  EXPECT_EQ(PlacedWords(dir.file("docforge-per-char.pdf")), driver);
 }
 
 // Both programs read their command line through the same code; one of them stands for both.

@@ -66,6 +66,9 @@ TEST(WebAddresses, RunFromTheirPrefixToTheFirstSpaceTabOrWideCharacter) {
       {u"http://www.a.b", {{0, 14}}},             // the walk goes on behind a link
       {u"WWW.example.org Http://x wwwx ftp://y", {}},  // exact, case-sensitive prefixes
       {u"www.", {{0, 4}}},
+      {u"a line without any address", {}},
+      {u"http//www https:/", {}},                 // no prefix without its ':' or '.'
+      {u"wwwwww.a", {{3, 8}}},                    // a prefix starts where the walk stands
   };
   for (const Case& c : cases)
     EXPECT_EQ(printbridge::FindWebAddresses(c.text), c.spans)

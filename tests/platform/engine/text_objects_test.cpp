@@ -169,4 +169,48 @@ TEST(EngineString, GlyphIndexStringsAreEnumeratedInBatches) {
   EngHostDeleteString(s);
 }
 
+// The host draws string after string: one made after another was deleted, or while
+// another lives, holds only its own characters, positions and enumeration.
+TEST(EngineString, EachStringHoldsOnlyItsOwnGlyphs) {
+  const std::u16string first = {u'\x24', u'\x25', u'\x26', u'\x27', u'\x28'};
+  const std::u16string second = {u'\x30', u'\x31'};
+  std::vector<POINTL> pos_first, pos_second = {{7, 8}, {9, 10}};
+  for (int i = 0; i < 5; ++i) pos_first.push_back(POINTL{10 * i, 0});
+  STROBJ* a = EngHostCreateString(nullptr, first.data(), 5, pos_first.data(), 1, 0, 2);
+  ASSERT_NE(a, nullptr);
+  STROBJ_vEnumStart(a);
+  uint32_t count = 0;
+  GLYPHPOS* gp = nullptr;
+  while (STROBJ_bEnum(a, &count, &gp)) {
+  }
+  EngHostDeleteString(a);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    STROBJ* b = EngHostCreateString(nullptr, second.data(), 2, pos_second.data(), 1, 1, 0);
+    // A second string while the first lives is a string of its own.
+    STROBJ* c = round == 1 ? EngHostCreateString(nullptr, first.data(), 5, pos_first.data(), 1, 0, 2) : nullptr;
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->cGlyphs, 2u);
+    ASSERT_NE(b->pgp, nullptr);
+    EXPECT_EQ(std::u16string(b->pwszOrg, 2), second);
+    EXPECT_EQ(b->pgp[0].hg, 0x30u);
+    EXPECT_EQ(b->pgp[1].ptl.x, 9);
+    EXPECT_EQ(b->pgp[1].ptl.y, 10);
+    STROBJ_vEnumStart(b);
+    EXPECT_EQ(STROBJ_bEnum(b, &count, &gp), 0);
+    EXPECT_EQ(count, 2u);
+    if (c) {
+      EXPECT_EQ(c->cGlyphs, 5u);
+      EXPECT_EQ(c->pgp, nullptr);
+      EXPECT_EQ(std::u16string(c->pwszOrg, 5), first);
+      STROBJ_vEnumStart(c);
+      EXPECT_EQ(STROBJ_bEnum(c, &count, &gp), 1);
+      EXPECT_EQ(count, 2u);
+      EXPECT_EQ(gp[1].hg, 0x25u);
+      EngHostDeleteString(c);
+    }
+    EngHostDeleteString(b);
+  }
+}
+
 }  // namespace

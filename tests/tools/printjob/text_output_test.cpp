@@ -263,6 +263,66 @@ TEST(TextOutput, EachStringKindUsesItsOperations) {
   }
 }
 
+// Strings that keep the font and colour of the string before them do not set either
+// again: the page's content selects the font once per size and sets each colour change
+// once, and no white fill comes between the strings.
+TEST(TextOutput, StringsInOneFontAndColourSetThemOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;  // "<pixels> <RRGGBB>" of each string, or "!" and a statement
+    std::string operators;           // the font and colour operators of the page's text
+  } cases[] = {
+      {"one font and colour", {"100 CC0000", "100 CC0000", "100 CC0000", "100 CC0000"}, "rg 0.8 0 0|Tf 12|"},
+      {"a colour change", {"100 CC0000", "100 CC0000", "100 0000CC", "100 CC0000"},
+       "rg 0.8 0 0|Tf 12|rg 0 0 0.8|rg 0.8 0 0|"},
+      {"a size change", {"100 000000", "200 000000", "200 000000", "100 000000"}, "rg 0 0 0|Tf 12|Tf 24|Tf 12|"},
+      // A fill between two strings of one colour: the second text object sets its colour
+      // and font again.
+      {"a fill between", {"100 CC0000", "!brush 0000CC\nrect 600 1500 900 1600", "100 CC0000"},
+       "rg 0.8 0 0|Tf 12|rg 0 0 0.8|rg 0.8 0 0|Tf 12|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    std::string body;
+    int y = 700;
+    size_t strings = 0;
+    for (const std::string& line : c.lines) {
+      if (line[0] == '!') {
+        body += line.substr(1) + "\n";
+        continue;
+      }
+      ++strings;
+      const std::string pixels = line.substr(0, line.find(' ')), colour = line.substr(line.find(' ') + 1);
+      body += std::string("font ") + kDejaVu + " " + pixels + "\nbrush " + colour + "\ntext 600 " +
+              std::to_string(y) + " Line of text\n";
+      y += 300;
+    }
+    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, body));
+    ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+    pptest::ExpectValidPdf(run.pdf);
+    // Fill colours and font sizes from the first text object on, with the number of
+    // strings shown; the page's white background comes before it.
+    const auto ops = pptest::RunCommand(
+        {"/usr/bin/python3", "-c",
+         "import sys, pikepdf\n"
+         "pdf = pikepdf.open(sys.argv[1])\n"
+         "seen, shown, out, pending = False, 0, '', ['none']\n"
+         "for operands, op in pikepdf.parse_content_stream(pdf.pages[0]):\n"
+         "    op = str(op)\n"
+         "    if op in ('rg', 'g', 'k', 'sc', 'scn') and not seen: pending = [op] + list(operands)\n"
+         "    if op == 'BT' and not seen: seen = True; out += ' '.join([pending[0]] + ['%g' % float(v) for v in pending[1:]]) + '|'\n"
+         "    elif seen and op in ('rg', 'g', 'k', 'sc', 'scn'): out += ' '.join([op] + ['%g' % float(v) for v in operands]) + '|'\n"
+         "    if seen and op == 'Tf': out += 'Tf %g|' % float(operands[1])\n"
+         "    if op in ('Tj', 'TJ'): shown += 1\n"
+         "print(out)\n"
+         "print(shown)\n",
+         run.pdf});
+    EXPECT_EQ(Lines(ops.out), (std::vector<std::string>{c.operators, std::to_string(strings)}))
+        << ops.out << ops.err;
+  }
+}
+
 // The n-th (1-based) call of an operation in a job's recorded calls; 0 when none.
 size_t NthCall(const std::string& job, const std::string& op) {
   pptest::TempDir dir;
