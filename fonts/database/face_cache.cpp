@@ -338,6 +338,10 @@ void CFS_FaceCache::Prune() {
         FileNameFor(kept.path) != name || !winfonts::FileExists(kept.path.c_str()))
       winfonts::RemoveFile(file);
   }
+  // Temporary files of writers that died before renaming them; one of a writer still at
+  // work only costs that writer its rename.
+  for (const std::string& name : winfonts::FindFiles(location_, "faces-????????????????.bin.*.tmp"))
+    winfonts::RemoveFile(location_ + name);
 }
 
 }  // namespace zuf

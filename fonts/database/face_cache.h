@@ -59,8 +59,9 @@ class CFS_FaceCache {
   // Keeps the description of a file read now, found with `stamp`.
   void Store(const std::string& nativePath, const winfonts::FileStamp& stamp, FileDescription faces);
   // Writes the cache file of every folder whose entries changed; a failure to write is
-  // not an error. After a write, the cache files of folders that are gone and those that
-  // cannot be read are removed, so that the location does not fill with them.
+  // not an error. After a write, the cache files of folders that are gone, those that
+  // cannot be read and left-over temporary files are removed, so that the location does
+  // not fill with them.
   void Save();
 
   // The cache file of a folder: a name made from the folder's path.

@@ -255,7 +255,7 @@ TEST_F(CacheFixture, UnwritableLocationStillRegistersEveryFace) {
   EXPECT_FALSE(winfonts::ReplaceFileWith(location + "x.bin", "x"));
 }
 
-TEST_F(CacheFixture, FilesOfFoldersGoneAreRemovedOnTheNextWrite) {
+TEST_F(CacheFixture, FilesOfFoldersGoneAndLeftOversAreRemovedOnTheNextWrite) {
   const std::string gone = dir.file("gone") + "/";
   ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
   ASSERT_EQ(symlink(kDejaVuBold, (gone + "bold.ttf").c_str()), 0);
@@ -268,10 +268,14 @@ TEST_F(CacheFixture, FilesOfFoldersGoneAreRemovedOnTheNextWrite) {
   const std::string goneFile = cache + CFS_FaceCache::FileNameFor(gone);
   ASSERT_TRUE(pptest::FileExists(goneFile));
   std::ofstream(cache + "faces-0123456789abcdef.bin") << "not a cache file";
+  std::ofstream(cache + "faces-0123456789abcdef.bin.77.0.tmp") << "left by a writer that died";
+  std::ofstream(cache + "notes.txt") << "not the cache's";
   fs::remove_all(gone);
   Build(cache);
   EXPECT_FALSE(pptest::FileExists(goneFile));
   EXPECT_FALSE(pptest::FileExists(cache + "faces-0123456789abcdef.bin"));
+  EXPECT_FALSE(pptest::FileExists(cache + "faces-0123456789abcdef.bin.77.0.tmp"));
+  EXPECT_TRUE(pptest::FileExists(cache + "notes.txt"));
   EXPECT_TRUE(Kept());
 }
 
