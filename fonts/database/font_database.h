@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/face_cache.h"
 #include "database/font_family.h"
 #include "database/font_folder_config.h"
 #include "database/glyph_names.h"
@@ -68,6 +69,11 @@ class CFS_FontDatabase : public EudcSource {
   int ReadFontConfig();
 
   // ---- discovery ----
+  // Lets the registering code take the faces of unchanged files from `cache` and keep
+  // those it reads; null (the default) reads every file.
+  void UseFaceCache(std::unique_ptr<CFS_FaceCache> cache);
+  // Writes what the cache learnt and lets it go.
+  void SaveFaceCache();
   int ScanSystemFontFolder();
   int ScanConfiguredFolders(CFS_DualString& lastFolder);
   int ScanFontFolder(const CFS_DualString& folder);
@@ -109,12 +115,20 @@ class CFS_FontDatabase : public EudcSource {
   void RegisterFace(FS_FACEINFO& face);
   int RegisterAliasFace(const CFS_DualString& fileName, FS_FACEINFO& face, int faceNumber);
   void RegisterTrueTypeFile(const CFS_DualString& folder, const CFS_DualString& fileName, bool collection);
-  void RegisterSfntFace(CFS_Truetype& font, FS_FACEINFO& face);
+  // The TrueType file's faces while an EUDC font is registered, which needs each face's
+  // font object for its character map.
+  void RegisterEudcTrueTypeFile(const CFS_DualString& path, const CFS_DualString& fileName, bool collection);
+  // `font` is needed only while an EUDC font is registered; null otherwise.
+  void RegisterSfntFace(CFS_Truetype* font, FS_FACEINFO& face);
   // The steps after an sfnt-side face has described itself (symbol flag, family
   // fallback, alias pass or registration); false when the file's registration stops.
-  bool FinishSfntFace(CFS_Truetype& font, FS_FACEINFO& face, const CFS_DualString& fileName, int faceNumber,
-                      bool manyFaces);
+  bool FinishSfntFace(CFS_Truetype* font, bool symbol, FS_FACEINFO& face, const CFS_DualString& fileName,
+                      int faceNumber, bool manyFaces);
   void RegisterOpenTypeFile(const CFS_DualString& folder, const CFS_DualString& fileName);
+  // The faces of the TrueType file or collection (`openType` false) or OpenType CFF
+  // file at `native`, from the cache when it knows the file unchanged.
+  const std::vector<DescribedFace>& DescribedFaces(const std::string& native, bool openType, bool collection,
+                                                   std::vector<DescribedFace>& storage);
   // A Type 1 face through its AFM (pfm false) or PFM metrics file.
   void RegisterType1File(const CFS_DualString& folder, const CFS_DualString& fileName, bool pfm);
   void RegisterDFontFile(const CFS_DualString& folder, const CFS_DualString& fileName);
@@ -123,6 +137,7 @@ class CFS_FontDatabase : public EudcSource {
   void AddEudcFontFile(const CFS_DualString& path);
 
   std::vector<std::unique_ptr<CFS_FontFamily>> ownedFamilies_;
+  std::unique_ptr<CFS_FaceCache> faceCache_;
 };
 
 // The process-wide database; null until the first initialisation.

@@ -50,6 +50,79 @@ bool IsCffFace(const std::string& path, uint32_t offset) {
   }
 }
 
+// The face offsets of a TrueType file (one, at 0) or collection; none when the
+// collection's header cannot be read or lists more faces than a collection may hold.
+std::vector<uint32_t> FaceOffsets(const std::string& native, bool collection) {
+  if (!collection) return {0};
+  try {
+    CFS_FontFile file(native.c_str());
+    if (!file.IsOpen()) return {};
+    file.SetByteMode(true);
+    file.Seek(8);
+    uint32_t count = file.ReadU32();
+    if (count > static_cast<uint32_t>(kMaxCollectionFaces)) return {};
+    std::vector<uint32_t> offsets(count, 0);
+    for (uint32_t& offset : offsets) offset = file.ReadU32();
+    return offsets;
+  } catch (FS_ERROR) {
+    return {};
+  }
+}
+
+// Opens the face at `offset` and lets its font object describe it into `face`; the
+// object stays open for the caller. Non-zero when the face cannot be read.
+int OpenSfntFace(const std::string& native, uint32_t offset, bool collection, std::unique_ptr<CFS_Truetype>& font,
+                 FS_FACEINFO& face) {
+  // A collection's face with CFF outlines ('OTTO') is served by the OpenType CFF class.
+  bool cff = collection && IsCffFace(native, offset);
+  font = cff ? std::make_unique<CFS_PsOutline>() : std::make_unique<CFS_Truetype>();
+  face = FS_FACEINFO();
+  face.fontType = cff ? FS_RECORD_OPENTYPE_CFF : FS_RECORD_TRUETYPE;
+  face.faceLocator = static_cast<int>(offset);
+  try {
+    font->AllocTables();
+    font->OpenFontFile(native.c_str());
+    font->SetFaceOffset(offset);
+    return font->GetInfo(&face);
+  } catch (...) {
+    return FS_ERR_READ;
+  }
+}
+
+// The faces of a TrueType file or collection, up to the first that cannot be read.
+std::vector<DescribedFace> DescribeTrueTypeFile(const std::string& native, bool collection) {
+  std::vector<DescribedFace> faces;
+  for (uint32_t offset : FaceOffsets(native, collection)) {
+    std::unique_ptr<CFS_Truetype> font;
+    DescribedFace described;
+    if (OpenSfntFace(native, offset, collection, font, described.face) != 0) break;
+    described.symbol = font->IsSymbol();
+    font->CloseFontFile();
+    faces.push_back(std::move(described));
+  }
+  return faces;
+}
+
+// The one face of an OpenType CFF file; none when it cannot be read.
+std::vector<DescribedFace> DescribeOpenTypeFile(const std::string& native) {
+  CFS_PsOutline font;
+  DescribedFace described;
+  described.face.fontType = FS_RECORD_OPENTYPE_CFF;
+  described.face.faceLocator = 0;
+  int rc;
+  try {
+    font.InitTables();
+    font.OpenFontFile(native.c_str());
+    rc = font.GetInfo(&described.face);
+  } catch (...) {
+    rc = FS_ERR_READ;
+  }
+  font.CloseFontFile();
+  if (rc != 0) return {};
+  described.symbol = font.IsSymbol();
+  return {std::move(described)};
+}
+
 bool HasSeparatorAfterFirst(std::string_view path) {
   return path.size() > 1 && path.find_first_of("\\/", 1) != std::string_view::npos;
 }
@@ -237,7 +310,7 @@ void CFS_FontDatabase::MakeUniqueEudcName(FS_FACEINFO& face) {
   face.familyName = family;
 }
 
-void CFS_FontDatabase::RegisterSfntFace(CFS_Truetype& font, FS_FACEINFO& face) {
+void CFS_FontDatabase::RegisterSfntFace(CFS_Truetype* font, FS_FACEINFO& face) {
   auto it = families.find(face.familyName);
   // Faces of one family need not all carry its local name (a suitcase often gives it to
   // its first face only): only two different local names make two families.
@@ -266,20 +339,20 @@ void CFS_FontDatabase::RegisterSfntFace(CFS_Truetype& font, FS_FACEINFO& face) {
     systemEudc.italic = face.italic != 0;
     systemEudc.symbol = face.symbol != 0;
     std::shared_ptr<const CmapSubtable> cmap;
-    font.LoadEudcCMap(cmap);
+    if (font) font->LoadEudcCMap(cmap);
     systemEudc.cmap = cmap;
   }
   if (registeringFamilyEudc) {
     AddEudcFontFile(face.filePath);
     std::shared_ptr<const CmapSubtable> cmap;
-    font.LoadEudcCMap(cmap);
+    if (font) font->LoadEudcCMap(cmap);
     SetFamilyEudcFont(currentEudcFamily, face, cmap);
   }
 }
 
-bool CFS_FontDatabase::FinishSfntFace(CFS_Truetype& font, FS_FACEINFO& face, const CFS_DualString& fileName,
-                                      int faceNumber, bool manyFaces) {
-  face.symbol = font.IsSymbol() ? 1 : 0;
+bool CFS_FontDatabase::FinishSfntFace(CFS_Truetype* font, bool symbol, FS_FACEINFO& face,
+                                      const CFS_DualString& fileName, int faceNumber, bool manyFaces) {
+  face.symbol = symbol ? 1 : 0;
   if (face.familyName.IsEmpty()) face.familyName = face.localFamilyName;
   if (face.familyName.IsEmpty()) return false;
   if (aliasPass) {
@@ -295,68 +368,64 @@ bool CFS_FontDatabase::FinishSfntFace(CFS_Truetype& font, FS_FACEINFO& face, con
   return true;
 }
 
+void CFS_FontDatabase::UseFaceCache(std::unique_ptr<CFS_FaceCache> cache) { faceCache_ = std::move(cache); }
+
+void CFS_FontDatabase::SaveFaceCache() {
+  if (faceCache_) faceCache_->Save();
+  faceCache_.reset();
+}
+
+const std::vector<DescribedFace>& CFS_FontDatabase::DescribedFaces(const std::string& native, bool openType,
+                                                                   bool collection,
+                                                                   std::vector<DescribedFace>& storage) {
+  winfonts::FileStamp stamp;
+  const bool cached = faceCache_ && winfonts::GetFileStamp(native, stamp);
+  if (cached)
+    if (const FileDescription* kept = faceCache_->Find(native, stamp)) return *kept;
+  storage = openType ? DescribeOpenTypeFile(native) : DescribeTrueTypeFile(native, collection);
+  if (cached) faceCache_->Store(native, stamp, storage);
+  return storage;
+}
+
 void CFS_FontDatabase::RegisterTrueTypeFile(const CFS_DualString& folder, const CFS_DualString& fileName,
                                             bool collection) {
   CFS_DualString path = folder + fileName;
-  std::string native = winfonts::NativePath(path.GetNarrow());
-  std::vector<uint32_t> offsets{0};
-  if (collection) {
-    try {
-      CFS_FontFile file(native.c_str());
-      if (!file.IsOpen()) return;
-      file.SetByteMode(true);
-      file.Seek(8);
-      uint32_t count = file.ReadU32();
-      if (count > static_cast<uint32_t>(kMaxCollectionFaces)) return;
-      offsets.assign(count, 0);
-      for (uint32_t& offset : offsets) offset = file.ReadU32();
-    } catch (FS_ERROR) {
-      return;
-    }
+  if (registeringSystemEudc || registeringFamilyEudc) {
+    RegisterEudcTrueTypeFile(path, fileName, collection);
+    return;
   }
-  for (size_t i = 0; i < offsets.size(); ++i) {
-    int faceNumber = static_cast<int>(i) + 1;
-    // A collection's face with CFF outlines ('OTTO') is served by the OpenType CFF class.
-    bool cff = collection && IsCffFace(native, offsets[i]);
-    std::unique_ptr<CFS_Truetype> owned = cff ? std::make_unique<CFS_PsOutline>() : std::make_unique<CFS_Truetype>();
-    CFS_Truetype& font = *owned;
-    FS_FACEINFO face;
-    face.fontType = cff ? FS_RECORD_OPENTYPE_CFF : FS_RECORD_TRUETYPE;
+  std::vector<DescribedFace> storage;
+  const std::vector<DescribedFace>& faces =
+      DescribedFaces(winfonts::NativePath(path.GetNarrow()), false, collection, storage);
+  for (size_t i = 0; i < faces.size(); ++i) {
+    FS_FACEINFO face = faces[i].face;
     face.filePath = path;
-    face.faceLocator = static_cast<int>(offsets[i]);
-    int rc;
-    try {
-      font.AllocTables();
-      font.OpenFontFile(native.c_str());
-      font.SetFaceOffset(offsets[i]);
-      rc = font.GetInfo(&face);
-    } catch (...) {
-      rc = FS_ERR_READ;
-    }
-    if (rc != 0 || !FinishSfntFace(font, face, fileName, faceNumber, collection)) break;
-    font.CloseFontFile();
+    if (!FinishSfntFace(nullptr, faces[i].symbol, face, fileName, static_cast<int>(i) + 1, collection)) break;
+  }
+}
+
+void CFS_FontDatabase::RegisterEudcTrueTypeFile(const CFS_DualString& path, const CFS_DualString& fileName,
+                                                bool collection) {
+  std::string native = winfonts::NativePath(path.GetNarrow());
+  std::vector<uint32_t> offsets = FaceOffsets(native, collection);
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    std::unique_ptr<CFS_Truetype> font;
+    FS_FACEINFO face;
+    if (OpenSfntFace(native, offsets[i], collection, font, face) != 0) break;
+    face.filePath = path;
+    if (!FinishSfntFace(font.get(), font->IsSymbol(), face, fileName, static_cast<int>(i) + 1, collection)) break;
+    font->CloseFontFile();
   }
 }
 
 void CFS_FontDatabase::RegisterOpenTypeFile(const CFS_DualString& folder, const CFS_DualString& fileName) {
   CFS_DualString path = folder + fileName;
-  std::string native = winfonts::NativePath(path.GetNarrow());
-  CFS_PsOutline font;
-  FS_FACEINFO face;
-  face.fontType = FS_RECORD_OPENTYPE_CFF;
+  std::vector<DescribedFace> storage;
+  const std::vector<DescribedFace>& faces = DescribedFaces(winfonts::NativePath(path.GetNarrow()), true, false, storage);
+  if (faces.empty()) return;
+  FS_FACEINFO face = faces.front().face;
   face.filePath = path;
-  face.faceLocator = 0;
-  int rc;
-  try {
-    font.InitTables();
-    font.OpenFontFile(native.c_str());
-    rc = font.GetInfo(&face);
-  } catch (...) {
-    rc = FS_ERR_READ;
-  }
-  font.CloseFontFile();
-  if (rc != 0) return;
-  face.symbol = font.IsSymbol() ? 1 : 0;
+  face.symbol = faces.front().symbol ? 1 : 0;
   if (face.familyName.IsEmpty()) face.familyName = face.localFamilyName;
   if (face.familyName.IsEmpty()) return;
   if (aliasPass) {
@@ -386,7 +455,7 @@ void CFS_FontDatabase::RegisterDFontFile(const CFS_DualString& folder, const CFS
     } catch (...) {
       rc = FS_ERR_READ;
     }
-    if (rc != 0 || !FinishSfntFace(font, face, fileName, i + 1, true)) break;
+    if (rc != 0 || !FinishSfntFace(&font, font.IsSymbol(), face, fileName, i + 1, true)) break;
   }
   font.CloseFontFile();
 }

@@ -122,11 +122,16 @@ bool CFS_FontSystem::DoInit() {
   Install(std::make_unique<CFS_FontDatabase>(path));
   CFS_FontDatabase& db = *database_;
   db.BuildGlyphNameMap();
+  // Reading every installed font costs more than the rest of a short job; what the
+  // last process read of unchanged files is taken from the per-user cache instead.
+  std::string cacheFolder;
+  if (winfonts::GetCacheFolder(cacheFolder)) db.UseFaceCache(std::make_unique<CFS_FaceCache>(cacheFolder));
 
   if (path.IsEmpty() || !FileExists(path)) {
     db.configRead = 0;
     if (db.ScanSystemFontFolder() != 0)
       return FailInit(CFS_DualString(u"ZU_FONT_CONFIGFILE Not Exist!\n") + path);
+    db.SaveFaceCache();
     if (db.families.empty()) {
       // A database without any face serves nothing; say so instead of succeeding.
       db.errorCode = 25;
@@ -142,6 +147,7 @@ bool CFS_FontSystem::DoInit() {
     }
     CFS_DualString lastFolder;
     db.ScanConfiguredFolders(lastFolder);
+    db.SaveFaceCache();
     if (db.noFontFileFound || db.families.empty()) {
       db.errorCode = 25;
       CFS_DualString text(u"Font File Not Found!");

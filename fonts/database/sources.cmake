@@ -13,6 +13,7 @@ target_sources(fontwell_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/font_style.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_family.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_folder_config.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/face_cache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_database.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_config_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_discovery.cpp

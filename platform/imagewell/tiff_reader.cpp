@@ -2,9 +2,10 @@
 // are read as they are; every other layout (tiles, separate planes, YCbCr, CIE colour,
 // other inks) is decoded to RGB by libtiff and delivered only when the caller allows
 // that conversion.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include <tiffio.h>
 
@@ -13,23 +14,69 @@
 namespace zugs {
 namespace {
 
+// The functions of libtiff this reader calls. libtiff and the seven libraries it needs
+// cost a process more to load than a short job takes to print, and most jobs hold no
+// TIFF picture: the library is opened when the first TIFF file is read, not with the
+// program.
+struct Libtiff {
+  decltype(&::TIFFOpen) Open = nullptr;
+  decltype(&::TIFFClose) Close = nullptr;
+  decltype(&::TIFFGetField) GetField = nullptr;
+  decltype(&::TIFFGetFieldDefaulted) GetFieldDefaulted = nullptr;
+  decltype(&::TIFFGetStrileByteCount) GetStrileByteCount = nullptr;
+  decltype(&::TIFFIsTiled) IsTiled = nullptr;
+  decltype(&::TIFFNumberOfStrips) NumberOfStrips = nullptr;
+  decltype(&::TIFFNumberOfTiles) NumberOfTiles = nullptr;
+  decltype(&::TIFFReadRGBAImageOriented) ReadRGBAImageOriented = nullptr;
+  decltype(&::TIFFReadScanline) ReadScanline = nullptr;
+  decltype(&::TIFFScanlineSize) ScanlineSize = nullptr;
+  decltype(&::TIFFScanlineSize64) ScanlineSize64 = nullptr;
+  decltype(&::TIFFSetErrorHandler) SetErrorHandler = nullptr;
+  decltype(&::TIFFSetWarningHandler) SetWarningHandler = nullptr;
+};
+
+template <typename F>
+bool Bind(void* handle, const char* name, F& function) {
+  function = reinterpret_cast<F>(dlsym(handle, name));
+  return function != nullptr;
+}
+
+// libtiff, opened once for the process and kept; null when it cannot be opened.
+const Libtiff* LoadLibtiff() {
+  static const Libtiff* const loaded = []() -> const Libtiff* {
+    void* handle = dlopen(PP_LIBTIFF_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return nullptr;
+    static Libtiff l;
+    const bool bound = Bind(handle, "TIFFOpen", l.Open) && Bind(handle, "TIFFClose", l.Close) &&
+                       Bind(handle, "TIFFGetField", l.GetField) &&
+                       Bind(handle, "TIFFGetFieldDefaulted", l.GetFieldDefaulted) &&
+                       Bind(handle, "TIFFGetStrileByteCount", l.GetStrileByteCount) &&
+                       Bind(handle, "TIFFIsTiled", l.IsTiled) && Bind(handle, "TIFFNumberOfStrips", l.NumberOfStrips) &&
+                       Bind(handle, "TIFFNumberOfTiles", l.NumberOfTiles) &&
+                       Bind(handle, "TIFFReadRGBAImageOriented", l.ReadRGBAImageOriented) &&
+                       Bind(handle, "TIFFReadScanline", l.ReadScanline) &&
+                       Bind(handle, "TIFFScanlineSize", l.ScanlineSize) &&
+                       Bind(handle, "TIFFScanlineSize64", l.ScanlineSize64) &&
+                       Bind(handle, "TIFFSetErrorHandler", l.SetErrorHandler) &&
+                       Bind(handle, "TIFFSetWarningHandler", l.SetWarningHandler);
+    if (!bound) return nullptr;
+    // libtiff's default handlers print to stderr; a failure is reported through the result.
+    l.SetErrorHandler(nullptr);
+    l.SetWarningHandler(nullptr);
+    return &l;
+  }();
+  return loaded;
+}
+
 struct TiffCloser {
-  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+  const Libtiff* lib;
+  void operator()(TIFF* tiff) const { lib->Close(tiff); }
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
 bool Fail(RasterData& out, int location) {
   out.error = {"TiffReader", location};
   return false;
-}
-
-// libtiff's default handlers print to stderr; a failure is reported through the result.
-void QuietLibtiff() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    TIFFSetErrorHandler(nullptr);
-    TIFFSetWarningHandler(nullptr);
-  });
 }
 
 // How many times its coded size the data of one compression can expand to at most;
@@ -51,18 +98,18 @@ uint64_t MaxExpansion(uint16_t compression, uint64_t row_bytes, uint16_t spp) {
 }
 
 // The bytes of coded data the file really holds for its strips or tiles.
-uint64_t CodedBytes(TIFF* t, uint64_t file_size) {
-  uint32_t count = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+uint64_t CodedBytes(const Libtiff& lib, TIFF* t, uint64_t file_size) {
+  uint32_t count = lib.IsTiled(t) ? lib.NumberOfTiles(t) : lib.NumberOfStrips(t);
   uint64_t sum = 0;
-  for (uint32_t i = 0; i < count && sum < file_size; ++i) sum += TIFFGetStrileByteCount(t, i);
+  for (uint32_t i = 0; i < count && sum < file_size; ++i) sum += lib.GetStrileByteCount(t, i);
   return std::min(sum, file_size);
 }
 
-bool ReadRgba(TIFF* tiff, RasterData& out, bool alpha) {
+bool ReadRgba(const Libtiff& lib, TIFF* tiff, RasterData& out, bool alpha) {
   std::vector<uint32_t> raster(size_t(out.width) * out.height);
   // Stops at the first strip that cannot be read in full: a short strip is a broken
   // file, not an image with a blank rest.
-  if (!TIFFReadRGBAImageOriented(tiff, out.width, out.height, raster.data(), ORIENTATION_TOPLEFT, 1))
+  if (!lib.ReadRGBAImageOriented(tiff, out.width, out.height, raster.data(), ORIENTATION_TOPLEFT, 1))
     return Fail(out, 5);
   out.model = ColorModel::kRGB;
   out.bits = 8;
@@ -83,35 +130,37 @@ bool ReadRgba(TIFF* tiff, RasterData& out, bool alpha) {
 }  // namespace
 
 bool ReadTiff(const std::string& path, uint64_t file_size, RasterData& out) {
-  QuietLibtiff();
   out.type = GT_TIFF;
-  TiffPtr tiff(TIFFOpen(path.c_str(), "rm"));
+  const Libtiff* loaded = LoadLibtiff();
+  if (!loaded) return Fail(out, 1);
+  const Libtiff& lib = *loaded;
+  TiffPtr tiff(lib.Open(path.c_str(), "rm"), TiffCloser{loaded});
   if (!tiff) return Fail(out, 1);
   TIFF* t = tiff.get();
   uint32_t width = 0, height = 0;
   uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG;
   uint16_t inkset = INKSET_CMYK, extra_count = 0, compression = COMPRESSION_NONE;
   uint16_t* extra = nullptr;
-  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
-  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
-  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
-  TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
-  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
-  TIFFGetFieldDefaulted(t, TIFFTAG_INKSET, &inkset);
-  TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
-  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+  lib.GetField(t, TIFFTAG_IMAGEWIDTH, &width);
+  lib.GetField(t, TIFFTAG_IMAGELENGTH, &height);
+  lib.GetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
+  lib.GetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  lib.GetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+  lib.GetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+  lib.GetFieldDefaulted(t, TIFFTAG_INKSET, &inkset);
+  lib.GetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
+  lib.GetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
   if (width == 0 || height == 0 || width > 65535 || height > 65535 || spp == 0) return Fail(out, 2);
-  uint64_t plane_row = TIFFScanlineSize64(t);
+  uint64_t plane_row = lib.ScanlineSize64(t);
   uint64_t decoded = plane_row * height * (planar == PLANARCONFIG_SEPARATE ? spp : 1);
   if (plane_row == 0 ||
-      !PlausibleSize(width, height, decoded, CodedBytes(t, file_size), MaxExpansion(compression, plane_row, spp)))
+      !PlausibleSize(width, height, decoded, CodedBytes(lib, t, file_size), MaxExpansion(compression, plane_row, spp)))
     return Fail(out, 6);
   out.width = static_cast<int>(width);
   out.height = static_cast<int>(height);
   uint32_t icc_length = 0;
   void* icc = nullptr;
-  if (TIFFGetField(t, TIFFTAG_ICCPROFILE, &icc_length, &icc) && icc && icc_length) {
+  if (lib.GetField(t, TIFFTAG_ICCPROFILE, &icc_length, &icc) && icc && icc_length) {
     out.icc.assign(static_cast<uint8_t*>(icc), static_cast<uint8_t*>(icc) + icc_length);
   }
 
@@ -131,7 +180,7 @@ bool ReadTiff(const std::string& path, uint64_t file_size, RasterData& out) {
   }
   bool alpha = extra_count > 0 && extra &&
                (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
-  bool direct = colors > 0 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(t) &&
+  bool direct = colors > 0 && planar == PLANARCONFIG_CONTIG && !lib.IsTiled(t) &&
                 spp == colors + (alpha ? 1 : 0) && (bps == 1 || bps == 2 || bps == 4 || bps == 8 || bps == 16) &&
                 (!alpha || bps >= 8);
   out.has_alpha = alpha;
@@ -143,7 +192,7 @@ bool ReadTiff(const std::string& path, uint64_t file_size, RasterData& out) {
       out.bits = 8;
       return true;
     }
-    return ReadRgba(t, out, alpha);
+    return ReadRgba(lib, t, out, alpha);
   }
   out.bits = bps;
   // A colour table of 16-bit indexes has more entries than an indexed PDF image may
@@ -151,7 +200,7 @@ bool ReadTiff(const std::string& path, uint64_t file_size, RasterData& out) {
   uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
   const bool expand_palette = out.model == ColorModel::kIndexed && bps == 16;
   if (out.model == ColorModel::kIndexed) {
-    if (!TIFFGetField(t, TIFFTAG_COLORMAP, &red, &green, &blue)) return Fail(out, 3);
+    if (!lib.GetField(t, TIFFTAG_COLORMAP, &red, &green, &blue)) return Fail(out, 3);
     if (expand_palette) {
       out.model = ColorModel::kRGB;
     } else {
@@ -161,7 +210,7 @@ bool ReadTiff(const std::string& path, uint64_t file_size, RasterData& out) {
     }
   }
   if (out.header_only) return true;
-  tmsize_t line = TIFFScanlineSize(t);
+  tmsize_t line = lib.ScanlineSize(t);
   std::vector<uint8_t> row(static_cast<size_t>(line));
   size_t row_bytes = out.RowBytes();
   size_t sample_bytes = bps / 8;
@@ -173,7 +222,7 @@ bool ReadTiff(const std::string& path, uint64_t file_size, RasterData& out) {
     out.alpha_bits = bps;
   }
   for (uint32_t y = 0; y < height; ++y) {
-    if (TIFFReadScanline(t, row.data(), y, 0) < 0) return Fail(out, 4);
+    if (lib.ReadScanline(t, row.data(), y, 0) < 0) return Fail(out, 4);
     if (bps == 16) {
       // Samples leave libtiff in the machine's order; PDF wants them big-endian.
       for (size_t i = 0; i + 1 < row.size(); i += 2) {

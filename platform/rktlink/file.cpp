@@ -2,6 +2,8 @@
 // path separator, temporary files from mkstemp.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,11 +11,50 @@
 
 #include "rktlink.h"
 
+// A file opened only for reading keeps its own block of the file and position: font
+// readers seek before nearly every small read, and stdio asks the kernel for its position
+// on every seek, even one inside the block it holds.
 struct rk_file {
-  FILE* fp;
+  static constexpr size_t kBlock = 4096;
+  FILE* fp = nullptr;
+  bool readOnly = false;
+  int64_t pos = 0;       // the reader's position (read-only files)
+  int64_t blockPos = 0;  // where `block` starts in the file
+  size_t blockLen = 0;   // bytes of the file in `block`
+  unsigned char block[kBlock] = {};
 };
 
 namespace {
+
+// Reads up to `n` bytes at the reader's position of a read-only file; the number read.
+size_t ReadAt(rk_file* file, unsigned char* out, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const int64_t at = file->pos;
+    if (at >= file->blockPos && at < file->blockPos + static_cast<int64_t>(file->blockLen)) {
+      const size_t offset = static_cast<size_t>(at - file->blockPos);
+      const size_t take = std::min(n - done, file->blockLen - offset);
+      std::memcpy(out + done, file->block + offset, take);
+      done += take;
+      file->pos += static_cast<int64_t>(take);
+      continue;
+    }
+    if (fseeko(file->fp, static_cast<off_t>(at), SEEK_SET) != 0) break;
+    const size_t left = n - done;
+    if (left >= rk_file::kBlock) {
+      // A large read goes straight to the caller's buffer.
+      const size_t got = std::fread(out + done, 1, left, file->fp);
+      done += got;
+      file->pos += static_cast<int64_t>(got);
+      break;
+    }
+    file->blockLen = 0;
+    file->blockPos = at;
+    file->blockLen = std::fread(file->block, 1, rk_file::kBlock, file->fp);
+    if (file->blockLen == 0) break;
+  }
+  return done;
+}
 
 std::string NativePath(const char* path) {
   std::string p(path);
@@ -23,7 +64,8 @@ std::string NativePath(const char* path) {
 }
 
 bool ReadBytes(rk_file* file, unsigned char* bytes, size_t n) {
-  return file && std::fread(bytes, 1, n, file->fp) == n;
+  if (!file) return false;
+  return (file->readOnly ? ReadAt(file, bytes, n) : std::fread(bytes, 1, n, file->fp)) == n;
 }
 
 }  // namespace
@@ -34,8 +76,13 @@ rk_file* rk_open(const char* path, const char* mode) {
   if (!path || !mode || !*path) return nullptr;
   FILE* fp = std::fopen(NativePath(path).c_str(), mode);
   if (!fp) return nullptr;
-  rk_file* file = new (std::nothrow) rk_file{fp};
-  if (!file) std::fclose(fp);
+  rk_file* file = new (std::nothrow) rk_file;
+  if (!file) {
+    std::fclose(fp);
+    return nullptr;
+  }
+  file->fp = fp;
+  file->readOnly = mode[0] == 'r' && !std::strchr(mode, '+');
   return file;
 }
 
@@ -48,7 +95,9 @@ int rk_close(rk_file* file) {
 
 size_t rk_read(void* buffer, size_t size, size_t count, rk_file* file) {
   if (!file || !buffer || size == 0) return 0;
-  return std::fread(buffer, size, count, file->fp);
+  if (!file->readOnly) return std::fread(buffer, size, count, file->fp);
+  if (count > SIZE_MAX / size) return 0;
+  return ReadAt(file, static_cast<unsigned char*>(buffer), size * count) / size;
 }
 
 size_t rk_write(const void* buffer, size_t size, size_t count, rk_file* file) {
@@ -59,16 +108,36 @@ size_t rk_write(const void* buffer, size_t size, size_t count, rk_file* file) {
 
 int rk_seek(rk_file* file, int64_t offset, int origin) {
   if (!file) return -1;
-  return fseeko(file->fp, static_cast<off_t>(offset), origin) == 0 ? 0 : -1;
+  if (!file->readOnly) return fseeko(file->fp, static_cast<off_t>(offset), origin) == 0 ? 0 : -1;
+  int64_t base = 0;
+  if (origin == SEEK_CUR) {
+    base = file->pos;
+  } else if (origin == SEEK_END) {
+    if (fseeko(file->fp, 0, SEEK_END) != 0) return -1;
+    base = static_cast<int64_t>(ftello(file->fp));
+    if (base < 0) return -1;
+  } else if (origin != SEEK_SET) {
+    return -1;
+  }
+  // The same positions stdio accepts: none before the start, none past what off_t holds.
+  if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0) return -1;
+  file->pos = base + offset;
+  return 0;
 }
 
 int64_t rk_tell(rk_file* file) {
   if (!file) return -1;
+  if (file->readOnly) return file->pos;
   return static_cast<int64_t>(ftello(file->fp));
 }
 
 int64_t rk_length(rk_file* file) {
   if (!file) return -1;
+  if (file->readOnly) {
+    // The reader's position is its own; stdio's may be left anywhere.
+    if (fseeko(file->fp, 0, SEEK_END) != 0) return -1;
+    return static_cast<int64_t>(ftello(file->fp));
+  }
   off_t here = ftello(file->fp);
   if (here < 0 || fseeko(file->fp, 0, SEEK_END) != 0) return -1;
   off_t end = ftello(file->fp);

@@ -1,11 +1,14 @@
 // Files, folders and the module path.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -51,6 +54,99 @@ std::vector<std::string> FindFiles(const std::string& folder, const std::string&
   std::sort(names.begin(), names.end());
   return names;
 }
+
+namespace {
+
+int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// Makes every missing folder of `folder` (which ends in '/'); the caches are the
+// user's own, so new folders are private to the user.
+bool MakeFolders(const std::string& folder) {
+  for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    struct stat st;
+    if (mkdir(part.c_str(), 0700) != 0 && (stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return false;
+  }
+  return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool GetFileStamp(const std::string& path, FileStamp& stamp) {
+  struct stat st;
+  if (path.empty() || stat(NativePath(path).c_str(), &st) != 0) return false;
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.modified = Nanoseconds(st.st_mtim);
+  stamp.changed = Nanoseconds(st.st_ctim);
+  return true;
+}
+
+bool GetCacheFolder(std::string& folder) {
+  std::string path;
+  const char* own = std::getenv("FONTWELL_CACHE_FOLDER");
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  // Relative settings are ignored, as the XDG rules ask, so that the location does not
+  // depend on the working folder.
+  if (own && *own == '/') path = NativePath(own);
+  else if (xdg && *xdg == '/') path = std::string(xdg) + "/fontwell";
+  else if (home && *home == '/') path = std::string(home) + "/.cache/fontwell";
+  else return false;
+  if (path.back() != '/') path.push_back('/');
+  folder = path;
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string& bytes) {
+  const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max_bytes;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ok = false;
+      else done += static_cast<size_t>(n);
+    }
+  }
+  close(fd);
+  if (!ok) bytes.clear();
+  return ok;
+}
+
+bool ReplaceFileWith(const std::string& path, std::string_view bytes) {
+  const std::string native = NativePath(path);
+  const size_t slash = native.rfind('/');
+  if (slash == std::string::npos || slash + 1 == native.size()) return false;
+  if (!MakeFolders(native.substr(0, slash + 1))) return false;
+  // A name of this process and call alone, so that processes writing the same file at
+  // once never share a temporary file.
+  static std::atomic<unsigned> counter{0};
+  const std::string temporary =
+      native + "." + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1)) + ".tmp";
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes);
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temporary.c_str(), native.c_str()) == 0;
+  if (!ok) unlink(temporary.c_str());
+  return ok;
+}
+
+bool RemoveFile(const std::string& path) { return unlink(NativePath(path).c_str()) == 0; }
 
 bool ModuleDirectory(const void* address, std::string& directory) {
   Dl_info info;

@@ -6,11 +6,14 @@
  * On Linux the Fonts folder is the directory that FONTWELL_FONTS_FOLDER names (default
  * /usr/share/fonts); the registry's list of installed fonts is the list of font files
  * that fontconfig knows; the Type 1 font list is empty; every other registry key is an
- * in-process store, empty unless a caller (a test) puts values into it. Paths are UTF-8
- * and may use '\' or '/'. */
+ * in-process store, empty unless a caller (a test) puts values into it. The per-user
+ * folder for the font service's caches (Windows' local application data) is the one
+ * FONTWELL_CACHE_FOLDER names, else $XDG_CACHE_HOME/fontwell, else ~/.cache/fontwell.
+ * Paths are UTF-8 and may use '\' or '/'. */
 #ifndef WINFONTS_H
 #define WINFONTS_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +45,28 @@ WINFONTS_API bool GetFontsFolder(std::string& folder);
 // Names of the regular files directly in `folder` that match `pattern` ('*' and '?'),
 // letters compared without regard to case as on Windows; sorted by name.
 WINFONTS_API std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern);
+// What tells one version of a file or folder from another: its size and its last
+// modification and status-change times, in nanoseconds.
+struct FileStamp {
+  uint64_t size = 0;
+  int64_t modified = 0;
+  int64_t changed = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file or folder at `path`; false when it does not exist.
+WINFONTS_API bool GetFileStamp(const std::string& path, FileStamp& stamp);
+// The per-user folder for the font service's caches, ending in '/'; false when no
+// location is known. The folder need not exist yet.
+WINFONTS_API bool GetCacheFolder(std::string& folder);
+// The whole file at `path` when it is a regular file of at most `max_bytes`; false
+// otherwise.
+WINFONTS_API bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string& bytes);
+// Writes `bytes` to a new file beside `path` and renames it over `path`, so that a
+// reader sees the old or the new file whole; the folder is made when missing. False
+// when any step fails, with nothing left behind.
+WINFONTS_API bool ReplaceFileWith(const std::string& path, std::string_view bytes);
+// Removes the file at `path`; false when it could not.
+WINFONTS_API bool RemoveFile(const std::string& path);
 // Directory (ending in '/') of the shared object or program that holds `address`;
 // false when it cannot be found.
 WINFONTS_API bool ModuleDirectory(const void* address, std::string& directory);

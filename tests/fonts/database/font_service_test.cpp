@@ -581,6 +581,26 @@ TEST_F(FontSystemInit, NoConfigurationScansTheFontsFolder) {
   EXPECT_NE(FontDatabase()->FindFamily(CFS_DualString(u"Liberation Serif")), nullptr);
 }
 
+TEST_F(FontSystemInit, StartKeepsTheFacesOfItsFoldersInTheUserCache) {
+  const char* setting = std::getenv("FONTWELL_CACHE_FOLDER");
+  const std::string before = setting ? setting : "";
+  const std::string cache = fixture.dir.file("cache") + "/";
+  setenv("FONTWELL_CACHE_FOLDER", cache.c_str(), 1);
+  fixture.Standard();
+  for (int start = 0; start < 2; ++start) {
+    fixture.Activate();
+    EXPECT_EQ(FS_FontInit(), 0);
+    EXPECT_TRUE(pptest::FileExists(cache + CFS_FaceCache::FileNameFor(fixture.folder + "/")));
+    CFS_FontInfo info;
+    // The alias names the collection's second face, which the second start takes from
+    // the cache.
+    EXPECT_EQ(info.FS_CreateFont(u"My Mono", 700, true), 0);
+    EXPECT_EQ(info.FS_CreateFont(u"DejaVu Sans", 700, false), 0);
+  }
+  if (setting) setenv("FONTWELL_CACHE_FOLDER", before.c_str(), 1);
+  else unsetenv("FONTWELL_CACHE_FOLDER");
+}
+
 TEST_F(FontSystemInit, MissingFontsFolderFailsWith24) {
   std::string absent = fixture.dir.file("absent.xml");
   setenv("ZU_FONT_CONFIGFILE", absent.c_str(), 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -36,6 +37,46 @@ TEST(RktFile, WritesReadsAndReportsPositions) {
   ASSERT_EQ(rk_read_u8(f, &v8), 1);
   EXPECT_EQ(v8, 'x');
   EXPECT_EQ(rk_read_u8(f, &v8), 0) << "end of file is a failure";
+  EXPECT_EQ(rk_close(f), 0);
+}
+
+TEST(RktFile, SeeksAndReadsOfAReadOnlyFileAgreeWithTheFile) {
+  // A font file: reads of every size at positions in and across its blocks, as the font
+  // readers make them.
+  const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const std::string bytes = pptest::ReadFileBytes(path);
+  ASSERT_GT(bytes.size(), 100000u);
+  rk_file* f = rk_open(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(rk_length(f), int64_t(bytes.size()));
+  struct Step {
+    int64_t offset;
+    int origin;
+    size_t size, count;
+  };
+  const int64_t end = int64_t(bytes.size());
+  const Step steps[] = {
+      {4100, SEEK_SET, 4, 1},   {4090, SEEK_SET, 1, 12},     {8, SEEK_CUR, 2, 3},       {0, SEEK_SET, 4096, 1},
+      {-10, SEEK_END, 1, 10},   {-10, SEEK_END, 4, 5},       {end, SEEK_SET, 1, 1},     {100, SEEK_SET, 1, 20000},
+      {-50, SEEK_CUR, 3, 7},    {end + 5, SEEK_SET, 1, 1},   {12345, SEEK_SET, 7, 0},   {8191, SEEK_SET, 2, 1},
+  };
+  int64_t pos = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.offset) + " from " + std::to_string(s.origin));
+    ASSERT_EQ(rk_seek(f, s.offset, s.origin), 0);
+    pos = s.origin == SEEK_SET ? s.offset : s.origin == SEEK_CUR ? pos + s.offset : end + s.offset;
+    EXPECT_EQ(rk_tell(f), pos);
+    std::string got(s.size * s.count, '\0');
+    const size_t whole = pos >= end ? 0 : std::min<size_t>(s.count, size_t(end - pos) / s.size);
+    EXPECT_EQ(rk_read(got.data(), s.size, s.count, f), whole);
+    const size_t read = pos >= end ? 0 : std::min<size_t>(got.size(), size_t(end - pos));
+    EXPECT_EQ(got.substr(0, read), bytes.substr(size_t(std::min(pos, end)), read));
+    pos += int64_t(read);
+    EXPECT_EQ(rk_tell(f), pos);
+  }
+  EXPECT_EQ(rk_seek(f, -1, SEEK_SET), -1);
+  EXPECT_EQ(rk_seek(f, -(end + 1), SEEK_END), -1);
+  EXPECT_EQ(rk_tell(f), pos) << "a refused seek keeps the position";
   EXPECT_EQ(rk_close(f), 0);
 }
 
