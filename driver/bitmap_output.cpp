@@ -138,9 +138,12 @@ bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlat
   const uint32_t format = surface->iBitmapFormat;
   if (format == BMF_16BPP || format == BMF_32BPP || format > BMF_32BPP) return false;
   bool pushed = false;
-  if (clip && clip->iDComplexity == DC_COMPLEX && !SetClipFromClipObj(pdev, clip, 0, &pushed)) return false;
-  const float k = Scale(pdev);
   const SIZEL s = size ? *size : surface->sizlBitmap;
+  const RECTL placed{targetPoint.x, targetPoint.y, int32_t(std::min<int64_t>(int64_t(targetPoint.x) + s.cx, INT32_MAX)),
+                     int32_t(std::min<int64_t>(int64_t(targetPoint.y) + s.cy, INT32_MAX))};
+  if (clip && clip->iDComplexity == DC_COMPLEX && !SetClipFromClipObj(pdev, clip, 0, &pushed, &placed))
+    return false;
+  const float k = Scale(pdev);
   const float x = float(targetPoint.x) * k, y = float(targetPoint.y) * k;
   const float w = float(s.cx) * k, h = float(s.cy) * k;
   std::string path;
