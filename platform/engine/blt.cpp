@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "engine_objects.h"
 
@@ -115,8 +117,8 @@ struct Target {
 };
 
 // Prepares the pixels to draw into; for a device surface a white temporary bitmap of
-// the target rectangle's size.
-bool open_target(SURFOBJ* target, const RECTL& rect, Target& t) {
+// the target rectangle's size over `pixels`, which the bands of one drawing share.
+bool open_target(SURFOBJ* target, const RECTL& rect, std::vector<uint8_t>& pixels, Target& t) {
   if (target->iType != STYPE_DEVICE) {
     if (!target->pvScan0 || bits_per_pixel(target->iBitmapFormat) == 0 ||
         target->iBitmapFormat == BMF_16BPP) {
@@ -127,10 +129,18 @@ bool open_target(SURFOBJ* target, const RECTL& rect, Target& t) {
     return true;
   }
   const SIZEL size{rect.right - rect.left, rect.bottom - rect.top};
-  t.temp = EngCreateBitmap(size, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+  const int64_t stride = (int64_t(size.cx) * 3 + 3) / 4 * 4;
+  const size_t bytes = size_t(stride * size.cy);
+  try {
+    if (pixels.size() < bytes) pixels.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    EngSetLastError(ENG_ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  t.temp = EngCreateBitmap(size, uint32_t(stride), BMF_24BPP, BMF_TOPDOWN, pixels.data());
   if (!t.temp) return false;
   t.drawn = EngLockSurface(t.temp);
-  std::memset(t.drawn->pvBits, 0xFF, t.drawn->cjBits);
+  std::memset(pixels.data(), 0xFF, bytes);
   t.dx = -rect.left;
   t.dy = -rect.top;
   return true;
@@ -264,10 +274,11 @@ int draw_rows(SURFOBJ* target, CLIPOBJ* clip, const RECTL& wanted, Row row) {
   const int32_t rows = target->iType == STYPE_DEVICE ? band_rows(rect.right - rect.left)
                                                      : rect.bottom - rect.top;
   int ok = 1;
+  std::vector<uint8_t> pixels;
   for (int32_t top = rect.top; top < rect.bottom && ok; top += std::min(rows, rect.bottom - top)) {
     const RECTL band{rect.left, top, rect.right, top + std::min(rows, rect.bottom - top)};
     Target t;
-    if (!open_target(target, band, t)) return 0;
+    if (!open_target(target, band, pixels, t)) return 0;
     TargetCanvas canvas(t);
     bool drawn = false;
     for (int32_t y = band.top; y < band.bottom; ++y) {
