@@ -11,6 +11,7 @@
 #include "path_output.h"
 #include "pdev.h"
 #include "pdf_calls.h"
+#include "temp_files.h"
 
 namespace printbridge {
 
@@ -20,8 +21,10 @@ constexpr uint32_t kBandBytes = 0x200000;
 
 float Scale(const PDEV* pdev) { return 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300); }
 
-uint64_t Fnv1a(const uint8_t* data, size_t n) {
-  uint64_t h = 1469598103934665603ull;
+constexpr uint64_t kFnvBasis = 1469598103934665603ull;
+
+// FNV-1a over data, going on from `h`.
+uint64_t Fnv1a(const uint8_t* data, size_t n, uint64_t h = kFnvBasis) {
   for (size_t i = 0; i < n; ++i) h = (h ^ data[i]) * 1099511628211ull;
   return h;
 }
@@ -109,9 +112,56 @@ void DeleteTempBitmap(SURFOBJ* bitmap, HSURF handle) {
   if (handle) EngDeleteSurface(handle);
 }
 
+// The BMP file of a bitmap is hashed, compared and written piece by piece, so a band of
+// a page is never held a second time as a file image.
 bool LookupOrStoreImage(PDEV* pdev, SURFOBJ* surface, const std::vector<uint32_t>& palette,
                         std::string& path) {
-  return LookupOrStoreFile(pdev, surface->sizlBitmap, EncodeBmp(surface, palette), path);
+  uint64_t hash = kFnvBasis;
+  uint64_t size = 0;
+  if (!VisitBmp(surface, palette, [&](const uint8_t* data, size_t n) {
+        hash = Fnv1a(data, n, hash);
+        size += n;
+        return true;
+      }))
+    return false;
+  ImageReuseCache& cache = pdev->job.image_cache;
+  const SIZEL dimensions = surface->sizlBitmap;
+  for (auto e = cache.entries.rbegin(); e != cache.entries.rend(); ++e) {
+    if (e->width != dimensions.cx || e->height != dimensions.cy || e->hash != hash) continue;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(e->path.c_str(), "rb"), &std::fclose);
+    if (!f) continue;
+    std::vector<uint8_t> buffer;
+    bool same = true;
+    VisitBmp(surface, palette, [&](const uint8_t* data, size_t n) {
+      buffer.resize(n);
+      same = std::fread(buffer.data(), 1, n, f.get()) == n && std::memcmp(buffer.data(), data, n) == 0;
+      return same;
+    });
+    if (same && std::fgetc(f.get()) == EOF) {
+      path = e->path;
+      return true;
+    }
+  }
+  if (!MakeTempFileName(path)) return false;
+  bool ok = false;
+  {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (f) {
+      ok = true;
+      VisitBmp(surface, palette, [&](const uint8_t* data, size_t n) {
+        ok = std::fwrite(data, 1, n, f.get()) == n;
+        return ok;
+      });
+      if (std::fclose(f.release()) != 0) ok = false;
+    }
+  }
+  if (!ok) {
+    std::remove(path.c_str());
+    return false;
+  }
+  cache.files.Add(path);
+  cache.entries.push_back({dimensions.cx, dimensions.cy, hash, path});
+  return true;
 }
 
 bool LookupOrStoreFile(PDEV* pdev, const SIZEL& size, const std::vector<uint8_t>& bytes,
@@ -138,9 +188,12 @@ bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlat
   const uint32_t format = surface->iBitmapFormat;
   if (format == BMF_16BPP || format == BMF_32BPP || format > BMF_32BPP) return false;
   bool pushed = false;
-  if (clip && clip->iDComplexity == DC_COMPLEX && !SetClipFromClipObj(pdev, clip, 0, &pushed)) return false;
-  const float k = Scale(pdev);
   const SIZEL s = size ? *size : surface->sizlBitmap;
+  const RECTL placed{targetPoint.x, targetPoint.y, int32_t(std::min<int64_t>(int64_t(targetPoint.x) + s.cx, INT32_MAX)),
+                     int32_t(std::min<int64_t>(int64_t(targetPoint.y) + s.cy, INT32_MAX))};
+  if (clip && clip->iDComplexity == DC_COMPLEX && !SetClipFromClipObj(pdev, clip, 0, &pushed, &placed))
+    return false;
+  const float k = Scale(pdev);
   const float x = float(targetPoint.x) * k, y = float(targetPoint.y) * k;
   const float w = float(s.cx) * k, h = float(s.cy) * k;
   std::string path;

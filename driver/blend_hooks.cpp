@@ -32,7 +32,7 @@ bool PlaceFiles(PDEV* pdev, CLIPOBJ* clip, const std::string& image, const std::
                 const RECTL& target, float opacity) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   bool pushed = false;
-  if (!SetClipFromClipObj(pdev, clip, 0, &pushed)) return false;
+  if (!SetClipFromClipObj(pdev, clip, 0, &pushed, &target)) return false;
   const float k = 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300);
   int code = PdfSetGraphState(ctx, 1.0f - opacity, 0);
   if (!code)

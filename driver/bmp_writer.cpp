@@ -63,30 +63,47 @@ uint32_t BytesPerScanline(uint32_t format, int32_t width) {
   return uint32_t((bytes + 3) & ~uint64_t(3));
 }
 
-std::vector<uint8_t> EncodeBmp(const SURFOBJ* bitmap, const std::vector<uint32_t>& palette) {
+bool VisitBmp(const SURFOBJ* bitmap, const std::vector<uint32_t>& palette,
+              const std::function<bool(const uint8_t*, size_t)>& piece) {
   const uint32_t format = bitmap ? bitmap->iBitmapFormat : 0;
   if (!bitmap || !bitmap->pvScan0 ||
       (format != BMF_1BPP && format != BMF_4BPP && format != BMF_8BPP && format != BMF_24BPP))
-    return {};
+    return false;
   const int32_t width = bitmap->sizlBitmap.cx, height = bitmap->sizlBitmap.cy;
-  if (width <= 0 || height <= 0) return {};
+  if (width <= 0 || height <= 0) return false;
   const uint32_t bits = FormatBits(format);
   const uint32_t colours = bits <= 8 ? 1u << bits : 0;
   const uint32_t row = BytesPerScanline(format, width);
   const uint64_t stride = uint64_t(bitmap->lDelta < 0 ? -bitmap->lDelta : bitmap->lDelta);
   const uint64_t image = uint64_t(row) * uint64_t(height);
   const uint32_t offset = 54 + 4 * colours;
-  if (image + offset > 0xFFFFFFFFu) return {};
-  std::vector<uint8_t> out;
-  out.reserve(size_t(offset + image));
-  PutBmpHeaders(out, offset, 40, width, height, bits, 0, uint32_t(image));
-  for (uint32_t i = 0; i < colours; ++i) put_u32le(out, i < palette.size() ? palette[i] & 0xFFFFFF : 0);
+  if (image + offset > 0xFFFFFFFFu) return false;
+  std::vector<uint8_t> head;
+  head.reserve(offset);
+  PutBmpHeaders(head, offset, 40, width, height, bits, 0, uint32_t(image));
+  for (uint32_t i = 0; i < colours; ++i) put_u32le(head, i < palette.size() ? palette[i] & 0xFFFFFF : 0);
+  if (!piece(head.data(), head.size())) return true;
+  static const uint8_t kZeros[64] = {};
   const size_t copied = size_t(std::min<uint64_t>(stride, row));
   for (int32_t y = height - 1; y >= 0; --y) {
     const auto* line = static_cast<const uint8_t*>(bitmap->pvScan0) + bitmap->lDelta * y;
-    out.insert(out.end(), line, line + copied);
-    out.insert(out.end(), row - copied, 0);
+    if (!piece(line, copied)) return true;
+    for (size_t pad = row - copied; pad > 0;) {
+      const size_t n = std::min(pad, sizeof kZeros);
+      if (!piece(kZeros, n)) return true;
+      pad -= n;
+    }
   }
+  return true;
+}
+
+std::vector<uint8_t> EncodeBmp(const SURFOBJ* bitmap, const std::vector<uint32_t>& palette) {
+  std::vector<uint8_t> out;
+  const bool written = VisitBmp(bitmap, palette, [&](const uint8_t* data, size_t size) {
+    out.insert(out.end(), data, data + size);
+    return true;
+  });
+  if (!written) out.clear();
   return out;
 }
 

@@ -2,7 +2,9 @@
 // header, the 40-byte information header, a colour table for 1, 4 and 8 bits per pixel
 // and the rows bottom-up, each padded to four bytes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,11 @@ uint32_t FormatBits(uint32_t format);
 // last whatever the sign of the bitmap's stride, so the picture keeps its orientation.
 // Empty for formats other than 1, 4, 8 and 24 bits.
 std::vector<uint8_t> EncodeBmp(const SURFOBJ* bitmap, const std::vector<uint32_t>& palette);
+// The same file handed to `piece` in pieces, in file order, without being held whole;
+// `piece` returns false to stop early. False, with nothing handed, where EncodeBmp is
+// empty.
+bool VisitBmp(const SURFOBJ* bitmap, const std::vector<uint32_t>& palette,
+              const std::function<bool(const uint8_t*, size_t)>& piece);
 
 // The BMP file of 32-bit pixels with an alpha channel (blue, green, red, alpha bytes per
 // pixel, rows top row first, width * 4 bytes each), written with a version 4 header that

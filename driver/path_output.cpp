@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 #include <cmath>
 
 #include "brush_patterns.h"
@@ -240,10 +241,70 @@ bool EmitPath(PDEV* pdev, PATHOBJ* path, const char* subpathLogLine) {
   return true;
 }
 
-bool SetClipFromClipObj(PDEV* pdev, CLIPOBJ* clip, int modeFlags, bool* pushed) {
+namespace {
+
+// The clip rectangles meeting `within`, enumerated in batches.
+std::vector<RECTL> ClipRectsMeeting(CLIPOBJ* clip, const RECTL& within) {
+  std::vector<RECTL> kept;
+  CLIPOBJ_cEnumStart(clip, 0, CT_RECTANGLES, CD_ANY, 0);
+  struct {
+    uint32_t c;
+    RECTL arcl[256];
+  } batch{};
+  bool more = true;
+  while (more) {
+    more = CLIPOBJ_bEnum(clip, sizeof batch, reinterpret_cast<ENUMRECTS*>(&batch)) != 0;
+    for (uint32_t i = 0; i < batch.c && i < 256; ++i) {
+      const RECTL& r = batch.arcl[i];
+      if (r.left < within.right && r.right > within.left && r.top < within.bottom && r.bottom > within.top)
+        kept.push_back(r);
+    }
+  }
+  return kept;
+}
+
+// A clip rectangle's edge as the clip's outline holds it (28.4 fixed point, held in
+// its range), in points.
+float ClipEdgeToPoints(const PDEV* pdev, int32_t v) {
+  return FixToPoints(pdev, FIX(std::clamp<int64_t>(int64_t(v) * 16, INT32_MIN, INT32_MAX)));
+}
+
+// Each rectangle as a closed figure, corners in the order the clip's outline gives them.
+bool EmitClipRects(PDEV* pdev, const std::vector<RECTL>& rects) {
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  if (!rects.empty()) LogLine(pdev, "ClipPath BEGINSUBPATH");
+  for (const RECTL& r : rects) {
+    if (Aborted(pdev)) return true;
+    const float left = ClipEdgeToPoints(pdev, r.left), top = ClipEdgeToPoints(pdev, r.top);
+    const float right = ClipEdgeToPoints(pdev, r.right), bottom = ClipEdgeToPoints(pdev, r.bottom);
+    if (PDF_CALL(ctx, GraphicTo, left, top) || PDF_CALL(ctx, LineTo, right, top) ||
+        PDF_CALL(ctx, LineTo, right, bottom) || PDF_CALL(ctx, LineTo, left, bottom) || PDF_CALL(ctx, ClosePath))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SetClipFromClipObj(PDEV* pdev, CLIPOBJ* clip, int modeFlags, bool* pushed, const RECTL* within) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   *pushed = false;
   if (!clip || clip->iDComplexity == DC_TRIVIAL) return true;
+  if (within && clip->iDComplexity == DC_COMPLEX && clip->iMode == TC_RECTANGLES) {
+    // Only the rectangles meeting the drawing are set, so a drawing handed over in bands
+    // under a clip of many rectangles costs each band its own rectangles, not the clip's.
+    const std::vector<RECTL> rects = ClipRectsMeeting(clip, *within);
+    if (!ReportDriverError(pdev, PdfPushState(ctx))) return false;
+    *pushed = true;
+    bool ok = EmitClipRects(pdev, rects);
+    // A drawing no rectangle meets is hidden whole by an empty rectangle.
+    if (ok && rects.empty()) ok = ReportDriverError(pdev, PdfRect(ctx, 0, 0, 0, 0));
+    if (ok && !Aborted(pdev))
+      ok = ReportDriverError(pdev, PdfClipWithPath(ctx, modeFlags));
+    else if (!ok)
+      ReportDriverError(pdev, ctx ? ctx->errorCode : kErrUnknown);
+    return ok;
+  }
   if (clip->iDComplexity == DC_RECT) {
     const RECTL& b = clip->rclBounds;
     if (!ReportDriverError(pdev, PdfPushState(ctx))) return false;

@@ -40,7 +40,10 @@ int PointCount(PATHOBJ* path);
 
 bool StrokeOrFillPath(PDEV* pdev, CLIPOBJ* clip, PATHOBJ* path, BRUSHOBJ* fill, BRUSHOBJ* stroke,
                       uint32_t rop4, LINEATTRS* line, XFORMOBJ* xform, int modeFlags, bool fillHook);
-bool SetClipFromClipObj(PDEV* pdev, CLIPOBJ* clip, int modeFlags, bool* pushed);
+// Pushes the graphics state and sets the clip; with `within`, a clip of rectangles is set
+// from those meeting it only.
+bool SetClipFromClipObj(PDEV* pdev, CLIPOBJ* clip, int modeFlags, bool* pushed,
+                        const RECTL* within = nullptr);
 bool PaintRegion(SURFOBJ* surface, CLIPOBJ* clip, const RECTL* rect, BRUSHOBJ* brush,
                  uint32_t rop4);
 bool EmitPath(PDEV* pdev, PATHOBJ* path, const char* subpathLogLine);

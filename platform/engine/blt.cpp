@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "engine_objects.h"
 
@@ -115,8 +117,8 @@ struct Target {
 };
 
 // Prepares the pixels to draw into; for a device surface a white temporary bitmap of
-// the target rectangle's size.
-bool open_target(SURFOBJ* target, const RECTL& rect, Target& t) {
+// the target rectangle's size over `pixels`, which the bands of one drawing share.
+bool open_target(SURFOBJ* target, const RECTL& rect, std::vector<uint8_t>& pixels, Target& t) {
   if (target->iType != STYPE_DEVICE) {
     if (!target->pvScan0 || bits_per_pixel(target->iBitmapFormat) == 0 ||
         target->iBitmapFormat == BMF_16BPP) {
@@ -127,49 +129,41 @@ bool open_target(SURFOBJ* target, const RECTL& rect, Target& t) {
     return true;
   }
   const SIZEL size{rect.right - rect.left, rect.bottom - rect.top};
-  t.temp = EngCreateBitmap(size, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+  const int64_t stride = (int64_t(size.cx) * 3 + 3) / 4 * 4;
+  const size_t bytes = size_t(stride * size.cy);
+  try {
+    if (pixels.size() < bytes) pixels.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    EngSetLastError(ENG_ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  t.temp = EngCreateBitmap(size, uint32_t(stride), BMF_24BPP, BMF_TOPDOWN, pixels.data());
   if (!t.temp) return false;
   t.drawn = EngLockSurface(t.temp);
-  std::memset(t.drawn->pvBits, 0xFF, t.drawn->cjBits);
+  std::memset(pixels.data(), 0xFF, bytes);
   t.dx = -rect.left;
   t.dy = -rect.top;
   return true;
 }
 
-// Hands a temporary bitmap to the device's copy hook and frees it.
-int close_target(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect, Target& t) {
+// The rows of one band of a device drawing: its temporary bitmap holds at most 2 MB,
+// as the engine bands a printer's page, so a drawing as large as the page is never held
+// or copied whole.
+int32_t band_rows(int32_t width) {
+  const int64_t line = (int64_t(std::max(width, 1)) * 3 + 3) / 4 * 4;
+  return int32_t(std::max<int64_t>(1, kBandBytes / line));
+}
+
+// Hands a band's temporary bitmap to the device's copy hook and frees it; a band in
+// which nothing was drawn is only freed.
+int close_target(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect, Target& t, bool drawn) {
   if (!t.temp) return 1;
   int ok = 1;
   auto copy = reinterpret_cast<PFN_DrvCopyBits>(EngHostGetHook(target->hdev, INDEX_DrvCopyBits));
-  if (copy && (surface_of(target)->hooks & HOOK_COPYBITS)) {
-    // Handed over in bands of at most 2 MB, as the engine bands a printer's page, so a
-    // drawing as large as the page never becomes one page-sized copy. A clip of many
-    // rectangles goes over whole, so that the driver sets it once.
-    const bool complex = clip && clip->iDComplexity == DC_COMPLEX;
-    const int32_t rows = complex ? INT32_MAX
-                                 : std::max<int32_t>(1, int32_t(kBandBytes / uint32_t(std::max<int64_t>(1, t.drawn->lDelta))));
-    const int32_t height = rect.bottom - rect.top;
-    if (height <= rows) {
-      RECTL r = rect;
-      POINTL origin{0, 0};
-      ok = copy(target, t.drawn, clip, nullptr, &r, &origin);
-    }
-    for (int32_t top = 0; height > rows && top < height && ok; top += rows) {
-      const int32_t count = std::min(rows, height - top);
-      const SIZEL size{rect.right - rect.left, count};
-      HSURF band = EngCreateBitmap(size, t.drawn->lDelta, BMF_24BPP, BMF_TOPDOWN,
-                                   static_cast<uint8_t*>(t.drawn->pvScan0) + int64_t(t.drawn->lDelta) * top);
-      SURFOBJ* so = band ? EngLockSurface(band) : nullptr;
-      if (so) {
-        RECTL r{rect.left, rect.top + top, rect.right, rect.top + top + count};
-        POINTL origin{0, 0};
-        ok = copy(target, so, clip, nullptr, &r, &origin);
-        EngUnlockSurface(so);
-      } else {
-        ok = 0;
-      }
-      if (band) EngDeleteSurface(band);
-    }
+  if (drawn && copy && (surface_of(target)->hooks & HOOK_COPYBITS)) {
+    RECTL r = rect;
+    POINTL origin{0, 0};
+    ok = copy(target, t.drawn, clip, nullptr, &r, &origin);
   }
   EngUnlockSurface(t.drawn);
   EngDeleteSurface(t.temp);
@@ -269,20 +263,33 @@ class TargetCanvas final : public Canvas {
   const Target& t_;
 };
 
-// Walks the visible rows of rect top-down, each with its spans inside the clip.
+// Walks the visible rows of rect top-down, each with its spans inside the clip. A device
+// target is drawn band by band, each band handed to the copy hook before the next is
+// made.
 template <typename Row>
 int draw_rows(SURFOBJ* target, CLIPOBJ* clip, const RECTL& wanted, Row row) {
   const RECTL rect = visible_part(target, clip, wanted);
   if (!well_ordered(rect)) return 1;
-  Target t;
-  if (!open_target(target, rect, t)) return 0;
-  TargetCanvas canvas(t);
   ClipSpans spans(clip, rect);
-  for (int32_t y = rect.top; y < rect.bottom; ++y) {
-    const std::vector<Span>& row_spans = spans.row(y);
-    if (!row_spans.empty()) row(y, row_spans, canvas);
+  const int32_t rows = target->iType == STYPE_DEVICE ? band_rows(rect.right - rect.left)
+                                                     : rect.bottom - rect.top;
+  int ok = 1;
+  std::vector<uint8_t> pixels;
+  for (int32_t top = rect.top; top < rect.bottom && ok; top += std::min(rows, rect.bottom - top)) {
+    const RECTL band{rect.left, top, rect.right, top + std::min(rows, rect.bottom - top)};
+    Target t;
+    if (!open_target(target, band, pixels, t)) return 0;
+    TargetCanvas canvas(t);
+    bool drawn = false;
+    for (int32_t y = band.top; y < band.bottom; ++y) {
+      const std::vector<Span>& row_spans = spans.row(y);
+      if (row_spans.empty()) continue;
+      row(y, row_spans, canvas);
+      drawn = true;
+    }
+    ok = close_target(target, clip, band, t, drawn);
   }
-  return close_target(target, clip, rect, t);
+  return ok;
 }
 
 // Visits every pixel of rect inside the clip; `pixel`(x, y, colour) changes the colour

@@ -52,6 +52,7 @@ ENGINE_API int EngClipSetRects(CLIPOBJ* co, const RECTL* rects, uint32_t count) 
   c->rects.assign(rects, rects + count);
   c->path.reset();
   c->co.iUniq = next_unique();
+  c->co.iMode = TC_RECTANGLES;
   c->co.iDComplexity = count == 0 ? DC_TRIVIAL : count == 1 ? DC_RECT : DC_COMPLEX;
   c->co.iFComplexity = count <= 1 ? FC_RECT : count <= 4 ? FC_RECT4 : FC_COMPLEX;
   c->co.rclBounds = count ? union_of(c->rects) : RECTL{0, 0, 0, 0};
@@ -69,6 +70,8 @@ ENGINE_API int EngClipSetPath(CLIPOBJ* co, PATHOBJ* po) {
   // A path clip is walked as its bounding box when the driver asks for rectangles.
   c->rects.assign(1, bounds);
   c->co.iUniq = next_unique();
+  // Its rectangle is only the bounds: the area is the path's.
+  c->co.iMode = TC_PATHOBJ;
   c->co.iDComplexity = DC_COMPLEX;
   c->co.iFComplexity = FC_COMPLEX;
   c->co.rclBounds = bounds;
@@ -94,6 +97,7 @@ ENGINE_API int EngClipCopyWithin(CLIPOBJ* co, CLIPOBJ* from_co, const RECTL* rec
     copy_path(*from->path, *c->path);
   }
   c->co.iUniq = next_unique();
+  c->co.iMode = c->path ? TC_PATHOBJ : TC_RECTANGLES;
   c->co.iDComplexity = c->path || count > 1 ? DC_COMPLEX : DC_RECT;
   c->co.iFComplexity = c->path ? FC_COMPLEX : count <= 1 ? FC_RECT : count <= 4 ? FC_RECT4 : FC_COMPLEX;
   c->co.rclBounds = union_of(c->rects);

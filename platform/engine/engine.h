@@ -338,7 +338,9 @@ ENGINE_API int PATHOBJ_bCloseFigure(PATHOBJ* path);
 
 enum { DC_TRIVIAL = 0, DC_RECT = 1, DC_COMPLEX = 3 };
 enum { FC_RECT = 1, FC_RECT4 = 2, FC_COMPLEX = 3 };
-enum { TC_RECTANGLES = 0 };
+/* CLIPOBJ::iMode: the clip is its rectangles, or its area is a path whose bounds are its
+ * only rectangle. */
+enum { TC_RECTANGLES = 0, TC_PATHOBJ = 2 };
 enum { CT_RECTANGLES = 0 };
 enum { CD_ANY = 4 };
 enum { OC_BANK_CLIP = 1 };

@@ -121,7 +121,8 @@ int draw_rows_of(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect,
                  const std::function<void(int32_t, const std::vector<Span>&, Canvas&)>& row);
 
 // Visits every pixel of rect inside the clip of a bitmap, or of a device surface through
-// a white temporary bitmap handed to the driver's copy hook; `pixel`(x, y, colour)
+// white temporary bitmaps of at most 2 MB handed band by band to the driver's copy hook
+// (a band the clip hides wholly is not handed over); `pixel`(x, y, colour)
 // changes the colour and returns false to leave the pixel alone.
 int draw_area_of(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect,
                  const std::function<bool(int32_t, int32_t, uint32_t&)>& pixel);

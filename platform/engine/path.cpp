@@ -24,11 +24,11 @@ PathRecord& ensure_open(Path* p) {
   return p->records.back();
 }
 
+// Records are only ever added or extended at the end, so the last one is all that can
+// change the flags: a path of many figures is built in time linear in its records.
 void update_flags(Path* p) {
   p->po.cCurves = uint32_t(p->records.size());
-  bool beziers = false;
-  for (const PathRecord& r : p->records) beziers |= (r.flags & PD_BEZIERS) != 0;
-  p->po.fl = beziers ? PO_BEZIERS : 0;
+  if (!p->records.empty() && (p->records.back().flags & PD_BEZIERS)) p->po.fl |= PO_BEZIERS;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // GS_Graphic: reads a file, recognises its format by its first bytes and hands it to
 // the format's reader.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "raster_data.h"
@@ -13,6 +14,12 @@ enum LoadError { kLoadOk = 0, kCannotOpen = 1, kUnknownFormat = 2, kBadData = 3 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return false;
+  // Read straight into a buffer of the file's size, so a large file is neither grown
+  // block by block nor copied; a file that grows meanwhile is read on to its end.
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size > 0 && size < (uintmax_t(1) << 40)) bytes.resize(size_t(size));
+  if (!bytes.empty()) bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
   uint8_t block[65536];
   size_t got;
   while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) bytes.insert(bytes.end(), block, block + got);

@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "raster_data.h"
 #include "sample_plane.h"
@@ -40,19 +42,32 @@ uint8_t* CopyOut(const std::vector<uint8_t>& bytes, int32_t* length) {
   return copy;
 }
 
-// The samples as they are delivered after the caller's options.
+// The samples as they are delivered after the caller's options: the decoded buffers
+// themselves where no option changes them, else buffers of their own.
 struct Delivery {
-  ColorModel model;
-  int bits;
-  std::vector<uint8_t> samples;
-  std::vector<uint8_t> palette;
-  std::vector<uint8_t> alpha;
+  ColorModel model = ColorModel::kGray;
+  int bits = 8;
+  const std::vector<uint8_t>* samples = nullptr;
+  const std::vector<uint8_t>* palette = nullptr;
+  const std::vector<uint8_t>* alpha = nullptr;
   int alpha_bits = 0;
+  std::vector<uint8_t> own_samples, own_palette, own_alpha;
+
+  void SetSamples(std::vector<uint8_t> bytes) {
+    own_samples = std::move(bytes);
+    samples = &own_samples;
+  }
+  void SetAlpha(std::vector<uint8_t> bytes) {
+    own_alpha = std::move(bytes);
+    alpha = &own_alpha;
+  }
 };
 
-void ReduceTo8(std::vector<uint8_t>& samples) {
-  for (size_t i = 0; i * 2 < samples.size(); ++i) samples[i] = samples[i * 2];
-  samples.resize(samples.size() / 2);
+// The high byte of each 16-bit sample.
+std::vector<uint8_t> ReducedTo8(const std::vector<uint8_t>& samples) {
+  std::vector<uint8_t> out(samples.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = samples[i * 2];
+  return out;
 }
 
 // Whether the decoded buffers hold every row the facts promise; a file read for its
@@ -68,42 +83,45 @@ bool Deliver(const RasterData& d, Delivery& out) {
   if (!Complete(d)) return false;
   out.model = d.needs_conversion ? ColorModel::kRGB : d.model;
   out.bits = d.bits;
-  out.samples = d.samples;
-  out.palette = d.palette;
-  out.alpha = d.alpha;
+  out.samples = &d.samples;
+  out.palette = &d.palette;
+  out.alpha = &d.alpha;
   out.alpha_bits = d.alpha_bits;
   int width = d.width, height = d.height;
   if (d.model == ColorModel::kIndexed && !d.palette_alpha.empty()) {
     // Alpha per pixel from the colour table; with the conversion option the colours too.
-    SamplePlane indexes = Unpack(d.samples.data(), width, height, 1, d.bits);
+    const PackedRows indexes{d.samples.data(), width, height, 1, d.bits};
     size_t entries = d.palette.size() / 3;
-    SamplePlane alpha{width, height, 1, std::vector<uint16_t>(indexes.values.size())};
-    SamplePlane rgb{width, height, 3, {}};
-    if (d.convert_indexed_alpha) rgb.values.resize(indexes.values.size() * 3);
-    for (size_t i = 0; i < indexes.values.size(); ++i) {
-      size_t index = indexes.values[i];
-      alpha.values[i] = index < d.palette_alpha.size() ? d.palette_alpha[index] : 255;
-      if (d.convert_indexed_alpha) {
-        for (int c = 0; c < 3; ++c) rgb.values[i * 3 + c] = index < entries ? d.palette[index * 3 + c] : 0;
+    const size_t pixels = size_t(width) * size_t(height);
+    std::vector<uint8_t> alpha(pixels), rgb(d.convert_indexed_alpha ? pixels * 3 : 0);
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* row = indexes.Row(y);
+      for (int x = 0; x < width; ++x) {
+        const size_t i = size_t(y) * width + x;
+        const size_t index = ReadSample(row, size_t(x), d.bits);
+        alpha[i] = index < d.palette_alpha.size() ? d.palette_alpha[index] : 255;
+        if (d.convert_indexed_alpha) {
+          for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = index < entries ? d.palette[index * 3 + c] : 0;
+        }
       }
     }
-    out.alpha = Pack(alpha, 8);
+    out.SetAlpha(std::move(alpha));
     out.alpha_bits = 8;
     if (d.convert_indexed_alpha) {
       out.model = ColorModel::kRGB;
       out.bits = 8;
-      out.samples = Pack(rgb, 8);
-      out.palette.clear();
+      out.SetSamples(std::move(rgb));
+      out.palette = &out.own_palette;
     }
   }
   // 16-bit samples stay only when asked for, and never beside a colour key, whose
   // ranges are kept in 8 bits.
   if (out.bits == 16 && (!d.keep16 || d.has_key)) {
-    ReduceTo8(out.samples);
+    out.SetSamples(ReducedTo8(*out.samples));
     out.bits = 8;
   }
   if (out.alpha_bits == 16 && !d.keep16) {
-    ReduceTo8(out.alpha);
+    out.SetAlpha(ReducedTo8(*out.alpha));
     out.alpha_bits = 8;
   }
   if (d.target_width > 0) {
@@ -111,12 +129,11 @@ bool Deliver(const RasterData& d, Delivery& out) {
     // Indexes and one-bit samples are picked, never mixed.
     GSQV_SAMPLINGTYPE type =
         out.model == ColorModel::kIndexed || out.bits < 8 ? GSQV_SUBSAMPLE : d.sampling;
-    SamplePlane plane = Unpack(out.samples.data(), width, height, channels, out.bits);
-    out.samples = Pack(Resample(plane, d.target_width, d.target_height, type, (1 << out.bits) - 1), out.bits);
-    if (!out.alpha.empty()) {
-      SamplePlane alpha = Unpack(out.alpha.data(), width, height, 1, out.alpha_bits);
-      out.alpha = Pack(Resample(alpha, d.target_width, d.target_height, d.sampling, (1 << out.alpha_bits) - 1),
-                       out.alpha_bits);
+    const PackedRows plane{out.samples->data(), width, height, channels, out.bits};
+    out.SetSamples(Resample(plane, d.target_width, d.target_height, type, (1 << out.bits) - 1));
+    if (!out.alpha->empty()) {
+      const PackedRows alpha{out.alpha->data(), width, height, 1, out.alpha_bits};
+      out.SetAlpha(Resample(alpha, d.target_width, d.target_height, d.sampling, (1 << out.alpha_bits) - 1));
     }
   }
   return true;
@@ -185,10 +202,10 @@ int GS_RasterImage::ReadConvertedData(GS_GrafData* out) {
       data_->error = {"RasterImage", 13};
       return GR_FAILED;
     }
-    out->samples = CopyOut(delivery.samples, &out->sampleLength);
-    out->palette = CopyOut(delivery.palette, &out->paletteLength);
+    out->samples = CopyOut(*delivery.samples, &out->sampleLength);
+    out->palette = CopyOut(*delivery.palette, &out->paletteLength);
     out->paletteEntries = out->paletteLength / 3;
-    out->alpha = CopyOut(delivery.alpha, &out->alphaLength);
+    out->alpha = CopyOut(*delivery.alpha, &out->alphaLength);
     out->alphaBits = delivery.alpha_bits;
     out->bitsPerComponent = delivery.bits;
     out->colorType = ColorSpaceOf(delivery.model, delivery.bits);

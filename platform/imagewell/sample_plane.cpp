@@ -5,47 +5,26 @@
 
 namespace zugs {
 
-SamplePlane Unpack(const uint8_t* packed, int width, int height, int channels, int bits) {
-  SamplePlane plane{width, height, channels, {}};
-  plane.values.resize(size_t(width) * height * channels);
-  size_t row_bytes = (size_t(width) * channels * bits + 7) / 8;
-  size_t per_row = size_t(width) * channels;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = packed + row_bytes * y;
-    uint16_t* out = &plane.values[per_row * y];
-    for (size_t i = 0; i < per_row; ++i) {
-      if (bits == 16) {
-        out[i] = uint16_t(row[i * 2] << 8 | row[i * 2 + 1]);
-      } else if (bits == 8) {
-        out[i] = row[i];
-      } else {
-        size_t bit = i * bits;
-        out[i] = uint16_t((row[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1));
-      }
-    }
-  }
-  return plane;
+uint16_t ReadSample(const uint8_t* row, size_t i, int bits) {
+  if (bits == 8) return row[i];
+  if (bits == 16) return uint16_t(row[i * 2] << 8 | row[i * 2 + 1]);
+  const size_t bit = i * size_t(bits);
+  return uint16_t((row[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1));
 }
 
-std::vector<uint8_t> Pack(const SamplePlane& plane, int bits) {
-  size_t per_row = size_t(plane.width) * plane.channels;
-  size_t row_bytes = (per_row * bits + 7) / 8;
-  std::vector<uint8_t> packed(row_bytes * plane.height);
-  for (int y = 0; y < plane.height; ++y) {
-    uint8_t* row = &packed[row_bytes * y];
-    const uint16_t* in = &plane.values[per_row * y];
-    for (size_t i = 0; i < per_row; ++i) {
-      if (bits == 16) {
-        row[i * 2] = uint8_t(in[i] >> 8), row[i * 2 + 1] = uint8_t(in[i]);
-      } else if (bits == 8) {
-        row[i] = uint8_t(in[i]);
-      } else {
-        size_t bit = i * bits;
-        row[bit / 8] |= uint8_t((in[i] & ((1 << bits) - 1)) << (8 - bits - bit % 8));
-      }
-    }
+void WriteSample(uint8_t* row, size_t i, int bits, uint16_t value) {
+  if (bits == 8) {
+    row[i] = uint8_t(value);
+  } else if (bits == 16) {
+    row[i * 2] = uint8_t(value >> 8), row[i * 2 + 1] = uint8_t(value);
+  } else {
+    const size_t bit = i * size_t(bits);
+    row[bit / 8] |= uint8_t((value & ((1 << bits) - 1)) << (8 - bits - bit % 8));
   }
-  return packed;
+}
+
+uint16_t PackedRows::at(int x, int y, int c) const {
+  return ReadSample(Row(y), size_t(x) * channels + c, bits);
 }
 
 namespace {
@@ -59,11 +38,12 @@ double CubicWeight(double t) {  // Catmull-Rom
 
 }  // namespace
 
-SamplePlane Resample(const SamplePlane& in, int width, int height, GSQV_SAMPLINGTYPE type, int max) {
-  SamplePlane out{width, height, in.channels, {}};
-  out.values.resize(size_t(width) * height * in.channels);
+std::vector<uint8_t> Resample(const PackedRows& in, int width, int height, GSQV_SAMPLINGTYPE type, int max) {
+  const size_t out_row_bytes = (size_t(width) * in.channels * in.bits + 7) / 8;
+  std::vector<uint8_t> out(out_row_bytes * size_t(height));
   double sx = double(in.width) / width, sy = double(in.height) / height;
   for (int y = 0; y < height; ++y) {
+    uint8_t* out_row = out.data() + out_row_bytes * size_t(y);
     for (int x = 0; x < width; ++x) {
       // The target pixel covers [x0, x1) x [y0, y1) of the source; its centre is (cx, cy).
       double cx = (x + 0.5) * sx - 0.5, cy = (y + 0.5) * sy - 0.5;
@@ -78,8 +58,10 @@ SamplePlane Resample(const SamplePlane& in, int width, int height, GSQV_SAMPLING
           int y0 = int(y * sy), y1 = std::max(y0 + 1, int((y + 1) * sy));
           x1 = std::min(x1, in.width), y1 = std::min(y1, in.height);
           double sum = 0;
-          for (int v = y0; v < y1; ++v)
-            for (int u = x0; u < x1; ++u) sum += in.at(u, v, c);
+          for (int v = y0; v < y1; ++v) {
+            const uint8_t* row = in.Row(v);
+            for (int u = x0; u < x1; ++u) sum += ReadSample(row, size_t(u) * in.channels + c, in.bits);
+          }
           value = sum / ((x1 - x0) * (y1 - y0));
         } else {
           bool cubic = type == GSQV_BICUBIC;
@@ -97,8 +79,8 @@ SamplePlane Resample(const SamplePlane& in, int width, int height, GSQV_SAMPLING
           }
           value = weights != 0 ? sum / weights : 0;
         }
-        out.values[(size_t(y) * width + x) * in.channels + c] =
-            uint16_t(std::clamp(std::lround(value), 0L, long(max)));
+        WriteSample(out_row, size_t(x) * in.channels + c, in.bits,
+                    uint16_t(std::clamp(std::lround(value), 0L, long(max))));
       }
     }
   }

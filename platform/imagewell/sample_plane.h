@@ -1,7 +1,9 @@
-// Samples one value per component, for the steps that work on pixels: bit-depth
-// reduction, palette expansion and down-sampling.
+// Packed rows of samples read and written in place, one value per component, for the
+// steps that work on pixels: palette expansion and down-sampling. Working on the rows as
+// they are keeps an image from being held a second time in wider samples.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,19 +11,23 @@
 
 namespace zugs {
 
-struct SamplePlane {
-  int width = 0, height = 0, channels = 0;
-  std::vector<uint16_t> values;  // row by row, pixel by pixel, channel by channel
+// Rows of `bits` per sample (each row starting on a byte; 16-bit big-endian).
+struct PackedRows {
+  const uint8_t* data = nullptr;
+  int width = 0, height = 0, channels = 0, bits = 8;
 
-  uint16_t at(int x, int y, int c) const { return values[(size_t(y) * width + x) * channels + c]; }
+  size_t RowBytes() const { return (size_t(width) * channels * bits + 7) / 8; }
+  const uint8_t* Row(int y) const { return data + RowBytes() * size_t(y); }
+  uint16_t at(int x, int y, int c) const;
 };
 
-// From packed rows of `bits` per sample (each row starting on a byte; 16-bit big-endian).
-SamplePlane Unpack(const uint8_t* packed, int width, int height, int channels, int bits);
-// To packed rows.
-std::vector<uint8_t> Pack(const SamplePlane& plane, int bits);
-// A plane of width x height; values run from 0 to `max`. Indexes and one-bit samples are
-// never mixed: the caller passes GSQV_SUBSAMPLE for them.
-SamplePlane Resample(const SamplePlane& in, int width, int height, GSQV_SAMPLINGTYPE type, int max);
+// Sample `i` of a packed row.
+uint16_t ReadSample(const uint8_t* row, size_t i, int bits);
+// Stores sample `i` of a packed row whose bits there are still zero.
+void WriteSample(uint8_t* row, size_t i, int bits, uint16_t value);
+
+// Packed rows of width x height in the bits of `in`; values run from 0 to `max`. Indexes
+// and one-bit samples are never mixed: the caller passes GSQV_SUBSAMPLE for them.
+std::vector<uint8_t> Resample(const PackedRows& in, int width, int height, GSQV_SAMPLINGTYPE type, int max);
 
 }  // namespace zugs

@@ -3,6 +3,8 @@
 // bitmaps of either row order, and where a watermark is aligned.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -118,6 +120,35 @@ TEST(BmpWriter, RowsKeepTheirOrderWhateverTheSignOfTheStride) {
   EXPECT_EQ(mono[10], 62);
   EXPECT_EQ(mono[58], 0xFF);  // the second colour-table entry: white
   EXPECT_TRUE(EncodeBmp(nullptr, {}).empty());
+}
+
+// The file handed in pieces is the same file, never held whole: no piece is longer than
+// the headers or one row, and the visit stops when asked.
+TEST(BmpWriter, PiecesMakeTheSameFileOneRowAtATime) {
+  for (uint32_t format : {uint32_t(BMF_1BPP), uint32_t(BMF_8BPP), uint32_t(BMF_24BPP)}) {
+    HSURF h = EngCreateBitmap(SIZEL{37, 5}, 0, format, 0, nullptr);
+    SURFOBJ* so = EngLockSurface(h);
+    for (int32_t y = 0; y < 5; ++y)
+      std::memset(static_cast<uint8_t*>(so->pvScan0) + so->lDelta * y, 0x21 * (y + 1), size_t(std::abs(so->lDelta)));
+    const std::vector<uint32_t> palette(format == BMF_24BPP ? 0 : 4, 0x123456);
+    std::vector<uint8_t> joined;
+    size_t longest = 0, pieces = 0;
+    EXPECT_TRUE(VisitBmp(so, palette, [&](const uint8_t* data, size_t n) {
+      joined.insert(joined.end(), data, data + n);
+      longest = std::max(longest, n);
+      ++pieces;
+      return true;
+    }));
+    EXPECT_EQ(joined, EncodeBmp(so, palette)) << format;
+    EXPECT_LE(longest, std::max<size_t>(54 + 4 * 256, BytesPerScanline(format, 37))) << format;
+    size_t handed = 0;
+    EXPECT_TRUE(VisitBmp(so, palette, [&](const uint8_t*, size_t) { return ++handed < 2; }));
+    EXPECT_EQ(handed, 2u);
+    EXPECT_GT(pieces, 2u);
+    EngUnlockSurface(so);
+    EngDeleteSurface(h);
+  }
+  EXPECT_FALSE(VisitBmp(nullptr, {}, [](const uint8_t*, size_t) { return true; }));
 }
 
 TEST(WatermarkAlignment, FlagsPlaceTheWatermarkAndNoFlagCentresIt) {

@@ -182,3 +182,61 @@ TEST(EngineAlphaBlend, SourceOverDestinationByItsAlphas) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rectangles and bitmap sizes a copy hook was handed.
+struct Bands {
+  std::vector<RECTL> rects;
+  std::vector<int64_t> bytes;
+};
+Bands bands;
+
+int RecordBand(SURFOBJ*, SURFOBJ* source, CLIPOBJ*, XLATEOBJ*, RECTL* rect, POINTL*) {
+  bands.rects.push_back(*rect);
+  bands.bytes.push_back(int64_t(source->lDelta) * source->sizlBitmap.cy);
+  return 1;
+}
+
+}  // namespace
+
+// A drawing as wide as the page reaches the device in bands of at most 2 MB whatever its clip,
+// and a band the clip hides wholly is not handed over.
+TEST(EngineBlt, WideDrawingsReachTheCopyHookInBandsUnderEveryClip) {
+  DRVFN fns[] = {{INDEX_DrvCopyBits, reinterpret_cast<void*>(&RecordBand)}};
+  DRVENABLEDATA data{0x20000, 1, fns};
+  HDEV device = EngHostCreateDevice(&data);
+  HSURF surface = EngCreateDeviceSurface(nullptr, SIZEL{4961, 600}, BMF_24BPP);
+  ASSERT_TRUE(EngAssociateSurface(surface, device, HOOK_COPYBITS | HOOK_BITBLT));
+  SURFOBJ* target = EngLockSurface(surface);
+  BRUSHOBJ* brush = EngCreateSolidBrush(0x00FF00, 0x00FF00);
+  const RECTL page{0, 0, 4961, 600};
+
+  CLIPOBJ* few = EngCreateClip();
+  const RECTL ends[] = {{0, 0, 4961, 10}, {0, 590, 4961, 600}};  // the top and bottom rows only
+  ASSERT_TRUE(EngClipSetRects(few, ends, 2));
+  ASSERT_EQ(few->iDComplexity, DC_COMPLEX);
+  for (CLIPOBJ* clip : {static_cast<CLIPOBJ*>(nullptr), few}) {
+    SCOPED_TRACE(clip ? "two rectangles" : "no clip");
+    bands = Bands{};
+    ASSERT_TRUE(EngBitBlt(target, nullptr, nullptr, clip, nullptr, &page, nullptr, nullptr, brush, nullptr, 0xF0F0));
+    ASSERT_FALSE(bands.rects.empty());
+    for (int64_t b : bands.bytes) EXPECT_LE(b, 0x200000);
+    for (size_t i = 1; i < bands.rects.size(); ++i) EXPECT_GE(bands.rects[i].top, bands.rects[i - 1].bottom);
+    if (clip) {
+      ASSERT_EQ(bands.rects.size(), 2u);
+      EXPECT_EQ(bands.rects.front().top, 0);
+      EXPECT_EQ(bands.rects.back().bottom, 600);
+    } else {
+      EXPECT_EQ(bands.rects.front().top, 0);
+      EXPECT_EQ(bands.rects.back().bottom, 600);
+      for (size_t i = 1; i < bands.rects.size(); ++i) EXPECT_EQ(bands.rects[i].top, bands.rects[i - 1].bottom);
+    }
+  }
+
+  EngDeleteClip(few);
+  EngDeleteBrush(brush);
+  EngUnlockSurface(target);
+  EngDeleteSurface(surface);
+  EngHostDeleteDevice(device);
+}

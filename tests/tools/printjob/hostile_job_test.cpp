@@ -3,8 +3,12 @@
 // the document keeps its other pages, stays valid and leaves no temporary file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,6 +84,85 @@ TEST(HostileJobs, ExtremeDrawingKeepsTheDocumentAndItsPages) {
     const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(c.statements)));
     EXPECT_EQ(run.result.exit_code, c.drawn ? 0 : 1) << run.result.out;
     ExpectPagesKept(dir, run, 2);
+  }
+}
+
+// The size of the shaded area and the number of clip rectangles of the gradient cases.
+// The test runs a small area; PP_HOSTILE_GRADIENT="width height rectangles" (for example
+// "4961 7016 100000", the whole page) runs the same cases at any size by hand.
+struct GradientSize {
+  int width = 1600, height = 1600, rects = 1600;
+};
+
+GradientSize GradientSizeFromEnvironment() {
+  GradientSize size;
+  if (const char* text = std::getenv("PP_HOSTILE_GRADIENT")) {
+    std::istringstream in(text);
+    GradientSize asked;
+    if (in >> asked.width >> asked.height >> asked.rects && asked.width > 0 && asked.height > 0 && asked.rects > 0)
+      size = asked;
+  }
+  return size;
+}
+
+// A grid of square clip rectangles over the area, `rects` of them or a few more; the
+// centre of the first lies inside, the point between the first two outside.
+struct ClipGrid {
+  int pitch_x = 0, pitch_y = 0, side = 0;
+  std::string statement;
+};
+
+ClipGrid MakeClipGrid(const GradientSize& size) {
+  ClipGrid grid;
+  const int columns = std::max(1, int(std::ceil(std::sqrt(double(size.rects) * size.width / size.height))));
+  const int rows = (size.rects + columns - 1) / columns;
+  grid.pitch_x = std::max(3, size.width / columns);
+  grid.pitch_y = std::max(3, size.height / rows);
+  grid.side = std::max(2, std::min(grid.pitch_x, grid.pitch_y) * 2 / 3);
+  std::ostringstream out;
+  out << "clip rect";
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const int x = c * grid.pitch_x, y = r * grid.pitch_y;
+      out << ' ' << x << ' ' << y << ' ' << x + grid.side << ' ' << y + grid.side;
+    }
+  grid.statement = out.str();
+  return grid;
+}
+
+bool Reddish(const std::string& rgb) {
+  if (rgb.size() != 6) return false;
+  const int r = std::stoi(rgb.substr(0, 2), nullptr, 16), b = std::stoi(rgb.substr(4, 2), nullptr, 16);
+  return r > 0x90 && b < 0x60;
+}
+
+// A gradient over the whole area, alone or under a clip of many rectangles, costs the
+// pixels it shades: the page is written with the gradient where the clip lets it show.
+TEST(HostileJobs, LargeGradientsAloneAndUnderManyClipRectanglesAreDrawn) {
+  const GradientSize size = GradientSizeFromEnvironment();
+  const ClipGrid grid = MakeClipGrid(size);
+  const std::string w = std::to_string(size.width), h = std::to_string(size.height);
+  struct Case {
+    const char* name;
+    std::string statements;
+    int inside_x, inside_y;  // a pixel showing the red end of the gradient
+    int outside_x, outside_y;  // a pixel left white, or -1
+  } cases[] = {
+      {"triangle over the area", "gradient triangle 0 0 FF0000 " + w + " 0 FF0000 0 " + h + " 0000FF", 4, 4, -1, -1},
+      {"rectangle under many clip rectangles",
+       grid.statement + "\ngradient rect-h 0 0 FF0000 " + w + " " + h + " 0000FF\nclip none", grid.side / 2,
+       grid.side / 2, grid.side + (grid.pitch_x - grid.side) / 2, grid.side / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(c.statements)));
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    ExpectPagesKept(dir, run, 2);
+    EXPECT_TRUE(Reddish(PixelAt(run.pdf, 2, c.inside_x, c.inside_y))) << PixelAt(run.pdf, 2, c.inside_x, c.inside_y);
+    if (c.outside_x >= 0) {
+      EXPECT_EQ(PixelAt(run.pdf, 2, c.outside_x, c.outside_y), "FFFFFF");
+    }
   }
 }
 
