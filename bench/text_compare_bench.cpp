@@ -17,8 +17,11 @@ int main(int argc, char** argv) {
   bench::Options options;
   if (!bench::ParseOptions(argc, argv, 1000, options)) return 2;
   const std::string family = "Liberation Sans";
-  const std::string font_file = bench::FindFontFile(family);
-  if (font_file.empty()) {
+  // Only the peers take the face by its file; docforge finds it by family itself, so a
+  // run of docforge alone does not pay for the lookup.
+  const bool peers = options.Runs("cairo") || options.Runs("libharu");
+  const std::string font_file = peers ? bench::FindFontFile(family) : std::string();
+  if (peers && font_file.empty()) {
     std::fprintf(stderr, "no font of the family %s\n", family.c_str());
     return 1;
   }
@@ -47,7 +50,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::printf("%d pages of mixed Latin text, %s embedded as a subset, PDF 1.5\n%s", options.pages,
-              font_file.c_str(), bench::FormatTable(results).c_str());
+              peers ? font_file.c_str() : family.c_str(), bench::FormatTable(results).c_str());
   for (const bench::Result& r : results)
     if (!r.ok) return 1;
   return 0;
