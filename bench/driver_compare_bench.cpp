@@ -5,10 +5,9 @@
 // character on its own at its place on the job's device grid), which shows the cost of
 // the driver's path apart from the cost of the PDF it asks for. With --vector the pages
 // are text and vector graphics, and docforge (which the driver drives for them) has no
-// rows. The
-// driver's time is the whole job as played by printjob, start-up included; the
-// start-up alone (a job of no pages) and printjob's peak memory are printed below the
-// table. The job file is written beside the PDFs, so `--out DIR` keeps it for timing
+// rows. The driver's time is the whole job as played by printjob, start-up included;
+// the start-up alone (a job of no pages) and printjob's peak memory are printed below
+// the table. The job file is written beside the PDFs, so `--out DIR` keeps it for timing
 // printjob alone.
 //
 //   driver_compare_bench [--vector] [--pages N (200)] [--repeat N (1)] [--out DIR]
