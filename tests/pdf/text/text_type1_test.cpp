@@ -184,6 +184,25 @@ TEST(Type1Text, SecondValuesOfDoublyNamedGlyphsAreShownInTheFace) {
 // Every /FontFile of the document: its three lengths split the stream into the clear
 // text, the binary eexec part and the zeros with cleartomark, and t1disasm reads it.
 // One line per program: "FontName clear eexec trailer" or what failed.
+// Sets `f` to the page's first font and `names` to the glyph names of the codes its text
+// shows, from the font's /Differences or else the standard encoding.
+constexpr const char* kShownGlyphNames = R"(import pikepdf,sys
+from fontTools.encodings.StandardEncoding import StandardEncoding as std
+pdf=pikepdf.open(sys.argv[1])
+fs=pdf.pages[0].Resources.Font
+f=fs[list(fs.keys())[0]]
+codes=[b for b in pikepdf.parse_content_stream(pdf.pages[0]) if str(b.operator) in ('Tj','TJ')]
+shown=b''.join(bytes(o) for b in codes for o in (b.operands[0] if str(b.operator)=='TJ' else b.operands) if isinstance(o, pikepdf.String))
+enc={}
+e=f.get('/Encoding')
+if isinstance(e, pikepdf.Dictionary) and '/Differences' in e:
+  code=0
+  for d in e.Differences:
+    if isinstance(d,int): code=d; continue
+    enc[code]=str(d)[1:]; code+=1
+names=[enc.get(b, std[b]) for b in shown]
+)";
+
 constexpr const char* kCheckType1Programs = R"(
 import pikepdf, subprocess, sys, tempfile
 pdf = pikepdf.open(sys.argv[1])
@@ -295,24 +314,7 @@ TEST(Type1Text, GlyphIndicesShowTheirGlyphsWithTheClusterText) {
         << c.program;
     // The glyphs drawn are the face's: its /Differences or the standard encoding name them.
     pptest::CommandResult names = pptest::RunCommand(
-        {"/usr/bin/python3", "-c",
-         "import pikepdf,sys\n"
-         "pdf=pikepdf.open(sys.argv[1])\n"
-         "fs=pdf.pages[0].Resources.Font\n"
-         "f=fs[list(fs.keys())[0]]\n"
-         "codes=[b for b in pikepdf.parse_content_stream(pdf.pages[0]) if str(b.operator) in ('Tj','TJ')]\n"
-         "shown=b''.join(bytes(o) for b in codes for o in (b.operands[0] if str(b.operator)=='TJ' else b.operands)"
-         " if isinstance(o, pikepdf.String))\n"
-         "enc={}\n"
-         "e=f.get('/Encoding')\n"
-         "if isinstance(e, pikepdf.Dictionary) and '/Differences' in e:\n"
-         "  code=0\n"
-         "  for d in e.Differences:\n"
-         "    if isinstance(d,int): code=d; continue\n"
-         "    enc[code]=str(d)[1:]; code+=1\n"
-         "from fontTools.encodings.StandardEncoding import StandardEncoding as std\n"
-         "print(' '.join(enc.get(b, std[b]) for b in shown))\n",
-         doc.path()});
+        {"/usr/bin/python3", "-c", std::string(kShownGlyphNames) + "print(' '.join(names))\n", doc.path()});
     EXPECT_EQ(names.out, std::string(c.glyph_names) + "\n") << c.program << names.err;
   }
 }
@@ -400,22 +402,8 @@ TEST_P(Type1LigatureTest, GlyphNoCharacterReachesIsShownByItsNameAndExtractsAsIt
   // The ligature is named in the font's encoding, and the embedded program holds it.
   pptest::CommandResult named = pptest::RunCommand(
       {"/usr/bin/python3", "-c",
-       "import pikepdf,sys,io\n"
-       "from fontTools.encodings.StandardEncoding import StandardEncoding as std\n"
-       "pdf=pikepdf.open(sys.argv[1])\n"
-       "fs=pdf.pages[0].Resources.Font\n"
-       "f=fs[list(fs.keys())[0]]\n"
-       "codes=[b for b in pikepdf.parse_content_stream(pdf.pages[0]) if str(b.operator) in ('Tj','TJ')]\n"
-       "shown=b''.join(bytes(o) for b in codes for o in (b.operands[0] if str(b.operator)=='TJ' else b.operands)"
-       " if isinstance(o, pikepdf.String))\n"
-       "enc={}\n"
-       "e=f.get('/Encoding')\n"
-       "if isinstance(e, pikepdf.Dictionary) and '/Differences' in e:\n"
-       "  code=0\n"
-       "  for d in e.Differences:\n"
-       "    if isinstance(d,int): code=d; continue\n"
-       "    enc[code]=str(d)[1:]; code+=1\n"
-       "names=[enc.get(b, std[b]) for b in shown]\n"
+       std::string(kShownGlyphNames) +
+       "import io\n"
        "d=f.FontDescriptor\n"
        "if '/FontFile' in d:\n"
        "  import tempfile\n"
