@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,20 +28,6 @@ constexpr uint64_t kFnvBasis = 1469598103934665603ull;
 uint64_t Fnv1a(const uint8_t* data, size_t n, uint64_t h = kFnvBasis) {
   for (size_t i = 0; i < n; ++i) h = (h ^ data[i]) * 1099511628211ull;
   return h;
-}
-
-bool FileEquals(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return false;
-  std::vector<uint8_t> buffer(65536);
-  size_t at = 0;
-  while (true) {
-    const size_t n = std::fread(buffer.data(), 1, buffer.size(), f.get());
-    if (n == 0) break;
-    if (at + n > bytes.size() || std::memcmp(buffer.data(), bytes.data() + at, n) != 0) return false;
-    at += n;
-  }
-  return at == bytes.size();
 }
 
 }  // namespace
@@ -112,27 +99,32 @@ void DeleteTempBitmap(SURFOBJ* bitmap, HSURF handle) {
   if (handle) EngDeleteSurface(handle);
 }
 
-// The BMP file of a bitmap is hashed, compared and written piece by piece, so a band of
-// a page is never held a second time as a file image.
-bool LookupOrStoreImage(PDEV* pdev, SURFOBJ* surface, const std::vector<uint32_t>& palette,
-                        std::string& path) {
+namespace {
+
+// Hands a file's bytes to its sink piece by piece, in file order; false when they cannot
+// be made or the sink stops.
+using BytePieces = std::function<bool(const std::function<bool(const uint8_t*, size_t)>&)>;
+
+// The file is hashed, compared and written piece by piece, so a band of a page is never
+// held a second time as a file image.
+bool LookupOrStorePieces(PDEV* pdev, const SIZEL& dimensions, const BytePieces& pieces, std::string& path) {
   uint64_t hash = kFnvBasis;
   uint64_t size = 0;
-  if (!VisitBmp(surface, palette, [&](const uint8_t* data, size_t n) {
+  if (!pieces([&](const uint8_t* data, size_t n) {
         hash = Fnv1a(data, n, hash);
         size += n;
         return true;
-      }))
+      }) ||
+      size == 0)
     return false;
   ImageReuseCache& cache = pdev->job.image_cache;
-  const SIZEL dimensions = surface->sizlBitmap;
   for (auto e = cache.entries.rbegin(); e != cache.entries.rend(); ++e) {
     if (e->width != dimensions.cx || e->height != dimensions.cy || e->hash != hash) continue;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(e->path.c_str(), "rb"), &std::fclose);
     if (!f) continue;
     std::vector<uint8_t> buffer;
     bool same = true;
-    VisitBmp(surface, palette, [&](const uint8_t* data, size_t n) {
+    pieces([&](const uint8_t* data, size_t n) {
       buffer.resize(n);
       same = std::fread(buffer.data(), 1, n, f.get()) == n && std::memcmp(buffer.data(), data, n) == 0;
       return same;
@@ -147,11 +139,7 @@ bool LookupOrStoreImage(PDEV* pdev, SURFOBJ* surface, const std::vector<uint32_t
   {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
     if (f) {
-      ok = true;
-      VisitBmp(surface, palette, [&](const uint8_t* data, size_t n) {
-        ok = std::fwrite(data, 1, n, f.get()) == n;
-        return ok;
-      });
+      ok = pieces([&](const uint8_t* data, size_t n) { return std::fwrite(data, 1, n, f.get()) == n; });
       if (std::fclose(f.release()) != 0) ok = false;
     }
   }
@@ -164,21 +152,24 @@ bool LookupOrStoreImage(PDEV* pdev, SURFOBJ* surface, const std::vector<uint32_t
   return true;
 }
 
+}  // namespace
+
+bool LookupOrStoreImage(PDEV* pdev, SURFOBJ* surface, const std::vector<uint32_t>& palette,
+                        std::string& path) {
+  return LookupOrStorePieces(
+      pdev, surface->sizlBitmap,
+      [&](const std::function<bool(const uint8_t*, size_t)>& sink) { return VisitBmp(surface, palette, sink); },
+      path);
+}
+
 bool LookupOrStoreFile(PDEV* pdev, const SIZEL& size, const std::vector<uint8_t>& bytes,
                        std::string& path) {
-  if (bytes.empty()) return false;
-  const uint64_t hash = Fnv1a(bytes.data(), bytes.size());
-  ImageReuseCache& cache = pdev->job.image_cache;
-  for (auto e = cache.entries.rbegin(); e != cache.entries.rend(); ++e) {
-    if (e->width == size.cx && e->height == size.cy && e->hash == hash && FileEquals(e->path, bytes)) {
-      path = e->path;
-      return true;
-    }
-  }
-  if (!WriteTempFile(bytes, path)) return false;
-  cache.files.Add(path);
-  cache.entries.push_back({size.cx, size.cy, hash, path});
-  return true;
+  return LookupOrStorePieces(
+      pdev, size,
+      [&](const std::function<bool(const uint8_t*, size_t)>& sink) {
+        return bytes.empty() || sink(bytes.data(), bytes.size());
+      },
+      path);
 }
 
 bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlate,
