@@ -22,13 +22,6 @@ constexpr uint32_t kBandBytes = 0x200000;
 
 float Scale(const PDEV* pdev) { return 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300); }
 
-constexpr uint64_t kFnvBasis = 1469598103934665603ull;
-
-// FNV-1a over data, going on from `h`.
-uint64_t Fnv1a(const uint8_t* data, size_t n, uint64_t h = kFnvBasis) {
-  for (size_t i = 0; i < n; ++i) h = (h ^ data[i]) * 1099511628211ull;
-  return h;
-}
 
 }  // namespace
 
@@ -108,10 +101,10 @@ using BytePieces = std::function<bool(const std::function<bool(const uint8_t*, s
 // The file is hashed, compared and written piece by piece, so a band of a page is never
 // held a second time as a file image.
 bool LookupOrStorePieces(PDEV* pdev, const SIZEL& dimensions, const BytePieces& pieces, std::string& path) {
-  uint64_t hash = kFnvBasis;
+  uint64_t hash = kFileHashBasis;
   uint64_t size = 0;
   if (!pieces([&](const uint8_t* data, size_t n) {
-        hash = Fnv1a(data, n, hash);
+        hash = FileHash(data, n, hash);
         size += n;
         return true;
       }) ||

@@ -12,18 +12,13 @@
 #include "path_output.h"
 #include "pdev.h"
 #include "pdf_calls.h"
+#include "temp_files.h"
 
 namespace printbridge {
 
 namespace {
 
 uint32_t SwapRedBlue(uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
-
-uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
-  return h;
-}
 
 std::vector<uint8_t> ReadWhole(const std::string& path) {
   std::vector<uint8_t> bytes;
@@ -151,7 +146,7 @@ bool FillWithPatternBrush(PDEV* pdev, const RealizedBrush* brush, bool stroke) {
   if (!ctx || !brush) return false;
   const std::vector<uint8_t> bytes = BrushBmp(*brush);
   if (bytes.empty()) return false;
-  const uint64_t hash = Fnv1a(bytes);
+  const uint64_t hash = FileHash(bytes.data(), bytes.size());
   for (const PatternFile& f : ctx->patternFiles)
     if (f.hash == hash && f.size == bytes.size() && ReadWhole(f.path) == bytes)
       return ReportDriverError(pdev, PdfSetPatternFill(ctx, f.number, stroke));

@@ -2,6 +2,8 @@
 // and pattern cells): named in the temporary folder and removed by their owner on every
 // path that ends it.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,5 +38,13 @@ class TempFileSet {
 
 // A new empty file "PD<hex>.tmp" in the temporary folder; false when it cannot be named.
 bool MakeTempFileName(std::string& path);
+
+// FNV-1a over the bytes of a file, going on from `hash`, so that a file handed over in
+// pieces hashes as one: tells which earlier temporary file may hold the same bytes.
+constexpr uint64_t kFileHashBasis = 1469598103934665603ull;
+inline uint64_t FileHash(const uint8_t* data, size_t n, uint64_t hash = kFileHashBasis) {
+  for (size_t i = 0; i < n; ++i) hash = (hash ^ data[i]) * 1099511628211ull;
+  return hash;
+}
 
 }  // namespace printbridge
