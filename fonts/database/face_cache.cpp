@@ -189,6 +189,34 @@ bool KnownKind(const DescribedFace& d) {
   return d.face.fontType == FS_RECORD_TRUETYPE || d.face.fontType == FS_RECORD_OPENTYPE_CFF;
 }
 
+// The widest values the sfnt reader gives: an OS/2 weight class of at least 100, and a
+// 16-bit metric at one unit per em in 1/32 em.
+constexpr int kMinWeight = 100;
+constexpr int kMaxWeight = 0xFFFF;
+constexpr int kMaxMetric = 0xFFFF * 32;
+// The sfnt header a face's locator points at.
+constexpr uint64_t kSfntHeaderBytes = 12;
+
+bool IsFlag(uint8_t v) { return v <= 1; }
+
+// A cached face holds only what the font object could have said of a file of
+// `fileSize` bytes, as the sfnt reader checks it: a value no font file gives (a weight
+// that cannot be negated, a locator outside the file) would reach the database unchecked.
+bool PlausibleFace(const DescribedFace& d, uint64_t fileSize) {
+  const FS_FACEINFO& f = d.face;
+  if (!KnownKind(d)) return false;
+  if (f.weight < kMinWeight || f.weight > kMaxWeight) return false;
+  if (!IsFlag(f.embeddable) || !IsFlag(f.italic) || !IsFlag(f.thai) || (f.cjk != 0 && f.cjk != 1)) return false;
+  if (f.metricsValid != 1 || f.ascent < 0 || f.ascent > kMaxMetric || f.descent < 0 || f.descent > kMaxMetric ||
+      f.height != f.ascent + f.descent)
+    return false;
+  if (f.faceLocator < 0 || static_cast<uint64_t>(f.faceLocator) + kSfntHeaderBytes > fileSize) return false;
+  if (f.localFamilyName.IsNull() && f.languageMask != 0) return false;
+  // What the registering code fills in later is still as the description left it.
+  return f.keyWeight == 0 && f.keyItalic == 0 && f.alias == 0 && f.symbol == 0 && f.reservedFlag == 0 &&
+         f.type1CharSet == 0 && f.reserved[0] == 0 && f.reserved[1] == 0;
+}
+
 // The smallest encoded face: every string null.
 constexpr size_t kMinFaceBytes = 4 + 1 + 4 * 1 + 4 * 3 + 2 + 4 * 3 + 1 + 8 + 16 + 8 + 4 + 1 + 4 + 1 + 4 + 1 + 1 + 1;
 // The smallest encoded file entry: a one-byte name and no face.
@@ -244,7 +272,7 @@ bool DecodeFaceCacheFolder(std::string_view bytes, FaceCacheFolder& folder) {
     if (!r.ok() || faces > kMaxFacesPerFile || faces > r.left() / kMinFaceBytes) return false;
     for (uint32_t k = 0; k < faces; ++k) {
       DescribedFace face = ReadFace(r);
-      if (!r.ok() || !KnownKind(face)) return false;
+      if (!r.ok() || !PlausibleFace(face, file.stamp.size)) return false;
       file.faces.push_back(std::move(face));
     }
     // Names are written in order, each once.

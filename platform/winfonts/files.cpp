@@ -108,7 +108,9 @@ bool GetCacheFolder(std::string& folder) {
 }
 
 bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string& bytes) {
-  const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a FIFO or device at the name would block the open for ever;
+  // anything but a regular file is refused after it.
+  const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max_bytes;

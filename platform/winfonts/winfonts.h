@@ -59,7 +59,7 @@ WINFONTS_API bool GetFileStamp(const std::string& path, FileStamp& stamp);
 // location is known. The folder need not exist yet.
 WINFONTS_API bool GetCacheFolder(std::string& folder);
 // The whole file at `path` when it is a regular file of at most `max_bytes`; false
-// otherwise.
+// otherwise. The open never waits, so a FIFO at the name is refused at once.
 WINFONTS_API bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string& bytes);
 // Writes `bytes` to a new file beside `path` and renames it over `path`, so that a
 // reader sees the old or the new file whole; the folder is made when missing. False

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,7 +49,10 @@ FaceCacheFolder SampleFolder() {
   face.face.faceLocator = 12;
   face.face.weight = 700;
   face.face.italic = 1;
-  face.face.height = -5;
+  face.face.ascent = 30;
+  face.face.descent = 7;
+  face.face.height = 37;
+  face.face.metricsValid = 1;
   face.face.unicodeRange[3] = 0x80000001u;
   face.face.codePageRange[1] = 0xFFFFFFFFu;
   face.face.cjk = 1;
@@ -56,6 +60,8 @@ FaceCacheFolder SampleFolder() {
   face.symbol = true;
   DescribedFace cff;
   cff.face.fontType = FS_RECORD_OPENTYPE_CFF;
+  cff.face.weight = 400;
+  cff.face.metricsValid = 1;
   folder.files["a.ttc"] = {winfonts::FileStamp{100, 5, 6}, {face, cff}};
   folder.files["b.ttf"] = {winfonts::FileStamp{7, -1, 9}, {}};
   return folder;
@@ -80,7 +86,7 @@ TEST(FaceCacheFormat, FolderSurvivesEncodeAndDecode) {
   EXPECT_EQ(f.localFamilyName.view(), u"\u6587\u6cc9\u9a7f");
   EXPECT_EQ(f.faceLocator, 12);
   EXPECT_EQ(f.weight, 700);
-  EXPECT_EQ(f.height, -5);
+  EXPECT_EQ(f.height, 37);
   EXPECT_EQ(f.unicodeRange[3], 0x80000001u);
   EXPECT_EQ(f.codePageRange[1], 0xFFFFFFFFu);
   EXPECT_EQ(f.languageMask, 0x400u);
@@ -241,6 +247,71 @@ TEST_F(CacheFixture, DamagedCacheFileIsReadAgainAndReplaced) {
   const std::string damaged[] = {good.substr(0, good.size() / 2), std::string(good.size(), '\xff'), ""};
   for (const std::string& bytes : damaged) {
     ASSERT_TRUE(winfonts::ReplaceFileWith(CacheFile(), bytes));
+    EXPECT_EQ(Faces(*Build(cache)), read);
+    EXPECT_TRUE(Kept());
+  }
+}
+
+// A well-formed cache holding a value no font file gives is read again from the fonts
+// and written anew; the forged entry (also renamed, so that its use would show) is not
+// used.
+TEST_F(CacheFixture, ForgedValuesInAWellFormedCacheAreReadAgain) {
+  const std::set<std::string> read = Faces(*Build(""));
+  struct Case {
+    const char* what;
+    void (*forge)(FS_FACEINFO& face);
+  };
+  const Case cases[] = {
+      {"weight INT_MIN", [](FS_FACEINFO& f) { f.weight = INT_MIN; }},
+      {"weight 0", [](FS_FACEINFO& f) { f.weight = 0; }},
+      {"weight past any weight class", [](FS_FACEINFO& f) { f.weight = 0x10000; }},
+      {"key weight INT_MIN", [](FS_FACEINFO& f) { f.keyWeight = INT_MIN; }},
+      {"italic flag 2", [](FS_FACEINFO& f) { f.italic = 2; }},
+      {"CJK flag 7", [](FS_FACEINFO& f) { f.cjk = 7; }},
+      {"negative ascent", [](FS_FACEINFO& f) {
+         f.ascent = -1;
+         f.height = f.ascent + f.descent;
+       }},
+      {"descent past any 16-bit metric", [](FS_FACEINFO& f) {
+         f.descent = 0xFFFF * 32 + 1;
+         f.height = f.ascent + f.descent;
+       }},
+      {"height that is not ascent plus descent", [](FS_FACEINFO& f) { f.height += 1; }},
+      {"locator before the file", [](FS_FACEINFO& f) { f.faceLocator = -12; }},
+      {"locator past the file's end", [](FS_FACEINFO& f) { f.faceLocator = INT_MAX; }},
+      {"alias flag set", [](FS_FACEINFO& f) { f.alias = 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Build(cache);
+    std::optional<FaceCacheFolder> folder = Kept();
+    ASSERT_TRUE(folder);
+    FS_FACEINFO& face = folder->files.at("DejaVuSans.ttf").faces.at(0).face;
+    face.familyName = CFS_DualString(u"Cached Sans");
+    c.forge(face);
+    ASSERT_TRUE(winfonts::ReplaceFileWith(CacheFile(), EncodeFaceCacheFolder(*folder)));
+    auto db = Build(cache);
+    EXPECT_EQ(Faces(*db), read);
+    EXPECT_EQ(db->FindFamily(CFS_DualString(u"Cached Sans")), nullptr);
+    std::optional<FaceCacheFolder> kept = Kept();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->files.at("DejaVuSans.ttf").faces.at(0).face.familyName.view(), u"DejaVu Sans");
+  }
+}
+
+// A FIFO where a cache file is looked for is no cache file: the start does not wait for a
+// writer, reads the fonts and leaves a readable cache.
+TEST_F(CacheFixture, FifoAtACacheFileNameIsPassedWithoutWaiting) {
+  const std::set<std::string> read = Faces(*Build(""));
+  const std::string names[] = {
+      CFS_FaceCache::FileNameFor(fonts),  // read at the start
+      "faces-0123456789abcdef.bin",       // read when the cache is tidied after a write
+  };
+  ASSERT_EQ(mkdir(cache.c_str(), 0755), 0);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    fs::remove(CacheFile());
+    ASSERT_EQ(mkfifo((cache + name).c_str(), 0644), 0);
     EXPECT_EQ(Faces(*Build(cache)), read);
     EXPECT_TRUE(Kept());
   }
