@@ -19,6 +19,7 @@
 #include "core/memory_tables.h"
 #include "core/object_streams/object_stream_builder.h"
 #include "core/object_writer.h"
+#include "core/output_file.h"
 #include "core/output_sink.h"
 #include "core/page_tree.h"
 #include "core/security/encrypt_options.h"
@@ -50,7 +51,7 @@ struct DocumentContext {
   // Output.
   std::string output_path;
   FileHandle output;
-  bool created_output = false;  // this context created the file at output_path
+  OutputFile output_file;  // the file being written, put at output_path when finished
   uint32_t flags = 0;
   DeflateState deflate;
   BlockStream encrypt_buffer;

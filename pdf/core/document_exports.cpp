@@ -16,12 +16,9 @@ DocumentContext& docforge::NullHandleContext() {
 
 namespace {
 
-// The output file goes when this context created it: a failure was recorded, or the
-// document was never finished.
-void RemoveOwnOutput(DocumentContext& ctx) {
-  if (ctx.created_output) RemoveFile(ctx.output_path);
-  ctx.created_output = false;
-}
+// The file being written goes when a failure was recorded or the document was never
+// finished; whatever is at the output path stays as it was.
+void RemoveOwnOutput(DocumentContext& ctx) { DiscardOutputFile(&ctx.output_file); }
 
 ErrorCode OpenDocument(DocumentContext& ctx, const char* path, uint8_t flags, float width, float height) {
   // The path is taken whole, however long: a cut path would write another file, and one
@@ -32,8 +29,7 @@ ErrorCode OpenDocument(DocumentContext& ctx, const char* path, uint8_t flags, fl
   if (ErrorCode rc = CheckNumbers(ctx, {width, height}, kInvalidRange)) return rc;
   if (ctx.output || ctx.pages) return RecordCodeError(ctx, kEmptyPointer);
   ctx.output_path = path;
-  if (ErrorCode rc = FileOpen(ctx, ctx.output_path, "wb", &ctx.output)) return rc;
-  ctx.created_output = true;
+  if (ErrorCode rc = OpenOutputFile(ctx, ctx.output_path, &ctx.output, &ctx.output_file)) return rc;
   if (flags & PL_OPEN_Y_DOWN) ctx.flags |= kYAxisDown;
   XrefEntry free_head{static_cast<uint64_t>(FileTell(ctx.output.get())), 65535, XrefType::kFree};
   if (ctx.xref.empty()) ctx.xref.push_back(free_head);
@@ -77,11 +73,9 @@ ErrorCode CloseDocument(DocumentContext& ctx) {
   ErrorCode rc = ReportMemoryError(ctx, WriteDocumentBody(ctx));
   ErrorCode closed = FileClose(ctx, &ctx.output);
   if (rc == kOk) rc = closed;
-  if (ctx.last_error != kOk) {
-    RemoveOwnOutput(ctx);
-    if (rc == kOk) rc = ctx.last_error;  // an earlier failure spoiled the file
-  }
-  ctx.created_output = false;  // finished: the file is the caller's now
+  if (rc == kOk && ctx.last_error == kOk) rc = PlaceOutputFile(ctx, &ctx.output_file);
+  RemoveOwnOutput(ctx);  // nothing is left of a placed file
+  if (rc == kOk) rc = ctx.last_error;  // an earlier failure spoiled the file
   ctx.interactive->FreeKeptPageRecords(ctx);
   ctx.pages.reset();
   return rc;

@@ -12,6 +12,10 @@ ErrorCode FileOpen(DocumentContext& ctx, const std::string& path, const char* mo
                    FileHandle* out) {
   out->reset(rk_open(path.c_str(), mode));
   if (*out) return kOk;
+  return RecordOpenError(ctx, path);
+}
+
+ErrorCode RecordOpenError(DocumentContext& ctx, const std::string& path) {
   return RecordError(ctx, kFileOpenError, kFormatFileOpen,
                      {ErrorMessage(MessageEntryForCode(kFileOpenError)), ErrorMessage(kMsgFileName),
                       MbsToU16(path), std::u16string_view()});

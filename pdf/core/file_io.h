@@ -21,6 +21,8 @@ using FileHandle = std::unique_ptr<rk_file, RkFileCloser>;
 
 ErrorCode FileOpen(DocumentContext& ctx, const std::string& path, const char* mode,
                    FileHandle* out);
+// Records 3001 with the path in the message.
+ErrorCode RecordOpenError(DocumentContext& ctx, const std::string& path);
 ErrorCode FileRead(DocumentContext& ctx, void* buffer, size_t size, size_t count, rk_file* file,
                    const std::string& file_name);
 // Writes to `file`; a short write records 3003 with the output path.

@@ -21,6 +21,7 @@ target_sources(docforge_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/number_range.cpp
   ${CMAKE_CURRENT_LIST_DIR}/object_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/option_exports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_sink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_exports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_geometry.cpp

@@ -291,7 +291,7 @@ TEST(DocumentWriter, RecordedFailureRemovesTheFileAndIsReturned) {
   ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
   ASSERT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 595, 842), 0);
   EXPECT_EQ(pl_PushState(doc), 3016);  // no page: nothing to draw into
-  EXPECT_TRUE(pptest::FileExists(path));
+  EXPECT_FALSE(pptest::FileExists(path));  // written beside the path until finished
   pl_Finish(&doc);
   EXPECT_FALSE(pptest::FileExists(path));
 }

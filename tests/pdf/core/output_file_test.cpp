@@ -1,0 +1,179 @@
+// Where a document is written: a new file beside the output path that takes the path's
+// place only when the document is finished, so that a failed, unfinished or killed
+// document never changes what was at the path.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "docforge.h"
+#include "pdf_check.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The names in a folder.
+std::set<std::string> Names(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 0777;
+}
+
+// Opens a document at `path` and writes one finished page; null when a call failed.
+PL_HANDLE OpenWithOnePage(const std::string& path) {
+  PL_HANDLE doc = nullptr;
+  if (pl_Initial(&doc, nullptr) != 0 || pl_OpenPdf(doc, path.c_str(), 0, 200, 200) != 0 ||
+      pl_CreatePage(doc) != 0 || pl_ClosePage(doc, 0) != 0) {
+    pl_Finish(&doc);
+    return nullptr;
+  }
+  return doc;
+}
+
+// Writes a finished one-page document at `path`.
+void WriteDocument(const std::string& path) {
+  PL_HANDLE doc = OpenWithOnePage(path);
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(pl_ClosePdf(doc), 0);
+  pl_Finish(&doc);
+}
+
+// A process that opens a document at `path`, writes a page and is killed before the
+// document ends; what a job killed midway leaves.
+void KilledWhileWriting(const std::string& path) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (OpenWithOnePage(path)) raise(SIGKILL);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
+// A document that is not finished leaves the earlier document at its path byte for byte,
+// and nothing of itself under the path's name while it is written; only a killed process,
+// which can remove nothing, leaves its hidden temporary file beside the path.
+TEST(OutputFile, EarlierDocumentSurvivesEveryUnfinishedDocument) {
+  struct Case {
+    const char* name;
+    std::function<void(PL_HANDLE)> end;  // null: the writing process is killed
+    int close;                           // what pl_ClosePdf gives (-1: not called)
+  } cases[] = {
+      {"failure recorded", [](PL_HANDLE d) { EXPECT_EQ(pl_SetPdfVersion(d, 7), 3029); }, 3029},
+      {"close with a page open", [](PL_HANDLE d) { EXPECT_EQ(pl_CreatePage(d), 0); }, 3027},
+      {"never closed", [](PL_HANDLE) {}, -1},
+      {"process killed", nullptr, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const std::string path = dir.file("report.pdf");
+    WriteDocument(path);
+    const std::string earlier = pptest::ReadFileBytes(path);
+    ASSERT_FALSE(earlier.empty());
+    if (!c.end) {
+      KilledWhileWriting(path);
+      EXPECT_EQ(pptest::ReadFileBytes(path), earlier);
+      const std::set<std::string> names = Names(dir.path());
+      ASSERT_EQ(names.size(), 2u);
+      const std::string left = *names.begin();  // '.' sorts first
+      EXPECT_EQ(left.rfind(".report.pdf.", 0), 0u) << left;
+      EXPECT_EQ(left.substr(left.size() - 5), ".part") << left;
+      continue;
+    }
+    PL_HANDLE doc = OpenWithOnePage(path);
+    ASSERT_NE(doc, nullptr);
+    c.end(doc);
+    EXPECT_EQ(pptest::ReadFileBytes(path), earlier);  // nothing shows under the name yet
+    if (c.close >= 0) {
+      EXPECT_EQ(pl_ClosePdf(doc), c.close);
+    }
+    pl_Finish(&doc);
+    EXPECT_EQ(pptest::ReadFileBytes(path), earlier);
+    pptest::ExpectValidPdf(path);
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"report.pdf"});
+  }
+}
+
+// A finished document takes the path's place: a new file gets the mode any new file gets,
+// a replaced one keeps its permissions, and a link at the path keeps pointing at the
+// document.
+TEST(OutputFile, FinishedDocumentTakesThePlaceOfThePath) {
+  pptest::TempDir dir;
+  const mode_t mask = umask(0);
+  umask(mask);
+  const std::string fresh = dir.file("new.pdf");
+  WriteDocument(fresh);
+  pptest::ExpectValidPdf(fresh);
+  EXPECT_EQ(ModeOf(fresh), 0666 & ~mask);
+
+  const std::string kept = dir.file("kept.pdf");
+  WriteDocument(kept);
+  ASSERT_EQ(chmod(kept.c_str(), 0604), 0);
+  const std::string before = pptest::ReadFileBytes(kept);
+  PL_HANDLE doc = OpenWithOnePage(kept);
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(pl_CreatePage(doc), 0);  // a second page makes the file differ
+  ASSERT_EQ(pl_ClosePage(doc, 0), 0);
+  ASSERT_EQ(pl_ClosePdf(doc), 0);
+  pl_Finish(&doc);
+  EXPECT_NE(pptest::ReadFileBytes(kept), before);
+  pptest::ExpectValidPdf(kept);
+  EXPECT_EQ(ModeOf(kept), 0604u);
+
+  const std::string link = dir.file("link.pdf");
+  ASSERT_EQ(symlink(fresh.c_str(), link.c_str()), 0);
+  WriteDocument(link);
+  EXPECT_TRUE(fs::is_symlink(link));
+  pptest::ExpectValidPdf(fresh);
+  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"kept.pdf", "link.pdf", "new.pdf"}));
+}
+
+// A path that cannot take the document fails at the open with 3001 and its name in the
+// message, leaves what is there and makes no file.
+TEST(OutputFile, PathThatCannotBeWrittenFailsAtTheOpen) {
+  pptest::TempDir dir;
+  std::ofstream(dir.file("plain.txt")) << "a file, not a folder";
+  ASSERT_EQ(mkdir(dir.file("folder.pdf").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(dir.file("fifo.pdf").c_str(), 0644), 0);
+  const std::string paths[] = {
+      dir.file("missing/out.pdf"),   // no such folder
+      dir.file("plain.txt/out.pdf"),  // a file where the folder should be
+      dir.file("folder.pdf"),         // a folder at the path
+      dir.file("fifo.pdf"),           // not a file a document can replace
+      dir.file("folder.pdf/"),        // no file name
+      "/proc/docforge-output.pdf",    // a folder nobody may create files in
+  };
+  const std::set<std::string> before = Names(dir.path());
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    PL_HANDLE doc = nullptr;
+    ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
+    EXPECT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 200, 200), 3001);
+    const std::u16string message = pl_GetErrorMessage(doc);
+    EXPECT_NE(message.find(std::u16string(path.begin(), path.end())), std::u16string::npos);
+    pl_Finish(&doc);
+    EXPECT_EQ(Names(dir.path()), before);
+    EXPECT_TRUE(fs::is_empty(dir.file("folder.pdf")));
+  }
+}
+
+}  // namespace
