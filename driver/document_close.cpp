@@ -16,7 +16,9 @@ void CloseDocument(PDEV* pdev, int open_when_done) {
   DeleteJobTemporaryFiles(pdev);
   PdfOutputContext* context = pdev->job.pdf_context.get();
   const bool failed_before = context && context->errorCode;
-  ClosePdfDocument(context, pdev->job.outpicker_module, pdev->job.output_path, open_when_done);
+  // A cancelled job's document is ended unwritten, so whatever was at the output path stays.
+  if (context && (pdev->flags & kPdevAborted)) FinishPdf(context);
+  else ClosePdfDocument(context, pdev->job.outpicker_module, pdev->job.output_path, open_when_done);
   // A close that fails on its own reports itself; earlier failures were reported already.
   if (context && !failed_before && context->errorCode) ReportDriverError(pdev, context->errorCode);
   pdev->job.pdf_context.reset();

@@ -187,7 +187,6 @@ int OpenPdfDocument(PdfOutputContext* ctx, const std::string& path, float width,
     ctx->pageHeight = height;
   }
   if (int r = PDF_CALL(ctx, OpenPdf, path.c_str(), uint8_t(PL_OPEN_Y_DOWN), width, height)) return r;
-  ctx->outputOpened = true;
   ctx->pagesBegun = 0;
   if (int r = PDF_CALL(ctx, CreatePages)) return r;
   ctx->openLevels += 1;
@@ -241,12 +240,9 @@ int ClosePdfDocument(PdfOutputContext* ctx, void* outpickerModule, const std::st
     failed = ctx->errorCode != 0;
   }
   FinishPdf(ctx);
-  // Nothing of a failed or unfinished job stays behind under the output name; a file
-  // there that this job never opened (an earlier good PDF) is not the job's to remove.
-  if (failed || ctx->openLevels != 0) {
-    if (ctx->outputOpened) std::remove(path.c_str());
-    return failed ? kErrUnknown : 0;
-  }
+  // The PDF library puts the document at the output path only when its close succeeds,
+  // so a failed or unfinished job leaves whatever was there as it was.
+  if (failed || ctx->openLevels != 0) return failed ? kErrUnknown : 0;
   if (openWhenDone) {
     using OpenFn = int (*)(const char*);
     if (auto open = win::GetProc<OpenFn>(outpickerModule, "OpenPDFfile")) open(path.c_str());

@@ -25,8 +25,8 @@ int ApplyPdfSettings(PdfOutputContext* context, const JobSettings& settings);
 int OpenPdfDocument(PdfOutputContext* context, const std::string& path, float width, float height);
 int BeginPdfPage(PdfOutputContext* context, float width, float height, const JobSettings& settings);
 int EndPdfPage(PdfOutputContext* context);
-// Writes the rest of the document and ends the handle in every case. The output file is
-// removed when the job failed or left a page open; a finished one is opened when asked.
+// Writes the rest of the document and ends the handle in every case. The document
+// reaches the output path only when it was finished; it is then opened when asked.
 int ClosePdfDocument(PdfOutputContext* context, void* outpickerModule, const std::string& path,
                      int openWhenDone);
 

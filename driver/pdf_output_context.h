@@ -88,8 +88,6 @@ struct PdfOutputContext {
   int clipNextBatchFill = 0;
   int32_t pagesBegun = 0;
   int32_t openLevels = 0;
-  // Set once pl_OpenPdf has made the output file: only then is it this job's to remove.
-  bool outputOpened = false;
   // Raster-operation history of the blit hooks and the image pairing it guides.
   uint32_t prevRop4 = 0, lastBltRop4 = 0, xorFillColor = 0;
   int brushRealizedFlag = 0;

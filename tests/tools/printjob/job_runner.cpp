@@ -1,5 +1,8 @@
 #include "job_runner.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,19 +30,31 @@ JobRun RunJob(const pptest::TempDir& dir, const std::string& product, const std:
   return RunJobWith(dir, product, job, {}, env);
 }
 
+namespace {
+
+// The automated run's environment, its folders made.
+std::vector<std::pair<std::string, std::string>> JobEnvironment(const pptest::TempDir& dir) {
+  fs::create_directories(dir.file("tmp"));
+  fs::create_directories(dir.file("work"));
+  return {{"PP_REGISTRY_FILE", dir.file("registry.txt")}, {"PDF_AUTO", "1"},
+          {"PDF_FOLDER", dir.file("out")}, {"PDF_COUNT", "0"}, {"PDF_INI", dir.file("auto.ini")},
+          {"TMPDIR", dir.file("tmp")}, {"PP_SHELL_OPEN", "0"}};
+}
+
+std::vector<std::string> JobCommand(const pptest::TempDir& dir, const std::string& product) {
+  return {product + "printjob", "--product", product, "--work", dir.file("work")};
+}
+
+}  // namespace
+
 JobRun RunJobWith(const pptest::TempDir& dir, const std::string& product, const std::string& job,
                   const std::vector<std::string>& options,
                   const std::vector<std::pair<std::string, std::string>>& env) {
-  fs::create_directories(dir.file("tmp"));
-  std::vector<std::pair<std::string, std::string>> all = {
-      {"PP_REGISTRY_FILE", dir.file("registry.txt")}, {"PDF_AUTO", "1"},
-      {"PDF_FOLDER", dir.file("out")}, {"PDF_COUNT", "0"}, {"PDF_INI", dir.file("auto.ini")},
-      {"TMPDIR", dir.file("tmp")}, {"PP_SHELL_OPEN", "0"}};
+  std::vector<std::pair<std::string, std::string>> all = JobEnvironment(dir);
   all.insert(all.end(), env.begin(), env.end());
   for (auto& [k, v] : all) setenv(k.c_str(), v.c_str(), 1);
   JobRun run;
-  fs::create_directories(dir.file("work"));
-  std::vector<std::string> command = {product + "printjob", "--product", product, "--work", dir.file("work")};
+  std::vector<std::string> command = JobCommand(dir, product);
   command.insert(command.end(), options.begin(), options.end());
   command.push_back(job);
   run.result = pptest::RunCommand(command);
@@ -48,6 +63,23 @@ JobRun RunJobWith(const pptest::TempDir& dir, const std::string& product, const 
   run.ini = pptest::ReadFileBytes(dir.file("auto.ini"));
   run.log = pptest::ReadFileBytes(product + "log/ZOZUVODedaved.log");
   return run;
+}
+
+pid_t StartJob(const pptest::TempDir& dir, const std::string& product, const std::string& job) {
+  std::vector<std::string> command = JobCommand(dir, product);
+  command.push_back(job);
+  std::vector<char*> argv;
+  for (std::string& arg : command) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const auto env = JobEnvironment(dir);
+  const pid_t child = fork();
+  if (child != 0) return child;
+  for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  dup2(null, 2);
+  execv(argv[0], argv.data());
+  _exit(127);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -1,6 +1,8 @@
 // Plays jobs through the driver in automated runs: a private product folder made of the
 // build's files, its own registry file, output folder and TMPDIR.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +29,10 @@ JobRun RunJob(const pptest::TempDir& dir, const std::string& product, const std:
 JobRun RunJobWith(const pptest::TempDir& dir, const std::string& product, const std::string& job,
                   const std::vector<std::string>& options,
                   const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// Starts the job as RunJob runs it, its output thrown away, without waiting for it; the
+// process id (-1 when it could not be started).
+pid_t StartJob(const pptest::TempDir& dir, const std::string& product, const std::string& job);
 
 // The lines of a text.
 std::vector<std::string> Lines(const std::string& text);
