@@ -380,10 +380,12 @@ struct PagePair {
 struct Region {
   int left, top, right, bottom;
 };
+// `setup` comes before the device is enabled (the paper, for example).
 PagePair PlayAndRender(const pptest::TempDir& dir, const std::string& name, const std::string& middle,
-                       const Region& region, const drivertest::CurrentSettingsWriter& settings = LosslessSettings()) {
+                       const Region& region, const drivertest::CurrentSettingsWriter& settings = LosslessSettings(),
+                       const std::string& setup = {}) {
   const std::string job = dir.file(name + ".job");
-  std::ofstream(job) << "printer default\nenable\nstartdoc " << name << "\nstartpage\n" << middle
+  std::ofstream(job) << "printer default\n" << setup << "enable\nstartdoc " << name << "\nstartpage\n" << middle
                      << "sendpage\nenddoc\ndisable\n";
   const std::string pages = dir.file(name + "-pages");
   fs::create_directories(pages);
@@ -398,45 +400,59 @@ PagePair PlayAndRender(const pptest::TempDir& dir, const std::string& name, cons
           RenderRegion(dir, kept, region.left, region.top, w, h)};
 }
 
+// A raster operation of a bitmap drawn on white paper, at PDF 1.4 or at PDF 1.3 (where,
+// without blend modes, the page shows the same on white).
+struct RasterOperationCase {
+  std::string name;
+  std::string statements;
+  bool pdf13;
+};
+
+std::vector<RasterOperationCase> RasterOperationCases() {
+  const std::string photo = "bitmap raster/photo24.bmp 300 300 460 396 rop ";
+  const std::pair<const char*, std::string> operations[] = {
+      {"NotSrcCopy", photo + "3333\n"},
+      {"SrcAndOfAColourPhoto", photo + "8888\n"},
+      {"SrcPaint", photo + "EEEE\n"},
+      {"SrcErase", photo + "4444\n"},
+      {"SrcInvertAlone", photo + "6666\n"},
+      {"NotSrcErase", photo + "1111\n"},
+      {"MergePaint", photo + "BBBB\n"},
+      {"SourceOrNotDestination", photo + "DDDD\n"},
+      {"NotSourceXorDestination", photo + "9999\n"},
+      {"DstInvert", photo + "5555\n"},
+      {"PatInvertWithATranslation", "brush 3366CC\n" + photo + "5A5A\n"},
+  };
+  std::vector<RasterOperationCase> cases;
+  for (bool pdf13 : {false, true})
+    for (const auto& [name, statements] : operations)
+      cases.push_back({std::string(name) + (pdf13 ? "_Pdf13" : "_Pdf14"), statements, pdf13});
+  return cases;
+}
+
+void PrintTo(const RasterOperationCase& c, std::ostream* out) { *out << c.name; }
+
+class RasterOperationOnWhite : public ::testing::TestWithParam<RasterOperationCase> {};
+
 // Each raster operation on white paper: the PDF shows what the engine draws (the
 // inverted source, the source, white, black, the inverted brush ...), not the source
-// unchanged.
-TEST(RasterOutput, EachRasterOperationDrawsWhatItDrawsOnWhite) {
-  const std::string photo = "bitmap raster/photo24.bmp 300 300 460 396 rop ";
-  struct Case {
-    const char* name;
-    std::string middle;
-  } cases[] = {
-      {"NOTSRCCOPY", photo + "3333\n"},
-      {"SRCAND of a colour photo", photo + "8888\n"},
-      {"SRCPAINT", photo + "EEEE\n"},
-      {"SRCERASE", photo + "4444\n"},
-      {"SRCINVERT alone", photo + "6666\n"},
-      {"NOTSRCERASE", photo + "1111\n"},
-      {"MERGEPAINT", photo + "BBBB\n"},
-      {"source or not destination", photo + "DDDD\n"},
-      {"not (source xor destination)", photo + "9999\n"},
-      {"DSTINVERT", photo + "5555\n"},
-      {"PATINVERT with a translation", "brush 3366CC\n" + photo + "5A5A\n"},
-  };
-  const Region region{280, 280, 480, 420};
-  // At PDF 1.3, without blend modes, the page shows the same on white.
-  drivertest::CurrentSettingsWriter pdf13 = LosslessSettings();
-  pdf13.Int(0x008, 0);
-  const std::pair<const char*, drivertest::CurrentSettingsWriter> versions[] = {{"PDF 1.4", LosslessSettings()},
-                                                                               {"PDF 1.3", pdf13}};
-  for (const auto& [version, settings] : versions) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(version) + ": " + c.name);
-      pptest::TempDir dir;
-      const PagePair got = PlayAndRender(dir, "rop", c.middle, region, settings);
-      ASSERT_FALSE(got.engine.rgb.empty());
-      // Up to one edge column of the bitmap (0.34 %) is left to the renderers' rounding; a
-      // wrong picture differs in half the region.
-      EXPECT_LT(DifferingShare(got.engine, got.pdf, 24), kSmallRegionShare);
-    }
-  }
+// unchanged. The paper is a 25 mm square, the smallest that holds the bitmap and the
+// white around it, so that the engine's page and the checks of the PDF stay small.
+TEST_P(RasterOperationOnWhite, DrawsWhatTheEngineDraws) {
+  const RasterOperationCase& c = GetParam();
+  drivertest::CurrentSettingsWriter settings = LosslessSettings();
+  if (c.pdf13) settings.Int(0x008, 0);
+  pptest::TempDir dir;
+  const PagePair got = PlayAndRender(dir, "rop", c.statements, Region{280, 280, 480, 420}, settings,
+                                     "devmode papersize 256\ndevmode paperwidth 250\ndevmode paperlength 250\n");
+  ASSERT_FALSE(got.engine.rgb.empty());
+  // Up to one edge column of the bitmap (0.34 %) is left to the renderers' rounding; a
+  // wrong picture differs in half the region.
+  EXPECT_LT(DifferingShare(got.engine, got.pdf, 24), kSmallRegionShare);
 }
+
+INSTANTIATE_TEST_SUITE_P(RasterOutput, RasterOperationOnWhite, ::testing::ValuesIn(RasterOperationCases()),
+                         [](const ::testing::TestParamInfo<RasterOperationCase>& info) { return info.param.name; });
 
 // Sprites drawn XOR, AND, XOR and AND then OR keep to their own masks while an unrelated
 // one-bit image waits elsewhere on the page.
