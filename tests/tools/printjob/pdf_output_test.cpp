@@ -162,101 +162,119 @@ std::string Pikepdf(const std::string& pdf, const std::string& code) {
                              pdf}).out;
 }
 
+// The operation failed, and what the job's exit gives: the close runs in the disable
+// hooks, which have no result to fail.
+struct FailingOperation {
+  std::string op;
+  int exit_code;
+};
+
+void PrintTo(const FailingOperation& f, std::ostream* out) { *out << f.op; }
+
+class FailingJob : public ::testing::TestWithParam<FailingOperation> {};
+
 // An automated job writing over its own name (PDF_COUNT=0) that fails, wherever it fails,
 // leaves the earlier good file where it was, byte for byte, and no file of its own.
-TEST(PdfOutput, FailingJobLeavesTheEarlierFile) {
+TEST_P(FailingJob, LeavesTheEarlierFile) {
+  const FailingOperation& c = GetParam();
   const std::string job = pptest::SourcePath("samples/two_pages.job");
-  pptest::TempDir probe;
-  const std::string record = probe.file("calls.txt");
-  RunJob(probe, MakeProduct(probe, true), job, {{"PP_DOCFORGE2_RECORD", record}});
+  pptest::TempDir dir;
+  const std::string product = MakeProduct(dir, true);
+  const std::string record = dir.file("calls.txt");
+  const auto good = RunJob(dir, product, job, {{"PP_DOCFORGE2_RECORD", record}});
+  ASSERT_TRUE(pptest::FileExists(good.pdf)) << good.result.out;
   const std::vector<std::string> calls = Lines(pptest::ReadFileBytes(record));
-  struct Case {
-    const char* op;
-    int exit_code;  // the close runs in the disable hooks, which have no result to fail
-  } cases[] = {{"SetPdfVersion", 1}, {"OpenPdf", 1}, {"CreatePage", 1}, {"ClosePage", 1}, {"ClosePdf", 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.op);
-    size_t nth = 0;
-    while (nth < calls.size() && calls[nth] != c.op) ++nth;
-    ASSERT_LT(nth, calls.size());
-    pptest::TempDir dir;
-    const std::string product = MakeProduct(dir, true);
-    const auto good = RunJob(dir, product, job);
-    ASSERT_TRUE(pptest::FileExists(good.pdf)) << good.result.out;
-    const std::string earlier = pptest::ReadFileBytes(good.pdf);
-    const std::set<std::string> names = Names(dir.path());
-    const auto run = RunJob(dir, product, job,
-                            {{"PP_DOCFORGE2_FAIL_AT", std::to_string(nth + 1)},
-                             {"PP_DOCFORGE2_FAIL_CODE", "3001"}});
-    EXPECT_EQ(run.result.exit_code, c.exit_code) << run.result.out;
-    EXPECT_EQ(pptest::ReadFileBytes(run.pdf), earlier);
-    pptest::ExpectValidPdf(run.pdf);
-    EXPECT_EQ(Names(dir.path()), names);
-  }
+  size_t nth = 0;
+  while (nth < calls.size() && calls[nth] != c.op) ++nth;
+  ASSERT_LT(nth, calls.size());
+  const std::string earlier = pptest::ReadFileBytes(good.pdf);
+  const std::set<std::string> names = Names(dir.path());
+  const auto run = RunJob(dir, product, job,
+                          {{"PP_DOCFORGE2_FAIL_AT", std::to_string(nth + 1)}, {"PP_DOCFORGE2_FAIL_CODE", "3001"}});
+  EXPECT_EQ(run.result.exit_code, c.exit_code) << run.result.out;
+  EXPECT_EQ(pptest::ReadFileBytes(run.pdf), earlier);
+  pptest::ExpectValidPdf(run.pdf);
+  EXPECT_EQ(Names(dir.path()), names);
 }
+
+INSTANTIATE_TEST_SUITE_P(PdfOutput, FailingJob,
+                         ::testing::Values(FailingOperation{"SetPdfVersion", 1}, FailingOperation{"OpenPdf", 1},
+                                           FailingOperation{"CreatePage", 1}, FailingOperation{"ClosePage", 1},
+                                           FailingOperation{"ClosePdf", 0}),
+                         [](const ::testing::TestParamInfo<FailingOperation>& info) { return info.param.op; });
 
 // A job cancelled between pages or inside one leaves the earlier file byte for byte and
 // removes its temporary bitmaps. A killed job can remove nothing: the earlier file stays
 // as well, and its unfinished document is left under a hidden temporary name beside it.
-TEST(PdfOutput, CancelledOrKilledJobLeavesTheEarlierFile) {
+struct InterruptedJob {
+  std::string name;
+  std::string job;  // the job reads "fifo.bmp" where it is killed
+  bool killed;
+};
+
+void PrintTo(const InterruptedJob& j, std::ostream* out) { *out << j.name; }
+
+std::vector<InterruptedJob> InterruptedJobs() {
   const std::string page = "startpage\nbitmap " + pptest::SourcePath("samples/raster/photo24.bmp") +
                            " 300 300 460 396\nbrush 3366CC\nrect 600 600 1200 1200\n";
   const std::string start = "printer default\nenable\nstartdoc Report.doc\n" + page;
   const std::string end = "enddoc\ndisable\n";
-  struct Case {
-    const char* name;
-    std::string job;  // the job reads "fifo.bmp" where it is killed
-    bool killed;
-  } cases[] = {
-      {"cancelled between pages", start + "sendpage\nabort\n" + page + "sendpage\n" + end, false},
-      {"cancelled inside a page", start + "sendpage\n" + page + "abort\nsendpage\n" + end, false},
-      {"killed inside a page", start + "sendpage\n" + page + "bitmap fifo.bmp 0 0 10 10\nsendpage\n" + end, true},
+  return {
+      {"CancelledBetweenPages", start + "sendpage\nabort\n" + page + "sendpage\n" + end, false},
+      {"CancelledInsideAPage", start + "sendpage\n" + page + "abort\nsendpage\n" + end, false},
+      {"KilledInsideAPage", start + "sendpage\n" + page + "bitmap fifo.bmp 0 0 10 10\nsendpage\n" + end, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    pptest::TempDir dir;
-    const std::string product = MakeProduct(dir, false);
-    const auto good = RunJob(dir, product, pptest::SourcePath("samples/two_pages.job"));
-    ASSERT_TRUE(pptest::FileExists(good.pdf)) << good.result.out;
-    const std::string earlier = pptest::ReadFileBytes(good.pdf);
-    const std::string job = WriteJob(dir, "job.job", c.job);
-    if (c.killed) {
-      ASSERT_EQ(mkfifo(dir.file("fifo.bmp").c_str(), 0644), 0);
-    }
-    const std::set<std::string> names = Names(dir.path());
-    if (!c.killed) {
-      const auto run = RunJob(dir, product, job);
-      EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
-      EXPECT_NE(run.result.out.find("DrvSendPage -> 0 (last error 63)"), std::string::npos) << run.result.out;
-      EXPECT_EQ(Names(dir.path()), names);
-    } else {
-      const pid_t child = jobtest::StartJob(dir, product, job);
-      ASSERT_GT(child, 0);
-      // The job waits in the bitmap's open for a writer; once this side opens the FIFO it is
-      // inside its second page, its first page written, and is killed there.
-      int fifo = -1, status = 0;
-      while ((fifo = open(dir.file("fifo.bmp").c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
-             waitpid(child, &status, WNOHANG) == 0)
-        usleep(10000);
-      ASSERT_GE(fifo, 0) << "the job ended before its bitmap: " << status;
-      kill(child, SIGKILL);
-      ASSERT_EQ(waitpid(child, &status, 0), child);
-      close(fifo);
-      EXPECT_TRUE(WIFSIGNALED(status)) << status;
-      std::set<std::string> left = Names(dir.path());
-      for (const std::string& name : names) left.erase(name);
-      ASSERT_EQ(left.size(), 1u);
-      const std::string partial = *left.begin();
-      EXPECT_EQ(partial.rfind(".out.pdf.", 0), 0u) << partial;
-      EXPECT_EQ(partial.substr(partial.size() - 5), ".part") << partial;
-    }
-    EXPECT_EQ(pptest::ReadFileBytes(good.pdf), earlier);
-    pptest::ExpectValidPdf(good.pdf);
-    if (!c.killed) {
-      EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
-    }
+}
+
+class InterruptedJobTest : public ::testing::TestWithParam<InterruptedJob> {};
+
+TEST_P(InterruptedJobTest, LeavesTheEarlierFile) {
+  const InterruptedJob& c = GetParam();
+  pptest::TempDir dir;
+  const std::string product = MakeProduct(dir, false);
+  const auto good = RunJob(dir, product, pptest::SourcePath("samples/two_pages.job"));
+  ASSERT_TRUE(pptest::FileExists(good.pdf)) << good.result.out;
+  const std::string earlier = pptest::ReadFileBytes(good.pdf);
+  const std::string job = WriteJob(dir, "job.job", c.job);
+  if (c.killed) {
+    ASSERT_EQ(mkfifo(dir.file("fifo.bmp").c_str(), 0644), 0);
+  }
+  const std::set<std::string> names = Names(dir.path());
+  if (!c.killed) {
+    const auto run = RunJob(dir, product, job);
+    EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
+    EXPECT_NE(run.result.out.find("DrvSendPage -> 0 (last error 63)"), std::string::npos) << run.result.out;
+    EXPECT_EQ(Names(dir.path()), names);
+  } else {
+    const pid_t child = jobtest::StartJob(dir, product, job);
+    ASSERT_GT(child, 0);
+    // The job waits in the bitmap's open for a writer; once this side opens the FIFO it is
+    // inside its second page, its first page written, and is killed there.
+    int fifo = -1, status = 0;
+    while ((fifo = open(dir.file("fifo.bmp").c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+           waitpid(child, &status, WNOHANG) == 0)
+      usleep(10000);
+    ASSERT_GE(fifo, 0) << "the job ended before its bitmap: " << status;
+    kill(child, SIGKILL);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(fifo);
+    EXPECT_TRUE(WIFSIGNALED(status)) << status;
+    std::set<std::string> left = Names(dir.path());
+    for (const std::string& name : names) left.erase(name);
+    ASSERT_EQ(left.size(), 1u);
+    const std::string partial = *left.begin();
+    EXPECT_EQ(partial.rfind(".out.pdf.", 0), 0u) << partial;
+    EXPECT_EQ(partial.substr(partial.size() - 5), ".part") << partial;
+  }
+  EXPECT_EQ(pptest::ReadFileBytes(good.pdf), earlier);
+  pptest::ExpectValidPdf(good.pdf);
+  if (!c.killed) {
+    EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(PdfOutput, InterruptedJobTest, ::testing::ValuesIn(InterruptedJobs()),
+                         [](const ::testing::TestParamInfo<InterruptedJob>& info) { return info.param.name; });
 
 // Without a chosen settings name an installed product's Settings folder is no settings
 // file: the job gets the defaults, among them compression and the open action.
