@@ -11,6 +11,7 @@
 #include "brush_patterns.h"
 #include "document_close.h"
 #include "driver_exports.h"
+#include "hook_order.h"
 #include "path_output.h"
 #include "pdev.h"
 #include "pdf_calls.h"
@@ -571,7 +572,7 @@ int DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
               RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
               POINTL* brushOrigin, ROP4 rop4) {
   PDEV* pdev = PdevOf(target);
-  if (!pdev || !targetRect) return 0;
+  if (!pdev || !targetRect || !AdmitDrawing(pdev, "DrvBitBlt")) return 0;
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   rop4 &= 0xFFFF;
   if (ctx && ctx->lastBltRop4 != 0x5A5A && ctx->lastBltRop4 != 0x5AAA && brush)
@@ -688,7 +689,7 @@ int DrvCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate
     return 0;
   }
   PDEV* pdev = PdevOf(target);
-  if (!pdev || !source || !targetRect) return 0;
+  if (!pdev || !source || !targetRect || !AdmitDrawing(pdev, "DrvCopyBits")) return 0;
   if (!FlushPendingOutput(pdev, 0, "---DrvCopyBits---")) return 0;
   if (source->iType == STYPE_DEVICE) return 1;
   const POINTL from = sourcePoint ? *sourcePoint : POINTL{0, 0};
@@ -730,7 +731,7 @@ int DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip
                   COLORADJUSTMENT* adjust, POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
                   POINTL* maskPoint, uint32_t /*mode*/) {
   PDEV* pdev = PdevOf(target);
-  if (!pdev) return 0;
+  if (!pdev || !AdmitDrawing(pdev, "DrvStretchBlt")) return 0;
   if (PdfOutputContext* ctx = pdev->job.pdf_context.get()) {
     ctx->prevRop4 = ctx->lastBltRop4 = 0;
     ctx->shapeBatch = ShapeBatch{};
