@@ -1,14 +1,16 @@
 // Plays a bitmap-heavy print job through the printer driver (every page a photo and four
 // copies of a logo) and draws the same pages with the same pixels through cairo's PDF
-// surface, and prints the time and file size of both.
+// surface, and prints the time and file size of both. With --pattern every page is one
+// fill of the whole page with a 3 x 3 dither pattern brush instead.
 //
-//   bitmap_compare_bench [--pages N (200)] [--repeat N (1)] [--out DIR]
+//   bitmap_compare_bench [--pattern] [--pages N (200)] [--repeat N (1)] [--out DIR]
 #include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -98,6 +100,26 @@ std::string MakeJob(int pages, const std::string& photo, const std::string& logo
   return job.str();
 }
 
+// A 3 x 3 dither of a dark blue: three pixels of nine set, one a row.
+Picture Dither() {
+  Picture p{3, 3, {}};
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) p.pixels.push_back(x == y ? 0x203080u : 0xFFFFFFu);
+  return p;
+}
+
+// Device pixels of the whole page.
+constexpr int kPageRight = 4961, kPageBottom = 7016;
+
+std::string MakePatternJob(int pages, const std::string& dither) {
+  std::ostringstream job;
+  job << "printer default\nenable\nstartdoc Pattern\nbrush pattern " << dither << '\n';
+  for (int i = 0; i < pages; ++i)
+    job << "startpage\nrect 0 0 " << kPageRight << ' ' << kPageBottom << "\nsendpage\n";
+  job << "enddoc\ndisable\n";
+  return job.str();
+}
+
 cairo_surface_t* ImageSurface(const Picture& p) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, p.width, p.height);
   cairo_surface_flush(s);
@@ -133,11 +155,43 @@ std::string DrawWithCairo(const std::string& path, int pages) {
   return cairo_surface_status(pdf.get()) == CAIRO_STATUS_SUCCESS ? "" : "cairo failed";
 }
 
+// The pattern pages through cairo: the dither repeated from the page's corner at device
+// pixels, each pixel one cell of the pattern.
+std::string DrawPatternWithCairo(const std::string& path, int pages) {
+  using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+  SurfacePtr dither(ImageSurface(Dither()), &cairo_surface_destroy);
+  SurfacePtr pdf(cairo_pdf_surface_create(path.c_str(), kPageWidth, kPageHeight), &cairo_surface_destroy);
+  cairo_t* cr = cairo_create(pdf.get());
+  for (int i = 0; i < pages; ++i) {
+    cairo_save(cr);
+    cairo_scale(cr, 72.0 / kDpi, 72.0 / kDpi);
+    cairo_set_source_surface(cr, dither.get(), 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, 0, 0, kPageRight, kPageBottom);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_show_page(cr);
+  }
+  const cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(pdf.get());
+  if (status != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(status);
+  return cairo_surface_status(pdf.get()) == CAIRO_STATUS_SUCCESS ? "" : "cairo failed";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --pattern is this program's own; the rest of the command line is the comparisons' own.
+  bool pattern = false;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strcmp(argv[i], "--pattern") == 0) pattern = true;
+    else args.push_back(argv[i]);
+  }
   bench::Options options;
-  if (!bench::ParseOptions(argc, argv, 200, options)) return 2;
+  if (!bench::ParseOptions(int(args.size()), args.data(), 200, options)) return 2;
   const bench::ScratchFolder out(options.out_dir);
   const bench::ScratchFolder work("");
   if (!out.ok() || !work.ok()) {
@@ -145,8 +199,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string photo = work.file("photo.bmp"), logo = work.file("logo.bmp"), job = work.file("bitmaps.job");
-  if (!WriteBmp(photo, Photo()) || !WriteBmp(logo, Logo()) ||
-      !(std::ofstream(job) << MakeJob(options.pages, photo, logo)).flush()) {
+  const std::string dither = work.file("dither.bmp");
+  const bool written = pattern ? WriteBmp(dither, Dither()) &&
+                                     (std::ofstream(job) << MakePatternJob(options.pages, dither)).flush()
+                               : WriteBmp(photo, Photo()) && WriteBmp(logo, Logo()) &&
+                                     (std::ofstream(job) << MakeJob(options.pages, photo, logo)).flush();
+  if (!written) {
     std::fprintf(stderr, "cannot write the job files\n");
     return 1;
   }
@@ -154,9 +212,12 @@ int main(int argc, char** argv) {
   std::vector<bench::Result> results;
   results.push_back(bench::TimeWriter("printbridge", out.file("printbridge.pdf"), options.repeat,
                                       [&](const std::string& path) { return runner.Play(job, path); }));
-  results.push_back(bench::TimeWriter("cairo", out.file("cairo.pdf"), options.repeat,
-                                      [&](const std::string& path) { return DrawWithCairo(path, options.pages); }));
-  std::printf("%d pages, each a 900 x 600 photo and four 96 x 96 logos at 600 dpi\n%s", options.pages,
+  results.push_back(bench::TimeWriter("cairo", out.file("cairo.pdf"), options.repeat, [&](const std::string& path) {
+    return pattern ? DrawPatternWithCairo(path, options.pages) : DrawWithCairo(path, options.pages);
+  }));
+  std::printf("%d pages, each %s at 600 dpi\n%s", options.pages,
+              pattern ? "the whole page filled with a 3 x 3 dither pattern brush"
+                      : "a 900 x 600 photo and four 96 x 96 logos",
               bench::FormatTable(results).c_str());
   for (const bench::Result& r : results)
     if (!r.ok) return 1;

@@ -9,6 +9,7 @@
 #include "bitmap_output.h"
 #include "bmp_writer.h"
 #include "driver_exports.h"
+#include "hook_order.h"
 #include "path_output.h"
 #include "pdev.h"
 #include "pdf_calls.h"
@@ -176,7 +177,7 @@ extern "C" {
 int DrvAlphaBlend(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
                   RECTL* sourceRect, BLENDOBJ* blend) {
   PDEV* pdev = GetPdevFromSurface(target);
-  if (!pdev || !source || !targetRect || !sourceRect) return 0;
+  if (!pdev || !source || !targetRect || !sourceRect || !AdmitDrawing(pdev, "DrvAlphaBlend")) return 0;
   if (!FlushPendingOutput(pdev, 0, "DrvAlphaBlend")) return 0;
   // The constant alpha is the image's fill opacity.
   const float opacity = blend ? float(blend->BlendFunction.SourceConstantAlpha) / 255.0f : 1.0f;
@@ -192,7 +193,7 @@ int DrvAlphaBlend(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xla
 int DrvTransparentBlt(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
                       RECTL* targetRect, RECTL* sourceRect, uint32_t transparent, uint32_t /*reserved*/) {
   PDEV* pdev = GetPdevFromSurface(target);
-  if (!pdev || !source || !targetRect || !sourceRect) return 0;
+  if (!pdev || !source || !targetRect || !sourceRect || !AdmitDrawing(pdev, "DrvTransparentBlt")) return 0;
   if (!FlushPendingOutput(pdev, 0, "DrvTransparentBlt")) return 0;
   RECTL rect = Ordered(*targetRect), from = *sourceRect;
   if (!OnPage(pdev, rect, from)) return 1;
@@ -218,7 +219,7 @@ int DrvGradientFill(SURFOBJ* target, CLIPOBJ* clip, XLATEOBJ* xlate, TRIVERTEX* 
                     uint32_t vertexCount, void* mesh, uint32_t meshCount, RECTL* bounds,
                     POINTL* ditherOrigin, uint32_t mode) {
   PDEV* pdev = GetPdevFromSurface(target);
-  if (!pdev) return 0;
+  if (!pdev || !AdmitDrawing(pdev, "DrvGradientFill")) return 0;
   if (!FlushPendingOutput(pdev, 0, "DrvGradientFill")) return 0;
   // The engine shades the bounds in one bitmap: only their part on the page.
   RECTL area{0, 0, 0, 0};

@@ -52,16 +52,6 @@ std::vector<uint8_t> BrushBmp(const RealizedBrush& b) {
   return EncodeBmp(&view, palette);
 }
 
-int PdfSetPatternFill(PdfOutputContext* ctx, int32_t number, bool stroke) {
-  ColorSpaceParams space{};
-  space.kind = PL_CS_PATTERN;
-  int32_t id = 0;
-  if (int r = PDF_CALL(ctx, LoadColorSpace, static_cast<const ColorSpaceParams*>(&space), &id)) return r;
-  if (int r = PDF_CALL(ctx, SetColorSpace, id, int32_t(stroke ? 19 : 18))) return r;
-  const ColorValues colour{PL_CS_DEVICE_RGB, {0, 0, 0, 0}};
-  return PDF_CALL(ctx, SetPattern, number, int32_t(stroke ? 17 : 16), &colour);
-}
-
 // The brush's zero-filled realisation of `extra` bytes after the record, with the fields
 // every realisation carries; null (logged) when the engine cannot allocate it.
 RealizedBrush* AllocateRealization(PDEV* pdev, BRUSHOBJ* brush, uint64_t extra, SURFOBJ* mask,
@@ -79,6 +69,16 @@ RealizedBrush* AllocateRealization(PDEV* pdev, BRUSHOBJ* brush, uint64_t extra, 
 }
 
 }  // namespace
+
+int PdfSetPatternFill(PdfOutputContext* ctx, int32_t number, bool stroke) {
+  ColorSpaceParams space{};
+  space.kind = PL_CS_PATTERN;
+  int32_t id = 0;
+  if (int r = PDF_CALL(ctx, LoadColorSpace, static_cast<const ColorSpaceParams*>(&space), &id)) return r;
+  if (int r = PDF_CALL(ctx, SetColorSpace, id, int32_t(stroke ? 19 : 18))) return r;
+  const ColorValues colour{PL_CS_DEVICE_RGB, {0, 0, 0, 0}};
+  return PDF_CALL(ctx, SetPattern, number, int32_t(stroke ? 17 : 16), &colour);
+}
 
 float BrushCoverage(const RealizedBrush& b) {
   if (b.format != BMF_1BPP || b.width <= 0 || b.height <= 0 || b.stride <= 0) return 0.0f;

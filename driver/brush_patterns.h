@@ -9,6 +9,7 @@
 namespace printbridge {
 
 struct PDEV;
+struct PdfOutputContext;
 
 enum ColourCopyState : uint32_t { kNoColourCopy = 0, kHasColourCopy = 1, kColourCopyUnwanted = 2 };
 
@@ -38,6 +39,8 @@ int GetBrushFill(PDEV* pdev, BRUSHOBJ* brush, uint32_t* colour, RealizedBrush** 
                  float* coverage, uint32_t rop4);
 // The fraction of the brush's set bits over its real rows, within [0, 1].
 float BrushCoverage(const RealizedBrush& brush);
+// Selects tiling pattern `number` as the fill (or stroke) colour.
+int PdfSetPatternFill(PdfOutputContext* ctx, int32_t number, bool stroke);
 // Selects the brush's tiling pattern (made once per equal bitmap) as fill or stroke colour.
 bool FillWithPatternBrush(PDEV* pdev, const RealizedBrush* brush, bool stroke);
 // A locked bitmap of the brush for the raster-operation steps, or null.

@@ -233,8 +233,11 @@ int ClosePdfDocument(PdfOutputContext* ctx, void* outpickerModule, const std::st
   if (!ctx) return kErrUnknown;
   bool failed = ctx->errorCode != 0;
   if (!failed) {
-    PDF_RECORD(ctx, ClosePages);
-    ctx->openLevels -= 1;
+    // DrvEndDoc has closed the pages already of a job that reached it.
+    if (ctx->openLevels > 0) {
+      PDF_RECORD(ctx, ClosePages);
+      ctx->openLevels -= 1;
+    }
     PDF_RECORD(ctx, ClosePdf);
     PDF_RECORD(ctx, FinishFonts);
     failed = ctx->errorCode != 0;

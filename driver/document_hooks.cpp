@@ -9,6 +9,7 @@
 #include "document_close.h"
 #include "document_control.h"
 #include "driver_exports.h"
+#include "hook_order.h"
 #include "outpicker.h"
 #include "pdev.h"
 #include "pdf_calls.h"
@@ -44,11 +45,20 @@ bool ChooseOutputFile(PDEV* pdev, win::Module outpicker, const char16_t* doc_nam
   return true;
 }
 
-// True while a page of the open document is between its start and its end: the
-// document's Pages node and the page are both open.
-bool PageOpen(const PDEV* pdev) {
-  const PdfOutputContext* context = pdev->job.pdf_context.get();
-  return context && context->openLevels >= 2;
+// Ends the begun page as its send does: an open clip and a pending XOR bitmap are drawn,
+// then the page's images, the overlay watermark and the page's close. False when a step
+// failed (reported).
+bool EndOpenPage(PDEV* pdev, const char* hookName) {
+  pdev->job.phase = JobPhase::kBetweenPages;
+  if (!FlushPendingOutput(pdev, 1, hookName)) return false;
+  if (!FlushPendingOutput(pdev, 0, hookName)) return false;
+  int code = FinishPageImages(pdev);
+  if (code == 0 && pdev->jobSettings.watermarkOver) {
+    const PageSizePoints page = PageSizeOf(pdev);
+    code = DrawWatermarks(pdev, page.width, page.height, pdev->jobSettings);
+  }
+  if (!ReportDriverError(pdev, code)) return false;
+  return ReportDriverError(pdev, EndPdfPage(pdev->job.pdf_context.get()));
 }
 
 }  // namespace
@@ -74,15 +84,11 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   if (!pdev->freshDocument) return 1;
   // A document start inside an open document is out of order: refused, so that the open
   // document and its pages are kept.
-  const PdfOutputContext* open = pdev->job.pdf_context.get();
-  if (open && !open->errorCode && !pdev->job.document_ended) {
-    LogLine(pdev, "DrvStartDoc inside an open document refused");
-    return 0;
-  }
+  if (AdmitHook(pdev, HookKind::kStartDoc, "DrvStartDoc") == HookAction::kRefuse) return 0;
   // A second document on this device (an application printing twice on one device
   // context) first finishes the ended one; a failing close reports itself.
   if (pdev->job.pdf_context) CloseJob(pdev);
-  pdev->job.document_ended = false;
+  pdev->job.phase = JobPhase::kBetweenPages;
   LoadJobSettings(pdev);
   const std::u16string product = GetPdfDllPath();
   const std::string product_folder = win::ToUtf8(product);
@@ -108,10 +114,26 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
 int DrvEndDoc(SURFOBJ* surface, uint32_t /*flags*/) {
   PDEV* pdev = GetPdevFromSurface(surface);
   if (!pdev) return 0;
+  const HookAction action = AdmitHook(pdev, HookKind::kEndDoc, "DrvEndDoc");
+  if (action == HookAction::kRefuse) return 0;
+  // A page started but never sent is not left open for the close to fail on: one that
+  // holds drawing is ended and kept, one that holds nothing was never begun.
+  if (action == HookAction::kKeepPage) {
+    LogLine(pdev, "DrvEndDoc ends the page never sent");
+    EndOpenPage(pdev, "---DrvEndDoc---");
+  } else if (action == HookAction::kDropPage) {
+    LogLine(pdev, "DrvEndDoc drops the page never sent, which holds nothing");
+  }
+  // The pages are closed before success is reported, so that the report tells of a
+  // document whose every page is written.
+  PdfOutputContext* context = pdev->job.pdf_context.get();
+  if (context && !context->errorCode && context->openLevels == 1) {
+    ReportDriverError(pdev, PDF_RECORD(context, ClosePages));
+    context->openLevels -= 1;
+  }
   FreeJobSettingsStrings(pdev->jobSettings);
-  pdev->job.document_ended = true;
+  pdev->job.phase = JobPhase::kDocumentEnded;
   // Success is only reported for a job that has not failed.
-  const PdfOutputContext* context = pdev->job.pdf_context.get();
   if (context && !context->errorCode) ReportToOutpicker(kErrOutputSuccess, DriverErrorText(kErrOutputSuccess));
   return 1;
 }
@@ -119,21 +141,15 @@ int DrvEndDoc(SURFOBJ* surface, uint32_t /*flags*/) {
 int DrvStartPage(SURFOBJ* surface) {
   PDEV* pdev = GetPdevFromSurface(surface);
   if (!pdev) return 0;
-  FlushPendingOutput(pdev, 0, "---DrvStartPage---");
   // A page inside an open page is out of order: refused, the open page goes on.
-  if (PageOpen(pdev)) {
-    LogLine(pdev, "DrvStartPage inside an open page refused");
-    return 0;
-  }
+  if (AdmitHook(pdev, HookKind::kStartPage, "DrvStartPage") == HookAction::kRefuse) return 0;
+  FlushPendingOutput(pdev, 0, "---DrvStartPage---");
   pdev->rop = 0xCC;
   pdev->brushSerial = 0;
   pdev->clipPathSaveDepth = 0;  // a new page starts without saved states
-  const PageSizePoints page = PageSizeOf(pdev);
-  int code = BeginPdfPage(pdev->job.pdf_context.get(), page.width, page.height, pdev->jobSettings);
-  if (code == 0 && pdev->jobSettings.watermarkUnder)
-    code = DrawWatermarks(pdev, page.width, page.height, pdev->jobSettings);
-  ReportDriverError(pdev, code);
-  if (code == 0) DrawPageHeaderText(pdev, page.width, page.height);
+  // The PDF page is begun by the page's first drawing call or its send, so a page the job
+  // abandons before either leaves nothing in the document.
+  pdev->job.phase = JobPhase::kPageStarted;
   return 1;
 }
 
@@ -143,21 +159,9 @@ int DrvSendPage(SURFOBJ* surface) {
     ShowMessage(nullptr, "no get pos", "error");
     return 0;
   }
-  // A page sent without one begun is refused, so the pages already sent are kept.
-  PdfOutputContext* context = pdev->job.pdf_context.get();
-  if (context && !context->errorCode && !PageOpen(pdev)) {
-    LogLine(pdev, "DrvSendPage without a started page refused");
-    return 0;
-  }
-  if (!FlushPendingOutput(pdev, 1, "---DrvSentPage---")) return 0;
-  if (!FlushPendingOutput(pdev, 0, "---DrvSentPage---")) return 0;
-  int code = FinishPageImages(pdev);
-  if (code == 0 && pdev->jobSettings.watermarkOver) {
-    const PageSizePoints page = PageSizeOf(pdev);
-    code = DrawWatermarks(pdev, page.width, page.height, pdev->jobSettings);
-  }
-  if (!ReportDriverError(pdev, code)) return 0;
-  if (!ReportDriverError(pdev, EndPdfPage(pdev->job.pdf_context.get()))) return 0;
+  // A page sent without one started is refused, so the pages already sent are kept.
+  if (AdmitHook(pdev, HookKind::kSendPage, "DrvSendPage") == HookAction::kRefuse) return 0;
+  if (!EndOpenPage(pdev, "---DrvSentPage---")) return 0;
   return surface->iType == STYPE_DEVICE ? 1 : 0;
 }
 

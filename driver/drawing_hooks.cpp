@@ -3,6 +3,7 @@
 #include "bitmap_output.h"
 #include "document_close.h"
 #include "driver_exports.h"
+#include "hook_order.h"
 #include "path_output.h"
 #include "pdev.h"
 
@@ -11,9 +12,9 @@
 namespace printbridge {
 namespace {
 
-int prologue(SURFOBJ* surface, uint32_t skip, const char* name) {
+int prologue(SURFOBJ* surface, uint32_t skip, const char* name, const char* hook) {
   PDEV* pdev = GetPdevFromSurface(surface);
-  if (!pdev) return 0;
+  if (!pdev || !AdmitDrawing(pdev, hook)) return 0;
   return FlushPendingOutput(pdev, skip, name) ? 1 : 0;
 }
 
@@ -28,7 +29,7 @@ extern "C" {
 
 int DrvStrokePath(SURFOBJ* s, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,
                   POINTL*, LINEATTRS* line, uint32_t mix) {
-  if (!prologue(s, 0, "---StrokePath---")) return 0;
+  if (!prologue(s, 0, "---StrokePath---", "DrvStrokePath")) return 0;
   if (PdfOutputContext* ctx = pdev_of(s)->job.pdf_context.get()) {
     FlushPendingImages(ctx, pdev_of(s)->job.image_cache.files, 0);
     PdfOutputPendingImage(ctx);
@@ -38,7 +39,7 @@ int DrvStrokePath(SURFOBJ* s, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRU
 }
 int DrvFillPath(SURFOBJ* s, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL*, uint32_t mix,
                 uint32_t options) {
-  if (!prologue(s, 2, "---DrvFillPath---")) return 0;
+  if (!prologue(s, 2, "---DrvFillPath---", "DrvFillPath")) return 0;
   PDEV* pdev = pdev_of(s);
   PdfOutputPendingImage(pdev->job.pdf_context.get());
   const uint32_t rop4 = MixToRop4(mix);
@@ -53,7 +54,7 @@ int DrvFillPath(SURFOBJ* s, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINT
 int DrvStrokeAndFillPath(SURFOBJ* s, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
                          BRUSHOBJ* stroke, LINEATTRS* line, BRUSHOBJ* fill, POINTL*,
                          uint32_t mix, uint32_t options) {
-  if (!prologue(s, 0, "---DrvStrokeAndFillPath---")) return 0;
+  if (!prologue(s, 0, "---DrvStrokeAndFillPath---", "DrvStrokeAndFillPath")) return 0;
   PDEV* pdev = pdev_of(s);
   const uint32_t rop4 = MixToRop4(mix);
   if (GetBrushFill(pdev, fill, nullptr, nullptr, rop4) == 0) return 0;
@@ -62,7 +63,7 @@ int DrvStrokeAndFillPath(SURFOBJ* s, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xfo
   return StrokeOrFillPath(pdev, clip, path, fill, stroke, rop4, line, xform, flags, false);
 }
 int DrvPaint(SURFOBJ* s, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* origin, uint32_t mix) {
-  if (!prologue(s, 1, "---DrvPaint---")) return 0;
+  if (!prologue(s, 1, "---DrvPaint---", "DrvPaint")) return 0;
   PDEV* pdev = pdev_of(s);
   if (clip && clip->iDComplexity == DC_TRIVIAL && clip->iFComplexity == FC_RECT)
     clip->iDComplexity = DC_RECT;

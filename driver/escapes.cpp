@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver_exports.h"
+#include "hook_order.h"
 #include "path_output.h"
 #include "pdev.h"
 #include "pdf_calls.h"
@@ -84,6 +85,8 @@ uint32_t DrvEscape(SURFOBJ* surface, uint32_t escape, uint32_t in_size, void* in
       return 1;
     case kClipToPath: {
       Log(pdev, "CLIP_TO_PATH");
+      // The saved states live in the page's content: only a page may take them.
+      if (!AdmitDrawing(pdev, "DrvEscape CLIP_TO_PATH")) return 0;
       uint16_t mode = 0;
       if (!ReadInput(in_size, in, &mode)) {
         EngSetLastError(ENG_ERROR_INVALID_PARAMETER);
@@ -146,7 +149,10 @@ uint32_t DrvEscape(SURFOBJ* surface, uint32_t escape, uint32_t in_size, void* in
 uint32_t DrvDrawEscape(SURFOBJ* surface, uint32_t escape, CLIPOBJ* clip, RECTL* /*rect*/,
                        uint32_t in_size, void* in) {
   PDEV* pdev = GetPdevFromSurface(surface);
-  if (!pdev || !FlushPendingOutput(pdev, 0, "---DrvDrawEscape---")) return 0;
+  if (!pdev) return 0;
+  // Only the query draws nothing; every other drawing escape belongs to a page.
+  if (escape != kQueryEscSupport && !AdmitDrawing(pdev, "DrvDrawEscape")) return 0;
+  if (!FlushPendingOutput(pdev, 0, "---DrvDrawEscape---")) return 0;
   switch (escape) {
     case kQueryEscSupport: {
       uint16_t asked = 0;

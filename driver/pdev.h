@@ -11,6 +11,7 @@
 #include "devmode.h"
 #include "engine.h"
 #include "forms.h"
+#include "hook_order.h"
 #include "job_settings.h"
 #include "pdf_output_context.h"
 #include "spooler.h"
@@ -101,7 +102,7 @@ struct JobResources {
   void* get_unicode_string = nullptr;
   std::unique_ptr<SavedClip> saved_clip;
   ImageReuseCache image_cache;  // temporary bitmap files of the job, reused when equal
-  bool document_ended = false;  // DrvEndDoc came: the next DrvStartDoc begins a new document
+  JobPhase phase = JobPhase::kNoDocument;  // where the job stands in its hook order
 };
 
 struct PDEV {

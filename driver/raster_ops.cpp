@@ -11,6 +11,7 @@
 #include "brush_patterns.h"
 #include "document_close.h"
 #include "driver_exports.h"
+#include "hook_order.h"
 #include "path_output.h"
 #include "pdev.h"
 #include "pdf_calls.h"
@@ -246,7 +247,41 @@ bool EmitKeyedTile(PDEV* pdev, SURFOBJ* tile, const POINTL& at, uint32_t key) {
   return ReportDriverError(pdev, code);
 }
 
+// The tile (24-bit) as one tiling pattern filling the rectangle (device pixels), a tile's
+// top-left corner at the phase: the page costs one cell whatever the number of tiles.
+// The cell is drawn plainly; a blend of the raster code applies to the fill.
+bool FillWithTilePattern(PDEV* pdev, SURFOBJ* tile, const RECTL& rect, int64_t phase_x, int64_t phase_y) {
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  if (!ctx) return false;
+  std::string path;
+  if (!LookupOrStoreImage(pdev, tile, {}, path)) {
+    LogLine(pdev, "temporary bitmap file failed");
+    return false;
+  }
+  const float k = Scale(pdev);
+  const float w = float(tile->sizlBitmap.cx) * k, h = float(tile->sizlBitmap.cy) * k;
+  // As for a pattern brush, the cell is drawn in the pattern's own upward space.
+  TilingParams tiling{1, 1, {0, 0, w, h}, w, h, 1,
+                      {1, 0, 0, 1, float(phase_x) * k, ctx->pageHeight - float(phase_y) * k}, nullptr};
+  if (!ReportDriverError(pdev, PDF_CALL(ctx, BgnPattern1, &tiling))) return false;
+  const int32_t blend = ctx->blendMode;
+  ctx->blendMode = 0;
+  int code = PdfSetGraphState(ctx, 1.0f, 2);
+  if (!code) code = PdfPlaceImage(ctx, path, "", 0, -h, w, h);
+  ctx->blendMode = blend;
+  int32_t number = 0;
+  const int end = PDF_CALL(ctx, EndPattern1, &tiling, &number);
+  if (!code) code = end;
+  if (!code) code = PdfSetGraphState(ctx, 0.0f, 0);
+  if (!code) code = PdfSetPatternFill(ctx, number, false);
+  if (!code) code = PdfRect(ctx, rect.left * k, rect.right * k, rect.top * k, rect.bottom * k);
+  if (!code) code = PDF_CALL(ctx, Paint, int32_t(PL_PAINT_FILL_EVENODD));
+  return ReportDriverError(pdev, code);
+}
+
 // Lays the source rectangle as tiles over the target rectangle with the two-operand code.
+// On the page, a brush's tiles (given with their origin) are one tiling pattern when
+// more than one tile shows; a source is placed as images.
 bool TileBrushPattern(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
                       const RECTL& targetRect, const RECTL& sourceRect, const POINTL* origin,
                       uint8_t op) {
@@ -318,10 +353,13 @@ bool TileBrushPattern(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* cli
   TempBitmap part;
   SURFOBJ* tile_image = source;
   XLATEOBJ* tile_xlate = xlate;
+  const bool as_pattern = device && ok && !skip && origin && key < 0 &&
+                          (first_x + tw < visible.right || first_y + th < visible.bottom);
   if (device && ok && !skip) {
     const bool whole = sourceRect.left == 0 && sourceRect.top == 0 && tw == source->sizlBitmap.cx &&
                        th == source->sizlBitmap.cy;
-    if (!(whole && !invert && key < 0 && (!blended || source->iBitmapFormat == BMF_24BPP))) {
+    const bool plain = !blended && !as_pattern;
+    if (!(whole && !invert && key < 0 && (plain || source->iBitmapFormat == BMF_24BPP))) {
       const POINTL from{sourceRect.left, sourceRect.top};
       const RECTL all{0, 0, int32_t(tw), int32_t(th)};
       ok = part.Make(pdev, int32_t(tw), int32_t(th), BMF_24BPP) &&
@@ -331,6 +369,10 @@ bool TileBrushPattern(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* cli
       tile_image = part.so;
       tile_xlate = nullptr;
     }
+  }
+  if (as_pattern && ok) {
+    ok = FillWithTilePattern(pdev, tile_image, visible, first_x, first_y);
+    skip = true;
   }
   StoredBitmap stored;
   for (int64_t y = first_y; y < visible.bottom && ok && !skip; y += th)
@@ -571,7 +613,7 @@ int DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
               RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
               POINTL* brushOrigin, ROP4 rop4) {
   PDEV* pdev = PdevOf(target);
-  if (!pdev || !targetRect) return 0;
+  if (!pdev || !targetRect || !AdmitDrawing(pdev, "DrvBitBlt")) return 0;
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   rop4 &= 0xFFFF;
   if (ctx && ctx->lastBltRop4 != 0x5A5A && ctx->lastBltRop4 != 0x5AAA && brush)
@@ -688,7 +730,7 @@ int DrvCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate
     return 0;
   }
   PDEV* pdev = PdevOf(target);
-  if (!pdev || !source || !targetRect) return 0;
+  if (!pdev || !source || !targetRect || !AdmitDrawing(pdev, "DrvCopyBits")) return 0;
   if (!FlushPendingOutput(pdev, 0, "---DrvCopyBits---")) return 0;
   if (source->iType == STYPE_DEVICE) return 1;
   const POINTL from = sourcePoint ? *sourcePoint : POINTL{0, 0};
@@ -730,7 +772,7 @@ int DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip
                   COLORADJUSTMENT* adjust, POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
                   POINTL* maskPoint, uint32_t /*mode*/) {
   PDEV* pdev = PdevOf(target);
-  if (!pdev) return 0;
+  if (!pdev || !AdmitDrawing(pdev, "DrvStretchBlt")) return 0;
   if (PdfOutputContext* ctx = pdev->job.pdf_context.get()) {
     ctx->prevRop4 = ctx->lastBltRop4 = 0;
     ctx->shapeBatch = ShapeBatch{};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver_exports.h"
+#include "hook_order.h"
 #include "path_output.h"
 #include "pdev.h"
 #include "pdf_calls.h"
@@ -139,7 +140,7 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
                           RECTL* /*extra*/, RECTL* opaque_rect, BRUSHOBJ* fore,
                           BRUSHOBJ* opaque, POINTL* /*origin*/, uint32_t /*mix*/) {
   PDEV* pdev = GetPdevFromSurface(s);
-  if (!pdev) return 0;
+  if (!pdev || !AdmitDrawing(pdev, "DrvTextOut")) return 0;
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   const IFIMETRICS* ifi = string && font && string->cGlyphs ? FONTOBJ_pifi(font) : nullptr;
   XFORML m{1, 0, 0, 1, 0, 0};

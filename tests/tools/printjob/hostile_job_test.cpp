@@ -180,16 +180,33 @@ TEST(HostileJobs, PalettedBitmapsWithMixedRasterOperationsAreWritten) {
     }
 }
 
+// A job with hooks out of order, the hook refused and the pages the document keeps.
+struct OutOfOrderCase {
+  const char* name;
+  std::string text;
+  std::string refused;
+  int pages;
+  int exit_code = 1;  // an escape's result is an answer, not a failed statement
+};
+
+const std::string kFirstPage =
+    "printer default\nenable\nstartdoc First\nstartpage\nbrush 3366CC\nrect 600 600 1800 1800\n";
+const std::string kLastPageAndEnd = "startpage\nbrush CC6633\nrect 2400 600 3000 1200\nsendpage\nenddoc\n";
+
+void ExpectRefusedAndPagesKept(const OutOfOrderCase& c) {
+  SCOPED_TRACE(c.name);
+  pptest::TempDir dir;
+  const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, c.text));
+  EXPECT_EQ(run.result.exit_code, c.exit_code) << run.result.out;
+  EXPECT_NE(run.result.out.find(c.refused), std::string::npos) << run.result.out;
+  ExpectPagesKept(dir, run, c.pages);
+}
+
 // Hooks out of order are refused; the open document and the pages sent go on.
 TEST(HostileJobs, OutOfOrderHooksAreRefusedAndThePagesKept) {
-  const std::string start = "printer default\nenable\nstartdoc First\nstartpage\nbrush 3366CC\nrect 600 600 1800 1800\n";
-  const std::string end = "startpage\nbrush CC6633\nrect 2400 600 3000 1200\nsendpage\nenddoc\ndisable\n";
-  struct Case {
-    const char* name;
-    std::string text;
-    std::string refused;
-    int pages;
-  } cases[] = {
+  const std::string& start = kFirstPage;
+  const std::string end = kLastPageAndEnd + "disable\n";
+  const OutOfOrderCase cases[] = {
       {"a document started inside the open one", start + "sendpage\nstartdoc Second\n" + end,
        "8: DrvStartDoc -> 0", 2},
       {"a document started inside an open page", start + "startdoc Second\nsendpage\n" + end,
@@ -197,13 +214,73 @@ TEST(HostileJobs, OutOfOrderHooksAreRefusedAndThePagesKept) {
       {"a page sent without one begun", start + "sendpage\nsendpage\n" + end, "8: DrvSendPage -> 0", 2},
       {"a page begun inside the open page", start + "startpage\nsendpage\n" + end, "7: DrvStartPage -> 0", 2},
   };
+  for (const OutOfOrderCase& c : cases) ExpectRefusedAndPagesKept(c);
+}
+
+// A drawing call between two pages is refused; the page before and the page after are
+// kept as drawn.
+TEST(HostileJobs, DrawingBetweenPagesIsRefusedAndThePagesKept) {
+  const std::string start = kFirstPage + "sendpage\n";
+  const std::string end = kLastPageAndEnd + "disable\n";
+  const OutOfOrderCase cases[] = {
+      {"a fill", start + "rect 600 600 1200 1200\n" + end, "8: DrvPaint -> 0", 2},
+      {"a bitmap copied", start + "copybits " + kRaster + "photo24.bmp 600 600\n" + end, "8: DrvCopyBits -> 0", 2},
+      {"text", start + "font " + kFont + " 100\ntext 600 600 Between\n" + end, "9: DrvTextOut -> 0", 2},
+      {"a stroke", start + "pen 000000 4\nmove 600 600\nline 1200 1200\nstroke\n" + end, "11: DrvStrokePath -> 0",
+       2},
+      {"a clip saved", start + "escape 4097 00 00\n" + end, "8: DrvEscape 4097 -> 0", 2, 0},
+  };
+  for (const OutOfOrderCase& c : cases) ExpectRefusedAndPagesKept(c);
+}
+
+// Any call after the document's end is refused; the finished document is kept.
+TEST(HostileJobs, CallsAfterTheDocumentsEndAreRefusedAndThePagesKept) {
+  const std::string start = kFirstPage + "sendpage\n" + kLastPageAndEnd;
+  const OutOfOrderCase cases[] = {
+      {"a fill", start + "rect 600 600 1200 1200\ndisable\n", "13: DrvPaint -> 0", 2},
+      {"a bitmap copied", start + "copybits " + kRaster + "photo24.bmp 600 600\ndisable\n", "13: DrvCopyBits -> 0",
+       2},
+      {"text", start + "font " + kFont + " 100\ntext 600 600 After\ndisable\n", "14: DrvTextOut -> 0", 2},
+      {"a page started, drawn and sent", start + "startpage\nrect 600 600 1200 1200\nsendpage\ndisable\n",
+       "13: DrvStartPage -> 0", 2},
+      {"a page sent", start + "sendpage\ndisable\n", "13: DrvSendPage -> 0", 2},
+      {"the document ended again", start + "enddoc\ndisable\n", "13: DrvEndDoc -> 0", 2},
+  };
+  for (const OutOfOrderCase& c : cases) ExpectRefusedAndPagesKept(c);
+}
+
+// A page started but never sent does not cost the document: at the document's end one
+// that holds drawing is ended and kept, one that holds nothing is dropped, and success
+// is reported for the document written.
+TEST(HostileJobs, PageNeverSentIsKeptWithItsDrawingOrDropped) {
+  const std::string start =
+      "printer default\nenable\nstartdoc Unsent\nstartpage\nbrush 3366CC\nrect 600 600 1800 1800\nsendpage\n";
+  const std::string drawn = start + "startpage\nbrush CC6633\nrect 2400 600 3000 1200\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    int pages;
+    int exit_code;  // 1 where a hook of the job is refused
+  } cases[] = {
+      {"a fill", drawn + "enddoc\ndisable\n", 2, 0},
+      {"a fill and a page begun inside it", drawn + "startpage\nenddoc\ndisable\n", 2, 1},
+      {"a fill and a bitmap", drawn + "bitmap " + kRaster + "photo24.bmp 300 3000 460 3096\nenddoc\ndisable\n", 2, 0},
+      {"nothing drawn", start + "startpage\nenddoc\ndisable\n", 1, 0},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pptest::TempDir dir;
     const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, c.text));
-    EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
-    EXPECT_NE(run.result.out.find(c.refused), std::string::npos) << run.result.out;
-    ExpectPagesKept(dir, run, c.pages);
+    EXPECT_EQ(run.result.exit_code, c.exit_code) << run.result.out;
+    ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+    pptest::ExpectValidPdf(run.pdf);
+    EXPECT_EQ(PageCount(run.pdf), c.pages);
+    EXPECT_EQ(PixelAt(run.pdf, 1, 1200, 1200), "3366CC");
+    if (c.pages == 2) {
+      EXPECT_EQ(PixelAt(run.pdf, 2, 2700, 900), "CC6633");
+    }
+    EXPECT_NE(run.ini.find("ErrCode=5004"), std::string::npos) << run.ini;
+    EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << run.result.out;
   }
 }
 

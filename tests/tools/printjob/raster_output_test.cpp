@@ -78,7 +78,13 @@ Pixmap ReadPpm(const std::string& path, int left, int top, int width, int rows) 
   std::ifstream in(path, std::ios::binary);
   std::string magic;
   int w = 0, h = 0, max = 0;
-  in >> magic >> w >> h >> max;
+  in >> magic >> std::ws;
+  // Ghostscript names itself in a comment line after the magic.
+  while (in.peek() == '#') {
+    std::string comment;
+    std::getline(in, comment);
+  }
+  in >> w >> h >> max;
   in.get();
   if (magic != "P6" || left + width > w || top + rows > h) return out;
   const std::streamoff start = in.tellg();
@@ -529,6 +535,51 @@ TEST(RasterOutput, PatternBrushWithoutColourCopyFillsItsPath) {
     EXPECT_EQ(jobtest::PixelAt(run.pdf, 1, left + 309, 900), "0000FF");
   }
   EXPECT_EQ(jobtest::PixelAt(run.pdf, 1, 1500, 900), "FFFFFF");
+}
+
+// The share of pixels of the region whose colour differs beyond the tolerance from the
+// pixel at the same place in the other picture: a pattern laid a pixel off shows here.
+double DifferingInPlace(const Pixmap& a, const Pixmap& b, int tolerance) {
+  if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 1.0;
+  size_t differing = 0;
+  for (size_t at = 0; at < a.rgb.size(); at += 3)
+    if (!Near(b, at, &a.rgb[at], tolerance)) ++differing;
+  return double(differing) / double(a.width * a.height);
+}
+
+// A pattern brush of any size fills the whole page as one tiling pattern: the page shows
+// the engine's pixels up to its far corner, and the file keeps one tile, not one
+// placement a tile.
+TEST(RasterOutput, PatternBrushesOfAnySizeFillThePageAsTheEngineDoes) {
+  struct Case {
+    const char* name;
+    int width, height;
+  } cases[] = {{"3 x 3 dither", 3, 3}, {"2 x 2 dither", 2, 2}, {"7 x 5 colours", 7, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const int w = c.width, h = c.height;
+    WriteBmp(dir.file("tile.bmp"), w, h, 24, [&](int x, int y, unsigned char* p) {
+      // Dithers set one pixel a row; the others run through colours by column and row.
+      const bool dither = w == h && w <= 3;
+      const bool set = dither ? x == y : true;
+      p[0] = set ? static_cast<unsigned char>(dither ? 0x80 : 40 * y) : 255;
+      p[1] = set ? static_cast<unsigned char>(dither ? 0x30 : 200 - 20 * x) : 255;
+      p[2] = set ? static_cast<unsigned char>(dither ? 0x20 : 30 * x) : 255;
+    });
+    const Region far_corner{4500, 6600, 4900, 7000};
+    const PagePair got = PlayAndRender(dir, "pattern", "brush pattern tile.bmp\nrect 0 0 4961 7016\n", far_corner);
+    ASSERT_FALSE(got.engine.rgb.empty());
+    // Ghostscript lays the tiles on the engine's very pixels; pdftoppm and mutool round
+    // the pattern's origin or a seam between tiles a pixel off, which a dither shows.
+    const std::string ppm = dir.file("gs.ppm");
+    pptest::RunCommand({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=ppmraw", "-r600",
+                        "-sOutputFile=" + ppm, dir.file("pattern.pdf")});
+    const Pixmap gs = ReadPpm(ppm, far_corner.left, far_corner.top, 400, 400);
+    EXPECT_LT(DifferingInPlace(got.engine, gs, 24), 0.002);
+    // A tile placed a time would take megabytes.
+    EXPECT_LT(fs::file_size(dir.file("pattern.pdf")), 20000u);
+  }
 }
 
 TEST(RasterOutput, NoTemporaryFileOutlivesAFinishedFailedOrCancelledJob) {
