@@ -77,9 +77,9 @@ ErrorCode CloseDocument(DocumentContext& ctx) {
   ErrorCode rc = ReportMemoryError(ctx, WriteDocumentBody(ctx));
   ErrorCode closed = FileClose(ctx, &ctx.output);
   if (rc == kOk) rc = closed;
-  if (ctx.last_error != kOk) {
+  if (ctx.first_error != kOk) {
     RemoveOwnOutput(ctx);
-    if (rc == kOk) rc = ctx.last_error;  // an earlier failure spoiled the file
+    rc = ctx.first_error;  // the first failure spoiled the file; later ones followed from it
   }
   ctx.created_output = false;  // finished: the file is the caller's now
   ctx.interactive->FreeKeptPageRecords(ctx);
@@ -107,7 +107,7 @@ DOCFORGE_API int pl_Finish(PL_HANDLE* handle) {
   if (!handle || !*handle) return kOk;
   DocumentContext* ctx = &Context(*handle);
   try {
-    if (ctx->last_error != kOk || ctx->output) {
+    if (ctx->first_error != kOk || ctx->output) {
       if (ctx->page_open) {
         std::erase(ctx->targets, &ctx->page.target);
         ctx->interactive->FreePageRecords(*ctx);
