@@ -6,7 +6,24 @@
  * 2001-2007 image service, 3001-3062 the writer itself), unless stated otherwise; the
  * last code's text is read with pl_GetErrorMessage. Once a code is recorded, the output
  * file is removed when the document is closed or destroyed. Texts are UTF-16; paths are
- * UTF-8 and may use '/' or '\'. */
+ * UTF-8 and may use '/' or '\'.
+ *
+ * A refused call changes nothing else, and the document goes on: every later call gives
+ * the code of what it did itself, and pl_ClosePdf gives the first code recorded in the
+ * document (and removes the file). Calls made in a state that does not allow them:
+ * - 3027: pl_OpenPdf a second time; pl_ClosePdf before pl_OpenPdf, a second time, or
+ *   with a page, a nested Pages node or a form or pattern definition still open;
+ *   pl_CreatePages or pl_ClosePages without an open document; pl_ClosePages on the root
+ *   node (pl_ClosePdf closes it), with a page open or inside a definition; pl_CreatePage
+ *   with a page open or inside a definition; pl_ClosePage without an open page or inside
+ *   a definition; pl_EndPattern1 for a cell that is not the definition being drawn;
+ *   pl_PopState without its pl_PushState (answered, not recorded).
+ * - 3016: drawing (graphics state, paths, colour, shadings, images, forms placed) with
+ *   no page, form or pattern cell to draw into; text calls there do nothing and give 0.
+ * - 3062: pl_EndForm without a form being defined on top, pl_BgnForm inside a form.
+ * - 3034: an annotation setter without the annotation it needs (see below).
+ * - 3029: pl_PutEncryptOpt after pl_OpenPdf.
+ * Forms and pattern cells may be defined outside a page and placed on any page later. */
 #ifndef DOCFORGE_H
 #define DOCFORGE_H
 
@@ -61,8 +78,9 @@ typedef struct PL_ViewerPreferences {
 
 /* Encryption options for pl_PutEncryptOpt (standard security handler, RC4): passwords of
  * at most 32 characters from 32 to 126, zero-terminated; the permission bits P; the key
- * length in bits (40 to 128 in steps of 8, revision 3 only); the revision R: 0 (the best
- * the version level allows), 2 or 3. */
+ * length in bits (40 to 128 in steps of 8; 40 with revision 2; any other length gives
+ * 3046); the revision R: 0 (the best the version level allows), 2 or 3. At PDF 1.3 the
+ * document is written with revision 2 and 40 bits whatever was asked. */
 typedef struct EncryptOptions {
   char userPassword[33];
   char ownerPassword[33];
@@ -109,8 +127,8 @@ DOCFORGE_API int pl_PutASCIIFilter(PL_HANDLE handle, int32_t on);
 DOCFORGE_API int pl_OpenPdf(PL_HANDLE handle, const char* path, uint8_t flags, float width,
                             float height);
 /* Writes everything pending, the cross-reference section and the trailer, and closes
- * the file; the file is removed (and the recorded code returned) when any failure was
- * recorded in this document. */
+ * the file; the file is removed (and the first recorded code returned) when any failure
+ * was recorded in this document. */
 DOCFORGE_API int pl_ClosePdf(PL_HANDLE handle);
 
 /* Page tree. Nested Pages nodes are opened and closed in pairs; one page is open at a

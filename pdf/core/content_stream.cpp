@@ -45,13 +45,15 @@ ErrorCode CloseContentStream(DocumentContext& ctx, bool final) {
       gs->stream_state = final ? ContentStreamState::kClosedForGood : ContentStreamState::kOpen;
     return kOk;
   }
-  if (!(gs->flags & kTextFlushUnderWay) && ctx.current_target()) {
-    if (ErrorCode rc = ctx.graphics->FlushPendingContent(ctx)) return rc;
-  }
+  // Content that cannot be written is reported, but the stream still ends: an open
+  // stream would swallow every object written after it.
+  ErrorCode pending = kOk;
+  if (!(gs->flags & kTextFlushUnderWay) && ctx.current_target()) pending = ctx.graphics->FlushPendingContent(ctx);
   ContentTarget& target = ctx.current_target() ? *ctx.current_target() : ctx.page.target;
-  if (target.insertion == InsertionState::kInText || target.insertion == InsertionState::kInInlineImage) {
+  if (pending == kOk &&
+      (target.insertion == InsertionState::kInText || target.insertion == InsertionState::kInInlineImage)) {
     const char* end = target.insertion == InsertionState::kInText ? "ET" : "EI";
-    if (ErrorCode rc = PutKeyword(ctx, end, KeywordMode::kSeparatedLine)) return rc;
+    pending = PutKeyword(ctx, end, KeywordMode::kSeparatedLine);
   }
   target.insertion = InsertionState::kPageLevel;
 
@@ -75,7 +77,8 @@ ErrorCode CloseContentStream(DocumentContext& ctx, bool final) {
     if (GraphicsStateRecord* now = OutputGraphicsState(ctx)) now->stream_state = ContentStreamState::kClosedForGood;
   }
   // The objects that waited for the stream are written now.
-  return WriteObject(ctx, kKindDrainRequests, 0, nullptr, 0);
+  ErrorCode drained = WriteObject(ctx, kKindDrainRequests, 0, nullptr, 0);
+  return pending != kOk ? pending : drained;
 }
 
 }  // namespace docforge

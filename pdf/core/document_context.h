@@ -106,8 +106,10 @@ struct DocumentContext {
   // Images: options, the image number counter and the written-image cache.
   ImageDocumentState images;
 
-  // Errors: the last code (never reset) and message.
+  // Errors: the last code (never reset) and message, and the first code recorded, which
+  // decides that the output goes and is what pl_ClosePdf returns.
   ErrorCode last_error = kOk;
+  ErrorCode first_error = kOk;
   std::u16string last_message;
 
   // Chained text storage of the document and of the open page.

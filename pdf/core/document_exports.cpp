@@ -73,9 +73,10 @@ ErrorCode CloseDocument(DocumentContext& ctx) {
   ErrorCode rc = ReportMemoryError(ctx, WriteDocumentBody(ctx));
   ErrorCode closed = FileClose(ctx, &ctx.output);
   if (rc == kOk) rc = closed;
-  if (rc == kOk && ctx.last_error == kOk) rc = PlaceOutputFile(ctx, &ctx.output_file);
+  if (rc == kOk && ctx.first_error == kOk) rc = PlaceOutputFile(ctx, &ctx.output_file);
   RemoveOwnOutput(ctx);  // nothing is left of a placed file
-  if (rc == kOk) rc = ctx.last_error;  // an earlier failure spoiled the file
+  // The first failure spoiled the file; later ones followed from it.
+  if (ctx.first_error != kOk) rc = ctx.first_error;
   ctx.interactive->FreeKeptPageRecords(ctx);
   ctx.pages.reset();
   return rc;
@@ -101,7 +102,7 @@ DOCFORGE_API int pl_Finish(PL_HANDLE* handle) {
   if (!handle || !*handle) return kOk;
   DocumentContext* ctx = &Context(*handle);
   try {
-    if (ctx->last_error != kOk || ctx->output) {
+    if (ctx->first_error != kOk || ctx->output) {
       if (ctx->page_open) {
         std::erase(ctx->targets, &ctx->page.target);
         ctx->interactive->FreePageRecords(*ctx);

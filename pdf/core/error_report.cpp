@@ -44,7 +44,10 @@ void FormatErrorMessage(DocumentContext& ctx, std::u16string_view format,
   ctx.last_message = FormatMessageText(format, args);
 }
 
-void SetErrorCode(DocumentContext& ctx, ErrorCode code) { ctx.last_error = code; }
+void SetErrorCode(DocumentContext& ctx, ErrorCode code) {
+  if (ctx.first_error == kOk) ctx.first_error = code;
+  ctx.last_error = code;
+}
 
 ErrorCode RecordError(DocumentContext& ctx, ErrorCode code, std::u16string_view format,
                       std::initializer_list<MessageArg> args) {

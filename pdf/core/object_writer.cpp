@@ -34,10 +34,19 @@ ErrorCode RunWriterLoop(DocumentContext& ctx) {
       ErrorCode rc = CloseContentStream(ctx, /*final=*/false);
       MarkContentStreamClosed(ctx);
       ctx.written_at_once = false;
+      // A stream that could not end leaves nothing waiting whose writer may outlive
+      // what it writes.
+      if (rc != kOk && (ctx.flags & kContentStreamOpen)) ctx.request_stack.clear();
       return rc;
     }
     return kOk;
   }
+  // A failed object ends the queue: the objects waiting behind it are not written, and
+  // no later call runs a writer whose data its caller may have freed since.
+  auto failed = [&ctx](ErrorCode rc) {
+    ctx.request_stack.clear();
+    return rc;
+  };
   ErrorCode result = kOk;
   for (;;) {
     ctx.written_at_once = true;
@@ -47,13 +56,13 @@ ErrorCode RunWriterLoop(DocumentContext& ctx) {
           gs && gs->stream_state == ContentStreamState::kReopenOnWrite) {
         gs->stream_state = ContentStreamState::kOpen;
       }
-      if (ErrorCode rc = BeginObject(ctx)) return rc;
+      if (ErrorCode rc = BeginObject(ctx)) return failed(rc);
       ctx.flags |= kObjectOpen;
       ObjectBodyWriter writer = std::move(ctx.request.writer);
       result = writer(ctx);
       ctx.flags &= ~kObjectOpen;
-      if (result != kOk) return result;
-      if (ErrorCode rc = EndObject(ctx)) return rc;
+      if (result != kOk) return failed(result);
+      if (ErrorCode rc = EndObject(ctx)) return failed(rc);
       GraphicsStateRecord* gs = OutputGraphicsState(ctx);
       if (gs && gs->stream_state != ContentStreamState::kNoOwnStream &&
           gs->stream_state != ContentStreamState::kClosedForGood) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "core/content_stream.h"
 #include "core/content_target_stack.h"
@@ -131,9 +132,22 @@ ErrorCode CreatePagesNode(DocumentContext& ctx) {
 }
 
 ErrorCode ClosePagesNode(DocumentContext& ctx) {
-  // A node closes only between pages: the open page's parent must stay alive.
-  if (!ctx.pages || ctx.page_open) return RecordCodeError(ctx, kEmptyPointer);
-  PagesNode* node = ctx.pages.get();
+  // A node closes only between pages (the open page's parent must stay alive) and outside
+  // a definition, whose capture would take the node's bytes.
+  if (!ctx.pages || ctx.page_open || (ctx.flags & kInsideDefinition)) return RecordCodeError(ctx, kEmptyPointer);
+  // The writer may wait on the request stack after the node is popped, so it holds a
+  // copy of what it writes.
+  auto node = std::make_shared<PagesNode>();
+  const PagesNode& current = *ctx.pages;
+  node->object = current.object;
+  node->media = current.media;
+  node->crop = current.crop;
+  node->bleed = current.bleed;
+  node->trim = current.trim;
+  node->art = current.art;
+  node->kids = current.kids;
+  node->count = current.count;
+  node->parent_ref = current.parent_ref;
   ErrorCode rc = WriteObject(
       ctx, kKindPages, node->object.number,
       [node](DocumentContext& c) { return WritePagesNode(c, *node); }, node->object.generation);
@@ -144,7 +158,8 @@ ErrorCode ClosePagesNode(DocumentContext& ctx) {
 }
 
 ErrorCode CreatePage(DocumentContext& ctx) {
-  if (!ctx.pages || ctx.page_open) return RecordCodeError(ctx, kEmptyPointer);
+  // A page begun inside a form or pattern cell would draw into the definition.
+  if (!ctx.pages || ctx.page_open || (ctx.flags & kInsideDefinition)) return RecordCodeError(ctx, kEmptyPointer);
   RemoveContentTarget(ctx, &ctx.page.target);
   ctx.page = PageState{};
   PageState& page = ctx.page;
@@ -196,12 +211,27 @@ ErrorCode SetPagePaper(DocumentContext& ctx, float width, float height) {
 
 namespace {
 
+// The open page's TrimBox; for a page given no paper, the size the document was opened
+// with (the root's MediaBox), so offsets grow that paper and never an empty box.
+Box PaperOf(const DocumentContext& ctx) {
+  if (ctx.page.trim.IsSet()) return ctx.page.trim;
+  const PagesNode* root = ctx.pages.get();
+  while (root && root->parent) root = root->parent.get();
+  return root ? root->media : ctx.page.trim;
+}
+
+// Gives a page without paper the document's size before its boxes grow.
+void TakeDocumentPaper(DocumentContext& ctx) {
+  PageState& p = ctx.page;
+  if (!p.trim.IsSet()) p.media = p.crop = p.bleed = p.trim = p.art = PaperOf(ctx);
+}
+
 // The box that offsets around the TrimBox give, when every value of it can be written.
 // A negative offset counts as 0, however large; one that is no number is refused.
 ErrorCode OffsetBox(const DocumentContext& ctx, float top, float right, float bottom, float left, Box* out) {
   for (float v : {top, right, bottom, left})
     if (std::isnan(v)) return kInvalidRange;
-  *out = GrowAroundTrim(ctx.page.trim, top, right, bottom, left);
+  *out = GrowAroundTrim(PaperOf(ctx), top, right, bottom, left);
   for (float v : out->v)
     if (!IsWritableNumber(v)) return kInvalidRange;
   return kOk;
@@ -213,6 +243,7 @@ ErrorCode SetCropOffset(DocumentContext& ctx, float top, float right, float bott
   Box grown;
   if (ErrorCode rc = OffsetBox(ctx, top, right, bottom, left, &grown)) return rc;
   if (!ctx.page_open) return kOk;
+  TakeDocumentPaper(ctx);
   PageState& p = ctx.page;
   p.crop = p.crop_extent = grown;
   p.media = UnionBoxes(p.bleed_extent, p.crop_extent);
@@ -223,6 +254,7 @@ ErrorCode SetBleedOffset(DocumentContext& ctx, float top, float right, float bot
   Box grown;
   if (ErrorCode rc = OffsetBox(ctx, top, right, bottom, left, &grown)) return rc;
   if (!ctx.page_open) return kOk;
+  TakeDocumentPaper(ctx);
   PageState& p = ctx.page;
   p.bleed = p.bleed_extent = grown;
   p.media = p.crop = UnionBoxes(p.bleed_extent, p.crop_extent);

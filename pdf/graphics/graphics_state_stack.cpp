@@ -42,12 +42,15 @@ ErrorCode BeginContentCapture(DocumentContext& ctx, CaptureBuffer* buffer) {
 
 ErrorCode EndContentCapture(DocumentContext& ctx) {
   ContentTarget* target = ctx.current_target();
-  if (!target || !target->current()) return kOk;
-  if (ErrorCode rc = FlushPendingTextForClose(ctx)) return rc;
   ErrorCode rc = kOk;
-  if (target->insertion == InsertionState::kInText) rc = PutKeyword(ctx, "ET", KeywordMode::kSeparatedLine);
-  if (target->insertion == InsertionState::kInInlineImage)
-    rc = PutKeyword(ctx, "EI", KeywordMode::kSeparatedLine);
+  if (target && target->current()) {
+    rc = FlushPendingTextForClose(ctx);
+    if (rc == kOk && target->insertion == InsertionState::kInText)
+      rc = PutKeyword(ctx, "ET", KeywordMode::kSeparatedLine);
+    if (rc == kOk && target->insertion == InsertionState::kInInlineImage)
+      rc = PutKeyword(ctx, "EI", KeywordMode::kSeparatedLine);
+  }
+  // The capture ends also after a failure: its buffer may go with its definition.
   if (!ctx.capture_stack.empty()) {
     ctx.column = ctx.capture_stack.back()->resume_column;
     ctx.capture_stack.pop_back();
@@ -61,13 +64,13 @@ ErrorCode WriteOutsideCapture(DocumentContext& ctx, const std::function<ErrorCod
   CaptureBuffer* buffer = ctx.capture_stack.back();
   // The captured content goes on after the object as if nothing came between.
   int32_t capture_column = ctx.column;
-  if (ErrorCode rc = EndContentCapture(ctx)) return rc;
+  ErrorCode rc = EndContentCapture(ctx);
   // Its text object or inline image was ended there; the content resumes outside both.
   if (target) target->insertion = InsertionState::kPageLevel;
   PopContentTarget(ctx);
   uint32_t saved = ctx.flags & (kCaptureOutput | kInsideDefinition);
   ctx.flags &= ~(kCaptureOutput | kInsideDefinition);
-  ErrorCode rc = write();
+  if (rc == kOk) rc = write();
   // The capture's pending text was written when it was suspended, so it resumes without
   // a flush, which would act on the enclosing target. It resumes also after a failure:
   // the definition keeps its buffer for its end.

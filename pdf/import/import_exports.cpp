@@ -20,10 +20,12 @@ namespace {
 template <typename Body>
 int RunWithoutSpoiling(DocumentContext& ctx, const bool* writing, Body&& body) {
   const ErrorCode before = ctx.last_error;
+  const ErrorCode first_before = ctx.first_error;
   std::u16string message_before = ctx.last_message;
   const int rc = RunExport(ctx, body);
   if (rc != kOk && rc != kMemoryNotEnough && !(writing && *writing)) {
     ctx.last_error = before;
+    ctx.first_error = first_before;
     ctx.last_message = std::move(message_before);
   }
   return rc;

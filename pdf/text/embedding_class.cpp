@@ -190,8 +190,10 @@ ErrorCode ClassifyListedFont(DocumentContext& ctx, const FontSpec& spec) {
   for (const FaceStyle& style : ListedStyles(spec.name)) {
     zuf::CFS_FontInfo* info = nullptr;
     // A listed face fontwell cannot give is no error of the document.
+    const ErrorCode first_before = ctx.first_error;
     if (GetCachedFontInfo(ctx, spec.name, style.weight, style.italic, &info) != kOk) {
       ctx.last_error = kOk;
+      ctx.first_error = first_before;
       return kOk;
     }
     FontDescKey key;

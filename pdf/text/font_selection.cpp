@@ -129,7 +129,9 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
   if (rc == kOk) {
     rc = SelectFont(ctx, false, SelectorFor(ctx, forced ? kKindNotEmbeddable : kind, text_mode, forced), 0,
                     text_mode, forced);
-    store_request();
+    // Only a request that selects a font reaches the pending run: a refused one would
+    // fail every later flush of the run.
+    if (rc == kOk) store_request();
   }
   if (GraphicsStateRecord* now = CurrentTextState(ctx)) {
     now->text.last_selection = rc;

@@ -105,8 +105,10 @@ bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* ad
          b.pending_cm == kIdentityMatrix && last.text_mode == piece.text_mode;
 }
 
-ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16string_view shown, int32_t text_mode,
-                   const ClusterRecord* clusters, int32_t cluster_count, const std::vector<uint16_t>& advances) {
+namespace {
+
+ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u16string_view shown, int32_t text_mode,
+                       const ClusterRecord* clusters, int32_t cluster_count, const std::vector<uint16_t>& advances) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   if (!gs) return kOk;
   TextDocument& doc = Text(ctx);
@@ -179,6 +181,18 @@ ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16str
   return FlushPendingRun(ctx, true);
 }
 
+}  // namespace
+
+ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16string_view shown, int32_t text_mode,
+                   const ClusterRecord* clusters, int32_t cluster_count, const std::vector<uint16_t>& advances) {
+  // A refused text leaves nothing behind: its template would otherwise join the next run
+  // and fail every later flush the same way.
+  TextRunPiece before = Text(ctx).run.next;
+  ErrorCode rc = AddTextToRun(ctx, source, shown, text_mode, clusters, cluster_count, advances);
+  if (rc != kOk) Text(ctx).run.next = std::move(before);
+  return rc;
+}
+
 ErrorCode FlushPendingRun(DocumentContext& ctx, bool start_next) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   if (!gs || (!start_next && !HasText(Text(ctx).run))) return kOk;
@@ -212,7 +226,9 @@ ErrorCode StartNextRun(DocumentContext& ctx) {
   return SetWriteDirection(ctx, run.run.direction, run.run.flipped);
 }
 
-ErrorCode FlushRun(DocumentContext& ctx) {
+namespace {
+
+ErrorCode WriteRun(DocumentContext& ctx) {
   TextDocument& doc = Text(ctx);
   TextRunBuffer& run = doc.run;
   GraphicsStateRecord* gs = CurrentTextState(ctx);
@@ -252,6 +268,21 @@ ErrorCode FlushRun(DocumentContext& ctx) {
     run.pieces[0].text.clear();
   }
   if (GraphicsStateRecord* now = CurrentTextState(ctx)) Restore(now->text, saved);
+  return rc;
+}
+
+}  // namespace
+
+ErrorCode FlushRun(DocumentContext& ctx) {
+  ErrorCode rc = WriteRun(ctx);
+  if (rc != kOk) {
+    // A run that cannot be written is dropped with its one failure, so later calls do not
+    // meet it again.
+    TextRunBuffer& run = Text(ctx).run;
+    run.pieces.resize(1);
+    run.pieces[0].text.clear();
+    run.run.pending_cm = kIdentityMatrix;
+  }
   return rc;
 }
 

@@ -79,7 +79,6 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char
       *two_byte = true;
       bytes->push_back(static_cast<char>(code >> 8));
       bytes->push_back(static_cast<char>(code & 0xFF));
-      if (ctx.last_error == kFontCharWidth) return kFontCharWidth;
       AfterFirstCharacter(*r);
       return kOk;
     }
@@ -157,11 +156,13 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char
     uint16_t width = advance;
     if (mode != kTextGlyphs) {
       // A missing glyph is written as glyph 0 with the font's missing width.
-      if (QueryCharWidth(ctx, *info, r->font_key.name, unit, false, &width) != kOk) {
+      // Only this query's own failure counts, never one an earlier call recorded.
+      const ErrorCode width_rc = QueryCharWidth(ctx, *info, r->font_key.name, unit, false, &width);
+      if (width_rc != kOk) {
         width = r->default_width;
         found = false;
       }
-      if (ctx.last_error == kFontCharWidth) return kFontCharWidth;
+      if (width_rc == kFontCharWidth) return kFontCharWidth;
     }
     r = &doc.fonts[static_cast<size_t>(ri)];
     if (width != r->default_width) r->used_codes.try_emplace(code, UsedCode{unit, code, width});

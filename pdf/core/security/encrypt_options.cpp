@@ -44,6 +44,10 @@ int CheckEncryptOptions(const EncryptOptions* options) {
   if (options->revision != 0 && options->revision != 2 && options->revision != 3) {
     return kEncryptOptionsRefused;
   }
+  // An RC4 key has 40 to 128 bits in steps of 8, and revision 2 only 40: any other length
+  // would be written as another than the caller asked for.
+  const std::int32_t bits = options->keyLength;
+  if (bits < 40 || bits > 128 || bits % 8 != 0 || (options->revision == 2 && bits != 40)) return kInvalidRange;
   return 0;
 }
 

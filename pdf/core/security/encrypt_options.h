@@ -39,7 +39,8 @@ void ResetEncryptOptions(EncryptSettings& settings, int versionLevel);
 // Checks a record without changing anything; 0 when it may be applied, else the code to
 // report: 3027 null record, 3021 equal non-empty passwords, 3022 / 3023 a password
 // with a character outside 32..126 or without its terminator, 3029 a revision other
-// than 0, 2 or 3.
+// than 0, 2 or 3, 3046 a key length outside 40..128 in steps of 8 or other than 40 with
+// revision 2.
 int CheckEncryptOptions(const EncryptOptions* options);
 
 // Takes a checked record into the settings: copies the passwords, combines P with the

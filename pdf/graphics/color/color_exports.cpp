@@ -122,7 +122,9 @@ DOCFORGE_API int pl_InitFunction(PL_HANDLE handle, int32_t type, int32_t m, int3
     bool ok = Zeroed(&p->domain, type == 3 ? 2 : 2 * m) && Zeroed(&p->range, 2 * n);
     if (type == 0) ok = ok && Zeroed(&p->size, m) && Zeroed(&p->decode, 2 * n) && Zeroed(&p->encode, 2 * m);
     if (type == 2) ok = ok && Zeroed(&p->c0, n) && Zeroed(&p->c1, n);
-    if (type == 3) ok = ok && Zeroed(&p->functions, n) && Zeroed(&p->bounds, n - 1) && Zeroed(&p->encode, 2 * m);
+    // A stitching function's sub-functions, bounds and encode pairs are counted by m, as
+    // pl_CreateFunction reads them, whatever n says.
+    if (type == 3) ok = ok && Zeroed(&p->functions, m) && Zeroed(&p->bounds, m - 1) && Zeroed(&p->encode, 2 * m);
     if (!ok) {
       FreeBlock(p);
       return kMemoryNotEnough;

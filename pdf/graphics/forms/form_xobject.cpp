@@ -70,6 +70,8 @@ ErrorCode OpenDefinition(DocumentContext& ctx, ContentTarget& target) {
   return kOk;
 }
 
+// The one place a definition ends: its capture, target, output flags and text state are
+// unwound whatever fails, so no stack keeps a definition its owner is about to free.
 ErrorCode CloseDefinition(DocumentContext& ctx) {
   ErrorCode captured = EndContentCapture(ctx);
   PopContentTarget(ctx);
@@ -100,8 +102,7 @@ void PopOutputFlags(DocumentContext& ctx, uint32_t flags) {
 
 ErrorCode BeginForm(DocumentContext& ctx, float llx, float lly, float urx, float ury) {
   FormRegistry& forms = Store(ctx).forms;
-  ContentTarget* outer = ctx.current_target();
-  if (!outer || !outer->current()) return RecordCodeError(ctx, kEmptyPageParameters);
+  // Like a pattern cell, a form may be defined outside a page and placed on pages later.
   // The form's number is fixed now, so one form cannot be defined inside another
   // (patterns can: they are numbered when they end); /Matrix divides by the box's width
   // and height.

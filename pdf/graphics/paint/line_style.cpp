@@ -34,11 +34,21 @@ ErrorCode EmitLineWidth(DocumentContext& ctx, float width) {
   return kOk;
 }
 
-ErrorCode EmitLineCap(DocumentContext& ctx, int32_t cap) { return EmitIntegerOperator(ctx, kOpLineCap, cap); }
+// Caps and joins are 0, 1 or 2: readers stop at any other value.
+ErrorCode EmitLineCap(DocumentContext& ctx, int32_t cap) {
+  if (cap < 0 || cap > 2) return RecordCodeError(ctx, kInvalidRange);
+  return EmitIntegerOperator(ctx, kOpLineCap, cap);
+}
 
-ErrorCode EmitLineJoin(DocumentContext& ctx, int32_t join) { return EmitIntegerOperator(ctx, kOpLineJoin, join); }
+ErrorCode EmitLineJoin(DocumentContext& ctx, int32_t join) {
+  if (join < 0 || join > 2) return RecordCodeError(ctx, kInvalidRange);
+  return EmitIntegerOperator(ctx, kOpLineJoin, join);
+}
 
-ErrorCode EmitMiterLimit(DocumentContext& ctx, float limit) { return EmitOperator(ctx, kOpMiterLimit, {limit}); }
+ErrorCode EmitMiterLimit(DocumentContext& ctx, float limit) {
+  if (limit < 0) return RecordCodeError(ctx, kInvalidRange);
+  return EmitOperator(ctx, kOpMiterLimit, {limit});
+}
 
 ErrorCode EmitDash(DocumentContext& ctx, const DashPattern& dash) {
   ContentTarget* target = ctx.current_target();

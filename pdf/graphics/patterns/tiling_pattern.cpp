@@ -56,11 +56,14 @@ ErrorCode EndTilingPattern(DocumentContext& ctx, TilingParams* params, int32_t* 
   auto found = std::find_if(cells.begin(), cells.end(), [&](const auto& c) { return c.get() == params->target; });
   if (!params->target || found == cells.end() || ctx.current_target() != found->get())
     return RecordCodeError(ctx, kEmptyPointer);
+  // The definition is unwound before its cell leaves the store; a failed end discards
+  // the cell.
+  ErrorCode closed = CloseDefinition(ctx);
   // The writer may run later, from the request stack, so it shares the cell.
   std::shared_ptr<const ContentTarget> cell = std::move(*found);
   cells.erase(found);
   params->target = nullptr;
-  if (ErrorCode rc = CloseDefinition(ctx)) return rc;
+  if (closed) return closed;
   ObjectRef object{NewObjectNumber(ctx), 0};
   TilingParams p = *params;
   // A cell ended inside a form or another cell goes to the file, never into the

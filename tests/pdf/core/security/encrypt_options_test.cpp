@@ -36,7 +36,7 @@ TEST(EncryptOptionsTest, CheckRefusesBadRecordsWithTheirCodes) {
       {Options("01234567890123456789012345678901", "owner"), 0},  // 32 characters
       {unterminated, kInvalidUserPassword},
       {Options("u", "o", -4, 128, 0), 0},
-      {Options("u", "o", -4, 128, 2), 0},
+      {Options("u", "o", -4, 40, 2), 0},
       {Options("u", "o", -4, 128, 4), kEncryptOptionsRefused},
       {Options("u", "o", -4, 128, 1), kEncryptOptionsRefused},
       {Options("u", "o", -4, 128, -1), kEncryptOptionsRefused},

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/handle.h"
@@ -96,8 +97,8 @@ TEST(EncryptedDocumentTest, EveryLevelRevisionKeyAndPasswordSetReadsBack) {
   const MatrixCase cases[] = {
       {PL_PDF13, 2, 40, "user", "owner", -4, false, false, 2, -4, 5},
       {PL_PDF13, 3, 128, "", "owner", ~4, true, false, 2, -8, 5},
-      {PL_PDF13, 2, 48, "user", "", ~16, false, false, 2, -20, 5},
-      {PL_PDF13, 0, 0, "", "", ~4, true, false, 2, -8, 5},
+      {PL_PDF13, 2, 40, "user", "", ~16, false, false, 2, -20, 5},
+      {PL_PDF13, 0, 128, "", "", ~4, true, false, 2, -8, 5},
       {PL_PDF14, 2, 40, "", "owner", -4, false, false, 2, -4, 5},
       {PL_PDF14, 3, 40, "user", "owner", ~8, true, false, 3, -12, 5},
       {PL_PDF14, 3, 48, "user", "", -4, false, false, 3, -4, 6},
@@ -105,7 +106,7 @@ TEST(EncryptedDocumentTest, EveryLevelRevisionKeyAndPasswordSetReadsBack) {
       {PL_PDF15, 3, 128, "user", "owner", 0, false, true, 3, -3904, 16},
       {PL_PDF15, 3, 48, "", "owner", -4, true, true, 3, -4, 6},
       {PL_PDF15, 2, 40, "user", "", ~4, true, false, 2, -8, 5},
-      {PL_PDF15, 0, 100, "", "", ~32, false, true, 3, -36, 16},
+      {PL_PDF15, 0, 120, "", "", ~32, false, true, 3, -36, 15},
   };
   for (const MatrixCase& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level) + " R " + std::to_string(c.revision) +
@@ -197,7 +198,7 @@ TEST(EncryptedDocumentTest, TitlesWithDelimitersReadBackExactly) {
     for (int i = 0; i < 24; ++i) title += char16_t(alphabet[random() % alphabet.size()]);
     pptest::TempDir dir;
     const std::string path = dir.file("title.pdf");
-    const EncryptOptions options = Options("user", "", -4, 40 + 8 * n, n % 2 ? 2 : 3);
+    const EncryptOptions options = Options("user", "", -4, n % 2 ? 40 : 40 + 8 * n, n % 2 ? 2 : 3);
     DocumentSpec spec{PL_PDF14, &options, n % 3 == 0};
     spec.title = title;
     WriteDocument(path, spec);
@@ -224,6 +225,12 @@ TEST(EncryptedDocumentTest, OptionsAreCheckedAndKeptAcrossVersionChanges) {
   EXPECT_EQ(pl_PutEncryptOpt(doc, &high), 3023);
   EncryptOptions revision4 = Options("u", "o", -4, 128, 4);
   EXPECT_EQ(pl_PutEncryptOpt(doc, &revision4), 3029);
+  // A key length RC4 cannot have here is refused, never written as another one.
+  const std::pair<int32_t, int32_t> lengths[] = {{0, 3}, {32, 3}, {44, 3}, {129, 3}, {136, 0}, {256, 3}, {56, 2}, {128, 2}};
+  for (const auto& [bits, revision] : lengths) {
+    EncryptOptions odd = Options("u", "o", -4, bits, revision);
+    EXPECT_EQ(pl_PutEncryptOpt(doc, &odd), 3046) << bits << " bits, revision " << revision;
+  }
 
   // Options for PDF 1.4, then the level drops to PDF 1.3: revision 2, 40 bits.
   EncryptOptions good = Options("user", "owner", ~4, 128, 3);
@@ -234,9 +241,9 @@ TEST(EncryptedDocumentTest, OptionsAreCheckedAndKeptAcrossVersionChanges) {
   EXPECT_EQ(pl_PutEncryptOpt(doc, &good), 3029);  // too late: the keys are made
   ASSERT_EQ(pl_CreatePage(doc), 0);
   ASSERT_EQ(pl_ClosePage(doc, 0), 0);
-  // The refused late call was recorded, so the file is removed at close; nothing else
-  // failed along the way.
-  EXPECT_EQ(pl_ClosePdf(doc), 3029);
+  // The refused calls were recorded, so the file is removed at close, which gives the
+  // first of them.
+  EXPECT_EQ(pl_ClosePdf(doc), 3027);
   pl_Finish(&doc);
   EXPECT_FALSE(pptest::FileExists(path));
 

@@ -144,7 +144,7 @@ TEST(StandardSecurityTest, IndependentReadersDecryptEveryRevisionAndKeyLength) {
       {1, 3, 128, "user", "owner", 0, 3, -3904},
       {2, 3, 128, "", "", ~4, 3, -8},
       {2, 0, 96, "01234567890123456789012345678901", "owner", -4, 3, -4},
-      {2, 2, 48, "", "", 0, 2, -64},
+      {2, 2, 40, "", "", 0, 2, -64},
   };
   for (const MatrixCase& c : cases) {
     SCOPED_TRACE(Describe(c));

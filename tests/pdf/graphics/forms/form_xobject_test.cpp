@@ -103,7 +103,7 @@ TEST(FormXObject, MisuseIsRefusedWithACode) {
   pptest::TempDir dir;
   Document doc(dir.file("misuse.pdf"));
   int32_t number = 0;
-  EXPECT_EQ(pl_BgnForm(doc.h, 0, 0, 10, 10), 3016);  // no page
+  EXPECT_EQ(pl_EndForm(doc.h, &number), 3062);  // nothing begun
   ASSERT_EQ(pl_CreatePage(doc.h), 0);
   EXPECT_EQ(pl_EndForm(doc.h, &number), 3062);
   EXPECT_EQ(pl_BgnForm(doc.h, 0, 0, 0, 10), 3062);

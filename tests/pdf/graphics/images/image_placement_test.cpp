@@ -320,7 +320,7 @@ TEST(ImagePlacement, UnopenedOrFailedRecordsAreNotPlaced) {
   pl_FinishImage(h, &never);
   pl_FinishImage(h, &failed);
   doc.Finish();
-  EXPECT_EQ(doc.close_result(), 3027);  // a recorded failure removes the file
+  EXPECT_EQ(doc.close_result(), 2003);  // the first recorded failure, which removes the file
 }
 
 // Images with every kind of mask and profile, the ASCII filter, object streams and,

@@ -1,0 +1,656 @@
+// Call sequences over the whole pl_* interface, as a careless program makes them: the
+// input's front bytes pick the document options and then calls of every family, its
+// back bytes their arguments from small tables of sound values and, now and then, odd
+// ones. A document whose close
+// gives 0 must read back through the project's own reader: its page count right, and
+// every object the cross-reference section lists, or any object names, present,
+// parseable and, for a stream, decodable.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "docforge.h"
+#include "source_file.h"
+
+namespace {
+
+// Files the calls name, made once per process in a private folder removed at exit.
+struct Files {
+  std::string folder, output, color_bmp, mono_bmp, missing, attachment;
+  ~Files() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+Files& Paths() {
+  static Files files;
+  return files;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
+// An uncompressed BMP of width x height at 24 or 1 bit per pixel, written field by
+// field in little-endian order.
+std::vector<uint8_t> Bmp(uint32_t width, uint32_t height, uint16_t bits) {
+  const uint32_t row = ((width * bits + 31) / 32) * 4;
+  const uint32_t palette = bits == 1 ? 8 : 0;
+  const uint32_t offset = 54 + palette;
+  std::vector<uint8_t> b;
+  auto u16 = [&b](uint32_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  b.push_back('B'), b.push_back('M');
+  u32(offset + row * height), u32(0), u32(offset);
+  u32(40), u32(width), u32(height), u16(1), u16(bits), u32(0), u32(row * height), u32(2835), u32(2835), u32(0), u32(0);
+  if (bits == 1) u32(0), u32(0xFFFFFF);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < row; ++x) b.push_back(uint8_t((x * 37 + y * 91) & 0xFF));
+  return b;
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kHuge = 3.4028235e38f;
+constexpr float kSound[] = {0, 1, 5, 10, 20, 36.5f, 50, 100, 150, 300, 595};
+constexpr float kOdd[] = {-50, -1, 0.0001f, 1e7f, kHuge, -kHuge, kNaN, std::numeric_limits<float>::infinity()};
+constexpr const char16_t* kFaces[] = {u"DejaVu Sans", u"Liberation Sans", u"Liberation Serif", u"IPAGothic",
+                                      u"DejaVu Serif", u""};
+constexpr const char16_t* kTexts[] = {u"Ab", u"Hello, world", u"\u65E5\u672C\u8A9E", u" ", u"x\u00E9\u2122",
+                                      u"\U0001F600", u""};
+
+// The calls' shared state: the document and the handles the calls hand out.
+struct Session {
+  explicit Session(FuzzedDataProvider& provider) : in(provider) {}
+  FuzzedDataProvider& in;
+  bool odd_arguments = false;  // when clear, every argument comes from the sound tables
+  PL_HANDLE doc = nullptr;
+  // What is open, so that a careful ending closes it in order: definitions innermost
+  // last (-1 a form, else a cell's slot), the page, the nested Pages nodes, a field.
+  std::vector<int> definitions;
+  bool page_open = false, field_open = false;
+  int nodes = 0;
+  std::array<PL_IMAGE, 2> images{};
+  std::array<TilingParams, 3> cells{};
+  std::vector<FunctionParams*> blocks;
+  PL_IMPORT import = nullptr;
+  std::vector<int32_t> forms, patterns, shadings, functions, spaces;
+  unsigned pages = 0;  // pages pl_CreatePage began
+
+  bool Odd() { return odd_arguments && in.ConsumeIntegralInRange<int>(0, 9) == 0; }
+  float F() { return Odd() ? in.PickValueInArray(kOdd) : in.PickValueInArray(kSound); }
+  float Unit() { return Odd() ? in.PickValueInArray(kOdd) : in.ConsumeIntegralInRange<int>(0, 4) * 0.25f; }
+  int32_t I(int32_t lo, int32_t hi) {
+    if (Odd()) return in.PickValueInArray({-1, 0, 7, 4096, INT32_MIN, INT32_MAX});
+    return in.ConsumeIntegralInRange<int32_t>(lo, hi);
+  }
+  // The count of an array of n items the call is given: at most n, or now and then
+  // negative, never more than the array holds.
+  int32_t Count(int32_t n) { return Odd() ? -1 : in.ConsumeIntegralInRange<int32_t>(0, n); }
+  // One of the ids a kind of call handed out, or now and then one nothing handed out.
+  int32_t Id(const std::vector<int32_t>& ids) {
+    if (ids.empty() || Odd()) return in.PickValueInArray({0, 1, 2, 99, -1});
+    return ids[in.ConsumeIntegralInRange<size_t>(0, ids.size() - 1)];
+  }
+  const char16_t* Text() { return in.PickValueInArray(kTexts); }
+  size_t Slot(size_t n) { return in.ConsumeIntegralInRange<size_t>(0, n - 1); }
+  DestParams Dest() {
+    DestParams d{};
+    d.kind = I(1, 8);
+    for (float& c : d.coords) c = in.ConsumeBool() ? F() : kHuge;
+    d.page = I(0, 4);
+    return d;
+  }
+  FontRequest Font() {
+    FontRequest f{};
+    std::u16string face = in.PickValueInArray(kFaces);
+    face.copy(f.face, std::min<size_t>(face.size(), 79));
+    f.flags = in.ConsumeIntegral<uint8_t>() & 0xFE;
+    f.weight = in.PickValueInArray({400, 700, 100});
+    f.size = Odd() ? F() : in.PickValueInArray({6.0f, 12.0f, 30.0f});
+    f.colorMode = in.PickValueInArray({4096, 4097, 4098});
+    f.color[0] = Unit();
+    for (PL_Decoration& d : f.decorations) {
+      d.type = I(0, 10);
+      d.width = 1;
+    }
+    return f;
+  }
+  AnnotCommonParams Common() {
+    AnnotCommonParams c{};
+    c.mask = in.ConsumeIntegralInRange<uint32_t>(0, 3);
+    c.rect[0] = F(), c.rect[1] = F(), c.rect[2] = F() + 20, c.rect[3] = F() + 20;
+    c.color[0] = Unit();
+    c.border.style = in.ConsumeIntegralInRange<uint32_t>(0, 4);
+    c.border.width = F();
+    c.contents = in.ConsumeBool() ? Text() : nullptr;
+    c.flags = I(0, 32);
+    c.highlight = I(0, 3);
+    return c;
+  }
+};
+
+using Call = void (*)(Session&);
+
+// The calls that end what is open, keeping the session's record of it.
+void ClosePage(Session& s, bool keep) {
+  // A page refused for a definition still open stays open; any other failure ends it.
+  if (pl_ClosePage(s.doc, keep) != 3027) s.page_open = false;
+}
+
+void EndCell(Session& s, size_t slot) {
+  int32_t id = 0;
+  const int rc = pl_EndPattern1(s.doc, &s.cells[slot], &id);
+  if (rc == 0) s.patterns.push_back(id);
+  // The cell ends also after a failure, unless it was not the one being drawn.
+  if (rc != 3027 && !s.definitions.empty() && s.definitions.back() == int(slot)) s.definitions.pop_back();
+}
+
+void EndForm(Session& s) {
+  int32_t number = 0;
+  const int rc = pl_EndForm(s.doc, &number);
+  if (rc == 0) s.forms.push_back(number);
+  if (rc != 3062 && !s.definitions.empty() && s.definitions.back() == -1) s.definitions.pop_back();
+}
+
+// pl_InitFunction's block for a function of `type`, filled with sound values.
+void MakeFunction(Session& s, int32_t type) {
+  const int32_t m = type == 3 ? s.in.ConsumeIntegralInRange(1, 3) : 1;
+  const int32_t n = s.in.PickValueInArray({1, 3, 4});
+  FunctionParams* p = nullptr;
+  if (pl_InitFunction(s.doc, type, m, s.Odd() ? -1 : n, &p) != 0 || !p) return;
+  s.blocks.push_back(p);
+  p->domain[1] = 1;
+  for (int32_t i = 0; i < 2 * p->n && p->range; ++i) p->range[i] = float(i % 2);
+  static const uint8_t kSamples[] = {0, 64, 128, 255, 10, 20, 30, 40, 50, 60, 70, 80};
+  static const char kCode[] = "{ dup dup }";
+  if (type == 0) {
+    p->size[0] = 2;
+    p->bitsPerSample = 8;
+    p->data = kSamples;
+    p->dataLength = s.Odd() ? 1 : int32_t(sizeof kSamples);
+  } else if (type == 2) {
+    p->mask = s.in.ConsumeIntegralInRange(0, 63);
+    if (p->c1) p->c1[0] = 1;
+  } else if (type == 3) {
+    for (int32_t i = 0; i < m; ++i) {
+      p->functions[i] = s.Id(s.functions);
+      p->encode[2 * i + 1] = 1;
+      if (i + 1 < m) p->bounds[i] = float(i + 1) / float(m);
+    }
+  } else if (type == 4) {
+    p->data = reinterpret_cast<const uint8_t*>(kCode);
+    p->dataLength = int32_t(sizeof kCode - 1);
+  }
+  int32_t id = 0;
+  if (pl_CreateFunction(s.doc, p, &id) == 0) s.functions.push_back(id);
+}
+
+const Call kCalls[] = {
+    // Pages and boxes.
+    [](Session& s) {
+      if (pl_CreatePage(s.doc) != 0) return;
+      s.pages += 1;
+      s.page_open = true;
+    },
+    [](Session& s) { ClosePage(s, s.in.ConsumeBool()); },
+    [](Session& s) { s.nodes += pl_CreatePages(s.doc) == 0; },
+    [](Session& s) { s.nodes -= pl_ClosePages(s.doc) == 0; },
+    [](Session& s) { pl_SetPagePaper(s.doc, s.F() + 50, s.F() + 50); },
+    [](Session& s) { pl_SetCropOffset(s.doc, s.F(), s.F(), s.F(), s.F()); },
+    [](Session& s) { pl_SetBleedOffset(s.doc, s.F(), s.F(), s.F(), s.F()); },
+    [](Session& s) { pl_SetCropBox(s.doc, s.F(), s.F(), s.F() + 100, s.F() + 100, s.in.ConsumeBool()); },
+    // Graphics state, line style, paths.
+    [](Session& s) { pl_PushState(s.doc); },
+    [](Session& s) { pl_PopState(s.doc); },
+    [](Session& s) { pl_SetLineWidth(s.doc, s.F()); },
+    [](Session& s) { pl_SetLineCap(s.doc, s.I(0, 2)); },
+    [](Session& s) { pl_SetLineJoin(s.doc, s.I(0, 2)); },
+    [](Session& s) { pl_SetMiterLimit(s.doc, s.F()); },
+    [](Session& s) {
+      const float dashes[] = {3, s.F(), 1};
+      LineType t{s.Count(3), dashes, s.F()};
+      pl_SetLineType(s.doc, &t);
+    },
+    [](Session& s) { pl_SetIntent(s.doc, s.I(1, 4)); },
+    [](Session& s) {
+      ExtGStateParams p{};
+      p.mask = s.in.ConsumeIntegralInRange(0, 4095);
+      p.blendMode = s.I(0, 15);
+      p.strokeAlpha = s.Unit(), p.fillAlpha = s.Unit();
+      p.renderingIntent = s.I(1, 4);
+      p.flatness = s.F(), p.smoothness = s.Unit();
+      pl_SetGraphState(s.doc, p);
+    },
+    [](Session& s) { pl_GraphicTo(s.doc, s.F(), s.F()); },
+    [](Session& s) { pl_LineTo(s.doc, s.F(), s.F()); },
+    [](Session& s) { pl_CurveTo(s.doc, s.F(), s.F(), s.F(), s.F(), s.F(), s.F()); },
+    [](Session& s) { pl_CurveTo_v(s.doc, s.F(), s.F(), s.F(), s.F()); },
+    [](Session& s) { pl_CurveTo_y(s.doc, s.F(), s.F(), s.F(), s.F()); },
+    [](Session& s) { pl_Rect(s.doc, s.F(), s.F(), s.F(), s.F()); },
+    [](Session& s) { pl_ClosePath(s.doc); },
+    [](Session& s) { pl_Circle(s.doc, s.F(), s.F(), s.F()); },
+    [](Session& s) { pl_Paint(s.doc, s.Odd() ? 410 : s.in.ConsumeIntegralInRange(400, 409)); },
+    [](Session& s) {
+      const float points[] = {0, 0, s.F(), 0, s.F(), s.F()};
+      pl_PathClip(s.doc, s.Odd() ? nullptr : points, s.Count(3), s.I(500, 501));
+    },
+    [](Session& s) { pl_SetCm(s.doc, s.F(), 0, 0, s.F(), s.F(), s.F()); },
+    // Colour, colour spaces, functions, shadings, patterns.
+    [](Session& s) { pl_SetColor(s.doc, s.I(8, 15), s.Unit(), s.Unit(), s.Unit(), s.Unit()); },
+    [](Session& s) {
+      ColorSpaceParams p{};
+      p.kind = s.I(4096, 4104);
+      p.patternBaseKind = s.in.PickValueInArray({4096, 4097, 4098, 4105});
+      p.patternBaseId = s.Id(s.spaces);
+      for (float& v : p.calGrayWhite) v = 0.95f;
+      p.calGrayWhite[1] = 1;
+      p.calGrayGamma = 1;
+      for (float& v : p.calRgbWhite) v = 0.95f;
+      p.calRgbWhite[1] = 1;
+      for (float& v : p.calRgbGamma) v = 1;
+      p.calRgbMatrix[0] = p.calRgbMatrix[4] = p.calRgbMatrix[8] = 1;
+      p.labFlags = s.in.ConsumeBool();
+      p.labWhite[0] = 0.95f, p.labWhite[1] = 1, p.labWhite[2] = 1.09f;
+      p.labRange[0] = -100, p.labRange[1] = 100, p.labRange[2] = -100, p.labRange[3] = 100;
+      p.colorant = s.Odd() ? nullptr : u"Spot";
+      p.alternateKind = s.in.PickValueInArray({4096, 4097, 4098});
+      p.alternateId = s.in.ConsumeBool() ? s.Id(s.spaces) : 0;
+      p.tint[0] = s.Unit();
+      p.tintFunction = s.in.ConsumeBool() ? s.Id(s.functions) : 0;
+      int32_t id = 0;
+      if (pl_LoadColorSpace(s.doc, &p, &id) == 0) s.spaces.push_back(id);
+    },
+    [](Session& s) { pl_SetColorSpace(s.doc, s.Odd() ? s.I(4096, 4099) : s.Id(s.spaces), s.I(18, 19)); },
+    [](Session& s) { pl_SetDefaultColorSpace(s.doc, s.I(0, 2), int(s.Id(s.spaces))); },
+    [](Session& s) { MakeFunction(s, s.in.PickValueInArray({0, 2, 3, 4, 1})); },
+    [](Session& s) {
+      ShadingParams p{};
+      p.shadingType = s.I(1, 3);
+      p.deviceKind = s.in.PickValueInArray({4096, 4097, 4098});
+      p.colorSpace = s.in.ConsumeBool() ? s.Id(s.spaces) : 0;
+      p.domainCount = s.in.ConsumeIntegralInRange(0, 4);
+      p.domain[1] = p.domain[3] = 1;
+      p.coordsCount = p.shadingType == 3 ? 6 : 4;
+      p.coords[2] = s.F(), p.coords[3] = s.F(), p.coords[5] = s.F();
+      p.extend[0] = s.in.ConsumeBool();
+      const int32_t function = s.Id(s.functions);
+      p.functionCount = s.Count(1);
+      p.functions = &function;
+      int32_t id = 0;
+      if (pl_CreateShading(s.doc, &p, &id) == 0) s.shadings.push_back(id);
+    },
+    [](Session& s) { pl_Shading(s.doc, s.Id(s.shadings)); },
+    [](Session& s) {
+      ShadingPatternParams p{s.Id(s.shadings), s.in.ConsumeBool(), {1, 0, 0, 1, s.F(), s.F()}};
+      int32_t id = 0;
+      if (pl_CreatePattern2(s.doc, &p, &id) == 0) s.patterns.push_back(id);
+    },
+    [](Session& s) {
+      TilingParams& cell = s.cells[s.Slot(s.cells.size())];
+      if (cell.target) return;  // the library's own until the cell ends
+      cell = TilingParams{};
+      cell.paintType = s.in.ConsumeIntegralInRange(1, 2);
+      cell.tilingType = s.I(1, 3);
+      cell.bbox[2] = s.F() + 1, cell.bbox[3] = s.F() + 1;
+      cell.xStep = s.F() + 1, cell.yStep = s.F() + 1;
+      cell.matrixFlag = s.in.ConsumeBool();
+      cell.matrix[0] = cell.matrix[3] = 1;
+      if (pl_BgnPattern1(s.doc, &cell) == 0) s.definitions.push_back(int(&cell - s.cells.data()));
+    },
+    [](Session& s) { EndCell(s, s.Slot(s.cells.size())); },
+    [](Session& s) {
+      ColorValues c{0, {s.Unit(), s.Unit(), s.Unit(), s.Unit()}};
+      pl_SetPattern(s.doc, s.Id(s.patterns), s.I(16, 17), s.Odd() ? nullptr : &c);
+    },
+    // Forms.
+    [](Session& s) {
+      if (pl_BgnForm(s.doc, s.F(), s.F(), s.F() + 10, s.F() + 10) == 0) s.definitions.push_back(-1);
+    },
+    [](Session& s) { EndForm(s); },
+    [](Session& s) { pl_PutForm(s.doc, s.Id(s.forms), s.F(), s.F(), s.F(), s.F()); },
+    // Images.
+    [](Session& s) {
+      PL_IMAGE& image = s.images[s.Slot(s.images.size())];
+      if (image) pl_FinishImage(s.doc, &image);
+      image = nullptr;
+      if ((s.in.ConsumeBool() ? pl_InitImage : pl_InitImageMask)(s.doc, &image) != 0) return;
+      const Files& f = Paths();
+      const std::string& path = s.Odd() ? f.missing : s.in.ConsumeBool() ? f.color_bmp : f.mono_bmp;
+      if (s.in.ConsumeBool()) pl_OpenImage(s.doc, path.c_str(), image);
+      else pl_OpenImageWithMask(s.doc, path.c_str(), f.mono_bmp.c_str(), image);
+    },
+    [](Session& s) {
+      PL_IMAGE image = s.images[s.Slot(s.images.size())];
+      if (image) pl_PutImage(s.doc, image, s.F(), s.F(), s.F(), s.F());
+    },
+    [](Session& s) {
+      PL_IMAGE image = s.images[s.Slot(s.images.size())];
+      if (image) pl_CloseImage(s.doc, image);
+    },
+    [](Session& s) {
+      PL_IMAGE& image = s.images[s.Slot(s.images.size())];
+      pl_FinishImage(s.doc, &image);
+      image = nullptr;
+    },
+    [](Session& s) {
+      PL_IMAGE image = s.images[s.Slot(s.images.size())];
+      if (image) pl_ColorizeImage(s.doc, image, s.Id(s.spaces));
+    },
+    [](Session& s) {
+      CompressOptions2 c{s.I(-1, 4), s.I(0, 100), s.I(-1, 4), s.I(0, 100), s.I(0, 4), s.in.ConsumeBool()};
+      pl_PutCompressOpt2(s.doc, &c);
+    },
+    // Text.
+    [](Session& s) {
+      FontRequest f = s.Font();
+      pl_SetFont(s.doc, &f);
+    },
+    [](Session& s) { pl_SetTextParas(s.doc, s.in.PickValueInArray({100, 102, 103, 104, 105, 106, 99}), s.F()); },
+    [](Session& s) { pl_TextTo(s.doc, s.F(), s.F()); },
+    [](Session& s) { pl_NextLine(s.doc); },
+    [](Session& s) { pl_SetTm(s.doc, 1, 0, 0, 1, s.F(), s.F()); },
+    [](Session& s) { pl_SetWriteDirect(s.doc, s.I(0, 2), s.I(0, 1)); },
+    [](Session& s) { pl_ShowTextU(s.doc, s.Odd() ? nullptr : s.Text()); },
+    [](Session& s) {
+      const ClusterRecord clusters[] = {{0, 0}, {1, 1}};
+      pl_ShowTextU2(s.doc, u"Ab", u"Ab", s.Count(2), clusters);
+    },
+    [](Session& s) {
+      const uint32_t glyphs[] = {(600u << 16) | 36, (500u << 16) | 68};
+      const ClusterRecord clusters[] = {{0, 0}, {1, 1}};
+      pl_ShowTextGI(s.doc, u"Ab", s.Count(2), glyphs, s.in.ConsumeIntegralInRange(0, 2), clusters);
+    },
+    [](Session& s) {
+      float width = 0;
+      pl_GetStrWidthU(s.doc, s.Text(), &width);
+      pl_GetCharWidth(s.doc, 'A', &width);
+    },
+    [](Session& s) {
+      char16_t name[80] = {};
+      uint16_t missing = 0;
+      pl_GetCurAssignedFont(s.doc, name);
+      pl_GetMissGlyphChar(s.doc, &missing);
+    },
+    [](Session& s) { pl_PutMissGlyphOpt(s.doc, s.in.ConsumeBool()); },
+    // Destinations, outlines, annotations, fields.
+    [](Session& s) {
+      DestParams d = s.Dest();
+      pl_PutOpenAction(s.doc, &d);
+    },
+    [](Session& s) {
+      DestParams d = s.Dest();
+      pl_SetNames(s.doc, s.in.PickValueInArray<const char*>({"a", "b", "chapter"}), &d);
+    },
+    [](Session& s) {
+      DestParams d = s.Dest();
+      (s.in.ConsumeBool() ? pl_AddOutlineLevel : pl_AddOutline)(s.doc, s.Odd() ? nullptr : &d, s.Text(),
+                                                               s.in.ConsumeBool());
+    },
+    [](Session& s) {
+      DestParams d = s.Dest();
+      pl_AddOutline_Local(s.doc, s.Text(), 0, s.Unit(), s.Unit(), s.Unit(), 0, s.I(0, 3),
+                          s.in.ConsumeBool() ? "a" : "", &d, s.in.ConsumeBool());
+    },
+    [](Session& s) {
+      DestParams d = s.Dest();
+      pl_AddOutlineLevel_Remote(s.doc, s.Text(), 0, 0, 0, 0, 0, 0, s.I(1, 3), u"other.pdf", "", &d,
+                                s.in.ConsumeBool(), s.I(0, 2));
+    },
+    [](Session& s) { pl_CloseOutlineLevel(s.doc); },
+    [](Session& s) { pl_Annot_Bgn(s.doc, s.I(0, 18), s.in.ConsumeBool() ? 0 : s.I(1, 4)); },
+    [](Session& s) {
+      AnnotCommonParams c = s.Common();
+      pl_Annot_SetCommData(s.doc, &c);
+    },
+    [](Session& s) { pl_Annot_SetLinkOther(s.doc, u"https://example.org/", s.I(1, 3), s.I(0, 2)); },
+    [](Session& s) {
+      DestParams d = s.Dest();
+      pl_Annot_SetLocalLink(s.doc, s.in.ConsumeBool() ? "a" : "", &d);
+    },
+    [](Session& s) {
+      DestParams d = s.Dest();
+      pl_Annot_SetRemoteLink(s.doc, u"other.pdf", "", &d, s.I(0, 2));
+    },
+    [](Session& s) { pl_Annot_SetLinkSrc(s.doc, u"key"); },
+    [](Session& s) {
+      LinkDestParams p{u"key", s.Dest()};
+      pl_Annot_SetLinkDest(s.doc, &p);
+    },
+    [](Session& s) { pl_Annot_End(s.doc); },
+    [](Session& s) {
+      PopupRectParams popup{{s.F(), s.F(), s.F() + 10, s.F() + 10}, 1};
+      MarkupParams m{s.in.ConsumeIntegralInRange(0u, 1u), s.in.ConsumeBool() ? &popup : nullptr, u"title", s.Unit(),
+                     u"subject"};
+      AnnotIconParams icon{"Note"};
+      SquareAnnotParams square{{1, {s.Unit(), 0, 0, 0}}, {1, 1, 1, 1}, s.I(0, 1), 1};
+      const float points[] = {10, 10, 40, 40, 70, 10, 10, 70};
+      QuadAnnotParams quads{s.Count(1), points};
+      const InkStroke stroke{s.Count(4), points};
+      InkAnnotParams ink{s.Count(1), &stroke};
+      PolygonAnnotParams polygon{s.Count(4), points, {}, {}, 0, 0};
+      LineAnnotParams line{{10, 10, s.F(), s.F()}, {}, s.I(0, 8), s.I(0, 8), {}};
+      CaretAnnotParams caret{{1, 1, 1, 1}, s.I(0, 1)};
+      switch (s.in.ConsumeIntegralInRange(0, 10)) {
+        case 0: pl_Annot_SetText(s.doc, &icon, &m); break;
+        case 1: pl_Annot_SetStamp(s.doc, &icon, &m); break;
+        case 2: pl_Annot_SetSquare(s.doc, &square, &m); break;
+        case 3: pl_Annot_SetCirle(s.doc, &square, &m); break;
+        case 4: pl_Annot_SetHighlight(s.doc, &quads, &m); break;
+        case 5: pl_Annot_SetStrike(s.doc, &quads, nullptr); break;
+        case 6: pl_Annot_SetInk(s.doc, &ink, &m); break;
+        case 7: pl_Annot_SetPolygon(s.doc, &polygon, &m); break;
+        case 8: pl_Annot_SetLine(s.doc, &line, &m); break;
+        case 9: pl_Annot_SetCaret(s.doc, &caret, &m); break;
+        default: {
+          PopupTextParams text{u"popup"};
+          pl_Annot_SetPopUp(s.doc, &popup, &text);
+        }
+      }
+    },
+    [](Session& s) {
+      AttFileParams p{s.Odd() ? Paths().missing.c_str() : Paths().attachment.c_str(), "Paperclip"};
+      pl_Annot_SetAttFile(s.doc, &p, nullptr);
+    },
+    [](Session& s) {
+      FreeTextParams p{s.Font(), s.I(0, 2)};
+      pl_Annot_SetFText(s.doc, &p, nullptr);
+    },
+    [](Session& s) { s.field_open |= pl_AcroForm_Bgn(s.doc, s.I(0, 1)) == 0; },
+    [](Session& s) {
+      WidgetCommonData w{};
+      w.flags = s.in.ConsumeIntegralInRange(0u, 7u);
+      w.rect[0] = s.F(), w.rect[1] = s.F(), w.rect[2] = s.F() + 30, w.rect[3] = s.F() + 12;
+      w.name = s.in.PickValueInArray<const char16_t*>({u"name", u"other", nullptr});
+      w.value = s.Text();
+      w.border.width = 1;
+      pl_AcroForm_SetWCommData(s.doc, &w);
+    },
+    [](Session& s) {
+      TextFieldData t{};
+      t.quadding = s.I(0, 2);
+      t.font = s.Font();
+      t.maxLength = s.I(0, 20);
+      t.multiline = s.in.ConsumeBool();
+      t.password = s.in.ConsumeBool();
+      pl_AcroForm_SetTextField(s.doc, &t);
+    },
+    [](Session& s) { s.field_open = s.field_open && pl_AcroForm_End(s.doc) != 0; },
+    // Page import from a PDF the project keeps as a reader sample.
+    [](Session& s) {
+      if (s.import) pl_ImpPdf_Finish(s.doc, &s.import);
+      if (pl_ImpPdf_Initial(s.doc, PP_IMPORT_SOURCE, &s.import) != 0) return;
+      pl_ImpPdf_Check(s.doc, s.import);
+      pl_ImpPdf_SetPgNo(s.doc, s.import, s.I(1, 2));
+    },
+    [](Session& s) {
+      if (!s.import) return;
+      if (s.in.ConsumeBool()) pl_ImpPdf_Do(s.doc, s.import, s.F(), s.F(), s.F(), s.F());
+      else pl_ImpPdf_DoEx(s.doc, s.import, s.F(), s.F(), s.F(), s.F(), 0, 0, s.F(), s.F());
+    },
+};
+
+// Whether the filter list names an image codec, whose data the reader passes on
+// without decoding.
+bool ImageCodec(const FOLIANT::PdfObject& filter) {
+  bool codec = false;
+  auto check = [&codec](const FOLIANT::PdfObject& name) {
+    for (const char* c : {"CCITTFaxDecode", "DCTDecode", "JPXDecode"}) codec |= name.IsName(c);
+  };
+  if (filter.array) filter.array->ForEach(check);
+  else check(filter);
+  return codec;
+}
+
+// The output read back: the page count and every object reachable from the trailer,
+// together with every object the cross-reference section lists.
+void CheckDocument(const std::string& path, unsigned pages) {
+  FOLIANT::CSourFile source(path);
+  if (source.Open() != 0) {
+    std::fprintf(stderr, "closed with 0, but the reader cannot open it\n");
+    std::abort();
+  }
+  if (source.pages().size() != std::max(pages, 1u)) {
+    std::fprintf(stderr, "closed with 0 after %u pages, but it has %zu\n", pages, source.pages().size());
+    std::abort();
+  }
+  std::set<uint32_t> seen;
+  std::vector<FOLIANT::ObjectId> todo;
+  for (const auto& [number, entry] : source.xref())
+    if (entry.type != FOLIANT::XrefType::kFree) todo.push_back({number, number == 0 ? 65535u : 0u});
+  auto visit = [&todo](const FOLIANT::PdfObject& value, auto&& self) -> void {
+    if (value.kind == FOLIANT::ObjKind::kRef) todo.push_back(value.ref);
+    if (value.array) value.array->ForEach([&](const FOLIANT::PdfObject& item) { self(item, self); });
+    if (value.dict)
+      for (const auto& [key, item] : value.dict->entries) self(item, self);
+  };
+  for (const auto& [key, value] : source.trailer().entries) visit(value, visit);
+  while (!todo.empty()) {
+    const FOLIANT::ObjectId id = todo.back();
+    todo.pop_back();
+    if (!seen.insert(id.num).second) continue;
+    const auto entry = source.xref().find(id.num);
+    FOLIANT::PdfObject object;
+    if (entry == source.xref().end() || entry->second.type == FOLIANT::XrefType::kFree ||
+        !source.LoadObject(id, object) || object.IsNull()) {
+      std::fprintf(stderr, "closed with 0, but object %u %u is missing or unreadable\n", id.num, id.gen);
+      std::abort();
+    }
+    if (object.kind == FOLIANT::ObjKind::kStream) {
+      std::string decoded;
+      const int rc = source.DecodeStream(object, decoded);
+      if (rc != 0 && !(rc == FOLIANT::kReaderBadFilter && ImageCodec(source.Resolve(object.Get("Filter"))))) {
+        std::fprintf(stderr, "closed with 0, but stream %u %u does not decode\n", id.num, id.gen);
+        std::abort();
+      }
+    }
+    visit(object, visit);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Files& f = Paths();
+  const char* tmp = std::getenv("TMPDIR");
+  f.folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/pp-fuzz-docforge-" + std::to_string(getpid());
+  std::error_code ignored;
+  std::filesystem::create_directories(f.folder + "/fonts", ignored);
+  // The font service keeps its per-user cache here, never in the user's home.
+  setenv("FONTWELL_CACHE_FOLDER", (f.folder + "/fonts").c_str(), 0);
+  f.output = f.folder + "/out.pdf";
+  f.color_bmp = f.folder + "/color.bmp";
+  f.mono_bmp = f.folder + "/mono.bmp";
+  f.missing = f.folder + "/missing.bmp";
+  f.attachment = f.folder + "/note.txt";
+  WriteBytes(f.color_bmp, Bmp(5, 3, 24));
+  WriteBytes(f.mono_bmp, Bmp(5, 3, 1));
+  WriteBytes(f.attachment, {'n', 'o', 't', 'e', '\n'});
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  Session s(in);
+  const std::string& path = Paths().output;
+  if (pl_Initial(&s.doc, nullptr) != 0) return 0;
+  // Options before the file opens: version, object streams, ASCII output, compression,
+  // encryption (an owner password only, so the file reads back without one).
+  // The input's front bytes choose the options, the ending and the calls, one byte each;
+  // the arguments come from its back, so a sequence reads as a list of calls.
+  auto front = [&in]() -> uint8_t {
+    const std::vector<uint8_t> byte = in.ConsumeBytes<uint8_t>(1);
+    return byte.empty() ? 0 : byte[0];
+  };
+  const uint8_t options = front();
+  const uint8_t mode = front();
+  const bool careful_ending = mode & 1;
+  // About half the sequences take odd arguments now and then, the others none.
+  s.odd_arguments = mode & 2;
+  pl_SetPdfVersion(s.doc, options % 3);
+  if (options & 4) pl_SetObjOpt(s.doc, 1);
+  if (options & 8) pl_PutASCIIFilter(s.doc, 1);
+  if (options & 16) {
+    CompressOptions c{-1, 1, 75};
+    pl_PutCompressOpt(s.doc, &c);
+  }
+  if (options & 32) {
+    EncryptOptions e{};
+    e.ownerPassword[0] = 'o';
+    e.permissions = ~4;
+    e.keyLength = in.PickValueInArray({40, 128, 56});
+    pl_PutEncryptOpt(s.doc, &e);
+  }
+  if (options & 64) {
+    PL_DocInfo info{u"author", nullptr, u"\u65E5\u672C", nullptr, u"k"};
+    pl_SetDocInfo(s.doc, &info);
+    pl_PutPageLabelOpt(s.doc, 0, in.ConsumeIntegralInRange(0, 5), u"p-", 1);
+    pl_PutPageModeOpt(s.doc, in.ConsumeIntegralInRange(0, 5));
+  }
+  const uint8_t y_down = (options & 128) ? PL_OPEN_Y_DOWN : 0;
+  if (pl_OpenPdf(s.doc, path.c_str(), y_down, 595, 842) == 0) {
+    // A front byte of 255 ends the calls; the bytes after it are all arguments.
+    for (int calls = 0; calls < 200 && in.remaining_bytes() > 0; ++calls) {
+      const uint8_t call = front();
+      if (call == 255) break;
+      kCalls[call % std::size(kCalls)](s);
+    }
+    // A careful ending after the careless calls, so that many sequences reach the
+    // close with their work done.
+    if (careful_ending) {
+      // Definitions end innermost first, whichever order they began in.
+      while (!s.definitions.empty()) {
+        const int top = s.definitions.back();
+        if (top < 0) EndForm(s);
+        else EndCell(s, size_t(top));
+        if (!s.definitions.empty() && s.definitions.back() == top) s.definitions.pop_back();
+      }
+      pl_Annot_End(s.doc);
+      if (s.field_open) pl_AcroForm_End(s.doc);
+      if (s.page_open) ClosePage(s, false);
+      for (; s.nodes > 0; --s.nodes) pl_ClosePages(s.doc);
+    }
+  }
+  const int closed = pl_ClosePdf(s.doc);
+  for (PL_IMAGE& image : s.images) pl_FinishImage(s.doc, &image);
+  for (FunctionParams*& block : s.blocks) pl_FreeFunction(s.doc, &block);
+  if (s.import) pl_ImpPdf_Finish(s.doc, &s.import);
+  pl_FinishFonts(s.doc);
+  pl_Finish(&s.doc);
+  if (closed == 0) CheckDocument(path, s.pages);
+  std::remove(path.c_str());
+  return 0;
+}

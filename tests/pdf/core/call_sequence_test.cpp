@@ -1,0 +1,348 @@
+// Short call sequences a careless caller makes through the pl_* interface: each call
+// gives its own code, a refused call leaves nothing half-built behind it, and the close
+// either writes a file every reader takes or removes it and gives the first failure.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "docforge.h"
+#include "pdf_check.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace {
+
+// What the calls of one sequence share: the document, pattern records whose addresses
+// the library keeps, an image record and an image file.
+struct Session {
+  PL_HANDLE doc = nullptr;
+  std::array<TilingParams, 3> cells{};
+  PL_IMAGE image = nullptr;
+  std::string image_path;
+  int32_t last_id = 0;
+};
+
+using SessionCall = std::function<int(Session&)>;
+
+struct Step {
+  SessionCall call;
+  int code;  // what this call gives
+};
+
+struct Sequence {
+  const char* name;
+  std::vector<Step> steps;
+  int close;      // what pl_ClosePdf gives
+  int pages = 0;  // pages of the written file when the close gives 0
+};
+
+// A two by two 24-bit BMP, written field by field.
+void WriteBmp(const std::string& path) {
+  std::vector<uint8_t> b;
+  auto u16 = [&b](uint32_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  b.push_back('B'), b.push_back('M');
+  u32(54 + 16), u32(0), u32(54);
+  u32(40), u32(2), u32(2), u16(1), u16(24), u32(0), u32(16), u32(2835), u32(2835), u32(0), u32(0);
+  const uint8_t rows[2][8] = {{0, 0, 255, 0, 255, 0, 0, 0}, {255, 0, 0, 255, 255, 255, 0, 0}};
+  for (const auto& row : rows) b.insert(b.end(), row, row + 8);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(b.data(), 1, b.size(), f);
+  std::fclose(f);
+}
+
+TilingParams Cell(int32_t paint_type) {
+  TilingParams cell{};
+  cell.paintType = paint_type;
+  cell.tilingType = 1;
+  cell.bbox[2] = cell.bbox[3] = cell.xStep = cell.yStep = 10;
+  return cell;
+}
+
+FontRequest DejaVu() {
+  FontRequest f{};
+  const std::u16string face = u"DejaVu Sans";
+  face.copy(f.face, face.size());
+  f.size = 12;
+  f.weight = 400;
+  f.colorMode = 4097;
+  return f;
+}
+
+AnnotCommonParams LinkRect() {
+  AnnotCommonParams c{};
+  c.rect[0] = c.rect[1] = 20;
+  c.rect[2] = c.rect[3] = 80;
+  return c;
+}
+
+// The calls, named as a sequence reads.
+Step Page(int code = 0) { return {[](Session& s) { return pl_CreatePage(s.doc); }, code}; }
+Step EndPage(int keep = 0, int code = 0) { return {[keep](Session& s) { return pl_ClosePage(s.doc, keep); }, code}; }
+Step Pages() { return {[](Session& s) { return pl_CreatePages(s.doc); }, 0}; }
+Step EndPages(int code = 0) { return {[](Session& s) { return pl_ClosePages(s.doc); }, code}; }
+Step Text(int code) { return {[](Session& s) { return pl_ShowTextU(s.doc, u"Ab"); }, code}; }
+Step Font() {
+  return {[](Session& s) {
+            FontRequest f = DejaVu();
+            return pl_SetFont(s.doc, &f);
+          },
+          0};
+}
+Step BeginCell(size_t i, int32_t paint_type = 1) {
+  return {[i, paint_type](Session& s) {
+            s.cells[i] = Cell(paint_type);
+            return pl_BgnPattern1(s.doc, &s.cells[i]);
+          },
+          0};
+}
+Step EndCell(size_t i, int code = 0) {
+  return {[i](Session& s) { return pl_EndPattern1(s.doc, &s.cells[i], &s.last_id); }, code};
+}
+Step BeginForm(int code = 0) { return {[](Session& s) { return pl_BgnForm(s.doc, 0, 0, 50, 50); }, code}; }
+Step EndForm(int code = 0) {
+  return {[](Session& s) { return pl_EndForm(s.doc, &s.last_id); }, code};
+}
+Step PlaceForm() { return {[](Session& s) { return pl_PutForm(s.doc, s.last_id, 10, 10, 40, 40); }, 0}; }
+Step Rect() { return {[](Session& s) { return pl_Rect(s.doc, 10, 10, 30, 20); }, 0}; }
+Step Paint() { return {[](Session& s) { return pl_Paint(s.doc, PL_PAINT_FILL); }, 0}; }
+Step Fill() {
+  return {[](Session& s) {
+            if (int rc = pl_Rect(s.doc, 10, 10, 30, 20)) return rc;
+            return pl_Paint(s.doc, PL_PAINT_FILL);
+          },
+          0};
+}
+Step Image(int put_code = 0) {
+  return {[](Session& s) {
+            if (int rc = pl_InitImage(s.doc, &s.image)) return rc;
+            if (int rc = pl_OpenImage(s.doc, s.image_path.c_str(), s.image)) return rc;
+            return pl_PutImage(s.doc, s.image, 20, 20, 40, 40);
+          },
+          put_code};
+}
+Step FinishImage() {
+  return {[](Session& s) {
+            pl_FinishImage(s.doc, &s.image);
+            s.image = nullptr;
+            return 0;
+          },
+          0};
+}
+Step Link(int32_t page_no = 0) {
+  return {[page_no](Session& s) {
+            if (int rc = pl_Annot_Bgn(s.doc, 0, page_no)) return rc;
+            AnnotCommonParams c = LinkRect();
+            if (int rc = pl_Annot_SetCommData(s.doc, &c)) return rc;
+            // A page closed earlier takes a link inside the document only.
+            const DestParams first_page{2, {}, 1};
+            if (page_no != 0) return pl_Annot_SetLocalLink(s.doc, "", &first_page);
+            return pl_Annot_SetLinkOther(s.doc, u"https://example.org/", 1, 0);
+          },
+          0};
+}
+Step Note() {
+  return {[](Session& s) {
+            if (int rc = pl_Annot_Bgn(s.doc, 1, 0)) return rc;
+            AnnotCommonParams c = LinkRect();
+            c.contents = u"note";
+            return pl_Annot_SetCommData(s.doc, &c);
+          },
+          0};
+}
+Step AnnotEnd() { return {[](Session& s) { return pl_Annot_End(s.doc); }, 0}; }
+Step Do(std::function<int(PL_HANDLE)> call, int code) {
+  return {[call](Session& s) { return call(s.doc); }, code};
+}
+
+int PageCount(const std::string& path) {
+  const std::string info = pptest::RunCommand({"pdfinfo", path}).out;
+  const size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+void Play(const Sequence& sequence, const pptest::TempDir& dir) {
+  SCOPED_TRACE(sequence.name);
+  Session s;
+  s.image_path = dir.file("two.bmp");
+  WriteBmp(s.image_path);
+  const std::string path = dir.file(std::string(sequence.name) + ".pdf");
+  ASSERT_EQ(pl_Initial(&s.doc, nullptr), 0);
+  ASSERT_EQ(pl_OpenPdf(s.doc, path.c_str(), 0, 595, 842), 0);
+  for (size_t i = 0; i < sequence.steps.size(); ++i)
+    EXPECT_EQ(sequence.steps[i].call(s), sequence.steps[i].code) << "call " << i + 1;
+  EXPECT_EQ(pl_ClosePdf(s.doc), sequence.close);
+  if (s.image) pl_FinishImage(s.doc, &s.image);
+  pl_Finish(&s.doc);
+  if (sequence.close != 0) {
+    EXPECT_FALSE(pptest::FileExists(path));
+    return;
+  }
+  pptest::ExpectValidPdf(path);
+  EXPECT_EQ(PageCount(path), sequence.pages);
+}
+
+// A refused call (here text without a font) inside a definition, a Pages node, an
+// annotation or before an image: the calls after it work, nothing freed is written at
+// the close, and the close gives the refusal.
+TEST(CallSequence, ARefusedCallLeavesLaterCallsWorking) {
+  pptest::TempDir dir;
+  const Sequence sequences[] = {
+      {"nested_cell_after_refused_text",
+       {Page(), BeginCell(0), BeginCell(1), Text(3014), EndCell(1), Rect(), Paint(), EndCell(0), EndPage()},
+       3014},
+      {"form_after_refused_text", {Page(), BeginForm(), Text(3014), EndForm(), PlaceForm(), EndPage()}, 3014},
+      {"nested_pages_after_refused_text",
+       {Pages(), Pages(), Page(), Text(3014), EndPage(), Page(), Fill(), EndPage(), EndPages(), EndPages()},
+       3014},
+      {"open_note_on_refused_page", {Page(), Note(), Text(3014), EndPage()}, 3014},
+      {"open_link_kept_page_refused", {Page(), Link(), Text(3014), EndPage(1), Link(1), AnnotEnd()}, 3014},
+      {"image_after_refused_text", {Page(), Text(3014), Image(), FinishImage(), Fill(), EndPage()}, 3014},
+      {"image_in_cell_after_refused_text",
+       {Page(), BeginCell(0), Text(3014), Image(), FinishImage(), EndCell(0), EndPage()},
+       3014},
+      // A page or a Pages node's end inside a definition would draw into it: refused, and
+      // the definition still ends.
+      {"page_inside_a_definition",
+       {BeginForm(), Page(3027), EndForm(), Pages(), BeginCell(0), EndPages(3027), EndCell(0), EndPages()},
+       3027},
+      // Each call's code tells what that call did; the close gives the first failure.
+      {"first_failure_is_closed_with",
+       {Page(), Text(3014), Do([](PL_HANDLE d) { return pl_SetLineWidth(d, 2); }, 0),
+        Do([](PL_HANDLE d) { return pl_SetLineCap(d, 7); }, 3046), BeginForm(), EndForm(), Fill(), EndPage()},
+       3014},
+  };
+  for (const Sequence& sequence : sequences) Play(sequence, dir);
+}
+
+// Sequences in which every call succeeds write a file every reader takes.
+TEST(CallSequence, SuccessfulSequencesWriteASoundFile) {
+  pptest::TempDir dir;
+  const Sequence sequences[] = {
+      {"forms_links_kept_pages_and_a_late_link",
+       {Page(), BeginForm(), EndForm(), EndPage(), Page(), Link(), EndPage(), Page(), Font(), EndPage(1), Page(),
+        BeginForm(), BeginCell(0, 2), Fill(), EndCell(0), EndForm(), EndPage(1), Link(4), AnnotEnd()},
+       0, 4},
+      {"form_defined_outside_a_page", {BeginForm(), Fill(), EndForm(), Page(), PlaceForm(), EndPage()}, 0, 1},
+      {"cell_defined_outside_a_page", {BeginCell(0), Fill(), EndCell(0), Page(), Fill(), EndPage()}, 0, 1},
+      {"image_placed_then_freed", {Page(), Image(), FinishImage(), Fill(), EndPage(), Page(), Image(), EndPage()}, 0, 2},
+      {"caps_and_joins_in_range",
+       {Page(), Do([](PL_HANDLE d) { return pl_SetLineCap(d, 2); }, 0),
+        Do([](PL_HANDLE d) { return pl_SetLineJoin(d, 1); }, 0),
+        Do([](PL_HANDLE d) { return pl_SetMiterLimit(d, 4); }, 0), Fill(), EndPage()},
+       0, 1},
+  };
+  for (const Sequence& sequence : sequences) Play(sequence, dir);
+}
+
+// Line caps and joins outside 0-2 and a negative miter limit are refused at the call and
+// never written.
+TEST(CallSequence, LineStyleOutsideItsRangeIsRefused) {
+  pptest::TempDir dir;
+  const Sequence sequences[] = {
+      {"cap_7", {Page(), Do([](PL_HANDLE d) { return pl_SetLineCap(d, 7); }, 3046), EndPage()}, 3046},
+      {"cap_negative", {Page(), Do([](PL_HANDLE d) { return pl_SetLineCap(d, -1); }, 3046), EndPage()}, 3046},
+      {"join_min", {Page(), Do([](PL_HANDLE d) { return pl_SetLineJoin(d, INT_MIN); }, 3046), EndPage()}, 3046},
+      {"join_3", {Page(), Do([](PL_HANDLE d) { return pl_SetLineJoin(d, 3); }, 3046), EndPage()}, 3046},
+      {"miter_negative", {Page(), Do([](PL_HANDLE d) { return pl_SetMiterLimit(d, -1); }, 3046), EndPage()},
+       3046},
+  };
+  for (const Sequence& sequence : sequences) Play(sequence, dir);
+}
+
+// A stitching function made with more sub-functions than outputs is read with as many
+// sub-functions, bounds and encode pairs as its block was made with.
+TEST(CallSequence, StitchingFunctionIsReadAsItWasMade) {
+  pptest::TempDir dir;
+  const std::string path = dir.file("stitching.pdf");
+  PL_HANDLE doc = nullptr;
+  ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
+  ASSERT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 100, 100), 0);
+  FunctionParams* piece = nullptr;
+  ASSERT_EQ(pl_InitFunction(doc, 2, 1, 3, &piece), 0);
+  piece->domain[1] = 1;
+  piece->mask = 8 | 16;
+  piece->c1[0] = piece->c0[2] = 1;
+  int32_t piece_id = 0;
+  ASSERT_EQ(pl_CreateFunction(doc, piece, &piece_id), 0);
+  pl_FreeFunction(doc, &piece);
+  FunctionParams* stitched = nullptr;
+  ASSERT_EQ(pl_InitFunction(doc, 3, 4, 3, &stitched), 0);
+  stitched->domain[1] = 1;
+  for (int i = 0; i < 4; ++i) {
+    stitched->functions[i] = piece_id;
+    stitched->encode[2 * i + 1] = 1;
+    if (i < 3) stitched->bounds[i] = 0.25f * float(i + 1);
+  }
+  int32_t id = 0;
+  ASSERT_EQ(pl_CreateFunction(doc, stitched, &id), 0);
+  pl_FreeFunction(doc, &stitched);
+  ShadingParams axial{};
+  axial.shadingType = 2;
+  axial.deviceKind = PL_CS_DEVICE_RGB;
+  axial.coordsCount = 4;
+  axial.coords[2] = 100;
+  axial.functionCount = 1;
+  axial.functions = &id;
+  int32_t shading = 0;
+  ASSERT_EQ(pl_CreateShading(doc, &axial, &shading), 0);
+  ASSERT_EQ(pl_CreatePage(doc), 0);
+  ASSERT_EQ(pl_Shading(doc, shading), 0);
+  ASSERT_EQ(pl_ClosePage(doc, 0), 0);
+  ASSERT_EQ(pl_ClosePdf(doc), 0);
+  pl_Finish(&doc);
+  pptest::ExpectValidPdf(path);
+  const auto r = pptest::RunCommand({"/usr/bin/python3", "-c",
+                                     "import pikepdf,sys\n"
+                                     "p=pikepdf.open(sys.argv[1])\n"
+                                     "f=p.pages[0].Resources.Shading.SH1.Function\n"
+                                     "print(len(f.Functions), list(map(float, f.Bounds)), len(f.Encode))",
+                                     path});
+  EXPECT_EQ(r.out, "4 [0.25, 0.5, 0.75] 8\n") << r.err;
+}
+
+// Crop and bleed offsets on a page given no paper grow the size the document was opened
+// with.
+TEST(CallSequence, OffsetsWithoutPaperGrowTheDocumentSize) {
+  pptest::TempDir dir;
+  struct Case {
+    const char* name;
+    std::function<int(PL_HANDLE)> offsets;
+    const char* boxes;  // MediaBox, CropBox, BleedBox, TrimBox
+  };
+  const Case cases[] = {
+      {"bleed", [](PL_HANDLE d) { return pl_SetBleedOffset(d, 1, 2, 3, 4); },
+       "[-4, -3, 597, 843] [-4, -3, 597, 843] [-4, -3, 597, 843] [0, 0, 595, 842]"},
+      {"crop", [](PL_HANDLE d) { return pl_SetCropOffset(d, 10, 10, 10, 10); },
+       "[-10, -10, 605, 852] [-10, -10, 605, 852] [0, 0, 595, 842] [0, 0, 595, 842]"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.file(std::string(c.name) + ".pdf");
+    PL_HANDLE doc = nullptr;
+    ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
+    ASSERT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 595, 842), 0);
+    ASSERT_EQ(pl_CreatePage(doc), 0);
+    EXPECT_EQ(c.offsets(doc), 0) << c.name;
+    ASSERT_EQ(pl_ClosePage(doc, 0), 0);
+    ASSERT_EQ(pl_ClosePdf(doc), 0);
+    pl_Finish(&doc);
+    pptest::ExpectValidPdf(path);
+    const auto r = pptest::RunCommand({"/usr/bin/python3", "-c",
+                                       "import pikepdf,sys\n"
+                                       "pdf=pikepdf.open(sys.argv[1])\n"
+                                       "p=pdf.pages[0]\n"
+                                       "print(*[[int(float(v)) for v in p.obj[k]] for k in "
+                                       "('/MediaBox', '/CropBox', '/BleedBox', '/TrimBox')])",
+                                       path});
+    EXPECT_EQ(r.out, std::string(c.boxes) + "\n") << c.name << r.err;
+  }
+}
+
+}  // namespace
