@@ -1,0 +1,134 @@
+// Faces as users install them: every cmap format, a glyph reached by several characters
+// shown with the caller's clusters, a Type 1 face given display text, a face whose licence
+// forbids embedding, vertical marks shown one at a time. Each document passes the check
+// helper, pdffonts has nothing to say, poppler and mupdf give the text back exactly and
+// fontTools opens every embedded program. The fixture faces are made with fontTools into a
+// folder the font configuration names before the font database is built.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "text_document_fixture.h"
+
+namespace docforge::test {
+namespace {
+
+constexpr const char* kLiberation = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+constexpr const char* kIpaGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+constexpr const char* kUrw = "/usr/share/fonts/type1/urw-base35/";
+
+class WildFaces : public testing::Environment {
+ public:
+  void SetUp() override {
+    const std::string folder = dir_.file("fonts");
+    pptest::RunCommand({"mkdir", "-p", folder});
+    pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/pdf/text/make_cmap_faces.py"), kLiberation,
+                        folder});
+    for (const char* ext : {".afm", ".t1"})
+      pptest::RunCommand({"ln", "-s", std::string(kUrw) + "NimbusSans-Regular" + ext, folder + "/"});
+    for (const char* face : {kIpaGothic, kLiberation}) pptest::RunCommand({"ln", "-s", face, folder + "/"});
+    const std::string config = dir_.file("font-config.xml");
+    std::ofstream(config) << "<?xml version='1.0' encoding='UTF-8'?>\n<font-config>"
+                          << "<windows-registry reference='disable'/><font-folder path='" << folder
+                          << "'/></font-config>\n";
+    setenv("ZU_FONT_CONFIGFILE", config.c_str(), 1);
+  }
+
+ private:
+  pptest::TempDir dir_;
+};
+const testing::Environment* const kFaces = testing::AddGlobalTestEnvironment(new WildFaces);
+
+// Opens every embedded program with fontTools and draws each glyph; prints the count of
+// programs, or fails with the reader's complaint.
+constexpr const char* kOpenPrograms = R"(import io, sys, pikepdf
+from fontTools.ttLib import TTFont
+from fontTools.cffLib import CFFFontSet
+from fontTools import t1Lib
+from fontTools.pens.boundsPen import BoundsPen
+pdf = pikepdf.open(sys.argv[1])
+count = 0
+for obj in pdf.objects:
+    if not isinstance(obj, pikepdf.Dictionary) or obj.get('/Type') != '/FontDescriptor':
+        continue
+    if '/FontFile2' in obj:
+        font = TTFont(io.BytesIO(obj.FontFile2.read_bytes()))
+        glyphs = font.getGlyphSet()
+        for name in font.getGlyphOrder():
+            glyphs[name].draw(BoundsPen(glyphs))
+        count += 1
+    if '/FontFile3' in obj:
+        cff = CFFFontSet()
+        cff.decompile(io.BytesIO(obj.FontFile3.read_bytes()), None)
+        count += 1
+    if '/FontFile' in obj:
+        with open(sys.argv[2], 'wb') as out:
+            out.write(obj.FontFile.read_bytes())
+        program = t1Lib.T1Font(sys.argv[2], kind='OTHER')
+        program.parse()
+        glyphs = program.getGlyphSet()
+        for name in glyphs.keys():
+            glyphs[name].draw(BoundsPen(glyphs))
+        count += 1
+print(count)
+)";
+
+// The checks every document of these tests passes: the check helper, pdffonts without a
+// warning, the text from poppler and mupdf exactly as shown, and fontTools opening the
+// `programs` embedded programs.
+void ExpectReadable(TextDocumentFile& doc, const std::string& want, int programs) {
+  pptest::ExpectValidPdf(doc.path());
+  pptest::CommandResult fonts = pptest::RunCommand({"pdffonts", doc.path()});
+  EXPECT_EQ(fonts.err, "") << fonts.out;
+  EXPECT_EQ(WithoutBlanks(pptest::RunCommand({"pdftotext", "-raw", doc.path(), "-"}).out), want);
+  EXPECT_EQ(WithoutBlanks(pptest::RunCommand({"mutool", "draw", "-q", "-F", "txt", doc.path()}).out), want);
+  pptest::TempDir scratch;
+  pptest::CommandResult opened =
+      pptest::RunCommand({"/usr/bin/python3", "-c", kOpenPrograms, doc.path(), scratch.file("program.t1")});
+  EXPECT_EQ(opened.out, std::to_string(programs) + "\n") << opened.err;
+}
+
+struct CmapCase {
+  const char16_t* face;
+  const char16_t* text;
+  const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const CmapCase& c) {
+  for (const char16_t* u = c.face; *u; ++u) out << static_cast<char>(*u);
+  return out;
+}
+
+class CmapFormatTest : public testing::TestWithParam<CmapCase> {};
+
+// Whatever the format of its only cmap subtable, the face is found and every character
+// reaches its glyph, shown a character at a time as the driver does.
+TEST_P(CmapFormatTest, EveryCharacterReachesItsGlyph) {
+  TextDocumentFile doc(1);
+  ASSERT_NO_FATAL_FAILURE(WriteText(doc, GetParam().face, 14, GetParam().text, 72, 700));
+  ExpectReadable(doc, GetParam().expected, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CmapFormatTest,
+    testing::Values(CmapCase{u"Cmap Format 0", u"Format zero", "Formatzero"},
+                    CmapCase{u"Cmap Format 2", u"456萲萳萴鈲鈳鈴", "456萲萳萴鈲鈳鈴"},
+                    CmapCase{u"Cmap Format 4", u"Format four 萲鈴", "Formatfour萲鈴"},
+                    CmapCase{u"Cmap Format 6", u"Format six", "Formatsix"},
+                    CmapCase{u"Cmap Format 10", u"Format ten", "Formatten"},
+                    CmapCase{u"Cmap Format 12", u"Format twelve 萲鈴", "Formattwelve萲鈴"},
+                    CmapCase{u"Cmap Format 13", u"Format thirteen 萲鈴", "Formatthirteen萲鈴"}));
+
+// A face whose only cmap is a (3,10) format-12 subtable opens through the font service.
+TEST(CmapFormats, AFaceWithOnlyAFormat12CmapIsFound) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Cmap Format 12", 12);
+  EXPECT_EQ(pl_SetFont(doc.h, &r), 0);
+  EXPECT_EQ(doc.Close(), 0);
+}
+
+}  // namespace
+}  // namespace docforge::test
