@@ -114,6 +114,7 @@ ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16str
   TextRunPiece& next = run.next;
   size_t spaces_from_clusters = 0;
   next.clusters.clear();
+  next.unit_texts.clear();
   if (text_mode != kTextUnicode && clusters) {
     for (int32_t i = 0; i < cluster_count; ++i) {
       size_t t0 = clusters[i].textStart, g0 = clusters[i].glyphStart;
@@ -124,7 +125,9 @@ ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16str
       if (g1 - g0 != 1) continue;
       std::u16string text(source.substr(t0, t1 - t0));
       if (text == u" ") ++spaces_from_clusters;
-      next.clusters[shown[g0]] = text;
+      if (next.unit_texts.empty()) next.unit_texts.resize(shown.size());
+      next.unit_texts[g0] = text;
+      next.clusters[shown[g0]] = std::move(text);
     }
   }
   if (shown.empty()) return kOk;
@@ -166,6 +169,10 @@ ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16str
       run.pieces.back().adjustment = adjustment;
       next.advances.clear();
     } else {
+      if (!next.unit_texts.empty()) {
+        last.unit_texts.resize(last.text.size());
+        last.unit_texts.insert(last.unit_texts.end(), next.unit_texts.begin(), next.unit_texts.end());
+      }
       last.text += next.text;
       last.advances.insert(last.advances.end(), next.advances.begin(), next.advances.end());
       last.end = next.end;
@@ -174,6 +181,7 @@ ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16str
     next.start = next.end;
     next.text.clear();
     next.clusters.clear();
+    next.unit_texts.clear();
     return kOk;
   }
   return FlushPendingRun(ctx, true);
@@ -200,6 +208,7 @@ ErrorCode StartNextRun(DocumentContext& ctx) {
   run.next.start = run.next.end;
   run.next.text.clear();
   run.next.clusters.clear();
+  run.next.unit_texts.clear();
   run.next.advances.clear();
   run.run = run.incoming;
   if (run.incoming.pending_cm != kIdentityMatrix) {

@@ -141,10 +141,13 @@ ErrorCode BuildToUnicode(DocumentContext& ctx, FontRecord& record, int32_t n) {
       else if (unit != 0) entries.push_back({code, std::u16string(1, unit)});
     }
   } else {
-    // Codes whose glyph has no cluster text get no entry.
+    // A code keeps the cluster text it was written for; codes whose glyph has no cluster
+    // text get no entry.
     for (const auto& [code, glyph] : record.code_to_unicode) {
-      auto it = record.clusters.find(glyph);
-      if (it != record.clusters.end() && !it->second.empty()) entries.push_back({code, it->second});
+      const std::u16string* text = nullptr;
+      if (auto own = record.code_texts.find(code); own != record.code_texts.end()) text = &own->second;
+      else if (auto it = record.clusters.find(glyph); it != record.clusters.end()) text = &it->second;
+      if (text && !text->empty()) entries.push_back({code, *text});
     }
   }
   if (entries.empty()) return kOk;

@@ -130,5 +130,117 @@ TEST(CmapFormats, AFaceWithOnlyAFormat12CmapIsFound) {
   EXPECT_EQ(doc.Close(), 0);
 }
 
+// How a test shows its text.
+enum class Showing {
+  kVerticalDriver,  // a character at a time down a column as the driver does: state pushed,
+                    // the place in the matrix, the vertical direction, the character
+  kClusters,        // the whole text as display text with one cluster per character
+  kGlyphs,          // the glyph of each character (as the face's cmap gives it), one cluster each
+};
+
+// The glyph ids of `text` in `face_file`'s cmap, as fontTools reads it.
+std::vector<uint32_t> GlyphIds(const std::string& face_file, const std::u16string& text) {
+  std::string utf8;
+  for (char16_t c : text) utf8 += static_cast<char>(c);  // the texts of these tests are ASCII
+  std::istringstream ids(pptest::RunCommand({"/usr/bin/python3", "-c",
+                                             "import sys\nfrom fontTools.ttLib import TTFont\n"
+                                             "f=TTFont(sys.argv[1]);c=f.getBestCmap()\n"
+                                             "print(*[f.getGlyphID(c[ord(ch)]) for ch in sys.argv[2]])",
+                                             face_file, utf8})
+                             .out);
+  std::vector<uint32_t> glyphs;
+  for (uint32_t g = 0; ids >> g;) glyphs.push_back(g | 600u << 16);
+  return glyphs;
+}
+
+void Show(TextDocumentFile& doc, Showing showing, const std::u16string& text, const std::string& face_file) {
+  std::vector<ClusterRecord> clusters;
+  for (size_t i = 0; i < text.size(); ++i) clusters.push_back({static_cast<uint16_t>(i), static_cast<uint16_t>(i)});
+  const int32_t count = static_cast<int32_t>(text.size());
+  switch (showing) {
+    case Showing::kVerticalDriver: {
+      float y = 760;
+      for (char16_t c : text) {
+        const char16_t one[2] = {c, 0};
+        ASSERT_EQ(pl_PushState(doc.h), 0);
+        ASSERT_EQ(pl_SetCm(doc.h, 1, 0, 0, 1, 300, y), 0);
+        ASSERT_EQ(pl_SetWriteDirect(doc.h, 1, 0), 0);
+        ASSERT_EQ(pl_ShowTextU(doc.h, one), 0);
+        ASSERT_EQ(pl_PopState(doc.h), 0);
+        y -= 24;
+      }
+      break;
+    }
+    case Showing::kClusters:
+      ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+      ASSERT_EQ(pl_ShowTextU2(doc.h, text.c_str(), text.c_str(), count, clusters.data()), 0);
+      break;
+    case Showing::kGlyphs: {
+      std::vector<uint32_t> glyphs = GlyphIds(face_file, text);
+      ASSERT_EQ(glyphs.size(), text.size());
+      ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+      ASSERT_EQ(pl_ShowTextGI(doc.h, text.c_str(), count, glyphs.data(), count, clusters.data()), 0);
+      break;
+    }
+  }
+}
+
+struct ShowCase {
+  const char* label;
+  const char16_t* face;
+  std::string face_file;  // for glyph ids and vertical glyphs; empty: a fixture face
+  Showing showing;
+  std::vector<std::u16string> texts;  // shown one after the other
+  const char* expected;
+  int programs;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShowCase& c) { return out << c.label; }
+
+class ShowingTest : public testing::TestWithParam<ShowCase> {};
+
+TEST_P(ShowingTest, TextComesBackExactlyAndEveryProgramOpens) {
+  const ShowCase& c = GetParam();
+  TextDocumentFile doc(1);
+  FontRequest r = Request(c.face, 20);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  for (const std::u16string& text : c.texts) ASSERT_NO_FATAL_FAILURE(Show(doc, c.showing, text, c.face_file));
+  ASSERT_EQ(doc.Close(), 0);
+  ExpectReadable(doc, c.expected, c.programs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, ShowingTest,
+    testing::Values(
+        // A lower-case letter reaches its capital's glyph: each text keeps its own code.
+        ShowCase{"SharedGlyphClusters", u"Shared Caps", "", Showing::kClusters, {u"adhknruy", u"ADHKNRUY"},
+                 "adhknruyADHKNRUY", 1},
+        ShowCase{"SharedGlyphClustersOneString", u"Shared Caps", "", Showing::kClusters, {u"AaDdHh"}, "AaDdHh", 1},
+        ShowCase{"SharedGlyphIds", u"Liberation Sans", kLiberation, Showing::kGlyphs, {u"ADHK", u"adhk"},
+                 "ADHKadhk", 1}));
+
+// The column's marks, shown a character at a time as the driver shows them, are the glyphs
+// the face's 'vert' feature gives, as they are when the whole string is shown.
+TEST(VerticalByCharacter, MarksTakeTheFacesVerticalGlyphs) {
+  const std::u16string text = u"縦、「ー」。";
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"IPAGothic", 20);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_NO_FATAL_FAILURE(Show(doc, Showing::kVerticalDriver, text, kIpaGothic));
+  ASSERT_EQ(doc.Close(), 0);
+  ExpectReadable(doc, "縦、「ー」。", 1);
+  std::istringstream lines(pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/support/vertical_codes.py"),
+                                               doc.path(), kIpaGothic, "IPAGothic", "縦、「ー」。"})
+                               .out);
+  int turned = 0, rows = 0;
+  std::string character;
+  for (int vertical = 0, horizontal = 0, written = 0; lines >> character >> vertical >> horizontal >> written; ++rows) {
+    EXPECT_EQ(written, vertical) << character << " horizontal glyph " << horizontal;
+    turned += vertical != horizontal;
+  }
+  EXPECT_EQ(rows, 6);
+  EXPECT_EQ(turned, 5);
+}
+
 }  // namespace
 }  // namespace docforge::test
