@@ -523,7 +523,8 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
     for (const TextRunPiece& p : pieces) {
       for (const auto& [unit, text] : p.clusters) {
         uint16_t glyph = unit;
-        if (mode == kTextClusters) {
+        // A Type 1 face shows characters: its clusters stay keyed by them.
+        if (mode == kTextClusters && SubtypeOf(r) != FontSubtype::kType1) {
           zuf::CFS_FontInfo* info = nullptr;
           bool missing = false;
           if (GetCachedFontInfo(ctx, r.font_key.name, r.font_key.weight, r.font_key.italic, &info) == kOk)

@@ -133,7 +133,7 @@ ErrorCode BuildToUnicode(DocumentContext& ctx, FontRecord& record, int32_t n) {
   std::vector<CodeText> entries;
   // A Type 1 face shows glyph indices through characters: its codes map to those, or to
   // the cluster text kept for them.
-  if (record.text_mode == kTextUnicode || (record.subtype == "Type1" && record.text_mode == kTextGlyphs)) {
+  if (record.text_mode == kTextUnicode || record.subtype == "Type1") {
     for (const auto& [code, unit] : record.code_to_unicode) {
       auto text = record.code_texts.find(code);
       if (text != record.code_texts.end()) entries.push_back({code, text->second});

@@ -217,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "adhknruyADHKNRUY", 1},
         ShowCase{"SharedGlyphClustersOneString", u"Shared Caps", "", Showing::kClusters, {u"AaDdHh"}, "AaDdHh", 1},
         ShowCase{"SharedGlyphIds", u"Liberation Sans", kLiberation, Showing::kGlyphs, {u"ADHK", u"adhk"},
-                 "ADHKadhk", 1}));
+                 "ADHKadhk", 1},
+        ShowCase{"Type1Clusters", u"Nimbus Sans", "", Showing::kClusters, {u"Hello", u"world"}, "Helloworld", 1}));
 
 // The column's marks, shown a character at a time as the driver shows them, are the glyphs
 // the face's 'vert' feature gives, as they are when the whole string is shown.
