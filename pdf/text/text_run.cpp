@@ -12,6 +12,7 @@
 #include "text/font_selection.h"
 #include "text/font_service.h"
 #include "text/text_state_ops.h"
+#include "text/unembedded_text.h"
 
 namespace docforge {
 namespace {
@@ -137,6 +138,14 @@ ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16str
   if (ErrorCode rc = SetCurrentFont(ctx, gs->font_request, text_mode, run.incoming.forced, true)) return rc;
   if (text_mode == kTextGlyphs) {
     if (ErrorCode rc = CheckGlyphIds(ctx, shown)) return rc;
+  }
+  if (ErrorCode rc = CheckUnembeddedText(ctx, shown, text_mode)) {
+    // The refused text joins nothing: the run stays as it was.
+    next.text.clear();
+    next.clusters.clear();
+    next.unit_texts.clear();
+    next.advances.clear();
+    return rc;
   }
   gs = CurrentTextState(ctx);
   float width = 0;

@@ -243,5 +243,78 @@ TEST(VerticalByCharacter, MarksTakeTheFacesVerticalGlyphs) {
   EXPECT_EQ(turned, 5);
 }
 
+// A face whose licence forbids embedding (fsType 2) and how the text is shown.
+struct RestrictedCase {
+  const char* label;
+  int32_t embed_mode;
+  int32_t strict;
+  int32_t unicode_cmap_for_glyphs;
+  Showing showing;   // kClusters or kGlyphs; kVerticalDriver stands for pl_ShowTextU here
+  std::u16string text;
+  int set_font;      // pl_SetFont's answer
+  int show;          // the showing call's answer
+  const char* expected;  // the text readers give back when the show is served
+};
+
+std::ostream& operator<<(std::ostream& out, const RestrictedCase& c) { return out << c.label; }
+
+class RestrictedTest : public testing::TestWithParam<RestrictedCase> {};
+
+// Without its program the face is written as a simple font with a named encoding, which
+// readers render and extract; text that would need its glyph ids is refused with the call.
+// Embedding required in strict mode refuses the face.
+TEST_P(RestrictedTest, TextWithoutTheProgramIsNamedOrRefused) {
+  const RestrictedCase& c = GetParam();
+  TextDocumentFile doc(c.embed_mode);
+  EmbedOptions options{};
+  options.mode = c.embed_mode;
+  options.strict = c.strict;
+  options.unicodeCmapForGlyphs = c.unicode_cmap_for_glyphs;
+  ASSERT_EQ(pl_PutEmbOpt(doc.h, &options), 0);
+  FontRequest r = Request(u"Restricted Sans", 20);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), c.set_font);
+  if (c.set_font != 0) return;  // the failure spoils the document, which its close reports
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 720), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"Named"), 0);
+  const std::u16string& text = c.text;
+  int shown = 0;
+  std::vector<ClusterRecord> clusters;
+  for (size_t i = 0; i < text.size(); ++i) clusters.push_back({static_cast<uint16_t>(i), static_cast<uint16_t>(i)});
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  if (c.showing == Showing::kVerticalDriver) {
+    shown = pl_ShowTextU(doc.h, text.c_str());
+  } else if (c.showing == Showing::kClusters) {
+    shown = pl_ShowTextU2(doc.h, text.c_str(), text.c_str(), static_cast<int32_t>(text.size()), clusters.data());
+  } else {
+    std::vector<uint32_t> glyphs = GlyphIds(kLiberation, text);
+    shown = pl_ShowTextGI(doc.h, text.c_str(), static_cast<int32_t>(glyphs.size()), glyphs.data(),
+                          static_cast<int32_t>(clusters.size()), clusters.data());
+  }
+  EXPECT_EQ(shown, c.show);
+  if (c.show != 0) {
+    // The refusal is the document's failure, which its close reports.
+    EXPECT_EQ(doc.Close(), c.show);
+    return;
+  }
+  ASSERT_EQ(doc.Close(), 0);
+  ExpectReadable(doc, c.expected, 0);
+  // No font of the document is a glyph-id form without its program.
+  const std::string fonts = doc.PdfFonts();
+  EXPECT_EQ(fonts.find("Identity"), std::string::npos) << fonts;
+  EXPECT_NE(FontRow(fonts, "RestrictedSans").find("WinAnsi"), std::string::npos) << fonts;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Licence, RestrictedTest,
+    testing::Values(
+        RestrictedCase{"StrictEmbeddingRefusesTheFace", 1, 1, 0, Showing::kVerticalDriver, u"", 3025, 0, ""},
+        RestrictedCase{"WinAnsiText", 1, 0, 0, Showing::kVerticalDriver, u"Caf\u00e9", 0, 0, "NamedCaf\u00e9"},
+        RestrictedCase{"WinAnsiTextMode0", 0, 0, 0, Showing::kVerticalDriver, u"Caf\u00e9", 0, 0, "NamedCaf\u00e9"},
+        RestrictedCase{"DisplayText", 1, 0, 0, Showing::kClusters, u"Cafe", 0, 0, "NamedCafe"},
+        RestrictedCase{"BeyondWinAnsi", 1, 0, 0, Showing::kVerticalDriver, u"\u0141\u0107", 0, 3025, ""},
+        RestrictedCase{"BeyondWinAnsiMode0", 0, 0, 1, Showing::kVerticalDriver, u"A\u0141", 0, 3025, ""},
+        RestrictedCase{"GlyphIds", 1, 0, 0, Showing::kGlyphs, u"Cafe", 0, 3025, ""},
+        RestrictedCase{"GlyphIdsUnicodeCmap", 0, 0, 1, Showing::kGlyphs, u"Cafe", 0, 3025, ""}));
+
 }  // namespace
 }  // namespace docforge::test
