@@ -1,5 +1,7 @@
 // The cmap table: choosing the subtable that maps Unicode text, reading it in any of the
 // formats 0, 2, 4, 6, 10, 12 and 13 into runs of characters, and glyph lookup.
+#include <unicode/ucnv.h>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -172,10 +174,30 @@ bool ReadSubtable(CFS_FontFile& file, const TableEntry& cmap, uint32_t offset, C
   return true;
 }
 
+// Turns runs of Mac Roman codes into runs of the characters those codes stand for; codes
+// past one byte are dropped.
+void MacRomanToUnicode(std::vector<CmapGroup>& groups) {
+  std::vector<std::pair<uint32_t, uint32_t>> codes;  // character, glyph
+  for (const CmapGroup& g : groups)
+    for (uint32_t c = g.first; c <= g.last && c < 256; ++c) {
+      const char byte = static_cast<char>(c);
+      char16_t unit = 0;
+      UErrorCode status = U_ZERO_ERROR;
+      if (ucnv_convert("UTF-16LE", "macintosh", reinterpret_cast<char*>(&unit), 2, &byte, 1, &status) != 2 ||
+          U_FAILURE(status))
+        continue;
+      codes.emplace_back(unit, g.constant ? g.glyph : g.glyph + (c - g.first));
+    }
+  std::stable_sort(codes.begin(), codes.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  groups.clear();
+  for (const auto& [c, glyph] : codes) AddRun(groups, c, c, glyph, false);
+}
+
 // Preference of an encoding record for Unicode text, lower first; 0 when not wanted.
-// `platform` 0 takes only the Unicode platform's records.
+// `platform` 0 takes only the Unicode platform's records; Mac Roman (1,0) comes last.
 int RecordRank(uint16_t platform, uint16_t encoding, int wanted) {
   if (platform == 0 && encoding != 5) return encoding >= 4 ? 2 : 4;  // 5: variation sequences
+  if (wanted != 0 && platform == 1 && encoding == 0) return 6;
   if (wanted == 0 || platform != 3) return 0;
   switch (encoding) {
     case 10: return 1;
@@ -197,18 +219,23 @@ int ReadCmapSubtable(CFS_FontFile& file, const TableEntry& cmap, CmapSubtable& s
     int rank;
     uint16_t index;
     uint32_t offset;
+    bool macRoman;
   };
   std::vector<Candidate> candidates;
   for (uint16_t i = 0; i < numTables; ++i) {
     const uint16_t recordPlatform = file.ReadU16();
     const uint16_t encoding = file.ReadU16();
     const uint32_t offset = file.ReadU32();
-    if (int rank = RecordRank(recordPlatform, encoding, platform)) candidates.push_back({rank, i, offset});
+    if (int rank = RecordRank(recordPlatform, encoding, platform))
+      candidates.push_back({rank, i, offset, recordPlatform == 1});
   }
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
-  for (const Candidate& c : candidates)
-    if (ReadSubtable(file, cmap, c.offset, sub)) return 0;
+  for (const Candidate& c : candidates) {
+    if (!ReadSubtable(file, cmap, c.offset, sub)) continue;
+    if (c.macRoman) MacRomanToUnicode(sub.groups);
+    return 0;
+  }
   sub = CmapSubtable{};
   return 14;
 }

@@ -109,8 +109,9 @@ void ReadHmtxTable(CFS_FontFile& file, uint32_t offset, uint16_t numberOfHMetric
 int ReadMortTable(CFS_FontFile& file, const TableEntry& entry, MortTable& mort);
 
 // Reads the subtable that maps Unicode text: in order of preference (3,10), the Unicode
-// platform's full-repertoire records, (3,1), its other records, (3,0); with platform 0
-// only the Unicode platform's records. Formats 0, 2, 4, 6, 10, 12 and 13 are read; a
+// platform's full-repertoire records, (3,1), its other records, (3,0), Mac Roman (1,0)
+// with its codes turned into characters; with platform 0 only the Unicode platform's
+// records. Formats 0, 2, 4, 6, 10, 12 and 13 are read; a
 // record whose subtable has another format or lies outside the table gives way to the
 // next. 0; 14 when no record serves. Runs that overlap earlier ones or lie outside the
 // subtable are left out.

@@ -4,6 +4,8 @@ From the TrueType face SOURCE it makes, each under a family name of its own:
   Cmap Format N   the face with one cmap subtable of format N (0, 2, 4, 6, 10, 12, 13),
                   under (3,10) for the 32-bit formats and (3,1) for the others; the CJK
                   characters of the texts reach digit glyphs
+  Cmap Mac Roman  one format 6 subtable of Mac Roman codes under (1,0)
+  Cmap Big Five   only a (3,4) subtable, which Unicode text cannot use
   Shared Caps     a lower-case letter reaches its capital's glyph
   Restricted Sans fsType 2: the licence allows no embedding
 """
@@ -66,6 +68,21 @@ for fmt in (0, 2, 4, 6, 10, 12, 13):
     sub.platformID, sub.platEncID, sub.language = 3, 10 if wide else 1, 0
     font['cmap'].tables = [sub]
     save(font, name)
+
+font = renamed('Cmap Mac Roman')
+best = font.getBestCmap()
+sub = _c_m_a_p.CmapSubtable.newSubtable(6)
+sub.platformID, sub.platEncID, sub.language = 1, 0, 0
+sub.cmap = {c.encode('mac_roman')[0]: best[ord(c)] for c in LATIN + '\u00e9\u00fc'}
+font['cmap'].tables = [sub]
+save(font, 'Cmap Mac Roman')
+
+font = renamed('Cmap Big Five')
+sub = _c_m_a_p.CmapSubtable.newSubtable(4)
+sub.platformID, sub.platEncID, sub.language = 3, 4, 0
+sub.cmap = {0x41: 'A'}
+font['cmap'].tables = [sub]
+save(font, 'Cmap Big Five')
 
 font = renamed('Shared Caps')
 best = font.getBestCmap()

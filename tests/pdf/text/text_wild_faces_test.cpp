@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "fontwell.h"
 #include "text_document_fixture.h"
 
 namespace docforge::test {
@@ -120,14 +121,28 @@ INSTANTIATE_TEST_SUITE_P(
                     CmapCase{u"Cmap Format 6", u"Format six", "Formatsix"},
                     CmapCase{u"Cmap Format 10", u"Format ten", "Formatten"},
                     CmapCase{u"Cmap Format 12", u"Format twelve 萲鈴", "Formattwelve萲鈴"},
-                    CmapCase{u"Cmap Format 13", u"Format thirteen 萲鈴", "Formatthirteen萲鈴"}));
+                    CmapCase{u"Cmap Format 13", u"Format thirteen 萲鈴", "Formatthirteen萲鈴"},
+                    CmapCase{u"Cmap Mac Roman", u"Caf\u00e9 \u00fcber", "Caf\u00e9\u00fcber"}));
 
-// A face whose only cmap is a (3,10) format-12 subtable opens through the font service.
-TEST(CmapFormats, AFaceWithOnlyAFormat12CmapIsFound) {
-  TextDocumentFile doc(1);
-  FontRequest r = Request(u"Cmap Format 12", 12);
-  EXPECT_EQ(pl_SetFont(doc.h, &r), 0);
-  EXPECT_EQ(doc.Close(), 0);
+// Every face the font service lists opens: one whose only cmap is a (3,10) format-12
+// subtable is listed and found, one whose cmap serves no Unicode text is not listed.
+TEST(CmapFormats, EveryListedFaceOpens) {
+  for (const char16_t* family : {u"Cmap Format 12", u"Cmap Big Five"}) {
+    int listed = 0;
+    auto count = [](zuf::FS_LOGFONT*, zuf::FS_NEWTEXTMETRICEX*, int32_t, intptr_t user) -> int32_t {
+      ++*reinterpret_cast<int*>(user);
+      return 0;
+    };
+    FS_EnumFontFamilies(family, count, reinterpret_cast<intptr_t>(&listed));
+    const bool usable = family[5] == u'F';
+    EXPECT_EQ(listed > 0, usable);
+    TextDocumentFile doc(1);
+    FontRequest r = Request(family, 12);
+    EXPECT_EQ(pl_SetFont(doc.h, &r), usable ? 0 : 1001);
+    if (usable) {
+      EXPECT_EQ(doc.Close(), 0);
+    }
+  }
 }
 
 // How a test shows its text.
