@@ -224,6 +224,23 @@ ErrorCode ResolveFontKind(DocumentContext& ctx, std::u16string_view name, int32_
   return kOk;
 }
 
+ErrorCode LicenceRefusal(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
+                         ErrorCode* refusal) {
+  *refusal = kOk;
+  zuf::CFS_FontInfo* info = nullptr;
+  if (ErrorCode rc = GetCachedFontInfo(ctx, name, weight, italic, &info)) return rc;
+  int32_t type = 0;
+  if (ErrorCode rc = QueryFontType(ctx, *info, name, &type)) return rc;
+  if (type != zuf::FS_KIND_TRUETYPE && type != zuf::FS_KIND_CID_CFF && type != zuf::FS_KIND_CFF) return kOk;
+  uint16_t permission = 0;
+  int status = 0;
+  if (ErrorCode rc = QueryEmbedPermission(ctx, *info, name, &permission, &status)) return rc;
+  const int32_t flags = PermissionFlags(permission);
+  if (flags & kRestrictedLicence) *refusal = kFontLicenseRestriction;
+  else if (flags & kUnsupportedBits) *refusal = kUnsupportedFontEmbedding;
+  return kOk;
+}
+
 ErrorCode InitEmbedFontList(DocumentContext& ctx) {
   TextDocument& doc = Text(ctx);
   if (doc.embedding.mode == 1) return kOk;

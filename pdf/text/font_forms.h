@@ -51,6 +51,10 @@ ErrorCode DetectFontLanguage(DocumentContext& ctx, std::u16string_view name, int
 // FontKind of a face for CMap selector r (0-4).
 ErrorCode ResolveFontKind(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
                           int32_t text_mode, int32_t r, int32_t* kind);
+// The refusal a face's licence gives to embedding its program: 3025 restricted, 3026
+// bitmaps only or no known use; kOk when the licence allows it (or the face is no sfnt).
+ErrorCode LicenceRefusal(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
+                         ErrorCode* refusal);
 // pl_InitFonts: the listed faces are classified before any text.
 ErrorCode InitEmbedFontList(DocumentContext& ctx);
 

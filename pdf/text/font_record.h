@@ -134,6 +134,8 @@ struct FontRecord {
   // ids, the code's glyph, and the next such code (0 until the glyph count is known).
   std::map<std::pair<uint16_t, char16_t>, uint32_t> further_codes;
   std::map<uint32_t, uint16_t> further_glyphs;
+  // Glyphs shown for a further cluster text in glyph or cluster text: (glyph, text) -> code.
+  std::map<std::pair<uint16_t, std::u16string>, uint32_t> further_text_codes;
   uint32_t next_further_code = 0;
   // The code a character of Unicode text was written with, plus one (0: not yet), once
   // its glyph and width were found and recorded above: writing it again changes nothing.
@@ -146,7 +148,8 @@ struct FontRecord {
   uint8_t vertical = 0;
   int32_t language = kWestern;
   std::map<uint16_t, std::u16string> clusters;  // glyph -> cluster text
-  // A Type 1 code written for a glyph index -> the text its cluster stands for.
+  // A code written with a cluster text (a Type 1 code for a glyph index or a character,
+  // a glyph-id code) -> the text its cluster stands for.
   std::map<uint32_t, std::u16string> code_texts;
   int32_t text_mode = kTextUnicode;
   int32_t font_type_code = 0;  // the face's FS_FontKind

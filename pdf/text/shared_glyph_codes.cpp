@@ -8,7 +8,19 @@ namespace docforge {
 
 namespace {
 constexpr uint32_t kCodeLimit = 0x10000;  // two-byte codes
+
+// A code above the face's glyph ids for `glyph`; the glyph itself when none is left.
+uint32_t NewFurtherCode(FontRecord& r, zuf::CFS_FontInfo& info, uint16_t glyph) {
+  if (r.next_further_code == 0) {
+    int count = info.FS_GetGlyphCount();
+    r.next_further_code = count > 0 ? static_cast<uint32_t>(count) : kCodeLimit;
+  }
+  if (r.next_further_code >= kCodeLimit) return glyph;
+  uint32_t code = r.next_further_code++;
+  r.further_glyphs.emplace(code, glyph);
+  return code;
 }
+}  // namespace
 
 uint32_t GlyphCodeFor(FontRecord& r, zuf::CFS_FontInfo& info, uint16_t glyph, char16_t unit) {
   auto first = r.code_to_unicode.find(glyph);
@@ -17,14 +29,21 @@ uint32_t GlyphCodeFor(FontRecord& r, zuf::CFS_FontInfo& info, uint16_t glyph, ch
   if (r.font_type_code != zuf::FS_KIND_TRUETYPE) return glyph;
   auto known = r.further_codes.find({glyph, unit});
   if (known != r.further_codes.end()) return known->second;
-  if (r.next_further_code == 0) {
-    int count = info.FS_GetGlyphCount();
-    r.next_further_code = count > 0 ? static_cast<uint32_t>(count) : kCodeLimit;
-  }
-  if (r.next_further_code >= kCodeLimit) return glyph;
-  uint32_t code = r.next_further_code++;
-  r.further_codes.emplace(std::make_pair(glyph, unit), code);
-  r.further_glyphs.emplace(code, glyph);
+  uint32_t code = NewFurtherCode(r, info, glyph);
+  if (code != glyph) r.further_codes.emplace(std::make_pair(glyph, unit), code);
+  return code;
+}
+
+uint32_t ClusterCodeFor(FontRecord& r, zuf::CFS_FontInfo& info, uint16_t glyph, const std::u16string& text) {
+  auto first = r.code_texts.try_emplace(glyph, text).first;
+  if (first->second == text) return glyph;
+  if (r.font_type_code != zuf::FS_KIND_TRUETYPE) return glyph;
+  auto known = r.further_text_codes.find({glyph, text});
+  if (known != r.further_text_codes.end()) return known->second;
+  uint32_t code = NewFurtherCode(r, info, glyph);
+  if (code == glyph) return glyph;
+  r.further_text_codes.emplace(std::make_pair(glyph, text), code);
+  r.code_texts.emplace(code, text);
   return code;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/error_codes.h"
@@ -18,6 +19,11 @@ struct DocumentContext;
 // The code that shows `glyph` for `unit` in the glyph-id form `record` (TrueType
 // outlines); the glyph id itself for the first character, and whenever no code is left.
 uint32_t GlyphCodeFor(FontRecord& record, zuf::CFS_FontInfo& info, uint16_t glyph, char16_t unit);
+
+// The code that shows `glyph` for a caller's cluster `text` in a glyph-id form of glyph or
+// cluster text (TrueType outlines): the glyph id for the first text shown with the glyph,
+// a further code for each other text. Records each code's text in `code_texts`.
+uint32_t ClusterCodeFor(FontRecord& record, zuf::CFS_FontInfo& info, uint16_t glyph, const std::u16string& text);
 
 // The glyph ids the record's codes show: further codes map to their glyph.
 std::vector<uint16_t> GlyphsOfCodes(const FontRecord& record);

@@ -17,5 +17,6 @@ target_sources(docforge_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/text_services.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_state_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_writer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tounicode_cmap.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tounicode_cmap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unembedded_text.cpp)
 target_link_libraries(docforge_objects PUBLIC fontwell cmapstore)

@@ -28,6 +28,9 @@ struct TextRunPiece {
   std::array<float, 2> start{}, end{};
   int32_t text_mode = kTextUnicode;
   std::map<char16_t, std::u16string> clusters;  // shown unit -> its Unicode text
+  // The text of the cluster each shown unit alone makes up, by position (empty: none or
+  // not one unit), so that a unit shown for different texts keeps each of them.
+  std::vector<std::u16string> unit_texts;
   std::vector<uint16_t> advances;               // glyph mode: advance of each glyph, 1/1000 em
 };
 

@@ -12,6 +12,7 @@
 #include "text/font_selection.h"
 #include "text/font_service.h"
 #include "text/text_state_ops.h"
+#include "text/unembedded_text.h"
 
 namespace docforge {
 namespace {
@@ -116,6 +117,7 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
   TextRunPiece& next = run.next;
   size_t spaces_from_clusters = 0;
   next.clusters.clear();
+  next.unit_texts.clear();
   if (text_mode != kTextUnicode && clusters) {
     for (int32_t i = 0; i < cluster_count; ++i) {
       size_t t0 = clusters[i].textStart, g0 = clusters[i].glyphStart;
@@ -126,7 +128,9 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
       if (g1 - g0 != 1) continue;
       std::u16string text(source.substr(t0, t1 - t0));
       if (text == u" ") ++spaces_from_clusters;
-      next.clusters[shown[g0]] = text;
+      if (next.unit_texts.empty()) next.unit_texts.resize(shown.size());
+      next.unit_texts[g0] = text;
+      next.clusters[shown[g0]] = std::move(text);
     }
   }
   if (shown.empty()) return kOk;
@@ -136,6 +140,14 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
   if (ErrorCode rc = SetCurrentFont(ctx, gs->font_request, text_mode, run.incoming.forced, true)) return rc;
   if (text_mode == kTextGlyphs) {
     if (ErrorCode rc = CheckGlyphIds(ctx, shown)) return rc;
+  }
+  if (ErrorCode rc = CheckUnembeddedText(ctx, shown, text_mode)) {
+    // The refused text joins nothing: the run stays as it was.
+    next.text.clear();
+    next.clusters.clear();
+    next.unit_texts.clear();
+    next.advances.clear();
+    return rc;
   }
   gs = CurrentTextState(ctx);
   float width = 0;
@@ -168,6 +180,10 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
       run.pieces.back().adjustment = adjustment;
       next.advances.clear();
     } else {
+      if (!next.unit_texts.empty()) {
+        last.unit_texts.resize(last.text.size());
+        last.unit_texts.insert(last.unit_texts.end(), next.unit_texts.begin(), next.unit_texts.end());
+      }
       last.text += next.text;
       last.advances.insert(last.advances.end(), next.advances.begin(), next.advances.end());
       last.end = next.end;
@@ -176,6 +192,7 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
     next.start = next.end;
     next.text.clear();
     next.clusters.clear();
+    next.unit_texts.clear();
     return kOk;
   }
   return FlushPendingRun(ctx, true);
@@ -214,6 +231,7 @@ ErrorCode StartNextRun(DocumentContext& ctx) {
   run.next.start = run.next.end;
   run.next.text.clear();
   run.next.clusters.clear();
+  run.next.unit_texts.clear();
   run.next.advances.clear();
   run.run = run.incoming;
   if (run.incoming.pending_cm != kIdentityMatrix) {

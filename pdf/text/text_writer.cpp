@@ -29,6 +29,7 @@ struct SegmentPiece {
   std::u16string units;
   std::vector<uint16_t> advances;
   int32_t adjustment = 0;
+  std::vector<std::u16string> texts;  // each unit's cluster text, when the piece has any
 };
 
 // Which form writes a character.
@@ -68,7 +69,7 @@ int32_t CurrentRecordIndex(GraphicsStateRecord& gs) {
 
 // Encodes one unit for record `ri`: its code bytes and whether codes are two bytes.
 ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char16_t unit, int32_t mode,
-                     uint16_t advance, std::string* bytes, bool* two_byte) {
+                     uint16_t advance, const std::u16string* cluster_text, std::string* bytes, bool* two_byte) {
   TextDocument& doc = Text(ctx);
   FontRecord* r = &doc.fonts[static_cast<size_t>(ri)];
   if (mode == kTextUnicode && IsGlyphKind(r->font_kind)) {
@@ -108,7 +109,9 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char
     r = &doc.fonts[static_cast<size_t>(ri)];
     // A glyph's code stands for its cluster's text, which may be more than its character.
     std::u16string text;
-    if (mode == kTextGlyphs && !missing) {
+    if (cluster_text && !missing) {
+      text = *cluster_text;
+    } else if (mode == kTextGlyphs && !missing) {
       auto cluster = r->clusters.find(unit);
       if (cluster != r->clusters.end()) text = cluster->second;
     }
@@ -148,7 +151,9 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char
       }
     }
     r = &doc.fonts[static_cast<size_t>(ri)];
-    code = mode == kTextUnicode ? GlyphCodeFor(*r, *info, glyph, unit) : glyph;
+    code = mode == kTextUnicode ? GlyphCodeFor(*r, *info, glyph, unit)
+           : cluster_text      ? ClusterCodeFor(*r, *info, glyph, *cluster_text)
+                               : glyph;
     *two_byte = true;
     bytes->push_back(static_cast<char>(code >> 8));
     bytes->push_back(static_cast<char>(code & 0xFF));
@@ -226,7 +231,8 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   for (const SegmentPiece& p : seg.pieces) {
     for (size_t i = 0; i < p.units.size(); ++i) {
       uint16_t advance = i < p.advances.size() ? p.advances[i] : 0;
-      if (ErrorCode rc = EncodeUnit(ctx, ri, subtype, p.units[i], mode, advance, &codes, &two_byte)) return rc;
+      const std::u16string* text = i < p.texts.size() && !p.texts[i].empty() ? &p.texts[i] : nullptr;
+      if (ErrorCode rc = EncodeUnit(ctx, ri, subtype, p.units[i], mode, advance, text, &codes, &two_byte)) return rc;
       if (p.units[i] == u' ') spaces.push_back(codes.size());
     }
     piece_ends.push_back(codes.size());
@@ -403,6 +409,14 @@ FormOfRun FormOf(const TextDocument& doc, int32_t ri) {
   return {SubtypeOf(r), r.type1_group};
 }
 
+// Gives the segment's piece the cluster text of the run piece's unit i, which was just
+// added to it, when the run piece has cluster texts.
+void KeepUnitText(const TextRunPiece& p, size_t i, SegmentPiece& piece) {
+  if (i >= p.unit_texts.size() || p.unit_texts[i].empty()) return;
+  piece.texts.resize(piece.units.size() - 1);
+  piece.texts.push_back(p.unit_texts[i]);
+}
+
 // Whether the face is known to have a glyph for the unit, so that no EUDC face serves it.
 bool KnownPresent(const CharFactsTable* facts, char16_t unit) {
   const CharFacts* f = facts ? facts->Find(unit) : nullptr;
@@ -449,6 +463,7 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
         Segment& seg = segments.back();
         seg.pieces.back().units.push_back(unit);
         if (!p.advances.empty()) seg.pieces.back().advances.push_back(i < p.advances.size() ? p.advances[i] : 0);
+        KeepUnitText(p, i, seg.pieces.back());
         ++seg.count;
         continue;
       }
@@ -490,10 +505,11 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
       Segment& seg = segments.back();
       // A segment placed at its own point has its gap in that point already.
       bool placed = place_segments && new_segment;
-      if (new_segment || i == 0) seg.pieces.push_back(SegmentPiece{{}, {}, i == 0 && !placed ? p.adjustment : 0});
+      if (new_segment || i == 0) seg.pieces.push_back(SegmentPiece{{}, {}, i == 0 && !placed ? p.adjustment : 0, {}});
       seg.pieces.back().units.push_back(unit);
       // Only glyph text has advances; a missing one counts as 0 when the units are encoded.
       if (!p.advances.empty()) seg.pieces.back().advances.push_back(i < p.advances.size() ? p.advances[i] : 0);
+      KeepUnitText(p, i, seg.pieces.back());
       ++seg.count;
       if (place_segments) {
         double advance = 0;
@@ -508,7 +524,8 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
     for (const TextRunPiece& p : pieces) {
       for (const auto& [unit, text] : p.clusters) {
         uint16_t glyph = unit;
-        if (mode == kTextClusters) {
+        // A Type 1 face shows characters: its clusters stay keyed by them.
+        if (mode == kTextClusters && SubtypeOf(r) != FontSubtype::kType1) {
           zuf::CFS_FontInfo* info = nullptr;
           bool missing = false;
           if (GetCachedFontInfo(ctx, r.font_key.name, r.font_key.weight, r.font_key.italic, &info) == kOk)

@@ -133,7 +133,7 @@ ErrorCode BuildToUnicode(DocumentContext& ctx, FontRecord& record, int32_t n) {
   std::vector<CodeText> entries;
   // A Type 1 face shows glyph indices through characters: its codes map to those, or to
   // the cluster text kept for them.
-  if (record.text_mode == kTextUnicode || (record.subtype == "Type1" && record.text_mode == kTextGlyphs)) {
+  if (record.text_mode == kTextUnicode || record.subtype == "Type1") {
     for (const auto& [code, unit] : record.code_to_unicode) {
       auto text = record.code_texts.find(code);
       if (text != record.code_texts.end()) entries.push_back({code, text->second});
@@ -141,10 +141,13 @@ ErrorCode BuildToUnicode(DocumentContext& ctx, FontRecord& record, int32_t n) {
       else if (unit != 0) entries.push_back({code, std::u16string(1, unit)});
     }
   } else {
-    // Codes whose glyph has no cluster text get no entry.
+    // A code keeps the cluster text it was written for; codes whose glyph has no cluster
+    // text get no entry.
     for (const auto& [code, glyph] : record.code_to_unicode) {
-      auto it = record.clusters.find(glyph);
-      if (it != record.clusters.end() && !it->second.empty()) entries.push_back({code, it->second});
+      const std::u16string* text = nullptr;
+      if (auto own = record.code_texts.find(code); own != record.code_texts.end()) text = &own->second;
+      else if (auto it = record.clusters.find(glyph); it != record.clusters.end()) text = &it->second;
+      if (text && !text->empty()) entries.push_back({code, *text});
     }
   }
   if (entries.empty()) return kOk;

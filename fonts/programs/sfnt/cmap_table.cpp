@@ -1,83 +1,254 @@
-// The Windows (3,1)/(3,0) format-4 cmap subtable: reading and glyph lookup.
+// The cmap table: choosing the subtable that maps Unicode text, reading it in any of the
+// formats 0, 2, 4, 6, 10, 12 and 13 into runs of characters, and glyph lookup.
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "programs/sfnt/sfnt_tables.h"
 
 namespace zuf {
 
 namespace {
 
-uint16_t Word(const std::vector<uint8_t>& bytes, std::size_t at) {
-  return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+constexpr uint32_t kLastCharacter = 0x10FFFF;
+constexpr uint32_t kLastGlyph = 0xFFFF;
+
+// The subtable's bytes with bounds-checked big-endian reads: a field past the end reads
+// as zero and marks the subtable short.
+class SubtableBytes {
+ public:
+  explicit SubtableBytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  std::size_t size() const { return bytes_.size(); }
+  bool Holds(std::size_t at, std::size_t count) const { return at <= bytes_.size() && count <= bytes_.size() - at; }
+  uint16_t U16(std::size_t at) const {
+    return Holds(at, 2) ? static_cast<uint16_t>(bytes_[at] << 8 | bytes_[at + 1]) : 0;
+  }
+  uint32_t U32(std::size_t at) const { return uint32_t{U16(at)} << 16 | U16(at + 2); }
+  uint8_t U8(std::size_t at) const { return at < bytes_.size() ? bytes_[at] : 0; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+// Appends characters first..last mapping to glyph, glyph + 1, ... (or all to `glyph` when
+// `constant`) to runs kept in ascending order: characters at or below the last run's end,
+// glyphs past 0xFFFF and a leading glyph 0 are left out, and a run that continues the
+// previous one joins it.
+void AddRun(std::vector<CmapGroup>& groups, uint32_t first, uint32_t last, uint32_t glyph, bool constant) {
+  if (last > kLastCharacter) last = kLastCharacter;
+  if (!groups.empty() && first <= groups.back().last) {
+    if (groups.back().last >= last) return;
+    if (!constant) glyph += groups.back().last + 1 - first;
+    first = groups.back().last + 1;
+  }
+  if (first > last || glyph > kLastGlyph) return;
+  if (glyph == 0) {
+    if (constant || first == last) return;
+    ++first;
+    glyph = 1;
+  }
+  if (!constant && last - first > kLastGlyph - glyph) last = first + (kLastGlyph - glyph);
+  if (!groups.empty()) {
+    CmapGroup& prev = groups.back();
+    if (!constant && !prev.constant && prev.last + 1 == first && prev.glyph + (prev.last - prev.first) + 1 == glyph) {
+      prev.last = last;
+      return;
+    }
+  }
+  groups.push_back(CmapGroup{first, last, glyph, constant});
+}
+
+void ReadFormat0(const SubtableBytes& b, std::vector<CmapGroup>& groups) {
+  if (!b.Holds(6, 256)) return;
+  for (uint32_t c = 0; c < 256; ++c) AddRun(groups, c, c, b.U8(6 + c), false);
+}
+
+// High bytes with subheader 0 are one-byte codes; the others lead two-byte codes whose
+// second byte indexes their subheader's range. The codes are sorted before they are kept.
+void ReadFormat2(const SubtableBytes& b, std::vector<CmapGroup>& groups) {
+  constexpr std::size_t kKeys = 6, kSubHeaders = kKeys + 512;
+  if (!b.Holds(kKeys, 512)) return;
+  std::vector<std::pair<uint32_t, uint32_t>> codes;  // code, glyph
+  auto subheader = [&](uint32_t high, uint32_t code, uint32_t low) {
+    const std::size_t at = kSubHeaders + std::size_t{b.U16(kKeys + 2 * high) / 8u} * 8u;
+    if (!b.Holds(at, 8)) return;
+    const uint32_t firstCode = b.U16(at), entryCount = b.U16(at + 2);
+    const uint16_t delta = b.U16(at + 4);
+    const std::size_t rangeAt = at + 6 + b.U16(at + 6);
+    if (low < firstCode || low - firstCode >= entryCount) return;
+    const std::size_t glyphAt = rangeAt + 2u * (low - firstCode);
+    if (!b.Holds(glyphAt, 2)) return;
+    uint32_t g = b.U16(glyphAt);
+    if (g != 0) g = (g + delta) & 0xFFFF;
+    codes.emplace_back(code, g);
+  };
+  for (uint32_t high = 0; high < 256; ++high) {
+    if (b.U16(kKeys + 2 * high) == 0) {
+      subheader(high, high, high);
+      continue;
+    }
+    for (uint32_t low = 0; low < 256; ++low) subheader(high, high << 8 | low, low);
+  }
+  std::stable_sort(codes.begin(), codes.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (const auto& [code, glyph] : codes) AddRun(groups, code, code, glyph, false);
+}
+
+// Segments must ascend without overlapping; one that does not is left out, which bounds
+// the work by the 65,536 two-byte characters.
+void ReadFormat4(const SubtableBytes& b, std::vector<CmapGroup>& groups) {
+  const std::size_t segCount = b.U16(6) / 2u;
+  const std::size_t ends = 14, starts = ends + 2 * segCount + 2, deltas = starts + 2 * segCount,
+                    ranges = deltas + 2 * segCount;
+  if (!b.Holds(ends, 8 * segCount + 2)) return;
+  uint32_t previousEnd = 0;
+  for (std::size_t i = 0; i < segCount; ++i) {
+    const uint32_t end = b.U16(ends + 2 * i), start = b.U16(starts + 2 * i);
+    const uint16_t delta = b.U16(deltas + 2 * i), rangeOffset = b.U16(ranges + 2 * i);
+    if (start > end || (i > 0 && start <= previousEnd)) continue;
+    previousEnd = end;
+    if (rangeOffset == 0) {
+      // Glyphs follow the characters until they wrap past 0xFFFF to 0.
+      const uint32_t glyph = (start + delta) & 0xFFFF;
+      const uint32_t beforeWrap = 0x10000 - glyph;
+      const uint32_t firstEnd = end - start < beforeWrap ? end : start + beforeWrap - 1;
+      AddRun(groups, start, firstEnd, glyph, false);
+      if (firstEnd < end) AddRun(groups, firstEnd + 1, end, 0, false);
+      continue;
+    }
+    for (uint32_t c = start; c <= end; ++c) {
+      const std::size_t at = ranges + 2 * i + rangeOffset + 2u * (c - start);
+      if (!b.Holds(at, 2)) break;
+      uint32_t g = b.U16(at);
+      if (g != 0) g = (g + delta) & 0xFFFF;
+      AddRun(groups, c, c, g, false);
+    }
+  }
+}
+
+void ReadTrimmedArray(const SubtableBytes& b, uint32_t first, uint32_t count, std::size_t at,
+                      std::vector<CmapGroup>& groups) {
+  if (!b.Holds(at, 2 * std::size_t{count}) || first > kLastCharacter || count > kLastCharacter + 1 - first) return;
+  for (uint32_t i = 0; i < count; ++i) AddRun(groups, first + i, first + i, b.U16(at + 2 * std::size_t{i}), false);
+}
+
+// Formats 12 and 13: groups of (first, last, glyph); in 13 the glyph serves the whole group.
+void ReadGroups(const SubtableBytes& b, bool constant, std::vector<CmapGroup>& groups) {
+  const uint32_t count = b.U32(12);
+  if (!b.Holds(16, 12 * std::size_t{count})) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::size_t at = 16 + 12 * std::size_t{i};
+    const uint32_t first = b.U32(at), last = b.U32(at + 4), glyph = b.U32(at + 8);
+    if (first <= last) AddRun(groups, first, last, glyph, constant);
+  }
+}
+
+// Reads the subtable at `offset` of the table; false when its format is not one read here
+// or its length does not fit the table.
+bool ReadSubtable(CFS_FontFile& file, const TableEntry& cmap, uint32_t offset, CmapSubtable& sub) {
+  if (offset >= cmap.length || cmap.length - offset < 8) return false;
+  file.Seek(int64_t(cmap.offset) + offset);
+  const uint16_t format = file.ReadU16();
+  const uint16_t second = file.ReadU16();
+  const uint32_t length = format >= 8 && format != 14 ? file.ReadU32() : second;
+  if (length < 8 || length > cmap.length - offset) return false;
+  switch (format) {
+    case 0: case 2: case 4: case 6: case 10: case 12: case 13: break;
+    default: return false;
+  }
+  std::vector<uint8_t> bytes(length);
+  file.Seek(int64_t(cmap.offset) + offset);
+  file.ReadBytes(bytes.data(), 1, length);
+  const SubtableBytes b(std::move(bytes));
+  sub.format = format;
+  sub.groups.clear();
+  switch (format) {
+    case 0: ReadFormat0(b, sub.groups); break;
+    case 2: ReadFormat2(b, sub.groups); break;
+    case 4: ReadFormat4(b, sub.groups); break;
+    case 6: ReadTrimmedArray(b, b.U16(6), b.U16(8), 10, sub.groups); break;
+    case 10: ReadTrimmedArray(b, b.U32(12), b.U32(16), 20, sub.groups); break;
+    default: ReadGroups(b, format == 13, sub.groups); break;
+  }
+  return true;
+}
+
+// Turns runs of Mac Roman codes into runs of the characters those codes stand for; codes
+// past one byte are dropped.
+void MacRomanToUnicode(std::vector<CmapGroup>& groups) {
+  std::vector<std::pair<uint32_t, uint32_t>> codes;  // character, glyph
+  for (const CmapGroup& g : groups)
+    for (uint32_t c = g.first; c <= g.last && c < 256; ++c) {
+      const char byte = static_cast<char>(c);
+      char16_t unit = 0;
+      UErrorCode status = U_ZERO_ERROR;
+      if (ucnv_convert("UTF-16LE", "macintosh", reinterpret_cast<char*>(&unit), 2, &byte, 1, &status) != 2 ||
+          U_FAILURE(status))
+        continue;
+      codes.emplace_back(unit, g.constant ? g.glyph : g.glyph + (c - g.first));
+    }
+  std::stable_sort(codes.begin(), codes.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  groups.clear();
+  for (const auto& [c, glyph] : codes) AddRun(groups, c, c, glyph, false);
+}
+
+// Preference of an encoding record for Unicode text, lower first; 0 when not wanted.
+// `platform` 0 takes only the Unicode platform's records; Mac Roman (1,0) comes last.
+int RecordRank(uint16_t platform, uint16_t encoding, int wanted) {
+  if (platform == 0 && encoding != 5) return encoding >= 4 ? 2 : 4;  // 5: variation sequences
+  if (wanted != 0 && platform == 1 && encoding == 0) return 6;
+  if (wanted == 0 || platform != 3) return 0;
+  switch (encoding) {
+    case 10: return 1;
+    case 1: return 3;
+    case 0: return 5;
+    default: return 0;
+  }
 }
 
 }  // namespace
 
 int ReadCmapSubtable(CFS_FontFile& file, const TableEntry& cmap, CmapSubtable& sub, int platform) {
   sub = CmapSubtable{};
+  if (cmap.length < 4) return 14;
   file.Seek(int64_t(cmap.offset) + 2);
-  uint16_t numTables = file.ReadU16();
-  uint32_t subOffset = 0;
-  bool found = false;
-  for (uint16_t i = 0; i < numTables && !found; ++i) {
-    uint16_t recordPlatform = file.ReadU16();
-    uint16_t encoding = file.ReadU16();
-    bool wanted = platform == 0 ? recordPlatform == 0
-                                : recordPlatform == 3 && (encoding == 1 || encoding == 0);
-    if (wanted) {
-      subOffset = file.ReadU32();
-      found = true;
-    } else {
-      file.Seek(4, 1);
-    }
-  }
-  if (!found) return 14;
-  file.Seek(int64_t(cmap.offset) + subOffset);
-  sub.format = file.ReadU16();
-  sub.length = file.ReadU16();
-  if (sub.format != 4 || sub.length < 16) return 0;  // maps nothing
-  std::vector<uint8_t> bytes(sub.length);
-  file.ReadBytes(bytes.data() + 4, 1, sub.length - 4u);
-  sub.language = Word(bytes, 4);
-  uint16_t segCount = Word(bytes, 6) / 2;
-  // The four segment arrays and the pad word must fit inside the subtable.
-  if (16u + 8u * segCount > sub.length) return 0;
-  sub.segCount = segCount;
-  sub.searchRange = Word(bytes, 8);
-  sub.entrySelector = Word(bytes, 10);
-  sub.rangeShift = Word(bytes, 12);
-  std::size_t at = 14;
-  auto readArray = [&](std::vector<uint16_t>& out, std::size_t n) {
-    out.resize(n);
-    for (uint16_t& v : out) {
-      v = Word(bytes, at);
-      at += 2;
-    }
+  const uint16_t numTables = file.ReadU16();
+  if (std::size_t{numTables} * 8 > cmap.length - 4) return 14;
+  struct Candidate {
+    int rank;
+    uint16_t index;
+    uint32_t offset;
+    bool macRoman;
   };
-  readArray(sub.endCount, segCount);
-  sub.reservedPad = Word(bytes, at);
-  at += 2;
-  readArray(sub.startCount, segCount);
-  readArray(sub.idDelta, segCount);
-  readArray(sub.rangeAndGlyphs, (sub.length - at) / 2);
-  return 0;
+  std::vector<Candidate> candidates;
+  for (uint16_t i = 0; i < numTables; ++i) {
+    const uint16_t recordPlatform = file.ReadU16();
+    const uint16_t encoding = file.ReadU16();
+    const uint32_t offset = file.ReadU32();
+    if (int rank = RecordRank(recordPlatform, encoding, platform))
+      candidates.push_back({rank, i, offset, recordPlatform == 1});
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
+  for (const Candidate& c : candidates) {
+    if (!ReadSubtable(file, cmap, c.offset, sub)) continue;
+    if (c.macRoman) MacRomanToUnicode(sub.groups);
+    return 0;
+  }
+  sub = CmapSubtable{};
+  return 14;
 }
 
 int CmapGlyphIndex(const CmapSubtable& sub, bool symbol, uint32_t c, uint16_t& glyph) {
   glyph = 0;
-  if (sub.segCount == 0) return -1;
+  if (sub.groups.empty()) return -1;
   // Symbol fonts map their characters into U+F000..U+F0FF.
-  if (symbol && c < 0x1000 && sub.startCount[0] >= 0x1000) c += 0xF000;
-  std::size_t i = 0;
-  while (i < sub.segCount && c > sub.endCount[i]) ++i;
-  if (i == sub.segCount || c < sub.startCount[i]) return -1;
-  uint32_t g = c;
-  if (uint16_t rangeOffset = sub.rangeAndGlyphs[i]) {
-    std::size_t index = rangeOffset / 2 + (c - sub.startCount[i]) + i;
-    if (index >= sub.rangeAndGlyphs.size()) return -1;
-    g = sub.rangeAndGlyphs[index];
-    if (g == 0) return -1;
-  }
-  glyph = static_cast<uint16_t>((sub.idDelta[i] + g) & 0xFFFF);
-  // A segment that lands on .notdef (the closing 0xFFFF segment) maps nothing.
+  if (symbol && c < 0x1000 && sub.groups.front().first >= 0x1000) c += 0xF000;
+  auto it = std::lower_bound(sub.groups.begin(), sub.groups.end(), c,
+                             [](const CmapGroup& g, uint32_t value) { return g.last < value; });
+  if (it == sub.groups.end() || c < it->first) return -1;
+  glyph = static_cast<uint16_t>(it->constant ? it->glyph : it->glyph + (c - it->first));
   return glyph == 0 ? -1 : 0;
 }
 

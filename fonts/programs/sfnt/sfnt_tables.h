@@ -80,12 +80,18 @@ struct HmtxTable {
   std::vector<int32_t> advances;
 };
 
-// A (3,1) or (3,0) format-4 subtable. `rangeAndGlyphs` holds idRangeOffset[] followed
-// by the glyphIdArray words up to the end of the subtable.
+// Characters first..last of a cmap subtable, mapping to glyph, glyph + 1, ... or, when
+// `constant`, all to glyph.
+struct CmapGroup {
+  uint32_t first, last, glyph;
+  bool constant;
+};
+
+// The subtable that maps Unicode text, whatever its format, as runs of characters in
+// ascending order that never map to glyph 0.
 struct CmapSubtable {
-  uint16_t format = 0, length = 0, language = 0, segCount = 0, searchRange = 0,
-           entrySelector = 0, rangeShift = 0, reservedPad = 0;
-  std::vector<uint16_t> endCount, startCount, idDelta, rangeAndGlyphs;
+  uint16_t format = 0;
+  std::vector<CmapGroup> groups;
 };
 
 struct MortTable {
@@ -102,16 +108,19 @@ void ReadHmtxTable(CFS_FontFile& file, uint32_t offset, uint16_t numberOfHMetric
 // 0 for a table that is absent (length 0) or read; 1 when it is malformed.
 int ReadMortTable(CFS_FontFile& file, const TableEntry& entry, MortTable& mort);
 
-// Reads the first (3,1) or (3,0) encoding record's subtable, or with platform 0 the
-// first Unicode-platform record's (any encoding). 0; 14 when the table has no such
-// subtable. A subtable that is not format 4, or too short for its segment arrays, is
-// kept empty (it maps nothing).
+// Reads the subtable that maps Unicode text: in order of preference (3,10), the Unicode
+// platform's full-repertoire records, (3,1), its other records, (3,0), Mac Roman (1,0)
+// with its codes turned into characters; with platform 0 only the Unicode platform's
+// records. Formats 0, 2, 4, 6, 10, 12 and 13 are read; a
+// record whose subtable has another format or lies outside the table gives way to the
+// next. 0; 14 when no record serves. Runs that overlap earlier ones or lie outside the
+// subtable are left out.
 int ReadCmapSubtable(CFS_FontFile& file, const TableEntry& cmap, CmapSubtable& sub, int platform = 3);
 
-// Glyph of character c in a format-4 subtable: 0 and the glyph, or -1 when unmapped
-// (glyph 0). `symbol` applies the symbol-font shift into U+F000..U+F0FF.
+// Glyph of character c: 0 and the glyph, or -1 when unmapped (glyph 0). `symbol`
+// applies the symbol-font shift into U+F000..U+F0FF.
 int CmapGlyphIndex(const CmapSubtable& sub, bool symbol, uint32_t c, uint16_t& glyph);
-// True when the subtable maps c (a segment holds it and its glyph word is not 0).
+// True when the subtable maps c.
 bool CmapMaps(const CmapSubtable* sub, bool symbol, uint32_t c);
 
 // Names from the Windows records of the name table (platform 3, encodings 0 and 1).

@@ -213,6 +213,8 @@ int CFS_Truetype::GetInfo(FS_FACEINFO* info) {
     const Os2Table& os2 = tables_->os2;
     uint16_t unitsPerEm = tables_->head.unitsPerEm;
     if (unitsPerEm == 0) return SetError(kMessage, 150, FS_ERR_BAD_FONT);
+    // A face whose cmap serves no Unicode text could never be created: it is not listed.
+    if (int rc = LoadCMapTable()) return rc;
     FillStyle(info);
     info->cjk = (os2.ulCodePageRange[0] & kCjkCodePages) ? 1 : 0;
     info->thai = (os2.ulUnicodeRange[0] & kThaiRangeBit) ? 1 : 0;

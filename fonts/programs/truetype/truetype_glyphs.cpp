@@ -36,6 +36,8 @@ int CFS_Truetype::GetCMapGlyphIndex(int c, uint16_t* glyph, bool vertical) {
   uint16_t g = 0;
   *glyph = 0;
   if (CmapGlyphIndex(tables_->cmap, symbol_, static_cast<uint32_t>(c), g) != 0) return -1;
+  // A cmap that names a glyph the face does not have maps nothing.
+  if (tables_->maxp.numGlyphs != 0 && g >= tables_->maxp.numGlyphs) return -1;
   if (vertical) g = ApplyVertical(g);
   *glyph = g;
   return 0;

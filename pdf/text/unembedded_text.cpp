@@ -1,0 +1,72 @@
+// Refusing text that a face without its program cannot carry.
+#include "text/unembedded_text.h"
+
+#include "cmapstore.h"
+#include "core/document_context.h"
+#include "core/error_report.h"
+#include "core/text_encoding.h"
+#include "text/font_forms.h"
+#include "text/font_service.h"
+#include "text/text_run.h"
+#include "text/text_state_ops.h"
+
+namespace docforge {
+namespace {
+
+// Forms written without a program: the licence kinds, and the glyph-id forms that are
+// never embedded.
+bool WithoutProgram(int32_t kind) {
+  return kind == kKindRestricted || kind == kKindUnsupportedBits || kind == kKindIdentityRequested ||
+         kind == kKindIdentityUnicode || kind == kKindEncodedNoProgram;
+}
+
+bool IsGlyphIdForm(int32_t kind) {
+  return kind == kKindIdentityRequested || kind == kKindIdentityUnicode || kind == kKindEncodedNoProgram;
+}
+
+// Whether the record writes the unit by a code a reader understands without the program:
+// a WinAnsi byte of a simple TrueType font, or a CID of a predefined CMap.
+bool NamedCode(const TextDocument& doc, const FontRecord& r, char16_t unit) {
+  switch (SubtypeOf(r)) {
+    case FontSubtype::kTrueType: {
+      uint8_t byte = 0;
+      return ToWinAnsi(unit, &byte);
+    }
+    case FontSubtype::kType0:
+      if (IsIdentityCollection(r.cmap_info)) return false;
+      // The encode option sends these through the face's glyph-id form.
+      if (doc.encode_option && ((unit == u'~' && r.language == kJapanese) ||
+                                (unit == u'\\' && (r.language == kJapanese || r.language == kKorean))))
+        return false;
+      return pr_FindCid(r.cmap_info.id, unit) != 0;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+ErrorCode CheckUnembeddedText(DocumentContext& ctx, std::u16string_view shown, int32_t text_mode) {
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (!gs) return kOk;
+  const TextDocument& doc = Text(ctx);
+  const SelectedFont& sel = gs->text.selected;
+  const bool vertical_run = InVerticalRun(sel);
+  for (char16_t unit : shown) {
+    const bool vertical_form = vertical_run && (text_mode == kTextGlyphs || IsWideChar(unit));
+    const int32_t ri = vertical_form && sel.record_v >= 0 ? sel.record_v : sel.record_h;
+    if (ri < 0 || static_cast<size_t>(ri) >= doc.fonts.size()) continue;
+    const FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
+    if (!WithoutProgram(r.font_kind) || SubtypeOf(r) == FontSubtype::kType1) continue;
+    if (text_mode != kTextGlyphs && !IsGlyphIdForm(r.font_kind) && NamedCode(doc, r, unit)) continue;
+    // A glyph-id form without a program also serves faces that are merely not embedded
+    // (symbolic faces outside embedding); only a licence that forbids the program refuses.
+    const FontKey key = r.font_key;
+    ErrorCode code = kOk;
+    if (ErrorCode rc = LicenceRefusal(ctx, key.name, key.weight, key.italic != 0, &code)) return rc;
+    if (code != kOk) return RecordDetailError(ctx, code, kMsgFontName, key.name);
+  }
+  return kOk;
+}
+
+}  // namespace docforge

@@ -1,0 +1,335 @@
+// Faces as users install them: every cmap format, a glyph reached by several characters
+// shown with the caller's clusters, a Type 1 face given display text, a face whose licence
+// forbids embedding, vertical marks shown one at a time. Each document passes the check
+// helper, pdffonts has nothing to say, poppler and mupdf give the text back exactly and
+// fontTools opens every embedded program. The fixture faces are made with fontTools into a
+// folder the font configuration names before the font database is built.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "fontwell.h"
+#include "text_document_fixture.h"
+
+namespace docforge::test {
+namespace {
+
+constexpr const char* kLiberation = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+constexpr const char* kIpaGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+constexpr const char* kUrw = "/usr/share/fonts/type1/urw-base35/";
+
+class WildFaces : public testing::Environment {
+ public:
+  void SetUp() override {
+    const std::string folder = dir_.file("fonts");
+    pptest::RunCommand({"mkdir", "-p", folder});
+    pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/pdf/text/make_cmap_faces.py"), kLiberation,
+                        folder});
+    for (const char* ext : {".afm", ".t1"})
+      pptest::RunCommand({"ln", "-s", std::string(kUrw) + "NimbusSans-Regular" + ext, folder + "/"});
+    for (const char* face : {kIpaGothic, kLiberation}) pptest::RunCommand({"ln", "-s", face, folder + "/"});
+    const std::string config = dir_.file("font-config.xml");
+    std::ofstream(config) << "<?xml version='1.0' encoding='UTF-8'?>\n<font-config>"
+                          << "<windows-registry reference='disable'/><font-folder path='" << folder
+                          << "'/></font-config>\n";
+    setenv("ZU_FONT_CONFIGFILE", config.c_str(), 1);
+  }
+
+ private:
+  pptest::TempDir dir_;
+};
+const testing::Environment* const kFaces = testing::AddGlobalTestEnvironment(new WildFaces);
+
+// Opens every embedded program with fontTools and draws each glyph; prints the count of
+// programs, or fails with the reader's complaint.
+constexpr const char* kOpenPrograms = R"(import io, sys, pikepdf
+from fontTools.ttLib import TTFont
+from fontTools.cffLib import CFFFontSet
+from fontTools import t1Lib
+from fontTools.pens.boundsPen import BoundsPen
+pdf = pikepdf.open(sys.argv[1])
+count = 0
+for obj in pdf.objects:
+    if not isinstance(obj, pikepdf.Dictionary) or obj.get('/Type') != '/FontDescriptor':
+        continue
+    if '/FontFile2' in obj:
+        font = TTFont(io.BytesIO(obj.FontFile2.read_bytes()))
+        glyphs = font.getGlyphSet()
+        for name in font.getGlyphOrder():
+            glyphs[name].draw(BoundsPen(glyphs))
+        count += 1
+    if '/FontFile3' in obj:
+        cff = CFFFontSet()
+        cff.decompile(io.BytesIO(obj.FontFile3.read_bytes()), None)
+        count += 1
+    if '/FontFile' in obj:
+        with open(sys.argv[2], 'wb') as out:
+            out.write(obj.FontFile.read_bytes())
+        program = t1Lib.T1Font(sys.argv[2], kind='OTHER')
+        program.parse()
+        glyphs = program.getGlyphSet()
+        for name in glyphs.keys():
+            glyphs[name].draw(BoundsPen(glyphs))
+        count += 1
+print(count)
+)";
+
+// The checks every document of these tests passes: the check helper, pdffonts without a
+// warning, the text from poppler and mupdf exactly as shown, and fontTools opening the
+// `programs` embedded programs.
+void ExpectReadable(TextDocumentFile& doc, const std::string& want, int programs) {
+  pptest::ExpectValidPdf(doc.path());
+  pptest::CommandResult fonts = pptest::RunCommand({"pdffonts", doc.path()});
+  EXPECT_EQ(fonts.err, "") << fonts.out;
+  EXPECT_EQ(WithoutBlanks(pptest::RunCommand({"pdftotext", "-raw", doc.path(), "-"}).out), want);
+  EXPECT_EQ(WithoutBlanks(pptest::RunCommand({"mutool", "draw", "-q", "-F", "txt", doc.path()}).out), want);
+  pptest::TempDir scratch;
+  pptest::CommandResult opened =
+      pptest::RunCommand({"/usr/bin/python3", "-c", kOpenPrograms, doc.path(), scratch.file("program.t1")});
+  EXPECT_EQ(opened.out, std::to_string(programs) + "\n") << opened.err;
+}
+
+struct CmapCase {
+  const char16_t* face;
+  const char16_t* text;
+  const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const CmapCase& c) {
+  for (const char16_t* u = c.face; *u; ++u) out << static_cast<char>(*u);
+  return out;
+}
+
+class CmapFormatTest : public testing::TestWithParam<CmapCase> {};
+
+// Whatever the format of its only cmap subtable, the face is found and every character
+// reaches its glyph, shown a character at a time as the driver does.
+TEST_P(CmapFormatTest, EveryCharacterReachesItsGlyph) {
+  TextDocumentFile doc(1);
+  ASSERT_NO_FATAL_FAILURE(WriteText(doc, GetParam().face, 14, GetParam().text, 72, 700));
+  ExpectReadable(doc, GetParam().expected, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CmapFormatTest,
+    testing::Values(CmapCase{u"Cmap Format 0", u"Format zero", "Formatzero"},
+                    CmapCase{u"Cmap Format 2", u"456萲萳萴鈲鈳鈴", "456萲萳萴鈲鈳鈴"},
+                    CmapCase{u"Cmap Format 4", u"Format four 萲鈴", "Formatfour萲鈴"},
+                    CmapCase{u"Cmap Format 6", u"Format six", "Formatsix"},
+                    CmapCase{u"Cmap Format 10", u"Format ten", "Formatten"},
+                    CmapCase{u"Cmap Format 12", u"Format twelve 萲鈴", "Formattwelve萲鈴"},
+                    CmapCase{u"Cmap Format 13", u"Format thirteen 萲鈴", "Formatthirteen萲鈴"},
+                    CmapCase{u"Cmap Mac Roman", u"Caf\u00e9 \u00fcber", "Caf\u00e9\u00fcber"}));
+
+// Every face the font service lists opens: one whose only cmap is a (3,10) format-12
+// subtable is listed and found, one whose cmap serves no Unicode text is not listed.
+TEST(CmapFormats, EveryListedFaceOpens) {
+  for (const char16_t* family : {u"Cmap Format 12", u"Cmap Big Five"}) {
+    int listed = 0;
+    auto count = [](zuf::FS_LOGFONT*, zuf::FS_NEWTEXTMETRICEX*, int32_t, intptr_t user) -> int32_t {
+      ++*reinterpret_cast<int*>(user);
+      return 0;
+    };
+    FS_EnumFontFamilies(family, count, reinterpret_cast<intptr_t>(&listed));
+    const bool usable = family[5] == u'F';
+    EXPECT_EQ(listed > 0, usable);
+    TextDocumentFile doc(1);
+    FontRequest r = Request(family, 12);
+    EXPECT_EQ(pl_SetFont(doc.h, &r), usable ? 0 : 1001);
+    if (usable) {
+      EXPECT_EQ(doc.Close(), 0);
+    }
+  }
+}
+
+// How a test shows its text.
+enum class Showing {
+  kVerticalDriver,  // a character at a time down a column as the driver does: state pushed,
+                    // the place in the matrix, the vertical direction, the character
+  kClusters,        // the whole text as display text with one cluster per character
+  kGlyphs,          // the glyph of each character (as the face's cmap gives it), one cluster each
+};
+
+// The glyph ids of `text` in `face_file`'s cmap, as fontTools reads it.
+std::vector<uint32_t> GlyphIds(const std::string& face_file, const std::u16string& text) {
+  std::string utf8;
+  for (char16_t c : text) utf8 += static_cast<char>(c);  // the texts of these tests are ASCII
+  std::istringstream ids(pptest::RunCommand({"/usr/bin/python3", "-c",
+                                             "import sys\nfrom fontTools.ttLib import TTFont\n"
+                                             "f=TTFont(sys.argv[1]);c=f.getBestCmap()\n"
+                                             "print(*[f.getGlyphID(c[ord(ch)]) for ch in sys.argv[2]])",
+                                             face_file, utf8})
+                             .out);
+  std::vector<uint32_t> glyphs;
+  for (uint32_t g = 0; ids >> g;) glyphs.push_back(g | 600u << 16);
+  return glyphs;
+}
+
+void Show(TextDocumentFile& doc, Showing showing, const std::u16string& text, const std::string& face_file) {
+  std::vector<ClusterRecord> clusters;
+  for (size_t i = 0; i < text.size(); ++i) clusters.push_back({static_cast<uint16_t>(i), static_cast<uint16_t>(i)});
+  const int32_t count = static_cast<int32_t>(text.size());
+  switch (showing) {
+    case Showing::kVerticalDriver: {
+      float y = 760;
+      for (char16_t c : text) {
+        const char16_t one[2] = {c, 0};
+        ASSERT_EQ(pl_PushState(doc.h), 0);
+        ASSERT_EQ(pl_SetCm(doc.h, 1, 0, 0, 1, 300, y), 0);
+        ASSERT_EQ(pl_SetWriteDirect(doc.h, 1, 0), 0);
+        ASSERT_EQ(pl_ShowTextU(doc.h, one), 0);
+        ASSERT_EQ(pl_PopState(doc.h), 0);
+        y -= 24;
+      }
+      break;
+    }
+    case Showing::kClusters:
+      ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+      ASSERT_EQ(pl_ShowTextU2(doc.h, text.c_str(), text.c_str(), count, clusters.data()), 0);
+      break;
+    case Showing::kGlyphs: {
+      std::vector<uint32_t> glyphs = GlyphIds(face_file, text);
+      ASSERT_EQ(glyphs.size(), text.size());
+      ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+      ASSERT_EQ(pl_ShowTextGI(doc.h, text.c_str(), count, glyphs.data(), count, clusters.data()), 0);
+      break;
+    }
+  }
+}
+
+struct ShowCase {
+  const char* label;
+  const char16_t* face;
+  std::string face_file;  // for glyph ids and vertical glyphs; empty: a fixture face
+  Showing showing;
+  std::vector<std::u16string> texts;  // shown one after the other
+  const char* expected;
+  int programs;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShowCase& c) { return out << c.label; }
+
+class ShowingTest : public testing::TestWithParam<ShowCase> {};
+
+TEST_P(ShowingTest, TextComesBackExactlyAndEveryProgramOpens) {
+  const ShowCase& c = GetParam();
+  TextDocumentFile doc(1);
+  FontRequest r = Request(c.face, 20);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  for (const std::u16string& text : c.texts) ASSERT_NO_FATAL_FAILURE(Show(doc, c.showing, text, c.face_file));
+  ASSERT_EQ(doc.Close(), 0);
+  ExpectReadable(doc, c.expected, c.programs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, ShowingTest,
+    testing::Values(
+        // A lower-case letter reaches its capital's glyph: each text keeps its own code.
+        ShowCase{"SharedGlyphClusters", u"Shared Caps", "", Showing::kClusters, {u"adhknruy", u"ADHKNRUY"},
+                 "adhknruyADHKNRUY", 1},
+        ShowCase{"SharedGlyphClustersOneString", u"Shared Caps", "", Showing::kClusters, {u"AaDdHh"}, "AaDdHh", 1},
+        ShowCase{"SharedGlyphIds", u"Liberation Sans", kLiberation, Showing::kGlyphs, {u"ADHK", u"adhk"},
+                 "ADHKadhk", 1},
+        ShowCase{"Type1Clusters", u"Nimbus Sans", "", Showing::kClusters, {u"Hello", u"world"}, "Helloworld", 1}));
+
+// The column's marks, shown a character at a time as the driver shows them, are the glyphs
+// the face's 'vert' feature gives, as they are when the whole string is shown.
+TEST(VerticalByCharacter, MarksTakeTheFacesVerticalGlyphs) {
+  const std::u16string text = u"縦、「ー」。";
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"IPAGothic", 20);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_NO_FATAL_FAILURE(Show(doc, Showing::kVerticalDriver, text, kIpaGothic));
+  ASSERT_EQ(doc.Close(), 0);
+  ExpectReadable(doc, "縦、「ー」。", 1);
+  std::istringstream lines(pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/support/vertical_codes.py"),
+                                               doc.path(), kIpaGothic, "IPAGothic", "縦、「ー」。"})
+                               .out);
+  int turned = 0, rows = 0;
+  std::string character;
+  for (int vertical = 0, horizontal = 0, written = 0; lines >> character >> vertical >> horizontal >> written; ++rows) {
+    EXPECT_EQ(written, vertical) << character << " horizontal glyph " << horizontal;
+    turned += vertical != horizontal;
+  }
+  EXPECT_EQ(rows, 6);
+  EXPECT_EQ(turned, 5);
+}
+
+// A face whose licence forbids embedding (fsType 2) and how the text is shown.
+struct RestrictedCase {
+  const char* label;
+  int32_t embed_mode;
+  int32_t strict;
+  int32_t unicode_cmap_for_glyphs;
+  Showing showing;   // kClusters or kGlyphs; kVerticalDriver stands for pl_ShowTextU here
+  std::u16string text;
+  int set_font;      // pl_SetFont's answer
+  int show;          // the showing call's answer
+  const char* expected;  // the text readers give back when the show is served
+};
+
+std::ostream& operator<<(std::ostream& out, const RestrictedCase& c) { return out << c.label; }
+
+class RestrictedTest : public testing::TestWithParam<RestrictedCase> {};
+
+// Without its program the face is written as a simple font with a named encoding, which
+// readers render and extract; text that would need its glyph ids is refused with the call.
+// Embedding required in strict mode refuses the face.
+TEST_P(RestrictedTest, TextWithoutTheProgramIsNamedOrRefused) {
+  const RestrictedCase& c = GetParam();
+  TextDocumentFile doc(c.embed_mode);
+  EmbedOptions options{};
+  options.mode = c.embed_mode;
+  options.strict = c.strict;
+  options.unicodeCmapForGlyphs = c.unicode_cmap_for_glyphs;
+  ASSERT_EQ(pl_PutEmbOpt(doc.h, &options), 0);
+  FontRequest r = Request(u"Restricted Sans", 20);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), c.set_font);
+  if (c.set_font != 0) return;  // the failure spoils the document, which its close reports
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 720), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"Named"), 0);
+  const std::u16string& text = c.text;
+  int shown = 0;
+  std::vector<ClusterRecord> clusters;
+  for (size_t i = 0; i < text.size(); ++i) clusters.push_back({static_cast<uint16_t>(i), static_cast<uint16_t>(i)});
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  if (c.showing == Showing::kVerticalDriver) {
+    shown = pl_ShowTextU(doc.h, text.c_str());
+  } else if (c.showing == Showing::kClusters) {
+    shown = pl_ShowTextU2(doc.h, text.c_str(), text.c_str(), static_cast<int32_t>(text.size()), clusters.data());
+  } else {
+    std::vector<uint32_t> glyphs = GlyphIds(kLiberation, text);
+    shown = pl_ShowTextGI(doc.h, text.c_str(), static_cast<int32_t>(glyphs.size()), glyphs.data(),
+                          static_cast<int32_t>(clusters.size()), clusters.data());
+  }
+  EXPECT_EQ(shown, c.show);
+  if (c.show != 0) {
+    // The refusal is the document's failure, which its close reports.
+    EXPECT_EQ(doc.Close(), c.show);
+    return;
+  }
+  ASSERT_EQ(doc.Close(), 0);
+  ExpectReadable(doc, c.expected, 0);
+  // No font of the document is a glyph-id form without its program.
+  const std::string fonts = doc.PdfFonts();
+  EXPECT_EQ(fonts.find("Identity"), std::string::npos) << fonts;
+  EXPECT_NE(FontRow(fonts, "RestrictedSans").find("WinAnsi"), std::string::npos) << fonts;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Licence, RestrictedTest,
+    testing::Values(
+        RestrictedCase{"StrictEmbeddingRefusesTheFace", 1, 1, 0, Showing::kVerticalDriver, u"", 3025, 0, ""},
+        RestrictedCase{"WinAnsiText", 1, 0, 0, Showing::kVerticalDriver, u"Caf\u00e9", 0, 0, "NamedCaf\u00e9"},
+        RestrictedCase{"WinAnsiTextMode0", 0, 0, 0, Showing::kVerticalDriver, u"Caf\u00e9", 0, 0, "NamedCaf\u00e9"},
+        RestrictedCase{"DisplayText", 1, 0, 0, Showing::kClusters, u"Cafe", 0, 0, "NamedCafe"},
+        RestrictedCase{"BeyondWinAnsi", 1, 0, 0, Showing::kVerticalDriver, u"\u0141\u0107", 0, 3025, ""},
+        RestrictedCase{"BeyondWinAnsiMode0", 0, 0, 1, Showing::kVerticalDriver, u"A\u0141", 0, 3025, ""},
+        RestrictedCase{"GlyphIds", 1, 0, 0, Showing::kGlyphs, u"Cafe", 0, 3025, ""},
+        RestrictedCase{"GlyphIdsUnicodeCmap", 0, 0, 1, Showing::kGlyphs, u"Cafe", 0, 3025, ""}));
+
+}  // namespace
+}  // namespace docforge::test
