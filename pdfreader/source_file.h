@@ -29,11 +29,14 @@ struct InheritedAttributes {
   PdfObject media_box, crop_box, rotate, resources;
 };
 
-// A leaf page and what it inherits.
+// A leaf page and what it inherits. A page named more than once in the tree shares its
+// dictionary between its entries, so each naming costs a few words.
 struct PageInfo {
-  ObjectId id;
-  PdfObject dict;
+  ObjectId id;  // {0, 0} for a page written directly in its parent's /Kids
+  std::shared_ptr<const PdfObject> object;
   std::shared_ptr<const InheritedAttributes> inherited;
+
+  const PdfObject& dict() const { return object ? *object : NullObject(); }
 
   const PdfObject& media_box() const { return inherited ? inherited->media_box : NullObject(); }
   const PdfObject& crop_box() const { return inherited ? inherited->crop_box : NullObject(); }
