@@ -83,7 +83,10 @@ ErrorCode SelectImportBoxSize(DocumentContext& ctx, ImportedPage& page);
 ErrorCode PlaceImportedPage(DocumentContext& ctx, ImportedPage& page, float x, float y, float w, float h);
 
 // The form's /Matrix: the region onto the unit square, turned as the page's /Rotate.
-std::array<float, 6> ImportFormMatrix(const ImportRegion& region, int32_t rotation);
+std::array<double, 6> ImportFormMatrix(const ImportRegion& region, int32_t rotation);
+// One /Matrix entry as written: enough digits for the page's size to survive the
+// placement's scale.
+std::string FormatMatrixEntry(double value);
 
 // Writes the page form under page.form.object and every object the page depends on.
 ErrorCode WriteImportedPageObjects(DocumentContext& ctx, ImportedPage& page);

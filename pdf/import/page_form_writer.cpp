@@ -27,10 +27,11 @@ std::string NumberList(std::initializer_list<float> values, int precision) {
 
 ErrorCode WritePageForm(DocumentContext& ctx, const ImportRegion& r, int32_t rotation, const std::string& resources,
                         const std::string& contents) {
-  const std::array<float, 6> m = ImportFormMatrix(r, rotation);
+  const std::array<double, 6> m = ImportFormMatrix(r, rotation);
+  std::string matrix;
+  for (double v : m) matrix += (matrix.empty() ? "" : " ") + FormatMatrixEntry(v);
   std::string head = "<<\n/Type /XObject\n/Subtype /Form\n/BBox [" +
-                     NumberList({r.x, r.y, r.x + r.width, r.y + r.height}, 3) + "]\n/Matrix [" +
-                     NumberList({m[0], m[1], m[2], m[3]}, 0) + " " + NumberList({m[4], m[5]}, 3) +
+                     NumberList({r.x, r.y, r.x + r.width, r.y + r.height}, 3) + "]\n/Matrix [" + matrix +
                      "]\n/Resources " + resources + " \n";
   if (ErrorCode rc = PutRawBytes(ctx, head.data(), head.size())) return rc;
   ctx.column = 0;

@@ -317,7 +317,7 @@ TEST(PageImportTest, RefusedPlacementsKeepTheDocumentAndItsMessage) {
     const char* what;
     float region[4];
   } regions[] = {{"huge width", {0, 0, 1e30f, 100}}, {"huge origin", {1e30f, 0, 10, 10}},
-                 {"matrix cut to zero", {0, 0, 1e7f, 1e7f}}, {"no area", {0, 0, 0, 100}}};
+                 {"no area", {0, 0, 0, 100}}};
   int rc = WriteDocument(out, {PL_PDF14}, 595, 842, [&](PL_HANDLE doc) {
     for (const auto& r : regions) {
       SCOPED_TRACE(r.what);
@@ -455,6 +455,88 @@ TEST(PageImportTest, EachRegionOfAPageShowsItsOwnPartAndIsWrittenOnce) {
       "print(len({x.objgen for k,x in pdf.pages[0].Resources.XObject.items()}))",
       out);
   EXPECT_EQ(forms, "3\n");  // left, right and middle; the left one placed twice
+}
+
+// Gray pixels of page 1 at 50 dpi from poppler or Ghostscript, each showing the page's
+// CropBox; empty when the renderer failed.
+std::string RenderAt50(const std::string& pdf, const pptest::TempDir& dir, const std::string& name, bool gs) {
+  const std::string base = dir.file(name);
+  if (gs)
+    RunCommand({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-dUseCropBox", "-sDEVICE=pgmraw", "-r50",
+                "-dFirstPage=1", "-dLastPage=1", "-sOutputFile=" + base + ".pgm", pdf});
+  else
+    RunCommand({"pdftoppm", "-r", "50", "-gray", "-cropbox", "-f", "1", "-l", "1", "-singlefile", pdf, base});
+  std::string bytes;
+  if (FILE* f = std::fopen((base + ".pgm").c_str(), "rb")) {
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+TEST(PageImportTest, LargeAndOffsetPagesRenderAsTheirSources) {
+  pptest::TempDir dir;
+  // Stripes two pixels wide at 50 dpi across the whole page, so any scale or shift of the
+  // imported page shows as pixels of the wrong shade.
+  const char* const kWriter = R"PY(
+import sys, pikepdf
+path, w, h, crop = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
+ops = ["0 g"]
+x = 0.0
+while x < w:
+    ops.append("%.2f 0 2.88 %.2f re" % (x, h)); x += 5.76
+ops.append("f")
+y = 0.0
+while y < h:
+    ops.append("0 %.2f %.2f 1.44 re" % (y, w)); y += 11.52
+ops.append("f")
+pdf = pikepdf.new()
+pdf.add_blank_page(page_size=(w, h))
+page = pdf.pages[0]
+page.Contents = pdf.make_stream("\n".join(ops).encode())
+if crop != "-":
+    page.CropBox = pikepdf.Array([float(v) for v in crop.split()])
+pdf.save(path, min_version="1.4", force_version="1.4")
+)PY";
+  const struct {
+    const char* name;
+    float width, height;
+    const char* crop;
+  } kCases[] = {
+      {"14400 pt wide", 14400, 216, "-"},
+      {"offset CropBox", 612, 792, "13.37 21.11 503.37 755.11"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = dir.file("source.pdf"), out = dir.file("imported.pdf");
+    const auto made = RunCommand({"/usr/bin/python3", "-c", kWriter, source, std::to_string(c.width),
+                                  std::to_string(c.height), c.crop});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    pptest::ExpectValidPdf(source);
+    float w = 0, h = 0;
+    ASSERT_EQ(WriteDocument(out, {PL_PDF14}, c.width, c.height,
+                            [&](PL_HANDLE doc) {
+                              PL_IMPORT imp = nullptr;
+                              int rc = pl_ImpPdf_Initial(doc, source.c_str(), &imp);
+                              if (rc == 0) rc = pl_ImpPdf_SetBoxMode(doc, imp, 1);
+                              if (rc == 0) rc = pl_ImpPdf_SetPgNo(doc, imp, 1);
+                              if (rc == 0) rc = pl_ImpPdf_GetPgSize(doc, imp, &w, &h);
+                              if (rc == 0) rc = pl_SetPagePaper(doc, w, h);
+                              if (rc == 0) rc = pl_ImpPdf_Do(doc, imp, 0, 0, w, h);
+                              if (imp) pl_ImpPdf_Finish(doc, &imp);
+                              return rc;
+                            }),
+              0);
+    pptest::ExpectValidPdf(out);
+    for (bool gs : {false, true}) {
+      SCOPED_TRACE(gs ? "Ghostscript" : "poppler");
+      const std::string a = RenderAt50(source, dir, "source", gs), b = RenderAt50(out, dir, "imported", gs);
+      const long diff = PixelDifference(a, b);
+      ASSERT_GE(diff, 0) << a.size() << " against " << b.size() << " bytes";
+      EXPECT_LE(diff, long(a.size() / 100));
+    }
+  }
 }
 
 TEST(PageImportTest, TwoPagesOfOneSourceKeepTheirOwnResourcesAndGenerations) {
