@@ -29,7 +29,10 @@ enum ReaderCode {
   kReaderBadStructure = 1001,  // version, cross-reference, catalog, page tree or security
   kReaderNoInflate = 1002,     // zlib inflate could not be initialised
   kReaderBadFilter = 2000,     // filter or predictor not supported
-  kReaderBadFilterData = 2001, // malformed filter data, or decoded data above the cap
+  // Malformed ASCII85, ASCIIHex or predictor data; Flate or LZW data of which nothing
+  // decodes; or decoded data above the cap. Flate or LZW data damaged or cut after their
+  // first bytes are not refused: what decoded before the damage is the stream's data.
+  kReaderBadFilterData = 2001,
   kReaderNoLzw = 2002,         // LZW data but no LZW decoder was bound
   kReaderNoMemory = 5000,
   kReaderBadPageNo = 8000,     // page 0 or above the page count
