@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "file_snapshot.h"
 #include "foliant_page.h"
 #include "page_tree.h"
 #include "stream_filters.h"
@@ -46,8 +47,8 @@ CSourFile::CSourFile(std::string path) : path_(std::move(path)) {}
 CSourFile::~CSourFile() = default;
 
 int CSourFile::Open() {
-  if (int rc = mapped_.Open(path_); rc != kReaderOk) return rc;
-  data_ = mapped_.bytes();
+  if (int rc = ReadFileSnapshot(path_, owned_); rc != kReaderOk) return rc;
+  data_ = owned_;
   return Start();
 }
 

@@ -2,6 +2,8 @@
 // readers and shows what its source shows.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -537,6 +539,46 @@ pdf.save(path, min_version="1.4", force_version="1.4")
       EXPECT_LE(diff, long(a.size() / 100));
     }
   }
+}
+
+// A source truncated by another process between opening it and placing its page: the
+// placement shows the page as it was when the handle was opened.
+TEST(PageImportTest, ASourceTruncatedWhileItsHandleIsOpenIsPlacedAsOpened) {
+  pptest::TempDir dir;
+  const std::string pristine = dir.file("pristine.pdf"), source = dir.file("source.pdf");
+  ASSERT_TRUE(pptest::WriteDocforgeFile(pristine, PL_PDF14, false, false, 2));
+  const std::string bytes = [&] {
+    std::string b;
+    FILE* f = std::fopen(pristine.c_str(), "rb");
+    char buf[65536];
+    for (size_t n; f && (n = std::fread(buf, 1, sizeof buf, f)) > 0;) b.append(buf, n);
+    if (f) std::fclose(f);
+    return b;
+  }();
+  FILE* f = std::fopen(source.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  const std::string out = dir.file("out.pdf"), expected = dir.file("expected.pdf");
+  // Page 2 placed in the left half and page 1 in the right half, the file truncated (or
+  // not) once the handle is open.
+  auto place_both = [](const std::string& path, bool truncate) {
+    return [path, truncate](PL_HANDLE doc) {
+      PL_IMPORT imp = nullptr;
+      int rc = pl_ImpPdf_Initial(doc, path.c_str(), &imp);
+      if (rc == 0) rc = pl_ImpPdf_SetPgNo(doc, imp, 2);
+      if (rc == 0 && truncate && ::truncate(path.c_str(), 64) != 0) rc = -1;
+      if (rc == 0) rc = pl_ImpPdf_Do(doc, imp, 0, 0, 297.5f, 421);
+      if (rc == 0) rc = pl_ImpPdf_SetPgNo(doc, imp, 1);
+      if (rc == 0) rc = pl_ImpPdf_Do(doc, imp, 297.5f, 0, 297.5f, 421);
+      if (imp) pl_ImpPdf_Finish(doc, &imp);
+      return rc;
+    };
+  };
+  ASSERT_EQ(WriteDocument(out, {PL_PDF14}, 595, 842, place_both(source, true)), 0);
+  pptest::ExpectValidPdf(out);
+  ASSERT_EQ(WriteDocument(expected, {PL_PDF14}, 595, 842, place_both(pristine, false)), 0);
+  EXPECT_EQ(PixelDifference(Render(out, dir, "out"), Render(expected, dir, "expected")), 0);
 }
 
 TEST(PageImportTest, TwoPagesOfOneSourceKeepTheirOwnResourcesAndGenerations) {
