@@ -60,6 +60,13 @@ class ImportState : public ImportServices {
   // Handles handed out and not yet finished; the document frees what is left.
   std::map<const ImportedPage*, std::unique_ptr<ImportedPage>> open;
   std::map<ImportedPageKey, XObjectEntry> cache;
+  // The optional-content groups the imported pages brought along, by their number and
+  // generation in this document, with whether their source showed them by default.
+  std::map<std::pair<uint32_t, uint32_t>, bool> optional_groups;
+
+  // /OCProperties listing those groups, the hidden ones off in the default configuration,
+  // so that readers keep hiding what the sources hid.
+  ErrorCode WriteOptionalContentEntry(DocumentContext& ctx) override;
 };
 
 ImportState& Imports(DocumentContext& ctx);

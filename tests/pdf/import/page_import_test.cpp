@@ -461,13 +461,14 @@ TEST(PageImportTest, EachRegionOfAPageShowsItsOwnPartAndIsWrittenOnce) {
 
 // Gray pixels of page 1 at 50 dpi from poppler or Ghostscript, each showing the page's
 // CropBox; empty when the renderer failed.
-std::string RenderAt50(const std::string& pdf, const pptest::TempDir& dir, const std::string& name, bool gs) {
-  const std::string base = dir.file(name);
+std::string RenderAt50(const std::string& pdf, const pptest::TempDir& dir, const std::string& name, bool gs,
+                       int page = 1) {
+  const std::string base = dir.file(name), n = std::to_string(page);
   if (gs)
     RunCommand({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-dUseCropBox", "-sDEVICE=pgmraw", "-r50",
-                "-dFirstPage=1", "-dLastPage=1", "-sOutputFile=" + base + ".pgm", pdf});
+                "-dFirstPage=" + n, "-dLastPage=" + n, "-sOutputFile=" + base + ".pgm", pdf});
   else
-    RunCommand({"pdftoppm", "-r", "50", "-gray", "-cropbox", "-f", "1", "-l", "1", "-singlefile", pdf, base});
+    RunCommand({"pdftoppm", "-r", "50", "-gray", "-cropbox", "-f", n, "-l", n, "-singlefile", pdf, base});
   std::string bytes;
   if (FILE* f = std::fopen((base + ".pgm").c_str(), "rb")) {
     char buf[65536];
@@ -579,6 +580,71 @@ TEST(PageImportTest, ASourceTruncatedWhileItsHandleIsOpenIsPlacedAsOpened) {
   pptest::ExpectValidPdf(out);
   ASSERT_EQ(WriteDocument(expected, {PL_PDF14}, 595, 842, place_both(pristine, false)), 0);
   EXPECT_EQ(PixelDifference(Render(out, dir, "out"), Render(expected, dir, "expected")), 0);
+}
+
+// Layers a source turns off stay hidden once its page is imported: two sources, one
+// hiding a layer through /OFF and one through /BaseState /OFF, each on its own page of
+// one document, whose /OCProperties then holds the groups of both.
+TEST(PageImportTest, LayersTheSourceTurnsOffStayHidden) {
+  pptest::TempDir dir;
+  // Three black squares: the first in a layer shown, the second in a layer hidden, the
+  // third a form XObject whose own /OC names the hidden layer.
+  const char* const kWriter = R"PY(
+import sys, pikepdf
+from pikepdf import Name, Dictionary, Array
+path, base_off = sys.argv[1], sys.argv[2] == "1"
+pdf = pikepdf.new()
+pdf.add_blank_page(page_size=(300, 100))
+shown = pdf.make_indirect(Dictionary(Type=Name.OCG, Name=pikepdf.String("shown")))
+hidden = pdf.make_indirect(Dictionary(Type=Name.OCG, Name=pikepdf.String("hidden")))
+form = pdf.make_stream(b"0 g 210 10 80 80 re f", Type=Name.XObject, Subtype=Name.Form,
+                       BBox=Array([0, 0, 300, 100]), OC=hidden)
+page = pdf.pages[0]
+page.Resources = Dictionary(Properties=Dictionary(s=shown, h=hidden), XObject=Dictionary(F=form))
+page.Contents = pdf.make_stream(b"/OC /s BDC 0 g 10 10 80 80 re f EMC /OC /h BDC 0 g 110 10 80 80 re f EMC /F Do")
+config = Dictionary(BaseState=Name.OFF, ON=Array([shown])) if base_off else Dictionary(OFF=Array([hidden]))
+pdf.Root.OCProperties = Dictionary(OCGs=Array([shown, hidden]), D=config)
+pdf.save(path, min_version="1.5", force_version="1.5")
+)PY";
+  std::vector<std::string> sources;
+  for (const char* base_off : {"0", "1"}) {
+    sources.push_back(dir.file(std::string("layers-") + base_off + ".pdf"));
+    const auto made = RunCommand({"/usr/bin/python3", "-c", kWriter, sources.back(), base_off});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    pptest::ExpectValidPdf(sources.back());
+  }
+  const std::string out = dir.file("layers-out.pdf");
+  int page = 0;
+  ASSERT_EQ(WriteDocument(out, {PL_PDF15}, 300, 100,
+                          [&](PL_HANDLE doc) { return PlaceWhole(sources[size_t(page++)])(doc); }, 2),
+            0);
+  pptest::ExpectValidPdf(out);
+  const std::string groups = Python(
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "oc=p.Root.OCProperties\n"
+      "names=lambda a: sorted(str(g.Name) for g in a)\n"
+      "print(names(oc.OCGs), names(oc.D.OFF))",
+      out);
+  EXPECT_EQ(groups, "['hidden', 'hidden', 'shown', 'shown'] ['hidden', 'hidden']\n");
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE(n);
+    for (bool gs : {false, true}) {
+      SCOPED_TRACE(gs ? "Ghostscript" : "poppler");
+      const std::string name = "layers-" + std::to_string(n) + (gs ? "-gs" : "-poppler");
+      const std::string a = RenderAt50(sources[size_t(n - 1)], dir, name + "-source", gs, 1);
+      const std::string b = RenderAt50(out, dir, name + "-out", gs, n);
+      const long diff = PixelDifference(a, b);
+      ASSERT_GE(diff, 0);
+      EXPECT_LE(diff, long(a.size() / 100));
+      // The source itself shows some squares but not all three (a square is about 3,000
+      // pixels; Ghostscript draws a form whatever its own /OC says, never a hidden marked
+      // section): the comparison is neither of two blanks nor of every layer shown.
+      const long ink = long(std::count(a.begin(), a.end(), '\0'));
+      EXPECT_GT(ink, 2000);
+      EXPECT_LT(ink, 8000);
+    }
+  }
 }
 
 TEST(PageImportTest, TwoPagesOfOneSourceKeepTheirOwnResourcesAndGenerations) {
