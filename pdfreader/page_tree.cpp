@@ -39,8 +39,9 @@ struct OpenNode {
   ObjectId id;  // {0, 0} for a node written directly in its parent's /Kids
 };
 
-// A tree names a kid at least once per two bytes of the file unless it names a /Pages
-// node again elsewhere; past this many kids (or this many pages) it is inflating itself.
+// Each kid a tree names takes at least two bytes of the file unless a /Pages node is named
+// again elsewhere: a tree naming more kids than that, or more pages than this (a page
+// list of about 160 MB), inflates itself and is refused.
 constexpr std::size_t kMaxPages = std::size_t(1) << 22;
 
 }  // namespace
