@@ -29,7 +29,10 @@ enum ReaderCode {
   kReaderBadStructure = 1001,  // version, cross-reference, catalog, page tree or security
   kReaderNoInflate = 1002,     // zlib inflate could not be initialised
   kReaderBadFilter = 2000,     // filter or predictor not supported
-  kReaderBadFilterData = 2001, // malformed filter data, or decoded data above the cap
+  // Malformed ASCII85, ASCIIHex or predictor data; Flate or LZW data of which nothing
+  // decodes; or decoded data above the cap. Flate or LZW data damaged or cut after their
+  // first bytes are not refused: what decoded before the damage is the stream's data.
+  kReaderBadFilterData = 2001,
   kReaderNoLzw = 2002,         // LZW data but no LZW decoder was bound
   kReaderNoMemory = 5000,
   kReaderBadPageNo = 8000,     // page 0 or above the page count
@@ -85,6 +88,12 @@ class PAGEGLEANER_API CFoliantPage : public ImportObjectMap {
   void lengthObjectFilt();
   int getPageSize(float& w, float& h) const;
   int getPageSizeEx(float& x, float& y, float& w, float& h) const;
+  // The optional-content groups (/Type /OCG) among the objects the last setStartObjNo
+  // renumbered, by their new identity, each with whether the source's default
+  // configuration shows it (false: the group is off, its content hidden).
+  const std::vector<std::pair<std::pair<std::uint32_t, std::uint32_t>, bool>>& optionalContentGroups() const {
+    return optional_groups_;
+  }
 
   // The source, for callers inside the library and its tests; null before init.
   const CSourFile* source() const { return source_.get(); }
@@ -109,6 +118,7 @@ class PAGEGLEANER_API CFoliantPage : public ImportObjectMap {
   // Buffers of the previous page's object texts, reused in order by the next one.
   std::vector<std::string> spare_texts_;
   std::size_t next_spare_ = 0;
+  std::vector<std::pair<std::pair<std::uint32_t, std::uint32_t>, bool>> optional_groups_;
 
   void RecycleTexts();
   std::string TakeSpareText();

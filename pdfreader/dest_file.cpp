@@ -204,8 +204,8 @@ int CDestFile::WritePage(int index, unsigned page_number) {
       }
       buffer += ']';
     }
-    if (page.dict.dict) {
-      for (const auto& [key, value] : page.dict.dict->entries) {
+    if (page.dict().dict) {
+      for (const auto& [key, value] : page.dict().dict->entries) {
         if (WrittenByPageWriter(key)) continue;
         WriteName(key, buffer);
         buffer += ' ';
@@ -217,8 +217,9 @@ int CDestFile::WritePage(int index, unsigned page_number) {
     Commit(buffer, offsets);
     if (new_run) runs_.push_back(PageRun{index, node, {}});
     runs_.back().kids.push_back(number);
-    // Later copies that name this page point to its first copy.
-    source->renumbering.emplace(page.id, id);
+    // Later copies that name this page point to its first copy; a page written directly
+    // in its parent's /Kids has no identity to be named by.
+    if (page.id.num != 0) source->renumbering.emplace(page.id, id);
     ++page_count_;
     return int(kReaderOk);
   });

@@ -4,6 +4,7 @@
 
 #include <new>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <stdexcept>
 #include <utility>
@@ -28,6 +29,25 @@ std::map<ObjectId, ObjectId> Renumbering(const PageSelection& selection, std::ui
     if (flags & (kDepPlain | kDepNames)) map.emplace(id, ObjectId{next++, id.gen});
   return map;
 }
+
+// The source's default optional-content configuration: its /BaseState (ON unless OFF)
+// and the groups its /ON or /OFF array names as exceptions to it.
+struct DefaultVisibility {
+  bool base_off = false;
+  std::set<ObjectId> exceptions;
+
+  explicit DefaultVisibility(CSourFile& source) {
+    const PdfObject properties = source.Resolve(source.catalog().Get("OCProperties"));
+    const PdfObject config = source.Resolve(properties.Get("D"));
+    base_off = source.Resolve(config.Get("BaseState")).IsName("OFF");
+    const PdfObject listed = source.Resolve(config.Get(base_off ? "ON" : "OFF"));
+    if (listed.kind == ObjKind::kArray && listed.array)
+      listed.array->ForEach([&](const PdfObject& item) {
+        if (item.kind == ObjKind::kRef) exceptions.insert(item.ref);
+      });
+  }
+  bool Shown(ObjectId group) const { return base_off == (exceptions.count(group) != 0); }
+};
 
 // The first "n g R" in `text`; with `at_start`, only one right at its start.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> FirstReference(std::string_view text, bool at_start) {
@@ -160,12 +180,17 @@ int CFoliantPage::setStartObjNo(int n) {
     if (selection_->has_unreadable) return int(kReaderBadObject);
     start_number_ = n;
     const auto renumbering = Renumbering(*selection_, std::uint32_t(n));
+    std::optional<DefaultVisibility> visibility;
     if (std::uint64_t(n) + renumbering.size() > 0x7FFFFFFFu) return int(kReaderBadObject);
     for (const auto& [old_id, new_id] : renumbering) {
       PdfObject object;
       if (!source_->LoadObject(old_id, object)) {
         RecycleTexts();
         return int(kReaderBadObject);
+      }
+      if (object.kind == ObjKind::kDict && object.Get("Type").IsName("OCG")) {
+        if (!visibility) visibility.emplace(*source_);
+        optional_groups_.emplace_back(std::make_pair(new_id.num, new_id.gen), visibility->Shown(old_id));
       }
       if (ascii_output_) object = WithDirectFilterEntries(*source_, object);
       std::string text = TakeSpareText();
@@ -229,6 +254,7 @@ void CFoliantPage::RecycleTexts() {
   // in the same order: allocating and returning them page after page made the allocator
   // hand memory back to the system and fault it in again each time.
   spare_texts_.clear();
+  optional_groups_.clear();
   for (auto& [key, text] : *this) {
     text.clear();
     spare_texts_.push_back(std::move(text));

@@ -43,7 +43,7 @@ PageBoxes ComputePageBoxes(CSourFile& source, const PageInfo& page) {
   static const char* const kOwnBoxes[] = {"BleedBox", "TrimBox", "ArtBox"};
   for (int i = 0; i < 3; ++i) {
     Box b = crop;
-    if (ReadBox(source, page.dict.Get(kOwnBoxes[i]), b)) ClipTo(b, media);
+    if (ReadBox(source, page.dict().Get(kOwnBoxes[i]), b)) ClipTo(b, media);
     result.boxes[2 + i] = b;
   }
   const PdfObject rotate = source.Resolve(page.rotate());

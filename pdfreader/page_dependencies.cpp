@@ -119,7 +119,7 @@ void CollectPageDependencies(CSourFile& source, const PageInfo& page, PageSelect
   selection.page = &page;
   DependencyWalk walk(source, selection);
   for (const ObjectId& id : source.names().references) selection.dependencies[id] |= kDepNames;
-  walk.AddContents(page.dict.Get("Contents"), 0);
+  walk.AddContents(page.dict().Get("Contents"), 0);
   if (page.resources().kind == ObjKind::kRef) {
     if (!source.IsPageTreeObject(page.resources().ref)) {
       PdfObject resources;
@@ -131,8 +131,8 @@ void CollectPageDependencies(CSourFile& source, const PageInfo& page, PageSelect
   } else {
     walk.AddReferencesOf(page.resources(), 0);
   }
-  if (page.dict.dict) {
-    for (const auto& [key, value] : page.dict.dict->entries)
+  if (page.dict().dict) {
+    for (const auto& [key, value] : page.dict().dict->entries)
       if (!SkippedPageKey(key)) walk.AddReferencesOf(value, 0);
   }
   walk.Run();

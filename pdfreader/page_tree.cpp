@@ -1,5 +1,7 @@
 #include "page_tree.h"
 
+#include <algorithm>
+#include <map>
 #include <utility>
 
 #include "foliant_page.h"
@@ -34,24 +36,39 @@ struct OpenNode {
   std::shared_ptr<PdfArray> kids;
   std::size_t next = 0;
   Attributes inherited;
+  ObjectId id;  // {0, 0} for a node written directly in its parent's /Kids
 };
+
+// Each kid a tree names takes at least two bytes of the file unless a /Pages node is named
+// again elsewhere: a tree naming more kids than that, or more pages than this (a page
+// list of about 160 MB), inflates itself and is refused.
+constexpr std::size_t kMaxPages = std::size_t(1) << 22;
 
 }  // namespace
 
 int WalkPageTree(CSourFile& source, std::vector<PageInfo>& pages, std::set<ObjectId>& tree_objects) {
   const PdfObject& root = source.catalog().Get("Pages");
   if (root.kind != ObjKind::kRef) return kReaderBadStructure;
-  // No tree can hold more nodes than the file has objects.
-  const std::size_t max_nodes = source.xref().size() + 1;
+  const std::size_t max_kids = std::min(kMaxPages, source.data().size() / 2 + 1);
+  std::size_t kids_named = 0;
   std::vector<OpenNode> path;
-  // Visits one node: a page joins the list, a /Pages node opens a new level. Depth first
-  // in document order.
-  auto visit = [&](ObjectId id, const Attributes& parent) -> int {
-    if (!tree_objects.insert(id).second) return kReaderOk;  // a node met twice is a cycle
-    if (tree_objects.size() > max_nodes) return kReaderBadStructure;
+  // The /Pages nodes open on the path: a node met again among its own descendants is a
+  // loop, while one named again anywhere else is read again, each naming adding pages.
+  std::set<ObjectId> ancestors;
+  std::map<ObjectId, std::shared_ptr<const PdfObject>> page_objects;
+  // Visits one node, read from `id` or written directly (`direct`): a page joins the
+  // list, a /Pages node opens a new level. Depth first in document order. Every kid
+  // must be a page or a node: anything else fails the walk rather than shift the pages.
+  auto visit = [&](ObjectId id, const PdfObject* direct, const Attributes& parent) -> int {
+    if (++kids_named > max_kids) return kReaderBadStructure;
     PdfObject node;
-    if (!source.LoadObject(id, node)) return kReaderBadStructure;
-    if (node.IsNull()) return kReaderOk;  // a missing kid is no page
+    if (direct) {
+      node = *direct;
+    } else {
+      if (ancestors.count(id)) return kReaderBadStructure;
+      tree_objects.insert(id);
+      if (!source.LoadObject(id, node)) return kReaderBadStructure;
+    }
     if (node.kind != ObjKind::kDict) return kReaderBadStructure;
     const PdfObject& type = node.Get("Type");
     const PdfObject kids = source.Resolve(node.Get("Kids"));
@@ -59,33 +76,46 @@ int WalkPageTree(CSourFile& source, std::vector<PageInfo>& pages, std::set<Objec
     const bool is_page = type.IsName("Page") || (type.IsNull() && !is_node);
     Attributes inherited = Inherit(node, parent);
     if (is_page) {
-      pages.push_back({id, std::move(node), std::move(inherited)});
+      std::shared_ptr<const PdfObject> object;
+      if (direct) {
+        object = std::make_shared<const PdfObject>(std::move(node));
+      } else {
+        auto& known = page_objects[id];
+        if (!known) known = std::make_shared<const PdfObject>(std::move(node));
+        object = known;
+      }
+      pages.push_back({direct ? ObjectId{} : id, std::move(object), std::move(inherited)});
       return kReaderOk;
     }
     if (!is_node) return kReaderBadStructure;
-    // The root's /Count sizes the page list once, when no more pages than objects are
-    // claimed, so that the list is not copied while it grows.
+    // The root's /Count sizes the page list once, when the file could hold that many
+    // kids, so that the list is not copied while it grows.
     const PdfObject& count = node.Get("Count");
     if (path.empty() && pages.empty() && count.kind == ObjKind::kInt && count.integer > 0 &&
-        std::uint64_t(count.integer) <= max_nodes)
+        std::uint64_t(count.integer) <= max_kids)
       pages.reserve(std::size_t(count.integer));
     if (kids.kind != ObjKind::kArray || !kids.array) return kReaderOk;
     if (path.size() + 1 >= kMaxTreeDepth) return kReaderBadStructure;
-    path.push_back({kids.array, 0, std::move(inherited)});
+    const ObjectId own = direct ? ObjectId{} : id;
+    if (!direct) ancestors.insert(own);
+    path.push_back({kids.array, 0, std::move(inherited), own});
     return kReaderOk;
   };
-  if (int rc = visit(root.ref, nullptr); rc != kReaderOk) return rc;
+  if (int rc = visit(root.ref, nullptr, nullptr); rc != kReaderOk) return rc;
   while (!path.empty()) {
     OpenNode& top = path.back();
     if (top.next >= top.kids->size()) {
+      if (top.id.num != 0) ancestors.erase(top.id);
       path.pop_back();
       continue;
     }
     const PdfObject kid = top.kids->at(top.next++);
-    if (kid.kind != ObjKind::kRef) continue;
     // visit may grow `path`; the attributes are held by value across it.
     const Attributes parent = top.inherited;
-    if (int rc = visit(kid.ref, parent); rc != kReaderOk) return rc;
+    int rc = kReaderBadStructure;
+    if (kid.kind == ObjKind::kRef) rc = visit(kid.ref, nullptr, parent);
+    else if (kid.kind == ObjKind::kDict) rc = visit(ObjectId{}, &kid, parent);
+    if (rc != kReaderOk) return rc;
   }
   return kReaderOk;
 }

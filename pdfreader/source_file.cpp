@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "file_snapshot.h"
 #include "foliant_page.h"
 #include "page_tree.h"
 #include "stream_filters.h"
@@ -46,8 +47,8 @@ CSourFile::CSourFile(std::string path) : path_(std::move(path)) {}
 CSourFile::~CSourFile() = default;
 
 int CSourFile::Open() {
-  if (int rc = mapped_.Open(path_); rc != kReaderOk) return rc;
-  data_ = mapped_.bytes();
+  if (int rc = ReadFileSnapshot(path_, owned_); rc != kReaderOk) return rc;
+  data_ = owned_;
   return Start();
 }
 
@@ -107,9 +108,11 @@ int CSourFile::Parse() {
     encrypt_ = Resolve(*encrypt);
     std::string first_id;
     const PdfObject* id = xref_.trailer.Find("ID");
-    if (id && id->kind == ObjKind::kArray && id->array && !id->array->empty() &&
-        id->array->at(0).kind == ObjKind::kString)
-      first_id = id->array->at(0).text;
+    const PdfObject ids = id ? Resolve(*id) : PdfObject();
+    if (ids.kind == ObjKind::kArray && ids.array && !ids.array->empty()) {
+      const PdfObject first = Resolve(ids.array->at(0));
+      if (first.kind == ObjKind::kString) first_id = first.text;
+    }
     if (int rc = security_.Open(encrypt_, first_id); rc != kReaderOk) return rc;
     // Objects read before the key existed are read again with it.
     cache_.clear();

@@ -1,7 +1,8 @@
-// CSourFile: one source PDF, mapped rather than copied: its header, cross-reference map,
-// trailer, security handler, catalog and page list, and a cache of the objects read
+// CSourFile: one source PDF, read into memory when it is opened (so that a file changed
+// underneath by another process changes nothing read later): its header, cross-reference
+// map, trailer, security handler, catalog and page list, and a cache of the objects read
 // (decoded object streams among them, a few at a time) emptied between pages once it
-// outgrows a fixed budget, so memory follows the page being read rather than the file.
+// outgrows a fixed budget, so memory beyond the file's own bytes follows the page being read.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include "catalog_extras.h"
-#include "mapped_file.h"
 #include "object_parser.h"
 #include "pdf_object.h"
 #include "source_security.h"
@@ -29,11 +29,14 @@ struct InheritedAttributes {
   PdfObject media_box, crop_box, rotate, resources;
 };
 
-// A leaf page and what it inherits.
+// A leaf page and what it inherits. A page named more than once in the tree shares its
+// dictionary between its entries, so each naming costs a few words.
 struct PageInfo {
-  ObjectId id;
-  PdfObject dict;
+  ObjectId id;  // {0, 0} for a page written directly in its parent's /Kids
+  std::shared_ptr<const PdfObject> object;
   std::shared_ptr<const InheritedAttributes> inherited;
+
+  const PdfObject& dict() const { return object ? *object : NullObject(); }
 
   const PdfObject& media_box() const { return inherited ? inherited->media_box : NullObject(); }
   const PdfObject& crop_box() const { return inherited ? inherited->crop_box : NullObject(); }
@@ -48,7 +51,7 @@ class CSourFile {
   CSourFile(const CSourFile&) = delete;
   CSourFile& operator=(const CSourFile&) = delete;
 
-  // Maps the file and parses it: 0, 1000 (no regular file at the path, or no header) or
+  // Reads the file and parses it: 0, 1000 (no regular file at the path, or no header) or
   // 1001 (8001 for an unreadable catalog). Opening reads the cross-reference data, the
   // catalog, its form and names, and the page tree; no page's own objects.
   int Open();
@@ -103,9 +106,8 @@ class CSourFile {
   const ObjectStream& GetObjectStream(std::uint32_t num);
 
   std::string path_;
-  MappedFile mapped_;
-  std::string owned_;      // bytes given to OpenData
-  std::string_view data_;  // the mapping or owned_
+  std::string owned_;      // the file's bytes, or those given to OpenData
+  std::string_view data_;  // owned_
   std::size_t header_offset_ = 0;
   std::size_t decode_cap_ = 0;
   std::string version_;

@@ -55,7 +55,7 @@ std::string SourceSecurity::ComputeFileKey(std::string_view padded) const {
   std::string input(padded);
   input += o_.substr(0, 32);
   for (int s = 0; s < 32; s += 8) input.push_back(char((std::uint32_t(p_) >> s) & 0xFF));
-  input += id_.substr(0, 16);
+  input += id_;
   if (!encrypt_metadata_ && revision_ >= 4) input.append(4, '\xFF');
   std::string key = Md5(input).substr(0, std::size_t(key_bytes_));
   if (revision_ >= 3)
@@ -73,7 +73,7 @@ bool SourceSecurity::CheckUserPassword(std::string_view padded, std::string& key
   std::string u = u_.substr(0, 16);
   for (int i = 19; i >= 1; --i) Rc4(XorKey(key, i), u);
   Rc4(key, u);
-  const std::string expected = Md5(PaddedEmptyPassword() + id_.substr(0, 16)).substr(0, 16);
+  const std::string expected = Md5(PaddedEmptyPassword() + id_).substr(0, 16);
   return u == expected;
 }
 
@@ -98,8 +98,8 @@ int SourceSecurity::Open(const PdfObject& encrypt, std::string_view first_id) {
   p_ = std::int32_t(std::uint32_t(p.integer & 0xFFFFFFFF));
   o_ = o.text.substr(0, 32);
   u_ = u.text.substr(0, 32);
-  id_ = std::string(first_id.substr(0, 256));
-  if (id_.size() < 16) id_.resize(16, '\0');
+  // The key hashes the whole first identifier, whatever its length; none hashes nothing.
+  id_ = std::string(first_id);
   std::int64_t bits = 40;
   if (version == 4) {
     // Crypt filters: only RC4 (/V2) through the standard one is read here.

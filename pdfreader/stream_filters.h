@@ -1,6 +1,7 @@
 // Stream filters of the reader: the /Filter and /DecodeParms of a stream as a chain of
 // steps, and the decoders (Flate, LZW, ASCIIHex, ASCII85, then PNG and TIFF predictors).
-// Every decoder stops with 2001 once its output passes the cap it is given.
+// Every decoder stops with 2001 once its output passes the cap it is given. Flate and LZW
+// keep what decoded before damaged or cut data, and give 2001 only when nothing did.
 #pragma once
 
 #include <cstddef>

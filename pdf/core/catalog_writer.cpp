@@ -75,6 +75,9 @@ ErrorCode WriteCatalog(DocumentContext& ctx) {
   }
   if (ErrorCode rc = WritePageLabels(ctx)) return rc;
   if (ErrorCode rc = ctx.interactive->WriteNamesEntry(ctx)) return rc;
+  if (ctx.imports) {
+    if (ErrorCode rc = ctx.imports->WriteOptionalContentEntry(ctx)) return rc;
+  }
   return OutPrintf(ctx, ">>\n");
 }
 

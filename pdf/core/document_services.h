@@ -95,6 +95,8 @@ std::unique_ptr<InteractiveServices> MakeInteractiveServices();
 class ImportServices {
  public:
   virtual ~ImportServices() = default;
+  // Catalog entry /OCProperties for the optional-content groups of imported pages.
+  virtual ErrorCode WriteOptionalContentEntry(DocumentContext&) { return kOk; }
 };
 
 class GraphicsServices {

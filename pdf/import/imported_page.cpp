@@ -1,13 +1,16 @@
 #include "import/imported_page.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/number_range.h"
+#include "core/serializer.h"
 #include "foliant_page.h"
 #include "graphics/color/color_space_definition.h"
 #include "graphics/color/color_space_store.h"
@@ -128,12 +131,24 @@ ErrorCode SelectImportPage(DocumentContext& ctx, ImportedPage& page, uint32_t nu
   return kOk;
 }
 
-std::array<float, 6> ImportFormMatrix(const ImportRegion& region, int32_t rotation) {
-  // The page turned as a viewer shows its /Rotate, inside the unit square.
-  const float theta = static_cast<float>(-rotation * 0.017453292222222222);
-  const float ra = std::cos(theta), rb = std::sin(theta), rc = -std::sin(theta), rd = std::cos(theta);
+std::array<double, 6> ImportFormMatrix(const ImportRegion& region, int32_t rotation) {
+  // The page turned as a viewer shows its /Rotate, inside the unit square. Quarter turns
+  // are exact, so a turned page's zero entries stay zero.
   int32_t q = (rotation / 90) % 4;
-  float re = 0, rf = 0;
+  double ra = 1, rb = 0;
+  if (rotation % 90 != 0) {
+    const double theta = -rotation * 0.017453292519943295;
+    ra = std::cos(theta);
+    rb = std::sin(theta);
+  } else if (q == 1 || q == -3) {
+    ra = 0, rb = -1;
+  } else if (q == 2 || q == -2) {
+    ra = -1, rb = 0;
+  } else if (q == 3 || q == -1) {
+    ra = 0, rb = 1;
+  }
+  const double rc = -rb, rd = ra;
+  double re = 0, rf = 0;
   if (q == 1 || q == -3) {
     rf = 1;
   } else if (q == 2 || q == -2) {
@@ -142,23 +157,37 @@ std::array<float, 6> ImportFormMatrix(const ImportRegion& region, int32_t rotati
   } else if (q == 3 || q == -1) {
     re = 1;
   }
-  const float sa = 1 / region.width, sd = 1 / region.height;
-  const float se = -region.x / region.width, sf = -region.y / region.height;
+  // In double: the placement scales the unit square back by the page's own size, so
+  // the error of each entry grows with the page.
+  const double sa = 1 / double(region.width), sd = 1 / double(region.height);
+  const double se = -double(region.x) * sa, sf = -double(region.y) * sd;
   return {sa * ra, sa * rb, sd * rc, sd * rd, se * ra + sf * rc + re, se * rb + sf * rd + rf};
+}
+
+std::string FormatMatrixEntry(double value) {
+  // Ten significant digits whatever the entry's size, which keeps a page of 14,400 pt
+  // within a thousandth of a point once the placement scales it back; never fewer than
+  // six decimals, never an exponent.
+  int decimals = 6;
+  if (value != 0 && std::isfinite(value))
+    decimals = std::clamp(9 - static_cast<int>(std::floor(std::log10(std::fabs(value)))), 6, 17);
+  return FormatReal(value, decimals);
 }
 
 namespace {
 
 // The form's /BBox and /Matrix as they will be written: numbers a reader takes, and a
-// matrix that stays invertible once its entries are cut to six decimals.
+// matrix that stays invertible once its entries are written.
 bool FormGeometryWritable(const ImportRegion& r, int32_t rotation) {
   for (float v : {r.x, r.y, r.x + r.width, r.y + r.height})
     if (!IsWritableNumber(v)) return false;
-  const std::array<float, 6> m = ImportFormMatrix(r, rotation);
-  for (float v : m)
-    if (!IsWritableNumber(v)) return false;
-  auto written = [](float v) { return std::round(double(v) * 1e6) / 1e6; };
-  return written(m[0]) * written(m[3]) - written(m[1]) * written(m[2]) != 0;
+  const std::array<double, 6> m = ImportFormMatrix(r, rotation);
+  double written[6];
+  for (int i = 0; i < 6; ++i) {
+    if (!IsWritableNumber(m[i])) return false;
+    written[i] = std::strtod(FormatMatrixEntry(m[i]).c_str(), nullptr);
+  }
+  return written[0] * written[3] - written[1] * written[2] != 0;
 }
 
 // The state a placed page starts from: no dash, black in DeviceGray on both sides and

@@ -60,6 +60,13 @@ class ImportState : public ImportServices {
   // Handles handed out and not yet finished; the document frees what is left.
   std::map<const ImportedPage*, std::unique_ptr<ImportedPage>> open;
   std::map<ImportedPageKey, XObjectEntry> cache;
+  // The optional-content groups the imported pages brought along, by their number and
+  // generation in this document, with whether their source showed them by default.
+  std::map<std::pair<uint32_t, uint32_t>, bool> optional_groups;
+
+  // /OCProperties listing those groups, the hidden ones off in the default configuration,
+  // so that readers keep hiding what the sources hid.
+  ErrorCode WriteOptionalContentEntry(DocumentContext& ctx) override;
 };
 
 ImportState& Imports(DocumentContext& ctx);
@@ -83,7 +90,10 @@ ErrorCode SelectImportBoxSize(DocumentContext& ctx, ImportedPage& page);
 ErrorCode PlaceImportedPage(DocumentContext& ctx, ImportedPage& page, float x, float y, float w, float h);
 
 // The form's /Matrix: the region onto the unit square, turned as the page's /Rotate.
-std::array<float, 6> ImportFormMatrix(const ImportRegion& region, int32_t rotation);
+std::array<double, 6> ImportFormMatrix(const ImportRegion& region, int32_t rotation);
+// One /Matrix entry as written: enough digits for the page's size to survive the
+// placement's scale.
+std::string FormatMatrixEntry(double value);
 
 // Writes the page form under page.form.object and every object the page depends on.
 ErrorCode WriteImportedPageObjects(DocumentContext& ctx, ImportedPage& page);

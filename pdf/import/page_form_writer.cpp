@@ -27,10 +27,11 @@ std::string NumberList(std::initializer_list<float> values, int precision) {
 
 ErrorCode WritePageForm(DocumentContext& ctx, const ImportRegion& r, int32_t rotation, const std::string& resources,
                         const std::string& contents) {
-  const std::array<float, 6> m = ImportFormMatrix(r, rotation);
+  const std::array<double, 6> m = ImportFormMatrix(r, rotation);
+  std::string matrix;
+  for (double v : m) matrix += (matrix.empty() ? "" : " ") + FormatMatrixEntry(v);
   std::string head = "<<\n/Type /XObject\n/Subtype /Form\n/BBox [" +
-                     NumberList({r.x, r.y, r.x + r.width, r.y + r.height}, 3) + "]\n/Matrix [" +
-                     NumberList({m[0], m[1], m[2], m[3]}, 0) + " " + NumberList({m[4], m[5]}, 3) +
+                     NumberList({r.x, r.y, r.x + r.width, r.y + r.height}, 3) + "]\n/Matrix [" + matrix +
                      "]\n/Resources " + resources + " \n";
   if (ErrorCode rc = PutRawBytes(ctx, head.data(), head.size())) return rc;
   ctx.column = 0;
@@ -54,6 +55,7 @@ ErrorCode WriteImportedPageObjects(DocumentContext& ctx, ImportedPage& page) {
   const uint32_t start = ObjectCount(ctx);
   if (reader.setStartObjNo(static_cast<int>(start)) != 0) return ReportImportError(ctx, page, kImportedPageResource);
   ReserveObjectNumbers(ctx, static_cast<uint32_t>(reader.size()));
+  for (const auto& [id, shown] : reader.optionalContentGroups()) Imports(ctx).optional_groups.emplace(id, shown);
   const std::string* resources = nullptr;
   // Strings of the resource dictionary are encrypted under the form that holds them.
   const unsigned owner = ctx.security ? page.form.object.number : 0;
@@ -84,6 +86,22 @@ ErrorCode WriteImportedPageObjects(DocumentContext& ctx, ImportedPage& page) {
     if (rc != kOk) return rc;
   }
   return kOk;
+}
+
+ErrorCode ImportState::WriteOptionalContentEntry(DocumentContext& ctx) {
+  if (optional_groups.empty()) return kOk;
+  std::string groups, hidden;
+  for (const auto& [id, shown] : optional_groups) {
+    const std::string ref = std::to_string(id.first) + " " + std::to_string(id.second) + " R";
+    groups += (groups.empty() ? "" : " ") + ref;
+    if (!shown) hidden += (hidden.empty() ? "" : " ") + ref;
+  }
+  std::string entry = "/OCProperties << /OCGs [" + groups + "] /D << /Order [" + groups + "]";
+  if (!hidden.empty()) entry += " /OFF [" + hidden + "]";
+  entry += " >> >>\n";
+  ErrorCode rc = PutRawBytes(ctx, entry.data(), entry.size());
+  ctx.column = 0;
+  return rc;
 }
 
 }  // namespace docforge

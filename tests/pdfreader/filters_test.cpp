@@ -1,11 +1,14 @@
 // Stream decoders and predictors, with zlib and lzwkit's own data as the reference.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "foliant_page.h"
 #include "reader_fixtures.h"
 #include "stream_filters.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -170,6 +173,103 @@ TEST(FiltersTest, ChainRunsFiltersInOrderWithAlignedParameters) {
   FilterSpec dct;
   ASSERT_EQ(ParseFilterSpec(PdfObject::MakeName("DCTDecode"), PdfObject(), dct), 0);
   EXPECT_EQ(DecodeFilterChain(dct, "x", out, 1 << 20), kReaderBadFilter);
+}
+
+
+namespace damaged {
+
+// LZW as PDF writes it: a clear code, 9-bit codes (the text is short enough never to
+// widen them), the end-of-data code; `bad_code_at` puts a code not yet in the table
+// before that many codes of the text.
+std::string LzwEncode(const std::string& text, std::size_t bad_code_at = std::string::npos) {
+  std::vector<unsigned> codes{256};
+  std::map<std::string, unsigned> table;
+  for (unsigned i = 0; i < 256; ++i) table[std::string(1, char(i))] = i;
+  unsigned next = 258;
+  std::string w;
+  for (char c : text) {
+    if (table.count(w + c)) {
+      w += c;
+      continue;
+    }
+    if (codes.size() - 1 == bad_code_at) codes.push_back(next + 10);
+    codes.push_back(table[w]);
+    table[w + c] = next++;
+    w = std::string(1, c);
+  }
+  codes.push_back(table[w]);
+  codes.push_back(257);
+  std::string out;
+  unsigned long long bits = 0;
+  int count = 0;
+  for (unsigned code : codes) {
+    bits = (bits << 9) | code;
+    count += 9;
+    while (count >= 8) {
+      out += char((bits >> (count - 8)) & 0xFF);
+      count -= 8;
+    }
+  }
+  if (count > 0) out += char((bits << (8 - count)) & 0xFF);
+  return out;
+}
+
+}  // namespace damaged
+
+// Damaged Flate or LZW content keeps what decoded before the damage, as other readers
+// show it; only data of which nothing decodes fail with 2001.
+TEST(FiltersTest, DamagedFlateAndLzwPagesKeepWhatDecodedBeforeTheDamage) {
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += "0 0 m " + std::to_string(100 + i) + " 100 l S\n";
+  const std::string flate = pptest::Deflate(text);
+  const std::string lzw = damaged::LzwEncode(text);
+  std::string bad_checksum = flate;
+  bad_checksum.back() = char(bad_checksum.back() ^ 0x5A);
+  enum Expect { kWhole, kPrefix, kRefused };
+  const struct {
+    const char* name;
+    const char* filter;
+    std::string data;
+    Expect expect;
+  } kCases[] = {
+      {"flate", "FlateDecode", flate, kWhole},
+      {"flate cut in half", "FlateDecode", flate.substr(0, flate.size() / 2), kPrefix},
+      {"flate with a wrong checksum", "FlateDecode", bad_checksum, kWhole},
+      {"flate garbage", "FlateDecode", "garbage!", kRefused},
+      {"lzw", "LZWDecode", lzw, kWhole},
+      {"lzw cut in half", "LZWDecode", lzw.substr(0, lzw.size() / 2), kPrefix},
+      {"lzw with an unknown code", "LZWDecode", damaged::LzwEncode(text, 40), kPrefix},
+      {"lzw unknown first code", "LZWDecode", damaged::LzwEncode(text, 0), kRefused},
+  };
+  pptest::TempDir dir;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = pptest::BuildPdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+         "<< /Length " + std::to_string(c.data.size()) + " /Filter /" + c.filter + " >>\nstream\n" + c.data +
+             "\nendstream"});
+    const std::string path = pptest::WriteFileBytes(dir, "damaged.pdf", pdf);
+    CFoliantPage reader(path.c_str());
+    ASSERT_EQ(reader.init(), 0);
+    ASSERT_EQ(reader.setPageNo(1), 0);
+    const std::string* contents = nullptr;
+    const int rc = reader.getPageContents(&contents);
+    if (c.expect == kRefused) {
+      EXPECT_EQ(rc, kReaderBadFilterData);
+      continue;
+    }
+    ASSERT_EQ(rc, 0);
+    ASSERT_TRUE(contents);
+    ASSERT_FALSE(contents->empty());
+    const std::string decoded = contents->substr(0, contents->size() - 1);  // each stream ends with CR
+    if (c.expect == kWhole) {
+      EXPECT_EQ(decoded, text);
+    } else {
+      EXPECT_LT(decoded.size(), text.size());
+      EXPECT_EQ(text.compare(0, decoded.size(), decoded), 0) << decoded;
+    }
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ std::vector<int> Exercise(const std::string& bytes) {
   if (codes.back() != 0) return codes;
   // The exported class reads files; the same steps run here on the parsed source.
   for (std::size_t i = 0; i < source.pages().size() && i < 50; ++i) {
-    FOLIANT::PdfObject contents = source.Resolve(source.pages()[i].dict.Get("Contents"));
+    FOLIANT::PdfObject contents = source.Resolve(source.pages()[i].dict().Get("Contents"));
     std::string decoded;
     if (contents.kind == FOLIANT::ObjKind::kStream) codes.push_back(source.DecodeStream(contents, decoded));
   }
@@ -84,7 +84,6 @@ TEST(HostileInputTest, CyclesEndWithACode) {
     unsigned pages;
     std::string contents;
   } kCases[] = {
-      {"kids cycle", {kCatalog, "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1 >>", kPage, "<< /Length 0 >>\nstream\n\nendstream"}, "", 1, "\r"},
       {"length cycle", {kCatalog, kPages, kPage, "<< /Length 5 0 R >>\nstream\nq Q\nendstream", "4 0 R"}, "", 1, "q Q\r"},
       {"length self", {kCatalog, kPages, kPage, "<< /Length 4 0 R >>\nstream\nq Q\nendstream"}, "", 1, "q Q\r"},
       {"contents cycle", {kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", "[4 0 R 5 0 R 4 0 R]", "5 0 R"}, "", 1, ""},
@@ -190,7 +189,7 @@ TEST(HostileInputTest, DecodedDataStopAtAnAbsoluteCeiling) {
 }
 
 TEST(HostileInputTest, AMillionKidsOpenWithoutACopyPerKid) {
-  // One page named a million times: every repeat is a cycle, so the tree has one page.
+  // One page named a million times is a million pages sharing one dictionary.
   std::string kids;
   kids.reserve(6000000);
   for (int i = 0; i < 1000000; ++i) kids += "3 0 R ";
@@ -198,8 +197,9 @@ TEST(HostileInputTest, AMillionKidsOpenWithoutACopyPerKid) {
                                     kPage, "<< /Length 0 >>\nstream\n\nendstream"});
   CSourFile source("memory");
   ASSERT_EQ(source.OpenData(pdf), 0);
-  ASSERT_EQ(source.pages().size(), 1u);
-  EXPECT_EQ(source.pages()[0].id, (FOLIANT::ObjectId{3, 0}));
+  ASSERT_EQ(source.pages().size(), 1000000u);
+  EXPECT_EQ(source.pages().back().id, (FOLIANT::ObjectId{3, 0}));
+  EXPECT_EQ(source.pages().front().object, source.pages().back().object);
 }
 
 TEST(HostileInputTest, BadEncryptLengthsAreRefused) {

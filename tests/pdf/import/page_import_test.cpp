@@ -2,6 +2,8 @@
 // readers and shows what its source shows.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -317,7 +319,7 @@ TEST(PageImportTest, RefusedPlacementsKeepTheDocumentAndItsMessage) {
     const char* what;
     float region[4];
   } regions[] = {{"huge width", {0, 0, 1e30f, 100}}, {"huge origin", {1e30f, 0, 10, 10}},
-                 {"matrix cut to zero", {0, 0, 1e7f, 1e7f}}, {"no area", {0, 0, 0, 100}}};
+                 {"no area", {0, 0, 0, 100}}};
   int rc = WriteDocument(out, {PL_PDF14}, 595, 842, [&](PL_HANDLE doc) {
     for (const auto& r : regions) {
       SCOPED_TRACE(r.what);
@@ -455,6 +457,194 @@ TEST(PageImportTest, EachRegionOfAPageShowsItsOwnPartAndIsWrittenOnce) {
       "print(len({x.objgen for k,x in pdf.pages[0].Resources.XObject.items()}))",
       out);
   EXPECT_EQ(forms, "3\n");  // left, right and middle; the left one placed twice
+}
+
+// Gray pixels of page 1 at 50 dpi from poppler or Ghostscript, each showing the page's
+// CropBox; empty when the renderer failed.
+std::string RenderAt50(const std::string& pdf, const pptest::TempDir& dir, const std::string& name, bool gs,
+                       int page = 1) {
+  const std::string base = dir.file(name), n = std::to_string(page);
+  if (gs)
+    RunCommand({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-dUseCropBox", "-sDEVICE=pgmraw", "-r50",
+                "-dFirstPage=" + n, "-dLastPage=" + n, "-sOutputFile=" + base + ".pgm", pdf});
+  else
+    RunCommand({"pdftoppm", "-r", "50", "-gray", "-cropbox", "-f", n, "-l", n, "-singlefile", pdf, base});
+  std::string bytes;
+  if (FILE* f = std::fopen((base + ".pgm").c_str(), "rb")) {
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+TEST(PageImportTest, LargeAndOffsetPagesRenderAsTheirSources) {
+  pptest::TempDir dir;
+  // Stripes two pixels wide at 50 dpi across the whole page, so any scale or shift of the
+  // imported page shows as pixels of the wrong shade.
+  const char* const kWriter = R"PY(
+import sys, pikepdf
+path, w, h, crop = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
+ops = ["0 g"]
+x = 0.0
+while x < w:
+    ops.append("%.2f 0 2.88 %.2f re" % (x, h)); x += 5.76
+ops.append("f")
+y = 0.0
+while y < h:
+    ops.append("0 %.2f %.2f 1.44 re" % (y, w)); y += 11.52
+ops.append("f")
+pdf = pikepdf.new()
+pdf.add_blank_page(page_size=(w, h))
+page = pdf.pages[0]
+page.Contents = pdf.make_stream("\n".join(ops).encode())
+if crop != "-":
+    page.CropBox = pikepdf.Array([float(v) for v in crop.split()])
+pdf.save(path, min_version="1.4", force_version="1.4")
+)PY";
+  const struct {
+    const char* name;
+    float width, height;
+    const char* crop;
+  } kCases[] = {
+      {"14400 pt wide", 14400, 216, "-"},
+      {"offset CropBox", 612, 792, "13.37 21.11 503.37 755.11"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = dir.file("source.pdf"), out = dir.file("imported.pdf");
+    const auto made = RunCommand({"/usr/bin/python3", "-c", kWriter, source, std::to_string(c.width),
+                                  std::to_string(c.height), c.crop});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    pptest::ExpectValidPdf(source);
+    float w = 0, h = 0;
+    ASSERT_EQ(WriteDocument(out, {PL_PDF14}, c.width, c.height,
+                            [&](PL_HANDLE doc) {
+                              PL_IMPORT imp = nullptr;
+                              int rc = pl_ImpPdf_Initial(doc, source.c_str(), &imp);
+                              if (rc == 0) rc = pl_ImpPdf_SetBoxMode(doc, imp, 1);
+                              if (rc == 0) rc = pl_ImpPdf_SetPgNo(doc, imp, 1);
+                              if (rc == 0) rc = pl_ImpPdf_GetPgSize(doc, imp, &w, &h);
+                              if (rc == 0) rc = pl_SetPagePaper(doc, w, h);
+                              if (rc == 0) rc = pl_ImpPdf_Do(doc, imp, 0, 0, w, h);
+                              if (imp) pl_ImpPdf_Finish(doc, &imp);
+                              return rc;
+                            }),
+              0);
+    pptest::ExpectValidPdf(out);
+    for (bool gs : {false, true}) {
+      SCOPED_TRACE(gs ? "Ghostscript" : "poppler");
+      const std::string a = RenderAt50(source, dir, "source", gs), b = RenderAt50(out, dir, "imported", gs);
+      const long diff = PixelDifference(a, b);
+      ASSERT_GE(diff, 0) << a.size() << " against " << b.size() << " bytes";
+      EXPECT_LE(diff, long(a.size() / 100));
+    }
+  }
+}
+
+// A source truncated by another process between opening it and placing its page: the
+// placement shows the page as it was when the handle was opened.
+TEST(PageImportTest, ASourceTruncatedWhileItsHandleIsOpenIsPlacedAsOpened) {
+  pptest::TempDir dir;
+  const std::string pristine = dir.file("pristine.pdf"), source = dir.file("source.pdf");
+  ASSERT_TRUE(pptest::WriteDocforgeFile(pristine, PL_PDF14, false, false, 2));
+  const std::string bytes = [&] {
+    std::string b;
+    FILE* f = std::fopen(pristine.c_str(), "rb");
+    char buf[65536];
+    for (size_t n; f && (n = std::fread(buf, 1, sizeof buf, f)) > 0;) b.append(buf, n);
+    if (f) std::fclose(f);
+    return b;
+  }();
+  FILE* f = std::fopen(source.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  const std::string out = dir.file("out.pdf"), expected = dir.file("expected.pdf");
+  // Page 2 placed in the left half and page 1 in the right half, the file truncated (or
+  // not) once the handle is open.
+  auto place_both = [](const std::string& path, bool truncate) {
+    return [path, truncate](PL_HANDLE doc) {
+      PL_IMPORT imp = nullptr;
+      int rc = pl_ImpPdf_Initial(doc, path.c_str(), &imp);
+      if (rc == 0) rc = pl_ImpPdf_SetPgNo(doc, imp, 2);
+      if (rc == 0 && truncate && ::truncate(path.c_str(), 64) != 0) rc = -1;
+      if (rc == 0) rc = pl_ImpPdf_Do(doc, imp, 0, 0, 297.5f, 421);
+      if (rc == 0) rc = pl_ImpPdf_SetPgNo(doc, imp, 1);
+      if (rc == 0) rc = pl_ImpPdf_Do(doc, imp, 297.5f, 0, 297.5f, 421);
+      if (imp) pl_ImpPdf_Finish(doc, &imp);
+      return rc;
+    };
+  };
+  ASSERT_EQ(WriteDocument(out, {PL_PDF14}, 595, 842, place_both(source, true)), 0);
+  pptest::ExpectValidPdf(out);
+  ASSERT_EQ(WriteDocument(expected, {PL_PDF14}, 595, 842, place_both(pristine, false)), 0);
+  EXPECT_EQ(PixelDifference(Render(out, dir, "out"), Render(expected, dir, "expected")), 0);
+}
+
+// Layers a source turns off stay hidden once its page is imported: two sources, one
+// hiding a layer through /OFF and one through /BaseState /OFF, each on its own page of
+// one document, whose /OCProperties then holds the groups of both.
+TEST(PageImportTest, LayersTheSourceTurnsOffStayHidden) {
+  pptest::TempDir dir;
+  // Three black squares: the first in a layer shown, the second in a layer hidden, the
+  // third a form XObject whose own /OC names the hidden layer.
+  const char* const kWriter = R"PY(
+import sys, pikepdf
+from pikepdf import Name, Dictionary, Array
+path, base_off = sys.argv[1], sys.argv[2] == "1"
+pdf = pikepdf.new()
+pdf.add_blank_page(page_size=(300, 100))
+shown = pdf.make_indirect(Dictionary(Type=Name.OCG, Name=pikepdf.String("shown")))
+hidden = pdf.make_indirect(Dictionary(Type=Name.OCG, Name=pikepdf.String("hidden")))
+form = pdf.make_stream(b"0 g 210 10 80 80 re f", Type=Name.XObject, Subtype=Name.Form,
+                       BBox=Array([0, 0, 300, 100]), OC=hidden)
+page = pdf.pages[0]
+page.Resources = Dictionary(Properties=Dictionary(s=shown, h=hidden), XObject=Dictionary(F=form))
+page.Contents = pdf.make_stream(b"/OC /s BDC 0 g 10 10 80 80 re f EMC /OC /h BDC 0 g 110 10 80 80 re f EMC /F Do")
+config = Dictionary(BaseState=Name.OFF, ON=Array([shown])) if base_off else Dictionary(OFF=Array([hidden]))
+pdf.Root.OCProperties = Dictionary(OCGs=Array([shown, hidden]), D=config)
+pdf.save(path, min_version="1.5", force_version="1.5")
+)PY";
+  std::vector<std::string> sources;
+  for (const char* base_off : {"0", "1"}) {
+    sources.push_back(dir.file(std::string("layers-") + base_off + ".pdf"));
+    const auto made = RunCommand({"/usr/bin/python3", "-c", kWriter, sources.back(), base_off});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    pptest::ExpectValidPdf(sources.back());
+  }
+  const std::string out = dir.file("layers-out.pdf");
+  int page = 0;
+  ASSERT_EQ(WriteDocument(out, {PL_PDF15}, 300, 100,
+                          [&](PL_HANDLE doc) { return PlaceWhole(sources[size_t(page++)])(doc); }, 2),
+            0);
+  pptest::ExpectValidPdf(out);
+  const std::string groups = Python(
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "oc=p.Root.OCProperties\n"
+      "names=lambda a: sorted(str(g.Name) for g in a)\n"
+      "print(names(oc.OCGs), names(oc.D.OFF))",
+      out);
+  EXPECT_EQ(groups, "['hidden', 'hidden', 'shown', 'shown'] ['hidden', 'hidden']\n");
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE(n);
+    for (bool gs : {false, true}) {
+      SCOPED_TRACE(gs ? "Ghostscript" : "poppler");
+      const std::string name = "layers-" + std::to_string(n) + (gs ? "-gs" : "-poppler");
+      const std::string a = RenderAt50(sources[size_t(n - 1)], dir, name + "-source", gs, 1);
+      const std::string b = RenderAt50(out, dir, name + "-out", gs, n);
+      const long diff = PixelDifference(a, b);
+      ASSERT_GE(diff, 0);
+      EXPECT_LE(diff, long(a.size() / 100));
+      // The source itself shows some squares but not all three (a square is about 3,000
+      // pixels; Ghostscript draws a form whatever its own /OC says, never a hidden marked
+      // section): the comparison is neither of two blanks nor of every layer shown.
+      const long ink = long(std::count(a.begin(), a.end(), '\0'));
+      EXPECT_GT(ink, 2000);
+      EXPECT_LT(ink, 8000);
+    }
+  }
 }
 
 TEST(PageImportTest, TwoPagesOfOneSourceKeepTheirOwnResourcesAndGenerations) {
