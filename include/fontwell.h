@@ -2,7 +2,14 @@
  * weight and style with FS_CreateFont and then queries glyph indices, widths, metrics,
  * names, outlines and embedding data through it. The process-wide font database is
  * built once, on the first call that needs it, from the fonts folder, the configured
- * folders of "font-config.xml" and the system's font list. */
+ * folders of "font-config.xml" and the system's font list.
+ *
+ * An sfnt face's outlines are told by its version ('OTTO': CFF) and tables, never by its
+ * file's name: CFF outlines in a .ttf file are an OpenType CFF face, TrueType outlines in
+ * an .otf file a TrueType face. Faces whose outlines are CFF2 (variable OpenType) are
+ * not listed, as fontwell neither writes a CFF2 program nor makes a CFF instance of one:
+ * FS_CreateFont answers a request for one as for a face that is not installed, and so
+ * docforge's pl_SetFont with 1001 "Font Not Found". */
 #ifndef FONTWELL_H
 #define FONTWELL_H
 
