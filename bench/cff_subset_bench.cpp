@@ -148,7 +148,7 @@ int NameKeyedRows() {
   }
   hb_face_destroy(face);
   hb_blob_destroy(blob);
-  return NameKeyedRows();
+  return 0;
 }
 
 }  // namespace
