@@ -236,6 +236,8 @@ enum {
   PL_TEXT_HORIZ_SCALING = 106
 };
 
+/* A face the font service does not list is refused with 1001, faces with CFF2 (variable
+ * OpenType) outlines among them: no CFF2 program is written. */
 DOCFORGE_API int pl_SetFont(PL_HANDLE handle, const FontRequest* request);
 DOCFORGE_API int pl_SetTextParas(PL_HANDLE handle, int32_t code, float value);
 /* The start of the next text; y-down documents flip y. */

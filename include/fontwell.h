@@ -2,7 +2,14 @@
  * weight and style with FS_CreateFont and then queries glyph indices, widths, metrics,
  * names, outlines and embedding data through it. The process-wide font database is
  * built once, on the first call that needs it, from the fonts folder, the configured
- * folders of "font-config.xml" and the system's font list. */
+ * folders of "font-config.xml" and the system's font list.
+ *
+ * An sfnt face's outlines are told by its version ('OTTO': CFF) and tables, never by its
+ * file's name: CFF outlines in a .ttf file are an OpenType CFF face, TrueType outlines in
+ * an .otf file a TrueType face. Faces whose outlines are CFF2 (variable OpenType) are
+ * not listed, as fontwell neither writes a CFF2 program nor makes a CFF instance of one:
+ * FS_CreateFont answers a request for one as for a face that is not installed, and so
+ * docforge's pl_SetFont with 1001 "Font Not Found". */
 #ifndef FONTWELL_H
 #define FONTWELL_H
 
@@ -101,6 +108,14 @@ class FONTWELL_API CFS_FontInfo {
                                          FS_GLYF_POS_INFO* positions);
   int FS_GetType1EmbInfo(uint8_t group, const uint8_t* codes, int count, FS_CMemBlock* out,
                          int* length1, int* length2, int* length3);
+  // OpenType CFF faces (name-keyed or CID-keyed): the subset as a bare CID-keyed CFF
+  // program (ROS Adobe-Identity-0) in which CID cids[i] draws glyph glyphs[i], so that
+  // the codes of an Identity encoding are its CIDs and one glyph may take several codes;
+  // CID 0 is .notdef. FS_ERR_NOT_OFFERED_CID for other faces, FS_ERR_MALFORMED for a
+  // glyph beyond the face, a CID given two glyphs, or a program that cannot be followed.
+  // A name-keyed face's FS_GetType1EmbInfo gives the bare name-keyed CFF subset of the
+  // glyphs the group's codes show (the three lengths 0).
+  int FS_GetCidKeyedEmbInfo(const uint16_t* cids, const uint16_t* glyphs, int count, FS_CMemBlock* out);
   int FS_GetType1CharacterCode(const char16_t* text, int count, bool stopAtMissing,
                                uint16_t* firstMissing, uint8_t* codes, uint8_t* groups);
   int FS_GetType1CharacterCodeAssignMap(CFS_Type1CharCodeMap** out);

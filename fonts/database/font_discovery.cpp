@@ -71,10 +71,10 @@ std::vector<uint32_t> FaceOffsets(const std::string& native, bool collection) {
 
 // Opens the face at `offset` and lets its font object describe it into `face`; the
 // object stays open for the caller. Non-zero when the face cannot be read.
-int OpenSfntFace(const std::string& native, uint32_t offset, bool collection, std::unique_ptr<CFS_Truetype>& font,
-                 FS_FACEINFO& face) {
-  // A collection's face with CFF outlines ('OTTO') is served by the OpenType CFF class.
-  bool cff = collection && IsCffFace(native, offset);
+int OpenSfntFace(const std::string& native, uint32_t offset, std::unique_ptr<CFS_Truetype>& font, FS_FACEINFO& face) {
+  // A face with CFF outlines ('OTTO'), whatever the file's name, is served by the
+  // OpenType CFF class.
+  bool cff = IsCffFace(native, offset);
   font = cff ? std::make_unique<CFS_PsOutline>() : std::make_unique<CFS_Truetype>();
   face = FS_FACEINFO();
   face.fontType = cff ? FS_RECORD_OPENTYPE_CFF : FS_RECORD_TRUETYPE;
@@ -95,7 +95,7 @@ std::vector<DescribedFace> DescribeTrueTypeFile(const std::string& native, bool 
   for (uint32_t offset : FaceOffsets(native, collection)) {
     std::unique_ptr<CFS_Truetype> font;
     DescribedFace described;
-    if (OpenSfntFace(native, offset, collection, font, described.face) != 0) break;
+    if (OpenSfntFace(native, offset, font, described.face) != 0) break;
     described.symbol = font->IsSymbol();
     font->CloseFontFile();
     faces.push_back(std::move(described));
@@ -105,6 +105,8 @@ std::vector<DescribedFace> DescribeTrueTypeFile(const std::string& native, bool 
 
 // The one face of an OpenType CFF file; none when it cannot be read.
 std::vector<DescribedFace> DescribeOpenTypeFile(const std::string& native) {
+  // An .otf file with TrueType outlines is the TrueType face it holds.
+  if (!IsCffFace(native, 0)) return DescribeTrueTypeFile(native, false);
   CFS_PsOutline font;
   DescribedFace described;
   described.face.fontType = FS_RECORD_OPENTYPE_CFF;
@@ -411,7 +413,7 @@ void CFS_FontDatabase::RegisterEudcTrueTypeFile(const CFS_DualString& path, cons
   for (size_t i = 0; i < offsets.size(); ++i) {
     std::unique_ptr<CFS_Truetype> font;
     FS_FACEINFO face;
-    if (OpenSfntFace(native, offsets[i], collection, font, face) != 0) break;
+    if (OpenSfntFace(native, offsets[i], font, face) != 0) break;
     face.filePath = path;
     if (!FinishSfntFace(font.get(), font->IsSymbol(), face, fileName, static_cast<int>(i) + 1, collection)) break;
     font->CloseFontFile();

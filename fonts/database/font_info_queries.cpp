@@ -216,6 +216,16 @@ int CFS_FontInfo::FS_GetTrueTypeEmbAndPosInfo4GIndex(const uint16_t* glyphs, int
   return rc;
 }
 
+int CFS_FontInfo::FS_GetCidKeyedEmbInfo(const uint16_t* cids, const uint16_t* glyphs, int count,
+                                        FS_CMemBlock* out) {
+  int rc;
+  if (!Ready(75, u"CFS_FontInfo::FS_GetCidKeyedEmbInfo", &rc)) return rc;
+  Detach(out, keptEmbedding_);
+  rc = font_->GetCidKeyedEmbInfo(cids, glyphs, count, out);
+  KeepBlock(out);
+  return rc;
+}
+
 int CFS_FontInfo::FS_GetType1EmbInfo(uint8_t group, const uint8_t* codes, int count, FS_CMemBlock* out,
                                      int* length1, int* length2, int* length3) {
   int rc;

@@ -87,6 +87,9 @@ int CFS_BaseFont::Type1PFBEncodingScheme(int16_t*) {
 int CFS_BaseFont::GetLatinEmbInfo(const uint16_t*, int, FS_CMemBlock*) {
   return SetError("CFS_BaseFont::GetLatinEmbInfo", 44, FS_ERR_NOT_OFFERED_LATIN);
 }
+int CFS_BaseFont::GetCidKeyedEmbInfo(const uint16_t*, const uint16_t*, int, FS_CMemBlock*) {
+  return SetError("CFS_BaseFont::GetCidKeyedEmbInfo", 81, FS_ERR_NOT_OFFERED_CID);
+}
 int CFS_BaseFont::GetCIDSystemInfo(const char**, const char**, int*) {
   return SetError("CFS_BaseFont::GetCIDSystemInfo", 81, FS_ERR_NOT_OFFERED_CID);
 }

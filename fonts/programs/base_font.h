@@ -74,6 +74,9 @@ class CFS_BaseFont {
                               FS_CMemBlock* out, int* length1, int* length2, int* length3);
   virtual int Type1PFBEncodingScheme(int16_t* scheme);
   virtual int GetLatinEmbInfo(const uint16_t* characters, int count, FS_CMemBlock* out);
+  // A CID-keyed CFF program in which CID cids[i] draws glyph glyphs[i] (OpenType CFF
+  // faces, name-keyed or CID-keyed); FS_ERR_NOT_OFFERED_CID for other faces.
+  virtual int GetCidKeyedEmbInfo(const uint16_t* cids, const uint16_t* glyphs, int count, FS_CMemBlock* out);
   virtual int GetCIDSystemInfo(const char** registry, const char** ordering, int* supplement);
   // TrueType side: -2 with the OS/2 fsType written out.
   virtual int QueryEmbedStatus(uint16_t& embeddingBits);

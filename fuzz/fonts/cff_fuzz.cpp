@@ -1,7 +1,8 @@
 // Input: the bytes of a "CFF " table. Parses it; walks the charstrings of its first
 // glyphs for the subroutines they reach (a name-keyed program's through the Top DICT's
-// Private DICT) and reads the text their glyph names stand for; for a CID-keyed program
-// writes a subset of those glyphs and parses that again.
+// Private DICT) and reads the text their glyph names stand for; writes the subsets of
+// those glyphs the program's kind allows (CID-keyed with its own CIDs, name-keyed, and
+// CID-keyed with given CIDs, one glyph under two) and parses each again.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -50,6 +51,25 @@ void WalkNameKeyed(const zuf::CffProgram& program) {
   (void)global.KeptCount(program.GlobalSubrIndex().count);
 }
 
+// A written subset must read back; one the writer refused is no finding.
+void ExpectReadable(int rc, const std::vector<uint8_t>& subset) {
+  zuf::CffProgram again;
+  if (rc == 0 && again.Parse(subset) != 0) __builtin_trap();
+}
+
+// The subsets every program may be asked for: the glyphs under CIDs of their own, the
+// first glyph also under a second CID, and for a name-keyed program its name-keyed one.
+void WriteOtherSubsets(const zuf::CffProgram& program, const std::vector<uint16_t>& glyphs) {
+  std::vector<zuf::CffCidGlyph> entries;
+  for (uint16_t g : glyphs) entries.push_back({g, g});
+  if (!glyphs.empty()) entries.push_back({static_cast<uint16_t>(program.GlyphCount()), glyphs[0]});
+  std::vector<uint8_t> subset;
+  ExpectReadable(zuf::WriteCffSubsetWithCids(program, entries.data(), static_cast<int>(entries.size()), subset),
+                 subset);
+  if (program.Top().cidKeyed) return;
+  ExpectReadable(zuf::WriteNameCffSubset(program, glyphs.data(), static_cast<int>(glyphs.size()), subset), subset);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,13 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (program.Parse(std::vector<uint8_t>(data, data + size)) != 0) return 0;
   for (uint32_t g = 0; g < program.GlyphCount() && g < kGlyphs; ++g) (void)program.GlyphToSid(g);
   (void)program.StringOf(program.Top().registrySid);
+  uint32_t last = program.GlyphCount() - 1;
+  std::vector<uint16_t> glyphs = {static_cast<uint16_t>(last / 2), static_cast<uint16_t>(last)};
+  for (uint32_t g = 1; g <= last && g < kGlyphs; ++g) glyphs.push_back(static_cast<uint16_t>(g));
+  WriteOtherSubsets(program, glyphs);
   if (!program.Top().cidKeyed) {
     WalkNameKeyed(program);
     return 0;
   }
-  uint32_t last = program.GlyphCount() - 1;
-  std::vector<uint16_t> glyphs = {static_cast<uint16_t>(last / 2), static_cast<uint16_t>(last)};
-  for (uint32_t g = 1; g <= last && g < kGlyphs; ++g) glyphs.push_back(static_cast<uint16_t>(g));
   std::vector<uint8_t> subset;
   if (zuf::WriteCidCffSubset(program, glyphs.data(), static_cast<int>(glyphs.size()), subset) != 0) return 0;
   zuf::CffProgram again;

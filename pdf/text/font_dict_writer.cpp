@@ -9,6 +9,7 @@
 #include "text/font_forms.h"
 #include "text/font_names.h"
 #include "text/font_output.h"
+#include "text/font_routes.h"
 #include "text/font_service.h"
 #include "text/shared_glyph_codes.h"
 #include "text/text_document.h"
@@ -217,6 +218,36 @@ ErrorCode ForbidsSubsetting(DocumentContext& ctx, const FontRecord& r, bool* who
   return kOk;
 }
 
+// The CID-keyed CFF program of a composite font with CFF outlines: each code the record
+// wrote is a CID drawing its glyph (a further code the glyph it stands for), and with
+// `whole` every glyph is there under its own id as well. Codes beyond the face's glyphs
+// draw .notdef.
+ErrorCode EmbedCffProgram(DocumentContext& ctx, FontRecord& r, zuf::CFS_FontInfo& info, bool whole,
+                          std::vector<uint8_t>* program) {
+  int count = info.FS_GetGlyphCount();
+  if (count <= 0) return ReportFontError(ctx, kFontTrueTypeEmbedInfo, r.font_key.name, info);
+  std::vector<uint16_t> cids, glyphs;
+  for (int g = 1; whole && g < count; ++g) {
+    cids.push_back(static_cast<uint16_t>(g));
+    glyphs.push_back(static_cast<uint16_t>(g));
+  }
+  for (const auto& [code, unicode] : r.code_to_unicode) {
+    auto further = r.further_glyphs.find(code);
+    uint32_t glyph = further != r.further_glyphs.end() ? further->second : code;
+    if (code == 0 || code > 0xFFFF || glyph >= static_cast<uint32_t>(count)) continue;
+    cids.push_back(static_cast<uint16_t>(code));
+    glyphs.push_back(static_cast<uint16_t>(glyph));
+  }
+  zuf::FS_CMemBlock block{0, 0, 0, nullptr};
+  if (info.FS_GetCidKeyedEmbInfo(cids.data(), glyphs.data(), static_cast<int>(cids.size()), &block) != 0 ||
+      !block.data)
+    return ReportFontError(ctx, kFontTrueTypeEmbedInfo, r.font_key.name, info);
+  program->assign(block.data, block.data + block.length);
+  // The program's CIDs are the codes, which no character collection numbers.
+  r.descendant.system_info = {"Adobe", "Identity", 0};
+  return kOk;
+}
+
 ErrorCode EmbedCidFont(DocumentContext& ctx, FontRecord& r, bool whole) {
   std::string name = WithoutAt(r.base_font);
   if (r.font_kind == kKindEncodedNoProgram) {
@@ -225,6 +256,16 @@ ErrorCode EmbedCidFont(DocumentContext& ctx, FontRecord& r, bool whole) {
   }
   zuf::CFS_FontInfo* info = nullptr;
   if (ErrorCode rc = GetCachedFontInfo(ctx, r.font_key.name, r.font_key.weight, r.font_key.italic, &info)) return rc;
+  const FontRoute* route = FindFontRoute(r.font_type_code, RouteForm::kComposite);
+  if (route && route->further_codes == FurtherCodes::kProgramCharset) {
+    std::vector<uint8_t> program;
+    if (ErrorCode rc = EmbedCffProgram(ctx, r, *info, whole, &program)) return rc;
+    StreamRecord& file = r.descendant.descriptor.font_file3;
+    if (ErrorCode rc = CompressIntoStream(ctx, program, &file)) return rc;
+    file.subtype = route->program_subtype;
+    r.descendant.subtype = route->cid_subtype;
+    return kOk;
+  }
   std::vector<uint16_t> glyphs{0};
   if (whole) {
     int count = info->FS_GetGlyphCount();
@@ -237,16 +278,9 @@ ErrorCode EmbedCidFont(DocumentContext& ctx, FontRecord& r, bool whole) {
   }
   std::vector<uint8_t> program;
   if (ErrorCode rc = QueryTrueTypeProgram(ctx, *info, r.font_key.name, glyphs, &program)) return rc;
-  StreamRecord& file = r.font_type_code == zuf::FS_KIND_CID_CFF ? r.descendant.descriptor.font_file3
-                                                                  : r.descendant.descriptor.font_file2;
+  StreamRecord& file = r.descendant.descriptor.font_file2;
   if (ErrorCode rc = CompressIntoStream(ctx, program, &file)) return rc;
-  if (r.font_type_code == zuf::FS_KIND_CID_CFF) {
-    // A CID-keyed CFF program sits under a CIDFontType0 descendant.
-    file.subtype = "CIDFontType0C";
-    r.descendant.subtype = "CIDFontType0";
-  } else {
-    file.length1 = static_cast<int32_t>(program.size());
-  }
+  file.length1 = static_cast<int32_t>(program.size());
   return kOk;
 }
 
@@ -301,12 +335,24 @@ ErrorCode EmbedSimpleFont(DocumentContext& ctx, FontRecord& r) {
     file.length3 = l3;
     return kOk;
   }
-  std::vector<uint16_t> codes;
-  for (const auto& [code, unicode] : r.code_to_unicode) codes.push_back(static_cast<uint16_t>(code));
+  // A name-keyed CFF program: the subset of the glyphs the group's codes show, or the
+  // whole program when the licence forbids subsetting.
   std::vector<uint8_t> program;
-  if (ErrorCode rc = QueryTrueTypeProgram(ctx, *info, r.font_key.name, codes, &program)) return rc;
+  if (whole) {
+    if (ErrorCode rc = QueryTrueTypeProgram(ctx, *info, r.font_key.name, {}, &program)) return rc;
+  } else {
+    std::vector<uint8_t> codes;
+    for (const auto& [code, unicode] : r.code_to_unicode) codes.push_back(static_cast<uint8_t>(code & 0xFF));
+    zuf::FS_CMemBlock block{0, 0, 0, nullptr};
+    int l1 = 0, l2 = 0, l3 = 0;
+    if (info->FS_GetType1EmbInfo(r.type1_group, codes.data(), static_cast<int>(codes.size()), &block, &l1, &l2,
+                                 &l3) != 0 || !block.data)
+      return ReportFontError(ctx, kFontType1EmbedInfo, r.font_key.name, *info);
+    program.assign(block.data, block.data + block.length);
+  }
   if (ErrorCode rc = CompressIntoStream(ctx, program, &r.descriptor.font_file3)) return rc;
-  r.descriptor.font_file3.subtype = "Type1C";
+  const FontRoute* route = FindFontRoute(r.font_type_code, RouteForm::kSimple);
+  r.descriptor.font_file3.subtype = route && route->program_subtype ? route->program_subtype : "Type1C";
   return kOk;
 }
 
@@ -457,7 +503,9 @@ ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position) {
     }
     std::string tag = r.font_kind == kKindSubset && !whole ? NextSubsetTag() : std::string();
     if (ErrorCode rc = BuildCidDescendant(r, tag)) return rc;
-    if (ErrorCode rc = BuildCidToGidMap(ctx, r)) return rc;
+    if (FurtherCodesOf(r.font_type_code) == FurtherCodes::kCidToGidMap) {
+      if (ErrorCode rc = BuildCidToGidMap(ctx, r)) return rc;
+    }
     r.subtype = "Type0";
     r.collection_flags = 0;
     r.base_font = tag + WithoutAt(r.base_font);

@@ -9,17 +9,18 @@
 #include "core/error_codes.h"
 #include "fontwell.h"
 #include "text/font_record.h"
+#include "text/font_routes.h"
 
 namespace docforge {
 
 struct DocumentContext;
 struct SelectedFont;
 
-// The descendant CIDFont subtype of a face: CFF outlines sit under CIDFontType0,
-// TrueType outlines under CIDFontType2.
+// The descendant CIDFont subtype of a face from its route: CFF outlines sit under
+// CIDFontType0, TrueType outlines under CIDFontType2.
 inline const char* CidFontSubtype(int32_t font_type_code) {
-  return font_type_code == zuf::FS_KIND_CID_CFF || font_type_code == zuf::FS_KIND_CFF ? "CIDFontType0"
-                                                                                       : "CIDFontType2";
+  const FontRoute* route = FindFontRoute(font_type_code, RouteForm::kComposite);
+  return route ? route->cid_subtype : "CIDFontType2";
 }
 // Whether a CMap passes codes through as CIDs (Identity-H and Identity-V) instead of
 // mapping them into a character collection.

@@ -3,6 +3,7 @@
 #include "text/shared_glyph_codes.h"
 
 #include "text/font_output.h"
+#include "text/font_routes.h"
 
 namespace docforge {
 
@@ -25,8 +26,9 @@ uint32_t NewFurtherCode(FontRecord& r, zuf::CFS_FontInfo& info, uint16_t glyph) 
 uint32_t GlyphCodeFor(FontRecord& r, zuf::CFS_FontInfo& info, uint16_t glyph, char16_t unit) {
   auto first = r.code_to_unicode.find(glyph);
   if (first == r.code_to_unicode.end() || first->second == unit) return glyph;
-  // A CID-keyed CFF program maps CIDs through its own charset, not a /CIDToGIDMap.
-  if (r.font_type_code != zuf::FS_KIND_TRUETYPE) return glyph;
+  // Only a route that sends a code to its glyph (a /CIDToGIDMap, or the charset of the
+  // CFF program written for the codes) can give a glyph a second code.
+  if (FurtherCodesOf(r.font_type_code) == FurtherCodes::kNone) return glyph;
   auto known = r.further_codes.find({glyph, unit});
   if (known != r.further_codes.end()) return known->second;
   uint32_t code = NewFurtherCode(r, info, glyph);

@@ -16,7 +16,7 @@ namespace docforge {
 
 struct DocumentContext;
 
-// The code that shows `glyph` for `unit` in the glyph-id form `record` (TrueType
+// The code that shows `glyph` for `unit` in the glyph-id form `record` (TrueType or CFF
 // outlines); the glyph id itself for the first character, and whenever no code is left.
 uint32_t GlyphCodeFor(FontRecord& record, zuf::CFS_FontInfo& info, uint16_t glyph, char16_t unit);
 

@@ -11,15 +11,31 @@ namespace zuf {
 
 // Operators: one byte 0..21, or 1200 + b for the escape 12 b.
 enum CffDictOperator : int {
+  kCffVersion = 0,
+  kCffNotice = 1,
+  kCffFullName = 2,
+  kCffFamilyName = 3,
+  kCffWeight = 4,
   kCffPrivate = 18,
   kCffSubrs = 19,
   kCffCharset = 15,
   kCffEncoding = 16,
   kCffCharStrings = 17,
+  kCffCopyright = 1200,
   kCffRos = 1230,
+  kCffPostScript = 1221,
+  kCffBaseFontName = 1222,
+  kCffCidCount = 1234,
   kCffFdArray = 1236,
   kCffFdSelect = 1237,
+  kCffFontName = 1238,
 };
+
+// Whether the operator's one operand is a string id.
+inline bool IsCffStringOperator(int op) {
+  return (op >= kCffVersion && op <= kCffWeight) || op == kCffCopyright || op == kCffPostScript ||
+         op == kCffBaseFontName || op == kCffFontName;
+}
 
 struct CffDictEntry {
   int op = 0;

@@ -1,19 +1,28 @@
-// The CID-keyed CFF subset writer.
+// The CFF subset writer: CID-keyed with the program's CIDs or given ones, and name-keyed.
 #include "programs/cff/cff_subset.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <utility>
 
 #include "fontwell/fs_error.h"
 #include "programs/cff/cff_charstring.h"
+#include "programs/tables/standard_tables.h"
 
 namespace zuf {
 
 namespace {
 
 using Elements = std::vector<std::pair<const uint8_t*, std::size_t>>;
+
+constexpr std::size_t kAbsent = SIZE_MAX;
+
+// The three outputs: CID-keyed keeping the source's CIDs, CID-keyed with given CIDs,
+// name-keyed.
+enum class Form { kSourceCids, kGivenCids, kNameKeyed };
 
 void AppendRange(std::vector<uint8_t>& out, const std::vector<uint8_t>& table, uint32_t begin, uint32_t end) {
   out.insert(out.end(), table.begin() + begin, table.begin() + end);
@@ -24,38 +33,126 @@ void PutU16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v));
 }
 
-// The Top DICT with the four offsets as five-byte placeholders, their positions noted
-// (charset, CharStrings, FDSelect, FDArray). A Private entry has no place in a
-// CID-keyed Top DICT and an Encoding none in a CID-keyed font: both are dropped.
-struct TopDictOut {
-  std::vector<uint8_t> bytes;
-  static constexpr std::size_t kAbsent = SIZE_MAX;
-  std::size_t charset = kAbsent, charStrings = kAbsent, fdSelect = kAbsent, fdArray = kAbsent;
+// The shortest DICT integer form of a value.
+void PutCffInt(std::vector<uint8_t>& out, int32_t v) {
+  if (v >= -107 && v <= 107) {
+    out.push_back(static_cast<uint8_t>(v + 139));
+  } else if (v >= 108 && v <= 1131) {
+    out.push_back(static_cast<uint8_t>((v - 108) / 256 + 247));
+    out.push_back(static_cast<uint8_t>((v - 108) % 256));
+  } else if (v >= -1131 && v <= -108) {
+    out.push_back(static_cast<uint8_t>((-v - 108) / 256 + 251));
+    out.push_back(static_cast<uint8_t>((-v - 108) % 256));
+  } else if (v >= -32768 && v <= 32767) {
+    out.push_back(28);
+    PutU16(out, static_cast<uint16_t>(v));
+  } else {
+    PutCffLongInt(out, v);
+  }
+}
+
+// The subset's String INDEX: the source strings its DICTs and charset name, renumbered in
+// the order they are first asked for, and the strings it adds.
+class StringRemap {
+ public:
+  explicit StringRemap(const CffProgram& program) : program_(program) {}
+  // The new id of a source string id; -1 for an id the source does not hold.
+  int32_t Map(int32_t sid) {
+    if (sid >= 0 && sid < kCffStandardStringCount) return sid;
+    const CffIndex& strings = program_.StringIndex();
+    if (sid < 0 || static_cast<uint32_t>(sid - kCffStandardStringCount) >= strings.count) return -1;
+    uint32_t i = static_cast<uint32_t>(sid - kCffStandardStringCount);
+    auto [it, fresh] = ids_.try_emplace(sid, kCffStandardStringCount + static_cast<int32_t>(elements_.size()));
+    if (fresh) elements_.emplace_back(program_.Bytes().data() + strings.ElementPos(i), strings.ElementLength(i));
+    return it->second;
+  }
+  // The id of a string the subset adds.
+  int32_t Add(const char* text) {
+    elements_.emplace_back(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+    return kCffStandardStringCount + static_cast<int32_t>(elements_.size() - 1);
+  }
+  const Elements& Written() const { return elements_; }
+
+ private:
+  const CffProgram& program_;
+  std::map<int32_t, int32_t> ids_;
+  Elements elements_;
 };
 
-int RewriteTopDict(const CffProgram& program, TopDictOut& top) {
+// Copies one DICT entry, a string id renumbered.
+int CopyDictEntry(const uint8_t* dict, const CffDictEntry& e, StringRemap& strings, std::vector<uint8_t>& out) {
+  if (!IsCffStringOperator(e.op)) {
+    out.insert(out.end(), dict + e.begin, dict + e.end);
+    return 0;
+  }
+  if (e.operands.size() != 1 || e.hasReal) return FS_ERR_MALFORMED;
+  int32_t sid = strings.Map(e.operands[0]);
+  if (sid < 0) return FS_ERR_MALFORMED;
+  PutCffInt(out, sid);
+  PutCffOperator(out, e.op);
+  return 0;
+}
+
+// The Top DICT with the offsets as five-byte placeholders, their positions noted. The
+// ROS leads a CID-keyed one; an Encoding is dropped (a CID-keyed font has none, a
+// name-keyed subset uses the Standard Encoding); the Private entry of a name-keyed
+// output is appended once its Private DICT is known.
+struct TopDictOut {
+  std::vector<uint8_t> bytes;
+  std::size_t charset = kAbsent, charStrings = kAbsent, fdSelect = kAbsent, fdArray = kAbsent;
+  std::size_t privateEntry = kAbsent;
+};
+
+int RewriteTopDict(const CffProgram& program, Form form, uint32_t cidCount, StringRemap& strings, TopDictOut& top) {
   const CffIndex& index = program.TopDictIndex();
   const uint8_t* dict = program.Bytes().data() + index.ElementPos(0);
   std::vector<CffDictEntry> entries;
   if (int rc = ParseCffDict(dict, index.ElementLength(0), entries)) return rc;
+  if (form == Form::kGivenCids) {
+    int32_t registry = strings.Add("Adobe");
+    int32_t ordering = strings.Add("Identity");
+    for (int32_t v : {registry, ordering, 0}) PutCffInt(top.bytes, v);
+    PutCffOperator(top.bytes, kCffRos);
+  } else if (form == Form::kSourceCids) {
+    auto ros = std::find_if(entries.begin(), entries.end(), [](const CffDictEntry& e) { return e.op == kCffRos; });
+    if (ros == entries.end() || ros->operands.size() != 3 || ros->hasReal) return FS_ERR_MALFORMED;
+    int32_t registry = strings.Map(ros->operands[0]), ordering = strings.Map(ros->operands[1]);
+    if (registry < 0 || ordering < 0) return FS_ERR_MALFORMED;
+    for (int32_t v : {registry, ordering, ros->operands[2]}) PutCffInt(top.bytes, v);
+    PutCffOperator(top.bytes, kCffRos);
+  }
   for (const CffDictEntry& e : entries) {
-    std::size_t* slot = nullptr;
     switch (e.op) {
-      case kCffCharset: slot = &top.charset; break;
-      case kCffCharStrings: slot = &top.charStrings; break;
-      case kCffFdSelect: slot = &top.fdSelect; break;
-      case kCffFdArray: slot = &top.fdArray; break;
+      case kCffRos:
+      case kCffEncoding:
       case kCffPrivate:
-      case kCffEncoding: continue;
-      default: break;
+      case kCffCharset:
+      case kCffCharStrings:
+      case kCffFdSelect:
+      case kCffFdArray:
+        continue;
+      case kCffCidCount:
+        if (form == Form::kGivenCids) continue;
+        break;
+      default:
+        break;
     }
-    if (slot) {
-      *slot = top.bytes.size();
-      PutCffLongInt(top.bytes, 0);
-      PutCffOperator(top.bytes, e.op);
-    } else {
-      top.bytes.insert(top.bytes.end(), dict + e.begin, dict + e.end);
-    }
+    if (int rc = CopyDictEntry(dict, e, strings, top.bytes)) return rc;
+  }
+  if (form == Form::kGivenCids) {
+    PutCffInt(top.bytes, static_cast<int32_t>(cidCount));
+    PutCffOperator(top.bytes, kCffCidCount);
+  }
+  auto placeholder = [&top](std::size_t& slot, int op) {
+    slot = top.bytes.size();
+    PutCffLongInt(top.bytes, 0);
+    PutCffOperator(top.bytes, op);
+  };
+  placeholder(top.charset, kCffCharset);
+  placeholder(top.charStrings, kCffCharStrings);
+  if (form != Form::kNameKeyed) {
+    placeholder(top.fdSelect, kCffFdSelect);
+    placeholder(top.fdArray, kCffFdArray);
   }
   return 0;
 }
@@ -65,28 +162,15 @@ struct FontDictOut {
   std::vector<uint8_t> fontDict;     // the Private entry is appended by FinishFontDict
   std::size_t privateOffsetPos = 0;  // of the Private offset's placeholder in fontDict
   std::vector<uint8_t> privateDict;  // a Subrs entry (when present) is a placeholder
-  std::size_t subrsPos = TopDictOut::kAbsent;
+  std::size_t subrsPos = kAbsent;
   CffIndex local;                    // the source's local Subrs, when subrsPos is set
   CffSubrUse localUse;               // of the kept glyphs
   std::vector<uint8_t> subrs;        // the written local Subrs INDEX
 };
 
-int RewriteFontDict(const CffProgram& program, uint32_t fd, FontDictOut& out) {
+// Reads the Private DICT at [offset, offset + size) of the table and its local Subrs.
+int ReadPrivateDict(const CffProgram& program, int32_t privateSize, int32_t privateOffset, FontDictOut& out) {
   const std::vector<uint8_t>& table = program.Bytes();
-  const CffIndex& fdArray = program.FdArrayIndex();
-  const uint8_t* dict = table.data() + fdArray.ElementPos(fd);
-  std::vector<CffDictEntry> entries;
-  if (int rc = ParseCffDict(dict, fdArray.ElementLength(fd), entries)) return rc;
-  int32_t privateSize = -1, privateOffset = -1;
-  for (const CffDictEntry& e : entries) {
-    if (e.op != kCffPrivate) {
-      out.fontDict.insert(out.fontDict.end(), dict + e.begin, dict + e.end);
-      continue;
-    }
-    if (e.operands.size() != 2 || e.hasReal) return FS_ERR_MALFORMED;
-    privateSize = e.operands[0];
-    privateOffset = e.operands[1];
-  }
   if (privateSize < 0 || privateOffset < 0 || static_cast<uint64_t>(privateOffset) + privateSize > table.size())
     return FS_ERR_MALFORMED;
   const uint8_t* priv = table.data() + privateOffset;
@@ -98,7 +182,7 @@ int RewriteFontDict(const CffProgram& program, uint32_t fd, FontDictOut& out) {
       out.privateDict.insert(out.privateDict.end(), priv + e.begin, priv + e.end);
       continue;
     }
-    if (e.operands.size() != 1 || e.hasReal || out.subrsPos != TopDictOut::kAbsent) return FS_ERR_MALFORMED;
+    if (e.operands.size() != 1 || e.hasReal || out.subrsPos != kAbsent) return FS_ERR_MALFORMED;
     subrs = e.operands[0];
     out.subrsPos = out.privateDict.size();
     PutCffLongInt(out.privateDict, 0);
@@ -112,6 +196,24 @@ int RewriteFontDict(const CffProgram& program, uint32_t fd, FontDictOut& out) {
     out.localUse.used.assign(out.local.count, 0);
   }
   return 0;
+}
+
+int RewriteFontDict(const CffProgram& program, uint32_t fd, StringRemap& strings, FontDictOut& out) {
+  const CffIndex& fdArray = program.FdArrayIndex();
+  const uint8_t* dict = program.Bytes().data() + fdArray.ElementPos(fd);
+  std::vector<CffDictEntry> entries;
+  if (int rc = ParseCffDict(dict, fdArray.ElementLength(fd), entries)) return rc;
+  int32_t privateSize = -1, privateOffset = -1;
+  for (const CffDictEntry& e : entries) {
+    if (e.op != kCffPrivate) {
+      if (int rc = CopyDictEntry(dict, e, strings, out.fontDict)) return rc;
+      continue;
+    }
+    if (e.operands.size() != 2 || e.hasReal) return FS_ERR_MALFORMED;
+    privateSize = e.operands[0];
+    privateOffset = e.operands[1];
+  }
+  return ReadPrivateDict(program, privateSize, privateOffset, out);
 }
 
 // The subroutines of `index` a subset keeps: every reached one at its own number, so
@@ -134,7 +236,7 @@ Elements KeptSubrs(const std::vector<uint8_t>& table, const CffIndex& index, con
 // Writes the kept local Subrs and completes the Private DICT and the Font DICT's
 // Private entry; a Private DICT whose glyphs call no local subroutine loses its Subrs.
 int FinishFontDict(const std::vector<uint8_t>& table, FontDictOut& out) {
-  if (out.subrsPos != TopDictOut::kAbsent) {
+  if (out.subrsPos != kAbsent) {
     Elements kept = KeptSubrs(table, out.local, out.localUse);
     if (kept.empty()) {
       auto at = out.privateDict.begin() + static_cast<std::ptrdiff_t>(out.subrsPos);
@@ -151,104 +253,184 @@ int FinishFontDict(const std::vector<uint8_t>& table, FontDictOut& out) {
   return 0;
 }
 
-}  // namespace
+// The charset of the output glyphs: CIDs as format 2 ranges, or glyph names (string ids)
+// as format 0.
+int WriteCharset(const CffProgram& program, Form form, const std::vector<CffCidGlyph>& order, StringRemap& strings,
+                 std::vector<uint8_t>& out) {
+  if (form == Form::kNameKeyed) {
+    out.push_back(0);
+    for (std::size_t k = 1; k < order.size(); ++k) {
+      uint16_t source = program.GlyphToSid(order[k].glyph);
+      int32_t sid = source == 0 ? -1 : strings.Map(source);
+      if (sid < 0) return FS_ERR_MALFORMED;  // no name, or one the String INDEX lacks
+      PutU16(out, static_cast<uint32_t>(sid));
+    }
+    return 0;
+  }
+  out.push_back(2);
+  for (std::size_t k = 1; k < order.size();) {
+    uint32_t first = order[k].cid;
+    if (first == 0) return FS_ERR_MALFORMED;  // the glyph is not covered by the charset
+    std::size_t run = 1;
+    while (k + run < order.size() && order[k + run].cid == first + run && run <= 0xFFFF) ++run;
+    PutU16(out, first);
+    PutU16(out, static_cast<uint32_t>(run - 1));
+    k += run;
+  }
+  return 0;
+}
 
-int WriteCidCffSubset(const CffProgram& program, const uint16_t* glyphs, int count, std::vector<uint8_t>& out) {
-  if (!program.Top().cidKeyed || count < 0 || (count > 0 && !glyphs)) return FS_ERR_MALFORMED;
+// Writes the subset whose output glyph k draws source glyph order[k].glyph (with CID
+// order[k].cid in a CID-keyed form); order[0] is .notdef.
+int WriteSubset(const CffProgram& program, Form form, const std::vector<CffCidGlyph>& order,
+                std::vector<uint8_t>& out) {
   const std::vector<uint8_t>& table = program.Bytes();
-  // Output glyph k is source glyph map[k]; output glyph 0 is .notdef.
-  std::vector<uint16_t> map(glyphs, glyphs + count);
-  map.push_back(0);
-  std::sort(map.begin(), map.end());
-  map.erase(std::unique(map.begin(), map.end()), map.end());
-  if (map.size() > 0xFFFF || map.back() >= program.GlyphCount()) return FS_ERR_MALFORMED;
-
+  if (order.size() > 0xFFFF) return FS_ERR_MALFORMED;
+  for (const CffCidGlyph& g : order)
+    if (g.glyph >= program.GlyphCount()) return FS_ERR_MALFORMED;
+  StringRemap strings(program);
   TopDictOut top;
-  if (int rc = RewriteTopDict(program, top)) return rc;
-  // A CID-keyed Top DICT without one of the four offsets cannot be rewritten.
-  for (std::size_t pos : {top.charset, top.charStrings, top.fdSelect, top.fdArray})
-    if (pos == TopDictOut::kAbsent) return FS_ERR_MALFORMED;
+  if (int rc = RewriteTopDict(program, form, static_cast<uint32_t>(order.back().cid) + 1, strings, top)) return rc;
 
-  // Only the Font DICTs the kept glyphs use are written, in their source order.
-  const uint32_t fdCount = program.FdArrayIndex().count;
+  // Only the Font DICTs the kept glyphs use are written, in their source order; a
+  // name-keyed source has one, its Top DICT's Private DICT.
+  const bool cidSource = program.Top().cidKeyed;
+  const uint32_t fdCount = cidSource ? program.FdArrayIndex().count : 1;
   std::vector<int> newFd(fdCount, -1);
-  for (uint16_t g : map) {
-    if (program.GlyphToFd(g) >= fdCount) return FS_ERR_MALFORMED;
-    newFd[program.GlyphToFd(g)] = 0;
+  for (const CffCidGlyph& g : order) {
+    if (program.GlyphToFd(g.glyph) >= fdCount) return FS_ERR_MALFORMED;
+    newFd[program.GlyphToFd(g.glyph)] = 0;
   }
   std::vector<FontDictOut> fonts;
   for (uint32_t fd = 0; fd < fdCount; ++fd) {
     if (newFd[fd] < 0) continue;
     newFd[fd] = static_cast<int>(fonts.size());
     fonts.emplace_back();
-    if (int rc = RewriteFontDict(program, fd, fonts.back())) return rc;
+    int rc = cidSource ? RewriteFontDict(program, fd, strings, fonts.back())
+                       : ReadPrivateDict(program, program.Top().privateSize, program.Top().privateOffset, fonts.back());
+    if (rc) return rc;
   }
+  std::vector<uint8_t> charset;
+  if (int rc = WriteCharset(program, form, order, strings, charset)) return rc;
 
   // The subroutines the kept glyphs reach, global and of each kept Font DICT.
   const CffIndex& source = program.CharStringsIndex();
   CffSubrUse globalUse;
   globalUse.used.assign(program.GlobalSubrIndex().count, 0);
-  for (uint16_t g : map) {
-    FontDictOut& font = fonts[static_cast<std::size_t>(newFd[program.GlyphToFd(g)])];
+  for (const CffCidGlyph& g : order) {
+    FontDictOut& font = fonts[static_cast<std::size_t>(newFd[program.GlyphToFd(g.glyph)])];
     CffSubrSources sources{table.data(), table.size(), &program.GlobalSubrIndex(),
-                           font.subrsPos != TopDictOut::kAbsent ? &font.local : nullptr};
-    if (int rc = MarkCffSubrs(sources, source.ElementPos(g), source.ElementLength(g), globalUse, font.localUse))
+                           font.subrsPos != kAbsent ? &font.local : nullptr};
+    if (int rc = MarkCffSubrs(sources, source.ElementPos(g.glyph), source.ElementLength(g.glyph), globalUse,
+                              font.localUse))
       return rc;
   }
   for (FontDictOut& f : fonts)
     if (int rc = FinishFontDict(table, f)) return rc;
+  if (form == Form::kNameKeyed) {
+    // The Private entry closes the Top DICT.
+    top.privateEntry = top.bytes.size();
+    top.bytes.insert(top.bytes.end(), fonts[0].fontDict.begin(), fonts[0].fontDict.end());
+  }
 
   out.clear();
   out.insert(out.end(), {1, 0, 4, 4});
   AppendRange(out, table, program.NameIndex().start, program.NameIndex().end);
   if (int rc = WriteCffIndex(out, Elements{{top.bytes.data(), top.bytes.size()}})) return rc;
   std::size_t topDictPos = out.size() - top.bytes.size();
-  AppendRange(out, table, program.StringIndex().start, program.StringIndex().end);
+  if (int rc = WriteCffIndex(out, strings.Written())) return rc;
   if (int rc = WriteCffIndex(out, KeptSubrs(table, program.GlobalSubrIndex(), globalUse))) return rc;
-
-  // Charset, format 2: ranges of consecutive CIDs in output order.
   std::size_t charsetPos = out.size();
-  out.push_back(2);
-  for (std::size_t k = 1; k < map.size();) {
-    uint32_t first = program.GlyphToSid(map[k]);
-    if (first == 0) return FS_ERR_MALFORMED;  // the glyph is not covered by the charset
-    std::size_t run = 1;
-    while (k + run < map.size() && program.GlyphToSid(map[k + run]) == first + run && run <= 0xFFFF) ++run;
-    PutU16(out, first);
-    PutU16(out, static_cast<uint32_t>(run - 1));
-    k += run;
-  }
-  // FDSelect, format 0: one index into the written FDArray per output glyph.
+  out.insert(out.end(), charset.begin(), charset.end());
   std::size_t fdSelectPos = out.size();
-  out.push_back(0);
-  for (uint16_t g : map) out.push_back(static_cast<uint8_t>(newFd[program.GlyphToFd(g)]));
+  if (form != Form::kNameKeyed) {
+    // FDSelect, format 0: one index into the written FDArray per output glyph.
+    out.push_back(0);
+    for (const CffCidGlyph& g : order) out.push_back(static_cast<uint8_t>(newFd[program.GlyphToFd(g.glyph)]));
+  }
   // CharStrings, each copied unchanged.
   std::size_t charStringsPos = out.size();
   Elements charStrings;
-  charStrings.reserve(map.size());
-  for (uint16_t g : map) charStrings.emplace_back(table.data() + source.ElementPos(g), source.ElementLength(g));
+  charStrings.reserve(order.size());
+  for (const CffCidGlyph& g : order)
+    charStrings.emplace_back(table.data() + source.ElementPos(g.glyph), source.ElementLength(g.glyph));
   if (int rc = WriteCffIndex(out, charStrings)) return rc;
-  // FDArray, then each Private DICT followed by its Subrs.
   std::size_t fdArrayPos = out.size();
-  Elements fontDicts;
-  for (const FontDictOut& f : fonts) fontDicts.emplace_back(f.fontDict.data(), f.fontDict.size());
-  if (int rc = WriteCffIndex(out, fontDicts)) return rc;
-  // Positions of the Font DICTs inside the written INDEX, to patch their Private offsets.
-  std::size_t fontDictData = out.size();
-  for (const FontDictOut& f : fonts) fontDictData -= f.fontDict.size();
-  for (FontDictOut& f : fonts) {
+  // Where each Font DICT's Private offset placeholder lies in the output.
+  std::vector<std::size_t> privateOffsetAt;
+  if (form == Form::kNameKeyed) {
+    privateOffsetAt.push_back(topDictPos + top.privateEntry + fonts[0].privateOffsetPos);
+  } else {
+    Elements fontDicts;
+    for (const FontDictOut& f : fonts) fontDicts.emplace_back(f.fontDict.data(), f.fontDict.size());
+    if (int rc = WriteCffIndex(out, fontDicts)) return rc;
+    std::size_t fontDictData = out.size();
+    for (const FontDictOut& f : fonts) fontDictData -= f.fontDict.size();
+    for (const FontDictOut& f : fonts) {
+      privateOffsetAt.push_back(fontDictData + f.privateOffsetPos);
+      fontDictData += f.fontDict.size();
+    }
+  }
+  // Each Private DICT followed by its Subrs.
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
     if (out.size() > 0x7FFFFFFF) return FS_ERR_MALFORMED;
-    PatchCffLongInt(out, fontDictData + f.privateOffsetPos, static_cast<int32_t>(out.size()));
-    fontDictData += f.fontDict.size();
-    out.insert(out.end(), f.privateDict.begin(), f.privateDict.end());
-    out.insert(out.end(), f.subrs.begin(), f.subrs.end());
+    PatchCffLongInt(out, privateOffsetAt[i], static_cast<int32_t>(out.size()));
+    out.insert(out.end(), fonts[i].privateDict.begin(), fonts[i].privateDict.end());
+    out.insert(out.end(), fonts[i].subrs.begin(), fonts[i].subrs.end());
   }
   if (out.size() > 0x7FFFFFFF) return FS_ERR_MALFORMED;
   PatchCffLongInt(out, topDictPos + top.charset, static_cast<int32_t>(charsetPos));
   PatchCffLongInt(out, topDictPos + top.charStrings, static_cast<int32_t>(charStringsPos));
-  PatchCffLongInt(out, topDictPos + top.fdSelect, static_cast<int32_t>(fdSelectPos));
-  PatchCffLongInt(out, topDictPos + top.fdArray, static_cast<int32_t>(fdArrayPos));
+  if (form != Form::kNameKeyed) {
+    PatchCffLongInt(out, topDictPos + top.fdSelect, static_cast<int32_t>(fdSelectPos));
+    PatchCffLongInt(out, topDictPos + top.fdArray, static_cast<int32_t>(fdArrayPos));
+  }
   return 0;
+}
+
+// .notdef and the distinct glyphs of the list in ascending order, each with its CID.
+int GlyphOrder(const CffProgram& program, const uint16_t* glyphs, int count, std::vector<CffCidGlyph>& order) {
+  if (count < 0 || (count > 0 && !glyphs)) return FS_ERR_MALFORMED;
+  std::vector<uint16_t> map(glyphs, glyphs + count);
+  map.push_back(0);
+  std::sort(map.begin(), map.end());
+  map.erase(std::unique(map.begin(), map.end()), map.end());
+  if (map.back() >= program.GlyphCount()) return FS_ERR_MALFORMED;
+  order.clear();
+  for (uint16_t g : map) order.push_back({program.Top().cidKeyed ? program.GlyphToSid(g) : uint16_t{0}, g});
+  return 0;
+}
+
+}  // namespace
+
+int WriteCidCffSubset(const CffProgram& program, const uint16_t* glyphs, int count, std::vector<uint8_t>& out) {
+  if (!program.Top().cidKeyed) return FS_ERR_MALFORMED;
+  std::vector<CffCidGlyph> order;
+  if (int rc = GlyphOrder(program, glyphs, count, order)) return rc;
+  return WriteSubset(program, Form::kSourceCids, order, out);
+}
+
+int WriteNameCffSubset(const CffProgram& program, const uint16_t* glyphs, int count, std::vector<uint8_t>& out) {
+  if (program.Top().cidKeyed) return FS_ERR_MALFORMED;
+  std::vector<CffCidGlyph> order;
+  if (int rc = GlyphOrder(program, glyphs, count, order)) return rc;
+  return WriteSubset(program, Form::kNameKeyed, order, out);
+}
+
+int WriteCffSubsetWithCids(const CffProgram& program, const CffCidGlyph* entries, int count,
+                           std::vector<uint8_t>& out) {
+  if (count < 0 || (count > 0 && !entries)) return FS_ERR_MALFORMED;
+  std::vector<CffCidGlyph> order(entries, entries + count);
+  order.push_back({0, 0});
+  auto byCid = [](const CffCidGlyph& a, const CffCidGlyph& b) { return a.cid != b.cid ? a.cid < b.cid : a.glyph < b.glyph; };
+  std::sort(order.begin(), order.end(), byCid);
+  auto same = [](const CffCidGlyph& a, const CffCidGlyph& b) { return a.cid == b.cid && a.glyph == b.glyph; };
+  order.erase(std::unique(order.begin(), order.end(), same), order.end());
+  // One glyph per CID, and CID 0 is .notdef.
+  if (order[0].glyph != 0) return FS_ERR_MALFORMED;
+  for (std::size_t k = 1; k < order.size(); ++k)
+    if (order[k].cid == order[k - 1].cid) return FS_ERR_MALFORMED;
+  return WriteSubset(program, Form::kGivenCids, order, out);
 }
 
 }  // namespace zuf

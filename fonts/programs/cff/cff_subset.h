@@ -1,11 +1,22 @@
-// The subset of a CID-keyed CFF program for embedding: a complete CFF font with
-// .notdef and the listed glyphs. Header, Name INDEX and String INDEX are copied; the Top
-// DICT gets five-byte offsets of the new charset (format 2, the output glyphs' CIDs in
-// output order), FDSelect (format 0), CharStrings (each charstring copied unchanged) and
-// FDArray. Only the Font DICTs the kept glyphs use are written, each with its Private
-// DICT and local Subrs right behind it. Of the global and local subroutines only those
-// the kept charstrings reach are kept, each at its own number so that no charstring
-// changes; the numbers between them hold empty subroutines.
+// Subsets of a CFF program for embedding: complete CFF fonts with .notdef and the listed
+// glyphs, each charstring copied unchanged. Of the global and local subroutines only
+// those the kept charstrings reach are kept, each at its own number so that no
+// charstring changes; the numbers between them hold empty subroutines. The String INDEX
+// keeps only the strings the written DICTs and charset name, renumbered in the order
+// they are first used; the Header and Name INDEX are copied.
+//
+// Three forms share one writer:
+// - the CID-keyed subset of a CID-keyed program keeping the program's own CIDs;
+// - a CID-keyed subset of either kind of program whose CIDs are given by the caller
+//   (ROS Adobe-Identity-0), so that the codes of an Identity encoding reach their
+//   glyphs whatever the program's own CIDs, and one glyph may answer to several CIDs;
+// - the name-keyed subset of a name-keyed program.
+// A CID-keyed output gets a format 2 charset, a format 0 FDSelect and only the Font
+// DICTs its glyphs use, each with its Private DICT and local Subrs right behind it (a
+// name-keyed source's Private DICT becomes the one Font DICT's). A name-keyed output gets
+// a format 0 charset of the glyph names and its Private DICT after the CharStrings; its
+// built-in encoding is the Standard Encoding, the codes a PDF simple font shows either
+// being Standard Encoding codes or carrying their glyph names in /Differences.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -21,5 +32,25 @@ namespace zuf {
 // the subroutine walk refuses.
 int WriteCidCffSubset(const CffProgram& program, const uint16_t* glyphs, int count,
                       std::vector<uint8_t>& out);
+
+// An output glyph of a subset with given CIDs: its CID and the source glyph it draws.
+struct CffCidGlyph {
+  uint16_t cid = 0;
+  uint16_t glyph = 0;
+};
+
+// Writes the CID-keyed subset in which CID entries[i].cid draws source glyph
+// entries[i].glyph, output glyphs in ascending CID order after .notdef (CID 0, always
+// source glyph 0); repeated entries count once. 0; 18 as for WriteCidCffSubset (the
+// program may be name-keyed too), or for a CID given two glyphs or CID 0 another glyph
+// than .notdef.
+int WriteCffSubsetWithCids(const CffProgram& program, const CffCidGlyph* entries, int count,
+                           std::vector<uint8_t>& out);
+
+// Writes the name-keyed subset of `glyphs` (as for WriteCidCffSubset). 0; 18 for a
+// program that is CID-keyed or whose Private DICT cannot be followed, a glyph outside the
+// font, or a charstring the subroutine walk refuses.
+int WriteNameCffSubset(const CffProgram& program, const uint16_t* glyphs, int count,
+                       std::vector<uint8_t>& out);
 
 }  // namespace zuf

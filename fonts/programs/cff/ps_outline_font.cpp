@@ -19,6 +19,8 @@ constexpr const char* kTopDictMessage = "CFS_PsOutline::LoadTopDict";
 constexpr const char* kCodeMessage = "CFS_PsOutline::GetType1CharacterCode";
 constexpr const char* kLatinEmbMessage = "CFS_PsOutline::GetLatinEmbInfo";
 constexpr const char* kSubsetMessage = "CFS_PsOutline::GetFontEmbInfo";
+constexpr const char* kCidSubsetMessage = "CFS_PsOutline::GetCidKeyedEmbInfo";
+constexpr const char* kNameSubsetMessage = "CFS_PsOutline::GetType1EmbInfo";
 constexpr int kIndexNoCffTable = 86, kIndexMalformedCff = 87;
 constexpr int kIndexSubsetRead = 166, kIndexSubsetMalformed = 167;
 
@@ -82,6 +84,12 @@ int CFS_PsOutline::CreateCharCodeMap() {
   return 0;
 }
 
+int CFS_PsOutline::GetInfo(FS_FACEINFO* info) {
+  if (int rc = CFS_Truetype::GetInfo(info)) return rc;
+  if (!tables_->directory.Find("CFF ")) return SetError("CFS_PsOutline::GetInfo", kIndexNoCffTable, FS_ERR_BAD_FONT);
+  return 0;
+}
+
 int CFS_PsOutline::LoadTopDict() {
   const TableEntry* e = tables_->directory.Find("CFF ");
   if (!e) return SetError(kTopDictMessage, kIndexNoCffTable, FS_ERR_MISSING_GLYPH);
@@ -124,14 +132,14 @@ int CFS_PsOutline::LoadLatinFontStrings() {
 
 int CFS_PsOutline::GetLatinFontSid() {
   if (!program_) return SetError("CFS_PsOutline::GetLatinFontSid", kIndexNoCffTable, FS_ERR_MISSING_GLYPH);
+  // Every charset form (a list, ranges, a predefined one) names the glyphs alike; the
+  // program has read it whole.
   charsetFormat_ = program_->CharsetFormat();
-  // Ranges (formats 1 and 2) and the predefined charsets serve code assignment.
-  if (charsetFormat_ == 0) return SetError("CFS_PsOutline::GetLatinFontSid", 85, FS_ERR_NOT_OFFERED_LATIN);
   return 0;
 }
 
 uint16_t CFS_PsOutline::GlyphToSid(uint16_t glyph) const {
-  if (!program_ || charsetFormat_ == 0) return 0;
+  if (!program_) return 0;
   return program_->GlyphToSid(glyph);
 }
 
@@ -295,20 +303,71 @@ int CFS_PsOutline::GetLatinEmbInfo(const uint16_t*, int, FS_CMemBlock* out) {
   return 0;
 }
 
+int CFS_PsOutline::HandOut(const std::vector<uint8_t>& program, int rc, const char* message, FS_CMemBlock* out) {
+  if (rc) return SetError(message, kIndexSubsetMalformed, rc);
+  if (AppendBlock(out, program.data(), static_cast<uint32_t>(program.size())) != 0)
+    return SetError(message, kIndexSubsetRead, FS_ERR_READ);
+  return 0;
+}
+
 int CFS_PsOutline::GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out) {
   if (!program_) return SetError(kSubsetMessage, kIndexNoCffTable, FS_ERR_MISSING_GLYPH);
-  // A name-keyed program is embedded whole (GetLatinEmbInfo); only CID-keyed ones are
-  // subset here.
+  // A name-keyed program is subset by GetType1EmbInfo or GetCidKeyedEmbInfo; this keeps
+  // a CID-keyed program's own CIDs.
   if (nameKeyed_) return SetError(kSubsetMessage, kIndexSubsetMalformed, FS_ERR_MALFORMED);
   try {
     std::vector<uint8_t> subset;
-    if (int rc = WriteCidCffSubset(*program_, glyphs, count, subset))
-      return SetError(kSubsetMessage, kIndexSubsetMalformed, rc);
-    if (AppendBlock(out, subset.data(), static_cast<uint32_t>(subset.size())) != 0)
-      return SetError(kSubsetMessage, kIndexSubsetRead, FS_ERR_READ);
-    return 0;
+    return HandOut(subset, WriteCidCffSubset(*program_, glyphs, count, subset), kSubsetMessage, out);
   } catch (const std::bad_alloc&) {
     return SetError(kSubsetMessage, kIndexSubsetRead, FS_ERR_READ);
+  }
+}
+
+int CFS_PsOutline::GetCidKeyedEmbInfo(const uint16_t* cids, const uint16_t* glyphs, int count, FS_CMemBlock* out) {
+  if (!program_) return SetError(kCidSubsetMessage, kIndexNoCffTable, FS_ERR_MISSING_GLYPH);
+  if (count < 0 || (count > 0 && (!cids || !glyphs)))
+    return SetError(kCidSubsetMessage, kIndexSubsetMalformed, FS_ERR_MALFORMED);
+  try {
+    std::vector<CffCidGlyph> entries(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) entries[static_cast<std::size_t>(i)] = {cids[i], glyphs[i]};
+    std::vector<uint8_t> subset;
+    return HandOut(subset, WriteCffSubsetWithCids(*program_, entries.data(), count, subset), kCidSubsetMessage, out);
+  } catch (const std::bad_alloc&) {
+    return SetError(kCidSubsetMessage, kIndexSubsetRead, FS_ERR_READ);
+  }
+}
+
+int CFS_PsOutline::GetType1EmbInfo(uint8_t group, const uint8_t* codes, int count, FS_CMemBlock* out, int* length1,
+                                   int* length2, int* length3) {
+  if (!program_) return SetError(kNameSubsetMessage, kIndexNoCffTable, FS_ERR_MISSING_GLYPH);
+  if (!nameKeyed_) return SetError(kNameSubsetMessage, 46, FS_ERR_NOT_OFFERED_TYPE1);
+  if (count < 0 || (count > 0 && !codes)) return SetError(kNameSubsetMessage, kIndexSubsetMalformed, FS_ERR_MALFORMED);
+  for (int* length : {length1, length2, length3})
+    if (length) *length = 0;
+  try {
+    // Each glyph by its name: the first glyph of each string id.
+    std::map<std::string, uint16_t> glyphOfName;
+    std::map<uint16_t, uint16_t> glyphOfSid;
+    for (uint32_t g = program_->GlyphCount(); g-- > 1;) {
+      uint16_t sid = program_->GlyphToSid(g);
+      glyphOfSid[sid] = static_cast<uint16_t>(g);
+      glyphOfName[NameOfSid(sid)] = static_cast<uint16_t>(g);
+    }
+    std::vector<uint16_t> glyphs;
+    for (int i = 0; i < count; ++i) {
+      if (const char* name = AssignedGlyphName(group, codes[i])) {
+        auto it = glyphOfName.find(name);
+        if (it != glyphOfName.end()) glyphs.push_back(it->second);
+      } else if (group == 0 && kStandardEncodingSids[codes[i]] != 0) {
+        auto it = glyphOfSid.find(kStandardEncodingSids[codes[i]]);
+        if (it != glyphOfSid.end()) glyphs.push_back(it->second);
+      }
+    }
+    std::vector<uint8_t> subset;
+    int rc = WriteNameCffSubset(*program_, glyphs.data(), static_cast<int>(glyphs.size()), subset);
+    return HandOut(subset, rc, kNameSubsetMessage, out);
+  } catch (const std::bad_alloc&) {
+    return SetError(kNameSubsetMessage, kIndexSubsetRead, FS_ERR_READ);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "programs/cff/cff_program.h"
 #include "programs/truetype/truetype_font.h"
@@ -27,6 +28,9 @@ class CFS_PsOutline : public CFS_Truetype {
   int InitTables();
   int CreateCharCodeMap();
 
+  // As CFS_Truetype's, and FS_ERR_BAD_FONT for a face without a "CFF " table (CFF2
+  // outlines): no program of it could be embedded, so the scan does not list it.
+  int GetInfo(FS_FACEINFO* info) override;
   int LoadTopDict() override;
   int GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out) override;
   int QueryOtfTextExist(char16_t c) override;
@@ -37,6 +41,12 @@ class CFS_PsOutline : public CFS_Truetype {
   int GetGlyphName(uint16_t glyph, std::string* name) override;
   int Type1EncodingScheme(int16_t* kind, int16_t* scheme) override;
   int GetLatinEmbInfo(const uint16_t* characters, int count, FS_CMemBlock* out) override;
+  int GetCidKeyedEmbInfo(const uint16_t* cids, const uint16_t* glyphs, int count, FS_CMemBlock* out) override;
+  // The name-keyed subset of the glyphs that the group's codes show, as handed out by
+  // GetType1CharacterCode and GetType1GlyphCode (Standard Encoding codes in group 0 and
+  // assigned ones); a code not handed out adds nothing. The lengths are 0.
+  int GetType1EmbInfo(uint8_t group, const uint8_t* codes, int count, FS_CMemBlock* out, int* length1,
+                      int* length2, int* length3) override;
   int GetCIDSystemInfo(const char** registry, const char** ordering, int* supplement) override;
   bool IsCIDKeyed() override { return nameKeyed_ == 0; }
   int LoadLatinFontStrings() override;
@@ -58,6 +68,8 @@ class CFS_PsOutline : public CFS_Truetype {
   void SkipStandardCodes();
   // The name of a name-keyed glyph's string id; empty when it has none.
   std::string NameOfSid(uint16_t sid) const;
+  // Copies a written program into the block: 0, or the error with `index`'s message.
+  int HandOut(const std::vector<uint8_t>& program, int rc, const char* message, FS_CMemBlock* out);
   // The code of a glyph: its Standard Encoding code in group 0, or the next free code
   // with its name into the code map. 0; 1 for a glyph without a name; 2 when every code
   // is given out.

@@ -113,7 +113,7 @@ TEST(FaceCacheFormat, DamagedFilesAreRefused) {
     std::string body;
   };
   std::string version = body, count = body, type = body, order = body;
-  version[4] = 2;
+  version[4] = 1;  // the format before the outlines decided a face's kind
   const size_t countAt = 4 + 4 + 4 + 7 + 8;  // magic, version, path, folder time
   count[countAt + 3] = 0x7F;
   const size_t firstFace = countAt + 4 + 4 + 5 + 8 + 8 + 8 + 4;  // "a.ttc", stamp, face count

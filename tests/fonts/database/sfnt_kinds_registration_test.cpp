@@ -191,3 +191,45 @@ TEST(SfntKindsRegistration, SuitcaseFacesJoinTheFamilyThatOnlyTheFirstNamesLocal
 }
 
 }  // namespace
+
+namespace {
+
+// The outlines of a face decide how it is read, never its file's name: CFF outlines in a
+// .ttf file are a name-keyed CFF face with its own licence bits, TrueType outlines in an
+// .otf file a TrueType face, and faces with CFF2 outlines, which fontwell cannot embed,
+// are not listed under either name.
+TEST(SfntKindsRegistration, OutlinesNotFileNamesDecideTheKindOfFace) {
+  FontFixture fixture;
+  std::string made = fixture.dir.file("made");
+  pptest::RunCommand({"mkdir", "-p", made});
+  pptest::CommandResult result =
+      pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/pdf/text/make_cff_faces.py"), made});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  for (const char* file : {"NamesAsTrueType.ttf", "Two.otf", "TwoAsTrueType.ttf"}) fixture.Link(made + "/" + file);
+  fixture.Link("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", "LiberationSans-Regular.otf");
+  fixture.WriteConfig("<windows-registry reference='disable'/><font-folder path='" + fixture.folder + "'/>");
+  fixture.Activate();
+  struct Case {
+    const char16_t* family;
+    int kind;  // FS_KIND_NONE: not listed
+  };
+  for (const Case& c : {Case{u"CffRoute Ttf", FS_KIND_CFF}, Case{u"Liberation Sans", FS_KIND_TRUETYPE},
+                        Case{u"CffRoute Two", FS_KIND_NONE}, Case{u"CffRoute TwoTtf", FS_KIND_NONE}}) {
+    SCOPED_TRACE(c.kind);
+    CFS_FontInfo info;
+    if (c.kind == FS_KIND_NONE) {
+      EXPECT_NE(info.FS_CreateFont(c.family, 400, false), 0);
+      continue;
+    }
+    ASSERT_EQ(info.FS_CreateFont(c.family, 400, false), 0);
+    EXPECT_EQ(info.FS_GetFontType(), c.kind);
+    uint16_t bits = 0xFFFF;
+    info.FS_QueryEmbedStatus(bits);
+    EXPECT_EQ(bits, 0);  // both faces allow installable embedding
+    uint16_t glyph = 0;
+    ASSERT_EQ(info.FS_GetTrueTypeGlyphIndex(u"A", 1, &glyph), 0);
+    EXPECT_NE(glyph, 0);
+  }
+}
+
+}  // namespace

@@ -2,8 +2,11 @@
 // every damage gives the malformed-font code, never a crash or a read past the bytes.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
+#include <string>
 
 #include "programs/cff/cff_charstring.h"
 #include "programs/cff/cff_dict.h"
@@ -11,6 +14,8 @@
 #include "programs/cff/cff_program.h"
 #include "programs/cff/cff_subset.h"
 #include "programs/cff/ps_outline_font.h"
+#include "process.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -250,6 +255,145 @@ TEST(CffProgram, OneGlyphSubsetHasTwoCharstringsOneCharsetRangeAndAThreeByteFdSe
   EXPECT_EQ(b[charset + 3] << 8 | b[charset + 4], 0);  // one range, nLeft 0
   EXPECT_EQ(static_cast<size_t>(subset.Top().fdSelect), charset + 5);
   EXPECT_EQ(static_cast<size_t>(subset.Top().charStrings), charset + 5 + 3);  // format 0 and two indexes
+}
+
+constexpr const char* kNimbusSans = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+constexpr const char* kNotoCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+// Reads a subset back with fontTools and draws each named output glyph beside the source
+// glyph given for it: prints the program's ROS ("names" for a name-keyed one), its glyph
+// count, then the name of every output glyph whose outline differs.
+constexpr const char* kDrawsOracle = R"(
+import io, sys
+from fontTools.ttLib import TTFont
+from fontTools.cffLib import CFFFontSet
+from fontTools.pens.recordingPen import RecordingPen
+source = TTFont(sys.argv[1], fontNumber=int(sys.argv[2]))
+order = source.getGlyphOrder()
+glyphs = source.getGlyphSet()
+cff = CFFFontSet()
+cff.decompile(io.BytesIO(open(sys.argv[3], 'rb').read()), None)
+top = cff.topDictIndex[0]
+bad = []
+for pair in sys.argv[4].split(','):
+    name, glyph = pair.split('=')
+    ours, theirs = RecordingPen(), RecordingPen()
+    top.CharStrings[name].draw(ours)
+    glyphs[order[int(glyph)]].draw(theirs)
+    if ours.value != theirs.value:
+        bad.append(name)
+ros = '-'.join(str(x) for x in top.ROS) if hasattr(top, 'ROS') else 'names'
+print(ros, len(top.charset), *bad)
+)";
+
+// The oracle's answer for a written subset; `pairs` names each output glyph's source
+// glyph ("name=glyph,...").
+std::string DrawsLikeSource(const char* file, const char* face, const std::vector<uint8_t>& subset,
+                            const std::string& pairs) {
+  pptest::TempDir dir;
+  std::string path = dir.file("subset.cff");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(subset.data()),
+                                              static_cast<std::streamsize>(subset.size()));
+  pptest::CommandResult r = pptest::RunCommand({"/usr/bin/python3", "-c", kDrawsOracle, file, face, path, pairs});
+  return r.out + r.err;
+}
+
+// The glyph of a name-keyed program with the given name; 0 when it has none.
+uint16_t GlyphNamed(const zuf::CffProgram& program, const std::string& name) {
+  for (uint32_t g = 1; g < program.GlyphCount(); ++g)
+    if (program.StringOf(program.GlyphToSid(g)) == name) return static_cast<uint16_t>(g);
+  return 0;
+}
+
+TEST(CffSubsetForms, NameKeyedSubsetDrawsItsGlyphsUnderTheirNamesWithinFontToolsSize) {
+  zuf::CffProgram nimbus;
+  ASSERT_EQ(nimbus.Parse(CffTable(kNimbusSans)), 0);
+  // The glyphs of "Hello world fi", the ligature included.
+  const std::vector<std::string> names = {"H", "e", "l", "o", "space", "w", "r", "d", "f", "i", "fi"};
+  std::vector<uint16_t> glyphs;
+  std::string pairs;
+  for (const std::string& name : names) {
+    glyphs.push_back(GlyphNamed(nimbus, name));
+    ASSERT_NE(glyphs.back(), 0) << name;
+    pairs += (pairs.empty() ? "" : ",") + name + "=" + std::to_string(glyphs.back());
+  }
+  std::vector<uint8_t> out;
+  ASSERT_EQ(zuf::WriteNameCffSubset(nimbus, glyphs.data(), static_cast<int>(glyphs.size()), out), 0);
+  EXPECT_EQ(DrawsLikeSource(kNimbusSans, "0", out, pairs), "names 12\n");
+  zuf::CffProgram subset;
+  ASSERT_EQ(subset.Parse(out), 0);
+  EXPECT_FALSE(subset.Top().cidKeyed);
+  EXPECT_EQ(subset.Top().encoding, 0);  // the Standard Encoding
+  // fontTools' subsetter keeps the same glyphs in a CFF table of this many bytes.
+  std::string theirs = pptest::RunCommand({"/usr/bin/python3", "-c",
+                                           "import sys\nfrom fontTools import subset\n"
+                                           "from fontTools.ttLib import TTFont\n"
+                                           "f=TTFont(sys.argv[1])\ns=subset.Subsetter(subset.Options())\n"
+                                           "s.populate(glyphs=sys.argv[2].split(','))\ns.subset(f)\n"
+                                           "print(len(f['CFF '].compile(f)))",
+                                           kNimbusSans, "H,e,l,o,space,w,r,d,f,i,fi"})
+                           .out;
+  ASSERT_GT(std::atoi(theirs.c_str()), 0) << theirs;
+  EXPECT_LE(out.size() * 2, static_cast<size_t>(std::atoi(theirs.c_str())) * 3) << out.size() << " " << theirs;
+}
+
+struct GivenCidsCase {
+  const char* label;
+  const char* file;
+  const char* face;
+  uint32_t faceOffset;
+  std::vector<zuf::CffCidGlyph> entries;  // glyph 0 stands for the case's glyph `named`
+};
+
+TEST(CffSubsetForms, EachGivenCidDrawsItsGlyphAndOneGlyphMayTakeSeveral) {
+  const std::vector<GivenCidsCase> cases = {
+      // A name-keyed program turned CID-keyed; glyph 34 answers to two CIDs.
+      {"name-keyed", kNimbusSans, "0", 0, {{34, 34}, {35, 34}, {700, 40}, {900, 3}}},
+      // A CID-keyed program under new CIDs, from several Font DICTs.
+      {"cid-keyed", kNotoCjk, "0", 52, {{1, 1200}, {2, 1200}, {40000, 34}, {5, 20000}}},
+  };
+  for (const GivenCidsCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    zuf::CffProgram program;
+    ASSERT_EQ(program.Parse(CffTable(c.file, c.faceOffset)), 0);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(zuf::WriteCffSubsetWithCids(program, c.entries.data(), static_cast<int>(c.entries.size()), out), 0);
+    std::string pairs;
+    for (const zuf::CffCidGlyph& e : c.entries) {
+      char name[16];
+      std::snprintf(name, sizeof name, "cid%05u", e.cid);
+      pairs += (pairs.empty() ? "" : ",") + std::string(name) + "=" + std::to_string(e.glyph);
+    }
+    EXPECT_EQ(DrawsLikeSource(c.file, c.face, out, pairs),
+              "Adobe-Identity-0 " + std::to_string(c.entries.size() + 1) + "\n");
+    zuf::CffProgram subset;
+    ASSERT_EQ(subset.Parse(out), 0);
+    // The duplicated glyph's charstring is in the program twice, byte for byte.
+    EXPECT_EQ(Element(subset, subset.CharStringsIndex(), 1), Element(subset, subset.CharStringsIndex(), 2));
+  }
+}
+
+TEST(CffSubsetForms, ContradictoryCidsAndGlyphsBeyondTheProgramAreRefused) {
+  zuf::CffProgram nimbus, noto;
+  ASSERT_EQ(nimbus.Parse(CffTable(kNimbusSans)), 0);
+  ASSERT_EQ(noto.Parse(SmallCidProgram()), 0);
+  const uint16_t beyond = static_cast<uint16_t>(nimbus.GlyphCount());
+  const std::vector<std::pair<const char*, std::vector<zuf::CffCidGlyph>>> given = {
+      {"CID 0 drawing a glyph", {{0, 5}}},
+      {"one CID, two glyphs", {{7, 5}, {7, 6}}},
+      {"glyph beyond the program", {{7, beyond}}},
+  };
+  for (const auto& [what, entries] : given) {
+    std::vector<uint8_t> out;
+    EXPECT_EQ(zuf::WriteCffSubsetWithCids(nimbus, entries.data(), static_cast<int>(entries.size()), out),
+              zuf::FS_ERR_MALFORMED)
+        << what;
+  }
+  std::vector<uint8_t> out;
+  uint16_t one = 1;
+  EXPECT_EQ(zuf::WriteNameCffSubset(noto, &one, 1, out), zuf::FS_ERR_MALFORMED);  // CID-keyed
+  EXPECT_EQ(zuf::WriteNameCffSubset(nimbus, &beyond, 1, out), zuf::FS_ERR_MALFORMED);
+  EXPECT_EQ(zuf::WriteNameCffSubset(nimbus, &one, -1, out), zuf::FS_ERR_MALFORMED);
 }
 
 }  // namespace

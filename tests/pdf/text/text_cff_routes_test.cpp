@@ -1,0 +1,160 @@
+// Faces with CFF outlines on each route to the PDF, made with fontTools before the font
+// database is built: a name-keyed face as a simple font and on the composite route, a
+// CID-keyed face whose CIDs are not its glyph ids, a CFF face in a file named .ttf, one
+// glyph reached by two characters, and faces with CFF2 outlines. Every document passes
+// the check helper and pdffonts without a word; pdftotext and mutool give the text back
+// exactly; fontTools opens each embedded program, and every code the ToUnicode CMap
+// names draws the face's glyph for that text.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "text_document_fixture.h"
+
+namespace docforge::test {
+namespace {
+
+class CffFaces : public testing::Environment {
+ public:
+  static std::string Folder() { return folder_; }
+  void SetUp() override {
+    folder_ = dir_.path();
+    pptest::CommandResult made =
+        pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/pdf/text/make_cff_faces.py"), folder_});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    setenv("FONTWELL_FONTS_FOLDER", folder_.c_str(), 1);
+  }
+
+ private:
+  pptest::TempDir dir_;
+  static inline std::string folder_;
+};
+const testing::Environment* const kFaces = testing::AddGlobalTestEnvironment(new CffFaces);
+
+// Opens each embedded CFF program and checks every code of each font's ToUnicode CMap
+// that stands for one character: the program's glyph for the code (by CID, or by the
+// name the simple font's encoding gives) must draw as the source face's glyph for the
+// character. Prints, per font, the program's ROS ("names" for a name-keyed one), its glyph
+// count and the codes checked, then any code that draws otherwise.
+constexpr const char* kProgramOracle = R"(import io, re, sys, pikepdf
+from fontTools.ttLib import TTFont
+from fontTools.cffLib import CFFFontSet
+from fontTools.encodings.StandardEncoding import StandardEncoding
+from fontTools.pens.recordingPen import RecordingPen
+pdf = pikepdf.open(sys.argv[1])
+source = TTFont(sys.argv[2])
+cmap = source.getBestCmap()
+glyphs = source.getGlyphSet()
+def drawn(glyph):
+    pen = RecordingPen()
+    glyph.draw(pen)
+    return pen.value
+for key, font in sorted(pdf.pages[0].Resources.Font.items()):
+    composite = '/DescendantFonts' in font
+    descriptor = font.DescendantFonts[0].FontDescriptor if composite else font.FontDescriptor
+    cff = CFFFontSet()
+    cff.decompile(io.BytesIO(descriptor.FontFile3.read_bytes()), None)
+    top = cff.topDictIndex[0]
+    names = {}
+    if not composite:
+        names = {code: name for code, name in enumerate(StandardEncoding) if name != '.notdef'}
+        encoding = font.get('/Encoding')
+        if isinstance(encoding, pikepdf.Dictionary) and '/Differences' in encoding:
+            code = 0
+            for item in encoding.Differences:
+                if isinstance(item, pikepdf.Name):
+                    names[code] = str(item)[1:]
+                    code += 1
+                else:
+                    code = int(item)
+    text = font.ToUnicode.read_bytes().decode('latin-1')
+    pairs = []
+    for block in re.findall(r'beginbfchar(.*?)endbfchar', text, re.S):
+        pairs += [(int(c, 16), int(u, 16)) for c, u in re.findall(r'<([0-9A-F]+)> <([0-9A-Fa-f]{4})>', block)]
+    for block in re.findall(r'beginbfrange(.*?)endbfrange', text, re.S):
+        for first, last, units in re.findall(r'<([0-9A-F]+)> <([0-9A-F]+)> \[([^\]]*)\]', block):
+            singles = re.findall(r'<([0-9A-Fa-f]{4})>', units)
+            pairs += [(int(first, 16) + i, int(u, 16)) for i, u in enumerate(singles)]
+    bad = []
+    for code, unit in pairs:
+        name = 'cid%05d' % code if composite else names.get(code)
+        if name not in top.CharStrings or drawn(top.CharStrings[name]) != drawn(glyphs[cmap[unit]]):
+            bad.append('%04X' % code)
+    ros = '-'.join(str(x) for x in top.ROS) if hasattr(top, 'ROS') else 'names'
+    print(ros, len(top.charset), len(pairs), *bad)
+)";
+
+struct RouteCase {
+  const char* label;
+  const char16_t* face;
+  const char* file;        // of the face in the fixture folder
+  const char16_t* text;
+  const char* expected;    // the text as the readers give it back, without blanks
+  const char* font_type;   // as pdffonts names it
+  const char* program;     // ROS, glyph count and codes checked, as the oracle prints them
+};
+
+std::ostream& operator<<(std::ostream& out, const RouteCase& c) { return out << c.label; }
+
+class CffRouteTest : public testing::TestWithParam<RouteCase> {};
+
+TEST_P(CffRouteTest, EmbeddedSubsetDrawsAndGivesBackEveryText) {
+  const RouteCase& c = GetParam();
+  TextDocumentFile doc(1);
+  // Strict embedding: a face that may be embedded must not be refused.
+  EmbedOptions options{};
+  options.mode = 1;
+  options.strict = 1;
+  ASSERT_EQ(pl_PutEmbOpt(doc.h, &options), 0);
+  ASSERT_NO_FATAL_FAILURE(WriteText(doc, c.face, 16, c.text, 72, 760));
+  pptest::CommandResult fonts = pptest::RunCommand({"pdffonts", doc.path()});
+  EXPECT_EQ(fonts.err, "");
+  // Embedded, subset, with a ToUnicode CMap.
+  std::string row = FontRow(fonts.out, "+CffRoute");
+  EXPECT_NE(row.find(c.font_type), std::string::npos) << fonts.out;
+  EXPECT_NE(row.find("yes yes yes"), std::string::npos) << fonts.out;
+  EXPECT_EQ(WithoutBlanks(doc.PdfToText()), c.expected);
+  std::string mutool = pptest::RunCommand({"mutool", "draw", "-F", "txt", doc.path()}).out;
+  EXPECT_EQ(WithoutBlanks(mutool), c.expected);
+  pptest::CommandResult programs = pptest::RunCommand(
+      {"/usr/bin/python3", "-c", kProgramOracle, doc.path(), CffFaces::Folder() + "/" + c.file});
+  EXPECT_EQ(programs.out, std::string(c.program) + "\n") << programs.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, CffRouteTest,
+    testing::Values(
+        // Name-keyed CFF as a simple font: the subset holds .notdef and the five glyphs.
+        RouteCase{"NameKeyedSimple", u"CffRoute Names", "Names.otf", u"Route text", "Routetext", "Type 1C",
+                  "names 8 7"},
+        // The same program in a file named .ttf takes the same route.
+        RouteCase{"CffInTtfFile", u"CffRoute Ttf", "NamesAsTrueType.ttf", u"Route text", "Routetext", "Type 1C",
+                  "names 8 7"},
+        // A Japanese name-keyed face is written as a CID-keyed program whose CIDs are
+        // the codes.
+        RouteCase{"NameKeyedComposite", u"CffRoute Kana", "Kana.otf", u"あいうAB", "あいうAB", "CID Type 0C",
+                  "Adobe-Identity-0 6 5"},
+        // Adobe-Japan1 CIDs unlike the glyph ids: the codes are the program's CIDs.
+        RouteCase{"CidKeyedOtherCids", u"CffRoute Cid", "Cid.otf", u"あいうAB", "あいうAB", "CID Type 0C",
+                  "Adobe-Identity-0 6 5"},
+        // 'A' and the fullwidth 'Ａ' share one glyph: the second gets a second CID.
+        RouteCase{"SharedGlyphNameKeyed", u"CffRoute Kana", "Kana.otf", u"AＡあＡA", "AＡあＡA", "CID Type 0C",
+                  "Adobe-Identity-0 4 3"},
+        RouteCase{"SharedGlyphCidKeyed", u"CffRoute Cid", "Cid.otf", u"AＡあＡA", "AＡあＡA", "CID Type 0C",
+                  "Adobe-Identity-0 4 3"}),
+    [](const testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.label); });
+
+// Faces with CFF2 outlines are not listed: fontwell writes no CFF2 program, so a request
+// for one is answered as for a face that is not installed, whatever the file's name.
+TEST(CffRoute, FacesWithCff2OutlinesAreRefusedAtTheSelection) {
+  for (const char16_t* face : {u"CffRoute Two", u"CffRoute TwoTtf"}) {
+    TextDocumentFile doc(1);
+    FontRequest r = Request(face, 16);
+    EXPECT_EQ(pl_SetFont(doc.h, &r), 1001);
+  }
+}
+
+}  // namespace
+}  // namespace docforge::test
