@@ -39,7 +39,7 @@ uint32_t GlyphCodeFor(FontRecord& r, zuf::CFS_FontInfo& info, uint16_t glyph, ch
 uint32_t ClusterCodeFor(FontRecord& r, zuf::CFS_FontInfo& info, uint16_t glyph, const std::u16string& text) {
   auto first = r.code_texts.try_emplace(glyph, text).first;
   if (first->second == text) return glyph;
-  if (r.font_type_code != zuf::FS_KIND_TRUETYPE) return glyph;
+  if (FurtherCodesOf(r.font_type_code) == FurtherCodes::kNone) return glyph;
   auto known = r.further_text_codes.find({glyph, text});
   if (known != r.further_text_codes.end()) return known->second;
   uint32_t code = NewFurtherCode(r, info, glyph);

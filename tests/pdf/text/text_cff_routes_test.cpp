@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,46 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"SharedGlyphCidKeyed", u"CffRoute Cid", "Cid.otf", u"AＡあＡA", "AＡあＡA", "CID Type 0C",
                   "Adobe-Identity-0 4 3"}),
     [](const testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.label); });
+
+// One glyph shown for several texts through the caller's clusters ('A' and the fullwidth
+// 'Ａ' share a glyph): each text keeps its own code, drawing that glyph, so both come back.
+TEST(CffRoute, SharedGlyphOfClustersKeepsEachText) {
+  const std::u16string text = u"AＡあＡA";
+  std::vector<ClusterRecord> clusters;
+  for (uint16_t i = 0; i < text.size(); ++i) clusters.push_back({i, i});
+  const int32_t count = static_cast<int32_t>(text.size());
+  std::istringstream ids(pptest::RunCommand({"/usr/bin/python3", "-c",
+                                             "import sys\nfrom fontTools.ttLib import TTFont\n"
+                                             "f=TTFont(sys.argv[1]);c=f.getBestCmap()\n"
+                                             "print(*[f.getGlyphID(c[ord(ch)]) for ch in sys.argv[2]])",
+                                             CffFaces::Folder() + "/Kana.otf", "AＡあＡA"})
+                             .out);
+  std::vector<uint32_t> glyphs;
+  for (uint32_t g = 0; ids >> g;) glyphs.push_back(g | 1000u << 16);
+  ASSERT_EQ(glyphs.size(), text.size());
+  ASSERT_EQ(glyphs[0], glyphs[1]);
+  for (const char* showing : {"clusters", "glyph ids"}) {
+    SCOPED_TRACE(showing);
+    TextDocumentFile doc(1);
+    FontRequest r = Request(u"CffRoute Kana", 16);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+    if (std::string(showing) == "clusters")
+      ASSERT_EQ(pl_ShowTextU2(doc.h, text.c_str(), text.c_str(), count, clusters.data()), 0);
+    else
+      ASSERT_EQ(pl_ShowTextGI(doc.h, text.c_str(), count, glyphs.data(), count, clusters.data()), 0);
+    ASSERT_EQ(doc.Close(), 0);
+    pptest::ExpectValidPdf(doc.path());
+    pptest::CommandResult fonts = pptest::RunCommand({"pdffonts", doc.path()});
+    EXPECT_EQ(fonts.err, "");
+    EXPECT_NE(FontRow(fonts.out, "+CffRoute").find("CID Type 0C"), std::string::npos) << fonts.out;
+    EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "AＡあＡA");
+    EXPECT_EQ(WithoutBlanks(pptest::RunCommand({"mutool", "draw", "-F", "txt", doc.path()}).out), "AＡあＡA");
+    pptest::CommandResult programs = pptest::RunCommand(
+        {"/usr/bin/python3", "-c", kProgramOracle, doc.path(), CffFaces::Folder() + "/Kana.otf"});
+    EXPECT_EQ(programs.out, "Adobe-Identity-0 4 3\n") << programs.err;
+  }
+}
 
 // Faces with CFF2 outlines are not listed: fontwell writes no CFF2 program, so a request
 // for one is answered as for a face that is not installed, whatever the file's name.
