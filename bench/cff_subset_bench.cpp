@@ -182,38 +182,16 @@ int main() {
   for (int count : {0, 100, 1000}) {
     // 0 stands for the line's glyphs.
     std::vector<uint16_t> glyphs = count ? SpreadGlyphs(count, master.GetGlyphCount()) : line;
-    uint32_t ourBytes = 0;
-    unsigned long ourDeflated = 0, theirDeflated = 0;
-    bool measureSize = false;  // the compression is left out of the timed runs
-    auto ourWork = [&] {
-      zuf::FS_CMemBlock block{0, 0, 0, nullptr};
-      if (font->GetFontEmbInfo(glyphs.data(), static_cast<int>(glyphs.size()), &block) != 0) std::abort();
-      ourBytes = block.length;
-      if (measureSize) ourDeflated = Deflated(block.data, block.length);
-      zuf::FreeBlock(&block);
-    };
-    double ours = MeanMilliseconds(ourWork);
-    unsigned int theirBytes = 0;
-    auto theirWork = [&] {
-      hb_subset_input_t* input = hb_subset_input_create_or_fail();
-      hb_set_t* set = hb_subset_input_glyph_set(input);
-      for (uint16_t g : glyphs) hb_set_add(set, g);
-      hb_face_t* subset = hb_subset_or_fail(face, input);
-      if (!subset) std::abort();
-      hb_blob_t* result = hb_face_reference_table(subset, HB_TAG('C', 'F', 'F', ' '));
-      theirBytes = hb_blob_get_length(result);
-      if (measureSize)
-        theirDeflated = Deflated(reinterpret_cast<const uint8_t*>(hb_blob_get_data(result, nullptr)), theirBytes);
-      hb_blob_destroy(result);
-      hb_face_destroy(subset);
-      hb_subset_input_destroy(input);
-    };
-    double theirs = MeanMilliseconds(theirWork);
-    measureSize = true;
-    ourWork();
-    theirWork();
-    std::printf("%8zu %14.2f %14.2f %12u %12u %12lu %12lu\n", glyphs.size(), ours, theirs, ourBytes, theirBytes,
-                ourDeflated, theirDeflated);
+    PrintRow(
+        face, glyphs,
+        [&] {
+          zuf::FS_CMemBlock block{0, 0, 0, nullptr};
+          if (font->GetFontEmbInfo(glyphs.data(), static_cast<int>(glyphs.size()), &block) != 0) std::abort();
+          std::vector<uint8_t> program(block.data, block.data + block.length);
+          zuf::FreeBlock(&block);
+          return program;
+        },
+        nullptr);
   }
   hb_face_destroy(face);
   hb_blob_destroy(blob);
