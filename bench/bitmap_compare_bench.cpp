@@ -132,6 +132,15 @@ cairo_surface_t* ImageSurface(const Picture& p) {
   return s;
 }
 
+// Ends the drawing and the document; "" when cairo reports no failure.
+std::string FinishCairoDocument(cairo_t* cr, cairo_surface_t* pdf) {
+  const cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(pdf);
+  if (status != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(status);
+  return cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS ? "" : "cairo failed";
+}
+
 std::string DrawWithCairo(const std::string& path, int pages) {
   using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
   SurfacePtr photo(ImageSurface(Photo()), &cairo_surface_destroy);
@@ -148,11 +157,7 @@ std::string DrawWithCairo(const std::string& path, int pages) {
     }
     cairo_show_page(cr);
   }
-  const cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(pdf.get());
-  if (status != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(status);
-  return cairo_surface_status(pdf.get()) == CAIRO_STATUS_SUCCESS ? "" : "cairo failed";
+  return FinishCairoDocument(cr, pdf.get());
 }
 
 // The pattern pages through cairo: the dither repeated from the page's corner at device
@@ -173,11 +178,7 @@ std::string DrawPatternWithCairo(const std::string& path, int pages) {
     cairo_restore(cr);
     cairo_show_page(cr);
   }
-  const cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(pdf.get());
-  if (status != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(status);
-  return cairo_surface_status(pdf.get()) == CAIRO_STATUS_SUCCESS ? "" : "cairo failed";
+  return FinishCairoDocument(cr, pdf.get());
 }
 
 }  // namespace
