@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,15 @@
 #include "temp_dir.h"
 
 namespace docforge::test {
+
+// Points the font database, built at the process's first font call, at `folder` alone
+// (no registry font list) through a configuration file written at `config`.
+inline void UseOnlyFontFolder(const std::string& config, const std::string& folder) {
+  std::ofstream(config) << "<?xml version='1.0' encoding='UTF-8'?>\n<font-config>"
+                        << "<windows-registry reference='disable'/><font-folder path='" << folder
+                        << "'/></font-config>\n";
+  setenv("ZU_FONT_CONFIGFILE", config.c_str(), 1);
+}
 
 inline FontRequest Request(const std::u16string& face, float size, int32_t weight = 400, uint32_t flags = 0) {
   FontRequest r{};

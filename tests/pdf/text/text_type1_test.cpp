@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -45,11 +44,7 @@ class Type1Folder : public testing::Environment {
     pptest::RunCommand({"fontforge", "-quiet", "-lang=ff", "-c",
                         "Open($1); SetFontNames(\"PfmSans-Regular\", \"Pfm Sans\", \"Pfm Sans\"); Generate($2, \"\", 0x02)",
                         std::string(kUrw) + "NimbusSans-Regular.t1", folder + "/PfmSans.pfb"});
-    std::string config = dir_.file("font-config.xml");
-    std::ofstream(config) << "<?xml version='1.0' encoding='UTF-8'?>\n<font-config>"
-                          << "<windows-registry reference='disable'/><font-folder path='" << folder
-                          << "'/></font-config>\n";
-    setenv("ZU_FONT_CONFIGFILE", config.c_str(), 1);
+    UseOnlyFontFolder(dir_.file("font-config.xml"), folder);
   }
 
  private:

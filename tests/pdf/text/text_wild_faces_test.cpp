@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -31,11 +30,7 @@ class WildFaces : public testing::Environment {
     for (const char* ext : {".afm", ".t1"})
       pptest::RunCommand({"ln", "-s", std::string(kUrw) + "NimbusSans-Regular" + ext, folder + "/"});
     for (const char* face : {kIpaGothic, kLiberation}) pptest::RunCommand({"ln", "-s", face, folder + "/"});
-    const std::string config = dir_.file("font-config.xml");
-    std::ofstream(config) << "<?xml version='1.0' encoding='UTF-8'?>\n<font-config>"
-                          << "<windows-registry reference='disable'/><font-folder path='" << folder
-                          << "'/></font-config>\n";
-    setenv("ZU_FONT_CONFIGFILE", config.c_str(), 1);
+    UseOnlyFontFolder(dir_.file("font-config.xml"), folder);
   }
 
  private:
