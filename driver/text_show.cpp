@@ -62,6 +62,22 @@ void StopForForbiddenEmbedding(PDEV* pdev) {
   FinishPdf(ctx);
 }
 
+// The units of the character at `at` that are shown as one: a surrogate pair, and a
+// variation selector after the character, which chooses its glyph.
+size_t CharacterUnits(std::u16string_view text, size_t at) {
+  auto pair_at = [&](size_t i) {
+    return i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 &&
+           text[i + 1] <= 0xDFFF;
+  };
+  size_t n = pair_at(at) ? 2 : 1;
+  if (at + n < text.size() && text[at + n] >= 0xFE00 && text[at + n] <= 0xFE0F) {
+    ++n;
+  } else if (pair_at(at + n) && text[at + n] == 0xDB40 && text[at + n + 1] >= 0xDD00 && text[at + n + 1] <= 0xDDEF) {
+    n += 2;  // U+E0100-U+E01EF
+  }
+  return n;
+}
+
 }  // namespace
 
 int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic, bool linkStyle,
@@ -106,18 +122,23 @@ int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
   if (links.on && upright) spans = PdfAddUrlLink(ctx, text, positions, links);
   size_t next_link = 0;
   bool in_link = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t shown[2] = {text[i] == u'\u00A0' ? u' ' : text[i], u'\0'};
+  for (size_t i = 0, units = 1; i < text.size(); i += units) {
+    // Glyph text keeps a glyph per position; characters of more than one unit are shown
+    // whole at their first position.
+    units = glyphs ? 1 : CharacterUnits(text, i);
+    char16_t shown[5] = {};
+    text.copy(shown, units, i);
+    if (shown[0] == u'\u00A0') shown[0] = u' ';
     const TextPoint& at = positions[i];
     if (upright) {
-      if (in_link && i == spans[next_link].end) {
+      if (in_link && i >= spans[next_link].end) {
         if (int code = PdfSelectFont(pdev, links.face, links.size, links.italic, false,
                                      links.weight, links.colour))
           return code;
         in_link = false;
         ++next_link;
       }
-      if (!in_link && next_link < spans.size() && i == spans[next_link].start) {
+      if (!in_link && next_link < spans.size() && i >= spans[next_link].start) {
         if (int code = PdfSelectFont(pdev, links.face, links.size, false, true, links.weight,
                                      kLinkColour))
           return code;

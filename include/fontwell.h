@@ -85,6 +85,12 @@ class FONTWELL_API CFS_FontInfo {
   int FS_GetTrueTypeGlyphIndex(const char16_t* text, int count, bool stopAtMissing,
                                uint16_t* firstMissing, bool vertical, uint16_t* glyphs);
   int FS_GetTrueTypeGlyphIndex(const char16_t* text, int count, uint16_t* glyphs);
+  // The glyph of character c of any plane followed by the variation selector `selector`
+  // (U+FE00-U+FE0F, U+E0100-U+E01EF; 0 for none) in a TrueType or OpenType face: the
+  // glyph its cmap gives the pair, else, for a default sequence or a pair it does not
+  // list, the character's own glyph. 0; -1 when the face has no glyph for c; 3 for a
+  // Type 1 face; 1 without a font.
+  int FS_GetSequenceGlyphIndex(uint32_t c, uint32_t selector, bool vertical, uint16_t* glyph);
   // -4 when the font has a glyph for the character.
   int FS_QueryGlyphExists(char16_t c);
   // `name` has room for `nameSize` units (80 as the text subsystem passes them).

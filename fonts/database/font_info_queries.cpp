@@ -88,6 +88,12 @@ int CFS_FontInfo::FS_GetTrueTypeGlyphIndex(const char16_t* text, int count, uint
   return FS_GetTrueTypeGlyphIndex(text, count, true, nullptr, false, glyphs);
 }
 
+int CFS_FontInfo::FS_GetSequenceGlyphIndex(uint32_t c, uint32_t selector, bool vertical, uint16_t* glyph) {
+  int rc;
+  if (!Ready(63, u"CFS_FontInfo::FS_GetSequenceGlyphIndex", &rc)) return rc;
+  return font_->GetSequenceGlyphIndex(c, selector, vertical, glyph);
+}
+
 int CFS_FontInfo::FS_QueryGlyphExists(char16_t c) {
   int rc;
   if (!Ready(64, u"CFS_FontInfo::FS_QueryGlyphExists", &rc)) return rc;

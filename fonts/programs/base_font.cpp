@@ -25,6 +25,10 @@ void CFS_BaseFont::SetErrMsg(const char* message) { errMsg_ = CFS_DualString(mes
 int CFS_BaseFont::GetTrueTypeGlyphIndex(const char16_t*, int, bool, uint16_t*, bool, uint16_t*) {
   return SetError("CFS_BaseFont::GetTrueTypeGlyphIndex", 38, FS_ERR_NOT_OFFERED);
 }
+
+int CFS_BaseFont::GetSequenceGlyphIndex(uint32_t, uint32_t, bool, uint16_t*) {
+  return SetError("CFS_BaseFont::GetSequenceGlyphIndex", 38, FS_ERR_NOT_OFFERED);
+}
 int CFS_BaseFont::GetFontEmbInfo(const uint16_t*, int, FS_CMemBlock*) {
   return SetError("CFS_BaseFont::GetFontEmbInfo", 39, FS_ERR_NOT_OFFERED);
 }

@@ -40,6 +40,10 @@ class CFS_BaseFont {
   // met a missing character; else an error.
   virtual int GetTrueTypeGlyphIndex(const char16_t* text, int count, bool stopAtMissing,
                                     uint16_t* firstMissing, bool vertical, uint16_t* glyphs);
+  // Glyph id of character c (any plane) followed by the variation selector `selector`
+  // (0 for none): the glyph the face gives the pair, else the character's own. 0; -1
+  // when the face has no glyph for the character; else an error.
+  virtual int GetSequenceGlyphIndex(uint32_t c, uint32_t selector, bool vertical, uint16_t* glyph);
   virtual int GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out);
   // 0 with the family of the EUDC font that serves the character (an empty family
   // when the character is not end-user-defined); 1 when none serves it.

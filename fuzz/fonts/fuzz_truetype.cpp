@@ -1,6 +1,6 @@
 // A TrueType file or collection: every face's load as the font database does it, then
 // the queries the PDF library makes of it: glyph lookup (with GSUB and the vertical
-// forms), widths, metrics, outlines and subsets.
+// forms, and of variation sequences), widths, metrics, outlines and subsets.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,6 +21,12 @@ void Query(CFS_Truetype& font) {
   const int count = sizeof text / sizeof text[0] - 1;
   uint16_t glyphs[count] = {}, widths[count] = {}, missing = 0;
   for (bool vertical : {false, true}) font.GetTrueTypeGlyphIndex(text, count, false, &missing, vertical, glyphs);
+  // Characters of every plane, alone and with variation selectors.
+  for (uint32_t c : {0x20u, 0x41u, 0x3042u, 0x20B9Fu, 0x10FFFFu})
+    for (uint32_t selector : {0u, 0xFE00u, 0xE0100u}) {
+      uint16_t glyph = 0;
+      font.GetSequenceGlyphIndex(c, selector, selector == 0xE0100u, &glyph);
+    }
   font.GetCharWidthMP(text, count, false, &missing, -1000, widths, false);
   font.GetCharWidthMP(text, count, false, &missing, 12, widths, true);
   float width = 0;

@@ -158,6 +158,12 @@ struct FontRecord {
 
 // The record's subtype as a value, to decide a run's writing once instead of per character.
 enum class FontSubtype { kOther, kType1, kTrueType, kType0 };
+// Kinds whose codes are glyph ids of the face (with or without its program).
+inline bool IsGlyphFormKind(int32_t kind) {
+  return kind == kKindToSubset || kind == kKindSubset || kind == kKindIdentityRequested ||
+         kind == kKindEncodedNoProgram || kind == kKindSubsetRequested || kind == kKindIdentityUnicode;
+}
+
 inline FontSubtype SubtypeOf(const FontRecord& r) {
   if (r.subtype == "Type1") return FontSubtype::kType1;
   if (r.subtype == "TrueType") return FontSubtype::kTrueType;

@@ -14,6 +14,7 @@ target_sources(docforge_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/text_exports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_measure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_run.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_sequences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_services.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_state_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_writer.cpp

@@ -11,6 +11,7 @@
 #include "text/font_selection.h"
 #include "text/text_document.h"
 #include "text/text_run.h"
+#include "text/text_sequences.h"
 #include "text/text_state_ops.h"
 
 using namespace docforge;
@@ -240,7 +241,9 @@ int GetStringWidth(PL_HANDLE handle, const char16_t* text, float* width, int32_t
     std::u16string_view view = Bounded(text);
     if (view.empty()) return kOk;
     float w = 0;
-    if (ErrorCode rc = MeasureText(ctx, view, mode, &w)) return rc;
+    ErrorCode rc = mode == kTextUnicode && HasSequences(view) ? MeasureSequencedText(ctx, view, &w)
+                                                               : MeasureText(ctx, view, mode, &w);
+    if (rc) return rc;
     *width = w;
     return kOk;
   });

@@ -11,14 +11,6 @@
 #include "text/text_state_ops.h"
 
 namespace docforge {
-namespace {
-
-bool IsGlyphFormKind(int32_t kind) {
-  return kind == kKindToSubset || kind == kKindSubsetRequested || kind == kKindSubset ||
-         kind == kKindIdentityUnicode || kind == kKindIdentityRequested || kind == kKindEncodedNoProgram;
-}
-
-}  // namespace
 
 ErrorCode MeasureChar(DocumentContext& ctx, int32_t ri, char16_t c, bool vertical, uint16_t* width) {
   TextDocument& doc = Text(ctx);

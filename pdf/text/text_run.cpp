@@ -11,6 +11,7 @@
 #include "graphics/content_gate.h"
 #include "text/font_selection.h"
 #include "text/font_service.h"
+#include "text/text_sequences.h"
 #include "text/text_state_ops.h"
 #include "text/unembedded_text.h"
 
@@ -204,6 +205,8 @@ ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16str
                    const ClusterRecord* clusters, int32_t cluster_count, const std::vector<uint16_t>& advances) {
   // A refused text leaves nothing behind: its template would otherwise join the next run
   // and fail every later flush the same way.
+  if (text_mode != kTextGlyphs && HasSequences(shown))
+    return ShowSequencedText(ctx, source, shown, text_mode, clusters, cluster_count);
   TextRunPiece before = Text(ctx).run.next;
   ErrorCode rc = AddTextToRun(ctx, source, shown, text_mode, clusters, cluster_count, advances);
   if (rc != kOk) Text(ctx).run.next = std::move(before);

@@ -50,11 +50,6 @@ struct Segment {
   }
 };
 
-bool IsGlyphKind(int32_t kind) {
-  return kind == kKindToSubset || kind == kKindSubset || kind == kKindIdentityRequested ||
-         kind == kKindEncodedNoProgram || kind == kKindSubsetRequested || kind == kKindIdentityUnicode;
-}
-
 void AfterFirstCharacter(FontRecord& r) {
   if (r.font_kind == kKindToSubset || r.font_kind == kKindSubsetRequested) r.font_kind = kKindSubset;
   if (r.font_kind == kKindIdentityRequested || r.font_kind == kKindIdentityUnicode) r.font_kind = kKindEncodedNoProgram;
@@ -72,7 +67,7 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char
                      uint16_t advance, const std::u16string* cluster_text, std::string* bytes, bool* two_byte) {
   TextDocument& doc = Text(ctx);
   FontRecord* r = &doc.fonts[static_cast<size_t>(ri)];
-  if (mode == kTextUnicode && IsGlyphKind(r->font_kind)) {
+  if (mode == kTextUnicode && IsGlyphFormKind(r->font_kind)) {
     // A character written before in this record: its code, and nothing else to record.
     const uint32_t* known = r->unicode_codes.Find(unit);
     if (known && *known != 0 && subtype != FontSubtype::kType1) {
@@ -134,7 +129,7 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char
     } else if (!missing && group == r->type1_group) {
       if (ErrorCode rc = MeasureChar(ctx, ri, shown, false, &width)) return rc;
     }
-  } else if (mode == kTextGlyphs || IsGlyphKind(r->font_kind)) {
+  } else if (mode == kTextGlyphs || IsGlyphFormKind(r->font_kind)) {
     uint16_t glyph = unit;
     bool found = true;
     if (mode != kTextGlyphs) {
@@ -433,7 +428,7 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
   int32_t mode = pieces[0].text_mode;
   uint8_t forced = doc.run.run.forced;
   int32_t kind = doc.fonts[static_cast<size_t>(ri)].font_kind;
-  bool glyph_writer = IsGlyphKind(kind) || mode == kTextGlyphs || doc.fonts[static_cast<size_t>(ri)].subtype == "Type1";
+  bool glyph_writer = IsGlyphFormKind(kind) || mode == kTextGlyphs || doc.fonts[static_cast<size_t>(ri)].subtype == "Type1";
   if (glyph_writer && mode != kTextUnicode) {
     if (ErrorCode rc = SelectFont(ctx, false, 1, 0, mode, forced)) return rc;
     ri = CurrentRecordIndex(*CurrentTextState(ctx));

@@ -571,9 +571,9 @@ ENGINE_API FD_GLYPHSET* FONTOBJ_pfdg(FONTOBJ* font);
 ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
                                      const XFORML* transform, uint32_t flags);
 ENGINE_API void EngHostDeleteFont(FONTOBJ* font);
-/* The glyph handle of a character (0 when the font has none) and the length of a glyph's
+/* The glyph handle of a character of any plane (0 when the font has none) and the length of a glyph's
  * advance in device pixels under the font's transform (along its baseline). */
-ENGINE_API uint32_t EngHostGlyphOf(FONTOBJ* font, char16_t character);
+ENGINE_API uint32_t EngHostGlyphOf(FONTOBJ* font, uint32_t character);
 ENGINE_API int32_t EngHostGlyphAdvance(FONTOBJ* font, uint32_t glyph);
 /* A string object of count characters (or glyph indices with glyph_indices non-zero)
  * at the given positions; every position given at once when all_at_once is non-zero,

@@ -239,7 +239,7 @@ ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
 
 ENGINE_API void EngHostDeleteFont(FONTOBJ* font) { delete font_of(font); }
 
-ENGINE_API uint32_t EngHostGlyphOf(FONTOBJ* font, char16_t character) {
+ENGINE_API uint32_t EngHostGlyphOf(FONTOBJ* font, uint32_t character) {
   return font ? glyph_of(*font_of(font), character) : 0;
 }
 

@@ -598,10 +598,24 @@ bool JobHost::Execute(const Statement& s) {
     const double length = std::hypot(double(m.eM11), double(m.eM12));
     const double dx = length > 0 ? m.eM11 / length : 1, dy = length > 0 ? m.eM12 / length : 0;
     double x = to_int(w[0]), y = to_int(w[1]);
+    // A character advances at its first unit: a surrogate pair is one character, and a
+    // variation selector takes no room.
+    std::vector<double> advances(units.size(), 0.0);
+    for (size_t i = 0; i < units.size(); ++i) {
+      uint32_t c = units[i];
+      if (glyph_indices) {
+        advances[i] = EngHostGlyphAdvance(st.font, c);
+        continue;
+      }
+      const size_t at = i;
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+        c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+      const bool selector = (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+      if (!selector) advances[at] = EngHostGlyphAdvance(st.font, EngHostGlyphOf(st.font, c));
+    }
     std::vector<POINTL> positions;
-    for (char16_t c : units) {
+    for (double advance : advances) {
       positions.push_back(POINTL{int32_t(std::lround(x)), int32_t(std::lround(y))});
-      const double advance = EngHostGlyphAdvance(st.font, glyph_indices ? c : EngHostGlyphOf(st.font, c));
       x += advance * dx;
       y += advance * dy;
     }

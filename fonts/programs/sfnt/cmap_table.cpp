@@ -1,5 +1,6 @@
 // The cmap table: choosing the subtable that maps Unicode text, reading it in any of the
-// formats 0, 2, 4, 6, 10, 12 and 13 into runs of characters, and glyph lookup.
+// formats 0, 2, 4, 6, 10, 12 and 13 into runs of characters, glyph lookup, and the
+// variation sequences of format 14.
 #include <unicode/ucnv.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@ class SubtableBytes {
     return Holds(at, 2) ? static_cast<uint16_t>(bytes_[at] << 8 | bytes_[at + 1]) : 0;
   }
   uint32_t U32(std::size_t at) const { return uint32_t{U16(at)} << 16 | U16(at + 2); }
+  uint32_t U24(std::size_t at) const { return uint32_t{U8(at)} << 16 | U16(at + 1); }
   uint8_t U8(std::size_t at) const { return at < bytes_.size() ? bytes_[at] : 0; }
 
  private:
@@ -207,7 +209,92 @@ int RecordRank(uint16_t platform, uint16_t encoding, int wanted) {
   }
 }
 
+// Reads the selector records of a format 14 subtable. Every range and mapping kept takes
+// at least four bytes of the subtable, so tables shared by several records cannot make
+// the work or the lists outgrow it.
+void ReadFormat14(const SubtableBytes& b, VariationSequences& out) {
+  const uint32_t records = b.U32(6);
+  if (!b.Holds(10, 11 * std::size_t{records})) return;
+  std::size_t budget = b.size() / 4;
+  uint32_t previousSelector = 0;
+  for (uint32_t i = 0; i < records; ++i) {
+    const std::size_t at = 10 + 11 * std::size_t{i};
+    const uint32_t selector = b.U24(at), defaultAt = b.U32(at + 3), ownAt = b.U32(at + 7);
+    if (i > 0 && selector <= previousSelector) continue;
+    previousSelector = selector;
+    if (defaultAt != 0) {
+      const uint32_t count = b.U32(defaultAt);
+      if (count <= budget && b.Holds(std::size_t{defaultAt} + 4, 4 * std::size_t{count})) {
+        budget -= count;
+        uint32_t nextFirst = 0;
+        for (uint32_t k = 0; k < count; ++k) {
+          const std::size_t r = std::size_t{defaultAt} + 4 + 4 * std::size_t{k};
+          const uint32_t first = b.U24(r), last = first + b.U8(r + 3);
+          if (first < nextFirst || last > kLastCharacter) continue;
+          out.defaults.push_back({selector, first, last});
+          nextFirst = last + 1;
+        }
+      }
+    }
+    if (ownAt != 0) {
+      const uint32_t count = b.U32(ownAt);
+      if (count <= budget && b.Holds(std::size_t{ownAt} + 4, 5 * std::size_t{count})) {
+        budget -= count;
+        uint32_t nextCharacter = 0;
+        for (uint32_t k = 0; k < count; ++k) {
+          const std::size_t m = std::size_t{ownAt} + 4 + 5 * std::size_t{k};
+          const uint32_t character = b.U24(m);
+          if (character < nextCharacter || character > kLastCharacter) continue;
+          out.glyphs.push_back({selector, character, b.U16(m + 3)});
+          nextCharacter = character + 1;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
+
+void ReadVariationSequences(CFS_FontFile& file, const TableEntry& cmap, VariationSequences& sequences) {
+  sequences = VariationSequences{};
+  if (cmap.length < 4) return;
+  file.Seek(int64_t(cmap.offset) + 2);
+  const uint16_t numTables = file.ReadU16();
+  if (std::size_t{numTables} * 8 > cmap.length - 4) return;
+  for (uint16_t i = 0; i < numTables; ++i) {
+    file.Seek(int64_t(cmap.offset) + 4 + 8 * int64_t{i});
+    const uint16_t platform = file.ReadU16(), encoding = file.ReadU16();
+    const uint32_t offset = file.ReadU32();
+    if (platform != 0 || encoding != 5 || offset >= cmap.length || cmap.length - offset < 10) continue;
+    file.Seek(int64_t(cmap.offset) + offset);
+    if (file.ReadU16() != 14) continue;
+    const uint32_t length = file.ReadU32();
+    if (length < 10 || length > cmap.length - offset) continue;
+    std::vector<uint8_t> bytes(length);
+    file.Seek(int64_t(cmap.offset) + offset);
+    file.ReadBytes(bytes.data(), 1, length);
+    ReadFormat14(SubtableBytes(std::move(bytes)), sequences);
+    return;
+  }
+}
+
+int VariationGlyph(const VariationSequences& sequences, uint32_t c, uint32_t selector, uint16_t& glyph) {
+  glyph = 0;
+  const auto& own = sequences.glyphs;
+  auto g = std::lower_bound(own.begin(), own.end(), std::make_pair(selector, c), [](const auto& m, const auto& key) {
+    return std::make_pair(m.selector, m.character) < key;
+  });
+  if (g != own.end() && g->selector == selector && g->character == c) {
+    glyph = g->glyph;
+    return 0;
+  }
+  const auto& ranges = sequences.defaults;
+  auto r = std::upper_bound(ranges.begin(), ranges.end(), std::make_pair(selector, c), [](const auto& key, const auto& d) {
+    return key < std::make_pair(d.selector, d.first);
+  });
+  if (r != ranges.begin() && (r - 1)->selector == selector && c <= (r - 1)->last) return 1;
+  return -1;
+}
 
 int ReadCmapSubtable(CFS_FontFile& file, const TableEntry& cmap, CmapSubtable& sub, int platform) {
   sub = CmapSubtable{};

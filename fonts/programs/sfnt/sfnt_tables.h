@@ -94,6 +94,20 @@ struct CmapSubtable {
   std::vector<CmapGroup> groups;
 };
 
+// The format 14 subtable: which character and variation selector pairs show the
+// character's own glyph (default sequences) and which show a glyph of their own.
+struct VariationSequences {
+  struct DefaultRange {
+    uint32_t selector, first, last;
+  };
+  struct OwnGlyph {
+    uint32_t selector, character;
+    uint16_t glyph;
+  };
+  std::vector<DefaultRange> defaults;  // ascending by selector, then first
+  std::vector<OwnGlyph> glyphs;        // ascending by selector, then character
+};
+
 struct MortTable {
   std::vector<std::pair<uint16_t, uint16_t>> pairs;  // from glyph, to glyph
 };
@@ -116,6 +130,13 @@ int ReadMortTable(CFS_FontFile& file, const TableEntry& entry, MortTable& mort);
 // next. 0; 14 when no record serves. Runs that overlap earlier ones or lie outside the
 // subtable are left out.
 int ReadCmapSubtable(CFS_FontFile& file, const TableEntry& cmap, CmapSubtable& sub, int platform = 3);
+
+// Reads the (0,5) format 14 subtable into `sequences`; a cmap without one, or one that
+// does not fit the table, leaves it empty. Records out of order are left out.
+void ReadVariationSequences(CFS_FontFile& file, const TableEntry& cmap, VariationSequences& sequences);
+// What the pair (c, selector) shows: 0 and its own glyph; 1 the character's own glyph
+// (a default sequence); -1 when the face does not list the pair.
+int VariationGlyph(const VariationSequences& sequences, uint32_t c, uint32_t selector, uint16_t& glyph);
 
 // Glyph of character c: 0 and the glyph, or -1 when unmapped (glyph 0). `symbol`
 // applies the symbol-font shift into U+F000..U+F0FF.

@@ -145,6 +145,15 @@ int CFS_Truetype::LoadCMapTable() {
   } catch (const std::bad_alloc&) {
     return FS_ERR_READ;
   }
+  // Variation sequences are an addition: a face whose list cannot be read shows each
+  // character with its own glyph.
+  try {
+    ReadVariationSequences(file_, *e, tables_->variations);
+  } catch (FS_ERROR) {
+    tables_->variations = VariationSequences{};
+  } catch (const std::bad_alloc&) {
+    tables_->variations = VariationSequences{};
+  }
   return 0;
 }
 

@@ -43,6 +43,19 @@ int CFS_Truetype::GetCMapGlyphIndex(int c, uint16_t* glyph, bool vertical) {
   return 0;
 }
 
+int CFS_Truetype::GetSequenceGlyphIndex(uint32_t c, uint32_t selector, bool vertical, uint16_t* glyph) {
+  *glyph = 0;
+  uint16_t own = 0;
+  if (selector != 0 && VariationGlyph(tables_->variations, c, selector, own) == 0 && own != 0 &&
+      (tables_->maxp.numGlyphs == 0 || own < tables_->maxp.numGlyphs)) {
+    *glyph = vertical ? ApplyVertical(own) : own;
+    return 0;
+  }
+  // A default sequence, and one the face does not list, show the character's own glyph.
+  if (c > 0x10FFFF) return -1;
+  return GetCMapGlyphIndex(static_cast<int>(c), glyph, vertical);
+}
+
 uint16_t CFS_Truetype::ApplyVertical(uint16_t glyph) {
   if (glyph == 0) return glyph;
   const GSUB* gsub = GetGsub();

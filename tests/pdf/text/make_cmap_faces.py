@@ -8,6 +8,10 @@ From the TrueType face SOURCE it makes, each under a family name of its own:
   Cmap Big Five   only a (3,4) subtable, which Unicode text cannot use
   Shared Caps     a lower-case letter reaches its capital's glyph
   Restricted Sans fsType 2: the licence allows no embedding
+  Variation Sans  characters beyond the Basic Multilingual Plane in a (3,10) format 12
+                  subtable (U+20B9F shows K, U+1D400 shows A) and variation sequences in a
+                  format 14 one: A+U+FE00 shows Z, B+U+FE00 is a default sequence,
+                  U+20B9F+U+E0100 shows W
 """
 import struct
 import sys
@@ -93,3 +97,16 @@ for sub in font['cmap'].tables:
 save(font, 'Shared Caps')
 
 save(renamed('Restricted Sans', 0x0002), 'Restricted Sans')
+
+font = renamed('Variation Sans')
+best = font.getBestCmap()
+wide = _c_m_a_p.CmapSubtable.newSubtable(12)
+wide.platformID, wide.platEncID, wide.language = 3, 10, 0
+wide.cmap = dict(best)
+wide.cmap.update({0x20B9F: best[ord('K')], 0x1D400: best[ord('A')]})
+sequences = _c_m_a_p.CmapSubtable.newSubtable(14)
+sequences.platformID, sequences.platEncID, sequences.language = 0, 5, 0xFF
+sequences.cmap = {}
+sequences.uvsDict = {0xFE00: [(ord('A'), best[ord('Z')]), (ord('B'), None)], 0xE0100: [(0x20B9F, best[ord('W')])]}
+font['cmap'].tables = [t for t in font['cmap'].tables if t.format == 4] + [wide, sequences]
+save(font, 'Variation Sans')

@@ -99,16 +99,36 @@ inline std::string FontRow(const std::string& fonts, const std::string& font) {
   return fonts.substr(start, fonts.find('\n', at) - start);
 }
 
+// The units from `at` that the driver shows as one character: a surrogate pair, and a
+// variation selector after the character.
+inline size_t CharacterUnits(const std::u16string& text, size_t at) {
+  auto pair_at = [&](size_t i) {
+    return i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 &&
+           text[i + 1] <= 0xDFFF;
+  };
+  size_t n = pair_at(at) ? 2 : 1;
+  if (at + n < text.size() && text[at + n] >= 0xFE00 && text[at + n] <= 0xFE0F) return n + 1;
+  if (pair_at(at + n) && text[at + n] == 0xDB40 && text[at + n + 1] >= 0xDD00 && text[at + n + 1] <= 0xDDEF)
+    return n + 2;
+  return n;
+}
+
 // Shows `text` one character at a time at its measured positions, as the driver does:
 // along the line, or down the column for vertical text.
 inline void ShowByCharacter(PL_HANDLE h, const std::u16string& text, float x, float y,
                             bool vertical = false) {
-  for (char16_t c : text) {
-    char16_t one[2] = {c, 0};
+  for (size_t i = 0, n = 1; i < text.size(); i += n) {
+    n = CharacterUnits(text, i);
+    const std::u16string one = text.substr(i, n);
+    const char16_t c = one[0];
     float w = 0;
     ASSERT_EQ(pl_TextTo(h, x, y), 0);
-    ASSERT_EQ(pl_ShowTextU(h, one), 0);
-    ASSERT_EQ(pl_GetCharWidth(h, c, &w), 0);
+    ASSERT_EQ(pl_ShowTextU(h, one.c_str()), 0);
+    if (n > 1) {
+      ASSERT_EQ(pl_GetStrWidthU(h, one.c_str(), &w), 0);
+    } else {
+      ASSERT_EQ(pl_GetCharWidth(h, c, &w), 0);
+    }
     if (vertical)
       y -= w;
     else

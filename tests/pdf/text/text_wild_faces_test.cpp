@@ -31,10 +31,13 @@ class WildFaces : public testing::Environment {
       pptest::RunCommand({"ln", "-s", std::string(kUrw) + "NimbusSans-Regular" + ext, folder + "/"});
     for (const char* face : {kIpaGothic, kLiberation}) pptest::RunCommand({"ln", "-s", face, folder + "/"});
     UseOnlyFontFolder(dir_.file("font-config.xml"), folder);
+    folder_ = folder;
   }
+  static const std::string& Folder() { return folder_; }
 
  private:
   pptest::TempDir dir_;
+  static inline std::string folder_;
 };
 const testing::Environment* const kFaces = testing::AddGlobalTestEnvironment(new WildFaces);
 
@@ -325,6 +328,132 @@ INSTANTIATE_TEST_SUITE_P(
         RestrictedCase{"BeyondWinAnsiMode0", 0, 0, 1, Showing::kVerticalDriver, u"A\u0141", 0, 3025, ""},
         RestrictedCase{"GlyphIds", 1, 0, 0, Showing::kGlyphs, u"Cafe", 0, 3025, ""},
         RestrictedCase{"GlyphIdsUnicodeCmap", 0, 0, 1, Showing::kGlyphs, u"Cafe", 0, 3025, ""}));
+
+// Prints, for each text of more than one unit in the ToUnicode CMaps of a PDF's Identity-H
+// TrueType fonts, the text's code points and the name of the source face's glyph that
+// the embedded program draws for its code, one line each, sorted.
+constexpr const char* kSequenceOracle = R"(import io, re, sys, pikepdf
+from fontTools.ttLib import TTFont
+from fontTools.pens.recordingPen import RecordingPen
+pdf = pikepdf.open(sys.argv[1])
+source = TTFont(sys.argv[2])
+glyphs = source.getGlyphSet()
+def drawn(glyph_set, name):
+    pen = RecordingPen()
+    glyph_set[name].draw(pen)
+    return repr(pen.value)
+by_drawing = {}
+for name in reversed(source.getGlyphOrder()):
+    by_drawing[drawn(glyphs, name)] = name
+lines = []
+for _, font in pdf.pages[0].Resources.Font.items():
+    descendant = font.DescendantFonts[0]
+    program = TTFont(io.BytesIO(descendant.FontDescriptor.FontFile2.read_bytes()))
+    order = program.getGlyphOrder()
+    mapping = descendant.get('/CIDToGIDMap')
+    to_gid = mapping.read_bytes() if isinstance(mapping, pikepdf.Stream) else None
+    text = font.ToUnicode.read_bytes().decode('latin-1')
+    for block in re.findall(r'beginbfchar(.*?)endbfchar', text, re.S):
+        for code, units in re.findall(r'<([0-9A-Fa-f]+)>\s*<\s*([0-9A-Fa-f ]+?)\s*>', block):
+            units = units.replace(' ', '')
+            if len(units) <= 4:
+                continue
+            code = int(code, 16)
+            gid = to_gid[2 * code] << 8 | to_gid[2 * code + 1] if to_gid else code
+            chars = bytes.fromhex(units).decode('utf-16-be')
+            lines.append(' '.join('%04X' % ord(c) for c in chars) + ' ' +
+                         by_drawing.get(drawn(program.getGlyphSet(), order[gid]), '?'))
+print('\n'.join(sorted(lines)))
+)";
+
+// The glyph names kSequenceOracle prints for `doc`, as one string.
+std::string SequenceGlyphs(TextDocumentFile& doc, const std::string& face_file) {
+  pptest::CommandResult r = pptest::RunCommand({"/usr/bin/python3", "-c", kSequenceOracle, doc.path(), face_file});
+  EXPECT_EQ(r.err, "");
+  return r.out;
+}
+
+struct SequenceCase {
+  const char* label;
+  std::u16string text;
+  const char* expected;  // the text readers give back
+  const char* glyphs;    // what kSequenceOracle prints
+};
+
+std::ostream& operator<<(std::ostream& out, const SequenceCase& c) { return out << c.label; }
+
+class SequenceTest : public testing::TestWithParam<SequenceCase> {};
+
+// Characters beyond the Basic Multilingual Plane and variation sequences are each shown
+// as the glyph the face's cmap gives them (format 12 and format 14 subtables), and
+// come back whole.
+TEST_P(SequenceTest, EachSequenceShowsItsGlyphAndComesBack) {
+  const SequenceCase& c = GetParam();
+  TextDocumentFile doc(1);
+  ASSERT_NO_FATAL_FAILURE(WriteText(doc, u"Variation Sans", 20, c.text, 72, 700));
+  ExpectReadable(doc, c.expected, 2);
+  EXPECT_EQ(SequenceGlyphs(doc, WildFaces::Folder() + "/VariationSans.ttf"), c.glyphs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, SequenceTest,
+    testing::Values(
+        // A with U+FE00 has a glyph of its own; B with it is a default sequence.
+        SequenceCase{"VariationSelectors", u"A\uFE00B\uFE00AB", "A\uFE00B\uFE00AB",
+                     "0041 FE00 Z\n0042 FE00 B\n"},
+        SequenceCase{"BeyondTheBasicPlane", u"x\U00020B9Fy\U0001D400", "x\U00020B9Fy\U0001D400",
+                     "1D400 A\n20B9F K\n"},
+        // The glyph of a pair of supplementary characters stands for the first alone,
+        // which every reader decodes.
+        SequenceCase{"SupplementarySelector", u"a\U00020B9F\U000E0100\U00020B9F", "a\U00020B9F\U00020B9F",
+                     "20B9F K\n20B9F W\n"},
+        SequenceCase{"UnlistedSelector", u"C\uFE01C", "C\uFE01C", "0043 FE01 C\n"}));
+
+// A character the face lacks is drawn as glyph 0, still standing for itself; a Type 1
+// face, which has no such characters, shows the replacement character and its own glyph
+// for a character with a selector.
+TEST(Sequences, MissingCharactersAndType1Faces) {
+  {
+    TextDocumentFile doc(1);
+    ASSERT_NO_FATAL_FAILURE(WriteText(doc, u"Variation Sans", 20, u"a\U0001F600b", 72, 700));
+    pptest::ExpectValidPdf(doc.path());
+    EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext", "-raw"})), "a\U0001F600b");
+  }
+  TextDocumentFile doc(1);
+  ASSERT_NO_FATAL_FAILURE(WriteText(doc, u"Nimbus Sans", 20, u"A\uFE00B\U0001F600", 72, 700));
+  pptest::ExpectValidPdf(doc.path());
+  EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext", "-raw"})), "AB\uFFFD");
+}
+
+// Display text with clusters: a cluster that holds a sequence keeps its text.
+TEST(Sequences, DisplayTextKeepsTheClusterText) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Variation Sans", 20);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  const std::u16string text = u"fA\uFE00\U00020B9Fg";
+  const ClusterRecord clusters[] = {{0, 0}, {1, 1}, {3, 3}, {5, 5}};
+  ASSERT_EQ(pl_ShowTextU2(doc.h, text.c_str(), text.c_str(), 4, clusters), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  ExpectReadable(doc, "fA\uFE00\U00020B9Fg", 2);
+  EXPECT_EQ(SequenceGlyphs(doc, WildFaces::Folder() + "/VariationSans.ttf"), "0041 FE00 Z\n20B9F K\n");
+}
+
+// A sequence is measured at its glyph's advance.
+TEST(Sequences, WidthIsTheGlyphsAdvance) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Variation Sans", 20);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  auto width = [&](const std::u16string& text) {
+    float w = -1;
+    EXPECT_EQ(pl_GetStrWidthU(doc.h, text.c_str(), &w), 0);
+    return w;
+  };
+  EXPECT_FLOAT_EQ(width(u"A\uFE00"), width(u"Z"));
+  EXPECT_FLOAT_EQ(width(u"B\uFE00"), width(u"B"));
+  EXPECT_FLOAT_EQ(width(u"x\U00020B9F"), width(u"xK"));
+  EXPECT_NE(width(u"A"), width(u"Z"));
+}
 
 }  // namespace
 }  // namespace docforge::test

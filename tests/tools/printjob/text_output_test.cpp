@@ -231,6 +231,19 @@ TEST(TextOutput, NoBreakSpaceIsWrittenAsASpace) {
   EXPECT_NE(TextIn(run.pdf, 60, 70, 200, 20).find("no break"), std::string::npos);
 }
 
+// A character beyond the Basic Multilingual Plane and one with a variation selector are
+// each shown whole at their first position, so the line reads back as it was printed.
+TEST(TextOutput, CharactersOfSeveralUnitsAreShownWhole) {
+  pptest::TempDir dir;
+  const std::string job = WriteJob(dir, "font /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc 100\n"
+                                        "text 600 700 A\U00020B9FB\u845B\U000E0100C");
+  const auto run = RunJob(dir, MakeProduct(dir, false), job);
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  EXPECT_NE(TextIn(run.pdf, 60, 70, 300, 20).find("A\U00020B9FB\u845B\U000E0100C"), std::string::npos)
+      << TextIn(run.pdf, 60, 70, 300, 20);
+}
+
 // Each transform case and each kind of string goes through its own operations.
 TEST(TextOutput, EachStringKindUsesItsOperations) {
   struct Case {
