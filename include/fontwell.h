@@ -105,6 +105,8 @@ class FONTWELL_API CFS_FontInfo {
   int FS_GetTrueTypeDefaultCharWidth(int16_t size, uint16_t* width);
   int FS_GetOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size);
   int FS_GetTrueTypeFontSignature(FS_FONTSIGNATURE* out);
+  // The licence bits (OS/2 fsType) of a TrueType or OpenType face: -2. A face without
+  // outlines (only bitmap glyphs) adds 0x200, bitmap embedding only.
   int FS_QueryEmbedStatus(uint16_t& embeddingBits);
   // The block's bytes belong to the handle until the next embedding query.
   int FS_GetTrueTypeEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out);

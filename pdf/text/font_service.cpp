@@ -146,7 +146,9 @@ ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int3
   for (const CreateFailure& f : kCreateFailures) {
     if (f.fontwell == rc) return Fail(ctx, f.code, name, *info);
   }
-  return rc;
+  // A listed face whose file can no longer be read, or no longer holds the face, is not
+  // there to be used.
+  return Fail(ctx, rc == zuf::FS_ERR_READ ? kFontFileNotFound : kFontNotFound, name, *info);
 }
 
 const CharFactsTable* KnownFacts(DocumentContext& ctx, int32_t record) {

@@ -109,7 +109,8 @@ std::u16string SequenceText(std::u16string_view source, std::u16string_view show
     if (clusters[i].glyphStart != seq.start) continue;
     const size_t g1 = i + 1 < cluster_count ? clusters[i + 1].glyphStart : shown.size();
     const size_t t0 = clusters[i].textStart, t1 = i + 1 < cluster_count ? clusters[i + 1].textStart : source.size();
-    if (g1 == seq.start + seq.length && t0 < t1 && t1 <= source.size()) return std::u16string(source.substr(t0, t1 - t0));
+    if (g1 == seq.start + seq.length && t0 < t1 && t1 <= source.size())
+      return std::u16string(source.substr(t0, t1 - t0));
   }
   return std::u16string(shown.substr(seq.start, seq.length));
 }

@@ -289,9 +289,8 @@ int VariationGlyph(const VariationSequences& sequences, uint32_t c, uint32_t sel
     return 0;
   }
   const auto& ranges = sequences.defaults;
-  auto r = std::upper_bound(ranges.begin(), ranges.end(), std::make_pair(selector, c), [](const auto& key, const auto& d) {
-    return key < std::make_pair(d.selector, d.first);
-  });
+  auto r = std::upper_bound(ranges.begin(), ranges.end(), std::make_pair(selector, c),
+                            [](const auto& key, const auto& d) { return key < std::make_pair(d.selector, d.first); });
   if (r != ranges.begin() && (r - 1)->selector == selector && c <= (r - 1)->last) return 1;
   return -1;
 }

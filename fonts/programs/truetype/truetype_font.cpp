@@ -318,6 +318,10 @@ int CFS_Truetype::QueryEmbedStatus(uint16_t& embeddingBits) {
   embeddingBits = tables_->os2.fsType;
   // A CFF face reached through this class cannot be subset here: report it restricted.
   if (tables_->isCff && !ServesCffOutlines()) embeddingBits = kFsTypeRestricted;
+  // A face without outlines (bitmap or colour-bitmap glyphs only) has no program to
+  // embed: it says so as a face whose licence allows bitmaps only.
+  if (!tables_->isCff && (!tables_->directory.Find("glyf") || !tables_->directory.Find("loca")))
+    embeddingBits |= kFsTypeBitmapOnly;
   return -2;
 }
 

@@ -8,6 +8,8 @@ From the TrueType face SOURCE it makes, each under a family name of its own:
   Cmap Big Five   only a (3,4) subtable, which Unicode text cannot use
   Shared Caps     a lower-case letter reaches its capital's glyph
   Restricted Sans fsType 2: the licence allows no embedding
+  Bitmap Only     no outlines (no glyf and loca tables), as colour-bitmap faces are made
+  Spoiled Sans    the source face renamed, for a test that spoils its file
   Variation Sans  characters beyond the Basic Multilingual Plane in a (3,10) format 12
                   subtable (U+20B9F shows K, U+1D400 shows A) and variation sequences in a
                   format 14 one: A+U+FE00 shows Z, B+U+FE00 is a default sequence,
@@ -97,6 +99,13 @@ for sub in font['cmap'].tables:
 save(font, 'Shared Caps')
 
 save(renamed('Restricted Sans', 0x0002), 'Restricted Sans')
+save(renamed('Spoiled Sans'), 'Spoiled Sans')
+
+font = renamed('Bitmap Only')
+for tag in ('glyf', 'loca', 'fpgm', 'prep', 'cvt ', 'gasp', 'hdmx', 'kern', 'GPOS', 'GSUB', 'GDEF'):
+    if tag in font:
+        del font[tag]
+save(font, 'Bitmap Only')
 
 font = renamed('Variation Sans')
 best = font.getBestCmap()

@@ -1,12 +1,15 @@
 // Faces as users install them: every cmap format, a glyph reached by several characters
 // shown with the caller's clusters, a Type 1 face given display text, a face whose licence
-// forbids embedding, vertical marks shown one at a time. Each document passes the check
-// helper, pdffonts has nothing to say, poppler and mupdf give the text back exactly and
-// fontTools opens every embedded program. The fixture faces are made with fontTools into a
-// folder the font configuration names before the font database is built.
+// forbids embedding and one without outlines, vertical marks shown one at a time,
+// characters beyond the Basic Multilingual Plane and variation sequences. Each document
+// passes the check helper, pdffonts has nothing to say, poppler and mupdf give the text
+// back exactly and fontTools opens every embedded program. The fixture faces are made
+// with fontTools into a folder the font configuration names before the font database is
+// built.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -143,6 +146,25 @@ TEST(CmapFormats, EveryListedFaceOpens) {
   }
 }
 
+// A face the database listed whose file no longer holds it when it is first used gives a
+// documented code at pl_SetFont, the code the close reports, and no file.
+TEST(CmapFormats, ListedFaceSpoiledBeforeUseIsNotFound) {
+  int listed = 0;
+  auto count = [](zuf::FS_LOGFONT*, zuf::FS_NEWTEXTMETRICEX*, int32_t, intptr_t user) -> int32_t {
+    ++*reinterpret_cast<int*>(user);
+    return 0;
+  };
+  FS_EnumFontFamilies(u"Spoiled Sans", count, reinterpret_cast<intptr_t>(&listed));
+  ASSERT_GT(listed, 0);
+  std::ofstream(WildFaces::Folder() + "/SpoiledSans.ttf", std::ios::trunc) << std::string(64, 'x');
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Spoiled Sans", 12);
+  const int rc = pl_SetFont(doc.h, &r);
+  EXPECT_TRUE(rc == 1001 || rc == 1025) << rc;
+  EXPECT_EQ(doc.Close(), rc);
+  EXPECT_FALSE(pptest::FileExists(doc.path()));
+}
+
 // How a test shows its text.
 enum class Showing {
   kVerticalDriver,  // a character at a time down a column as the driver does: state pushed,
@@ -243,9 +265,10 @@ TEST(VerticalByCharacter, MarksTakeTheFacesVerticalGlyphs) {
   ASSERT_NO_FATAL_FAILURE(Show(doc, Showing::kVerticalDriver, text, kIpaGothic));
   ASSERT_EQ(doc.Close(), 0);
   ExpectReadable(doc, "縦、「ー」。", 1);
-  std::istringstream lines(pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/support/vertical_codes.py"),
-                                               doc.path(), kIpaGothic, "IPAGothic", "縦、「ー」。"})
-                               .out);
+  std::istringstream lines(
+      pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/support/vertical_codes.py"), doc.path(),
+                          kIpaGothic, "IPAGothic", "縦、「ー」。"})
+          .out);
   int turned = 0, rows = 0;
   std::string character;
   for (int vertical = 0, horizontal = 0, written = 0; lines >> character >> vertical >> horizontal >> written; ++rows) {
@@ -256,9 +279,18 @@ TEST(VerticalByCharacter, MarksTakeTheFacesVerticalGlyphs) {
   EXPECT_EQ(turned, 5);
 }
 
-// A face whose licence forbids embedding (fsType 2) and how the text is shown.
+// A face that may not be embedded: its family and PostScript names.
+struct UnembeddableFace {
+  const char16_t* family;
+  const char* ps_name;
+};
+constexpr UnembeddableFace kRestricted{u"Restricted Sans", "RestrictedSans"};  // fsType 2
+constexpr UnembeddableFace kBitmapOnly{u"Bitmap Only", "BitmapOnly"};          // no outlines
+
+// Such a face and how the text is shown.
 struct RestrictedCase {
   const char* label;
+  UnembeddableFace face;
   int32_t embed_mode;
   int32_t strict;
   int32_t unicode_cmap_for_glyphs;
@@ -273,6 +305,7 @@ std::ostream& operator<<(std::ostream& out, const RestrictedCase& c) { return ou
 
 class RestrictedTest : public testing::TestWithParam<RestrictedCase> {};
 
+
 // Without its program the face is written as a simple font with a named encoding, which
 // readers render and extract; text that would need its glyph ids is refused with the call.
 // Embedding required in strict mode refuses the face.
@@ -284,7 +317,7 @@ TEST_P(RestrictedTest, TextWithoutTheProgramIsNamedOrRefused) {
   options.strict = c.strict;
   options.unicodeCmapForGlyphs = c.unicode_cmap_for_glyphs;
   ASSERT_EQ(pl_PutEmbOpt(doc.h, &options), 0);
-  FontRequest r = Request(u"Restricted Sans", 20);
+  FontRequest r = Request(c.face.family, 20);
   ASSERT_EQ(pl_SetFont(doc.h, &r), c.set_font);
   if (c.set_font != 0) return;  // the failure spoils the document, which its close reports
   ASSERT_EQ(pl_TextTo(doc.h, 72, 720), 0);
@@ -314,20 +347,28 @@ TEST_P(RestrictedTest, TextWithoutTheProgramIsNamedOrRefused) {
   // No font of the document is a glyph-id form without its program.
   const std::string fonts = doc.PdfFonts();
   EXPECT_EQ(fonts.find("Identity"), std::string::npos) << fonts;
-  EXPECT_NE(FontRow(fonts, "RestrictedSans").find("WinAnsi"), std::string::npos) << fonts;
+  EXPECT_NE(FontRow(fonts, c.face.ps_name).find("WinAnsi"), std::string::npos) << fonts;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Licence, RestrictedTest,
     testing::Values(
-        RestrictedCase{"StrictEmbeddingRefusesTheFace", 1, 1, 0, Showing::kVerticalDriver, u"", 3025, 0, ""},
-        RestrictedCase{"WinAnsiText", 1, 0, 0, Showing::kVerticalDriver, u"Caf\u00e9", 0, 0, "NamedCaf\u00e9"},
-        RestrictedCase{"WinAnsiTextMode0", 0, 0, 0, Showing::kVerticalDriver, u"Caf\u00e9", 0, 0, "NamedCaf\u00e9"},
-        RestrictedCase{"DisplayText", 1, 0, 0, Showing::kClusters, u"Cafe", 0, 0, "NamedCafe"},
-        RestrictedCase{"BeyondWinAnsi", 1, 0, 0, Showing::kVerticalDriver, u"\u0141\u0107", 0, 3025, ""},
-        RestrictedCase{"BeyondWinAnsiMode0", 0, 0, 1, Showing::kVerticalDriver, u"A\u0141", 0, 3025, ""},
-        RestrictedCase{"GlyphIds", 1, 0, 0, Showing::kGlyphs, u"Cafe", 0, 3025, ""},
-        RestrictedCase{"GlyphIdsUnicodeCmap", 0, 0, 1, Showing::kGlyphs, u"Cafe", 0, 3025, ""}));
+        RestrictedCase{"StrictEmbeddingRefusesTheFace", kRestricted, 1, 1, 0, Showing::kVerticalDriver, u"", 3025, 0,
+                       ""},
+        RestrictedCase{"WinAnsiText", kRestricted, 1, 0, 0, Showing::kVerticalDriver, u"Caf\u00e9", 0, 0,
+                       "NamedCaf\u00e9"},
+        RestrictedCase{"WinAnsiTextMode0", kRestricted, 0, 0, 0, Showing::kVerticalDriver, u"Caf\u00e9", 0, 0,
+                       "NamedCaf\u00e9"},
+        RestrictedCase{"DisplayText", kRestricted, 1, 0, 0, Showing::kClusters, u"Cafe", 0, 0, "NamedCafe"},
+        RestrictedCase{"BeyondWinAnsi", kRestricted, 1, 0, 0, Showing::kVerticalDriver, u"\u0141\u0107", 0, 3025, ""},
+        RestrictedCase{"BeyondWinAnsiMode0", kRestricted, 0, 0, 1, Showing::kVerticalDriver, u"A\u0141", 0, 3025, ""},
+        RestrictedCase{"GlyphIds", kRestricted, 1, 0, 0, Showing::kGlyphs, u"Cafe", 0, 3025, ""},
+        RestrictedCase{"GlyphIdsUnicodeCmap", kRestricted, 0, 0, 1, Showing::kGlyphs, u"Cafe", 0, 3025, ""},
+        // A face without outlines is treated as one whose licence allows bitmaps only.
+        RestrictedCase{"NoOutlinesStrict", kBitmapOnly, 1, 1, 0, Showing::kVerticalDriver, u"", 3026, 0, ""},
+        RestrictedCase{"NoOutlinesWinAnsi", kBitmapOnly, 1, 0, 0, Showing::kVerticalDriver, u"Caf\u00e9", 0, 0,
+                       "NamedCaf\u00e9"},
+        RestrictedCase{"NoOutlinesGlyphIds", kBitmapOnly, 1, 0, 0, Showing::kGlyphs, u"Cafe", 0, 3026, ""}));
 
 // Prints, for each text of more than one unit in the ToUnicode CMaps of a PDF's Identity-H
 // TrueType fonts, the text's code points and the name of the source face's glyph that
