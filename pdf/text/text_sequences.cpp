@@ -115,6 +115,18 @@ std::u16string SequenceText(std::u16string_view source, std::u16string_view show
   return std::u16string(shown.substr(seq.start, seq.length));
 }
 
+// The text of a glyph as every reader decodes it: some decode a surrogate pair only when
+// it is the whole text, so the selectors of the supplement (U+E0100-U+E01EF), which show
+// nothing, are left out of a longer text.
+std::u16string ReadableText(std::u16string text) {
+  if (text.size() <= 2) return text;
+  std::u16string kept;
+  for (size_t i = 0, n = 0; i < text.size(); i += n) {
+    if (!IsSelector(CharAt(text, i, &n)) || n == 1) kept.append(text, i, n);
+  }
+  return kept.empty() ? text : kept;
+}
+
 // Shows shown[from, to), which holds no sequence, with the clusters that start in it.
 ErrorCode ShowSpan(DocumentContext& ctx, std::u16string_view source, std::u16string_view shown, size_t from,
                    size_t to, int32_t text_mode, const ClusterRecord* clusters, int32_t cluster_count) {
@@ -165,13 +177,9 @@ ErrorCode ShowSequencedText(DocumentContext& ctx, std::u16string_view source, st
     if (seq.start > at) {
       if (ErrorCode rc = ShowSpan(ctx, source, shown, at, seq.start, text_mode, clusters, cluster_count)) return rc;
     }
-    // Some readers decode only one surrogate pair per code: after a character beyond the
-    // Basic Multilingual Plane a selector of the supplement (U+E0100-U+E01EF) is left out
-    // of the glyph's text.
-    const size_t own_units = seq.character > 0xFFFF && seq.selector > 0xFFFF ? 2 : seq.length;
-    const std::u16string text = text_mode == kTextUnicode
-                                    ? std::u16string(shown.substr(seq.start, own_units))
-                                    : SequenceText(source, shown, seq, clusters, cluster_count);
+    const std::u16string text =
+        ReadableText(text_mode == kTextUnicode ? std::u16string(shown.substr(seq.start, seq.length))
+                                               : SequenceText(source, shown, seq, clusters, cluster_count));
     if (ErrorCode rc = ShowSequence(ctx, text, shown, seq, text_mode)) return rc;
     at = seq.start + seq.length;
   }

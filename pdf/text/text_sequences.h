@@ -17,7 +17,8 @@ bool HasSequences(std::u16string_view text);
 
 // Shows Unicode text (mode 0) or a display string with its clusters (mode 1) that holds
 // sequences: the text between them as always, each sequence as the one glyph the face
-// gives it, which stands for the sequence (or, in mode 1, its cluster's text). Where the
+// gives it, which stands for the sequence (or, in mode 1, its cluster's text; in either,
+// a selector of U+E0100-U+E01EF is left out when more goes with it). Where the
 // pair shows the character's own glyph and the font writes characters, the selector is
 // left out. A character the face lacks is missing as any other: a glyph font still keeps
 // the character as the text of its glyph 0; other fonts show a character beyond the

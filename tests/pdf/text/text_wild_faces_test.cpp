@@ -444,8 +444,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "0041 FE00 Z\n0042 FE00 B\n"},
         SequenceCase{"BeyondTheBasicPlane", u"x\U00020B9Fy\U0001D400", "x\U00020B9Fy\U0001D400",
                      "1D400 A\n20B9F K\n"},
-        // The glyph of a pair of supplementary characters stands for the first alone,
-        // which every reader decodes.
+        // A selector of the supplement is left out of a longer text, which some readers
+        // could not decode.
         SequenceCase{"SupplementarySelector", u"a\U00020B9F\U000E0100\U00020B9F", "a\U00020B9F\U00020B9F",
                      "20B9F K\n20B9F W\n"},
         SequenceCase{"UnlistedSelector", u"C\uFE01C", "C\uFE01C", "0043 FE01 C\n"}));
