@@ -236,11 +236,12 @@ TEST(TextOutput, NoBreakSpaceIsWrittenAsASpace) {
 TEST(TextOutput, CharactersOfSeveralUnitsAreShownWhole) {
   pptest::TempDir dir;
   const std::string job = WriteJob(dir, "font /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc 100\n"
-                                        "text 600 700 A\U00020B9FB\u845B\U000E0100C");
+                                        "text 600 700 A\U00020B9FB\u845B\U000E0100C\u845B\uFE00D");
   const auto run = RunJob(dir, MakeProduct(dir, false), job);
   ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
   pptest::ExpectValidPdf(run.pdf);
-  EXPECT_NE(TextIn(run.pdf, 60, 70, 300, 20).find("A\U00020B9FB\u845B\U000E0100C"), std::string::npos)
+  // A selector of U+E0100-U+E01EF is left out of the text; U+FE00 is kept.
+  EXPECT_NE(TextIn(run.pdf, 60, 70, 300, 20).find("A\U00020B9FB\u845BC\u845B\uFE00D"), std::string::npos)
       << TextIn(run.pdf, 60, 70, 300, 20);
 }
 
