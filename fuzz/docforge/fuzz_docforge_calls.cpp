@@ -69,8 +69,10 @@ constexpr float kSound[] = {0, 1, 5, 10, 20, 36.5f, 50, 100, 150, 300, 595};
 constexpr float kOdd[] = {-50, -1, 0.0001f, 1e7f, kHuge, -kHuge, kNaN, std::numeric_limits<float>::infinity()};
 constexpr const char16_t* kFaces[] = {u"DejaVu Sans", u"Liberation Sans", u"Liberation Serif", u"IPAGothic",
                                       u"DejaVu Serif", u""};
+// A selector after a lone high surrogate, which no literal can hold.
+constexpr char16_t kLoneSurrogate[] = {u'A', 0xFE00, 0xD842, 0};
 constexpr const char16_t* kTexts[] = {u"Ab", u"Hello, world", u"\u65E5\u672C\u8A9E", u" ", u"x\u00E9\u2122",
-                                      u"\U0001F600", u""};
+                                      u"\U0001F600", u"\u845B\U000E0100\U00020B9F\uFE0F", kLoneSurrogate, u""};
 
 // The calls' shared state: the document and the handles the calls hand out.
 struct Session {
@@ -367,7 +369,8 @@ const Call kCalls[] = {
     [](Session& s) { pl_ShowTextU(s.doc, s.Odd() ? nullptr : s.Text()); },
     [](Session& s) {
       const ClusterRecord clusters[] = {{0, 0}, {1, 1}};
-      pl_ShowTextU2(s.doc, u"Ab", u"Ab", s.Count(2), clusters);
+      const char16_t* text = s.Text();
+      pl_ShowTextU2(s.doc, text, text, s.Count(2), clusters);
     },
     [](Session& s) {
       const uint32_t glyphs[] = {(600u << 16) | 36, (500u << 16) | 68};
