@@ -14,6 +14,7 @@ From the TrueType face SOURCE it makes, each under a family name of its own:
                   subtable (U+20B9F shows K, U+1D400 shows A) and variation sequences in a
                   format 14 one: A+U+FE00 shows Z, B+U+FE00 is a default sequence,
                   U+20B9F+U+E0100 shows W
+  Restricted Variation  the same with fsType 2
 """
 import struct
 import sys
@@ -107,15 +108,22 @@ for tag in ('glyf', 'loca', 'fpgm', 'prep', 'cvt ', 'gasp', 'hdmx', 'kern', 'GPO
         del font[tag]
 save(font, 'Bitmap Only')
 
-font = renamed('Variation Sans')
-best = font.getBestCmap()
-wide = _c_m_a_p.CmapSubtable.newSubtable(12)
-wide.platformID, wide.platEncID, wide.language = 3, 10, 0
-wide.cmap = dict(best)
-wide.cmap.update({0x20B9F: best[ord('K')], 0x1D400: best[ord('A')]})
-sequences = _c_m_a_p.CmapSubtable.newSubtable(14)
-sequences.platformID, sequences.platEncID, sequences.language = 0, 5, 0xFF
-sequences.cmap = {}
-sequences.uvsDict = {0xFE00: [(ord('A'), best[ord('Z')]), (ord('B'), None)], 0xE0100: [(0x20B9F, best[ord('W')])]}
-font['cmap'].tables = [t for t in font['cmap'].tables if t.format == 4] + [wide, sequences]
-save(font, 'Variation Sans')
+
+def variation_face(name, fs_type=None):
+    font = renamed(name, fs_type)
+    best = font.getBestCmap()
+    wide = _c_m_a_p.CmapSubtable.newSubtable(12)
+    wide.platformID, wide.platEncID, wide.language = 3, 10, 0
+    wide.cmap = dict(best)
+    wide.cmap.update({0x20B9F: best[ord('K')], 0x1D400: best[ord('A')]})
+    sequences = _c_m_a_p.CmapSubtable.newSubtable(14)
+    sequences.platformID, sequences.platEncID, sequences.language = 0, 5, 0xFF
+    sequences.cmap = {}
+    sequences.uvsDict = {0xFE00: [(ord('A'), best[ord('Z')]), (ord('B'), None)],
+                         0xE0100: [(0x20B9F, best[ord('W')])]}
+    font['cmap'].tables = [t for t in font['cmap'].tables if t.format == 4] + [wide, sequences]
+    save(font, name)
+
+
+variation_face('Variation Sans')
+variation_face('Restricted Variation', 0x0002)

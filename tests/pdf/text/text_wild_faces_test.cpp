@@ -286,6 +286,7 @@ struct UnembeddableFace {
 };
 constexpr UnembeddableFace kRestricted{u"Restricted Sans", "RestrictedSans"};  // fsType 2
 constexpr UnembeddableFace kBitmapOnly{u"Bitmap Only", "BitmapOnly"};          // no outlines
+constexpr UnembeddableFace kRestrictedVariation{u"Restricted Variation", "RestrictedVariation"};  // fsType 2
 
 // Such a face and how the text is shown.
 struct RestrictedCase {
@@ -368,7 +369,15 @@ INSTANTIATE_TEST_SUITE_P(
         RestrictedCase{"NoOutlinesStrict", kBitmapOnly, 1, 1, 0, Showing::kVerticalDriver, u"", 3026, 0, ""},
         RestrictedCase{"NoOutlinesWinAnsi", kBitmapOnly, 1, 0, 0, Showing::kVerticalDriver, u"Caf\u00e9", 0, 0,
                        "NamedCaf\u00e9"},
-        RestrictedCase{"NoOutlinesGlyphIds", kBitmapOnly, 1, 0, 0, Showing::kGlyphs, u"Cafe", 0, 3026, ""}));
+        RestrictedCase{"NoOutlinesGlyphIds", kBitmapOnly, 1, 0, 0, Showing::kGlyphs, u"Cafe", 0, 3026, ""},
+        // A default sequence is its character; a pair with a glyph of its own, and a
+        // character beyond the Basic Multilingual Plane, need glyph ids.
+        RestrictedCase{"DefaultSequence", kRestrictedVariation, 1, 0, 0, Showing::kVerticalDriver, u"B\uFE00C", 0, 0,
+                       "NamedBC"},
+        RestrictedCase{"SequenceWithItsOwnGlyph", kRestrictedVariation, 1, 0, 0, Showing::kVerticalDriver,
+                       u"A\uFE00", 0, 3025, ""},
+        RestrictedCase{"BeyondTheBasicPlane", kRestrictedVariation, 1, 0, 0, Showing::kVerticalDriver, u"\U00020B9F",
+                       0, 3025, ""}));
 
 // Prints, for each text of more than one unit in the ToUnicode CMaps of a PDF's Identity-H
 // TrueType fonts, the text's code points and the name of the source face's glyph that
