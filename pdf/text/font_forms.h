@@ -15,6 +15,7 @@ namespace docforge {
 
 struct DocumentContext;
 struct SelectedFont;
+struct TextDocument;
 
 // The descendant CIDFont subtype of a face from its route: CFF outlines sit under
 // CIDFontType0, TrueType outlines under CIDFontType2.
@@ -25,6 +26,12 @@ inline const char* CidFontSubtype(int32_t font_type_code) {
 // Whether a CMap passes codes through as CIDs (Identity-H and Identity-V) instead of
 // mapping them into a character collection.
 inline bool IsIdentityCollection(const CmapInfo& cmap) { return std::string_view(cmap.ordering) == "Identity"; }
+
+// Whether the record writes the unit by its own code: in a simple TrueType font a WinAnsi
+// character, in a Type0 font a character its CMap maps (not the '~' and '\' that the
+// encode option sends to the Identity form), and any unit in other fonts. Characters it
+// cannot write go to the face's Identity form.
+bool WritesByCharacterCode(const TextDocument& doc, const FontRecord& r, char16_t unit);
 
 // Finds the form's record (or makes one) and sets the selected font's horizontal slot, or
 // its vertical slot when `vertical` is set, to the form's position in the current target.

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cmapstore.h"
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/text_encoding.h"
@@ -373,6 +374,22 @@ ErrorCode DetectFontLanguage(DocumentContext& ctx, std::u16string_view name, int
   }
   if (set == 1) *language = which;
   return kOk;
+}
+
+bool WritesByCharacterCode(const TextDocument& doc, const FontRecord& r, char16_t unit) {
+  switch (SubtypeOf(r)) {
+    case FontSubtype::kTrueType: {
+      uint8_t byte = 0;
+      return ToWinAnsi(unit, &byte);
+    }
+    case FontSubtype::kType0:
+      if (doc.encode_option && ((unit == u'~' && r.language == kJapanese) ||
+                                (unit == u'\\' && (r.language == kJapanese || r.language == kKorean))))
+        return false;
+      return pr_FindCid(r.cmap_info.id, unit) != 0;
+    default:
+      return true;
+  }
 }
 
 }  // namespace docforge

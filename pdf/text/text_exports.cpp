@@ -11,7 +11,6 @@
 #include "text/font_selection.h"
 #include "text/text_document.h"
 #include "text/text_run.h"
-#include "text/text_sequences.h"
 #include "text/text_state_ops.h"
 
 using namespace docforge;
@@ -241,9 +240,7 @@ int GetStringWidth(PL_HANDLE handle, const char16_t* text, float* width, int32_t
     std::u16string_view view = Bounded(text);
     if (view.empty()) return kOk;
     float w = 0;
-    ErrorCode rc = mode == kTextUnicode && HasSequences(view) ? MeasureSequencedText(ctx, view, &w)
-                                                               : MeasureText(ctx, view, mode, &w);
-    if (rc) return rc;
+    if (ErrorCode rc = MeasureText(ctx, view, mode, &w)) return rc;
     *width = w;
     return kOk;
   });

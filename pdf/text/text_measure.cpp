@@ -8,6 +8,7 @@
 #include "text/eudc_switch.h"
 #include "text/font_service.h"
 #include "text/text_run.h"
+#include "text/text_sequences.h"
 #include "text/text_state_ops.h"
 
 namespace docforge {
@@ -179,6 +180,7 @@ ErrorCode ShownAdvance(DocumentContext& ctx, char16_t c, int32_t text_mode, doub
 
 ErrorCode MeasureText(DocumentContext& ctx, std::u16string_view text, int32_t text_mode, float* width) {
   if (!CurrentTextState(ctx)) return kOk;
+  if (text_mode != kTextGlyphs && HasSequences(text)) return MeasureSequencedText(ctx, text, text_mode, width);
   double sum = 0;
   std::optional<KnownWidths> known;
   for (char16_t c : text) {

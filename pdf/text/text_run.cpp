@@ -78,6 +78,13 @@ ErrorCode CheckGlyphIds(DocumentContext& ctx, std::u16string_view ids) {
 
 }  // namespace
 
+float GlyphTextWidth(const TextStateRecord& t, double advances, size_t glyphs, size_t spaces) {
+  float width = static_cast<float>(advances * t.font.size * 0.001 + glyphs * t.char_spacing.requested +
+                                   spaces * t.word_spacing.requested);
+  if (!(t.selected.flags & kVerticalFormInUse)) width *= t.horizontal_scaling.requested * 0.01f;
+  return width;
+}
+
 bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* adjustment) {
   const TextRunPiece& last = run.pieces.back();
   if (last.text.empty()) return false;
@@ -153,12 +160,9 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
   gs = CurrentTextState(ctx);
   float width = 0;
   if (text_mode == kTextGlyphs) {
-    const TextStateRecord& t = gs->text;
     double sum = 0;
     for (uint16_t w : advances) sum += w;
-    width = static_cast<float>(sum * t.font.size * 0.001 + shown.size() * t.char_spacing.requested +
-                               spaces_from_clusters * t.word_spacing.requested);
-    if (!(t.selected.flags & kVerticalFormInUse)) width *= t.horizontal_scaling.requested * 0.01f;
+    width = GlyphTextWidth(gs->text, sum, shown.size(), spaces_from_clusters);
   } else {
     if (ErrorCode rc = MeasureText(ctx, shown, text_mode, &width)) return rc;
   }

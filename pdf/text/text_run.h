@@ -19,6 +19,10 @@ struct DocumentContext;
 ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16string_view shown, int32_t text_mode,
                    const ClusterRecord* clusters, int32_t cluster_count, const std::vector<uint16_t>& advances);
 
+// Width in text space of glyph text: the advances' sum (1/1000 em) at the font size, Tc
+// for each glyph, Tw for each space, and Tz outside the vertical form.
+float GlyphTextWidth(const TextStateRecord& t, double advances, size_t glyphs, size_t spaces);
+
 // Whether the template joins the run, and the TJ adjustment it would take.
 bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* adjustment);
 
@@ -32,7 +36,8 @@ ErrorCode StartNextRun(DocumentContext& ctx);
 // Writes the pieces in the current font (after the run's state was applied).
 ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces);
 
-// Width of `text` in text space at the current font and text state (Tc, Tw, Tz).
+// Width of `text` in text space at the current font and text state (Tc, Tw, Tz); text
+// with sequences (text_sequences.h) is measured as it is shown.
 ErrorCode MeasureText(DocumentContext& ctx, std::u16string_view text, int32_t text_mode, float* width);
 // Characters from U+2000 on, except the halfwidth forms U+FF60-U+FF9F, are wide: in
 // vertical writing only they take the vertical form.

@@ -53,7 +53,6 @@ struct SequenceGlyph {
   bool by_glyph = false;  // as `glyph`; otherwise as the character `unit` alone
   uint16_t glyph = 0;
   uint16_t advance = 0;   // in 1/1000 em along the line or column
-  bool vertical = false;
   char16_t unit = 0;
 };
 
@@ -69,8 +68,8 @@ ErrorCode FindSequenceGlyph(DocumentContext& ctx, std::u16string_view shown, con
   TextDocument& doc = Text(ctx);
   if (ErrorCode rc = SetCurrentFont(ctx, gs->font_request, text_mode, doc.run.incoming.forced, true)) return rc;
   const SelectedFont sel = CurrentTextState(ctx)->text.selected;
-  out->vertical = InVerticalRun(sel);
-  const int32_t ri = out->vertical ? sel.record_v : sel.record_h;
+  const bool vertical = InVerticalRun(sel);
+  const int32_t ri = vertical ? sel.record_v : sel.record_h;
   if (ri < 0) return kOk;
   const FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
   const FontKey key = r.font_key;
@@ -78,7 +77,7 @@ ErrorCode FindSequenceGlyph(DocumentContext& ctx, std::u16string_view shown, con
   zuf::CFS_FontInfo* info = nullptr;
   if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
   uint16_t glyph = 0, own = 0;
-  const int found = info->FS_GetSequenceGlyphIndex(seq.character, seq.selector, out->vertical, &glyph);
+  const int found = info->FS_GetSequenceGlyphIndex(seq.character, seq.selector, vertical, &glyph);
   if (found == -1 && writes_glyphs && seq.character > 0xFFFF) {
     // A glyph font shows the missing character as glyph 0 that still stands for it; the
     // face's lack is reported as for any character.
@@ -92,12 +91,12 @@ ErrorCode FindSequenceGlyph(DocumentContext& ctx, std::u16string_view shown, con
   // A font that writes characters shows the character itself where the pair takes its
   // own glyph; a glyph font keeps the whole sequence as the glyph's text.
   if (found == 0 && seq.character <= 0xFFFF && !writes_glyphs &&
-      info->FS_GetSequenceGlyphIndex(seq.character, 0, out->vertical, &own) == 0 && own == glyph)
+      info->FS_GetSequenceGlyphIndex(seq.character, 0, vertical, &own) == 0 && own == glyph)
     return kOk;
   out->by_glyph = true;
   out->glyph = glyph;
   out->advance = 1000;
-  if (!out->vertical) return QueryGlyphWidth(ctx, *info, key.name, glyph, &out->advance);
+  if (!vertical) return QueryGlyphWidth(ctx, *info, key.name, glyph, &out->advance);
   return kOk;
 }
 
@@ -187,29 +186,25 @@ ErrorCode ShowSequencedText(DocumentContext& ctx, std::u16string_view source, st
   return kOk;
 }
 
-ErrorCode MeasureSequencedText(DocumentContext& ctx, std::u16string_view text, float* width) {
+ErrorCode MeasureSequencedText(DocumentContext& ctx, std::u16string_view text, int32_t text_mode, float* width) {
   *width = 0;
   size_t at = 0;
   Sequence seq;
   double sum = 0;
   auto measure = [&](std::u16string_view part) -> ErrorCode {
     float w = 0;
-    if (ErrorCode rc = MeasureText(ctx, part, kTextUnicode, &w)) return rc;
+    if (ErrorCode rc = MeasureText(ctx, part, text_mode, &w)) return rc;
     sum += w;
     return kOk;
   };
   for (bool more = NextSequence(text, 0, &seq); more; more = NextSequence(text, at, &seq)) {
     if (ErrorCode rc = measure(text.substr(at, seq.start - at))) return rc;
     SequenceGlyph found;
-    if (ErrorCode rc = FindSequenceGlyph(ctx, text, seq, kTextUnicode, &found)) return rc;
+    if (ErrorCode rc = FindSequenceGlyph(ctx, text, seq, text_mode, &found)) return rc;
     if (!found.by_glyph) {
       if (ErrorCode rc = measure(std::u16string_view(&found.unit, 1))) return rc;
     } else if (GraphicsStateRecord* gs = CurrentTextState(ctx)) {
-      // As a glyph of glyph text is measured.
-      const TextStateRecord& t = gs->text;
-      double w = found.advance * double(t.font.size) * 0.001 + t.char_spacing.requested;
-      if (!found.vertical) w *= t.horizontal_scaling.requested * 0.01;
-      sum += w;
+      sum += GlyphTextWidth(gs->text, found.advance, 1, 0);
     }
     at = seq.start + seq.length;
   }

@@ -26,8 +26,8 @@ bool HasSequences(std::u16string_view text);
 ErrorCode ShowSequencedText(DocumentContext& ctx, std::u16string_view source, std::u16string_view shown,
                             int32_t text_mode, const ClusterRecord* clusters, int32_t cluster_count);
 
-// Width of Unicode text that holds sequences in text space, each sequence at its glyph's
-// advance.
-ErrorCode MeasureSequencedText(DocumentContext& ctx, std::u16string_view text, float* width);
+// Width in text space of Unicode text or a display string that holds sequences, each
+// sequence as it is shown.
+ErrorCode MeasureSequencedText(DocumentContext& ctx, std::u16string_view text, int32_t text_mode, float* width);
 
 }  // namespace docforge

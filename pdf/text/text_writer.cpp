@@ -3,7 +3,6 @@
 // FontRecord, and the segments are written as Tj or TJ with the text state around them.
 #include <cmath>
 
-#include "cmapstore.h"
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/serializer.h"
@@ -318,26 +317,6 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   return kOk;
 }
 
-// Which form writes the character in a CMap or one-byte font.
-ErrorCode ClassifyUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char16_t unit, FormClass* form) {
-  TextDocument& doc = Text(ctx);
-  const FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
-  *form = FormClass::kRun;
-  if (subtype == FontSubtype::kTrueType) {
-    uint8_t byte = 0;
-    if (!ToWinAnsi(unit, &byte)) *form = FormClass::kIdentity;
-    return kOk;
-  }
-  if (subtype != FontSubtype::kType0) return kOk;
-  if (doc.encode_option && ((unit == u'~' && r.language == kJapanese) ||
-                            (unit == u'\\' && (r.language == kJapanese || r.language == kKorean)))) {
-    *form = FormClass::kIdentity;
-    return kOk;
-  }
-  if (pr_FindCid(r.cmap_info.id, unit) == 0) *form = FormClass::kIdentity;
-  return kOk;
-}
-
 // The selector of the Identity form: 4 (subset) or 3, refused under strict embedding
 // for a face that may not be embedded.
 ErrorCode IdentitySelector(DocumentContext& ctx, int32_t ri, int32_t* selector) {
@@ -472,7 +451,9 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
       }
       if (eudc) next.form = FormClass::kEudc;
       else if (!glyph_writer) {
-        if (ErrorCode rc = ClassifyUnit(ctx, record, form.subtype, unit, &next.form)) return rc;
+        // A CMap or one-byte font: characters it has no code for go to the Identity form.
+        const bool by_code = WritesByCharacterCode(doc, doc.fonts[static_cast<size_t>(record)], unit);
+        next.form = by_code ? FormClass::kRun : FormClass::kIdentity;
       } else if (mode != kTextGlyphs || form.subtype == FontSubtype::kType1) {
         next.type1_group = form.type1_group;
         if (form.subtype == FontSubtype::kType1) {

@@ -1,10 +1,8 @@
 // Refusing text that a face without its program cannot carry.
 #include "text/unembedded_text.h"
 
-#include "cmapstore.h"
 #include "core/document_context.h"
 #include "core/error_report.h"
-#include "core/text_encoding.h"
 #include "text/font_forms.h"
 #include "text/font_service.h"
 #include "text/text_run.h"
@@ -27,21 +25,8 @@ bool IsGlyphIdForm(int32_t kind) {
 // Whether the record writes the unit by a code a reader understands without the program:
 // a WinAnsi byte of a simple TrueType font, or a CID of a predefined CMap.
 bool NamedCode(const TextDocument& doc, const FontRecord& r, char16_t unit) {
-  switch (SubtypeOf(r)) {
-    case FontSubtype::kTrueType: {
-      uint8_t byte = 0;
-      return ToWinAnsi(unit, &byte);
-    }
-    case FontSubtype::kType0:
-      if (IsIdentityCollection(r.cmap_info)) return false;
-      // The encode option sends these through the face's glyph-id form.
-      if (doc.encode_option && ((unit == u'~' && r.language == kJapanese) ||
-                                (unit == u'\\' && (r.language == kJapanese || r.language == kKorean))))
-        return false;
-      return pr_FindCid(r.cmap_info.id, unit) != 0;
-    default:
-      return true;
-  }
+  if (SubtypeOf(r) == FontSubtype::kType0 && IsIdentityCollection(r.cmap_info)) return false;
+  return WritesByCharacterCode(doc, r, unit);
 }
 
 }  // namespace

@@ -216,40 +216,33 @@ void ReadFormat14(const SubtableBytes& b, VariationSequences& out) {
   const uint32_t records = b.U32(6);
   if (!b.Holds(10, 11 * std::size_t{records})) return;
   std::size_t budget = b.size() / 4;
+  // The table at `offset` of 4-byte default ranges (first character, count of further
+  // ones) or 5-byte mappings (character, glyph); entries out of order are left out.
+  auto read_table = [&](uint32_t offset, std::size_t entry, auto keep) {
+    const uint32_t count = offset != 0 ? b.U32(offset) : 0;
+    if (count == 0 || count > budget || !b.Holds(std::size_t{offset} + 4, entry * count)) return;
+    budget -= count;
+    uint32_t next = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+      const std::size_t at = std::size_t{offset} + 4 + entry * k;
+      const uint32_t first = b.U24(at), last = entry == 4 ? first + b.U8(at + 3) : first;
+      if (first < next || last > kLastCharacter) continue;
+      keep(at, first, last);
+      next = last + 1;
+    }
+  };
   uint32_t previousSelector = 0;
   for (uint32_t i = 0; i < records; ++i) {
     const std::size_t at = 10 + 11 * std::size_t{i};
-    const uint32_t selector = b.U24(at), defaultAt = b.U32(at + 3), ownAt = b.U32(at + 7);
+    const uint32_t selector = b.U24(at);
     if (i > 0 && selector <= previousSelector) continue;
     previousSelector = selector;
-    if (defaultAt != 0) {
-      const uint32_t count = b.U32(defaultAt);
-      if (count <= budget && b.Holds(std::size_t{defaultAt} + 4, 4 * std::size_t{count})) {
-        budget -= count;
-        uint32_t nextFirst = 0;
-        for (uint32_t k = 0; k < count; ++k) {
-          const std::size_t r = std::size_t{defaultAt} + 4 + 4 * std::size_t{k};
-          const uint32_t first = b.U24(r), last = first + b.U8(r + 3);
-          if (first < nextFirst || last > kLastCharacter) continue;
-          out.defaults.push_back({selector, first, last});
-          nextFirst = last + 1;
-        }
-      }
-    }
-    if (ownAt != 0) {
-      const uint32_t count = b.U32(ownAt);
-      if (count <= budget && b.Holds(std::size_t{ownAt} + 4, 5 * std::size_t{count})) {
-        budget -= count;
-        uint32_t nextCharacter = 0;
-        for (uint32_t k = 0; k < count; ++k) {
-          const std::size_t m = std::size_t{ownAt} + 4 + 5 * std::size_t{k};
-          const uint32_t character = b.U24(m);
-          if (character < nextCharacter || character > kLastCharacter) continue;
-          out.glyphs.push_back({selector, character, b.U16(m + 3)});
-          nextCharacter = character + 1;
-        }
-      }
-    }
+    read_table(b.U32(at + 3), 4, [&](std::size_t, uint32_t first, uint32_t last) {
+      out.defaults.push_back({selector, first, last});
+    });
+    read_table(b.U32(at + 7), 5, [&](std::size_t m, uint32_t character, uint32_t) {
+      out.glyphs.push_back({selector, character, b.U16(m + 3)});
+    });
   }
 }
 

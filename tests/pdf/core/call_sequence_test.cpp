@@ -42,6 +42,19 @@ struct Sequence {
   int pages = 0;  // pages of the written file when the close gives 0
 };
 
+// Closes the page and the document, checks the file and gives what `script` prints about
+// it, run with the file open as `pdf` in pikepdf.
+std::string CloseAndRead(PL_HANDLE& doc, const std::string& path, const std::string& script) {
+  EXPECT_EQ(pl_ClosePage(doc, 0), 0);
+  EXPECT_EQ(pl_ClosePdf(doc), 0);
+  pl_Finish(&doc);
+  pptest::ExpectValidPdf(path);
+  const auto r = pptest::RunCommand(
+      {"/usr/bin/python3", "-c", "import pikepdf,sys\npdf=pikepdf.open(sys.argv[1])\n" + script, path});
+  EXPECT_EQ(r.err, "");
+  return r.out;
+}
+
 // A two by two 24-bit BMP, written field by field.
 void WriteBmp(const std::string& path) {
   std::vector<uint8_t> b;
@@ -295,17 +308,10 @@ TEST(CallSequence, StitchingFunctionIsReadAsItWasMade) {
   ASSERT_EQ(pl_CreateShading(doc, &axial, &shading), 0);
   ASSERT_EQ(pl_CreatePage(doc), 0);
   ASSERT_EQ(pl_Shading(doc, shading), 0);
-  ASSERT_EQ(pl_ClosePage(doc, 0), 0);
-  ASSERT_EQ(pl_ClosePdf(doc), 0);
-  pl_Finish(&doc);
-  pptest::ExpectValidPdf(path);
-  const auto r = pptest::RunCommand({"/usr/bin/python3", "-c",
-                                     "import pikepdf,sys\n"
-                                     "p=pikepdf.open(sys.argv[1])\n"
-                                     "f=p.pages[0].Resources.Shading.SH1.Function\n"
-                                     "print(len(f.Functions), list(map(float, f.Bounds)), len(f.Encode))",
-                                     path});
-  EXPECT_EQ(r.out, "4 [0.25, 0.5, 0.75] 8\n") << r.err;
+  EXPECT_EQ(CloseAndRead(doc, path,
+                         "f=pdf.pages[0].Resources.Shading.SH1.Function\n"
+                         "print(len(f.Functions), list(map(float, f.Bounds)), len(f.Encode))"),
+            "4 [0.25, 0.5, 0.75] 8\n");
 }
 
 // Crop and bleed offsets on a page given no paper grow the size the document was opened
@@ -330,18 +336,11 @@ TEST(CallSequence, OffsetsWithoutPaperGrowTheDocumentSize) {
     ASSERT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 595, 842), 0);
     ASSERT_EQ(pl_CreatePage(doc), 0);
     EXPECT_EQ(c.offsets(doc), 0) << c.name;
-    ASSERT_EQ(pl_ClosePage(doc, 0), 0);
-    ASSERT_EQ(pl_ClosePdf(doc), 0);
-    pl_Finish(&doc);
-    pptest::ExpectValidPdf(path);
-    const auto r = pptest::RunCommand({"/usr/bin/python3", "-c",
-                                       "import pikepdf,sys\n"
-                                       "pdf=pikepdf.open(sys.argv[1])\n"
-                                       "p=pdf.pages[0]\n"
-                                       "print(*[[int(float(v)) for v in p.obj[k]] for k in "
-                                       "('/MediaBox', '/CropBox', '/BleedBox', '/TrimBox')])",
-                                       path});
-    EXPECT_EQ(r.out, std::string(c.boxes) + "\n") << c.name << r.err;
+    EXPECT_EQ(CloseAndRead(doc, path,
+                           "print(*[[int(float(v)) for v in pdf.pages[0].obj[k]] for k in "
+                           "('/MediaBox', '/CropBox', '/BleedBox', '/TrimBox')])"),
+              std::string(c.boxes) + "\n")
+        << c.name;
   }
 }
 
