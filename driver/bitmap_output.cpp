@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bmp_writer.h"
-#include "path_output.h"
+#include "graphics_state.h"
 #include "pdev.h"
 #include "pdf_calls.h"
 #include "temp_files.h"
@@ -19,9 +19,6 @@ namespace printbridge {
 namespace {
 
 constexpr uint32_t kBandBytes = 0x200000;
-
-float Scale(const PDEV* pdev) { return 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300); }
-
 
 }  // namespace
 
@@ -177,7 +174,7 @@ bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlat
                      int32_t(std::min<int64_t>(int64_t(targetPoint.y) + s.cy, INT32_MAX))};
   if (clip && clip->iDComplexity == DC_COMPLEX && !SetClipFromClipObj(pdev, clip, 0, &pushed, &placed))
     return false;
-  const float k = Scale(pdev);
+  const float k = PointsPerPixel(pdev);
   const float x = float(targetPoint.x) * k, y = float(targetPoint.y) * k;
   const float w = float(s.cx) * k, h = float(s.cy) * k;
   std::string path;

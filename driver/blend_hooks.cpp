@@ -9,8 +9,8 @@
 #include "bitmap_output.h"
 #include "bmp_writer.h"
 #include "driver_exports.h"
+#include "graphics_state.h"
 #include "hook_order.h"
-#include "path_output.h"
 #include "pdev.h"
 #include "pdf_calls.h"
 
@@ -34,7 +34,7 @@ bool PlaceFiles(PDEV* pdev, CLIPOBJ* clip, const std::string& image, const std::
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   bool pushed = false;
   if (!SetClipFromClipObj(pdev, clip, 0, &pushed, &target)) return false;
-  const float k = 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300);
+  const float k = PointsPerPixel(pdev);
   int code = PdfSetGraphState(ctx, 1.0f - opacity, 0);
   if (!code)
     code = PdfPlaceImage(ctx, image, mask_path, target.left * k, target.top * k,
@@ -125,7 +125,7 @@ bool BlendPerPixel(PDEV* pdev, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, 
 bool ClipToTriangles(PDEV* pdev, const TRIVERTEX* v, uint32_t count, const GRADIENT_TRIANGLE* mesh,
                      uint32_t meshCount, bool& any) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
-  const float k = 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300);
+  const float k = PointsPerPixel(pdev);
   any = false;
   for (uint32_t i = 0; i < meshCount; ++i) {
     const GRADIENT_TRIANGLE& t = mesh[i];

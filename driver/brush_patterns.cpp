@@ -9,7 +9,7 @@
 #include "bitmap_output.h"
 #include "bmp_writer.h"
 #include "driver_exports.h"
-#include "path_output.h"
+#include "graphics_state.h"
 #include "pdev.h"
 #include "pdf_calls.h"
 #include "temp_files.h"
@@ -156,7 +156,7 @@ bool FillWithPatternBrush(PDEV* pdev, const RealizedBrush* brush, bool stroke) {
   // One tile is the brush at device size, upright, its phase at the page's top-left
   // corner as the engine lays brushes; the cell is drawn in the pattern's own upward
   // space, so the image goes from 0 to the tile's height.
-  const float k = 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300);
+  const float k = PointsPerPixel(pdev);
   file.width = float(brush->colourCopyState == kHasColourCopy ? brush->colourCopyWidth : brush->width) * k;
   file.height = float(brush->colourCopyState == kHasColourCopy ? brush->colourCopyHeight : brush->height) * k;
   file.hash = hash;

@@ -6,7 +6,7 @@
 
 #include "document_control.h"
 #include "outpicker.h"
-#include "path_output.h"
+#include "graphics_state.h"
 #include "pdf_calls.h"
 #include "win/module.h"
 

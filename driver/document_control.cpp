@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "path_output.h"
+#include "graphics_state.h"
 #include "pdev.h"
 #include "pdf_calls.h"
 #include "win/module.h"

@@ -6,7 +6,7 @@
 
 #include "driver_exports.h"
 #include "hook_order.h"
-#include "path_output.h"
+#include "graphics_state.h"
 #include "pdev.h"
 #include "pdf_calls.h"
 

@@ -16,15 +16,7 @@ namespace {
 
 constexpr uint32_t kRop4Xor = 0x5A5A, kRop4And = 0xA0A0, kRop4Nop = 0xAAAA;
 
-float Scale(const PDEV* pdev) { return 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300); }
-float FixToPoints(const PDEV* pdev, FIX v) { return float(v >> 4) * Scale(pdev); }
-float PixelToPoints(const PDEV* pdev, int32_t v) { return float(v) * Scale(pdev); }
-
-int PdfPaintPath(PdfOutputContext* ctx, int32_t mode) {
-  if (mode == PL_CLIP_NONZERO || mode == PL_CLIP_EVENODD)
-    return PDF_CALL(ctx, PathClip, static_cast<const float*>(nullptr), int32_t(0), mode);
-  return PDF_CALL(ctx, Paint, mode);
-}
+float PixelToPoints(const PDEV* pdev, int32_t v) { return float(v) * PointsPerPixel(pdev); }
 
 bool Aborted(const PDEV* pdev) { return pdev->flags & kPdevAborted; }
 
@@ -57,7 +49,7 @@ size_t QuadBatchCount(PdfOutputContext* ctx) {
 
 // The line width in points, as the line attributes and the transform give it.
 float LineWidthPoints(const PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* line) {
-  float width = line->elWidth.e * Scale(pdev);
+  float width = line->elWidth.e * PointsPerPixel(pdev);
   if (xform) {
     XFORML m{};
     const uint32_t kind = XFORMOBJ_iGetXform(xform, &m);
@@ -75,7 +67,7 @@ bool LineAttributesWritable(const PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* 
   if (!writable(LineWidthPoints(pdev, xform, line)) || !writable(line->eMiterLimit)) return false;
   if (line->pstyle)
     for (uint32_t i = 0; i < std::min<uint32_t>(line->cstyle, 10); ++i)
-      if (!writable(double(line->pstyle[i].e) * Scale(pdev))) return false;
+      if (!writable(double(line->pstyle[i].e) * PointsPerPixel(pdev))) return false;
   return true;
 }
 
@@ -94,7 +86,7 @@ void SetLineAttributes(PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* line) {
       }
       bool visible = false;
       for (uint32_t i = 0; i < count; ++i) {
-        dashes[i] = line->pstyle[i].e * Scale(pdev);
+        dashes[i] = line->pstyle[i].e * PointsPerPixel(pdev);
         visible = visible || dashes[i] > 0.0001f;
       }
       type.count = int32_t(count);
@@ -140,61 +132,6 @@ int GetBrushFill(PDEV* pdev, BRUSHOBJ* brush, uint32_t* colour, float* coverage,
   return GetBrushFill(pdev, brush, colour, nullptr, coverage, rop4);
 }
 
-int PdfSetColor(PdfOutputContext* ctx, bool stroke, uint32_t rgb) {
-  return PDF_CALL(ctx, SetColor, int32_t(stroke ? 13 : 12), float(rgb & 0xFF) / 255.0f,
-                  float((rgb >> 8) & 0xFF) / 255.0f, float((rgb >> 16) & 0xFF) / 255.0f, 0.0f);
-}
-
-int PdfSetFullOpacity(PdfOutputContext* ctx) {
-  ExtGStateParams p{};
-  p.mask = 7;
-  p.strokeAlpha = p.fillAlpha = 1.0f;
-  p.blendMode = ctx ? ctx->blendMode : 0;
-  return PDF_CALL(ctx, SetGraphState, p);
-}
-
-int PdfSetGraphState(PdfOutputContext* ctx, float a, int mode) {
-  if (mode == 1) return 0;
-  ExtGStateParams p{};
-  // A raster operation drawn as a blend keeps its mode through the fills and images
-  // that make it up.
-  const int32_t blend = ctx ? ctx->blendMode : 0;
-  if (a == 0.0f) {
-    p.mask = 7;
-    p.blendMode = blend;
-    p.strokeAlpha = p.fillAlpha = 1.0f;
-    return PDF_CALL(ctx, SetGraphState, p);
-  }
-  if (mode == 0) {
-    p.mask = blend ? 5 | 1 : 5;
-    p.fillAlpha = 1.0f - a;
-  } else {
-    p.mask = 7;
-    p.strokeAlpha = p.fillAlpha = a;
-  }
-  p.blendMode = blend;
-  if (int r = PdfSetColor(ctx, false, 0xFFFFFF)) return r;
-  if (int r = PDF_CALL(ctx, SetGraphState, p)) return r;
-  return PdfSetColor(ctx, false, 0xFFFFFF);
-}
-
-int PdfFillRect(PdfOutputContext* ctx, uint32_t rgb, float x, float y, float w, float h) {
-  if (int r = PdfSetColor(ctx, false, rgb)) return r;
-  if (int r = PDF_CALL(ctx, Rect, x, y, w, h)) return r;
-  return PDF_CALL(ctx, Paint, int32_t(PL_PAINT_FILL_EVENODD));
-}
-
-int PdfRect(PdfOutputContext* ctx, float left, float right, float top, float bottom) {
-  return PDF_RECORD(ctx, Rect, left, bottom, right - left, bottom - top);
-}
-
-int PdfPushState(PdfOutputContext* ctx) { return PDF_RECORD(ctx, PushState); }
-int PdfPopState(PdfOutputContext* ctx) { return PDF_RECORD(ctx, PopState); }
-int PdfClipWithRecordedPath(PdfOutputContext* ctx) { return PdfPaintPath(ctx, PL_CLIP_EVENODD); }
-int PdfClipWithPath(PdfOutputContext* ctx, int modeFlags) {
-  return PdfPaintPath(ctx, (modeFlags & kModeWinding) ? PL_CLIP_NONZERO : PL_CLIP_EVENODD);
-}
-
 int PointCount(PATHOBJ* path) {
   PATHDATA data{};
   int count = 0;
@@ -205,128 +142,6 @@ int PointCount(PATHOBJ* path) {
     count += int(data.count);
   }
   return count;
-}
-
-bool EmitPath(PDEV* pdev, PATHOBJ* path, const char* subpathLogLine) {
-  PdfOutputContext* ctx = pdev->job.pdf_context.get();
-  PATHDATA data{};
-  PATHOBJ_vEnumStart(path);
-  bool more = true, first = true;
-  while (more && !Aborted(pdev)) {
-    more = PATHOBJ_bEnum(path, &data) != 0;
-    uint32_t i = 0;
-    if ((first || (data.flags & PD_BEGINSUBPATH)) && data.count) {
-      if (subpathLogLine) LogLine(pdev, subpathLogLine);
-      if (PDF_CALL(ctx, GraphicTo, FixToPoints(pdev, data.pptfx[0].x), FixToPoints(pdev, data.pptfx[0].y)))
-        return false;
-      i = 1;
-    }
-    first = false;
-    if (data.flags & PD_BEZIERS) {
-      for (; i + 3 <= data.count; i += 3) {
-        const POINTFIX* p = data.pptfx + i;
-        if (PDF_CALL(ctx, CurveTo, FixToPoints(pdev, p[0].x), FixToPoints(pdev, p[0].y),
-                     FixToPoints(pdev, p[1].x), FixToPoints(pdev, p[1].y),
-                     FixToPoints(pdev, p[2].x), FixToPoints(pdev, p[2].y)))
-          return false;
-      }
-    } else {
-      for (; i < data.count; ++i)
-        if (PDF_CALL(ctx, LineTo, FixToPoints(pdev, data.pptfx[i].x), FixToPoints(pdev, data.pptfx[i].y)))
-          return false;
-    }
-    if ((data.flags & PD_ENDSUBPATH) && (data.flags & PD_CLOSEFIGURE) && PDF_CALL(ctx, ClosePath))
-      return false;
-  }
-  return true;
-}
-
-namespace {
-
-// The clip rectangles meeting `within`, enumerated in batches.
-std::vector<RECTL> ClipRectsMeeting(CLIPOBJ* clip, const RECTL& within) {
-  std::vector<RECTL> kept;
-  CLIPOBJ_cEnumStart(clip, 0, CT_RECTANGLES, CD_ANY, 0);
-  struct {
-    uint32_t c;
-    RECTL arcl[256];
-  } batch{};
-  bool more = true;
-  while (more) {
-    more = CLIPOBJ_bEnum(clip, sizeof batch, reinterpret_cast<ENUMRECTS*>(&batch)) != 0;
-    for (uint32_t i = 0; i < batch.c && i < 256; ++i) {
-      const RECTL& r = batch.arcl[i];
-      if (r.left < within.right && r.right > within.left && r.top < within.bottom && r.bottom > within.top)
-        kept.push_back(r);
-    }
-  }
-  return kept;
-}
-
-// A clip rectangle's edge as the clip's outline holds it (28.4 fixed point, held in
-// its range), in points.
-float ClipEdgeToPoints(const PDEV* pdev, int32_t v) {
-  return FixToPoints(pdev, FIX(std::clamp<int64_t>(int64_t(v) * 16, INT32_MIN, INT32_MAX)));
-}
-
-// Each rectangle as a closed figure, corners in the order the clip's outline gives them.
-bool EmitClipRects(PDEV* pdev, const std::vector<RECTL>& rects) {
-  PdfOutputContext* ctx = pdev->job.pdf_context.get();
-  if (!rects.empty()) LogLine(pdev, "ClipPath BEGINSUBPATH");
-  for (const RECTL& r : rects) {
-    if (Aborted(pdev)) return true;
-    const float left = ClipEdgeToPoints(pdev, r.left), top = ClipEdgeToPoints(pdev, r.top);
-    const float right = ClipEdgeToPoints(pdev, r.right), bottom = ClipEdgeToPoints(pdev, r.bottom);
-    if (PDF_CALL(ctx, GraphicTo, left, top) || PDF_CALL(ctx, LineTo, right, top) ||
-        PDF_CALL(ctx, LineTo, right, bottom) || PDF_CALL(ctx, LineTo, left, bottom) || PDF_CALL(ctx, ClosePath))
-      return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool SetClipFromClipObj(PDEV* pdev, CLIPOBJ* clip, int modeFlags, bool* pushed, const RECTL* within) {
-  PdfOutputContext* ctx = pdev->job.pdf_context.get();
-  *pushed = false;
-  if (!clip || clip->iDComplexity == DC_TRIVIAL) return true;
-  if (within && clip->iDComplexity == DC_COMPLEX && clip->iMode == TC_RECTANGLES) {
-    // Only the rectangles meeting the drawing are set, so a drawing handed over in bands
-    // under a clip of many rectangles costs each band its own rectangles, not the clip's.
-    const std::vector<RECTL> rects = ClipRectsMeeting(clip, *within);
-    if (!ReportDriverError(pdev, PdfPushState(ctx))) return false;
-    *pushed = true;
-    bool ok = EmitClipRects(pdev, rects);
-    // A drawing no rectangle meets is hidden whole by an empty rectangle.
-    if (ok && rects.empty()) ok = ReportDriverError(pdev, PdfRect(ctx, 0, 0, 0, 0));
-    if (ok && !Aborted(pdev))
-      ok = ReportDriverError(pdev, PdfClipWithPath(ctx, modeFlags));
-    else if (!ok)
-      ReportDriverError(pdev, ctx ? ctx->errorCode : kErrUnknown);
-    return ok;
-  }
-  if (clip->iDComplexity == DC_RECT) {
-    const RECTL& b = clip->rclBounds;
-    if (!ReportDriverError(pdev, PdfPushState(ctx))) return false;
-    *pushed = true;
-    return ReportDriverError(pdev, PdfRect(ctx, PixelToPoints(pdev, b.left), PixelToPoints(pdev, b.right),
-                                           PixelToPoints(pdev, b.top), PixelToPoints(pdev, b.bottom))) &&
-           ReportDriverError(pdev, PdfPaintPath(ctx, PL_CLIP_NONZERO));
-  }
-  if (clip->iDComplexity != DC_COMPLEX) return true;
-  PATHOBJ* path = CLIPOBJ_ppoGetPath(clip);
-  if (!path) return true;
-  bool ok = ReportDriverError(pdev, PdfPushState(ctx));
-  if (ok) {
-    *pushed = true;
-    ok = EmitPath(pdev, path, "ClipPath BEGINSUBPATH");
-    if (ok && !Aborted(pdev))
-      ok = ReportDriverError(pdev, PdfClipWithPath(ctx, modeFlags));
-    else if (!ok)
-      ReportDriverError(pdev, ctx ? ctx->errorCode : kErrUnknown);
-  }
-  EngDeletePath(path);
-  return ok;
 }
 
 bool StrokeOrFillPath(PDEV* pdev, CLIPOBJ* clip, PATHOBJ* path, BRUSHOBJ* fill, BRUSHOBJ* stroke,

@@ -154,8 +154,6 @@ bool FillPathOnly(PDEV* pdev, PATHOBJ* path, int modeFlags) {
 
 namespace {
 
-float Scale(const PDEV* pdev) { return 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300); }
-
 PDEV* PdevOf(SURFOBJ* surface) { return GetPdevFromSurface(surface); }
 
 bool Empty(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
@@ -207,7 +205,7 @@ bool FillBlackOrWhite(SURFOBJ* target, CLIPOBJ* clip, const RECTL& rect, uint8_t
 // white filled as a difference.
 bool InvertDestination(PDEV* pdev, const RECTL& rect) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
-  const float k = Scale(pdev);
+  const float k = PointsPerPixel(pdev);
   const int32_t saved = ctx ? ctx->blendMode : 0;
   if (ctx) ctx->blendMode = kBlendDifference;
   int code = PdfSetGraphState(ctx, 0.0f, 0);
@@ -241,7 +239,7 @@ bool EmitKeyedTile(PDEV* pdev, SURFOBJ* tile, const POINTL& at, uint32_t key) {
     return false;
   }
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
-  const float k = Scale(pdev);
+  const float k = PointsPerPixel(pdev);
   int code = PdfSetGraphState(ctx, 1.0f, 2);
   if (!code) code = PdfPlaceImage(ctx, image, hidden, at.x * k, at.y * k, w * k, h * k);
   return ReportDriverError(pdev, code);
@@ -258,7 +256,7 @@ bool FillWithTilePattern(PDEV* pdev, SURFOBJ* tile, const RECTL& rect, int64_t p
     LogLine(pdev, "temporary bitmap file failed");
     return false;
   }
-  const float k = Scale(pdev);
+  const float k = PointsPerPixel(pdev);
   const float w = float(tile->sizlBitmap.cx) * k, h = float(tile->sizlBitmap.cy) * k;
   // As for a pattern brush, the cell is drawn in the pattern's own upward space.
   TilingParams tiling{1, 1, {0, 0, w, h}, w, h, 1,
@@ -314,7 +312,7 @@ bool TileBrushPattern(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* cli
       if (!scope->open()) return false;
     }
     // Tiles cut at the rectangle's edges: the whole tile is placed inside a clip.
-    const float k = Scale(pdev);
+    const float k = PointsPerPixel(pdev);
     if (!ReportDriverError(pdev, PdfPushState(ctx))) return false;
     pushed = true;
     if (!ReportDriverError(pdev, PdfRect(ctx, visible.left * k, visible.right * k,
@@ -338,7 +336,7 @@ bool TileBrushPattern(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* cli
     if (op == 8) key = 0xFFFFFF;
     skip = result == kStaysWhite || result == kBlack;
     if (result == kBlack) {
-      const float k = Scale(pdev);
+      const float k = PointsPerPixel(pdev);
       int code = PdfSetGraphState(ctx, 0.0f, 0);
       if (!code) code = PdfSetColor(ctx, false, 0x000000);
       if (!code) code = PdfRect(ctx, visible.left * k, visible.right * k, visible.top * k, visible.bottom * k);
@@ -581,7 +579,7 @@ bool TernaryRop(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLI
 bool MaskWaitsAt(PDEV* pdev, const RECTL& r) {
   const PdfOutputContext* ctx = pdev->job.pdf_context.get();
   if (!ctx) return false;
-  const float k = Scale(pdev);
+  const float k = PointsPerPixel(pdev);
   const float x = float(r.left) * k, y = float(r.top) * k;
   const float w = float(r.right - r.left) * k, h = float(r.bottom - r.top) * k;
   for (const PendingImage& e : ctx->pendingImages)
@@ -597,7 +595,7 @@ bool MaskWaitsAt(PDEV* pdev, const RECTL& r) {
 void AddBatchedRect(PDEV* pdev, const RECTL& r, uint32_t colour) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   if (!ctx) return;
-  const float k = Scale(pdev);
+  const float k = PointsPerPixel(pdev);
   ctx->shapeBatch.quads.clear();
   ctx->shapeBatch.rects.push_back(BatchedRect{r.left * k, r.right * k, r.top * k, r.bottom * k, colour});
 }

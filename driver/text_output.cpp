@@ -24,8 +24,6 @@ namespace {
 // Clip rectangles are asked for in batches of this many.
 constexpr uint32_t kClipBatch = 8;
 
-float Scale(const PDEV* pdev) { return 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300); }
-
 // The string's glyphs and positions in points, gathered from the engine's batches; a
 // string whose positions come all at once is one batch.
 struct GatheredString {
@@ -36,7 +34,7 @@ struct GatheredString {
 
 GatheredString Gather(PDEV* pdev, STROBJ* string) {
   GatheredString g;
-  const float scale = Scale(pdev);
+  const float scale = PointsPerPixel(pdev);
   auto add = [&](const GLYPHPOS* positions, uint32_t count) {
     for (uint32_t i = 0; positions && i < count && g.glyphs.size() < string->cGlyphs; ++i) {
       g.glyphs.push_back(positions[i].hg);
@@ -104,7 +102,7 @@ bool ClipText(PDEV* pdev, CLIPOBJ* clip, bool* saved) {
   if (!clip || clip->iDComplexity == DC_TRIVIAL) return true;
   if (!ReportDriverError(pdev, PdfPushState(ctx))) return false;
   *saved = true;
-  const float scale = Scale(pdev);
+  const float scale = PointsPerPixel(pdev);
   auto add = [&](const RECTL& r) {
     return ReportDriverError(pdev, PdfRect(ctx, float(r.left) * scale, float(r.right) * scale,
                                            float(r.top) * scale, float(r.bottom) * scale));
@@ -176,7 +174,7 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
     PdfSetGraphState(ctx, 1.0f, 2);
   }
   if (!FlushPendingOutput(pdev, 0, "---DrvTextOut---")) return 0;
-  const float scale = Scale(pdev);
+  const float scale = PointsPerPixel(pdev);
   // The opaque rectangle lies behind the text at its own place: the library takes the
   // bottom edge of a rectangle in a top-down document.
   uint32_t rgb = 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "driver_strings.h"
-#include "path_output.h"
+#include "graphics_state.h"
 #include "pdev.h"
 #include "pdf_calls.h"
 #include "text_output.h"

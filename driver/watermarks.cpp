@@ -6,7 +6,7 @@
 
 #include "bitmap_output.h"
 #include "header_face.h"
-#include "path_output.h"
+#include "graphics_state.h"
 #include "pdev.h"
 #include "pdf_calls.h"
 #include "text_output.h"
