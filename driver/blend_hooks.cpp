@@ -1,14 +1,17 @@
 // Blending, transparent copies and gradients: a blended or transparent bitmap becomes an
 // image with a fill opacity, a soft mask of its own alpha or a mask of its transparent
-// colour, and gradients are shaded by the engine, which hands the result back through the
-// copy hook. Nothing is dropped while success is returned.
+// colour, and gradients become shadings of the page. Nothing is dropped while success is
+// returned.
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "bitmap_output.h"
 #include "bmp_writer.h"
 #include "driver_exports.h"
+#include "gradient_shadings.h"
 #include "graphics_state.h"
 #include "hook_order.h"
 #include "pdev.h"
@@ -28,73 +31,87 @@ bool StretchSource(PDEV* pdev, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& ta
                                  &sourceRect, nullptr, 3);
 }
 
-// Places an image file at the target, with a mask file when given, at a fill opacity.
+// Where an image goes: its rectangle in device pixels (edges may fall between pixels) and
+// the target pixels it covers, whose clip rectangles are set.
+struct Placement {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  RECTL covered{};
+};
+
+Placement PlacedAt(const RECTL& r) {
+  return Placement{double(r.left), double(r.top), double(r.right), double(r.bottom), r};
+}
+
+// Places an image file, with a mask file when given, at a fill opacity.
 bool PlaceFiles(PDEV* pdev, CLIPOBJ* clip, const std::string& image, const std::string& mask_path,
-                const RECTL& target, float opacity) {
+                const Placement& at, float opacity) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   bool pushed = false;
-  if (!SetClipFromClipObj(pdev, clip, 0, &pushed, &target)) return false;
-  const float k = PointsPerPixel(pdev);
+  if (!SetClipFromClipObj(pdev, clip, 0, &pushed, &at.covered)) return false;
+  const double k = PointsPerPixel(pdev);
   int code = PdfSetGraphState(ctx, 1.0f - opacity, 0);
   if (!code)
-    code = PdfPlaceImage(ctx, image, mask_path, target.left * k, target.top * k,
-                         (target.right - target.left) * k, (target.bottom - target.top) * k);
+    code = PdfPlaceImage(ctx, image, mask_path, float(at.left * k), float(at.top * k),
+                         float((at.right - at.left) * k), float((at.bottom - at.top) * k));
   if (!code) code = PdfSetGraphState(ctx, 1.0f, 2);
   bool ok = ReportDriverError(pdev, code);
   if (pushed) ok = ReportDriverError(pdev, PdfPopState(ctx)) && ok;
   return ok;
 }
 
-// Places the bitmap at the target, masked by a one-bit bitmap (bit 1 hides) when given.
-bool PlaceBitmap(PDEV* pdev, CLIPOBJ* clip, SURFOBJ* bitmap, SURFOBJ* mask, const RECTL& target,
+// Places the bitmap, masked by a one-bit bitmap (bit 1 hides) when given.
+bool PlaceBitmap(PDEV* pdev, CLIPOBJ* clip, SURFOBJ* bitmap, SURFOBJ* mask, const Placement& at,
                  float opacity) {
   std::string image, mask_path;
   if (!LookupOrStoreImage(pdev, bitmap, {}, image)) return false;
   if (mask && !LookupOrStoreImage(pdev, mask, {0x000000, 0xFFFFFF}, mask_path)) return false;
-  return PlaceFiles(pdev, clip, image, mask_path, target, opacity);
+  return PlaceFiles(pdev, clip, image, mask_path, at, opacity);
 }
 
 uint8_t* Row(SURFOBJ* so, int32_t y) { return static_cast<uint8_t*>(so->pvScan0) + so->lDelta * y; }
 
 // The source's alpha bytes stretched as its colours are: a grey copy of the alpha channel
-// goes through the same stretch, so every target pixel takes the alpha of the pixel its
-// colour came from.
+// goes through the same stretch, so every pixel takes the alpha of the pixel its colour
+// came from.
 bool StretchAlpha(PDEV* pdev, SURFOBJ* source, const RECTL& target, const RECTL& sourceRect,
                   TempBitmap& out) {
   TempBitmap grey;
   const int32_t w = source->sizlBitmap.cx, h = source->sizlBitmap.cy;
-  if (!grey.Make(pdev, w, h, BMF_24BPP)) return false;
+  if (!source->pvScan0 || !grey.Make(pdev, w, h, BMF_24BPP)) return false;
   for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* from = static_cast<const uint8_t*>(source->pvScan0) + source->lDelta * y;
+    const uint8_t* from = static_cast<const uint8_t*>(source->pvScan0) + ptrdiff_t(source->lDelta) * y;
     uint8_t* to = Row(grey.so, y);
     for (int32_t x = 0; x < w; ++x) std::fill_n(to + 3 * x, 3, from[4 * x + 3]);
   }
   return StretchSource(pdev, grey.so, nullptr, target, sourceRect, out);
 }
 
-// A 32-bit source whose colours are premultiplied by their own alpha: the colours divided
-// by it become the image and the alpha its soft mask, the constant alpha the fill opacity.
-// PDF 1.3 has neither, so there the pixels at least half transparent are masked out.
-bool BlendPerPixel(PDEV* pdev, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, const RECTL& rect,
-                   const RECTL& sourceRect, float opacity) {
+// A 32-bit source whose colours are premultiplied by their own alpha, its part stretched
+// to `size` (its own size where it can be placed as it is): the colours divided by it
+// become the image and the alpha its soft mask, the constant alpha the fill opacity. PDF
+// 1.3 has neither, so there the pixels at least half transparent are masked out.
+bool BlendPerPixel(PDEV* pdev, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, const RECTL& part,
+                   const SIZEL& size, const Placement& at, float opacity) {
   TempBitmap copy, alpha;
-  if (!StretchSource(pdev, source, xlate, rect, sourceRect, copy) ||
-      !StretchAlpha(pdev, source, rect, sourceRect, alpha))
+  const RECTL whole{0, 0, size.cx, size.cy};
+  if (!StretchSource(pdev, source, xlate, whole, part, copy) || !StretchAlpha(pdev, source, whole, part, alpha))
     return false;
   const int32_t w = copy.so->sizlBitmap.cx, h = copy.so->sizlBitmap.cy;
+  // All three bytes of a grey pixel hold its alpha.
+  auto alpha_at = [&](int32_t x, int32_t y) { return Row(alpha.so, y)[3 * x]; };
   bool any_visible = false, all_opaque = true;
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* colours = Row(copy.so, y);
-    const uint8_t* alphas = Row(alpha.so, y);
-    for (int32_t x = 0; x < 3 * w; ++x) {
-      const uint32_t a = alphas[x];  // all three bytes of a grey pixel hold its alpha
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t a = alpha_at(x, y);
       any_visible = any_visible || a != 0;
       all_opaque = all_opaque && a == 255;
-      colours[x] = a ? uint8_t(std::min<uint32_t>(255, (colours[x] * 255u + a / 2) / a)) : 0;
+      for (int32_t c = 3 * x; c < 3 * x + 3; ++c)
+        colours[c] = a ? uint8_t(std::min<uint32_t>(255, (colours[c] * 255u + a / 2) / a)) : 0;
     }
   }
   if (!any_visible) return true;
-  if (all_opaque) return PlaceBitmap(pdev, clip, copy.so, nullptr, rect, opacity);
+  if (all_opaque) return PlaceBitmap(pdev, clip, copy.so, nullptr, at, opacity);
   if (pdev->jobSettings.pdfVersion == 0) {
     TempBitmap mask;
     if (!mask.Make(pdev, w, h, BMF_1BPP)) return false;
@@ -102,47 +119,20 @@ bool BlendPerPixel(PDEV* pdev, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, 
       uint8_t* to = Row(mask.so, y);
       std::fill_n(to, (w + 7) / 8, uint8_t(0));
       for (int32_t x = 0; x < w; ++x)
-        if (Row(alpha.so, y)[3 * x] < 128) to[x / 8] = uint8_t(to[x / 8] | (0x80 >> (x % 8)));
+        if (alpha_at(x, y) < 128) to[x / 8] = uint8_t(to[x / 8] | (0x80 >> (x % 8)));
     }
-    return PlaceBitmap(pdev, clip, copy.so, mask.so, rect, opacity);
+    return PlaceBitmap(pdev, clip, copy.so, mask.so, at, opacity);
   }
   std::vector<uint8_t> bgra(size_t(w) * size_t(h) * 4);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       uint8_t* p = &bgra[(size_t(y) * size_t(w) + size_t(x)) * 4];
       std::copy_n(Row(copy.so, y) + 3 * x, 3, p);
-      p[3] = Row(alpha.so, y)[3 * x];
+      p[3] = alpha_at(x, y);
     }
   std::string image;
   if (!LookupOrStoreFile(pdev, SIZEL{w, h}, EncodeAlphaBmp(w, h, bgra), image)) return false;
-  return PlaceFiles(pdev, clip, image, "", rect, opacity);
-}
-
-// Clips to the union of the triangles of a gradient: the engine hands back their bounding
-// rectangle, white outside the triangles. Each triangle is wound the same way, so the
-// non-zero rule adds them up. False when the PDF library failed; `any` tells whether a
-// triangle had an area.
-bool ClipToTriangles(PDEV* pdev, const TRIVERTEX* v, uint32_t count, const GRADIENT_TRIANGLE* mesh,
-                     uint32_t meshCount, bool& any) {
-  PdfOutputContext* ctx = pdev->job.pdf_context.get();
-  const float k = PointsPerPixel(pdev);
-  any = false;
-  for (uint32_t i = 0; i < meshCount; ++i) {
-    const GRADIENT_TRIANGLE& t = mesh[i];
-    if (t.Vertex1 >= count || t.Vertex2 >= count || t.Vertex3 >= count) continue;
-    const TRIVERTEX &a = v[t.Vertex1], &b = v[t.Vertex2], &c = v[t.Vertex3];
-    // Vertices may lie anywhere in the 32-bit range: the products take 128 bits.
-    const __int128 area = __int128(int64_t(b.x) - a.x) * (int64_t(c.y) - a.y) -
-                          __int128(int64_t(c.x) - a.x) * (int64_t(b.y) - a.y);
-    if (area == 0) continue;
-    const TRIVERTEX& second = area > 0 ? b : c;
-    const TRIVERTEX& third = area > 0 ? c : b;
-    if (PDF_CALL(ctx, GraphicTo, a.x * k, a.y * k) || PDF_CALL(ctx, LineTo, second.x * k, second.y * k) ||
-        PDF_CALL(ctx, LineTo, third.x * k, third.y * k) || PDF_CALL(ctx, ClosePath))
-      return false;
-    any = true;
-  }
-  return !any || !PDF_CALL(ctx, PathClip, static_cast<const float*>(nullptr), int32_t(0), PL_CLIP_NONZERO);
+  return PlaceFiles(pdev, clip, image, "", at, opacity);
 }
 
 RECTL Ordered(const RECTL& r) {
@@ -167,6 +157,46 @@ bool OnPage(const PDEV* pdev, RECTL& target, RECTL& sourceRect) {
   return true;
 }
 
+// The part of the source that shows on the page and where it lands. The engine takes for
+// each target pixel the source pixel under its centre, so source column i covers the
+// target from left + i * tw / sw to left + (i + 1) * tw / sw: the columns and rows met by
+// the page's pixels, cut to the source bitmap, placed there, reproduce it at the cost of
+// the source's size. False when nothing of the source shows.
+bool SourcePartOnPage(const PDEV* pdev, SURFOBJ* source, const RECTL& target, const RECTL& sourceRect,
+                      RECTL& part, Placement& at) {
+  const int64_t tw = int64_t(target.right) - target.left, th = int64_t(target.bottom) - target.top;
+  const int64_t sw = int64_t(sourceRect.right) - sourceRect.left, sh = int64_t(sourceRect.bottom) - sourceRect.top;
+  const RECTL page = PagePart(pdev, target);
+  if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0 || Empty(page)) return false;
+  // Every product may span the whole 64-bit range: they take 128 bits.
+  auto first = [](int64_t offset, int64_t t, int64_t s) { return int64_t(__int128(offset) * s / t); };
+  auto past = [](int64_t offset, int64_t t, int64_t s) { return int64_t((__int128(offset) * s + t - 1) / t); };
+  const int64_t x0 = std::max<int64_t>(first(page.left - int64_t(target.left), tw, sw), -int64_t(sourceRect.left));
+  const int64_t y0 = std::max<int64_t>(first(page.top - int64_t(target.top), th, sh), -int64_t(sourceRect.top));
+  const int64_t x1 = std::min<int64_t>(past(page.right - int64_t(target.left), tw, sw),
+                                       int64_t(source->sizlBitmap.cx) - sourceRect.left);
+  const int64_t y1 = std::min<int64_t>(past(page.bottom - int64_t(target.top), th, sh),
+                                       int64_t(source->sizlBitmap.cy) - sourceRect.top);
+  if (x0 >= x1 || y0 >= y1) return false;
+  part = RECTL{int32_t(sourceRect.left + x0), int32_t(sourceRect.top + y0), int32_t(sourceRect.left + x1),
+               int32_t(sourceRect.top + y1)};
+  at.left = double(target.left) + double(x0) * double(tw) / double(sw);
+  at.right = double(target.left) + double(x1) * double(tw) / double(sw);
+  at.top = double(target.top) + double(y0) * double(th) / double(sh);
+  at.bottom = double(target.top) + double(y1) * double(th) / double(sh);
+  at.covered = RECTL{std::max(page.left, int32_t(std::max(std::floor(at.left), double(INT32_MIN)))),
+                     std::max(page.top, int32_t(std::max(std::floor(at.top), double(INT32_MIN)))),
+                     std::min(page.right, int32_t(std::min(std::ceil(at.right), double(INT32_MAX)))),
+                     std::min(page.bottom, int32_t(std::min(std::ceil(at.bottom), double(INT32_MAX))))};
+  return !Empty(at.covered);
+}
+
+// Whether the placement reaches beyond the page by more than the page's own size.
+bool FarBeyondPage(const PDEV* pdev, const Placement& at) {
+  const double w = pdev->surfaceWidth, h = pdev->surfaceHeight;
+  return at.left < -w || at.top < -h || at.right > 2 * w || at.bottom > 2 * h;
+}
+
 }  // namespace
 }  // namespace printbridge
 
@@ -181,13 +211,24 @@ int DrvAlphaBlend(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xla
   if (!FlushPendingOutput(pdev, 0, "DrvAlphaBlend")) return 0;
   // The constant alpha is the image's fill opacity.
   const float opacity = blend ? float(blend->BlendFunction.SourceConstantAlpha) / 255.0f : 1.0f;
-  RECTL rect = Ordered(*targetRect), from = *sourceRect;
-  if (!OnPage(pdev, rect, from)) return 1;
+  RECTL part{};
+  Placement at;
+  if (!SourcePartOnPage(pdev, source, Ordered(*targetRect), *sourceRect, part, at)) return 1;
+  SIZEL size{part.right - part.left, part.bottom - part.top};
+  if (FarBeyondPage(pdev, at)) {
+    // Readers scale an image to its whole placement: source pixels spread far beyond the
+    // page are stretched to the page's pixels they cover instead.
+    RECTL rect = Ordered(*targetRect), from = *sourceRect;
+    if (!OnPage(pdev, rect, from)) return 1;
+    part = from;
+    size = SIZEL{rect.right - rect.left, rect.bottom - rect.top};
+    at = PlacedAt(rect);
+  }
   if (blend && (blend->BlendFunction.AlphaFormat & AC_SRC_ALPHA) && source->iBitmapFormat == BMF_32BPP)
-    return BlendPerPixel(pdev, source, clip, xlate, rect, from, opacity) ? 1 : 0;
+    return BlendPerPixel(pdev, source, clip, xlate, part, size, at, opacity) ? 1 : 0;
   TempBitmap copy;
-  if (!StretchSource(pdev, source, xlate, rect, from, copy)) return 0;
-  return PlaceBitmap(pdev, clip, copy.so, nullptr, rect, opacity) ? 1 : 0;
+  if (!StretchSource(pdev, source, xlate, RECTL{0, 0, size.cx, size.cy}, part, copy)) return 0;
+  return PlaceBitmap(pdev, clip, copy.so, nullptr, at, opacity) ? 1 : 0;
 }
 
 int DrvTransparentBlt(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
@@ -212,7 +253,7 @@ int DrvTransparentBlt(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ*
       if (c == key) to[x / 8] = uint8_t(to[x / 8] | (0x80 >> (x % 8)));
     }
   }
-  return PlaceBitmap(pdev, clip, copy.so, mask.so, rect, 1.0f) ? 1 : 0;
+  return PlaceBitmap(pdev, clip, copy.so, mask.so, PlacedAt(rect), 1.0f) ? 1 : 0;
 }
 
 int DrvGradientFill(SURFOBJ* target, CLIPOBJ* clip, XLATEOBJ* xlate, TRIVERTEX* vertices,
@@ -221,41 +262,13 @@ int DrvGradientFill(SURFOBJ* target, CLIPOBJ* clip, XLATEOBJ* xlate, TRIVERTEX* 
   PDEV* pdev = GetPdevFromSurface(target);
   if (!pdev || !AdmitDrawing(pdev, "DrvGradientFill")) return 0;
   if (!FlushPendingOutput(pdev, 0, "DrvGradientFill")) return 0;
-  // The engine shades the bounds in one bitmap: only their part on the page.
-  RECTL area{0, 0, 0, 0};
-  if (bounds) {
-    area = PagePart(pdev, *bounds);
-    if (Empty(area)) return 1;
-    bounds = &area;
-  }
-  if (mode != GRADIENT_FILL_TRIANGLE || !vertices || !mesh || !bounds)
+  // What the engine refuses is left to it, so that the hook fails as the engine would.
+  if (!vertices || !mesh || !bounds || mode > GRADIENT_FILL_TRIANGLE)
     return EngGradientFill(target, clip, xlate, vertices, vertexCount, mesh, meshCount, bounds,
                            ditherOrigin, mode);
-  PdfOutputContext* ctx = pdev->job.pdf_context.get();
-  const auto* triangles = static_cast<const GRADIENT_TRIANGLE*>(mesh);
-  // Each triangle is shaded in its own bounding box, so triangles far apart cost their
-  // own pixels rather than the box around them all. The engine gives a pixel the colour
-  // of the first triangle over it: drawn last to first, the first stays on top.
-  int ok = 1;
-  for (uint32_t n = meshCount; n-- > 0 && ok;) {
-    const GRADIENT_TRIANGLE& t = triangles[n];
-    if (t.Vertex1 >= vertexCount || t.Vertex2 >= vertexCount || t.Vertex3 >= vertexCount) continue;
-    const TRIVERTEX &a = vertices[t.Vertex1], &b = vertices[t.Vertex2], &c = vertices[t.Vertex3];
-    const int64_t right = int64_t(std::max({a.x, b.x, c.x})) + 1, bottom = int64_t(std::max({a.y, b.y, c.y})) + 1;
-    const RECTL box{std::max(std::min({a.x, b.x, c.x}), area.left), std::max(std::min({a.y, b.y, c.y}), area.top),
-                    int32_t(std::min<int64_t>(right, area.right)), int32_t(std::min<int64_t>(bottom, area.bottom))};
-    if (Empty(box)) continue;
-    if (!ReportDriverError(pdev, PdfPushState(ctx))) return 0;
-    bool any = false;
-    ok = ClipToTriangles(pdev, vertices, vertexCount, &t, 1, any)
-             ? 1
-             : ReportDriverError(pdev, ctx ? ctx->errorCode : kErrUnknown);
-    // A triangle without area has nothing to shade.
-    if (ok && any)
-      ok = EngGradientFill(target, clip, xlate, vertices, vertexCount, &t, 1, &box, ditherOrigin, mode);
-    ok = ReportDriverError(pdev, PdfPopState(ctx)) && ok ? 1 : 0;
-  }
-  return ok;
+  const RECTL area = PagePart(pdev, *bounds);
+  if (Empty(area)) return 1;
+  return ShadeGradient(pdev, clip, vertices, vertexCount, mesh, meshCount, area, mode) ? 1 : 0;
 }
 
 }  // extern "C"

@@ -460,6 +460,135 @@ TEST_P(RasterOperationOnWhite, DrawsWhatTheEngineDraws) {
 INSTANTIATE_TEST_SUITE_P(RasterOutput, RasterOperationOnWhite, ::testing::ValuesIn(RasterOperationCases()),
                          [](const ::testing::TestParamInfo<RasterOperationCase>& info) { return info.param.name; });
 
+// The rows of `pdfimages -list`: type (image, mask, smask) and size, one a placement.
+std::vector<std::string> ImageRows(const std::string& pdf) {
+  const auto list = Lines(pptest::RunCommand({"pdfimages", "-list", pdf}).out);
+  std::vector<std::string> rows;
+  for (size_t i = 2; i < list.size(); ++i) {
+    std::istringstream row(list[i]);
+    std::string page, num, type, w, h;
+    if (row >> page >> num >> type >> w >> h) rows.push_back(type + " " + w + "x" + h);
+  }
+  return rows;
+}
+
+// The picture at a resolution `factor` times lower, each pixel the one at its centre: the
+// engine's page as a renderer that samples pixel centres draws it there.
+Pixmap Resampled(const Pixmap& p, int factor) {
+  Pixmap out;
+  out.width = p.width / factor;
+  out.height = p.height / factor;
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      const size_t at = ((size_t(y) * factor + factor / 2) * p.width + size_t(x) * factor + factor / 2) * 3;
+      out.rgb.insert(out.rgb.end(), p.rgb.begin() + std::ptrdiff_t(at), p.rgb.begin() + std::ptrdiff_t(at + 3));
+    }
+  return out;
+}
+
+// Page 1 rendered by poppler ("pdftoppm") or Ghostscript ("gs") at `dpi`, its top-left
+// `width` x `height` pixels.
+Pixmap RenderTopLeft(const pptest::TempDir& dir, const std::string& pdf, const std::string& renderer, int dpi,
+                     int width, int height) {
+  const std::string ppm = dir.file(renderer + ".ppm");
+  if (renderer == "gs")
+    pptest::RunCommand({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=ppmraw", "-r" + std::to_string(dpi),
+                        "-dFirstPage=1", "-dLastPage=1", "-sOutputFile=" + ppm, pdf});
+  else
+    pptest::RunCommand({"pdftoppm", "-r", std::to_string(dpi), "-f", "1", "-l", "1", "-singlefile", pdf,
+                        dir.file(renderer)});
+  return ReadPpm(ppm, 0, 0, width, height);
+}
+
+// A paper of 100 mm square (2362 device pixels): the engine's page stays small.
+const std::string kSquarePaper = "devmode papersize 256\ndevmode paperwidth 1000\ndevmode paperlength 1000\n";
+
+// `count` triangles of random corners and colours (the same every run) in the rectangle.
+std::string RandomTriangles(int count, int left, int top, int right, int bottom) {
+  uint32_t state = 20261215;
+  auto next = [&](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % n;
+  };
+  std::ostringstream out;
+  out << "gradient triangle";
+  for (int i = 0; i < 3 * count; ++i) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "%06X", unsigned(next(0x1000000)));
+    out << ' ' << left + int(next(uint32_t(right - left))) << ' ' << top + int(next(uint32_t(bottom - top))) << ' '
+        << colour;
+  }
+  return out.str() + "\n";
+}
+
+// Gradient rectangles across and down (several in one call, one under clip rectangles)
+// and random overlapping triangles become shadings at PDF 1.3 and 1.4: the page holds
+// no image, and poppler and Ghostscript at 60 dpi show the engine's own page at 60 dpi.
+TEST(RasterOutput, GradientsAreShadingsShowingTheEnginesPage) {
+  const std::string statements = "gradient rect-h 100 100 FF0000 1100 600 0000FF 1100 100 00FF00 2200 600 FFFF00\n"
+                                 "gradient rect-v 100 700 FFFFFF 1000 1200 000000\n"
+                                 "clip rect 1100 700 1600 1000 1700 1050 2200 1200\n"
+                                 "gradient rect-h 2200 700 FF00FF 1100 1200 00FFFF\nclip none\n" +
+                                 RandomTriangles(20, 100, 1300, 2200, 2250);
+  for (bool pdf13 : {false, true}) {
+    SCOPED_TRACE(pdf13 ? "PDF 1.3" : "PDF 1.4");
+    drivertest::CurrentSettingsWriter settings = LosslessSettings();
+    if (pdf13) settings.Int(0x008, 0);
+    pptest::TempDir dir;
+    const PagePair got = PlayAndRender(dir, "gradient", statements, Region{0, 0, 2300, 2300}, settings, kSquarePaper);
+    ASSERT_FALSE(got.engine.rgb.empty());
+    const std::string pdf = dir.file("gradient.pdf");
+    EXPECT_TRUE(ImageRows(pdf).empty());
+    EXPECT_NE(pptest::RunCommand({"pdfinfo", pdf}).out.find("Pages:           1"), std::string::npos);
+    const Pixmap engine = Resampled(got.engine, 10);
+    for (const char* renderer : {"pdftoppm", "gs"}) {
+      SCOPED_TRACE(renderer);
+      // Edges are left to the renderers' rounding and smoothing (up to 0.4 %); a triangle
+      // left out or drawn under its successor differs over a tenth of the page.
+      EXPECT_LT(DifferingShare(engine, RenderTopLeft(dir, pdf, renderer, 60, 230, 230), 24), 0.008);
+    }
+  }
+}
+
+// A 64 x 48 bitmap with its own alpha, premultiplied, alpha and colour running across and
+// down it.
+void WriteAlphaBmp64x48(const std::string& path) {
+  WriteBmp(path, 64, 48, 32, [](int x, int y, unsigned char* p) {
+    const unsigned a = unsigned(std::min(255, 4 * x + 2 * y));
+    const unsigned bgr[3] = {unsigned(5 * y), unsigned(255 - 4 * x), 200};
+    for (int k = 0; k < 3; ++k) p[k] = static_cast<unsigned char>(bgr[k] * a / 255);
+    p[3] = static_cast<unsigned char>(a);
+  });
+}
+
+// A small bitmap blended over the whole page is placed once at its own size: with its
+// soft mask at PDF 1.4, showing the engine's blend, and with a mask of its mostly opaque
+// pixels at PDF 1.3.
+TEST(RasterOutput, AlphaBlendOverThePagePlacesTheSourceAtItsOwnSize) {
+  struct Case {
+    const char* name;
+    bool pdf13;
+    std::vector<std::string> images;
+  } cases[] = {{"PDF 1.4", false, {"image 64x48", "smask 64x48"}}, {"PDF 1.3", true, {"image 64x48", "mask 64x48"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drivertest::CurrentSettingsWriter settings = LosslessSettings();
+    if (c.pdf13) settings.Int(0x008, 0);
+    pptest::TempDir dir;
+    WriteAlphaBmp64x48(dir.file("alpha48.bmp"));
+    const PagePair got = PlayAndRender(dir, "blend",
+                                       "brush 40C040\nrect 0 0 2362 2362\n"
+                                       "alphablend " + dir.file("alpha48.bmp") + " 0 0 2362 2362 200 per-pixel\n",
+                                       Region{0, 0, 2300, 2300}, settings, kSquarePaper);
+    ASSERT_FALSE(got.engine.rgb.empty());
+    EXPECT_EQ(ImageRows(dir.file("blend.pdf")), c.images);
+    if (c.pdf13) continue;
+    EXPECT_LT(DifferingShare(got.engine, got.pdf, 24), 0.002);
+    EXPECT_LT(DifferingShare(Resampled(got.engine, 10), RenderTopLeft(dir, dir.file("blend.pdf"), "gs", 60, 230, 230), 24),
+              0.008);
+  }
+}
+
 // Sprites drawn XOR, AND, XOR and AND then OR keep to their own masks while an unrelated
 // one-bit image waits elsewhere on the page.
 TEST(RasterOutput, SpritesAfterAnUnrelatedImageKeepTheirOwnMasks) {
