@@ -1,12 +1,15 @@
 // Plays a bitmap-heavy print job through the printer driver (every page a photo and four
 // copies of a logo) and draws the same pages with the same pixels through cairo's PDF
 // surface, and prints the time and file size of both. With --pattern every page is one
-// fill of the whole page with a 3 x 3 dither pattern brush instead.
+// fill of the whole page with a 3 x 3 dither pattern brush instead; with --gradient 100
+// random page-sized triangles shaded between their corners' colours; with --alphablend a
+// 64 x 48 bitmap with its own alpha blended over the whole page at a constant alpha of 200.
 //
-//   bitmap_compare_bench [--pattern] [--pages N (200)] [--repeat N (1)] [--out DIR]
+//   bitmap_compare_bench [--pattern|--gradient|--alphablend] [--pages N (200)] [--repeat N (1)] [--out DIR]
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -53,20 +56,21 @@ Picture Logo() {
   return p;
 }
 
-// A 24-bit BMP file of the picture.
-bool WriteBmp(const std::string& path, const Picture& p) {
-  const uint32_t row = uint32_t((p.width * 3 + 3) & ~3), size = row * uint32_t(p.height);
+// A BMP file of the picture: 24 bits, or 32 with the top byte of each pixel its alpha.
+bool WriteBmp(const std::string& path, const Picture& p, int bits = 24) {
+  const int bytes = bits / 8;
+  const uint32_t row = uint32_t((p.width * bytes + 3) & ~3), size = row * uint32_t(p.height);
   std::vector<uint8_t> out = {'B', 'M'};
   auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i))); };
   auto u16 = [&](uint32_t v) { for (int i = 0; i < 2; ++i) out.push_back(uint8_t(v >> (8 * i))); };
   u32(54 + size), u32(0), u32(54), u32(40), u32(uint32_t(p.width)), u32(uint32_t(p.height));
-  u16(1), u16(24), u32(0), u32(size), u32(0), u32(0), u32(0), u32(0);
+  u16(1), u16(uint32_t(bits)), u32(0), u32(size), u32(0), u32(0), u32(0), u32(0);
   for (int y = p.height - 1; y >= 0; --y) {
     for (int x = 0; x < p.width; ++x) {
       const uint32_t c = p.pixels[size_t(y) * p.width + x];
-      out.push_back(uint8_t(c)), out.push_back(uint8_t(c >> 8)), out.push_back(uint8_t(c >> 16));
+      for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(c >> (8 * i)));
     }
-    out.insert(out.end(), row - uint32_t(p.width) * 3, 0);
+    out.insert(out.end(), row - uint32_t(p.width * bytes), 0);
   }
   std::ofstream f(path, std::ios::binary);
   f.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
@@ -120,8 +124,8 @@ std::string MakePatternJob(int pages, const std::string& dither) {
   return job.str();
 }
 
-cairo_surface_t* ImageSurface(const Picture& p) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, p.width, p.height);
+cairo_surface_t* ImageSurface(const Picture& p, cairo_format_t format = CAIRO_FORMAT_RGB24) {
+  cairo_surface_t* s = cairo_image_surface_create(format, p.width, p.height);
   cairo_surface_flush(s);
   unsigned char* data = cairo_image_surface_get_data(s);
   const int stride = cairo_image_surface_get_stride(s);
@@ -181,14 +185,131 @@ std::string DrawPatternWithCairo(const std::string& path, int pages) {
   return FinishCairoDocument(cr, pdf.get());
 }
 
+// A triangle of the gradient page: three corners in device pixels, their colours 0xRRGGBB.
+struct Triangle {
+  int x[3], y[3];
+  uint32_t colour[3];
+};
+
+// 100 triangles with corners anywhere on the page and random colours, the same every run.
+std::vector<Triangle> RandomTriangles() {
+  uint32_t state = 49;
+  auto next = [&](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % n;
+  };
+  std::vector<Triangle> triangles(100);
+  for (Triangle& t : triangles)
+    for (int i = 0; i < 3; ++i) {
+      t.x[i] = int(next(kPageRight));
+      t.y[i] = int(next(kPageBottom));
+      t.colour[i] = next(0x1000000);
+    }
+  return triangles;
+}
+
+std::string MakeGradientJob(int pages) {
+  std::ostringstream job;
+  job << "printer default\nenable\nstartdoc Gradients\n";
+  char colour[8];
+  for (int i = 0; i < pages; ++i) {
+    job << "startpage\ngradient triangle";
+    for (const Triangle& t : RandomTriangles())
+      for (int k = 0; k < 3; ++k) {
+        std::snprintf(colour, sizeof colour, "%06X", unsigned(t.colour[k]));
+        job << ' ' << t.x[k] << ' ' << t.y[k] << ' ' << colour;
+      }
+    job << "\nsendpage\n";
+  }
+  job << "enddoc\ndisable\n";
+  return job.str();
+}
+
+// The triangles as one mesh pattern, the first added last: the engine keeps the first
+// triangle on top.
+std::string DrawGradientWithCairo(const std::string& path, int pages) {
+  using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+  SurfacePtr pdf(cairo_pdf_surface_create(path.c_str(), kPageWidth, kPageHeight), &cairo_surface_destroy);
+  cairo_t* cr = cairo_create(pdf.get());
+  const std::vector<Triangle> triangles = RandomTriangles();
+  auto channel = [](uint32_t c, int shift) { return double((c >> shift) & 0xFF) / 255.0; };
+  for (int i = 0; i < pages; ++i) {
+    cairo_pattern_t* mesh = cairo_pattern_create_mesh();
+    for (auto t = triangles.rbegin(); t != triangles.rend(); ++t) {
+      cairo_mesh_pattern_begin_patch(mesh);
+      cairo_mesh_pattern_move_to(mesh, t->x[0], t->y[0]);
+      cairo_mesh_pattern_line_to(mesh, t->x[1], t->y[1]);
+      cairo_mesh_pattern_line_to(mesh, t->x[2], t->y[2]);
+      for (unsigned k = 0; k < 3; ++k)
+        cairo_mesh_pattern_set_corner_color_rgb(mesh, k, channel(t->colour[k], 16), channel(t->colour[k], 8),
+                                                channel(t->colour[k], 0));
+      cairo_mesh_pattern_end_patch(mesh);
+    }
+    cairo_save(cr);
+    cairo_scale(cr, 72.0 / kDpi, 72.0 / kDpi);
+    cairo_set_source(cr, mesh);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_pattern_destroy(mesh);
+    cairo_show_page(cr);
+  }
+  return FinishCairoDocument(cr, pdf.get());
+}
+
+// 64 x 48 pixels premultiplied by their alpha, which runs across and down the picture.
+Picture AlphaPicture() {
+  Picture p{64, 48, {}};
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const uint32_t a = uint32_t(std::min(255, 4 * x + 2 * y));
+      const uint32_t r = 200 * a / 255, g = uint32_t(255 - 4 * x) * a / 255, b = uint32_t(5 * y) * a / 255;
+      p.pixels.push_back(a << 24 | r << 16 | g << 8 | b);
+    }
+  return p;
+}
+
+constexpr int kConstantAlpha = 200;
+
+std::string MakeAlphaBlendJob(int pages, const std::string& bitmap) {
+  std::ostringstream job;
+  job << "printer default\nenable\nstartdoc Blend\n";
+  for (int i = 0; i < pages; ++i)
+    job << "startpage\nalphablend " << bitmap << " 0 0 " << kPageRight << ' ' << kPageBottom << ' '
+        << kConstantAlpha << " per-pixel\nsendpage\n";
+  job << "enddoc\ndisable\n";
+  return job.str();
+}
+
+std::string DrawAlphaBlendWithCairo(const std::string& path, int pages) {
+  using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+  const Picture picture = AlphaPicture();
+  SurfacePtr source(ImageSurface(picture, CAIRO_FORMAT_ARGB32), &cairo_surface_destroy);
+  SurfacePtr pdf(cairo_pdf_surface_create(path.c_str(), kPageWidth, kPageHeight), &cairo_surface_destroy);
+  cairo_t* cr = cairo_create(pdf.get());
+  for (int i = 0; i < pages; ++i) {
+    cairo_save(cr);
+    cairo_scale(cr, kPageWidth / picture.width, kPageHeight / picture.height);
+    cairo_set_source_surface(cr, source.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint_with_alpha(cr, kConstantAlpha / 255.0);
+    cairo_restore(cr);
+    cairo_show_page(cr);
+  }
+  return FinishCairoDocument(cr, pdf.get());
+}
+
+enum class PageKind { kBitmaps, kPattern, kGradient, kAlphaBlend };
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --pattern is this program's own; the rest of the command line is the comparisons' own.
-  bool pattern = false;
+  // The page kinds are this program's own; the rest of the command line is the comparisons' own.
+  PageKind kind = PageKind::kBitmaps;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
-    if (i > 0 && std::strcmp(argv[i], "--pattern") == 0) pattern = true;
+    if (i > 0 && std::strcmp(argv[i], "--pattern") == 0) kind = PageKind::kPattern;
+    else if (i > 0 && std::strcmp(argv[i], "--gradient") == 0) kind = PageKind::kGradient;
+    else if (i > 0 && std::strcmp(argv[i], "--alphablend") == 0) kind = PageKind::kAlphaBlend;
     else args.push_back(argv[i]);
   }
   bench::Options options;
@@ -200,11 +321,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string photo = work.file("photo.bmp"), logo = work.file("logo.bmp"), job = work.file("bitmaps.job");
-  const std::string dither = work.file("dither.bmp");
-  const bool written = pattern ? WriteBmp(dither, Dither()) &&
-                                     (std::ofstream(job) << MakePatternJob(options.pages, dither)).flush()
-                               : WriteBmp(photo, Photo()) && WriteBmp(logo, Logo()) &&
-                                     (std::ofstream(job) << MakeJob(options.pages, photo, logo)).flush();
+  const std::string dither = work.file("dither.bmp"), alpha = work.file("alpha.bmp");
+  bool written = false;
+  switch (kind) {
+    case PageKind::kPattern:
+      written = WriteBmp(dither, Dither()) && (std::ofstream(job) << MakePatternJob(options.pages, dither)).flush();
+      break;
+    case PageKind::kGradient: written = bool((std::ofstream(job) << MakeGradientJob(options.pages)).flush()); break;
+    case PageKind::kAlphaBlend:
+      written = WriteBmp(alpha, AlphaPicture(), 32) &&
+                (std::ofstream(job) << MakeAlphaBlendJob(options.pages, alpha)).flush();
+      break;
+    case PageKind::kBitmaps:
+      written = WriteBmp(photo, Photo()) && WriteBmp(logo, Logo()) &&
+                (std::ofstream(job) << MakeJob(options.pages, photo, logo)).flush();
+      break;
+  }
   if (!written) {
     std::fprintf(stderr, "cannot write the job files\n");
     return 1;
@@ -214,12 +346,21 @@ int main(int argc, char** argv) {
   results.push_back(bench::TimeWriter("printbridge", out.file("printbridge.pdf"), options.repeat,
                                       [&](const std::string& path) { return runner.Play(job, path); }));
   results.push_back(bench::TimeWriter("cairo", out.file("cairo.pdf"), options.repeat, [&](const std::string& path) {
-    return pattern ? DrawPatternWithCairo(path, options.pages) : DrawWithCairo(path, options.pages);
+    switch (kind) {
+      case PageKind::kPattern: return DrawPatternWithCairo(path, options.pages);
+      case PageKind::kGradient: return DrawGradientWithCairo(path, options.pages);
+      case PageKind::kAlphaBlend: return DrawAlphaBlendWithCairo(path, options.pages);
+      case PageKind::kBitmaps: break;
+    }
+    return DrawWithCairo(path, options.pages);
   }));
-  std::printf("%d pages, each %s at 600 dpi\n%s", options.pages,
-              pattern ? "the whole page filled with a 3 x 3 dither pattern brush"
-                      : "a 900 x 600 photo and four 96 x 96 logos",
+  static const char* const kPages[] = {"a 900 x 600 photo and four 96 x 96 logos",
+                                       "the whole page filled with a 3 x 3 dither pattern brush",
+                                       "100 random page-sized gradient triangles",
+                                       "a 64 x 48 bitmap with its own alpha blended over the whole page at alpha 200"};
+  std::printf("%d pages, each %s at 600 dpi\n%s", options.pages, kPages[int(kind)],
               bench::FormatTable(results).c_str());
+  std::printf("printjob peak memory: %.1f MB\n", double(runner.peak_kilobytes()) / 1024.0);
   for (const bench::Result& r : results)
     if (!r.ok) return 1;
   return 0;

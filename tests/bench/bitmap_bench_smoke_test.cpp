@@ -42,4 +42,36 @@ TEST(BitmapBenchmark, BothLibrariesWriteTheSameValidPages) {
   EXPECT_EQ(objects.size(), 2u);
 }
 
+// The gradient and blend pages: the driver's file (PDF 1.3, the default printer's) is
+// valid, has every page, and keeps its gradients vector (no image) and its blended bitmap
+// one image at its own size, with a mask of its mostly opaque pixels.
+TEST(BitmapBenchmark, GradientAndBlendPagesAreWrittenByBothLibraries) {
+  struct Case {
+    const char* option;
+    std::string images;  // the rows of pdfimages -list after its header, type and size
+  } cases[] = {{"--gradient", ""}, {"--alphablend", "image 64x48 mask 64x48 image 64x48 mask 64x48 "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    pptest::TempDir dir;
+    const auto run = pptest::RunCommand(
+        {std::string(PP_PRODUCT_DIR) + "/bitmap_compare_bench", c.option, "--pages", "2", "--out", dir.path()});
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    for (const char* library : {"printbridge", "cairo"})
+      EXPECT_NE(pptest::RunCommand({"pdfinfo", dir.file(std::string(library) + ".pdf")}).out.find("Pages:           2\n"),
+                std::string::npos)
+          << library;
+    pptest::ExpectValidPdf(dir.file("printbridge.pdf"));
+    std::istringstream list(pptest::RunCommand({"pdfimages", "-list", dir.file("printbridge.pdf")}).out);
+    std::string line, images;
+    for (int skip = 0; skip < 2 && std::getline(list, line); ++skip) {}
+    while (std::getline(list, line)) {
+      std::istringstream row(line);
+      std::string page, num, type, w, h;
+      row >> page >> num >> type >> w >> h;
+      images += type + " " + w + "x" + h + " ";
+    }
+    EXPECT_EQ(images, c.images);
+  }
+}
+
 }  // namespace
