@@ -582,6 +582,7 @@ TEST(RasterOutput, AlphaBlendOverThePagePlacesTheSourceAtItsOwnSize) {
                                        Region{0, 0, 2300, 2300}, settings, kSquarePaper);
     ASSERT_FALSE(got.engine.rgb.empty());
     EXPECT_EQ(ImageRows(dir.file("blend.pdf")), c.images);
+    EXPECT_NE(pptest::RunCommand({"pdfinfo", dir.file("blend.pdf")}).out.find("Pages:           1"), std::string::npos);
     if (c.pdf13) continue;
     EXPECT_LT(DifferingShare(got.engine, got.pdf, 24), 0.002);
     EXPECT_LT(DifferingShare(Resampled(got.engine, 10), RenderTopLeft(dir, dir.file("blend.pdf"), "gs", 60, 230, 230), 24),
