@@ -71,7 +71,9 @@ GlyphShape CheckGlyphData(const uint8_t* glyph, std::size_t length, uint32_t num
   if (length == 0) return GlyphShape::kEmpty;
   if (length < kHeaderSize) return GlyphShape::kDamaged;
   const int contours = static_cast<int16_t>(U16(glyph));
-  if (contours < 0) return CheckComposite(glyph, length, numGlyphs, components);
+  // A composite says -1; readers refuse any other negative count.
+  if (contours == -1) return CheckComposite(glyph, length, numGlyphs, components);
+  if (contours < 0) return GlyphShape::kDamaged;
   // A header without contours draws nothing; readers take it as it is.
   if (contours == 0) return GlyphShape::kSimple;
   return CheckSimple(glyph, length, contours);

@@ -13,9 +13,10 @@ enum class GlyphShape { kEmpty, kSimple, kComposite, kDamaged };
 constexpr int kMaxComponentDepth = 32;
 
 // The shape of a glyph's bytes: a simple glyph's contour end points increase and stay
-// within its points, its instructions, flags and coordinates fit its bytes; a composite's
-// component records and instructions fit and every component id is below numGlyphs
-// (the ids go into `components` when given). kDamaged when a reader could not load it.
+// within its points, its instructions, flags and coordinates fit its bytes; a composite
+// counts -1 contours, its component records and instructions fit and every component id
+// is below numGlyphs (the ids go into `components` when given). kDamaged when a reader
+// could not load it.
 GlyphShape CheckGlyphData(const uint8_t* glyph, std::size_t length, uint32_t numGlyphs,
                           std::vector<uint16_t>* components = nullptr);
 

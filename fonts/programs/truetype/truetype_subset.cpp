@@ -245,7 +245,7 @@ int TrueTypeSubsetWriter::Collect(FS_CMemBlock* block, CFS_FontFile& reader, uin
     damaged_.push_back(g);
   };
   auto isComposite = [](const std::vector<uint8_t>& bytes) {
-    return bytes.size() >= kGlyphHeaderSize && static_cast<int16_t>(GetU16BE(bytes.data())) < 0;
+    return bytes.size() >= kGlyphHeaderSize && static_cast<int16_t>(GetU16BE(bytes.data())) == -1;
   };
 
   // Glyph 0 is always kept; an empty one stays empty.

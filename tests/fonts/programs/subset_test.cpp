@@ -413,6 +413,7 @@ TEST(GlyphCheckTest, GlyphsReadersRefuseAreDamaged) {
       {"repeat past the point count", changed(simple, 14, {0x09, 0x05}), GlyphShape::kDamaged},
       {"coordinates past the end", cut(simple, 28), GlyphShape::kDamaged},
       {"composite", CompositeGlyph({{1}, {2, 0x0008}}), GlyphShape::kComposite},
+      {"contour count below -1", changed(CompositeGlyph({{1}}), 0, {0xFF, 0xFA}), GlyphShape::kDamaged},
       {"component beyond numGlyphs", CompositeGlyph({{1}, {8}}), GlyphShape::kDamaged},
       {"component record cut", cut(CompositeGlyph({{1}}), 16), GlyphShape::kDamaged},
       {"composite instructions missing", withInstructions, GlyphShape::kDamaged},
