@@ -220,6 +220,31 @@ TEST(TrueTypeClassTest, CodePagesComeFromLanguagesForVersion0AndFromTheCmapWhenN
   }
 }
 
+// A glyph readers could not load is missing for the character that reaches it, alone or
+// as a component of the character's composite glyph.
+TEST(TrueTypeClassTest, DamagedGlyphsAreMissing) {
+  pptest::TempDir dir;
+  FontSpec spec;
+  spec.glyphs.assign(6, SimpleGlyph());
+  spec.glyphs[2] = SimpleGlyph();
+  spec.glyphs[2][13] = 0x40;                     // B: instructions past the glyph's end
+  spec.glyphs[3] = CompositeGlyph({{1}, {2}});  // C: made with B's glyph
+  LoadedFace face = LoadSpec(spec, dir);
+  ASSERT_EQ(face.result, 0);
+  const char16_t text[] = {u'A', u'B', u'C'};
+  uint16_t glyphs[3] = {}, firstMissing = 9;
+  EXPECT_EQ(face.font->GetTrueTypeGlyphIndex(text, 3, false, &firstMissing, false, glyphs), -1);
+  EXPECT_EQ(firstMissing, 1);
+  EXPECT_EQ(face.font->GetTrueTypeGlyphIndex(text, 3, true, &firstMissing, false, glyphs), 4);
+  EXPECT_EQ(face.font->GetErrIndex(), 18);
+  EXPECT_EQ(std::vector<uint16_t>(glyphs, glyphs + 3), (std::vector<uint16_t>{1, 0, 0}));
+  uint16_t glyph = 9;
+  EXPECT_EQ(face.font->GetSequenceGlyphIndex(u'C', 0, false, &glyph), -1);
+  EXPECT_EQ(glyph, 0);
+  EXPECT_EQ(face.font->GetSequenceGlyphIndex(u'A', 0, false, &glyph), 0);
+  EXPECT_EQ(glyph, 1);
+}
+
 TEST(TrueTypeClassTest, SymbolFontShiftsIntoPrivateArea) {
   pptest::TempDir dir;
   FontSpec spec;
