@@ -216,7 +216,8 @@ int CFS_Type1Afm::ParseAfmFile(int headerOnly) {
   for (bool encoded : {true, false})
     for (std::size_t i = 0; i < tables->entries.size(); ++i) {
       const AfmCharMetric& e = tables->entries[i];
-      if ((e.code >= 0) != encoded) continue;
+      // A variant (a name with a suffix) never stands in for its base character.
+      if ((e.code >= 0) != encoded || e.name.find('.') != std::string::npos) continue;
       std::u16string text = GlyphNameText(e.name, symbolicNames_);
       if (text.size() == 1) tables->byCharacter.emplace(text[0], i);
     }
