@@ -196,7 +196,6 @@ int TrueTypeSubsetWriter::WriteGlyphsWithChars(FS_CMemBlock* block, CFS_FontFile
 int TrueTypeSubsetWriter::Collect(FS_CMemBlock* block, CFS_FontFile& reader, uint32_t baseOffset,
                                   const FS_GLYPH_CHAR_MAP* charMap, FS_GLYF_POS_INFO* pos) {
   glyphs_.clear();
-  damaged_.clear();
   long headEntry = FindEntry(block, "head"), maxpEntry = FindEntry(block, "maxp");
   long locaEntry = FindEntry(block, "loca"), glyfEntry = FindEntry(block, "glyf");
   if (headEntry < 0 || maxpEntry < 0 || locaEntry < 0 || glyfEntry < 0) return kMalformed;
@@ -240,10 +239,7 @@ int TrueTypeSubsetWriter::Collect(FS_CMemBlock* block, CFS_FontFile& reader, uin
     return 0;
   };
   // A glyph readers could not load goes into the subset empty.
-  auto drop = [&](uint16_t g) {
-    glyphs_[g].clear();
-    damaged_.push_back(g);
-  };
+  auto drop = [&](uint16_t g) { glyphs_[g].clear(); };
   auto isComposite = [](const std::vector<uint8_t>& bytes) {
     return bytes.size() >= kGlyphHeaderSize && static_cast<int16_t>(GetU16BE(bytes.data())) == -1;
   };

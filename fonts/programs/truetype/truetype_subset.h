@@ -50,8 +50,6 @@ class TrueTypeSubsetWriter {
                            uint32_t baseOffset);
 
   const std::vector<uint16_t>& RequestedGlyphs() const { return requested_; }
-  // The glyphs of the last subset that readers could not load, written empty.
-  const std::vector<uint16_t>& DamagedGlyphs() const { return damaged_; }
 
  private:
   // Byte position in the block of a kept directory entry; -1 when absent.
@@ -61,7 +59,6 @@ class TrueTypeSubsetWriter {
 
   std::vector<uint16_t> requested_;
   std::map<uint16_t, std::vector<uint8_t>> glyphs_;  // collected glyph bytes by id
-  std::vector<uint16_t> damaged_;
 };
 
 // Cuts `loca` and `hmtx` after the highest glyph of `kept` (ascending glyph ids; maxp
