@@ -9,7 +9,7 @@ namespace {
 
 constexpr char kMagic[4] = {'F', 'W', 'F', 'C'};
 // Raised whenever the record below or what GetInfo puts into it changes.
-constexpr uint32_t kFormatVersion = 2;
+constexpr uint32_t kFormatVersion = 3;
 constexpr size_t kMaxPathBytes = 4096;
 constexpr uint32_t kMaxFacesPerFile = 64;
 constexpr uint32_t kMaxStringUnits = 0x10000;

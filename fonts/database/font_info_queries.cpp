@@ -396,7 +396,7 @@ int CFS_FontInfo::FS_GetGlyphText(uint16_t glyph, char16_t* text, int size, int*
   if (!text || size < 1 || !length) return Fail(FS_ERR_FAILED, 63, u"CFS_FontInfo::FS_GetGlyphText");
   std::string name;
   if (int named = font_->GetGlyphName(glyph, &name)) return named;
-  std::u16string value = GlyphNameText(name);
+  std::u16string value = GlyphNameText(name, font_->HasSymbolicGlyphNames());
   // A cut never leaves half of a surrogate pair.
   size_t n = std::min(value.size(), static_cast<size_t>(size - 1));
   if (n > 0 && n < value.size() && value[n - 1] >= 0xD800 && value[n - 1] <= 0xDBFF) --n;

@@ -45,22 +45,24 @@ void AppendScalar(int64_t v, std::u16string* out) {
   out->push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
 }
 
-const GlyphNameEntry* ListedName(std::string_view name) {
-  const GlyphNameEntry* end = kGlyphNameTable + kGlyphNameCount;
+const GlyphNameEntry* ListedName(std::string_view name, const GlyphNameEntry* table, int count) {
+  const GlyphNameEntry* end = table + count;
   // Rows are sorted by name and, within one name, by value: the first row wins.
   auto before = [](const GlyphNameEntry& e, std::string_view n) { return std::string_view(e.name) < n; };
-  const GlyphNameEntry* it = std::lower_bound(kGlyphNameTable, end, name, before);
+  const GlyphNameEntry* it = std::lower_bound(table, end, name, before);
   return it != end && std::string_view(it->name) == name ? it : nullptr;
 }
 
-void AppendComponent(std::string_view c, std::u16string* out) {
+void AppendComponent(std::string_view c, bool dingbats, std::u16string* out) {
   for (const LigatureRow& row : kLigatureTable) {
     if (c == row.name) {
       out->append(row.text);
       return;
     }
   }
-  if (const GlyphNameEntry* e = ListedName(c)) {
+  const GlyphNameEntry* e = ListedName(c, kGlyphNameTable, kGlyphNameCount);
+  if (!e && dingbats) e = ListedName(c, kDingbatNameTable, kDingbatNameCount);
+  if (e) {
     out->push_back(static_cast<char16_t>(e->unicode));
     return;
   }
@@ -82,12 +84,12 @@ void AppendComponent(std::string_view c, std::u16string* out) {
 
 }  // namespace
 
-std::u16string GlyphNameText(std::string_view name) {
+std::u16string GlyphNameText(std::string_view name, bool dingbats) {
   name = name.substr(0, name.find('.'));
   std::u16string out;
   for (;;) {
     size_t at = name.find('_');
-    AppendComponent(name.substr(0, at), &out);
+    AppendComponent(name.substr(0, at), dingbats, &out);
     if (at == std::string_view::npos) break;
     name.remove_prefix(at + 1);
   }

@@ -15,10 +15,14 @@ struct GlyphNameEntry {
 extern const GlyphNameEntry kGlyphNameTable[];
 // Entries before the end marker.
 extern const int kGlyphNameCount;
+// The ITC Zapf Dingbats glyph list, the same way.
+extern const GlyphNameEntry kDingbatNameTable[];
+extern const int kDingbatNameCount;
 
 // The UTF-16 text a glyph name stands for by the Adobe glyph list's rules (ligatures
 // joined by underscores, "uniXXXX", "uXXXX" to "uXXXXXX", listed names, the part after a
-// period ignored); empty when it stands for none.
-std::u16string GlyphNameText(std::string_view name);
+// period ignored); empty when it stands for none. For the names of a symbolic face
+// (`dingbats`), a name the list lacks is looked up in the ITC Zapf Dingbats list.
+std::u16string GlyphNameText(std::string_view name, bool dingbats = false);
 
 }  // namespace zuf

@@ -109,6 +109,8 @@ class CFS_BaseFont {
   // The name of a glyph index of a Type 1 program or a name-keyed CFF face: 0 and
   // *name; FS_ERR_MISSING_GLYPH when it has none; FS_ERR_NOT_OFFERED_TYPE1 otherwise.
   virtual int GetGlyphName(uint16_t glyph, std::string* name);
+  // True when the glyph names are those of a symbolic face (its dingbats named a1, a2...).
+  virtual bool HasSymbolicGlyphNames() const { return false; }
 
   // ---- error triple ----
   // Records {message, index, code} and returns the code.

@@ -33,6 +33,7 @@ target_sources(fontwell_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sfnt/metrics_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sfnt/name_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sfnt/table_directory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/truetype/glyph_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/truetype/truetype_embedding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/truetype/truetype_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/truetype/truetype_glyphs.cpp

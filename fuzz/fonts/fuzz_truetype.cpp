@@ -1,6 +1,7 @@
 // A TrueType file or collection: every face's load as the font database does it, then
 // the queries the PDF library makes of it: glyph lookup (with GSUB and the vertical
-// forms, and of variation sequences), widths, metrics, outlines and subsets.
+// forms, and of variation sequences), widths, metrics, outlines and subsets, of the
+// glyphs the text reaches and of glyph ids given directly.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -53,6 +54,15 @@ void Query(CFS_Truetype& font) {
   FreeBlock(&block);
   FS_GLYF_POS_INFO pos{};
   font.GetFontEmbAndPosInfo4GIndex(glyphs, count, &block, &pos);
+  FreeBlock(&block);
+  FreeGlyfPosInfo(&pos);
+  // Glyph ids as a caller gives them, no cmap between: the subset writer meets every
+  // glyph of the face's start and end itself, damaged ones included.
+  std::vector<uint16_t> ids;
+  const int total = font.GetGlyphCount();
+  for (int g = 0; g < total && g < 48; ++g) ids.push_back(static_cast<uint16_t>(g));
+  for (int g = total - 1; g >= 48 && g >= total - 16; --g) ids.push_back(static_cast<uint16_t>(g));
+  font.GetFontEmbAndPosInfo(ids.data(), static_cast<int>(ids.size()), &block, nullptr, &pos);
   FreeBlock(&block);
   FreeGlyfPosInfo(&pos);
 }

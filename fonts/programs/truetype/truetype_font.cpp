@@ -37,6 +37,49 @@ void DeriveCodePages(Os2Table& os2, uint32_t languageMask) {
   cp |= 1u;
 }
 
+namespace {
+
+// Characters that show a face serves a code page: any of the ranges of its bit.
+struct CodePageRange {
+  int bit;
+  char16_t first, last;
+};
+constexpr CodePageRange kCodePageRanges[] = {
+    {0, u'A', u'Z'},         {0, u'a', u'z'},                                        // Latin 1
+    {1, 0x010C, 0x010D},     {1, 0x0141, 0x0142}, {1, 0x0150, 0x0151}, {1, 0x0158, 0x0159},
+    {1, 0x0170, 0x0171},                                                              // Latin 2
+    {2, 0x0410, 0x044F},                                                              // Cyrillic
+    {3, 0x0391, 0x03C9},                                                              // Greek
+    {4, 0x011E, 0x011F},     {4, 0x0130, 0x0131}, {4, 0x015E, 0x015F},              // Turkish
+    {5, 0x05D0, 0x05EA},                                                              // Hebrew
+    {6, 0x0621, 0x064A},                                                              // Arabic
+    {7, 0x0100, 0x0101},     {7, 0x0112, 0x0113}, {7, 0x0116, 0x0117}, {7, 0x012A, 0x012B},
+    {7, 0x012E, 0x012F},     {7, 0x016A, 0x016B}, {7, 0x0172, 0x0173},              // Baltic
+    {8, 0x01A0, 0x01B0},     {8, 0x1EA0, 0x1EF9},                                   // Vietnamese
+    {16, 0x0E01, 0x0E5B},                                                             // Thai
+};
+constexpr int kSymbolCodePage = 31;
+
+}  // namespace
+
+void DeriveCodePagesFromCmap(Os2Table& os2, const CmapSubtable& cmap, bool symbol) {
+  uint32_t* cp = os2.ulCodePageRange;
+  if (cp[0] != 0 || cp[1] != 0) return;
+  if (symbol) cp[0] |= 1u << kSymbolCodePage;
+  for (const CodePageRange& r : kCodePageRanges) {
+    if (cp[0] & (1u << r.bit)) continue;
+    for (uint32_t c = r.first; c <= r.last; ++c) {
+      uint16_t glyph = 0;
+      if (CmapGlyphIndex(cmap, symbol, c, glyph) == 0 && glyph != 0) {
+        cp[0] |= 1u << r.bit;
+        break;
+      }
+    }
+  }
+  // A face whose characters name no code page is still listed, as a Western one.
+  if (cp[0] == 0) cp[0] = 1u;
+}
+
 CFS_Truetype::CFS_Truetype() : tables_(std::make_shared<TrueTypeTables>()) {
   file_.SetByteMode(true);
 }
@@ -224,6 +267,7 @@ int CFS_Truetype::GetInfo(FS_FACEINFO* info) {
     if (unitsPerEm == 0) return SetError(kMessage, 150, FS_ERR_BAD_FONT);
     // A face whose cmap serves no Unicode text could never be created: it is not listed.
     if (int rc = LoadCMapTable()) return rc;
+    DeriveCodePagesFromCmap(tables_->os2, tables_->cmap, symbol_);
     FillStyle(info);
     info->cjk = (os2.ulCodePageRange[0] & kCjkCodePages) ? 1 : 0;
     info->thai = (os2.ulUnicodeRange[0] & kThaiRangeBit) ? 1 : 0;
@@ -278,6 +322,7 @@ int CFS_Truetype::LoadFaceTables(FS_FACEINFO* info, bool os2Required) {
   }
   if (int rc = LoadMortTable()) return rc;
   if (int rc = LoadCMapTable()) return rc;
+  DeriveCodePagesFromCmap(tables_->os2, tables_->cmap, symbol_);
   return LoadHmtxTable();
 }
 

@@ -70,6 +70,10 @@ int LookupEudcFont(EudcFont& own, const CFS_DualString& requestedFamily, char16_
 // Code-page bits implied by the languages of the name table (a version-0 OS/2 table, or
 // one whose first code-page word is empty).
 void DeriveCodePages(Os2Table& os2, uint32_t languageMask);
+// For a face whose code-page words are both empty: the code pages whose characters its
+// cmap maps (its symbol code page for a symbol cmap), or Latin 1 when none, so that
+// every face the font service finds is also listed.
+void DeriveCodePagesFromCmap(Os2Table& os2, const CmapSubtable& cmap, bool symbol);
 
 class CFS_Truetype : public CFS_BaseFont {
  public:
@@ -183,6 +187,9 @@ class CFS_Truetype : public CFS_BaseFont {
   void LoadGsub();
   uint16_t ApplyVertical(uint16_t glyph);
   int32_t Advance(uint16_t glyph) const;
+  // False when readers could not load the glyph's outline or one of its components (as
+  // the subset writer checks them); a glyph shown for a character is then missing.
+  bool GlyphReadable(uint16_t glyph);
 
   std::shared_ptr<TrueTypeTables> tables_;
   std::vector<uint32_t> vertLookups_;
@@ -201,6 +208,8 @@ class CFS_Truetype : public CFS_BaseFont {
   CFS_DualString familyName_;
   CFS_DualString requestedName_;
   CFS_DualString filePath_;
+  // Per glyph: 0 not checked, 1 readable, 2 damaged, 3 being checked.
+  std::vector<uint8_t> glyphStates_;
 };
 
 }  // namespace zuf

@@ -3,6 +3,7 @@
 // end-user-defined characters.
 #include "fontwell/gsub.h"
 #include "programs/sfnt/gsub_reader.h"
+#include "programs/truetype/glyph_check.h"
 #include "programs/truetype/truetype_font.h"
 
 namespace zuf {
@@ -49,11 +50,62 @@ int CFS_Truetype::GetSequenceGlyphIndex(uint32_t c, uint32_t selector, bool vert
   if (selector != 0 && VariationGlyph(tables_->variations, c, selector, own) == 0 && own != 0 &&
       (tables_->maxp.numGlyphs == 0 || own < tables_->maxp.numGlyphs)) {
     *glyph = vertical ? ApplyVertical(own) : own;
-    return 0;
+  } else {
+    // A default sequence, and one the face does not list, show the character's own glyph.
+    if (c > 0x10FFFF || GetCMapGlyphIndex(static_cast<int>(c), glyph, vertical) != 0) return -1;
   }
-  // A default sequence, and one the face does not list, show the character's own glyph.
-  if (c > 0x10FFFF) return -1;
-  return GetCMapGlyphIndex(static_cast<int>(c), glyph, vertical);
+  if (GlyphReadable(*glyph)) return 0;
+  *glyph = 0;
+  return -1;
+}
+
+bool CFS_Truetype::GlyphReadable(uint16_t glyph) {
+  enum : uint8_t { kUnchecked, kReadable, kDamaged, kChecking };
+  const TableEntry* loca = tables_->directory.Find("loca");
+  const TableEntry* glyf = tables_->directory.Find("glyf");
+  const uint32_t numGlyphs = tables_->maxp.numGlyphs;
+  // Faces without glyf outlines are read by other means.
+  if (tables_->isCff || !loca || !glyf || glyph >= numGlyphs) return true;
+  if (glyphStates_.size() != numGlyphs) glyphStates_.assign(numGlyphs, kUnchecked);
+  if (glyphStates_[glyph] != kUnchecked) return glyphStates_[glyph] == kReadable;
+  CFS_FontFile reader;
+  reader.SetByteMode(true);
+  if (!reader.Open(filePath_.GetNarrow())) return true;  // embedding reports the file
+  const bool longLoca = tables_->head.indexToLocFormat != 0;
+  auto offsetOf = [&](uint32_t g) -> uint32_t {
+    reader.Seek(int64_t(loca->offset) + (longLoca ? 4 : 2) * int64_t(g));
+    uint8_t b[4] = {};
+    reader.ReadBytes(b, 1, longLoca ? 4 : 2);
+    return longLoca ? uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]
+                    : 2u * (uint32_t(b[0]) << 8 | b[1]);
+  };
+  // Depth-bounded walk of the glyph and its components; a glyph met again on its own
+  // path is a cycle, which readers refuse as well.
+  auto check = [&](auto& self, uint16_t g, int depth) -> bool {
+    uint8_t& state = glyphStates_[g];
+    if (state == kReadable || state == kDamaged) return state == kReadable;
+    if (state == kChecking || depth > kMaxComponentDepth) return false;
+    state = kChecking;
+    bool ok = false;
+    try {
+      if ((uint64_t(g) + 2) * (longLoca ? 4 : 2) <= loca->length) {
+        const uint32_t start = offsetOf(g), end = offsetOf(g + 1u);
+        if (start <= end && end <= glyf->length && int64_t(glyf->offset) + end <= reader.Length()) {
+          std::vector<uint8_t> bytes(end - start);
+          reader.Seek(int64_t(glyf->offset) + start);
+          if (!bytes.empty()) reader.ReadBytes(bytes.data(), 1, bytes.size());
+          std::vector<uint16_t> components;
+          ok = CheckGlyphData(bytes.data(), bytes.size(), numGlyphs, &components) != GlyphShape::kDamaged;
+          for (std::size_t i = 0; ok && i < components.size(); ++i) ok = self(self, components[i], depth + 1);
+        }
+      }
+    } catch (FS_ERROR) {
+      ok = false;
+    }
+    glyphStates_[g] = ok ? kReadable : kDamaged;
+    return ok;
+  };
+  return check(check, glyph, 0);
 }
 
 uint16_t CFS_Truetype::ApplyVertical(uint16_t glyph) {
@@ -86,7 +138,7 @@ int CFS_Truetype::GetTrueTypeGlyphIndex(const char16_t* text, int count, bool st
   bool missingStored = false;
   try {
     for (int i = 0; i < count; ++i) {
-      if (GetCMapGlyphIndex(text[i], &glyphs[i], vertical) == 0) continue;
+      if (GetCMapGlyphIndex(text[i], &glyphs[i], vertical) == 0 && GlyphReadable(glyphs[i])) continue;
       if (firstMissing && !missingStored) *firstMissing = static_cast<uint16_t>(i);
       missingStored = true;
       if (stopAtMissing) {

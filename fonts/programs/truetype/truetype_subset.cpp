@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "programs/truetype/glyph_check.h"
+
 namespace zuf {
 
 const char* const kSubsetTables[11] = {"OS/2", "cvt ", "fpgm", "glyf", "head", "hhea",
@@ -70,6 +72,33 @@ bool HasCycle(const std::map<uint16_t, std::vector<uint16_t>>& composites) {
     }
   }
   return false;
+}
+
+// The nesting depth below each composite (1 for one made of simple glyphs); the
+// component graph has no cycle.
+std::map<uint16_t, int> CompositeDepths(const std::map<uint16_t, std::vector<uint16_t>>& composites) {
+  std::map<uint16_t, int> depth;
+  for (const auto& [root, unused] : composites) {
+    if (depth.count(root)) continue;
+    std::vector<std::pair<uint16_t, std::size_t>> stack{{root, 0}};
+    while (!stack.empty()) {
+      auto& [glyph, next] = stack.back();
+      const std::vector<uint16_t>& children = composites.at(glyph);
+      if (next < children.size()) {
+        uint16_t child = children[next++];
+        if (composites.count(child) && !depth.count(child)) stack.emplace_back(child, 0);
+        continue;
+      }
+      int deepest = 0;
+      for (uint16_t child : children) {
+        auto it = depth.find(child);
+        if (it != depth.end()) deepest = std::max(deepest, it->second);
+      }
+      depth[glyph] = deepest + 1;
+      stack.pop_back();
+    }
+  }
+  return depth;
 }
 
 }  // namespace
@@ -209,9 +238,16 @@ int TrueTypeSubsetWriter::Collect(FS_CMemBlock* block, CFS_FontFile& reader, uin
     glyphs_[g] = std::move(bytes);
     return 0;
   };
+  // A glyph readers could not load goes into the subset empty.
+  auto drop = [&](uint16_t g) { glyphs_[g].clear(); };
+  auto isComposite = [](const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= kGlyphHeaderSize && static_cast<int16_t>(GetU16BE(bytes.data())) == -1;
+  };
 
   // Glyph 0 is always kept; an empty one stays empty.
   if (int rc = collect(0)) return rc;
+  if (!isComposite(glyphs_[0]) && CheckGlyphData(glyphs_[0].data(), glyphs_[0].size(), numGlyphs) == GlyphShape::kDamaged)
+    drop(0);
   std::map<uint16_t, std::vector<uint16_t>> composites;
   std::vector<bool> inSet(numGlyphs, false);
   std::vector<uint16_t> walk(requested_);
@@ -221,12 +257,20 @@ int TrueTypeSubsetWriter::Collect(FS_CMemBlock* block, CFS_FontFile& reader, uin
     if (!glyphs_.count(g))
       if (int rc = collect(g)) return rc;
     const std::vector<uint8_t>& bytes = glyphs_[g];
-    if (bytes.size() < kGlyphHeaderSize || static_cast<int16_t>(GetU16BE(bytes.data())) >= 0)
+    if (!isComposite(bytes)) {
+      if (CheckGlyphData(bytes.data(), bytes.size(), numGlyphs) == GlyphShape::kDamaged) drop(g);
       continue;
-    std::vector<uint16_t>& components = composites[g];
+    }
+    std::vector<uint16_t> components;
     if (!ReadCompositeComponents(bytes.data(), bytes.size(), components)) return kMalformed;
-    for (uint16_t c : components) {
+    for (uint16_t c : components)
       if (c >= numGlyphs) return kMalformed;
+    if (CheckGlyphData(bytes.data(), bytes.size(), numGlyphs) == GlyphShape::kDamaged) {
+      drop(g);
+      continue;
+    }
+    composites[g] = components;
+    for (uint16_t c : components) {
       if (!inSet[c]) {
         inSet[c] = true;
         walk.push_back(c);  // its own components are walked in turn
@@ -236,6 +280,8 @@ int TrueTypeSubsetWriter::Collect(FS_CMemBlock* block, CFS_FontFile& reader, uin
 
   // A composite that reaches itself would send every renderer in circles.
   if (HasCycle(composites)) return kMalformed;
+  for (const auto& [g, depth] : CompositeDepths(composites))
+    if (depth > kMaxComponentDepth) drop(g);
 
   uint32_t glyfStart = block->length;
   std::vector<uint32_t> newLoca(numGlyphs + 1);

@@ -37,10 +37,11 @@ class TrueTypeSubsetWriter {
   int CopyTable(FS_CMemBlock* block, CFS_FontFile& reader, const char* tag, uint32_t baseOffset);
   // Adds a requested glyph id (sorted, without duplicates).
   void AddGlyph(uint16_t glyph);
-  // Collects the requested glyphs with their composite closure and writes glyf/loca.
-  // 0; 18 for malformed data (missing loca/glyf/maxp/head, glyph ids out of range,
-  // offsets beyond glyf, unreadable composites); 19 out of memory; 1 when the block
-  // or the position array cannot grow.
+  // Collects the requested glyphs with their composite closure and writes glyf/loca; a
+  // glyph whose outline data readers could not load is written empty. 0; 18 for
+  // malformed data (missing loca/glyf/maxp/head, glyph ids out of range, offsets beyond
+  // glyf, unreadable component lists, component cycles); 19 out of memory; 1 when the
+  // block or the position array cannot grow.
   int WriteGlyphs(FS_CMemBlock* block, CFS_FontFile& reader, uint32_t baseOffset);
   int WriteGlyphsWithPositions(FS_CMemBlock* block, CFS_FontFile& reader, FS_GLYF_POS_INFO* pos,
                                uint32_t baseOffset);

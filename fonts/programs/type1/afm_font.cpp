@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "database/glyph_names.h"
 #include "fontwell/type1_char_code_map.h"
 #include "programs/tables/standard_tables.h"
 #include "programs/type1/type1_program.h"
@@ -211,6 +212,15 @@ int CFS_Type1Afm::ParseAfmFile(int headerOnly) {
   auto tables = std::make_shared<AfmTables>();
   if (int rc = ParseAfmText(file.data(), file.size(), headerOnly != 0, *tables)) return rc;
   const AfmFontMetrics& m = tables->metrics;
+  symbolicNames_ = m.encodingScheme.EqualsWide(u"FontSpecific");
+  for (bool encoded : {true, false})
+    for (std::size_t i = 0; i < tables->entries.size(); ++i) {
+      const AfmCharMetric& e = tables->entries[i];
+      // A variant (a name with a suffix) never stands in for its base character.
+      if ((e.code >= 0) != encoded || e.name.find('.') != std::string::npos) continue;
+      std::u16string text = GlyphNameText(e.name, symbolicNames_);
+      if (text.size() == 1) tables->byCharacter.emplace(text[0], i);
+    }
   bboxHeight_ = m.ury - m.lly;
   italicAngle_ = RoundAway(m.italicAngle);
   tables_ = std::move(tables);
@@ -244,10 +254,14 @@ int CFS_Type1Afm::GetFontInfo(FS_FACEINFO* info, int headerOnly) {
 
 const AfmCharMetric* CFS_Type1Afm::EntryOf(char16_t c) const {
   if (!tables_) return nullptr;
-  const char* name = GlyphNameOf(c);
-  if (!name) return nullptr;
-  auto it = tables_->byName.find(name);
-  return it != tables_->byName.end() ? &tables_->entries[it->second] : nullptr;
+  if (const char* name = GlyphNameOf(c)) {
+    auto it = tables_->byName.find(name);
+    if (it != tables_->byName.end()) return &tables_->entries[it->second];
+  }
+  // A glyph list of the folder decides the names alone.
+  if (glyphListMode_) return nullptr;
+  auto own = tables_->byCharacter.find(c);
+  return own != tables_->byCharacter.end() ? &tables_->entries[own->second] : nullptr;
 }
 
 int32_t CFS_Type1Afm::SpaceWidth() const {

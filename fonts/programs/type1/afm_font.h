@@ -36,6 +36,9 @@ struct AfmTables {
   std::vector<AfmCharMetric> entries;
   std::map<std::string, std::size_t> byName;  // a later entry of a name replaces an earlier
   std::map<uint8_t, std::size_t> byCode;
+  // The face's own names read as characters (encoded glyphs first): how a character
+  // reaches a glyph whose name the glyph list gives another character, or none.
+  std::map<char16_t, std::size_t> byCharacter;
 };
 
 // Parses AFM text: 0; 19 when "StartCharMetrics" (or, unless headerOnly,

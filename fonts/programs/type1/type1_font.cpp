@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "database/glyph_names.h"
 #include "fontwell/type1_char_code_map.h"
 #include "programs/outline/ctype1_parser.h"
 #include "programs/truetype/truetype_font.h"
@@ -92,6 +93,7 @@ CFS_Type1::CFS_Type1(const CFS_Type1& other)
       italicAngle_(other.italicAngle_),
       mapByCode_(other.mapByCode_),
       glyphListMode_(other.glyphListMode_),
+      symbolicNames_(other.symbolicNames_),
       programByCode_(other.programByCode_),
       programByUnicode_(other.programByUnicode_),
       programByName_(other.programByName_),
@@ -292,8 +294,14 @@ int CFS_Type1::GetGlyphCharacter(uint16_t glyph, char16_t* c) {
     }
   }
   auto it = characterOfName_.find(name);
-  if (it == characterOfName_.end()) return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
-  *c = it->second;
+  if (it != characterOfName_.end()) {
+    *c = it->second;
+    return 0;
+  }
+  // A name the table gives no character: what the name itself stands for.
+  std::u16string text = GlyphNameText(name, symbolicNames_);
+  if (text.size() != 1) return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
+  *c = text[0];
   return 0;
 }
 

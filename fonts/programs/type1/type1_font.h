@@ -81,6 +81,7 @@ class CFS_Type1 : public CFS_BaseFont {
   int LoadPfbInfo(const char* className);
   int GetGlyphCharacter(uint16_t glyph, char16_t* c) override;
   int GetGlyphName(uint16_t glyph, std::string* name) override;
+  bool HasSymbolicGlyphNames() const override { return symbolicNames_; }
   // Widths of glyph indices of the program: the metrics file's width of the glyph's name
   // where it has one, else the program's own advance.
   int GetGlyphWidth(const uint16_t* glyphs, int count, int size, uint16_t* widths) override;
@@ -118,6 +119,9 @@ class CFS_Type1 : public CFS_BaseFont {
   int32_t italicAngle_ = 0;
   bool mapByCode_ = false;
   bool glyphListMode_ = false;
+  // The metrics file names its encoding font-specific: names the glyph list lacks are
+  // read through the ITC Zapf Dingbats list.
+  bool symbolicNames_ = false;
   std::map<int32_t, ProgramGlyph> programByCode_;
   std::map<uint16_t, ProgramGlyph> programByUnicode_;
   std::map<std::string, ProgramGlyph> programByName_;

@@ -40,5 +40,31 @@ TEST(GlyphNameText, NamesMapByTheGlyphListRules) {
   for (const auto& c : cases) EXPECT_EQ(GlyphNameText(c.name), c.text) << c.name;
 }
 
+// The names of a symbolic face also map through the ITC Zapf Dingbats list, where the
+// glyph list has no such name.
+TEST(GlyphNameText, SymbolicNamesMapThroughTheDingbatsList) {
+  const struct {
+    const char* name;
+    std::u16string plain, symbolic;
+  } cases[] = {
+      {"a1", u"", u"\u2701"},
+      {"a2", u"", u"\u2702"},
+      {"a118", u"", u"\u2708"},
+      {"a202", u"", u"\u2703"},
+      {"a191", u"", u"\u27BE"},
+      {"a0", u"", u""},
+      {"a192", u"", u"\u279A"},
+      {"a80", u"", u""},
+      {"a207", u"", u""},
+      {"alpha", u"\u03B1", u"\u03B1"},
+      {"a", u"a", u"a"},
+      {"space", u" ", u" "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GlyphNameText(c.name), c.plain) << c.name;
+    EXPECT_EQ(GlyphNameText(c.name, true), c.symbolic) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace zuf

@@ -13,6 +13,7 @@
 
 #include "font_fixtures.h"
 #include "process.h"
+#include "programs/truetype/glyph_check.h"
 #include "programs/truetype/truetype_subset.h"
 #include "sfnt_builder.h"
 #include "temp_dir.h"
@@ -364,6 +365,87 @@ TEST(SubsetTest, CompositeComponentsAreReadWithTheirArgumentSizes) {
     EXPECT_EQ(components, (std::vector<uint16_t>{11, 12})) << c.flags;
     components.clear();
     EXPECT_FALSE(zuf::ReadCompositeComponents(g.data(), g.size() - 1, components)) << c.flags;
+  }
+}
+
+// Two contours of three points each with one-byte coordinates; `ends` are their end points.
+Bytes TwoContours(uint16_t first, uint16_t second) {
+  Bytes g;
+  PutU16(g, 2);
+  for (int i = 0; i < 4; ++i) PutU16(g, 0);
+  PutU16(g, first);
+  PutU16(g, second);
+  PutU16(g, 0);  // no instructions
+  for (int i = 0; i < 6; ++i) g.push_back(0x37);  // on curve, short positive x and y
+  for (int i = 0; i < 12; ++i) g.push_back(10);
+  return g;
+}
+
+TEST(GlyphCheckTest, GlyphsReadersRefuseAreDamaged) {
+  using zuf::GlyphShape;
+  struct Case {
+    const char* name;
+    Bytes glyph;
+    GlyphShape shape;
+  };
+  auto changed = [](Bytes g, std::size_t at, std::vector<uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), g.begin() + static_cast<long>(at));
+    return g;
+  };
+  auto cut = [](Bytes g, std::size_t size) {
+    g.resize(size);
+    return g;
+  };
+  Bytes simple = SimpleGlyph();  // 3 points: flags at 14..16, word coordinates 17..40
+  Bytes withInstructions = CompositeGlyph({{1, 0x0100}});
+  Bytes instructed = withInstructions;
+  PutU16(instructed, 0);
+  const Case cases[] = {
+      {"simple", simple, GlyphShape::kSimple},
+      {"empty", {}, GlyphShape::kEmpty},
+      {"shorter than its header", Bytes(8, 0), GlyphShape::kDamaged},
+      {"header without contours", Bytes(10, 0), GlyphShape::kSimple},
+      {"end points increasing", TwoContours(2, 5), GlyphShape::kSimple},
+      {"end points going back", TwoContours(5, 2), GlyphShape::kDamaged},
+      {"end points repeated", TwoContours(2, 2), GlyphShape::kDamaged},
+      {"instructions past the end", changed(simple, 12, {0x00, 0x40}), GlyphShape::kDamaged},
+      {"flags past the end", cut(simple, 15), GlyphShape::kDamaged},
+      {"repeat past the point count", changed(simple, 14, {0x09, 0x05}), GlyphShape::kDamaged},
+      {"coordinates past the end", cut(simple, 28), GlyphShape::kDamaged},
+      {"composite", CompositeGlyph({{1}, {2, 0x0008}}), GlyphShape::kComposite},
+      {"contour count below -1", changed(CompositeGlyph({{1}}), 0, {0xFF, 0xFA}), GlyphShape::kDamaged},
+      {"component beyond numGlyphs", CompositeGlyph({{1}, {8}}), GlyphShape::kDamaged},
+      {"component record cut", cut(CompositeGlyph({{1}}), 16), GlyphShape::kDamaged},
+      {"composite instructions missing", withInstructions, GlyphShape::kDamaged},
+      {"composite instructions present", instructed, GlyphShape::kComposite},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zuf::CheckGlyphData(c.glyph.data(), c.glyph.size(), 8), c.shape) << c.name;
+}
+
+TEST(SubsetTest, GlyphsReadersRefuseAreWrittenEmpty) {
+  FontSpec spec = EightGlyphs();
+  Bytes damaged = SimpleGlyph();
+  damaged[13] = 0x40;  // instructions past the glyph's end
+  spec.glyphs[0] = damaged;
+  spec.glyphs[3] = damaged;
+  spec.glyphs[6] = CompositeGlyph({{3}, {5}});  // kept, with its damaged component empty
+  MemBlock out;
+  ASSERT_EQ(SubsetOf(spec, {6, 4}, out), 0);
+  std::vector<uint32_t> lengths = GlyphLengths(out.block);
+  const uint32_t simple = static_cast<uint32_t>(SimpleGlyph().size());
+  EXPECT_EQ(lengths, (std::vector<uint32_t>{0, 0, 0, 0, simple, simple, static_cast<uint32_t>(spec.glyphs[6].size())}));
+}
+
+TEST(SubsetTest, CompositesNestedTooDeeplyAreWrittenEmpty) {
+  // Glyph g is made of glyph g + 1 down to the simple glyph 35: glyph 1 nests 34 deep.
+  FontSpec spec;
+  spec.glyphs.assign(36, SimpleGlyph());
+  for (uint16_t g = 1; g < 35; ++g) spec.glyphs[g] = CompositeGlyph({{static_cast<uint16_t>(g + 1)}});
+  for (uint16_t root : {1, 3}) {
+    MemBlock out;
+    ASSERT_EQ(SubsetOf(spec, {root}, out), 0);
+    std::vector<uint32_t> lengths = GlyphLengths(out.block);
+    for (uint16_t g = root; g <= 35; ++g) EXPECT_EQ(lengths[g] == 0, g < 3) << root << " " << g;
   }
 }
 

@@ -182,7 +182,7 @@ TEST(TrueTypeClassTest, NamesComeFromWindowsEnglishRecords) {
   EXPECT_EQ(face.info.languageMask, (1u << 13) | (1u << 6));
 }
 
-TEST(TrueTypeClassTest, CodePagesDerivedForVersion0Only) {
+TEST(TrueTypeClassTest, CodePagesComeFromLanguagesForVersion0AndFromTheCmapWhenNoneAreNamed) {
   pptest::TempDir dir;
   FontSpec spec;
   spec.os2Version = 0;
@@ -193,13 +193,56 @@ TEST(TrueTypeClassTest, CodePagesDerivedForVersion0Only) {
   EXPECT_EQ(info.codePageRange[0], 1u | (1u << 17));
   EXPECT_EQ(info.cjk, 1);
 
-  FontSpec v1;
-  v1.os2Version = 1;
-  v1.codePage1 = 0;
-  v1.codePage2 = 0;
-  info = ScanSpec(v1, dir, &rc);
-  EXPECT_EQ(info.codePageRange[0], 0u);
-  EXPECT_EQ(info.codePageRange[1], 0u);
+  // A later table that names no code page at all gets the code pages its cmap serves,
+  // never those of its name languages, and Latin 1 when its characters name none.
+  struct Case {
+    std::vector<CmapSegment> segments;
+    uint32_t codePages;
+  };
+  const Case cases[] = {
+      {{{0x41, 0x43, -0x40, 0}, {0xFFFF, 0xFFFF, 1, 0}}, 1u},
+      {{{0x410, 0x412, -0x40F, 0}, {0xFFFF, 0xFFFF, 1, 0}}, 1u << 2},
+      {{{0x3B1, 0x3B1, -0x3B0, 0}, {0x5D0, 0x5D1, -0x5CE, 0}, {0xFFFF, 0xFFFF, 1, 0}}, 1u << 3 | 1u << 5},
+      {{{0x2000, 0x2002, -0x1FFF, 0}, {0xFFFF, 0xFFFF, 1, 0}}, 1u},
+  };
+  for (const Case& c : cases) {
+    FontSpec v1;
+    v1.os2Version = 1;
+    v1.codePage1 = 0;
+    v1.codePage2 = 0;
+    v1.names.push_back({3, 1, 0x0411, 1, u"Local"});
+    v1.segments = c.segments;
+    info = ScanSpec(v1, dir, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(info.codePageRange[0], c.codePages);
+    EXPECT_EQ(info.codePageRange[1], 0u);
+    EXPECT_EQ(info.cjk, 0);
+  }
+}
+
+// A glyph readers could not load is missing for the character that reaches it, alone or
+// as a component of the character's composite glyph.
+TEST(TrueTypeClassTest, DamagedGlyphsAreMissing) {
+  pptest::TempDir dir;
+  FontSpec spec;
+  spec.glyphs.assign(6, SimpleGlyph());
+  spec.glyphs[2] = SimpleGlyph();
+  spec.glyphs[2][13] = 0x40;                     // B: instructions past the glyph's end
+  spec.glyphs[3] = CompositeGlyph({{1}, {2}});  // C: made with B's glyph
+  LoadedFace face = LoadSpec(spec, dir);
+  ASSERT_EQ(face.result, 0);
+  const char16_t text[] = {u'A', u'B', u'C'};
+  uint16_t glyphs[3] = {}, firstMissing = 9;
+  EXPECT_EQ(face.font->GetTrueTypeGlyphIndex(text, 3, false, &firstMissing, false, glyphs), -1);
+  EXPECT_EQ(firstMissing, 1);
+  EXPECT_EQ(face.font->GetTrueTypeGlyphIndex(text, 3, true, &firstMissing, false, glyphs), 4);
+  EXPECT_EQ(face.font->GetErrIndex(), 18);
+  EXPECT_EQ(std::vector<uint16_t>(glyphs, glyphs + 3), (std::vector<uint16_t>{1, 0, 0}));
+  uint16_t glyph = 9;
+  EXPECT_EQ(face.font->GetSequenceGlyphIndex(u'C', 0, false, &glyph), -1);
+  EXPECT_EQ(glyph, 0);
+  EXPECT_EQ(face.font->GetSequenceGlyphIndex(u'A', 0, false, &glyph), 0);
+  EXPECT_EQ(glyph, 1);
 }
 
 TEST(TrueTypeClassTest, SymbolFontShiftsIntoPrivateArea) {

@@ -15,6 +15,9 @@ From the TrueType face SOURCE it makes, each under a family name of its own:
                   format 14 one: A+U+FE00 shows Z, B+U+FE00 is a default sequence,
                   U+20B9F+U+E0100 shows W
   Restricted Variation  the same with fsType 2
+  Zero Code Pages the source face with both OS/2 code-page words 0
+  Damaged Glyph   the glyphs of B and D damaged as readers refuse them: B's contour end
+                  points do not increase, D's instructions run past its bytes
 """
 import struct
 import sys
@@ -127,3 +130,30 @@ def variation_face(name, fs_type=None):
 
 variation_face('Variation Sans')
 variation_face('Restricted Variation', 0x0002)
+
+
+font = renamed('Zero Code Pages')
+font['OS/2'].ulCodePageRange1 = font['OS/2'].ulCodePageRange2 = 0
+save(font, 'Zero Code Pages')
+
+
+def damage_glyphs(name):
+    save(renamed(name), name)
+    path = f'{folder}/{name.replace(" ", "")}.ttf'
+    font = TTFont(path)
+    order, best = font.getGlyphOrder(), font.getBestCmap()
+    glyf = font.reader.tables['glyf'].offset
+    data = bytearray(open(path, 'rb').read())
+    for char in 'BD':
+        at = glyf + font['loca'][order.index(best[ord(char)])]
+        contours = struct.unpack('>h', data[at:at + 2])[0]
+        assert contours >= 2, char
+        if char == 'B':
+            data[at + 10:at + 12] = data[at + 12:at + 14]
+        else:
+            data[at + 10 + 2 * contours:at + 12 + 2 * contours] = b'\xff\xff'
+    with open(path, 'wb') as out:
+        out.write(data)
+
+
+damage_glyphs('Damaged Glyph')

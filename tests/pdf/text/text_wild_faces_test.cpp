@@ -30,8 +30,9 @@ class WildFaces : public testing::Environment {
     pptest::RunCommand({"mkdir", "-p", folder});
     pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/pdf/text/make_cmap_faces.py"), kLiberation,
                         folder});
-    for (const char* ext : {".afm", ".t1"})
-      pptest::RunCommand({"ln", "-s", std::string(kUrw) + "NimbusSans-Regular" + ext, folder + "/"});
+    for (const char* face : {"NimbusSans-Regular", "D050000L", "StandardSymbolsPS"})
+      for (const char* ext : {".afm", ".t1"})
+        pptest::RunCommand({"ln", "-s", std::string(kUrw) + face + ext, folder + "/"});
     for (const char* face : {kIpaGothic, kLiberation}) pptest::RunCommand({"ln", "-s", face, folder + "/"});
     UseOnlyFontFolder(dir_.file("font-config.xml"), folder);
     folder_ = folder;
@@ -503,6 +504,172 @@ TEST(Sequences, WidthIsTheGlyphsAdvance) {
   EXPECT_FLOAT_EQ(width(u"B\uFE00"), width(u"B"));
   EXPECT_FLOAT_EQ(width(u"x\U00020B9F"), width(u"xK"));
   EXPECT_NE(width(u"A"), width(u"Z"));
+}
+
+// Prints the names of the glyphs the page's simple fonts draw, in content order: each
+// shown code through the font's /Differences, one name a line.
+constexpr const char* kDrawnNames = R"(import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+page = pdf.pages[0]
+fonts = page.Resources.Font
+names = []
+for operands, operator in pikepdf.parse_content_stream(page):
+    if str(operator) == 'Tf':
+        font = fonts[str(operands[0])]
+        by_code = {}
+        encoding = font.get('/Encoding')
+        if isinstance(encoding, pikepdf.Dictionary):
+            code = 0
+            for item in encoding.get('/Differences', []):
+                if isinstance(item, pikepdf.Name):
+                    by_code[code] = str(item)[1:]
+                    code += 1
+                else:
+                    code = int(item)
+    elif str(operator) in ('Tj', 'TJ'):
+        parts = operands[0] if str(operator) == 'TJ' else [operands[0]]
+        for part in parts:
+            if isinstance(part, pikepdf.String):
+                names += [by_code.get(b, '<%d>' % b) for b in bytes(part)]
+print('\n'.join(names))
+)";
+
+// How a symbolic case shows its text.
+enum class Call { kShowTextU, kShowTextU2 };
+
+struct SymbolicCase {
+  const char* label;
+  const char16_t* face;
+  Call call;
+  std::u16string text;
+  const char* expected;  // the text readers give back
+  const char* drawn;     // the glyph names drawn, one a line
+};
+
+std::ostream& operator<<(std::ostream& out, const SymbolicCase& c) { return out << c.label; }
+
+class SymbolicType1Test : public testing::TestWithParam<SymbolicCase> {};
+
+// A symbolic Type 1 face shown by Unicode draws the glyph its own names give each
+// character (the ITC Zapf Dingbats list for a dingbats face, the glyph list for Greek).
+TEST_P(SymbolicType1Test, UnicodeReachesTheFacesOwnGlyph) {
+  const SymbolicCase& c = GetParam();
+  TextDocumentFile doc(1);
+  FontRequest r = Request(c.face, 20);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  std::vector<ClusterRecord> clusters;
+  for (size_t i = 0; i < c.text.size(); ++i) clusters.push_back({static_cast<uint16_t>(i), static_cast<uint16_t>(i)});
+  const int32_t count = static_cast<int32_t>(c.text.size());
+  if (c.call == Call::kShowTextU) {
+    ASSERT_EQ(pl_ShowTextU(doc.h, c.text.c_str()), 0);
+  } else {
+    ASSERT_EQ(pl_ShowTextU2(doc.h, c.text.c_str(), c.text.c_str(), count, clusters.data()), 0);
+  }
+  uint16_t missing = 0xFFFF;
+  ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
+  EXPECT_EQ(missing, 0);
+  ASSERT_EQ(doc.Close(), 0);
+  ExpectReadable(doc, c.expected, 1);
+  EXPECT_EQ(pptest::RunCommand({"/usr/bin/python3", "-c", kDrawnNames, doc.path()}).out, c.drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, SymbolicType1Test,
+    testing::Values(
+        SymbolicCase{"DingbatsShowTextU", u"D050000L", Call::kShowTextU, u"\u2702\u2708", "\u2702\u2708",
+                     "a2\na118\n"},
+        SymbolicCase{"DingbatsShowTextU2", u"D050000L", Call::kShowTextU2, u"\u2708\u2702\u2708",
+                     "\u2708\u2702\u2708", "a118\na2\na118\n"},
+        SymbolicCase{"GreekShowTextU", u"Standard Symbols PS", Call::kShowTextU, u"\u03b1\u03b2\u03a9\u2211",
+                     "\u03b1\u03b2\u03a9\u2211", "alpha\nbeta\nOmega\nsummation\n"},
+        SymbolicCase{"GreekShowTextU2", u"Standard Symbols PS", Call::kShowTextU2, u"\u03c0\u0394",
+                     "\u03c0\u0394", "pi\nDelta\n"}));
+
+// A character a symbolic face has no glyph for is missing as in any other face: it is
+// the missing character afterwards, and refused when missing glyphs are errors.
+TEST(SymbolicType1, CharacterWithoutAGlyphIsMissing) {
+  for (int32_t refuse : {0, 1}) {
+    TextDocumentFile doc(1);
+    ASSERT_EQ(pl_PutMissGlyphOpt(doc.h, refuse), 0);
+    FontRequest r = Request(u"D050000L", 20);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+    const int shown = pl_ShowTextU(doc.h, u"\u2702Z");
+    uint16_t missing = 0;
+    ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
+    EXPECT_EQ(missing, u'Z');
+    if (refuse) {
+      EXPECT_EQ(shown, 1005);
+      EXPECT_EQ(doc.Close(), 1005);
+      continue;
+    }
+    EXPECT_EQ(shown, 0);
+    ASSERT_EQ(doc.Close(), 0);
+    pptest::ExpectValidPdf(doc.path());
+    EXPECT_EQ(pptest::RunCommand({"/usr/bin/python3", "-c", kDrawnNames, doc.path()}).out.substr(0, 3), "a2\n");
+  }
+}
+
+// A glyph readers could not load is a missing glyph of its character: shown for the
+// character it is drawn as glyph 0, shown by glyph id it goes into the subset empty, and
+// either way the text still stands for the character.
+TEST(DamagedGlyphs, AreMissingAndNeverEmbedded) {
+  const std::string face_file = WildFaces::Folder() + "/DamagedGlyph.ttf";
+  for (Showing showing : {Showing::kVerticalDriver, Showing::kClusters, Showing::kGlyphs}) {
+    TextDocumentFile doc(1);
+    FontRequest r = Request(u"Damaged Glyph", 20);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_NO_FATAL_FAILURE(Show(doc, showing, u"ABD", face_file));
+    // Shown a character at a time it is the missing character, as one the face lacks is.
+    uint16_t missing = 0;
+    ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
+    if (showing == Showing::kVerticalDriver) {
+      EXPECT_EQ(missing, u'D');
+    }
+    ASSERT_EQ(doc.Close(), 0);
+    ExpectReadable(doc, "ABD", 1);
+  }
+}
+
+TEST(DamagedGlyphs, AreRefusedWhenMissingGlyphsAreErrors) {
+  TextDocumentFile doc(1);
+  ASSERT_EQ(pl_PutMissGlyphOpt(doc.h, 1), 0);
+  FontRequest r = Request(u"Damaged Glyph", 20);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"A"), 0);
+  EXPECT_EQ(pl_ShowTextU(doc.h, u"B"), 1005);
+  uint16_t missing = 0;
+  ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
+  EXPECT_EQ(missing, u'B');
+  EXPECT_EQ(doc.Close(), 1005);
+}
+
+// A face whose OS/2 table names no code page is listed, with the character sets its cmap
+// serves, so a document that lists it for embedding embeds it.
+TEST(ZeroCodePages, FaceIsListedAndEmbeddedWhenListed) {
+  int listed = 0;
+  auto count = [](zuf::FS_LOGFONT* face, zuf::FS_NEWTEXTMETRICEX*, int32_t, intptr_t user) -> int32_t {
+    if (face->charset == 0) ++*reinterpret_cast<int*>(user);
+    return 0;
+  };
+  ASSERT_EQ(FS_EnumFontFamilies(u"Zero Code Pages", count, reinterpret_cast<intptr_t>(&listed)), 0);
+  EXPECT_EQ(listed, 1);
+  TextDocumentFile doc(0);
+  EmbedOptions options{};
+  PL_EmbedFontEntry entry{};
+  std::u16string family = u"Zero Code Pages";
+  family.copy(entry.name, family.size());
+  options.mode = 0;
+  options.count = 1;
+  options.fonts = &entry;
+  options.strict = 1;
+  ASSERT_EQ(pl_PutEmbOpt(doc.h, &options), 0);
+  ASSERT_EQ(pl_InitFonts(doc.h), 0);
+  ASSERT_NO_FATAL_FAILURE(WriteText(doc, family, 20, u"Listed", 72, 700));
+  ExpectReadable(doc, "Listed", 1);
+  EXPECT_NE(FontRow(doc.PdfFonts(), "+ZeroCodePages ").find("yes yes"), std::string::npos) << doc.PdfFonts();
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+#include "programs/truetype/glyph_check.h"
+
+namespace zuf {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 10;
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+GlyphShape CheckSimple(const uint8_t* g, std::size_t length, int contours) {
+  std::size_t at = kHeaderSize;
+  if (at + 2 * std::size_t(contours) + 2 > length) return GlyphShape::kDamaged;
+  int32_t last = -1;
+  for (int i = 0; i < contours; ++i, at += 2) {
+    int32_t end = U16(g + at);
+    if (end <= last) return GlyphShape::kDamaged;
+    last = end;
+  }
+  const std::size_t points = std::size_t(last) + 1;
+  const std::size_t instructions = U16(g + at);
+  at += 2 + instructions;
+  if (at > length) return GlyphShape::kDamaged;
+  constexpr uint8_t kXShort = 0x02, kYShort = 0x04, kRepeat = 0x08, kXSame = 0x10, kYSame = 0x20;
+  std::size_t coordinates = 0;
+  for (std::size_t p = 0; p < points;) {
+    if (at >= length) return GlyphShape::kDamaged;
+    const uint8_t flag = g[at++];
+    std::size_t times = 1;
+    if (flag & kRepeat) {
+      if (at >= length) return GlyphShape::kDamaged;
+      times += g[at++];
+    }
+    if (p + times > points) return GlyphShape::kDamaged;
+    p += times;
+    const std::size_t x = (flag & kXShort) ? 1 : (flag & kXSame) ? 0 : 2;
+    const std::size_t y = (flag & kYShort) ? 1 : (flag & kYSame) ? 0 : 2;
+    coordinates += times * (x + y);
+  }
+  return at + coordinates <= length ? GlyphShape::kSimple : GlyphShape::kDamaged;
+}
+
+GlyphShape CheckComposite(const uint8_t* g, std::size_t length, uint32_t numGlyphs,
+                          std::vector<uint16_t>* components) {
+  constexpr uint16_t kArgsAreWords = 0x0001, kHaveScale = 0x0008, kMoreComponents = 0x0020,
+                     kXYScale = 0x0040, kTwoByTwo = 0x0080, kHaveInstructions = 0x0100;
+  std::size_t at = kHeaderSize;
+  uint16_t flags = 0;
+  bool instructions = false;
+  do {
+    if (at + 4 > length) return GlyphShape::kDamaged;
+    flags = U16(g + at);
+    const uint16_t component = U16(g + at + 2);
+    if (component >= numGlyphs) return GlyphShape::kDamaged;
+    if (components) components->push_back(component);
+    instructions = instructions || (flags & kHaveInstructions);
+    at += 4 + ((flags & kArgsAreWords) ? 4 : 2);
+    at += (flags & kHaveScale) ? 2 : (flags & kXYScale) ? 4 : (flags & kTwoByTwo) ? 8 : 0;
+    if (at > length) return GlyphShape::kDamaged;
+  } while (flags & kMoreComponents);
+  if (instructions) {
+    if (at + 2 > length || at + 2 + U16(g + at) > length) return GlyphShape::kDamaged;
+  }
+  return GlyphShape::kComposite;
+}
+
+}  // namespace
+
+GlyphShape CheckGlyphData(const uint8_t* glyph, std::size_t length, uint32_t numGlyphs,
+                          std::vector<uint16_t>* components) {
+  if (length == 0) return GlyphShape::kEmpty;
+  if (length < kHeaderSize) return GlyphShape::kDamaged;
+  const int contours = static_cast<int16_t>(U16(glyph));
+  // A composite says -1; readers refuse any other negative count.
+  if (contours == -1) return CheckComposite(glyph, length, numGlyphs, components);
+  if (contours < 0) return GlyphShape::kDamaged;
+  // A header without contours draws nothing; readers take it as it is.
+  if (contours == 0) return GlyphShape::kSimple;
+  return CheckSimple(glyph, length, contours);
+}
+
+}  // namespace zuf
