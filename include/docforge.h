@@ -264,6 +264,8 @@ DOCFORGE_API int pl_CodeConv(PL_HANDLE handle, const void* text, const CodeConvP
                              void* out, CodeConvParams* result);
 DOCFORGE_API int pl_PutEmbOpt(PL_HANDLE handle, const EmbedOptions* options);
 DOCFORGE_API int pl_InitFonts(PL_HANDLE handle);
+/* Frees the document's font records; always 0. While a document is open its fonts stay
+ * until pl_ClosePdf has written them, and are freed then. */
 DOCFORGE_API int pl_FinishFonts(PL_HANDLE handle);
 DOCFORGE_API int pl_PutMissGlyphOpt(PL_HANDLE handle, int32_t on);
 DOCFORGE_API int pl_PutEncodeOpt(PL_HANDLE handle, int32_t on);

@@ -504,6 +504,8 @@ const Call kCalls[] = {
       if (s.in.ConsumeBool()) pl_ImpPdf_Do(s.doc, s.import, s.F(), s.F(), s.F(), s.F());
       else pl_ImpPdf_DoEx(s.doc, s.import, s.F(), s.F(), s.F(), s.F(), 0, 0, s.F(), s.F());
     },
+    // Fonts finished while the document still shows text, draws fields and keeps pages.
+    [](Session& s) { pl_FinishFonts(s.doc); },
 };
 
 // Whether the filter list names an image codec, whose data the reader passes on

@@ -1,6 +1,6 @@
-// Life of a page's content stream: opened by the first byte written into the page,
-// ended and re-opened around any other object written meanwhile (so /Contents becomes
-// an array), closed for good when the page closes.
+// Life of a page's content stream. The page's content is collected in memory from the
+// page's start and written as one whole stream object when the page closes: the file
+// never holds an open content stream, so no other object can be written into one.
 #pragma once
 
 #include "core/error_codes.h"
@@ -9,13 +9,11 @@ namespace docforge {
 
 struct DocumentContext;
 
-// The current target's stream is closed and the next byte written re-opens it.
-void MarkContentStreamClosed(DocumentContext& ctx);
-// A new content stream object for the page; called by the output sink.
-ErrorCode OpenContentStream(DocumentContext& ctx);
-// Ends the open stream: pending text, ET/EI, compression and encryption end, "endstream"
-// and the /Length object; the stream joins the page's /Contents. With `final` the
-// stream stays closed. Then the objects that waited for the stream are written.
-ErrorCode CloseContentStream(DocumentContext& ctx, bool final);
+// The open page collects what is drawn on it from now on.
+void OpenPageContent(DocumentContext& ctx);
+// Ends the page's content: pending text, ET or EI, then the collected bytes as one
+// stream object (compressed and encrypted as the document asks), listed in the page's
+// /Contents. A page on which nothing was drawn gets no stream.
+ErrorCode ClosePageContent(DocumentContext& ctx);
 
 }  // namespace docforge

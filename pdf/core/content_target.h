@@ -21,14 +21,6 @@ enum class InsertionState : int32_t {
   kInInlineImage = 3,  // inside BI..EI
 };
 
-// Life of a target's own content stream.
-enum class ContentStreamState : int32_t {
-  kNoOwnStream = 0,    // forms and patterns collect into a capture buffer
-  kReopenOnWrite = 1,  // closed; the next byte written opens a new stream object
-  kOpen = 2,           // open, or re-opening held back while another object is written
-  kClosedForGood = 3,
-};
-
 // Bits of a graphics-state record's flag word that the gate owns.
 enum GraphicsStateFlag : uint32_t {
   kMatrixFlushUnderWay = 0x20,
@@ -85,7 +77,6 @@ struct GraphicsStateRecord {
   // Names font_request's value: requests stored under the same non-zero number are
   // equal, so the text path compares numbers, not whole requests; 0 is unknown.
   uint64_t font_request_serial = 0;
-  ContentStreamState stream_state = ContentStreamState::kNoOwnStream;
   int32_t cm_count = 0;  // pl_SetCm calls; the y-down conversion reads it
   Matrix ctm = kIdentityMatrix;
   std::vector<PathPoint> path;
@@ -159,6 +150,8 @@ struct CaptureBuffer {
   // The serializer's column in the output the capture interrupted, so that output
   // continues with its own separators when the capture ends.
   int32_t resume_column = 0;
+  // Begun while an object was being written: only that object's output goes into it.
+  bool inside_object = false;
 };
 
 struct ContentTarget {

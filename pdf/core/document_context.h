@@ -29,11 +29,11 @@ namespace docforge {
 
 // Where output goes and what is open.
 enum OutputFlag : uint32_t {
-  kObjectOpen = 0x1,            // the object writer is inside a writer callback
+  kObjectOpen = 0x1,            // the object writer is writing an object into the file
+  kDocumentFrame = 0x2,         // the header or the tail (cross-reference, trailer)
   kYAxisDown = 0x8,             // the caller's y coordinates run down from the top
   kFlateActive = 0x800,         // the current stream is being compressed
   kTextObjectBegin = 0x2000,    // a text object is being begun
-  kContentStreamOpen = 0x4000,  // a page content stream is open
   kCaptureOutput = 0x8000,      // output goes to the top capture buffer
   kInsideDefinition = 0x10000,  // inside a form or pattern definition
   kEncryptCollect = 0x40000,    // output is collected for encryption
@@ -68,7 +68,6 @@ struct DocumentContext {
   std::vector<XrefEntry> xref;
   WriteRequest request;
   std::vector<WriteRequest> request_stack;
-  bool written_at_once = false;
   std::map<uint32_t, uint32_t> page_map;
   ObjectRef catalog, info, encrypt;
 

@@ -34,7 +34,7 @@ ErrorCode OpenDocument(DocumentContext& ctx, const char* path, uint8_t flags, fl
   XrefEntry free_head{static_cast<uint64_t>(FileTell(ctx.output.get())), 65535, XrefType::kFree};
   if (ctx.xref.empty()) ctx.xref.push_back(free_head);
   else ctx.xref[0] = free_head;
-  if (ErrorCode rc = WriteHeader(ctx)) return rc;
+  if (ErrorCode rc = WriteDocumentFrame(ctx, [&ctx] { return WriteHeader(ctx); })) return rc;
   if (ErrorCode rc = CreatePagesNode(ctx)) return rc;
   PagesNode& root = *ctx.pages;
   root.media = root.crop = root.bleed = root.trim = root.art = Box{{0, 0, width, height}};
@@ -79,6 +79,7 @@ ErrorCode CloseDocument(DocumentContext& ctx) {
   if (ctx.first_error != kOk) rc = ctx.first_error;
   ctx.interactive->FreeKeptPageRecords(ctx);
   ctx.pages.reset();
+  ctx.text->DocumentClosed(ctx);
   return rc;
 }
 

@@ -50,6 +50,11 @@ class TextServices {
   virtual ErrorCode WriteFontResources(DocumentContext&) { return kOk; }
   // pl_Finish after a failure, and the document's end: font records are released.
   virtual void ReleaseFontRecords(DocumentContext&) {}
+  // pl_FinishFonts: the font records go now, or, while a document is open and may still
+  // show, measure or write them, when that document is closed.
+  virtual void FinishFonts(DocumentContext&) {}
+  // The document was closed: fonts finished while it was open are released.
+  virtual void DocumentClosed(DocumentContext&) {}
 };
 
 // The text subsystem DocumentContext installs (pdf/text).

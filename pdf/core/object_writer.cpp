@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "core/content_stream.h"
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/object_streams/object_stream_writer.h"
@@ -20,63 +19,90 @@ int32_t ObjectStreamGroup(const DocumentContext& ctx, int32_t kind) {
   return ObjectStreamGroupOf(ctx, kind);
 }
 
+// "number generation obj" (or the start of an object-stream member) for the current
+// request, and its end.
+ErrorCode BeginObject(DocumentContext& ctx) {
+  if (ctx.request.group >= 2) {
+    BeginObjectStreamMember(ctx);  // nothing reaches the file until its stream is written
+    return kOk;
+  }
+  // An object starts on a line of its own, so its offset points at its number.
+  if (ctx.column != 0) {
+    if (ErrorCode rc = PutNewline(ctx)) return rc;
+  }
+  int64_t position = FileTell(ctx.output.get());
+  if (position < 0) return RecordDetailError(ctx, kFileWriteError, kMsgFileName, u"");
+  uint32_t number = ctx.request.number;
+  if (number >= ctx.xref.size()) ctx.xref.resize(size_t{number} + 1);
+  ctx.xref[number] = {static_cast<uint64_t>(position), ctx.request.generation, XrefType::kInUse};
+  if (ErrorCode rc = PutInteger(ctx, number)) return rc;
+  if (ErrorCode rc = PutInteger(ctx, ctx.request.generation)) return rc;
+  return PutKeyword(ctx, "obj", KeywordMode::kSeparatedLine);
+}
+
+ErrorCode EndObject(DocumentContext& ctx) {
+  if (ctx.flags & kObjectStreamMember) {
+    EndObjectStreamMember(ctx);
+    return kOk;
+  }
+  return PutKeyword(ctx, "endobj", KeywordMode::kSeparatedLine);
+}
+
+// The one place objects reach the file: each object is written whole, from its number to
+// "endobj", with everything it writes going into it; an object asked for meanwhile waits
+// on the request stack and follows it, the last request first. Page content is collected
+// in memory and written through here too, so no object ever begins inside another.
 ErrorCode RunWriterLoop(DocumentContext& ctx) {
-  ctx.written_at_once = true;
   if (ctx.flags & kObjectOpen) {
-    // Another object is being written: this one waits on the stack. An open page
-    // content stream is ended now so that this object can follow it at once.
     try {
       ctx.request_stack.push_back(ctx.request);
     } catch (const std::bad_alloc&) {
       return kMemoryNotEnough;
     }
-    if (ctx.flags & kContentStreamOpen) {
-      ErrorCode rc = CloseContentStream(ctx, /*final=*/false);
-      MarkContentStreamClosed(ctx);
-      ctx.written_at_once = false;
-      // A stream that could not end leaves nothing waiting whose writer may outlive
-      // what it writes.
-      if (rc != kOk && (ctx.flags & kContentStreamOpen)) ctx.request_stack.clear();
-      return rc;
-    }
     return kOk;
   }
-  // A failed object ends the queue: the objects waiting behind it are not written, and
-  // no later call runs a writer whose data its caller may have freed since.
-  auto failed = [&ctx](ErrorCode rc) {
-    ctx.request_stack.clear();
-    return rc;
-  };
+  constexpr uint32_t kObjectOutput = kObjectOpen | kFlateActive | kEncryptCollect | kObjectStreamMember;
+  // The output the objects interrupt (a page's content, a capture) goes on afterwards
+  // with its own separators; each object starts on a line of its own.
+  const int32_t interrupted_column = ctx.column;
+  ctx.column = 0;
   ErrorCode result = kOk;
   for (;;) {
-    ctx.written_at_once = true;
     if (ctx.request.writer) {
-      // While this object is written, its bytes must not re-open the page's stream.
-      if (GraphicsStateRecord* gs = OutputGraphicsState(ctx);
-          gs && gs->stream_state == ContentStreamState::kReopenOnWrite) {
-        gs->stream_state = ContentStreamState::kOpen;
-      }
-      if (ErrorCode rc = BeginObject(ctx)) return failed(rc);
       ctx.flags |= kObjectOpen;
       ObjectBodyWriter writer = std::move(ctx.request.writer);
-      result = writer(ctx);
-      ctx.flags &= ~kObjectOpen;
-      if (result != kOk) return failed(result);
-      if (ErrorCode rc = EndObject(ctx)) return failed(rc);
-      GraphicsStateRecord* gs = OutputGraphicsState(ctx);
-      if (gs && gs->stream_state != ContentStreamState::kNoOwnStream &&
-          gs->stream_state != ContentStreamState::kClosedForGood) {
-        MarkContentStreamClosed(ctx);
-        ctx.written_at_once = false;
+      result = BeginObject(ctx);
+      if (result == kOk) result = writer(ctx);
+      if (result == kOk) result = EndObject(ctx);
+      // Nothing of an object, finished or failed, routes later output.
+      ctx.flags &= ~kObjectOutput;
+      if (result != kOk) {
+        // A failed object ends the queue: the objects waiting behind it are not written,
+        // and no later call runs a writer whose data its caller may have freed since.
+        ctx.request_stack.clear();
+        ctx.column = interrupted_column;
+        return result;
       }
     }
-    if (ctx.request_stack.empty()) return result;
+    if (ctx.request_stack.empty()) {
+      ctx.column = interrupted_column;
+      return result;
+    }
     ctx.request = std::move(ctx.request_stack.back());
     ctx.request_stack.pop_back();
   }
 }
 
 }  // namespace
+
+FilterList ContentFilters(const DocumentContext& ctx) {
+  FilterList filters;
+  if (ctx.compression_mode == 1) {
+    filters.push_back(StreamFilter::kFlate);
+    if (ctx.ascii_filter) filters.push_back(StreamFilter::kASCII85);
+  }
+  return filters;
+}
 
 const char* FilterName(StreamFilter filter) {
   auto i = static_cast<size_t>(filter);
@@ -137,41 +163,12 @@ ErrorCode WriteObject(DocumentContext& ctx, int32_t kind, uint32_t number, Objec
   if (kind >= 1001) ctx.request.group = ObjectStreamGroup(ctx, kind);
 
   if (ErrorCode rc = RunWriterLoop(ctx)) return rc;
-  if (ctx.written_at_once) {
-    ctx.request.number = saved.number;
-    ctx.request.generation = saved.generation;
-    ctx.request.outer_number = saved.outer_number;
-    ctx.request.outer_generation = saved.outer_generation;
-    ctx.request.group = saved.group;
-  }
+  ctx.request.number = saved.number;
+  ctx.request.generation = saved.generation;
+  ctx.request.outer_number = saved.outer_number;
+  ctx.request.outer_generation = saved.outer_generation;
+  ctx.request.group = saved.group;
   return kOk;
-}
-
-ErrorCode BeginObject(DocumentContext& ctx) {
-  if (ctx.request.group >= 2) {
-    BeginObjectStreamMember(ctx);  // nothing reaches the file until its stream is written
-    return kOk;
-  }
-  // An object starts on a line of its own, so its offset points at its number.
-  if (ctx.column != 0) {
-    if (ErrorCode rc = PutNewline(ctx)) return rc;
-  }
-  int64_t position = FileTell(ctx.output.get());
-  if (position < 0) return RecordDetailError(ctx, kFileWriteError, kMsgFileName, u"");
-  uint32_t number = ctx.request.number;
-  if (number >= ctx.xref.size()) ctx.xref.resize(size_t{number} + 1);
-  ctx.xref[number] = {static_cast<uint64_t>(position), ctx.request.generation, XrefType::kInUse};
-  if (ErrorCode rc = PutInteger(ctx, number)) return rc;
-  if (ErrorCode rc = PutInteger(ctx, ctx.request.generation)) return rc;
-  return PutKeyword(ctx, "obj", KeywordMode::kSeparatedLine);
-}
-
-ErrorCode EndObject(DocumentContext& ctx) {
-  if (ctx.flags & kObjectStreamMember) {
-    EndObjectStreamMember(ctx);
-    return kOk;
-  }
-  return PutKeyword(ctx, "endobj", KeywordMode::kSeparatedLine);
 }
 
 ErrorCode PutReference(DocumentContext& ctx, uint32_t number, uint32_t generation) {
@@ -217,36 +214,6 @@ ErrorCode PutTextEntry(DocumentContext& ctx, const char* key, const std::string&
 }
 
 }  // namespace
-
-ErrorCode BeginStream(DocumentContext& ctx, StreamRecord& record) {
-  if (ErrorCode rc = PutKeyword(ctx, "<<", KeywordMode::kSeparatedLine)) return rc;
-  if (ErrorCode rc = PutName(ctx, "Length")) return rc;
-  record.length_request.number = NewObjectNumber(ctx);
-  if (ErrorCode rc = PutReference(ctx, record.length_request.number, record.length_request.generation))
-    return rc;
-  if (ErrorCode rc = PutNewline(ctx)) return rc;
-  if (ErrorCode rc = PutTextEntry(ctx, "DecodeParms", record.decode_parms)) return rc;
-  if (ErrorCode rc = PutTextEntry(ctx, "FDecodeParms", record.fdecode_parms)) return rc;
-  if (!record.ffilter.empty()) {
-    if (ErrorCode rc = PutName(ctx, "FFilter")) return rc;
-    if (ErrorCode rc = PutKeyword(ctx, record.ffilter, KeywordMode::kSeparatedLine)) return rc;
-  }
-  if (ErrorCode rc = PutFilterArray(ctx, record.filters)) return rc;
-  return PutStreamKeyword(ctx, &record.length);
-}
-
-ErrorCode EndStream(DocumentContext& ctx, StreamRecord& record) {
-  record.length = FileTell(ctx.output.get()) - record.length;
-  if (ErrorCode rc = PutEndStream(ctx)) return rc;
-  if (ErrorCode rc = PutKeyword(ctx, "endobj", KeywordMode::kSeparatedLine)) return rc;
-  // The /Length object follows the stream directly.
-  ctx.request.number = record.length_request.number;
-  ctx.request.generation = record.length_request.generation;
-  if (ErrorCode rc = BeginObject(ctx)) return rc;
-  if (ErrorCode rc = PutInteger(ctx, record.length)) return rc;
-  if (ErrorCode rc = PutNewline(ctx)) return rc;
-  return PutKeyword(ctx, "endobj", KeywordMode::kSeparatedLine);
-}
 
 ErrorCode BeginFilteredStream(DocumentContext& ctx, WriteRequest& length_request,
                               int64_t* data_start, const FilterList& filters) {

@@ -1,6 +1,7 @@
-// Indirect objects: numbering, the cross-reference entries, the request stack through
-// which objects asked for while another object is being written follow it (the last
-// request first), and stream objects with their separate /Length objects.
+// Indirect objects: numbering, the cross-reference entries, the one writer loop through
+// which every object reaches the file whole (objects asked for while another is being
+// written follow it, the last request first), and stream objects with their separate
+// /Length objects.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,7 @@ enum ObjectKind : int32_t {
   kKindFontFile = 15,
   kKindFormXObject = 23,
   kKindXrefStream = 25,
+  kKindPageContent = 26,
   kKindObjectStream = 1100,
   kKindViewerPreferences = 1500,
   kKindNamesRoot = 1501,
@@ -73,6 +75,9 @@ enum class StreamFilter : int32_t {
 using FilterList = std::vector<StreamFilter>;  // in the order the encodings were applied
 
 const char* FilterName(StreamFilter filter);
+// The filters of content streams: FlateDecode with stream compression, then ASCII85Decode
+// with the ASCII filter as well.
+FilterList ContentFilters(const DocumentContext& ctx);
 
 // Description of one stream object.
 struct StreamRecord {
@@ -98,24 +103,14 @@ uint32_t ObjectCount(const DocumentContext& ctx);
 // The object number of a page by its 0-based index, reserved on first use.
 uint32_t PageObjectNumber(DocumentContext& ctx, uint32_t page_index);
 
-// Writes the object (number, generation) with `writer`, or queues it while another
-// object is open; a page content stream that is open is ended first.
+// Writes the object (number, generation) whole with `writer`, or queues it to follow the
+// object being written.
 ErrorCode WriteObject(DocumentContext& ctx, int32_t kind, uint32_t number,
                       ObjectBodyWriter writer, uint32_t generation = 0);
-
-// "number generation obj" (or the start of an object-stream member) for the current
-// request, and its end.
-ErrorCode BeginObject(DocumentContext& ctx);
-ErrorCode EndObject(DocumentContext& ctx);
 
 ErrorCode PutReference(DocumentContext& ctx, uint32_t number, uint32_t generation);
 // "/Filter" with the names from the last applied to the first; nothing for no filter.
 ErrorCode PutFilterArray(DocumentContext& ctx, const FilterList& filters);
-
-// A stream whose dictionary is written here completely, with an indirect /Length (page
-// content streams).
-ErrorCode BeginStream(DocumentContext& ctx, StreamRecord& record);
-ErrorCode EndStream(DocumentContext& ctx, StreamRecord& record);
 
 // The end of a stream dictionary whose other keys the caller wrote; the /Length object
 // is queued to follow the stream object.

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/ascii85_encoder.h"
-#include "core/content_stream.h"
 #include "core/document_context.h"
 #include "core/error_report.h"
 
@@ -17,36 +17,57 @@ DeflateState::~DeflateState() {
   if (initialised) deflateEnd(&zs);
 }
 
-ErrorCode OutWrite(DocumentContext& ctx, const void* bytes, size_t count) {
-  if (count == 0) return kOk;
-  auto* p = static_cast<const uint8_t*>(bytes);
+namespace {
+
+enum class Sink { kCapture, kObjectStreamMember, kFile, kPageContent, kNowhere };
+
+// Where output goes now. A capture takes what is written at its own level (outside every
+// object, or inside the object it was begun in); an object's output goes into that
+// object; what is drawn on the open page joins the page's collected content; the header
+// and the tail go to the file. Anything else has nowhere it may go.
+Sink CurrentSink(const DocumentContext& ctx) {
+  const bool in_object = ctx.flags & kObjectOpen;
+  if ((ctx.flags & kCaptureOutput) && !ctx.capture_stack.empty() &&
+      ctx.capture_stack.back()->inside_object == in_object)
+    return Sink::kCapture;
+  if (ctx.flags & kObjectStreamMember) return Sink::kObjectStreamMember;
+  if (in_object || (ctx.flags & kDocumentFrame)) return Sink::kFile;
+  if (ctx.page_open && ctx.page.content_open) return Sink::kPageContent;
+  return Sink::kNowhere;
+}
+
+// Output for every sink but the file.
+ErrorCode Collect(DocumentContext& ctx, Sink sink, const uint8_t* p, size_t count) {
+  std::vector<uint8_t>* to = nullptr;
+  switch (sink) {
+    case Sink::kCapture: to = &ctx.capture_stack.back()->data; break;
+    case Sink::kObjectStreamMember: to = ctx.object_stream_member; break;
+    case Sink::kPageContent: to = &ctx.page.content; break;
+    case Sink::kNowhere: return RecordCodeError(ctx, kEmptyPageParameters);
+    case Sink::kFile: return kOk;
+  }
+  if (!to) return kOk;
   try {
-    if (ctx.flags & kCaptureOutput) {
-      if (!ctx.capture_stack.empty()) {
-        auto& data = ctx.capture_stack.back()->data;
-        data.insert(data.end(), p, p + count);
-      }
-      return kOk;
-    }
-    if (ctx.flags & kObjectStreamMember) {
-      if (ctx.object_stream_member) ctx.object_stream_member->insert(ctx.object_stream_member->end(), p, p + count);
-      return kOk;
-    }
+    to->insert(to->end(), p, p + count);
   } catch (const std::bad_alloc&) {
     return kMemoryNotEnough;
   }
-  GraphicsStateRecord* gs = OutputGraphicsState(ctx);
-  if (gs && gs->stream_state == ContentStreamState::kReopenOnWrite) {
-    // The bytes may live in the scratch buffer, and opening the stream writes tokens
-    // through it, so it and the column are kept across the opening.
-    gs->stream_state = ContentStreamState::kOpen;
-    auto saved_scratch = ctx.scratch;
-    int32_t saved_column = ctx.column;
-    ErrorCode rc = OpenContentStream(ctx);
-    ctx.scratch = saved_scratch;
-    ctx.column = saved_column;
-    if (rc != kOk) return rc;
-  }
+  return kOk;
+}
+
+}  // namespace
+
+void PushCapture(DocumentContext& ctx, CaptureBuffer* buffer) {
+  buffer->resume_column = ctx.column;
+  buffer->inside_object = ctx.flags & kObjectOpen;
+  ctx.capture_stack.push_back(buffer);
+}
+
+ErrorCode OutWrite(DocumentContext& ctx, const void* bytes, size_t count) {
+  if (count == 0) return kOk;
+  auto* p = static_cast<const uint8_t*>(bytes);
+  Sink sink = CurrentSink(ctx);
+  if (sink != Sink::kFile) return Collect(ctx, sink, p, count);
   if (ctx.flags & kFlateActive) return DeflateWrite(ctx, p, count);
   return RawWrite(ctx, p, count);
 }
@@ -56,7 +77,20 @@ ErrorCode RawWrite(DocumentContext& ctx, const void* bytes, size_t count) {
     if (count > size_t{INT32_MAX}) return kMemoryNotEnough;
     return ctx.encrypt_buffer.Append(static_cast<const uint8_t*>(bytes), static_cast<int32_t>(count));
   }
+  return FileOut(ctx, bytes, count);
+}
+
+ErrorCode FileOut(DocumentContext& ctx, const void* bytes, size_t count) {
+  if (!(ctx.flags & (kObjectOpen | kDocumentFrame))) return RecordCodeError(ctx, kEmptyPageParameters);
   return FileWrite(ctx, bytes, 1, count, ctx.output.get());
+}
+
+ErrorCode WriteDocumentFrame(DocumentContext& ctx, const std::function<ErrorCode()>& write) {
+  const uint32_t saved = ctx.flags & kDocumentFrame;
+  ctx.flags |= kDocumentFrame;
+  ErrorCode rc = write();
+  ctx.flags = (ctx.flags & ~kDocumentFrame) | saved;
+  return rc;
 }
 
 ErrorCode OutPrintf(DocumentContext& ctx, const char* format, ...) {
@@ -80,11 +114,9 @@ ErrorCode OutPrintf(DocumentContext& ctx, const char* format, ...) {
     text.resize(static_cast<size_t>(n));
   }
   va_end(args);
-  if (ctx.flags & kObjectStreamMember) {
-    if (ctx.object_stream_member) ctx.object_stream_member->insert(ctx.object_stream_member->end(), text.begin(), text.end());
-    return kOk;
-  }
-  return FileWrite(ctx, text.data(), 1, text.size(), ctx.output.get());
+  Sink sink = CurrentSink(ctx);
+  if (sink != Sink::kFile) return Collect(ctx, sink, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  return FileOut(ctx, text.data(), text.size());
 }
 
 ErrorCode DeflateBegin(DocumentContext& ctx) {

@@ -6,12 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "core/error_codes.h"
 
 namespace docforge {
 
 struct DocumentContext;
+struct CaptureBuffer;
 
 inline constexpr size_t kDeflateBlock = 256;
 
@@ -27,14 +29,23 @@ struct DeflateState {
 };
 
 // Routes bytes: into the current capture buffer, into the body of an object-stream
-// member, into a content stream that must be re-opened first, through the compressor,
-// into the encryption buffer, or into the file.
+// member, into the open page's collected content, or (inside an object, or in the
+// document's header and tail) through the compressor and the encryption buffer into the
+// file. Output with nowhere to go is refused with 3016.
 ErrorCode OutWrite(DocumentContext& ctx, const void* bytes, size_t count);
 // Into the encryption buffer while collecting for encryption, else into the file.
 ErrorCode RawWrite(DocumentContext& ctx, const void* bytes, size_t count);
-// Formatted dictionary text, straight to the file (or the object-stream member),
-// bypassing the compressor, the encryption buffer and the column count. Formats must not
-// use floating-point conversions: PDF numbers never depend on the C locale.
+// The only way into the file: only an object the object writer has open, or the
+// document's header and tail, may write there (else 3016).
+ErrorCode FileOut(DocumentContext& ctx, const void* bytes, size_t count);
+// Runs `write` as part of the document's header or tail, which stand outside every object.
+ErrorCode WriteDocumentFrame(DocumentContext& ctx, const std::function<ErrorCode()>& write);
+// Collects output into `buffer` from now on (with the capture flag); it takes what is
+// written at the level it was begun at, outside or inside the object being written.
+void PushCapture(DocumentContext& ctx, CaptureBuffer* buffer);
+// Formatted dictionary text, routed as OutWrite routes bytes but bypassing the
+// compressor, the encryption buffer and the column count. Formats must not use
+// floating-point conversions: PDF numbers never depend on the C locale.
 ErrorCode OutPrintf(DocumentContext& ctx, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 

@@ -172,9 +172,8 @@ ErrorCode CreatePage(DocumentContext& ctx) {
   for (PagesNode* n = ctx.pages.get(); n; n = n->parent.get()) n->count += 1;
   ctx.page_open = true;
   ctx.page_started = true;
-  // The first content stream is opened by the first byte written into the page, so a
-  // page on which nothing is drawn has no /Contents.
-  MarkContentStreamClosed(ctx);
+  // A page on which nothing is drawn has no /Contents.
+  OpenPageContent(ctx);
   ctx.page_count += 1;
   return kOk;
 }
@@ -184,7 +183,7 @@ ErrorCode ClosePage(DocumentContext& ctx, bool keep_annotations) {
   // page's stream unfinished.
   if (!ctx.page_open || (ctx.flags & kInsideDefinition)) return RecordCodeError(ctx, kEmptyPointer);
   PageState& page = ctx.page;
-  ErrorCode rc = CloseContentStream(ctx, /*final=*/true);
+  ErrorCode rc = ClosePageContent(ctx);
   if (rc == kOk) rc = ctx.interactive->WritePageAnnots(ctx);
   if (rc == kOk) {
     page.parent->kids.push_back(page.object);

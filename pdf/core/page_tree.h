@@ -40,9 +40,11 @@ struct PageState {
   Box media, crop_extent, bleed_extent, crop, bleed, trim, art;
   PagesNode* parent = nullptr;
   ObjectRef parent_ref;
-  WriteRequest content_request;  // each content stream takes a new number into it
-  StreamRecord content_stream;
-  std::vector<ObjectRef> contents;  // the page's content streams in the order opened
+  // What is drawn on the page, collected until the page closes and then written as one
+  // whole stream object.
+  std::vector<uint8_t> content;
+  bool content_open = false;
+  std::vector<ObjectRef> contents;  // the page's content streams
   ContentTarget target;
 };
 

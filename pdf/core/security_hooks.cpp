@@ -78,7 +78,7 @@ ErrorCode EncryptBuffered(DocumentContext& ctx, EncryptedForm form) {
       break;
   }
   buffer.Free();
-  return FileWrite(ctx, text.data(), 1, text.size(), ctx.output.get());
+  return FileOut(ctx, text.data(), text.size());
 }
 
 }  // namespace docforge

@@ -5,9 +5,8 @@
 // Hook points in the writer:
 //  - literal and UTF-16 text strings (serializer): "(", BeginEncryptBuffer, the bytes,
 //    EncryptBuffered(kLiteralEscaped), ")";
-//  - page content streams (content_stream.cpp): BeginEncryptBuffer when the data begins,
-//    EncryptBuffered(kRaw) before "endstream";
-//  - stream objects (object_writer.cpp: WriteStreamRecord, WriteStreamObject);
+//  - stream objects, page content streams among them (object_writer.cpp:
+//    WriteStreamRecord, WriteStreamObject);
 //  - the /Encrypt dictionary (WriteDocumentTail) and its reference in the trailer.
 // Inside an object-stream member strings are never encrypted one by one: the object
 // stream is encrypted as a whole.

@@ -37,8 +37,9 @@ ErrorCode WriteDocumentTail(DocumentContext& ctx) {
         [](DocumentContext& c) { return c.security->WriteEncryptDict(c); }, 0);
     if (rc) return rc;
   }
-  if (ObjectStreamsActive(ctx)) return WriteXrefStreamSection(ctx);
-  return WriteXrefTable(ctx);
+  return WriteDocumentFrame(ctx, [&ctx] {
+    return ObjectStreamsActive(ctx) ? WriteXrefStreamSection(ctx) : WriteXrefTable(ctx);
+  });
 }
 
 ErrorCode WriteXrefTable(DocumentContext& ctx) {
@@ -57,7 +58,7 @@ ErrorCode WriteXrefTable(DocumentContext& ctx) {
     if (e.offset > kMaxXrefOffset) return FileTooLarge(ctx);
     lines += XrefLine(e.offset, e.generation, e.type != XrefType::kFree);
   }
-  if (ErrorCode rc = FileWrite(ctx, lines.data(), 1, lines.size(), ctx.output.get())) return rc;
+  if (ErrorCode rc = FileOut(ctx, lines.data(), lines.size())) return rc;
   if (ErrorCode rc = OutPrintf(ctx, "trailer\n<<\n/Info %u %u R\n/ID [", ctx.info.number, ctx.info.generation))
     return rc;
   ctx.column = 0;

@@ -115,4 +115,16 @@ ErrorCode EmitOperator(DocumentContext& ctx, int32_t code, std::initializer_list
 
 ErrorCode FlushPendingTextForClose(DocumentContext& ctx) { return FlushPendingText(ctx, true); }
 
+ErrorCode FlushPendingTextRun(DocumentContext& ctx) {
+  ContentTarget* target = ctx.current_target();
+  if (!target || !target->current()) return kOk;
+  GraphicsStateRecord* gs = target->current();
+  if ((gs->flags & (kMatrixFlushUnderWay | kTextFlushUnderWay)) || !ctx.text->HasPendingText(ctx)) return kOk;
+  gs->flags |= kTextFlushUnderWay;
+  ErrorCode rc = ctx.text->FlushTextRun(ctx);
+  if (GraphicsStateRecord* now = ctx.current_target()->current()) now->flags &= ~kTextFlushUnderWay;
+  if (rc != kOk) return rc;
+  return ctx.text->StartNextTextRun(ctx);
+}
+
 }  // namespace docforge

@@ -55,6 +55,10 @@ ErrorCode CheckInsertionState(DocumentContext& ctx, int32_t category);
 // stream or capture ends.
 ErrorCode FlushPendingTextForClose(DocumentContext& ctx);
 
+// Writes the pending text run, when there is one and no flush is under way, in the font
+// it was shown with.
+ErrorCode FlushPendingTextRun(DocumentContext& ctx);
+
 // The emitter pattern: name, order check, operands (3 decimals), operator.
 ErrorCode EmitOperator(DocumentContext& ctx, int32_t code, std::initializer_list<float> operands = {});
 

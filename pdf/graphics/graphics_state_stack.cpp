@@ -2,6 +2,7 @@
 
 #include "core/document_context.h"
 #include "core/error_report.h"
+#include "core/output_sink.h"
 #include "core/serializer.h"
 #include "graphics/content_gate.h"
 
@@ -22,11 +23,7 @@ ErrorCode PopGraphicsState(DocumentContext& ctx) {
   // The bottom record is the target's own state, not a push: refusing keeps q/Q balanced.
   if (target->states.size() < 2) return RecordCodeError(ctx, kEmptyPointer);
   if (ErrorCode rc = EmitOperator(ctx, kOpRestore)) return rc;
-  // The restored record's stream state is the live one: the stream may have been split
-  // or re-opened since the q.
-  ContentStreamState live = target->current()->stream_state;
   DropGraphicsState(*target);
-  target->current()->stream_state = live;
   ctx.text->RestoreTextState(ctx, *target->current());
   return kOk;
 }
@@ -35,8 +32,7 @@ ErrorCode BeginContentCapture(DocumentContext& ctx, CaptureBuffer* buffer) {
   ContentTarget* target = ctx.current_target();
   if (!target || !target->current()) return kOk;
   if (ErrorCode rc = FlushPendingTextForClose(ctx)) return rc;
-  buffer->resume_column = ctx.column;
-  ctx.capture_stack.push_back(buffer);
+  PushCapture(ctx, buffer);
   return kOk;
 }
 
@@ -74,8 +70,7 @@ ErrorCode WriteOutsideCapture(DocumentContext& ctx, const std::function<ErrorCod
   // The capture's pending text was written when it was suspended, so it resumes without
   // a flush, which would act on the enclosing target. It resumes also after a failure:
   // the definition keeps its buffer for its end.
-  buffer->resume_column = ctx.column;
-  ctx.capture_stack.push_back(buffer);
+  PushCapture(ctx, buffer);
   PushContentTarget(ctx, target);
   ctx.flags |= saved;
   ctx.column = capture_column;

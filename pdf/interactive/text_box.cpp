@@ -152,7 +152,7 @@ ErrorCode CaptureFontEntries(DocumentContext& ctx, int32_t form, TextBoxAppearan
   auto target = forms.targets.find(form);
   if (target != forms.targets.end()) {
     CaptureBuffer capture;
-    ctx.capture_stack.push_back(&capture);
+    PushCapture(ctx, &capture);
     uint32_t saved = ctx.flags;
     ctx.flags |= kCaptureOutput;
     ErrorCode rc = ctx.text->WriteFontResourceEntries(ctx, target->second->resources);

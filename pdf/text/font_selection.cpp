@@ -117,6 +117,12 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
     if (request.flags & PL_FONT_KEEP_COLORS) return gs->text.last_selection;
     return EmitTextColor(ctx, request.colorMode, request.color);
   }
+  // Text still pending was shown in the font in force until now: it is written before
+  // this request takes the state, so that nothing written for the request (its colour)
+  // writes that text and puts the earlier font back.
+  if (ErrorCode rc = FlushPendingTextRun(ctx)) return rc;
+  gs = CurrentTextState(ctx);
+  if (!gs) return kOk;
   if (!own) gs->font_request = request;
   gs->font_request_serial = ++doc.last_request_serial;
   gs->text.has_request = true;

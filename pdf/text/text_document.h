@@ -146,6 +146,7 @@ struct TextDocument {
   int32_t direction = 0;  // last pl_SetWriteDirect
   bool flipped = false;
   std::vector<InterruptedText> interrupted;  // one per open definition, innermost last
+  bool finish_at_close = false;  // pl_FinishFonts came while a document was open
 };
 
 // The text subsystem installed in every DocumentContext.
@@ -163,6 +164,8 @@ class TextSubsystem : public TextServices {
   ErrorCode WriteFontResourceEntries(DocumentContext& ctx, const ResourceSet& resources) override;
   ErrorCode WriteFontResources(DocumentContext& ctx) override;
   void ReleaseFontRecords(DocumentContext& ctx) override;
+  void FinishFonts(DocumentContext& ctx) override;
+  void DocumentClosed(DocumentContext& ctx) override;
 
   TextDocument doc;
 };

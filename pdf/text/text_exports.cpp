@@ -318,7 +318,7 @@ DOCFORGE_API int pl_InitFonts(PL_HANDLE handle) {
 DOCFORGE_API int pl_FinishFonts(PL_HANDLE handle) {
   if (!handle) return kEmptyPointer;
   DocumentContext& ctx = Context(handle);
-  ctx.text->ReleaseFontRecords(ctx);
+  ctx.text->FinishFonts(ctx);
   return 0;
 }
 

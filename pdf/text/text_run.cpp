@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/content_stream.h"
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/float_compare.h"
@@ -166,13 +165,7 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
   } else {
     if (ErrorCode rc = MeasureText(ctx, shown, text_mode, &width)) return rc;
   }
-  // Pending text needs an open content stream, so the page's close writes it.
   gs = CurrentTextState(ctx);
-  if (gs->stream_state == ContentStreamState::kReopenOnWrite && !(ctx.flags & kCaptureOutput)) {
-    gs->stream_state = ContentStreamState::kOpen;
-    if (ErrorCode rc = OpenContentStream(ctx)) return rc;
-    gs = CurrentTextState(ctx);
-  }
   next.end = next.start;
   if (run.incoming.direction == 0) next.end[0] += width;
   else next.end[1] -= width;

@@ -129,6 +129,21 @@ void TextSubsystem::ReleaseFontRecords(DocumentContext&) {
   doc.fonts.clear();
   doc.resources.clear();
   doc.font_names.clear();
+  doc.finish_at_close = false;
+}
+
+void TextSubsystem::FinishFonts(DocumentContext& ctx) {
+  // The open document's graphics states, text runs, fields and pages closed with their
+  // annotations kept still name these records, and the close writes them.
+  if (ctx.output) {
+    doc.finish_at_close = true;
+    return;
+  }
+  ReleaseFontRecords(ctx);
+}
+
+void TextSubsystem::DocumentClosed(DocumentContext& ctx) {
+  if (doc.finish_at_close) ReleaseFontRecords(ctx);
 }
 
 }  // namespace docforge

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "core/content_stream.h"
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/object_writer.h"
@@ -36,33 +35,19 @@ ErrorCode WriteFormXObject(DocumentContext& ctx, const ContentTarget& form) {
   matrix += "]\n";
   if (ErrorCode rc = OutPrintf(ctx, "%s", matrix.c_str())) return rc;
   const auto& data = form.capture.data;
-  return WriteStreamObject(ctx, data.data(), data.size(), DefinitionFilters(ctx));
+  return WriteStreamObject(ctx, data.data(), data.size(), ContentFilters(ctx));
 }
 
 }  // namespace
 
-FilterList DefinitionFilters(const DocumentContext& ctx) {
-  FilterList filters;
-  if (ctx.compression_mode == 1) {
-    filters.push_back(StreamFilter::kFlate);
-    if (ctx.ascii_filter) filters.push_back(StreamFilter::kASCII85);
-  }
-  return filters;
-}
-
 ErrorCode OpenDefinition(DocumentContext& ctx, ContentTarget& target) {
-  if (ctx.flags & kContentStreamOpen) {
-    if (ErrorCode rc = CloseContentStream(ctx, false)) return rc;
-    MarkContentStreamClosed(ctx);
-  }
   InitTargetGraphicsState(target);
   ContentTarget* outer = ctx.current_target();
   if (outer && outer->current()) {
     if (ErrorCode rc = BeginContentCapture(ctx, &target.capture)) return rc;
   } else {
     // Without content around the definition there is no pending text to flush first.
-    target.capture.resume_column = ctx.column;
-    ctx.capture_stack.push_back(&target.capture);
+    PushCapture(ctx, &target.capture);
   }
   PushContentTarget(ctx, &target);
   PushOutputFlags(ctx, kDefinitionOutputFlags);

@@ -17,11 +17,8 @@ struct DocumentContext;
 // a definition (no y conversion).
 inline constexpr uint32_t kDefinitionOutputFlags = 0x18000;
 
-// The filters of a definition's captured content: Flate (and ASCII85) when content is
-// compressed.
-FilterList DefinitionFilters(const DocumentContext& ctx);
-// Starts a form or pattern definition into `target`: the open content stream ends, the
-// target gets its first graphics state and becomes current, and output goes into its
+// Starts a form or pattern definition into `target`: the target gets its first graphics
+// state and becomes current, and output goes into its
 // capture buffer.
 ErrorCode OpenDefinition(DocumentContext& ctx, ContentTarget& target);
 // Ends the definition on top; the content it interrupted leaves its text object or

@@ -35,7 +35,7 @@ ErrorCode WriteTilingPattern(DocumentContext& ctx, const TilingParams& p, const 
   ctx.column = 0;
   if (ErrorCode rc = OutPrintf(ctx, "%s", d.c_str())) return rc;
   const auto& data = cell.capture.data;
-  return WriteStreamObject(ctx, data.data(), data.size(), DefinitionFilters(ctx));
+  return WriteStreamObject(ctx, data.data(), data.size(), ContentFilters(ctx));
 }
 
 }  // namespace

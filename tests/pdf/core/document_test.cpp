@@ -237,7 +237,9 @@ TEST(DocumentWriter, BlankPageHasNoContentsAndDrawnPageHasOneStream) {
 
 // Drawing, a form XObject written mid-page (compressed and ASCII85-encoded), more
 // drawing that places the form: two content streams.
-TEST(DocumentWriter, ContentStreamSplitsAroundAnotherObject) {
+// An object written while a page is drawn goes to the file whole, before the page's
+// content, which stays one stream.
+TEST(DocumentWriter, ObjectWrittenWhileDrawingLeavesThePageContentWhole) {
   pptest::TempDir dir;
   auto draw = [](PL_HANDLE d) {
     DocumentContext& ctx = *reinterpret_cast<DocumentContext*>(d);
@@ -269,7 +271,7 @@ TEST(DocumentWriter, ContentStreamSplitsAroundAnotherObject) {
                                "f=p.pages[0].Resources.XObject.Fm1\n"
                                "print(len(c), [bytes(s.read_bytes()) for s in c], bytes(f.read_bytes()), [str(x) for x in f.Filter])",
                                path});
-  EXPECT_EQ(r.out, "2 [b'0.5 g 0 0 100 100 re f', b'/Fm1 Do 200 200 100 100 re f'] b'0 0 1 rg 0 0 50 50 re f' "
+  EXPECT_EQ(r.out, "1 [b'0.5 g 0 0 100 100 re f /Fm1 Do 200 200 100 100 re f'] b'0 0 1 rg 0 0 50 50 re f' "
                    "['/ASCII85Decode', '/FlateDecode']\n")
       << r.err;
 }

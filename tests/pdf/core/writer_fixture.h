@@ -14,6 +14,8 @@ class CapturedOutput {
   CapturedOutput() : path_(dir_.file("out.bin")) {
     ctx.output_path = path_;
     FileOpen(ctx, path_, "wb", &ctx.output);
+    // The file takes the writers' bytes as it takes the document's header and tail.
+    ctx.flags |= kDocumentFrame;
   }
   // Closes the output and gives every byte written.
   std::string Bytes() {

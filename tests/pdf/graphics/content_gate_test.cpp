@@ -57,17 +57,33 @@ TEST(ContentGate, OperatorsOutsideAnyTargetAreRefused) {
   EXPECT_EQ(ctx.last_message, u"The pointer of page parameters is empty.");
 }
 
-TEST(ContentStream, BlankPageOpensNoStreamAndDrawingOpensOne) {
+TEST(ContentStream, BlankPageWritesNoStreamAndDrawingWritesOneAtTheClose) {
+  {
+    test::OpenPage page;
+    ASSERT_EQ(ClosePageContent(page.ctx), kOk);
+    EXPECT_TRUE(page.ctx.page.contents.empty());
+    EXPECT_EQ(page.Bytes().find("stream"), std::string::npos);
+  }
   test::OpenPage page;
   DocumentContext& ctx = page.ctx;
-  EXPECT_EQ(ctx.page.target.current()->stream_state, ContentStreamState::kReopenOnWrite);
   ASSERT_EQ(EmitOperator(ctx, kOpSave), kOk);
-  EXPECT_EQ(ctx.page.target.current()->stream_state, ContentStreamState::kOpen);
-  EXPECT_TRUE(ctx.flags & kContentStreamOpen);
-  ASSERT_EQ(CloseContentStream(ctx, true), kOk);
+  // Nothing drawn reaches the file before the page's content ends.
+  EXPECT_TRUE(ctx.page.contents.empty());
+  ASSERT_EQ(ClosePageContent(ctx), kOk);
   EXPECT_EQ(ctx.page.contents.size(), 1u);
-  EXPECT_FALSE(ctx.flags & kContentStreamOpen);
-  EXPECT_EQ(OutputGraphicsState(ctx)->stream_state, ContentStreamState::kClosedForGood);
+  EXPECT_EQ(page.StreamText(), "q|");
+}
+
+// Output with no page, definition or object to receive it is refused, never written
+// between the file's objects.
+TEST(ContentStream, OutputWithNowhereToGoIsRefused) {
+  test::OpenPage page;
+  DocumentContext& ctx = page.ctx;
+  ASSERT_EQ(ClosePageContent(ctx), kOk);
+  ctx.page_open = false;
+  EXPECT_EQ(OutWrite(ctx, "q", 1), kEmptyPageParameters);
+  EXPECT_EQ(OutPrintf(ctx, "q"), kEmptyPageParameters);
+  EXPECT_EQ(page.Bytes(), "");
 }
 
 TEST(ObjectWriter, ObjectsRequestedInsideAWriterFollowItLastFirst) {

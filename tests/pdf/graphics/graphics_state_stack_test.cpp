@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/content_stream.h"
 #include "core/object_writer.h"
 #include "core/output_sink.h"
 #include "graphics/content_gate.h"
@@ -28,7 +29,9 @@ TEST(GraphicsStateStack, PushCopiesAndPopRestoresTheRecord) {
   EXPECT_EQ(page.StreamText(), "q Q|");
 }
 
-TEST(GraphicsStateStack, StreamSplitInsideQIsSeenAfterQ) {
+// An object written while the page is drawn goes to the file whole; the page's content
+// stays one stream, written after it, with the q and Q around the object in order.
+TEST(GraphicsStateStack, ObjectWrittenInsideQLeavesThePageContentWhole) {
   test::OpenPage page;
   DocumentContext& ctx = page.ctx;
   ASSERT_EQ(PushGraphicsState(ctx), kOk);
@@ -36,8 +39,11 @@ TEST(GraphicsStateStack, StreamSplitInsideQIsSeenAfterQ) {
   ASSERT_EQ(WriteObject(ctx, 23, number, [](DocumentContext& c) { return OutPrintf(c, "null\n"); }), kOk);
   ASSERT_EQ(PopGraphicsState(ctx), kOk);
   ASSERT_EQ(EmitOperator(ctx, kOpFillGray, {1}), kOk);
-  EXPECT_EQ(page.StreamText(), "q|Q 1 g|");
-  EXPECT_EQ(ctx.page.contents.size(), 1u);  // the second stream is still open
+  ASSERT_EQ(ClosePageContent(ctx), kOk);
+  EXPECT_EQ(ctx.page.contents.size(), 1u);
+  const std::string bytes = page.Bytes();
+  EXPECT_EQ(bytes.find(std::to_string(number) + " 0 obj\nnull\nendobj\n"), 0u) << bytes;
+  EXPECT_NE(bytes.find("stream\nq Q 1 g\nendstream"), std::string::npos) << bytes;
 }
 
 TEST(GraphicsStateStack, TargetsAndCapturesStack) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/document_context.h"
+#include "core/content_stream.h"
 #include "core/page_tree.h"
 #include "core/output_sink.h"
 #include "temp_dir.h"
@@ -27,8 +28,10 @@ class OpenPage {
     rk_close(ctx.output.release());
     return pptest::ReadFileBytes(path_);
   }
-  // The data of the page's content streams written so far, each followed by '|'.
+  // The data of the stream objects written so far, each followed by '|'; the page's
+  // content, collected until the page closes, is written first.
   std::string StreamText() {
+    ClosePageContent(ctx);
     std::string all = Bytes();
     std::string text;
     for (size_t at = all.find("stream\n"); at != std::string::npos; at = all.find("stream\n", at)) {
