@@ -58,6 +58,8 @@ class SubrWalker {
   SubrWalker(const CffSubrSources& sources, CffSubrUse& global, CffSubrUse& local)
       : s_(sources), global_(global), local_(local) {}
 
+  const CffSeac& Seac() const { return seac_; }
+
   // Runs the charstring or subroutine at table[pos, end) on nesting level `level`.
   int Run(uint32_t pos, uint32_t end, int level) {
     const uint8_t* t = s_.table;
@@ -88,7 +90,7 @@ class SubrWalker {
         return 0;
       } else if (b == kEndChar) {
         ended_ = true;
-        return 0;
+        return size_ >= 4 ? ReadSeac() : 0;
       } else if (b == kEscape) {
         if (p >= end) return FS_ERR_MALFORMED;
         if (int rc = Escaped(t[p++])) return rc;
@@ -156,6 +158,18 @@ class SubrWalker {
     return Run(index->ElementPos(i), index->ElementPos(i) + index->ElementLength(i), level + 1);
   }
 
+  // endchar with four operands (five with the width): the accented-glyph form.
+  int ReadSeac() {
+    if (size_ > 5) return FS_ERR_MALFORMED;
+    const Operand* a = stack_ + size_ - 4;
+    for (int i = 0; i < 4; ++i)
+      if (!a[i].known) return FS_ERR_MALFORMED;
+    for (int i = 2; i < 4; ++i)
+      if (a[i].value < 0 || a[i].value > 255 || a[i].value != std::floor(a[i].value)) return FS_ERR_MALFORMED;
+    seac_ = {true, a[0].value, a[1].value, static_cast<uint8_t>(a[2].value), static_cast<uint8_t>(a[3].value)};
+    return 0;
+  }
+
   // The escaped operators: hint and flex ones clear the stack; the arithmetic and
   // storage ones are followed only in the stack depth they leave.
   int Escaped(uint8_t op) {
@@ -214,15 +228,19 @@ class SubrWalker {
   uint32_t stems_ = 0;
   uint32_t budget_ = kCffCharstringBudget;
   bool ended_ = false;
+  CffSeac seac_;
 };
 
 }  // namespace
 
 int MarkCffSubrs(const CffSubrSources& sources, uint32_t pos, uint32_t length, CffSubrUse& global,
-                 CffSubrUse& local) {
+                 CffSubrUse& local, CffSeac* seac) {
+  if (seac) *seac = CffSeac{};
   if (!sources.table || pos > sources.size || sources.size - pos < length) return FS_ERR_MALFORMED;
   SubrWalker walker(sources, global, local);
-  return walker.Run(pos, pos + length, 0);
+  if (int rc = walker.Run(pos, pos + length, 0)) return rc;
+  if (seac) *seac = walker.Seac();
+  return 0;
 }
 
 }  // namespace zuf

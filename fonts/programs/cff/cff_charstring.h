@@ -46,12 +46,22 @@ struct CffSubrSources {
   const CffIndex* locals = nullptr;
 };
 
+// The accented-glyph form of endchar ("adx ady bchar achar endchar"): the glyph is the
+// base glyph with the accent drawn at (adx, ady), both named by Standard Encoding codes.
+struct CffSeac {
+  bool present = false;
+  double adx = 0, ady = 0;
+  uint8_t base = 0, accent = 0;
+};
+
 // Walks the charstring at table[pos, pos + length) and marks the subroutines it reaches
-// in `global` and `local` (sized to their INDEXes by the caller). 0, or 18 for a
-// truncated operand, a reserved operator, a stack over- or underflow, a call without an
-// operand or to a subroutine the INDEX does not hold, nesting past the limit, a mask cut
-// off by the end, or more operations than the budget.
+// in `global` and `local` (sized to their INDEXes by the caller); `seac`, when given, is
+// set when the glyph ends in the accented-glyph form. 0, or 18 for a truncated operand,
+// a reserved operator, a stack over- or underflow, a call without an operand or to a
+// subroutine the INDEX does not hold, nesting past the limit, a mask cut off by the end,
+// more operations than the budget, or an accented-glyph endchar whose codes are not
+// plain numbers 0..255.
 int MarkCffSubrs(const CffSubrSources& sources, uint32_t pos, uint32_t length, CffSubrUse& global,
-                 CffSubrUse& local);
+                 CffSubrUse& local, CffSeac* seac = nullptr);
 
 }  // namespace zuf

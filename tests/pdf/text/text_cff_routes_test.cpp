@@ -37,19 +37,19 @@ const testing::Environment* const kFaces = testing::AddGlobalTestEnvironment(new
 // Opens each embedded CFF program and checks every code of each font's ToUnicode CMap
 // that stands for one character: the program's glyph for the code (by CID, or by the
 // name the simple font's encoding gives) must draw as the source face's glyph for the
-// character. Prints, per font, the program's ROS ("names" for a name-keyed one), its glyph
+// character, an accented glyph with the base and accent it names. Prints, per font, the program's ROS ("names" for a name-keyed one), its glyph
 // count and the codes checked, then any code that draws otherwise.
 constexpr const char* kProgramOracle = R"(import io, re, sys, pikepdf
 from fontTools.ttLib import TTFont
 from fontTools.cffLib import CFFFontSet
 from fontTools.encodings.StandardEncoding import StandardEncoding
-from fontTools.pens.recordingPen import RecordingPen
+from fontTools.pens.recordingPen import DecomposingRecordingPen
 pdf = pikepdf.open(sys.argv[1])
 source = TTFont(sys.argv[2])
 cmap = source.getBestCmap()
 glyphs = source.getGlyphSet()
-def drawn(glyph):
-    pen = RecordingPen()
+def drawn(glyph, glyph_set):
+    pen = DecomposingRecordingPen(glyph_set)
     glyph.draw(pen)
     return pen.value
 for key, font in sorted(pdf.pages[0].Resources.Font.items()):
@@ -81,7 +81,8 @@ for key, font in sorted(pdf.pages[0].Resources.Font.items()):
     bad = []
     for code, unit in pairs:
         name = 'cid%05d' % code if composite else names.get(code)
-        if name not in top.CharStrings or drawn(top.CharStrings[name]) != drawn(glyphs[cmap[unit]]):
+        if name not in top.CharStrings or (drawn(top.CharStrings[name], top.CharStrings) !=
+                                           drawn(glyphs[cmap[unit]], glyphs)):
             bad.append('%04X' % code)
     ros = '-'.join(str(x) for x in top.ROS) if hasattr(top, 'ROS') else 'names'
     print(ros, len(top.charset), len(pairs), *bad)
@@ -144,7 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"SharedGlyphNameKeyed", u"CffRoute Kana", "Kana.otf", u"AＡあＡA", "AＡあＡA", "CID Type 0C",
                   "Adobe-Identity-0 4 3"},
         RouteCase{"SharedGlyphCidKeyed", u"CffRoute Cid", "Cid.otf", u"AＡあＡA", "AＡあＡA", "CID Type 0C",
-                  "Adobe-Identity-0 4 3"}),
+                  "Adobe-Identity-0 4 3"},
+        // Accented glyphs made by reference to a base and an accent: the simple font's
+        // program keeps both under their names; the composite font's draws them flattened.
+        RouteCase{"AccentedByReferenceSimple", u"CffRoute Accents", "Accents.otf", u"\u00c0\u00c9B",
+                  "\u00c0\u00c9B", "Type 1C", "names 8 3"},
+        RouteCase{"AccentedByReferenceComposite", u"CffRoute AccentsKana", "AccentsKana.otf",
+                  u"\u3042\u00c0\u00c9", "\u3042\u00c0\u00c9", "CID Type 0C", "Adobe-Identity-0 4 3"}),
     [](const testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.label); });
 
 // One glyph shown for several texts through the caller's clusters ('A' and the fullwidth
