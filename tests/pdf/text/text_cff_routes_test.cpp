@@ -7,6 +7,7 @@
 // names draws the face's glyph for that text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -202,6 +203,72 @@ TEST(CffRoute, FacesWithCff2OutlinesAreRefusedAtTheSelection) {
     FontRequest r = Request(face, 16);
     EXPECT_EQ(pl_SetFont(doc.h, &r), 1001);
   }
+}
+
+// The dark pixels of page 1 as poppler (pdftoppm) or mupdf (mutool) draws it in grey at
+// 36 dpi; -1 when the renderer complained.
+int DarkPixels(const std::string& pdf, bool mupdf) {
+  pptest::TempDir dir;
+  const std::string image = dir.file(mupdf ? "page.pgm" : "page");
+  pptest::CommandResult drawn =
+      mupdf ? pptest::RunCommand({"mutool", "draw", "-q", "-r", "36", "-o", image, pdf, "1"})
+            : pptest::RunCommand({"pdftoppm", "-gray", "-r", "36", "-f", "1", "-l", "1", pdf, image});
+  // mupdf of this system always says that it was built without colour management.
+  std::string complaint = drawn.err;
+  const std::string icc = "warning: ICC support is not available\n";
+  if (size_t at = complaint.find(icc); at != std::string::npos) complaint.erase(at, icc.size());
+  if (!complaint.empty()) {
+    ADD_FAILURE() << complaint;
+    return -1;
+  }
+  std::string pgm = pptest::RunCommand({"cat", mupdf ? image : image + "-1.pgm"}).out;
+  // P5, width, height, 255, one byte per pixel.
+  std::istringstream header(pgm);
+  std::string magic;
+  int width = 0, height = 0, top = 0;
+  header >> magic >> width >> height >> top;
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (magic != "P5" || pgm.size() < pixels) return -1;
+  return static_cast<int>(std::count_if(pgm.end() - static_cast<std::ptrdiff_t>(pixels), pgm.end(),
+                                        [](char c) { return static_cast<uint8_t>(c) < 128; }));
+}
+
+// An accented glyph made by reference draws in both readers on both routes, as the
+// simple font's program and flattened in the composite font's.
+TEST(CffRoute, AccentedGlyphsByReferenceDrawInEveryReader) {
+  for (const char16_t* face : {u"CffRoute Accents", u"CffRoute AccentsKana"}) {
+    SCOPED_TRACE(face[9] == 'A' && face[16] == 'K' ? "composite" : "simple");
+    TextDocumentFile doc(1);
+    ASSERT_NO_FATAL_FAILURE(WriteText(doc, face, 48, u"\u00c0", 72, 700));
+    EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "\u00c0");
+    EXPECT_GT(DarkPixels(doc.path(), false), 100);
+    EXPECT_GT(DarkPixels(doc.path(), true), 100);
+  }
+}
+
+// A glyph whose charstring cannot be run is a missing glyph: its character is reported
+// and drawn as .notdef, and every reader reads the document without a complaint.
+TEST(CffRoute, GlyphThatCannotBeDrawnIsAMissingGlyph) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"CffRoute Broken", 16);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  EXPECT_EQ(pl_ShowTextU(doc.h, u"Bxe"), 0);
+  uint16_t missing = 0;
+  EXPECT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
+  EXPECT_EQ(missing, u'x');
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+  EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "Bxe");
+  EXPECT_GT(DarkPixels(doc.path(), true), 0);
+  EXPECT_GT(DarkPixels(doc.path(), false), 0);
+}
+
+// A CFF table must hold exactly one font: a face whose table names two is refused.
+TEST(CffRoute, TableNamingTwoFontsIsRefusedAtTheSelection) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"CffRoute TwoFonts", 16);
+  EXPECT_EQ(pl_SetFont(doc.h, &r), 1001);
 }
 
 }  // namespace
