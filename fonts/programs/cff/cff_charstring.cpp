@@ -20,6 +20,30 @@ uint32_t CffSubrBiasFloor(uint32_t count) {
   return 33900;
 }
 
+int ReadCffCharstringNumber(const uint8_t* t, uint32_t& p, uint32_t end, double& value) {
+  uint8_t b = t[p];
+  uint32_t left = end - p;
+  if (b >= 32 && b <= 246) {
+    value = b - 139;
+    p += 1;
+  } else if (b >= 247 && b <= 254) {
+    if (left < 2) return FS_ERR_MALFORMED;
+    int magnitude = (b < 251 ? b - 247 : b - 251) * 256 + t[p + 1] + 108;
+    value = b < 251 ? magnitude : -magnitude;
+    p += 2;
+  } else if (b == 28) {  // a 16-bit integer
+    if (left < 3) return FS_ERR_MALFORMED;
+    value = static_cast<int16_t>(t[p + 1] << 8 | t[p + 2]);
+    p += 3;
+  } else {  // 255: a 16.16 fixed-point number
+    if (left < 5) return FS_ERR_MALFORMED;
+    uint32_t raw = uint32_t(t[p + 1]) << 24 | uint32_t(t[p + 2]) << 16 | uint32_t(t[p + 3]) << 8 | t[p + 4];
+    value = static_cast<int32_t>(raw) / 65536.0;
+    p += 5;
+  }
+  return 0;
+}
+
 uint32_t CffSubrUse::KeptCount(uint32_t count) const {
   if (all) return count;
   auto last = std::find(used.rbegin(), used.rend(), 1);
@@ -114,27 +138,8 @@ class SubrWalker {
   }
 
   int PushNumber(const uint8_t* t, uint32_t& p, uint32_t end) {
-    uint8_t b = t[p];
-    uint32_t left = end - p;
     double v = 0;
-    if (b >= 32 && b <= 246) {
-      v = b - 139;
-      p += 1;
-    } else if (b >= 247 && b <= 254) {
-      if (left < 2) return FS_ERR_MALFORMED;
-      int magnitude = (b < 251 ? b - 247 : b - 251) * 256 + t[p + 1] + 108;
-      v = b < 251 ? magnitude : -magnitude;
-      p += 2;
-    } else if (b == kShortInt) {
-      if (left < 3) return FS_ERR_MALFORMED;
-      v = static_cast<int16_t>(t[p + 1] << 8 | t[p + 2]);
-      p += 3;
-    } else {  // 255: a 16.16 fixed-point number
-      if (left < 5) return FS_ERR_MALFORMED;
-      uint32_t raw = uint32_t(t[p + 1]) << 24 | uint32_t(t[p + 2]) << 16 | uint32_t(t[p + 3]) << 8 | t[p + 4];
-      v = static_cast<int32_t>(raw) / 65536.0;
-      p += 5;
-    }
+    if (int rc = ReadCffCharstringNumber(t, p, end, v)) return rc;
     return Push({v, true});
   }
 

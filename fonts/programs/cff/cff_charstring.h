@@ -19,6 +19,10 @@ inline constexpr int kCffMaxSubrNesting = 10;
 // use a few hundred.
 inline constexpr uint32_t kCffCharstringBudget = 1u << 17;
 
+// Reads the number that starts at t[p] (a byte of 32 and up, or 28) and moves p past
+// it. 0, or 18 when the number is cut off by `end`.
+int ReadCffCharstringNumber(const uint8_t* t, uint32_t& p, uint32_t end, double& value);
+
 // The number a charstring adds to a subroutine operand to get the INDEX element: it
 // depends only on the number of subroutines in the INDEX.
 int32_t CffSubrBias(uint32_t count);

@@ -93,27 +93,8 @@ class OutlineRunner {
   }
 
   int PushNumber(const uint8_t* t, uint32_t& p, uint32_t end) {
-    uint8_t b = t[p];
-    uint32_t left = end - p;
     double v = 0;
-    if (b >= 32 && b <= 246) {
-      v = b - 139;
-      p += 1;
-    } else if (b >= 247 && b <= 254) {
-      if (left < 2) return FS_ERR_MALFORMED;
-      int magnitude = (b < 251 ? b - 247 : b - 251) * 256 + t[p + 1] + 108;
-      v = b < 251 ? magnitude : -magnitude;
-      p += 2;
-    } else if (b == 28) {
-      if (left < 3) return FS_ERR_MALFORMED;
-      v = static_cast<int16_t>(t[p + 1] << 8 | t[p + 2]);
-      p += 3;
-    } else {
-      if (left < 5) return FS_ERR_MALFORMED;
-      uint32_t raw = uint32_t(t[p + 1]) << 24 | uint32_t(t[p + 2]) << 16 | uint32_t(t[p + 3]) << 8 | t[p + 4];
-      v = static_cast<int32_t>(raw) / 65536.0;
-      p += 5;
-    }
+    if (int rc = ReadCffCharstringNumber(t, p, end, v)) return rc;
     if (size_ == kMaxStack) return FS_ERR_MALFORMED;
     stack_[size_++] = v;
     return 0;
