@@ -15,6 +15,7 @@ target_sources(fontwell_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/base_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cff/cff_charstring.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cff/cff_dict.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cff/cff_flatten.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cff/cff_index.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cff/cff_program.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cff/cff_subset.cpp

@@ -1,15 +1,15 @@
 // Input: the bytes of a "CFF " table. Parses it; walks the charstrings of its first
 // glyphs for the subroutines they reach (a name-keyed program's through the Top DICT's
-// Private DICT) and reads the text their glyph names stand for; writes the subsets of
-// those glyphs the program's kind allows (CID-keyed with its own CIDs, name-keyed, and
-// CID-keyed with given CIDs, one glyph under two) and parses each again.
+// Private DICT), checks them as a subset does and reads the text their glyph names stand
+// for; writes the subsets of those glyphs the program's kind allows (CID-keyed with its
+// own CIDs, name-keyed with the bases and accents of accented glyphs, and CID-keyed with
+// given CIDs, accented glyphs flattened, one glyph under two) and parses each again.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "database/glyph_names.h"
 #include "programs/cff/cff_charstring.h"
-#include "programs/cff/cff_dict.h"
 #include "programs/cff/cff_program.h"
 #include "programs/cff/cff_subset.h"
 
@@ -17,27 +17,13 @@ namespace {
 
 constexpr uint32_t kGlyphs = 64;
 
-// The local Subrs of a name-keyed program's Private DICT; false when there are none to
-// be read.
-bool ReadNameKeyedSubrs(const zuf::CffProgram& program, zuf::CffIndex& subrs) {
-  const std::vector<uint8_t>& t = program.Bytes();
-  const zuf::CffTopDict& top = program.Top();
-  if (top.privateOffset < 0 || top.privateSize < 0 || uint64_t(top.privateOffset) + top.privateSize > t.size())
-    return false;
-  std::vector<zuf::CffDictEntry> entries;
-  if (zuf::ParseCffDict(t.data() + top.privateOffset, static_cast<std::size_t>(top.privateSize), entries) != 0)
-    return false;
-  for (const zuf::CffDictEntry& e : entries) {
-    if (e.op != zuf::kCffSubrs || e.operands.size() != 1 || e.operands[0] < 0) continue;
-    uint64_t at = uint64_t(top.privateOffset) + uint64_t(e.operands[0]);
-    return at < t.size() && zuf::ReadCffIndex(t.data(), t.size(), static_cast<uint32_t>(at), subrs) == 0;
-  }
-  return false;
-}
-
+// Walks the first glyphs of a name-keyed program for the subroutines they reach, checks
+// each as a subset would (an accented glyph's base and accent included) and reads the
+// text their glyph names stand for.
 void WalkNameKeyed(const zuf::CffProgram& program) {
   zuf::CffIndex locals;
-  bool hasLocals = ReadNameKeyedSubrs(program, locals);
+  bool hasLocals = false;
+  if (program.GlyphLocalSubrs(0, locals, hasLocals) != 0) hasLocals = false;
   zuf::CffSubrSources sources{program.Bytes().data(), program.Bytes().size(), &program.GlobalSubrIndex(),
                               hasLocals ? &locals : nullptr};
   zuf::CffSubrUse global, local;
@@ -45,7 +31,13 @@ void WalkNameKeyed(const zuf::CffProgram& program) {
   local.used.assign(hasLocals ? locals.count : 0, 0);
   const zuf::CffIndex& charStrings = program.CharStringsIndex();
   for (uint32_t g = 0; g < program.GlyphCount() && g < kGlyphs; ++g) {
-    (void)zuf::MarkCffSubrs(sources, charStrings.ElementPos(g), charStrings.ElementLength(g), global, local);
+    zuf::CffSeac seac;
+    (void)zuf::MarkCffSubrs(sources, charStrings.ElementPos(g), charStrings.ElementLength(g), global, local, &seac);
+    zuf::CffGlyphCheck check = zuf::CheckCffGlyph(program, g);
+    if (check.state == zuf::CffGlyphCheck::kAccented &&
+        (check.base == 0 || check.base >= program.GlyphCount() || check.accent == 0 ||
+         check.accent >= program.GlyphCount()))
+      __builtin_trap();
     (void)zuf::GlyphNameText(program.StringOf(program.GlyphToSid(g)));
   }
   (void)global.KeptCount(program.GlobalSubrIndex().count);

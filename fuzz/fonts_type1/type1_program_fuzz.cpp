@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file(data, data + size);
-  const std::vector<std::string> names = {"A", "Aacute", "H", "e", "l", "o", "Euro"};
+  const std::vector<std::string> names = {"A", "Aacute", "Agrave", "H", "e", "l", "o", "Euro"};
   std::vector<uint8_t> out;
   zuf::Type1Program program;
   std::string clear;

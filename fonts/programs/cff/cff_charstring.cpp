@@ -20,6 +20,30 @@ uint32_t CffSubrBiasFloor(uint32_t count) {
   return 33900;
 }
 
+int ReadCffCharstringNumber(const uint8_t* t, uint32_t& p, uint32_t end, double& value) {
+  uint8_t b = t[p];
+  uint32_t left = end - p;
+  if (b >= 32 && b <= 246) {
+    value = b - 139;
+    p += 1;
+  } else if (b >= 247 && b <= 254) {
+    if (left < 2) return FS_ERR_MALFORMED;
+    int magnitude = (b < 251 ? b - 247 : b - 251) * 256 + t[p + 1] + 108;
+    value = b < 251 ? magnitude : -magnitude;
+    p += 2;
+  } else if (b == 28) {  // a 16-bit integer
+    if (left < 3) return FS_ERR_MALFORMED;
+    value = static_cast<int16_t>(t[p + 1] << 8 | t[p + 2]);
+    p += 3;
+  } else {  // 255: a 16.16 fixed-point number
+    if (left < 5) return FS_ERR_MALFORMED;
+    uint32_t raw = uint32_t(t[p + 1]) << 24 | uint32_t(t[p + 2]) << 16 | uint32_t(t[p + 3]) << 8 | t[p + 4];
+    value = static_cast<int32_t>(raw) / 65536.0;
+    p += 5;
+  }
+  return 0;
+}
+
 uint32_t CffSubrUse::KeptCount(uint32_t count) const {
   if (all) return count;
   auto last = std::find(used.rbegin(), used.rend(), 1);
@@ -58,6 +82,8 @@ class SubrWalker {
   SubrWalker(const CffSubrSources& sources, CffSubrUse& global, CffSubrUse& local)
       : s_(sources), global_(global), local_(local) {}
 
+  const CffSeac& Seac() const { return seac_; }
+
   // Runs the charstring or subroutine at table[pos, end) on nesting level `level`.
   int Run(uint32_t pos, uint32_t end, int level) {
     const uint8_t* t = s_.table;
@@ -88,7 +114,7 @@ class SubrWalker {
         return 0;
       } else if (b == kEndChar) {
         ended_ = true;
-        return 0;
+        return size_ >= 4 ? ReadSeac() : 0;
       } else if (b == kEscape) {
         if (p >= end) return FS_ERR_MALFORMED;
         if (int rc = Escaped(t[p++])) return rc;
@@ -112,27 +138,8 @@ class SubrWalker {
   }
 
   int PushNumber(const uint8_t* t, uint32_t& p, uint32_t end) {
-    uint8_t b = t[p];
-    uint32_t left = end - p;
     double v = 0;
-    if (b >= 32 && b <= 246) {
-      v = b - 139;
-      p += 1;
-    } else if (b >= 247 && b <= 254) {
-      if (left < 2) return FS_ERR_MALFORMED;
-      int magnitude = (b < 251 ? b - 247 : b - 251) * 256 + t[p + 1] + 108;
-      v = b < 251 ? magnitude : -magnitude;
-      p += 2;
-    } else if (b == kShortInt) {
-      if (left < 3) return FS_ERR_MALFORMED;
-      v = static_cast<int16_t>(t[p + 1] << 8 | t[p + 2]);
-      p += 3;
-    } else {  // 255: a 16.16 fixed-point number
-      if (left < 5) return FS_ERR_MALFORMED;
-      uint32_t raw = uint32_t(t[p + 1]) << 24 | uint32_t(t[p + 2]) << 16 | uint32_t(t[p + 3]) << 8 | t[p + 4];
-      v = static_cast<int32_t>(raw) / 65536.0;
-      p += 5;
-    }
+    if (int rc = ReadCffCharstringNumber(t, p, end, v)) return rc;
     return Push({v, true});
   }
 
@@ -154,6 +161,18 @@ class SubrWalker {
     CffSubrUse& use = globalCall ? global_ : local_;
     if (i < use.used.size()) use.used[i] = 1;
     return Run(index->ElementPos(i), index->ElementPos(i) + index->ElementLength(i), level + 1);
+  }
+
+  // endchar with four operands (five with the width): the accented-glyph form.
+  int ReadSeac() {
+    if (size_ > 5) return FS_ERR_MALFORMED;
+    const Operand* a = stack_ + size_ - 4;
+    for (int i = 0; i < 4; ++i)
+      if (!a[i].known) return FS_ERR_MALFORMED;
+    for (int i = 2; i < 4; ++i)
+      if (a[i].value < 0 || a[i].value > 255 || a[i].value != std::floor(a[i].value)) return FS_ERR_MALFORMED;
+    seac_ = {true, a[0].value, a[1].value, static_cast<uint8_t>(a[2].value), static_cast<uint8_t>(a[3].value)};
+    return 0;
   }
 
   // The escaped operators: hint and flex ones clear the stack; the arithmetic and
@@ -214,15 +233,19 @@ class SubrWalker {
   uint32_t stems_ = 0;
   uint32_t budget_ = kCffCharstringBudget;
   bool ended_ = false;
+  CffSeac seac_;
 };
 
 }  // namespace
 
 int MarkCffSubrs(const CffSubrSources& sources, uint32_t pos, uint32_t length, CffSubrUse& global,
-                 CffSubrUse& local) {
+                 CffSubrUse& local, CffSeac* seac) {
+  if (seac) *seac = CffSeac{};
   if (!sources.table || pos > sources.size || sources.size - pos < length) return FS_ERR_MALFORMED;
   SubrWalker walker(sources, global, local);
-  return walker.Run(pos, pos + length, 0);
+  if (int rc = walker.Run(pos, pos + length, 0)) return rc;
+  if (seac) *seac = walker.Seac();
+  return 0;
 }
 
 }  // namespace zuf

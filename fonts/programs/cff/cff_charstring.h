@@ -19,6 +19,10 @@ inline constexpr int kCffMaxSubrNesting = 10;
 // use a few hundred.
 inline constexpr uint32_t kCffCharstringBudget = 1u << 17;
 
+// Reads the number that starts at t[p] (a byte of 32 and up, or 28) and moves p past
+// it. 0, or 18 when the number is cut off by `end`.
+int ReadCffCharstringNumber(const uint8_t* t, uint32_t& p, uint32_t end, double& value);
+
 // The number a charstring adds to a subroutine operand to get the INDEX element: it
 // depends only on the number of subroutines in the INDEX.
 int32_t CffSubrBias(uint32_t count);
@@ -46,12 +50,22 @@ struct CffSubrSources {
   const CffIndex* locals = nullptr;
 };
 
+// The accented-glyph form of endchar ("adx ady bchar achar endchar"): the glyph is the
+// base glyph with the accent drawn at (adx, ady), both named by Standard Encoding codes.
+struct CffSeac {
+  bool present = false;
+  double adx = 0, ady = 0;
+  uint8_t base = 0, accent = 0;
+};
+
 // Walks the charstring at table[pos, pos + length) and marks the subroutines it reaches
-// in `global` and `local` (sized to their INDEXes by the caller). 0, or 18 for a
-// truncated operand, a reserved operator, a stack over- or underflow, a call without an
-// operand or to a subroutine the INDEX does not hold, nesting past the limit, a mask cut
-// off by the end, or more operations than the budget.
+// in `global` and `local` (sized to their INDEXes by the caller); `seac`, when given, is
+// set when the glyph ends in the accented-glyph form. 0, or 18 for a truncated operand,
+// a reserved operator, a stack over- or underflow, a call without an operand or to a
+// subroutine the INDEX does not hold, nesting past the limit, a mask cut off by the end,
+// more operations than the budget, or an accented-glyph endchar whose codes are not
+// plain numbers 0..255.
 int MarkCffSubrs(const CffSubrSources& sources, uint32_t pos, uint32_t length, CffSubrUse& global,
-                 CffSubrUse& local);
+                 CffSubrUse& local, CffSeac* seac = nullptr);
 
 }  // namespace zuf

@@ -29,7 +29,8 @@ int CffProgram::Parse(std::vector<uint8_t> table) {
   if (int rc = ReadCffIndex(t, n, names_.end, topDicts_)) return rc;
   if (int rc = ReadCffIndex(t, n, topDicts_.end, strings_)) return rc;
   if (int rc = ReadCffIndex(t, n, strings_.end, globalSubrs_)) return rc;
-  if (names_.count < 1 || topDicts_.count < 1) return FS_ERR_MALFORMED;
+  // An OpenType CFF table holds one font: one name and one Top DICT.
+  if (names_.count != 1 || topDicts_.count != 1) return FS_ERR_MALFORMED;
   if (int rc = ParseTopDict()) return rc;
   if (!InTable(top_.charStrings, n)) return FS_ERR_MALFORMED;
   if (int rc = ReadCffIndex(t, n, static_cast<uint32_t>(top_.charStrings), charStrings_)) return rc;
@@ -150,6 +151,42 @@ int CffProgram::ParseFdSelect() {
   }
   for (uint8_t fd : fdSelect_)
     if (fd >= fdArray_.count) return FS_ERR_MALFORMED;
+  return 0;
+}
+
+uint16_t CffProgram::GlyphOfSid(uint16_t sid) const {
+  for (uint32_t g = 1; g < charset_.size(); ++g)
+    if (charset_[g] == sid) return static_cast<uint16_t>(g);
+  return 0;
+}
+
+int CffProgram::GlyphLocalSubrs(uint32_t glyph, CffIndex& subrs, bool& present) const {
+  present = false;
+  int32_t privateSize = top_.privateSize, privateOffset = top_.privateOffset;
+  std::vector<CffDictEntry> entries;
+  if (top_.cidKeyed) {
+    uint32_t fd = GlyphToFd(glyph);
+    if (fd >= fdArray_.count) return FS_ERR_MALFORMED;
+    if (int rc = ParseCffDict(table_.data() + fdArray_.ElementPos(fd), fdArray_.ElementLength(fd), entries))
+      return rc;
+    privateOffset = -1;
+    for (const CffDictEntry& e : entries)
+      if (e.op == kCffPrivate && e.operands.size() == 2) {
+        privateSize = e.operands[0];
+        privateOffset = e.operands[1];
+      }
+  }
+  if (privateOffset < 0) return 0;  // no Private DICT: nothing to call
+  if (privateSize < 0 || uint64_t(privateOffset) + uint64_t(privateSize) > table_.size()) return FS_ERR_MALFORMED;
+  if (int rc = ParseCffDict(table_.data() + privateOffset, static_cast<std::size_t>(privateSize), entries)) return rc;
+  for (const CffDictEntry& e : entries) {
+    if (e.op != kCffSubrs) continue;
+    if (e.operands.size() != 1 || e.operands[0] < 0) return FS_ERR_MALFORMED;
+    uint64_t at = uint64_t(privateOffset) + uint64_t(e.operands[0]);
+    if (at >= table_.size()) return FS_ERR_MALFORMED;
+    if (int rc = ReadCffIndex(table_.data(), table_.size(), static_cast<uint32_t>(at), subrs)) return rc;
+    present = true;
+  }
   return 0;
 }
 

@@ -1,5 +1,5 @@
-// CffProgram: the structures of one "CFF " table (an OpenType CFF font holds one
-// font), parsed from the table's bytes with every offset, count and length checked
+// CffProgram: the structures of one "CFF " table (an OpenType CFF table holds exactly
+// one font; a table naming more is malformed), parsed from the table's bytes with every offset, count and length checked
 // against them: the Name, Top DICT, String and Global Subr INDEXes, the Top DICT values,
 // the charset (glyph -> string id or CID, predefined or formats 0-2), the CharStrings
 // INDEX and, for a CID-keyed font, the FDSelect (formats 0 and 3) and the FDArray.
@@ -50,6 +50,12 @@ class CffProgram {
   // Text of a string id: a standard string, or an element of the String INDEX; empty
   // for an id neither covers.
   std::string StringOf(int32_t sid) const;
+  // The first glyph (after .notdef) whose charset entry is `sid`; 0 when none is.
+  uint16_t GlyphOfSid(uint16_t sid) const;
+  // The local Subrs of the Private DICT that a glyph's charstring runs with: the Top
+  // DICT's (name-keyed) or its Font DICT's. 0 with `present` false when the Private DICT
+  // has none; 18 when the Font DICT, the Private DICT or the Subrs cannot be read.
+  int GlyphLocalSubrs(uint32_t glyph, CffIndex& subrs, bool& present) const;
 
  private:
   int ParseTopDict();

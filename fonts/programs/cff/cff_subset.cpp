@@ -10,6 +10,7 @@
 
 #include "fontwell/fs_error.h"
 #include "programs/cff/cff_charstring.h"
+#include "programs/cff/cff_flatten.h"
 #include "programs/tables/standard_tables.h"
 
 namespace zuf {
@@ -19,6 +20,18 @@ namespace {
 using Elements = std::vector<std::pair<const uint8_t*, std::size_t>>;
 
 constexpr std::size_t kAbsent = SIZE_MAX;
+
+// Walks a glyph's charstring with the subroutines it may call, marking nothing.
+int WalkGlyph(const CffProgram& program, uint32_t glyph, CffSeac* seac) {
+  CffIndex locals;
+  bool present = false;
+  if (int rc = program.GlyphLocalSubrs(glyph, locals, present)) return rc;
+  const CffIndex& charStrings = program.CharStringsIndex();
+  CffSubrSources sources{program.Bytes().data(), program.Bytes().size(), &program.GlobalSubrIndex(),
+                         present ? &locals : nullptr};
+  CffSubrUse global, local;
+  return MarkCffSubrs(sources, charStrings.ElementPos(glyph), charStrings.ElementLength(glyph), global, local, seac);
+}
 
 // The three outputs: CID-keyed keeping the source's CIDs, CID-keyed with given CIDs,
 // name-keyed.
@@ -280,14 +293,55 @@ int WriteCharset(const CffProgram& program, Form form, const std::vector<CffCidG
   return 0;
 }
 
+// The charstrings a subset writes in place of the source's: an empty glyph for one that
+// cannot be drawn, the flattened outline of an accented glyph in a CID-keyed form. For a
+// name-keyed form, the bases and accents of its accented glyphs join `order`.
+using Replacements = std::map<uint16_t, std::vector<uint8_t>>;
+int CheckKeptGlyphs(const CffProgram& program, Form form, std::vector<CffCidGlyph>& order, Replacements& replaced) {
+  const CffIndex& charStrings = program.CharStringsIndex();
+  std::vector<CffCidGlyph> parts;
+  for (const CffCidGlyph& g : order) {
+    if (replaced.count(g.glyph)) continue;
+    CffGlyphCheck check = CheckCffGlyph(program, g.glyph);
+    if (check.state == CffGlyphCheck::kReadable) continue;
+    if (check.state == CffGlyphCheck::kAccented && form == Form::kNameKeyed) {
+      parts.push_back({0, check.base});
+      parts.push_back({0, check.accent});
+      continue;
+    }
+    std::vector<uint8_t>& charString = replaced[g.glyph];
+    if (check.state == CffGlyphCheck::kAccented) {
+      CffIndex locals;
+      bool present = false;
+      CffSeacParts seac{charStrings.ElementPos(g.glyph), charStrings.ElementLength(g.glyph),
+                        charStrings.ElementPos(check.base), charStrings.ElementLength(check.base),
+                        charStrings.ElementPos(check.accent), charStrings.ElementLength(check.accent)};
+      if (program.GlyphLocalSubrs(g.glyph, locals, present) == 0) {
+        CffSubrSources sources{program.Bytes().data(), program.Bytes().size(), &program.GlobalSubrIndex(),
+                               present ? &locals : nullptr};
+        if (FlattenCffSeac(sources, seac, charString) == 0) continue;
+      }
+    }
+    charString.assign(1, 14);  // endchar: an empty glyph of the default width
+  }
+  if (parts.empty()) return 0;
+  order.insert(order.end(), parts.begin(), parts.end());
+  auto byGlyph = [](const CffCidGlyph& a, const CffCidGlyph& b) { return a.glyph < b.glyph; };
+  auto same = [](const CffCidGlyph& a, const CffCidGlyph& b) { return a.glyph == b.glyph; };
+  std::sort(order.begin() + 1, order.end(), byGlyph);
+  order.erase(std::unique(order.begin() + 1, order.end(), same), order.end());
+  return order.size() > 0xFFFF ? FS_ERR_MALFORMED : 0;
+}
+
 // Writes the subset whose output glyph k draws source glyph order[k].glyph (with CID
 // order[k].cid in a CID-keyed form); order[0] is .notdef.
-int WriteSubset(const CffProgram& program, Form form, const std::vector<CffCidGlyph>& order,
-                std::vector<uint8_t>& out) {
+int WriteSubset(const CffProgram& program, Form form, std::vector<CffCidGlyph> order, std::vector<uint8_t>& out) {
   const std::vector<uint8_t>& table = program.Bytes();
   if (order.size() > 0xFFFF) return FS_ERR_MALFORMED;
   for (const CffCidGlyph& g : order)
     if (g.glyph >= program.GlyphCount()) return FS_ERR_MALFORMED;
+  Replacements replaced;
+  if (int rc = CheckKeptGlyphs(program, form, order, replaced)) return rc;
   StringRemap strings(program);
   TopDictOut top;
   if (int rc = RewriteTopDict(program, form, static_cast<uint32_t>(order.back().cid) + 1, strings, top)) return rc;
@@ -318,6 +372,7 @@ int WriteSubset(const CffProgram& program, Form form, const std::vector<CffCidGl
   CffSubrUse globalUse;
   globalUse.used.assign(program.GlobalSubrIndex().count, 0);
   for (const CffCidGlyph& g : order) {
+    if (replaced.count(g.glyph)) continue;
     FontDictOut& font = fonts[static_cast<std::size_t>(newFd[program.GlyphToFd(g.glyph)])];
     CffSubrSources sources{table.data(), table.size(), &program.GlobalSubrIndex(),
                            font.subrsPos != kAbsent ? &font.local : nullptr};
@@ -348,12 +403,17 @@ int WriteSubset(const CffProgram& program, Form form, const std::vector<CffCidGl
     out.push_back(0);
     for (const CffCidGlyph& g : order) out.push_back(static_cast<uint8_t>(newFd[program.GlyphToFd(g.glyph)]));
   }
-  // CharStrings, each copied unchanged.
+  // CharStrings, each copied unchanged but those replaced.
   std::size_t charStringsPos = out.size();
   Elements charStrings;
   charStrings.reserve(order.size());
-  for (const CffCidGlyph& g : order)
-    charStrings.emplace_back(table.data() + source.ElementPos(g.glyph), source.ElementLength(g.glyph));
+  for (const CffCidGlyph& g : order) {
+    auto own = replaced.find(g.glyph);
+    if (own != replaced.end())
+      charStrings.emplace_back(own->second.data(), own->second.size());
+    else
+      charStrings.emplace_back(table.data() + source.ElementPos(g.glyph), source.ElementLength(g.glyph));
+  }
   if (int rc = WriteCffIndex(out, charStrings)) return rc;
   std::size_t fdArrayPos = out.size();
   // Where each Font DICT's Private offset placeholder lies in the output.
@@ -402,6 +462,27 @@ int GlyphOrder(const CffProgram& program, const uint16_t* glyphs, int count, std
 }
 
 }  // namespace
+
+CffGlyphCheck CheckCffGlyph(const CffProgram& program, uint32_t glyph) {
+  CffGlyphCheck check;
+  CffSeac seac;
+  if (glyph >= program.GlyphCount() || WalkGlyph(program, glyph, &seac) != 0) return check;
+  if (!seac.present) {
+    check.state = CffGlyphCheck::kReadable;
+    return check;
+  }
+  // Only a name-keyed program has the names the codes stand for.
+  if (program.Top().cidKeyed) return check;
+  uint16_t parts[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    uint16_t sid = kStandardEncodingSids[k == 0 ? seac.base : seac.accent];
+    parts[k] = sid ? program.GlyphOfSid(sid) : 0;
+    CffSeac inner;
+    if (parts[k] == 0 || WalkGlyph(program, parts[k], &inner) != 0 || inner.present) return check;
+  }
+  check = {CffGlyphCheck::kAccented, parts[0], parts[1]};
+  return check;
+}
 
 int WriteCidCffSubset(const CffProgram& program, const uint16_t* glyphs, int count, std::vector<uint8_t>& out) {
   if (!program.Top().cidKeyed) return FS_ERR_MALFORMED;

@@ -17,6 +17,12 @@
 // a format 0 charset of the glyph names and its Private DICT after the CharStrings; its
 // built-in encoding is the Standard Encoding, the codes a PDF simple font shows either
 // being Standard Encoding codes or carrying their glyph names in /Differences.
+//
+// Every kept charstring is checked as a reader runs it. One that cannot be run is written
+// as an empty glyph (endchar). An accented glyph made by reference (the four-operand
+// endchar naming its base and accent by Standard Encoding codes) brings its base and
+// accent into a name-keyed subset, where readers find them by those names; a CID-keyed
+// subset has no names, so there it is written flattened into plain outlines.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -24,6 +30,16 @@
 #include "programs/cff/cff_program.h"
 
 namespace zuf {
+
+// How a glyph's charstring stands: it runs as it is, it is an accented glyph whose
+// base and accent (glyph ids) run as they are, or it cannot be drawn (a charstring the
+// subroutine walk refuses, an accented glyph of a CID-keyed program, or one whose base
+// or accent is missing, cannot be run or is accented itself).
+struct CffGlyphCheck {
+  enum State { kReadable, kAccented, kUnreadable } state = kUnreadable;
+  uint16_t base = 0, accent = 0;
+};
+CffGlyphCheck CheckCffGlyph(const CffProgram& program, uint32_t glyph);
 
 // Writes the subset of `glyphs` (source glyph ids; 0, repeats and order do not matter:
 // the output holds .notdef and then the distinct glyphs in ascending order). 0; 18 for
@@ -48,8 +64,8 @@ int WriteCffSubsetWithCids(const CffProgram& program, const CffCidGlyph* entries
                            std::vector<uint8_t>& out);
 
 // Writes the name-keyed subset of `glyphs` (as for WriteCidCffSubset). 0; 18 for a
-// program that is CID-keyed or whose Private DICT cannot be followed, a glyph outside the
-// font, or a charstring the subroutine walk refuses.
+// program that is CID-keyed or whose Private DICT cannot be followed, or a glyph outside
+// the font.
 int WriteNameCffSubset(const CffProgram& program, const uint16_t* glyphs, int count,
                        std::vector<uint8_t>& out);
 

@@ -90,6 +90,20 @@ int CFS_PsOutline::GetInfo(FS_FACEINFO* info) {
   return 0;
 }
 
+int CFS_PsOutline::GetCMapGlyphIndex(int c, uint16_t* glyph, bool vertical) {
+  int rc = CFS_Truetype::GetCMapGlyphIndex(c, glyph, vertical);
+  if (rc != 0 || Drawable(*glyph)) return rc;
+  *glyph = 0;
+  return -1;
+}
+
+bool CFS_PsOutline::Drawable(uint16_t glyph) {
+  if (!program_ || glyph == 0) return true;
+  auto [it, fresh] = drawable_.try_emplace(glyph, true);
+  if (fresh) it->second = CheckCffGlyph(*program_, glyph).state != CffGlyphCheck::kUnreadable;
+  return it->second;
+}
+
 int CFS_PsOutline::LoadTopDict() {
   const TableEntry* e = tables_->directory.Find("CFF ");
   if (!e) return SetError(kTopDictMessage, kIndexNoCffTable, FS_ERR_MISSING_GLYPH);
@@ -220,6 +234,7 @@ int CFS_PsOutline::GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* gro
     std::string name;
     if (int rc = GetGlyphName(glyph, &name)) return rc;
     if (!code || !group) return SetError(kMessage, 47, FS_ERR_FAILED);
+    if (!Drawable(glyph)) return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
     auto known = glyphCodeAssignments_.find(name);
     if (known != glyphCodeAssignments_.end()) {
       *code = known->second.first;

@@ -32,6 +32,9 @@ class CFS_PsOutline : public CFS_Truetype {
   // outlines): no program of it could be embedded, so the scan does not list it.
   int GetInfo(FS_FACEINFO* info) override;
   int LoadTopDict() override;
+  // As CFS_Truetype's, and -1 (no glyph) for a glyph whose charstring cannot be drawn, so
+  // that a character reaching it is reported and shown as a missing one.
+  int GetCMapGlyphIndex(int c, uint16_t* glyph, bool vertical) override;
   int GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out) override;
   int QueryOtfTextExist(char16_t c) override;
   int GetGlyphCharacter(uint16_t glyph, char16_t* c) override;
@@ -64,6 +67,8 @@ class CFS_PsOutline : public CFS_Truetype {
   bool ServesCffOutlines() const override { return true; }
 
  private:
+  // Whether a glyph's charstring can be drawn (checked once per glyph).
+  bool Drawable(uint16_t glyph);
   // Moves the code counter past the codes the Standard Encoding holds in group 0.
   void SkipStandardCodes();
   // The name of a name-keyed glyph's string id; empty when it has none.
@@ -87,6 +92,8 @@ class CFS_PsOutline : public CFS_Truetype {
   std::map<std::pair<uint8_t, uint8_t>, std::string> assignedNames_;
   // Glyph -> the lowest character the cmap gives it, filled on the first glyph query.
   std::map<uint16_t, char16_t> characterOfGlyph_;
+  // Glyph -> whether its charstring can be drawn, filled as glyphs are looked up.
+  std::map<uint16_t, bool> drawable_;
 };
 
 }  // namespace zuf

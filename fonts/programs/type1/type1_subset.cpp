@@ -85,7 +85,11 @@ void EncryptType1(const uint8_t* data, std::size_t n, uint16_t key, std::vector<
   }
 }
 
-bool FindSeac(const uint8_t* plain, std::size_t n, int lenIV, int* base, int* accent) {
+namespace {
+
+// The last two numbers before the operator `op` (12 b when escaped) of a decrypted
+// charstring; false when the charstring does not reach it.
+bool LastTwoBefore(const uint8_t* plain, std::size_t n, int lenIV, int op, long* first, long* second) {
   long stack[2] = {0, 0};
   for (std::size_t i = lenIV > 0 ? static_cast<std::size_t>(lenIV) : 0; i < n; ++i) {
     uint8_t v = plain[i];
@@ -102,19 +106,66 @@ bool FindSeac(const uint8_t* plain, std::size_t n, int lenIV, int* base, int* ac
       i += 4;
     } else if (v == 12) {
       if (++i >= n) return false;
-      if (plain[i] == 6) {
-        *base = static_cast<int>(stack[0]);
-        *accent = static_cast<int>(stack[1]);
+      if (1200 + plain[i] == op) {
+        *first = stack[0];
+        *second = stack[1];
         return true;
       }
       continue;
     } else {
+      if (v == op) {
+        *first = stack[0];
+        *second = stack[1];
+        return true;
+      }
       continue;
     }
     stack[0] = stack[1];
     stack[1] = number;
   }
   return false;
+}
+
+// Appends an entry drawing nothing, with the width of the source entry `e`, written with
+// the source's own tokens.
+void PutEmptyEntry(const std::vector<uint8_t>& p, const CharStringEntry& e, int lenIV, std::vector<uint8_t>& out) {
+  std::vector<uint8_t> plain(lenIV > 0 ? static_cast<std::size_t>(lenIV) : 0, 0);
+  long sbx = 0, wx = 0;
+  std::vector<uint8_t> scratch(p.begin() + static_cast<std::ptrdiff_t>(e.data),
+                               p.begin() + static_cast<std::ptrdiff_t>(e.data + e.length));
+  if (lenIV >= 0) DecryptType1(scratch.data(), scratch.size(), kCharStringKey);
+  LastTwoBefore(scratch.data(), scratch.size(), lenIV < 0 ? 0 : lenIV, 13, &sbx, &wx);
+  // 0 wx hsbw endchar, the width as a five-byte number whatever its size.
+  plain.push_back(139);
+  plain.push_back(255);
+  for (int shift = 24; shift >= 0; shift -= 8) plain.push_back(static_cast<uint8_t>(static_cast<uint32_t>(wx) >> shift));
+  plain.push_back(13);
+  plain.push_back(14);
+  std::vector<uint8_t> charString;
+  if (lenIV >= 0)
+    EncryptType1(plain.data(), plain.size(), kCharStringKey, charString);
+  else
+    charString = plain;
+  // The name, then the length, then the token before the bytes (which ends one byte
+  // before them).
+  std::size_t token = e.data - 1;
+  while (token > e.start && !IsSpace(p[token - 1])) --token;
+  std::string head = "/" + e.name + " " + std::to_string(charString.size()) + " ";
+  out.insert(out.end(), head.begin(), head.end());
+  out.insert(out.end(), p.begin() + static_cast<std::ptrdiff_t>(token), p.begin() + static_cast<std::ptrdiff_t>(e.data));
+  out.insert(out.end(), charString.begin(), charString.end());
+  out.insert(out.end(), p.begin() + static_cast<std::ptrdiff_t>(e.data + e.length),
+             p.begin() + static_cast<std::ptrdiff_t>(e.end));
+}
+
+}  // namespace
+
+bool FindSeac(const uint8_t* plain, std::size_t n, int lenIV, int* base, int* accent) {
+  long first = 0, second = 0;
+  if (!LastTwoBefore(plain, n, lenIV, 1206, &first, &second)) return false;
+  *base = static_cast<int>(first);
+  *accent = static_cast<int>(second);
+  return true;
 }
 
 int ParseCharStrings(const std::vector<uint8_t>& p, CharStringsDict& dict) {
@@ -200,8 +251,8 @@ int SubsetCharStrings(const std::vector<uint8_t>& plain, const std::vector<std::
     int base = -1, accent = -1;
     if (FindSeac(scratch.data(), scratch.size(), lenIV < 0 ? 0 : lenIV, &base, &accent)) {
       for (int code : {base, accent}) {
-        if (code < 0 || code > 255) continue;
-        if (const char* component = StandardEncodingName(static_cast<uint8_t>(code))) keep(component);
+        const char* component = code >= 0 && code <= 255 ? StandardEncodingName(static_cast<uint8_t>(code)) : nullptr;
+        if (!component || !keep(component)) e->empty = true;
       }
     }
   }
@@ -213,10 +264,14 @@ int SubsetCharStrings(const std::vector<uint8_t>& plain, const std::vector<std::
   out.insert(out.end(), count.begin(), count.end());
   out.insert(out.end(), plain.begin() + static_cast<std::ptrdiff_t>(dict.countEnd),
              plain.begin() + static_cast<std::ptrdiff_t>(dict.firstEntry));
-  for (const CharStringEntry& e : dict.entries)
-    if (e.keep)
+  for (const CharStringEntry& e : dict.entries) {
+    if (!e.keep) continue;
+    if (e.empty)
+      PutEmptyEntry(plain, e, lenIV, out);
+    else
       out.insert(out.end(), plain.begin() + static_cast<std::ptrdiff_t>(e.start),
                  plain.begin() + static_cast<std::ptrdiff_t>(e.end));
+  }
   out.insert(out.end(), plain.begin() + static_cast<std::ptrdiff_t>(dict.tailStart), plain.end());
   if (keptCount) *keptCount = kept;
   return 0;

@@ -27,6 +27,7 @@ struct CharStringEntry {
   std::size_t length = 0;
   int base = -1, accent = -1;  // entries of a "seac"'s components
   bool keep = false;
+  bool empty = false;  // written as an empty glyph of its own width
 };
 
 struct CharStringsDict {
@@ -41,7 +42,8 @@ struct CharStringsDict {
 int ParseCharStrings(const std::vector<uint8_t>& plain, CharStringsDict& dict);
 
 // The private part with only the entries of `names`, .notdef and the components of
-// their "seac" glyphs: 0 or 19.
+// their "seac" glyphs: 0 or 19. A "seac" glyph whose base or accent the program lacks
+// cannot be drawn; it is written as an empty glyph of its own width.
 int SubsetCharStrings(const std::vector<uint8_t>& plain, const std::vector<std::string>& names,
                       std::vector<uint8_t>& out, int* keptCount);
 

@@ -544,6 +544,32 @@ TEST(Type1Subset, SeacComponentsAreKeptWhereverTheyStand) {
   }
 }
 
+// A "seac" glyph whose accent the program lacks cannot be drawn: it is written as an
+// empty glyph of its own width, its base still kept.
+TEST(Type1Subset, SeacGlyphWithoutItsAccentBecomesAnEmptyGlyphOfItsWidth) {
+  // 0 500 hsbw (500 is 248 136), then 0 0 0 65 194 seac; there is no "acute".
+  std::vector<uint8_t> seac = {139, 248, 136, 13, 139, 139, 139, 65 + 139, 247, 194 - 108, 12, 6};
+  std::vector<uint8_t> plainGlyph = {139, 139, 13, 14};
+  for (const auto& [rd, nd] : std::vector<std::pair<std::string, std::string>>{{"RD", "ND"}, {"-|", "|-"}}) {
+    auto part = PrivatePart({{".notdef", plainGlyph}, {"Aacute", seac}, {"A", plainGlyph}}, rd, nd);
+    std::vector<uint8_t> out;
+    int kept = 0;
+    ASSERT_EQ(zuf::SubsetCharStrings(part, {"Aacute"}, out, &kept), 0) << rd;
+    EXPECT_EQ(kept, 3);
+    zuf::CharStringsDict dict;
+    ASSERT_EQ(zuf::ParseCharStrings(out, dict), 0) << rd;
+    ASSERT_EQ(dict.entries.size(), 3u);
+    const zuf::CharStringEntry& e = dict.entries[1];
+    EXPECT_EQ(e.name, "Aacute");
+    std::vector<uint8_t> plain(out.begin() + static_cast<std::ptrdiff_t>(e.data),
+                               out.begin() + static_cast<std::ptrdiff_t>(e.data + e.length));
+    zuf::DecryptType1(plain.data(), plain.size(), zuf::kCharStringKey);
+    // lenIV bytes, then 0 500 hsbw endchar.
+    EXPECT_EQ(std::vector<uint8_t>(plain.begin() + 4, plain.end()),
+              (std::vector<uint8_t>{139, 255, 0, 0, 1, 244, 13, 14})) << rd;
+  }
+}
+
 TEST(Type1Subset, MalformedProgramsGiveCode19) {
   std::vector<uint8_t> good = PrivatePart({{".notdef", {139, 139, 13, 14}}});
   std::vector<uint8_t> out;

@@ -19,6 +19,20 @@
 
 namespace {
 
+// The faces made by the CFF route tests' fixture script, in a folder of this run.
+const std::string& CffFixtureFolder() {
+  static pptest::TempDir dir;
+  static const std::string folder = [] {
+    pptest::CommandResult made = pptest::RunCommand(
+        {"/usr/bin/python3", pptest::SourcePath("tests/pdf/text/make_cff_faces.py"), dir.path()});
+    EXPECT_EQ(made.exit_code, 0) << made.err;
+    return dir.path();
+  }();
+  return folder;
+}
+const std::string kAccents = CffFixtureFolder() + "/Accents.otf";
+const std::string kTwoFonts = CffFixtureFolder() + "/TwoFonts.otf";
+
 TEST(CffDict, OperandFormsDecodeAndARealIsPassedOver) {
   // 28 FF FF (-1), 139 (0), 247 0 (108), 251 0 (-108), 29 00 01 00 00 (65536),
   // a real 1.5 (30 1a 5f), then operator 17.
@@ -104,6 +118,11 @@ std::vector<uint8_t> SmallCidProgram() {
   return out;
 }
 
+std::vector<uint8_t> Element(const zuf::CffProgram& p, const zuf::CffIndex& index, uint32_t i) {
+  const uint8_t* at = p.Bytes().data() + index.ElementPos(i);
+  return {at, at + index.ElementLength(i)};
+}
+
 struct CffDamage {
   const char* what;
   // Damages the bytes, given the parsed original.
@@ -136,10 +155,18 @@ std::vector<CffDamage> CidDamages() {
        [](auto& b, auto& p) { Put(b, static_cast<size_t>(p.Top().fdSelect) + 2, {200}); }},
       {"fdarray count past the end", [](auto& b, auto& p) { Put(b, static_cast<size_t>(p.Top().fdArray), {0xFF, 0xFF}); }},
       {"cut before the private dicts", [](auto& b, auto& p) { b.resize(p.FdArrayIndex().end + 1); }},
+  };
+}
+
+// Damages of one kept charstring, which the subset writes as an empty glyph.
+std::vector<CffDamage> CharstringDamages() {
+  return {
       {"reserved operator in a kept charstring",
        [](auto& b, auto& p) { Put(b, p.CharStringsIndex().ElementPos(1), {2}); }},
       {"kept charstring calling past the global subrs",
        [](auto& b, auto& p) { Put(b, p.CharStringsIndex().ElementPos(1), {250, 0xFF, 29}); }},
+      {"kept charstring cut inside a number",
+       [](auto& b, auto& p) { Put(b, p.CharStringsIndex().ElementPos(2) - 1, {255}); }},
   };
 }
 
@@ -172,6 +199,38 @@ TEST(CffProgram, DamagedCidKeyedProgramsAreMalformedForTheReaderOrTheSubsetWrite
   ExpectDamagesRefused(cid, CidDamages(), true);
 }
 
+TEST(CffProgram, UndrawableCharstringIsWrittenAsAnEmptyGlyph) {
+  std::vector<uint8_t> cid = SmallCidProgram();
+  zuf::CffProgram parsed;
+  ASSERT_EQ(parsed.Parse(cid), 0);
+  for (const CffDamage& d : CharstringDamages()) {
+    std::vector<uint8_t> bytes = cid;
+    d.apply(bytes, parsed);
+    zuf::CffProgram program;
+    ASSERT_EQ(program.Parse(bytes), 0) << d.what;
+    EXPECT_EQ(zuf::CheckCffGlyph(program, 1).state, zuf::CffGlyphCheck::kUnreadable) << d.what;
+    EXPECT_EQ(zuf::CheckCffGlyph(program, 3).state, zuf::CffGlyphCheck::kReadable) << d.what;
+    std::vector<uint16_t> glyphs = {1, 3};
+    std::vector<uint8_t> out;
+    ASSERT_EQ(zuf::WriteCidCffSubset(program, glyphs.data(), 2, out), 0) << d.what;
+    zuf::CffProgram subset;
+    ASSERT_EQ(subset.Parse(out), 0) << d.what;
+    EXPECT_EQ(Element(subset, subset.CharStringsIndex(), 1), std::vector<uint8_t>{14}) << d.what;  // endchar
+    EXPECT_EQ(Element(subset, subset.CharStringsIndex(), 2), Element(program, program.CharStringsIndex(), 3));
+  }
+}
+
+TEST(CffProgram, ATableNamingTwoFontsIsMalformed) {
+  zuf::CffProgram program;
+  pptest::CommandResult raw = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import sys\nfrom fontTools.ttLib import TTFont\nsys.stdout.buffer.write(TTFont(sys.argv[1]).reader['CFF '])",
+       kTwoFonts});
+  std::vector<uint8_t> bytes(raw.out.begin(), raw.out.end());
+  ASSERT_GT(bytes.size(), 100u);
+  EXPECT_EQ(program.Parse(bytes), zuf::FS_ERR_MALFORMED);
+}
+
 TEST(CffProgram, ASubsetOfTheSubsetIsTheSameProgram) {
   // The writer reads its own output: Private DICTs and Subrs placed anywhere are followed.
   std::vector<uint8_t> cid = SmallCidProgram();
@@ -189,11 +248,6 @@ std::vector<uint32_t> SourceGlyphs(const zuf::CffProgram& source, const zuf::Cff
   for (uint32_t g = 0, k = 1; g < source.GlyphCount() && k < subset.GlyphCount(); ++g)
     if (source.GlyphToSid(g) == subset.GlyphToSid(k)) glyphs[k++] = g;
   return glyphs;
-}
-
-std::vector<uint8_t> Element(const zuf::CffProgram& p, const zuf::CffIndex& index, uint32_t i) {
-  const uint8_t* at = p.Bytes().data() + index.ElementPos(i);
-  return {at, at + index.ElementLength(i)};
 }
 
 TEST(CffProgram, SubsetKeepsItsCharstringsAndTheirSubroutinesByteForByteAndOnlyTheirFontDicts) {
@@ -261,13 +315,13 @@ constexpr const char* kNimbusSans = "/usr/share/fonts/opentype/urw-base35/Nimbus
 constexpr const char* kNotoCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 
 // Reads a subset back with fontTools and draws each named output glyph beside the source
-// glyph given for it: prints the program's ROS ("names" for a name-keyed one), its glyph
+// glyph given for it, accented glyphs with their base and accent: prints the program's ROS ("names" for a name-keyed one), its glyph
 // count, then the name of every output glyph whose outline differs.
 constexpr const char* kDrawsOracle = R"(
 import io, sys
 from fontTools.ttLib import TTFont
 from fontTools.cffLib import CFFFontSet
-from fontTools.pens.recordingPen import RecordingPen
+from fontTools.pens.recordingPen import DecomposingRecordingPen
 source = TTFont(sys.argv[1], fontNumber=int(sys.argv[2]))
 order = source.getGlyphOrder()
 glyphs = source.getGlyphSet()
@@ -277,7 +331,7 @@ top = cff.topDictIndex[0]
 bad = []
 for pair in sys.argv[4].split(','):
     name, glyph = pair.split('=')
-    ours, theirs = RecordingPen(), RecordingPen()
+    ours, theirs = DecomposingRecordingPen(top.CharStrings), DecomposingRecordingPen(glyphs)
     top.CharStrings[name].draw(ours)
     glyphs[order[int(glyph)]].draw(theirs)
     if ours.value != theirs.value:
@@ -394,6 +448,71 @@ TEST(CffSubsetForms, ContradictoryCidsAndGlyphsBeyondTheProgramAreRefused) {
   EXPECT_EQ(zuf::WriteNameCffSubset(noto, &one, 1, out), zuf::FS_ERR_MALFORMED);  // CID-keyed
   EXPECT_EQ(zuf::WriteNameCffSubset(nimbus, &beyond, 1, out), zuf::FS_ERR_MALFORMED);
   EXPECT_EQ(zuf::WriteNameCffSubset(nimbus, &one, -1, out), zuf::FS_ERR_MALFORMED);
+}
+
+// An accented glyph made by reference keeps its base and accent under their names in a
+// name-keyed subset, and is drawn as plain outlines under a CID: both draw like the source.
+TEST(CffSubsetForms, AccentedGlyphKeepsItsBaseAndAccentOrIsFlattened) {
+  zuf::CffProgram program;
+  ASSERT_EQ(program.Parse(CffTable(kAccents.c_str())), 0);
+  const uint16_t agrave = GlyphNamed(program, "Agrave"), eacute = GlyphNamed(program, "Eacute");
+  zuf::CffGlyphCheck check = zuf::CheckCffGlyph(program, agrave);
+  EXPECT_EQ(check.state, zuf::CffGlyphCheck::kAccented);
+  EXPECT_EQ(check.base, GlyphNamed(program, "A"));
+  EXPECT_EQ(check.accent, GlyphNamed(program, "grave"));
+  std::vector<uint16_t> glyphs = {agrave, eacute};
+  std::vector<uint8_t> out;
+  ASSERT_EQ(zuf::WriteNameCffSubset(program, glyphs.data(), 2, out), 0);
+  std::string pairs = "Agrave=" + std::to_string(agrave) + ",Eacute=" + std::to_string(eacute);
+  EXPECT_EQ(DrawsLikeSource(kAccents.c_str(), "0", out, pairs), "names 7\n");
+  zuf::CffProgram subset;
+  ASSERT_EQ(subset.Parse(out), 0);
+  std::set<std::string> names;
+  for (uint32_t g = 0; g < subset.GlyphCount(); ++g) names.insert(subset.StringOf(subset.GlyphToSid(g)));
+  EXPECT_EQ(names, (std::set<std::string>{".notdef", "A", "E", "grave", "acute", "Agrave", "Eacute"}));
+
+  std::vector<zuf::CffCidGlyph> entries = {{1, agrave}, {2, eacute}};
+  ASSERT_EQ(zuf::WriteCffSubsetWithCids(program, entries.data(), 2, out), 0);
+  EXPECT_EQ(DrawsLikeSource(kAccents.c_str(), "0", out,
+                            "cid00001=" + std::to_string(agrave) + ",cid00002=" + std::to_string(eacute)),
+            "Adobe-Identity-0 3\n");
+  ASSERT_EQ(subset.Parse(out), 0);
+  for (uint32_t g = 1; g < 3; ++g) EXPECT_EQ(zuf::CheckCffGlyph(subset, g).state, zuf::CffGlyphCheck::kReadable);
+}
+
+// An accented glyph whose base is missing, or whose accent is accented itself, cannot be
+// drawn; it is written as an empty glyph.
+TEST(CffSubsetForms, AccentedGlyphWithoutItsPartsIsUndrawable) {
+  zuf::CffProgram source;
+  ASSERT_EQ(source.Parse(CffTable(kAccents.c_str())), 0);
+  const uint16_t agrave = GlyphNamed(source, "Agrave");
+  const uint32_t at = source.CharStringsIndex().ElementPos(agrave);
+  // The charstring is 600 100 300 65 193 endchar: 65 becomes 66 (B, present), 67 (C,
+  // absent), and 193 becomes 232 (Lslash, absent).
+  const std::vector<std::pair<std::vector<uint8_t>, zuf::CffGlyphCheck::State>> cases = {
+      {{66 + 139, 193 - 108}, zuf::CffGlyphCheck::kAccented},
+      {{67 + 139, 193 - 108}, zuf::CffGlyphCheck::kUnreadable},
+      {{65 + 139, 232 - 108}, zuf::CffGlyphCheck::kUnreadable},
+  };
+  for (const auto& [codes, state] : cases) {
+    std::vector<uint8_t> bytes = source.Bytes();
+    const uint32_t base = at + static_cast<uint32_t>(source.CharStringsIndex().ElementLength(agrave)) - 4;
+    ASSERT_EQ(bytes[base], 65 + 139);
+    bytes[base] = codes[0];
+    bytes[base + 2] = static_cast<uint8_t>(codes[1]);
+    zuf::CffProgram program;
+    ASSERT_EQ(program.Parse(bytes), 0);
+    EXPECT_EQ(zuf::CheckCffGlyph(program, agrave).state, state) << int(codes[0]);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(zuf::WriteNameCffSubset(program, &agrave, 1, out), 0);
+    zuf::CffProgram subset;
+    ASSERT_EQ(subset.Parse(out), 0);
+    const bool empty = state == zuf::CffGlyphCheck::kUnreadable;
+    EXPECT_EQ(subset.GlyphCount(), empty ? 2u : 4u);
+    if (empty) {
+      EXPECT_EQ(Element(subset, subset.CharStringsIndex(), 1), std::vector<uint8_t>{14});
+    }
+  }
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
 """Writes the OpenType faces of the CFF route tests into the folder argv[1]: name-keyed
 CFF faces (a Latin one, the same under a .ttf name, and one whose licence and code pages
 make it a Japanese face that takes the composite route), a CID-keyed face whose CIDs are
-not its glyph ids, and a face with CFF2 outlines under both names. Every glyph is a bar
-of its own height, so that a reader drawing another glyph draws another picture; the
-Latin faces give 'A' and the fullwidth 'Ａ' one glyph."""
+not its glyph ids, a face with CFF2 outlines under both names, faces whose accented
+glyphs are built by reference to a base and an accent (a Latin one and a Japanese one),
+one with a glyph whose charstring calls a subroutine the program lacks, and one whose
+CFF table names two fonts. Every glyph is a bar of its own height, so that a reader
+drawing another glyph draws another picture; the Latin faces give 'A' and the fullwidth
+'Ａ' one glyph."""
+import copy
+import io
 import sys
 
 from fontTools.cffLib import FDArrayIndex, FDSelect, FontDict
 from fontTools.fontBuilder import FontBuilder
+from fontTools.misc.psCharStrings import T2CharString
 from fontTools.pens.t2CharStringPen import T2CharStringPen
+from fontTools.ttLib.tables.DefaultTable import DefaultTable
 
 
 def bar(index, cff2=False):
@@ -27,12 +34,15 @@ def bar(index, cff2=False):
     return pen.getCharString()
 
 
-def build(path, family, names, cmap, japanese=False, ros=None, cff2=False):
+def build(path, family, names, cmap, japanese=False, ros=None, cff2=False, programs=None, two_fonts=False):
+    """`programs` gives some glyphs a charstring program of their own."""
     fb = FontBuilder(1000, isTTF=False)
     fb.setupGlyphOrder(names)
     fb.setupCharacterMap(cmap)
     ps = family.replace(' ', '')
     charstrings = {name: bar(i, cff2) for i, name in enumerate(names)}
+    for name, program in (programs or {}).items():
+        charstrings[name] = T2CharString(program=program)
     if cff2:
         fb.setupCFF2(charstrings)
     else:
@@ -61,6 +71,18 @@ def build(path, family, names, cmap, japanese=False, ros=None, cff2=False):
         top.__dict__.pop('Private', None)
         for name in names:
             top.CharStrings[name].private = fd.Private
+    # fontTools cannot measure a glyph it cannot draw.
+    fb.font.recalcBBoxes = not any('callsubr' in program for program in (programs or {}).values())
+    if two_fonts:
+        cff = fb.font['CFF '].cff
+        cff.fontNames.append(ps + 'Two')
+        cff.topDictIndex.append(copy.deepcopy(cff.topDictIndex[0]))
+        data = io.BytesIO()
+        cff.compile(data, fb.font)
+        table = DefaultTable('CFF ')
+        table.data = data.getvalue()
+        fb.font['CFF '] = table
+        fb.font.recalcBBoxes = False
     fb.save(path)
 
 
@@ -81,3 +103,14 @@ cid_cmap = {0x3042: 'cid00843', 0x3044: 'cid00844', 0x3046: 'cid00845', 0x41: 'c
 build(folder + '/Cid.otf', 'CffRoute Cid', cids, cid_cmap, japanese=True, ros=('Adobe', 'Japan1', 6))
 build(folder + '/Two.otf', 'CffRoute Two', latin, latin_cmap, cff2=True)
 build(folder + '/TwoAsTrueType.ttf', 'CffRoute TwoTtf', latin, latin_cmap, cff2=True)
+# Accented glyphs by reference: 'A' (Standard Encoding 65) with 'grave' (193) or 'acute'
+# (194) above it, drawn at (100, 300).
+accents = ['.notdef', 'space', 'A', 'E', 'grave', 'acute', 'Agrave', 'Eacute', 'B']
+accents_cmap = {0x20: 'space', 0x41: 'A', 0x45: 'E', 0xC0: 'Agrave', 0xC9: 'Eacute', 0x42: 'B'}
+seac = {'Agrave': [600, 100, 300, 65, 193, 'endchar'], 'Eacute': [100, 300, 69, 194, 'endchar']}
+build(folder + '/Accents.otf', 'CffRoute Accents', accents, accents_cmap, programs=seac)
+build(folder + '/AccentsKana.otf', 'CffRoute AccentsKana', accents + ['uni3042'], {**accents_cmap, 0x3042: 'uni3042'},
+      japanese=True, programs=seac)
+# 'x' calls local subroutine 0 of a program without local subroutines.
+build(folder + '/Broken.otf', 'CffRoute Broken', latin, latin_cmap, programs={'x': [600, -107, 'callsubr', 'endchar']})
+build(folder + '/TwoFonts.otf', 'CffRoute TwoFonts', latin, latin_cmap, two_fonts=True)

@@ -37,19 +37,19 @@ const testing::Environment* const kFaces = testing::AddGlobalTestEnvironment(new
 // Opens each embedded CFF program and checks every code of each font's ToUnicode CMap
 // that stands for one character: the program's glyph for the code (by CID, or by the
 // name the simple font's encoding gives) must draw as the source face's glyph for the
-// character. Prints, per font, the program's ROS ("names" for a name-keyed one), its glyph
+// character, an accented glyph with the base and accent it names. Prints, per font, the program's ROS ("names" for a name-keyed one), its glyph
 // count and the codes checked, then any code that draws otherwise.
 constexpr const char* kProgramOracle = R"(import io, re, sys, pikepdf
 from fontTools.ttLib import TTFont
 from fontTools.cffLib import CFFFontSet
 from fontTools.encodings.StandardEncoding import StandardEncoding
-from fontTools.pens.recordingPen import RecordingPen
+from fontTools.pens.recordingPen import DecomposingRecordingPen
 pdf = pikepdf.open(sys.argv[1])
 source = TTFont(sys.argv[2])
 cmap = source.getBestCmap()
 glyphs = source.getGlyphSet()
-def drawn(glyph):
-    pen = RecordingPen()
+def drawn(glyph, glyph_set):
+    pen = DecomposingRecordingPen(glyph_set)
     glyph.draw(pen)
     return pen.value
 for key, font in sorted(pdf.pages[0].Resources.Font.items()):
@@ -81,7 +81,8 @@ for key, font in sorted(pdf.pages[0].Resources.Font.items()):
     bad = []
     for code, unit in pairs:
         name = 'cid%05d' % code if composite else names.get(code)
-        if name not in top.CharStrings or drawn(top.CharStrings[name]) != drawn(glyphs[cmap[unit]]):
+        if name not in top.CharStrings or (drawn(top.CharStrings[name], top.CharStrings) !=
+                                           drawn(glyphs[cmap[unit]], glyphs)):
             bad.append('%04X' % code)
     ros = '-'.join(str(x) for x in top.ROS) if hasattr(top, 'ROS') else 'names'
     print(ros, len(top.charset), len(pairs), *bad)
@@ -144,7 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"SharedGlyphNameKeyed", u"CffRoute Kana", "Kana.otf", u"AＡあＡA", "AＡあＡA", "CID Type 0C",
                   "Adobe-Identity-0 4 3"},
         RouteCase{"SharedGlyphCidKeyed", u"CffRoute Cid", "Cid.otf", u"AＡあＡA", "AＡあＡA", "CID Type 0C",
-                  "Adobe-Identity-0 4 3"}),
+                  "Adobe-Identity-0 4 3"},
+        // Accented glyphs made by reference to a base and an accent: the simple font's
+        // program keeps both under their names; the composite font's draws them flattened.
+        RouteCase{"AccentedByReferenceSimple", u"CffRoute Accents", "Accents.otf", u"\u00c0\u00c9B",
+                  "\u00c0\u00c9B", "Type 1C", "names 8 3"},
+        RouteCase{"AccentedByReferenceComposite", u"CffRoute AccentsKana", "AccentsKana.otf",
+                  u"\u3042\u00c0\u00c9", "\u3042\u00c0\u00c9", "CID Type 0C", "Adobe-Identity-0 4 3"}),
     [](const testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.label); });
 
 // One glyph shown for several texts through the caller's clusters ('A' and the fullwidth
@@ -195,6 +202,44 @@ TEST(CffRoute, FacesWithCff2OutlinesAreRefusedAtTheSelection) {
     FontRequest r = Request(face, 16);
     EXPECT_EQ(pl_SetFont(doc.h, &r), 1001);
   }
+}
+
+// An accented glyph made by reference draws in both readers on both routes, as the
+// simple font's program and flattened in the composite font's.
+TEST(CffRoute, AccentedGlyphsByReferenceDrawInEveryReader) {
+  for (const char16_t* face : {u"CffRoute Accents", u"CffRoute AccentsKana"}) {
+    SCOPED_TRACE(face[9] == 'A' && face[16] == 'K' ? "composite" : "simple");
+    TextDocumentFile doc(1);
+    ASSERT_NO_FATAL_FAILURE(WriteText(doc, face, 48, u"\u00c0", 72, 700));
+    EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "\u00c0");
+    EXPECT_GT(DarkPixels(doc.path(), false), 100);
+    EXPECT_GT(DarkPixels(doc.path(), true), 100);
+  }
+}
+
+// A glyph whose charstring cannot be run is a missing glyph: its character is reported
+// and drawn as .notdef, and every reader reads the document without a complaint.
+TEST(CffRoute, GlyphThatCannotBeDrawnIsAMissingGlyph) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"CffRoute Broken", 16);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  EXPECT_EQ(pl_ShowTextU(doc.h, u"Bxe"), 0);
+  uint16_t missing = 0;
+  EXPECT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
+  EXPECT_EQ(missing, u'x');
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+  EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "Bxe");
+  EXPECT_GT(DarkPixels(doc.path(), true), 0);
+  EXPECT_GT(DarkPixels(doc.path(), false), 0);
+}
+
+// A CFF table must hold exactly one font: a face whose table names two is refused.
+TEST(CffRoute, TableNamingTwoFontsIsRefusedAtTheSelection) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"CffRoute TwoFonts", 16);
+  EXPECT_EQ(pl_SetFont(doc.h, &r), 1001);
 }
 
 }  // namespace

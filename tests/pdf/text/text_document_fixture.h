@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,34 @@ inline void WriteText(TextDocumentFile& doc, const std::u16string& face, float s
   ShowByCharacter(doc.h, text, x, y, vertical);
   ASSERT_EQ(doc.Close(), 0);
   pptest::ExpectValidPdf(doc.path());
+}
+
+// The dark pixels of page 1 as poppler (pdftoppm) or mupdf (mutool) draws it in grey at
+// 36 dpi; -1 when the renderer complained.
+inline int DarkPixels(const std::string& pdf, bool mupdf) {
+  pptest::TempDir dir;
+  const std::string image = dir.file(mupdf ? "page.pgm" : "page");
+  pptest::CommandResult drawn =
+      mupdf ? pptest::RunCommand({"mutool", "draw", "-q", "-r", "36", "-o", image, pdf, "1"})
+            : pptest::RunCommand({"pdftoppm", "-gray", "-r", "36", "-f", "1", "-l", "1", pdf, image});
+  // mupdf of this system always says that it was built without colour management.
+  std::string complaint = drawn.err;
+  const std::string icc = "warning: ICC support is not available\n";
+  if (size_t at = complaint.find(icc); at != std::string::npos) complaint.erase(at, icc.size());
+  if (!complaint.empty()) {
+    ADD_FAILURE() << complaint;
+    return -1;
+  }
+  std::string pgm = pptest::RunCommand({"cat", mupdf ? image : image + "-1.pgm"}).out;
+  // P5, width, height, 255, one byte per pixel.
+  std::istringstream header(pgm);
+  std::string magic;
+  int width = 0, height = 0, top = 0;
+  header >> magic >> width >> height >> top;
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (magic != "P5" || pgm.size() < pixels) return -1;
+  return static_cast<int>(std::count_if(pgm.end() - static_cast<std::ptrdiff_t>(pixels), pgm.end(),
+                                        [](char c) { return static_cast<uint8_t>(c) < 128; }));
 }
 
 }  // namespace docforge::test

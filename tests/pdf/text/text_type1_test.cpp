@@ -44,6 +44,10 @@ class Type1Folder : public testing::Environment {
     pptest::RunCommand({"fontforge", "-quiet", "-lang=ff", "-c",
                         "Open($1); SetFontNames(\"PfmSans-Regular\", \"Pfm Sans\", \"Pfm Sans\"); Generate($2, \"\", 0x02)",
                         std::string(kUrw) + "NimbusSans-Regular.t1", folder + "/PfmSans.pfb"});
+    // A face whose accented letters are made by reference to a base and an accent.
+    pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/pdf/text/make_seac_type1.py"),
+                        std::string(kUrw) + "NimbusSans-Regular.t1", std::string(kUrw) + "NimbusSans-Regular.afm",
+                        folder});
     UseOnlyFontFolder(dir_.file("font-config.xml"), folder);
   }
 
@@ -518,6 +522,30 @@ TEST(Type1Text, GlyphIdsBeyondTheFaceAreRefused) {
       }
     }
   }
+}
+
+// Accented letters made by reference (seac) keep the base and accent they name in the
+// subset program, so both readers draw them and give the text back.
+TEST(Type1Text, AccentedGlyphsByReferenceKeepTheirBaseAndAccent) {
+  TextDocumentFile doc(1);
+  ASSERT_NO_FATAL_FAILURE(WriteText(doc, u"Seac Sans", 48, u"\u00c0\u00c1", 72, 700));
+  EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext", "-raw"})), "\u00c0\u00c1");
+  EXPECT_EQ(WithoutBlanks(doc.Run({"mutool", "draw", "-q", "-F", "txt"})), "\u00c0\u00c1");
+  const int poppler = DarkPixels(doc.path(), false), mupdf = DarkPixels(doc.path(), true);
+  EXPECT_GT(poppler, 100);
+  EXPECT_GT(mupdf, 100);
+  // The embedded program holds the two letters, their base and their accents.
+  pptest::TempDir scratch;
+  pptest::CommandResult names = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import sys, pikepdf\nfrom fontTools import t1Lib\npdf = pikepdf.open(sys.argv[1])\n"
+       "for obj in pdf.objects:\n"
+       "  if isinstance(obj, pikepdf.Dictionary) and '/FontFile' in obj:\n"
+       "    open(sys.argv[2], 'wb').write(obj.FontFile.read_bytes())\n"
+       "    f = t1Lib.T1Font(sys.argv[2], kind='OTHER'); f.parse()\n"
+       "    print(*sorted(f.font['CharStrings'].keys()))\n",
+       doc.path(), scratch.file("program.t1")});
+  EXPECT_EQ(names.out, ".notdef A Aacute Agrave acute grave\n") << names.err;
 }
 
 }  // namespace
