@@ -56,6 +56,8 @@ ErrorCode OpenDefinition(DocumentContext& ctx, ContentTarget& target) {
     MarkContentStreamClosed(ctx);
   }
   InitTargetGraphicsState(target);
+  GraphicsStateRecord& start = *target.current();
+  start.fill_space = start.stroke_space = start.fill.kind = start.stroke.kind = kColorUnknown;
   ContentTarget* outer = ctx.current_target();
   if (outer && outer->current()) {
     if (ErrorCode rc = BeginContentCapture(ctx, &target.capture)) return rc;

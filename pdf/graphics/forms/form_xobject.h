@@ -21,8 +21,8 @@ inline constexpr uint32_t kDefinitionOutputFlags = 0x18000;
 // compressed.
 FilterList DefinitionFilters(const DocumentContext& ctx);
 // Starts a form or pattern definition into `target`: the open content stream ends, the
-// target gets its first graphics state and becomes current, and output goes into its
-// capture buffer.
+// target gets its first graphics state (knowing no colour: kColorUnknown) and becomes
+// current, and output goes into its capture buffer.
 ErrorCode OpenDefinition(DocumentContext& ctx, ContentTarget& target);
 // Ends the definition on top; the content it interrupted leaves its text object or
 // inline image.
