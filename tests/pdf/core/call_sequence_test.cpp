@@ -399,12 +399,19 @@ TEST(CallSequence, ShadingsPdfDoesNotAllowAreRefused) {
   auto shade = [](int type, std::function<void(ShadingParams&)> change, int code) {
     return Do(
         [type, change](PL_HANDLE d) {
+          // x, y -> (x, 0, 0) for type 1; t -> (t, 0, 0) for the others.
+          static const std::string kCode = "{ pop 0 0 }";
           FunctionParams* f = nullptr;
-          if (int rc = pl_InitFunction(d, 2, type == 1 ? 2 : 1, 3, &f)) return rc;
+          if (int rc = pl_InitFunction(d, type == 1 ? 4 : 2, type == 1 ? 2 : 1, 3, &f)) return rc;
           f->domain[1] = 1;
-          if (type == 1) f->domain[3] = 1;
-          f->mask = 8 | 16;
-          f->c1[0] = 1;
+          if (type == 1) {
+            f->domain[3] = f->range[1] = f->range[3] = f->range[5] = 1;
+            f->data = reinterpret_cast<const uint8_t*>(kCode.data());
+            f->dataLength = int32_t(kCode.size());
+          } else {
+            f->mask = 8 | 16;
+            f->c1[0] = 1;
+          }
           int32_t function = 0;
           int rc = pl_CreateFunction(d, f, &function);
           pl_FreeFunction(d, &f);
@@ -506,6 +513,7 @@ TEST(CallSequence, ColourOperandsFollowTheSpaceOfTheirContent) {
           p.patternBaseKind = PL_CS_NONE;
           p.calRgbWhite[0] = p.calRgbWhite[2] = 0.95f;
           p.calRgbWhite[1] = 1;
+          p.calRgbGamma[0] = p.calRgbGamma[1] = p.calRgbGamma[2] = 1;
           int32_t id = 0;
           if (int rc = pl_LoadColorSpace(d, &p, &id)) return rc;
           return pl_SetColorSpace(d, id, op);
