@@ -17,8 +17,8 @@
  *   node (pl_ClosePdf closes it), with a page open or inside a definition; pl_CreatePage
  *   with a page open or inside a definition; pl_ClosePage without an open page or inside
  *   a definition; pl_EndPattern1 for a cell that is not the definition being drawn;
- *   pl_PopState without its pl_PushState, also with no page, form or pattern cell open
- *   (answered, not recorded).
+ *   pl_PopState without its pl_PushState on a page, form or pattern cell (answered, not
+ *   recorded; with none of them open pl_PopState does nothing and gives 0).
  * - 3016: drawing (graphics state, paths, colour, shadings, images, forms placed) with
  *   no page, form or pattern cell to draw into; text calls there do nothing and give 0.
  * - 3062: pl_EndForm without a form being defined on top, pl_BgnForm inside a form.

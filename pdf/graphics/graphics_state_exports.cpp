@@ -14,11 +14,10 @@ DOCFORGE_API int pl_PushState(PL_HANDLE handle) {
 DOCFORGE_API int pl_PopState(PL_HANDLE handle) {
   DocumentContext& ctx = Context(handle);
   if (IsNullHandle(ctx)) return kEmptyPointer;
-  // A pop without its push (also with nothing open to draw into) is answered, not
-  // recorded: q and Q stay balanced and the document holds nothing wrong, so its close
-  // must not fail for it.
+  // A pop without its push is answered, not recorded: q and Q stay balanced and the
+  // document holds nothing wrong, so its close must not fail for it.
   const ContentTarget* target = ctx.current_target();
-  if (!target || target->states.size() <= 1) return kEmptyPointer;
+  if (target && target->states.size() == 1) return kEmptyPointer;
   return RunExport(ctx, [&] { return PopGraphicsState(ctx); });
 }
 

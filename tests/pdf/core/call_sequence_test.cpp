@@ -579,18 +579,6 @@ TEST(CallSequence, NamesLinksAndOutlinesGoToMustBeDefined) {
   for (const Sequence& sequence : sequences) Play(sequence, dir);
 }
 
-// pl_PopState with nothing open to draw into has no pl_PushState to match: 3027,
-// answered and not recorded, so the document still closes.
-TEST(CallSequence, PopWithoutAPageIsAnsweredNotRecorded) {
-  pptest::TempDir dir;
-  auto pop = Do([](PL_HANDLE d) { return pl_PopState(d); }, 3027);
-  const Sequence sequences[] = {
-      {"pop_before_any_page", {pop, Page(), Fill(), EndPage()}, 0, 1},
-      {"pop_between_pages", {Page(), EndPage(), pop, Page(), Fill(), EndPage()}, 0, 2},
-  };
-  for (const Sequence& sequence : sequences) Play(sequence, dir);
-}
-
 // A document page size without area is refused with 3046 before any file exists.
 TEST(CallSequence, OpenRefusesAPageSizeWithoutArea) {
   pptest::TempDir dir;
