@@ -486,8 +486,8 @@ DOCFORGE_API int pl_ImpPdf_Finish(PL_HANDLE handle, PL_IMPORT* import);
 /* Colour by operator code: 8 g, 9 G (gray c1), 10 k, 11 K (CMYK c1..c4), 12 rg, 13 RG (RGB
  * c1..c3), 14 sc, 15 SC (as many values as the colour space in force in the current
  * content takes); another mode gives 3006. sc and SC need a space selected in that
- * content (3047 without: after an sc or SC, and at the start of a form or pattern cell,
- * whose colours are those where it is placed); in a Pattern space they give 3052. */
+ * content: a form or pattern cell starts without one (its colours are those where it is
+ * placed), so there they give 3047 until pl_SetColorSpace; a Pattern space gives 3052. */
 DOCFORGE_API int pl_SetColor(PL_HANDLE handle, int32_t mode, float c1, float c2, float c3, float c4);
 /* Loads an ICC profile file: its id (>= 1; identical profiles share one), or 0 with the
  * code recorded (3055 for a file that is not a profile). */

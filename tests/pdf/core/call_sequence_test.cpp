@@ -439,6 +439,9 @@ TEST(CallSequence, ShadingsPdfDoesNotAllowAreRefused) {
             p.functions = &function;
             p.coordsCount = type == 3 ? 6 : type == 2 ? 4 : 0;
             p.coords[2] = p.coords[5] = 50;
+            // The function's unit square spread over the page.
+            p.matrixFlag = type == 1;
+            p.matrix[0] = p.matrix[3] = 100;
           } else {
             p.bitsPerFlag = 8;
             p.bitsPerCoordinate = 8;
@@ -526,7 +529,8 @@ TEST(CallSequence, ColourOperandsFollowTheSpaceOfTheirContent) {
       {"SC_in_cell", {Page(), BeginCell(0), color(15, 3047), Fill(), EndCell(0), EndPage()}, 3047},
       {"sc_in_form_outside_a_page", {BeginForm(), color(14, 3047), EndForm(), Page(), PlaceForm(), EndPage()}, 3047},
       {"sc_in_pattern_space", {Page(), space(PL_CS_PATTERN, 18), color(14, 3052), EndPage()}, 3052},
-      {"second_sc_without_space", {Page(), space(PL_CS_CALRGB, 18), color(14, 0), color(14, 3047), EndPage()}, 3047},
+      {"second_sc_in_the_same_space", {Page(), space(PL_CS_CALRGB, 18), color(14, 0), color(14, 0), Fill(), EndPage()},
+       0, 1},
       // Sound: the page's own DeviceGray, a space chosen in the form, device colours.
       {"sc_on_page_in_device_gray", {Page(), color(14, 0), color(15, 0), Fill(), EndPage()}, 0, 1},
       {"sc_in_form_after_its_space",
