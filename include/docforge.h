@@ -17,7 +17,8 @@
  *   node (pl_ClosePdf closes it), with a page open or inside a definition; pl_CreatePage
  *   with a page open or inside a definition; pl_ClosePage without an open page or inside
  *   a definition; pl_EndPattern1 for a cell that is not the definition being drawn;
- *   pl_PopState without its pl_PushState (answered, not recorded).
+ *   pl_PopState without its pl_PushState on a page, form or pattern cell (answered, not
+ *   recorded; with none of them open pl_PopState does nothing and gives 0).
  * - 3016: drawing (graphics state, paths, colour, shadings, images, forms placed) with
  *   no page, form or pattern cell to draw into; text calls there do nothing and give 0.
  * - 3062: pl_EndForm without a form being defined on top, pl_BgnForm inside a form.
@@ -123,7 +124,8 @@ DOCFORGE_API int pl_PutEncryptOpt(PL_HANDLE handle, const EncryptOptions* option
 DOCFORGE_API int pl_PutASCIIFilter(PL_HANDLE handle, int32_t on);
 
 /* Opens the output file (a path of at most 255 bytes), writes the header and opens the
- * root Pages node with a MediaBox of width x height points. */
+ * root Pages node with a MediaBox of width x height points; a size without area (a side
+ * of 0 or below) or one no reader takes gives 3046 and makes no file. */
 DOCFORGE_API int pl_OpenPdf(PL_HANDLE handle, const char* path, uint8_t flags, float width,
                             float height);
 /* Writes everything pending, the cross-reference section and the trailer, and closes
@@ -270,7 +272,8 @@ DOCFORGE_API int pl_FinishFonts(PL_HANDLE handle);
 DOCFORGE_API int pl_PutMissGlyphOpt(PL_HANDLE handle, int32_t on);
 DOCFORGE_API int pl_PutEncodeOpt(PL_HANDLE handle, int32_t on);
 DOCFORGE_API int pl_GetMissGlyphChar(PL_HANDLE handle, uint16_t* ch);
-/* Copies at most 80 units with the terminator. */
+/* The font the last missing character was assigned to (empty before any character was
+ * missing); copies at most 80 units with the terminator. */
 DOCFORGE_API int pl_GetCurAssignedFont(PL_HANDLE handle, char16_t* name);
 
 /* ---- end of text and fonts --------------------------------------------------------- */
@@ -329,7 +332,10 @@ DOCFORGE_API int pl_SetIntent(PL_HANDLE handle, int32_t intent);
  * outside 1..4 gives 3008 or 3006. */
 DOCFORGE_API int pl_SetGraphState(PL_HANDLE handle, ExtGStateParams params);
 
-/* Path construction records segments; pl_Paint or pl_PathClip writes them. */
+/* Path construction records segments; pl_Paint or pl_PathClip writes them and ends the
+ * path. pl_LineTo, pl_CurveTo, pl_CurveTo_v, pl_CurveTo_y and pl_ClosePath continue from
+ * the current point: without a pl_GraphicTo, pl_Rect or pl_Circle before them in the
+ * path they give 3004 and record nothing. */
 DOCFORGE_API int pl_GraphicTo(PL_HANDLE handle, float x, float y);
 DOCFORGE_API int pl_LineTo(PL_HANDLE handle, float x, float y);
 DOCFORGE_API int pl_CurveTo(PL_HANDLE handle, float x1, float y1, float x2, float y2, float x3, float y3);
@@ -338,7 +344,8 @@ DOCFORGE_API int pl_CurveTo_y(PL_HANDLE handle, float x1, float y1, float x3, fl
 DOCFORGE_API int pl_Rect(PL_HANDLE handle, float x, float y, float width, float height);
 DOCFORGE_API int pl_ClosePath(PL_HANDLE handle);
 DOCFORGE_API int pl_Circle(PL_HANDLE handle, float x, float y, float r);
-/* Paints the recorded path (modes 400..409; another mode gives 3008, nothing written). */
+/* Paints the recorded path (modes 400..409; another mode gives 3008, nothing written);
+ * with no path recorded nothing is written. */
 DOCFORGE_API int pl_Paint(PL_HANDLE handle, int32_t mode);
 /* Clips with the polygon of `count` points (x, y pairs), or with the recorded path when
  * `count` is 0; mode 501 even-odd, else nonzero. The caller's points are not changed. */
@@ -445,7 +452,9 @@ DOCFORGE_API void pl_PutDownSampling(PL_HANDLE handle, const DownsampleOptions* 
  * 1 CropBox, 2 BleedBox, 3 TrimBox, 4 ArtBox. */
 typedef struct pl_import* PL_IMPORT;
 
-/* 0 and *import; 3035 when the file cannot be read as a PDF with pages. */
+/* 0 and *import; 3035 when the file cannot be read as a PDF with pages, 3038 when its
+ * header declares a version after PDF 1.5. A refusal of any pl_ImpPdf_* call leaves its
+ * message for pl_GetErrorMessage but is not counted against the document. */
 DOCFORGE_API int pl_ImpPdf_Initial(PL_HANDLE handle, const char* path, PL_IMPORT* import);
 DOCFORGE_API int pl_ImpPdf_Check(PL_HANDLE handle, PL_IMPORT import);
 DOCFORGE_API int pl_ImpPdf_GetPgCount(PL_HANDLE handle, PL_IMPORT import, uint32_t* count);
@@ -477,8 +486,10 @@ DOCFORGE_API int pl_ImpPdf_Finish(PL_HANDLE handle, PL_IMPORT* import);
 /* ---- Page graphics: colour, colour spaces, ICC profiles, functions, shadings, patterns ---- */
 
 /* Colour by operator code: 8 g, 9 G (gray c1), 10 k, 11 K (CMYK c1..c4), 12 rg, 13 RG (RGB
- * c1..c3), 14 sc, 15 SC (the values of the selected colour space); another mode gives
- * 3006. */
+ * c1..c3), 14 sc, 15 SC (as many values as the colour space in force in the current
+ * content takes); another mode gives 3006. sc and SC need a space selected in that
+ * content: a form or pattern cell starts without one (its colours are those where it is
+ * placed), so there they give 3047 until pl_SetColorSpace; a Pattern space gives 3052. */
 DOCFORGE_API int pl_SetColor(PL_HANDLE handle, int32_t mode, float c1, float c2, float c3, float c4);
 /* Loads an ICC profile file: its id (>= 1; identical profiles share one), or 0 with the
  * code recorded (3055 for a file that is not a profile). */
@@ -623,7 +634,13 @@ typedef struct ColorValues {
 } ColorValues;
 
 /* An equal shading gives the same id; shadings are written at close when painted or used
- * by a pattern. 3058 for a shading type or count outside its range. */
+ * by a pattern. 3058 for a shading type or count outside its range, and for what PDF does
+ * not allow: types 1 to 3 without a function, a function count other than 1 or one per
+ * component, Domain other than 4 (type 1) or 2 values, Coords other than 4 (type 2) or 6
+ * (type 3) values; for meshes bitsPerFlag (types 4, 6, 7) not 2, 4 or 8,
+ * bitsPerCoordinate not 1, 2, 4, 8, 12, 16, 24 or 32, bitsPerComponent not 1, 2, 4, 8,
+ * 12 or 16, decodeCount other than 4 + 2 x (1 with a function, else the components), and
+ * for type 5 verticesPerRow below 2 or above the vertices the data holds. */
 DOCFORGE_API int pl_CreateShading(PL_HANDLE handle, const ShadingParams* params, int32_t* id);
 /* Paints shading `id` over the current clip ("sh"); 3058 for an unknown id. */
 DOCFORGE_API int pl_Shading(PL_HANDLE handle, int32_t id);
@@ -669,8 +686,9 @@ DOCFORGE_API int pl_AddOutlineLevel(PL_HANDLE handle, const DestParams* dest, co
                                     int32_t open);
 DOCFORGE_API int pl_AddOutline(PL_HANDLE handle, const DestParams* dest, const char16_t* title, int32_t open);
 /* Items with a colour (/C, from PDF 1.4) and style flags (/F: 1 italic, 2 bold) that go
- * to the named destination `name` when it is not empty, else to `dest`. colorSpace is
- * not read. */
+ * to the named destination `name` when it is not empty, else to `dest`; a name that no
+ * pl_SetNames defined by the close makes pl_ClosePdf fail with 3030. colorSpace is not
+ * read. */
 DOCFORGE_API int pl_AddOutlineLevel_Local(PL_HANDLE handle, const char16_t* title, uint32_t colorSpace,
                                           float c0, float c1, float c2, float c3, uint32_t style,
                                           const char* name, const DestParams* dest, int32_t open);
@@ -743,8 +761,9 @@ DOCFORGE_API int pl_Annot_SetLinkDest(PL_HANDLE handle, const LinkDestParams* pa
  * kind: a URI link to `text` (open page only). */
 DOCFORGE_API int pl_Annot_SetLinkOther(PL_HANDLE handle, const char16_t* text, int32_t kind,
                                        int32_t newWindow);
-/* A link inside this document: to the named destination `name` when it is not empty,
- * else to `dest` (page 0: the page being drawn), else a link without action. */
+/* A link inside this document: to the named destination `name` when it is not empty (a
+ * name that no pl_SetNames defined by the close makes pl_ClosePdf fail with 3033), else
+ * to `dest` (page 0: the page being drawn), else a link without action. */
 DOCFORGE_API int pl_Annot_SetLocalLink(PL_HANDLE handle, const char* name, const DestParams* dest);
 /* A link to another PDF file: its named destination `name`, else its page `dest`, else
  * the file alone. newWindow 0 writes nothing, 1 false, other values true. */

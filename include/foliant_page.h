@@ -70,7 +70,8 @@ class PAGEGLEANER_API CFoliantPage : public ImportObjectMap {
 
   int init();
   unsigned getPageCount() const;
-  // "%PDF-1.0" to "%PDF-1.5"; empty before init.
+  // "%PDF-1.0" to "%PDF-1.5"; empty before init. After a failed init, the version the
+  // header declares ("%PDF-1.7" for a later one; empty without a header).
   const char* getVersion() const;
   int getSecurity(PASSWORD_TYPE& type, int& P) const;
   int setEncryptKey(const unsigned char* key, unsigned length);

@@ -30,21 +30,57 @@ std::map<ObjectId, ObjectId> Renumbering(const PageSelection& selection, std::ui
   return map;
 }
 
-// The source's default optional-content configuration: its /BaseState (ON unless OFF)
-// and the groups its /ON or /OFF array names as exceptions to it.
-struct DefaultVisibility {
+// Adds the references `value` holds (itself, or the items of an array) to `ids`.
+void NoteReferences(const PdfObject& value, std::set<ObjectId>& ids) {
+  if (value.kind == ObjKind::kRef) ids.insert(value.ref);
+  if (value.kind == ObjKind::kArray && value.array)
+    value.array->ForEach([&](const PdfObject& item) {
+      if (item.kind == ObjKind::kRef) ids.insert(item.ref);
+    });
+}
+
+// The objects `object` names where content chooses optional content: its /OC, a
+// membership dictionary's /OCGs, and the /Properties of its own resources or of the
+// resource dictionary it is.
+void NoteContentGroups(CSourFile& source, const PdfObject& object, std::set<ObjectId>& ids) {
+  if (!object.IsDictLike()) return;
+  NoteReferences(object.Get("OC"), ids);
+  if (object.Get("Type").IsName("OCMD")) NoteReferences(object.Get("OCGs"), ids);
+  for (const PdfObject* resources : {&object, &object.Get("Resources")}) {
+    const PdfObject holder = source.Resolve(*resources);
+    const PdfObject properties = source.Resolve(holder.Get("Properties"));
+    if (properties.kind == ObjKind::kDict && properties.dict)
+      for (const auto& entry : properties.dict->entries) NoteReferences(entry.second, ids);
+  }
+}
+
+// The source's optional-content groups as the imported page has them: those its
+// /OCProperties /OCGs lists or its content chooses (a dictionary that merely says /Type
+// /OCG, such as a group's /Usage in some writers' files, is none), and the default
+// configuration's /BaseState (ON unless OFF) with the groups its /ON or /OFF array names
+// as exceptions to it.
+struct OptionalContent {
   bool base_off = false;
   std::set<ObjectId> exceptions;
+  std::set<ObjectId> groups;
 
-  explicit DefaultVisibility(CSourFile& source) {
+  OptionalContent(CSourFile& source, const PageSelection& selection) {
     const PdfObject properties = source.Resolve(source.catalog().Get("OCProperties"));
+    NoteReferences(source.Resolve(properties.Get("OCGs")), groups);
     const PdfObject config = source.Resolve(properties.Get("D"));
     base_off = source.Resolve(config.Get("BaseState")).IsName("OFF");
-    const PdfObject listed = source.Resolve(config.Get(base_off ? "ON" : "OFF"));
-    if (listed.kind == ObjKind::kArray && listed.array)
-      listed.array->ForEach([&](const PdfObject& item) {
-        if (item.kind == ObjKind::kRef) exceptions.insert(item.ref);
-      });
+    NoteReferences(source.Resolve(config.Get(base_off ? "ON" : "OFF")), exceptions);
+    if (selection.page) {
+      NoteContentGroups(source, selection.page->dict(), groups);
+      NoteContentGroups(source, source.Resolve(selection.page->resources()), groups);
+    }
+    for (const auto& [id, flags] : selection.dependencies) {
+      PdfObject object;
+      if (source.LoadObject(id, object)) NoteContentGroups(source, object, groups);
+    }
+  }
+  bool IsGroup(ObjectId id, const PdfObject& object) const {
+    return object.kind == ObjKind::kDict && object.Get("Type").IsName("OCG") && groups.count(id);
   }
   bool Shown(ObjectId group) const { return base_off == (exceptions.count(group) != 0); }
 };
@@ -100,6 +136,7 @@ int CFoliantPage::init() {
     RecycleTexts();
     source_ = std::make_unique<CSourFile>(path_);
     if (int rc = source_->Open(); rc != kReaderOk) {
+      version_ = source_->declared_version();
       source_.reset();
       return rc;
     }
@@ -180,7 +217,7 @@ int CFoliantPage::setStartObjNo(int n) {
     if (selection_->has_unreadable) return int(kReaderBadObject);
     start_number_ = n;
     const auto renumbering = Renumbering(*selection_, std::uint32_t(n));
-    std::optional<DefaultVisibility> visibility;
+    std::optional<OptionalContent> optional_content;
     if (std::uint64_t(n) + renumbering.size() > 0x7FFFFFFFu) return int(kReaderBadObject);
     for (const auto& [old_id, new_id] : renumbering) {
       PdfObject object;
@@ -189,8 +226,9 @@ int CFoliantPage::setStartObjNo(int n) {
         return int(kReaderBadObject);
       }
       if (object.kind == ObjKind::kDict && object.Get("Type").IsName("OCG")) {
-        if (!visibility) visibility.emplace(*source_);
-        optional_groups_.emplace_back(std::make_pair(new_id.num, new_id.gen), visibility->Shown(old_id));
+        if (!optional_content) optional_content.emplace(*source_, *selection_);
+        if (optional_content->IsGroup(old_id, object))
+          optional_groups_.emplace_back(std::make_pair(new_id.num, new_id.gen), optional_content->Shown(old_id));
       }
       if (ascii_output_) object = WithDirectFilterEntries(*source_, object);
       std::string text = TakeSpareText();

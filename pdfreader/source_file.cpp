@@ -88,6 +88,7 @@ int CSourFile::Parse() {
     const std::size_t at = text.find("%PDF-");
     if (at != std::string_view::npos) {
       header_offset_ = line_start + at;
+      declared_version_ = std::string(text.substr(at, 8));
       for (const char* v : kVersions)
         if (text.substr(at, 8) == v) version_ = v;
       found = true;

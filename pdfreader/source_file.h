@@ -73,6 +73,9 @@ class CSourFile {
   std::string_view data() const { return data_; }
   std::size_t header_offset() const { return header_offset_; }
   const std::string& version() const { return version_; }
+  // The header's "%PDF-" and the three characters after it, whether this reader reads
+  // that version or not; empty without a header.
+  const std::string& declared_version() const { return declared_version_; }
   const XrefMap& xref() const { return xref_.entries; }
   const PdfDict& trailer() const { return xref_.trailer; }
   const SourceSecurity& security() const { return security_; }
@@ -111,6 +114,7 @@ class CSourFile {
   std::size_t header_offset_ = 0;
   std::size_t decode_cap_ = 0;
   std::string version_;
+  std::string declared_version_;
   XrefResult xref_;
   SourceSecurity security_;
   ObjectId encrypt_id_;

@@ -280,15 +280,32 @@ const Call kCalls[] = {
     [](Session& s) { pl_SetDefaultColorSpace(s.doc, s.I(0, 2), int(s.Id(s.spaces))); },
     [](Session& s) { MakeFunction(s, s.in.PickValueInArray({0, 2, 3, 4, 1})); },
     [](Session& s) {
+      // Mesh vertices of 8-bit coordinates and components, flags included: enough bytes
+      // for a patch of any type, read as the widths chosen below say.
+      static const uint8_t kMesh[64] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 0, 255, 0, 255, 255};
+      static const float kDecode[10] = {0, 100, 0, 100, 0, 1, 0, 1, 0, 1};
       ShadingParams p{};
-      p.shadingType = s.I(1, 3);
+      p.shadingType = s.I(1, 7);
       p.deviceKind = s.in.PickValueInArray({4096, 4097, 4098});
       p.colorSpace = s.in.ConsumeBool() ? s.Id(s.spaces) : 0;
       p.domainCount = s.in.ConsumeIntegralInRange(0, 4);
       p.domain[1] = p.domain[3] = 1;
-      p.coordsCount = p.shadingType == 3 ? 6 : 4;
+      p.coordsCount = s.Odd() ? s.in.ConsumeIntegralInRange(0, 6) : p.shadingType == 3 ? 6 : 4;
       p.coords[2] = s.F(), p.coords[3] = s.F(), p.coords[5] = s.F();
       p.extend[0] = s.in.ConsumeBool();
+      // Bit widths and rows: PDF's values, now and then one it does not allow.
+      auto width = [&s](std::initializer_list<int32_t> allowed) {
+        return s.Odd() ? s.in.PickValueInArray({-1, 0, 3, 7, 65536, INT32_MIN, INT32_MAX})
+                       : *(allowed.begin() + s.in.ConsumeIntegralInRange<size_t>(0, allowed.size() - 1));
+      };
+      p.bitsPerFlag = width({2, 4, 8});
+      p.bitsPerCoordinate = width({1, 2, 4, 8, 12, 16, 24, 32});
+      p.bitsPerComponent = width({1, 2, 4, 8, 12, 16});
+      p.verticesPerRow = width({2, 3});
+      p.decodeCount = s.in.PickValueInArray({4, 6, 10});
+      p.decode = kDecode;
+      p.dataLength = s.in.ConsumeIntegralInRange<int32_t>(0, sizeof kMesh);
+      p.data = kMesh;
       const int32_t function = s.Id(s.functions);
       p.functionCount = s.Count(1);
       p.functions = &function;
@@ -626,7 +643,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pl_PutPageModeOpt(s.doc, in.ConsumeIntegralInRange(0, 5));
   }
   const uint8_t y_down = (options & 128) ? PL_OPEN_Y_DOWN : 0;
-  if (pl_OpenPdf(s.doc, path.c_str(), y_down, 595, 842) == 0) {
+  // Now and then a page size without area, which the open refuses.
+  const float width = s.Odd() ? in.PickValueInArray({0.0f, -100.0f, 100.0f}) : 595;
+  const float height = s.Odd() ? in.PickValueInArray({0.0f, -100.0f}) : 842;
+  if (pl_OpenPdf(s.doc, path.c_str(), y_down, width, height) == 0) {
     // A front byte of 255 ends the calls; the bytes after it are all arguments.
     for (int calls = 0; calls < 200 && in.remaining_bytes() > 0; ++calls) {
       const uint8_t call = front();

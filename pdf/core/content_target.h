@@ -41,6 +41,12 @@ enum ColorSpaceKind : int32_t {
   kNoColorSpace = 4105,
 };
 
+// The colour and space of a side the record cannot know: after sc or SC, and where a
+// form or pattern cell starts (it is drawn in the colours in force where it is placed).
+// It matches no device colour and no colour-space id, so the next colour is always
+// written, and sc or SC fails until a space is selected.
+inline constexpr int32_t kColorUnknown = kCalGray;
+
 struct DashPattern {
   std::vector<float> array;
   float phase = 0;

@@ -27,6 +27,9 @@ ErrorCode OpenDocument(DocumentContext& ctx, const char* path, uint8_t flags, fl
   // The root's boxes are written at close; a size no reader takes is refused before any
   // file exists.
   if (ErrorCode rc = CheckNumbers(ctx, {width, height}, kInvalidRange)) return rc;
+  // Every page takes the root's MediaBox unless it sets its own paper: a box without
+  // area is no page a reader can show.
+  if (!(width > 0 && height > 0)) return RecordCodeError(ctx, kInvalidRange);
   if (ctx.output || ctx.pages) return RecordCodeError(ctx, kEmptyPointer);
   ctx.output_path = path;
   if (ErrorCode rc = OpenOutputFile(ctx, ctx.output_path, &ctx.output, &ctx.output_file)) return rc;

@@ -2,7 +2,6 @@
 // handed out (3027 otherwise); after a handle's first failure every call but
 // pl_ImpPdf_Finish returns that failure again.
 #include <string>
-#include <utility>
 
 #include "core/handle.h"
 #include "core/page_geometry.h"
@@ -14,19 +13,17 @@ using namespace docforge;
 namespace {
 
 // A refusal before anything was written leaves the document as good as it was: the code
-// is returned (and kept by the import handle), but the document's code and message stay
-// what they were, so the close does not count it as a failure of the file (a watermark
-// that cannot be imported must not cost the user's document).
+// is returned (and kept by the import handle), but the document's codes stay what they
+// were, so the close does not count it as a failure of the file (a watermark that cannot
+// be imported must not cost the user's document). The refusal's message stays readable.
 template <typename Body>
 int RunWithoutSpoiling(DocumentContext& ctx, const bool* writing, Body&& body) {
   const ErrorCode before = ctx.last_error;
   const ErrorCode first_before = ctx.first_error;
-  std::u16string message_before = ctx.last_message;
   const int rc = RunExport(ctx, body);
   if (rc != kOk && rc != kMemoryNotEnough && !(writing && *writing)) {
     ctx.last_error = before;
     ctx.first_error = first_before;
-    ctx.last_message = std::move(message_before);
   }
   return rc;
 }

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/number_range.h"
 #include "core/serializer.h"
+#include "core/u16_string.h"
 #include "foliant_page.h"
 #include "graphics/color/color_space_definition.h"
 #include "graphics/color/color_space_store.h"
@@ -39,6 +41,15 @@ ImportedPage* FindImport(DocumentContext& ctx, const void* handle) {
   return it == open.end() ? nullptr : it->second.get();
 }
 
+// A header version after the last one the page reader reads (1.5): "%PDF-1.6" to
+// "%PDF-1.9", "%PDF-2.0" and later.
+bool DeclaresLaterVersion(std::string_view version) {
+  if (version.size() < 8 || version.substr(0, 5) != "%PDF-" || version[6] != '.') return false;
+  const char major = version[5], minor = version[7];
+  if (major < '0' || major > '9' || minor < '0' || minor > '9') return false;
+  return major > '1' || minor > '5';
+}
+
 ErrorCode ReportImportError(DocumentContext& ctx, ImportedPage& page, ErrorCode code) {
   page.sticky = code;
   return RecordCodeError(ctx, code);
@@ -53,7 +64,11 @@ ErrorCode OpenImport(DocumentContext& ctx, const char* path, ImportedPage** out)
     page->reader = std::make_unique<FOLIANT::CFoliantPage>(path);
   }
   FOLIANT::CFoliantPage& reader = *page->reader;
-  if (reader.init() != 0) return ReportImportError(ctx, *page, kImportedFile);
+  if (reader.init() != 0) {
+    if (!DeclaresLaterVersion(reader.getVersion())) return ReportImportError(ctx, *page, kImportedFile);
+    // No version setting takes a later source: the message says so, with the file.
+    return RecordDetailError(ctx, kImportVersionTooLow, kMsgFileName, MbsToU16(path));
+  }
   page->page_count = reader.getPageCount();
   if (page->page_count == 0) return ReportImportError(ctx, *page, kImportedFile);
   const char* version = reader.getVersion();

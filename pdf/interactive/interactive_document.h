@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/document_services.h"
@@ -30,6 +32,8 @@ struct InteractiveDocument {
   std::vector<LinkDestinationEntry> link_destinations;
   // The highest page a link's explicit destination leads to; checked at close.
   int32_t highest_link_page = 0;
+  // The names links' actions go to in this document; each must be defined by the close.
+  std::set<std::string> link_names;
   // The open page's text field being defined (an index into page_annots).
   int32_t current_field = -1;
   // /AcroForm: the fields written, the fonts of their appearances, the default font.

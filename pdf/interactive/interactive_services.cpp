@@ -99,13 +99,17 @@ ErrorCode InteractiveSubsystem::WriteKeptAnnotArrays(DocumentContext& ctx) {
 }
 
 // Every page a destination names must have been written: a reference to a page that
-// never came would point at a free object.
+// never came would point at a free object. A name a link or outline item goes to must
+// be defined, or the reader finds no destination.
 ErrorCode InteractiveSubsystem::ReplayOutlines(DocumentContext& ctx) {
   if (doc.highest_link_page > ctx.page_index) return RecordCodeError(ctx, kInvalidLinkDestPage);
   if (ctx.open_action && (ctx.open_action->page_number < 1 || ctx.open_action->page_number > ctx.page_index))
     return RecordCodeError(ctx, kInvalidLinkDestPage);
   if (ErrorCode rc = CheckNamedDestinationPages(ctx, doc.named_destinations)) return rc;
-  return docforge::ReplayOutlines(ctx, doc.outline);
+  for (const std::string& name : doc.link_names) {
+    if (!doc.named_destinations.count(name)) return RecordCodeError(ctx, kInvalidLinkDestPage);
+  }
+  return docforge::ReplayOutlines(ctx, doc.outline, doc.named_destinations);
 }
 
 ErrorCode InteractiveSubsystem::WriteOutlinesEntry(DocumentContext& ctx, bool* outlines) {

@@ -50,6 +50,7 @@ ErrorCode WriteGoToDest(DocumentContext& ctx, const Destination& dest) {
 }
 
 ErrorCode WriteGoToName(DocumentContext& ctx, const std::string& name) {
+  Interactive(ctx).link_names.insert(name);
   if (ErrorCode rc = OutPrintf(ctx, "/A << /S /GoTo /D")) return rc;
   ctx.column = 18;
   if (ErrorCode rc = PutTextString(ctx, name)) return rc;

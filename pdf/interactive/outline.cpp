@@ -168,17 +168,20 @@ ErrorCode WriteNode(DocumentContext& ctx, const OutlineTree& tree, size_t index)
   return OutPrintf(ctx, ">>\n");
 }
 
-// A local destination must lead to a page that was written.
-bool LeadsToMissingPage(const DocumentContext& ctx, const OutlineCommand& c) {
-  if (c.IsRemote() || !c.has_dest || !c.name.empty()) return false;
+// A local destination must lead to a page that was written, a local name to a
+// destination the document names.
+bool LeadsNowhere(const DocumentContext& ctx, const OutlineCommand& c, const NamedDestinationMap& names) {
+  if (c.IsRemote()) return false;
+  if (!c.name.empty()) return names.count(c.name) == 0;
+  if (!c.has_dest) return false;
   return c.dest.page_number < 1 || c.dest.page_number > ctx.page_index;
 }
 
 }  // namespace
 
-ErrorCode ReplayOutlines(DocumentContext& ctx, OutlineState& state) {
+ErrorCode ReplayOutlines(DocumentContext& ctx, OutlineState& state, const NamedDestinationMap& names) {
   for (const OutlineCommand& c : state.commands) {
-    if (LeadsToMissingPage(ctx, c)) return RecordCodeError(ctx, kInvalidOutlinePageNo);
+    if (LeadsNowhere(ctx, c, names)) return RecordCodeError(ctx, kInvalidOutlinePageNo);
   }
   auto tree = std::make_shared<OutlineTree>(BuildTree(state.commands));
   state.commands.clear();

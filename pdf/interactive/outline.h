@@ -9,6 +9,7 @@
 
 #include "core/document_options.h"
 #include "core/error_codes.h"
+#include "interactive/named_destinations.h"
 
 namespace docforge {
 
@@ -56,8 +57,9 @@ struct OutlineState {
   ObjectRef root;  // written by the close; number 0 while there is no tree
 };
 
-// The close: checks every local destination against the pages written (3030 for a page
-// that does not exist), builds the tree and writes its items.
-ErrorCode ReplayOutlines(DocumentContext& ctx, OutlineState& state);
+// The close: checks every local destination against the pages written and every local
+// name against `names` (3030 for a page that does not exist or a name never defined),
+// builds the tree and writes its items.
+ErrorCode ReplayOutlines(DocumentContext& ctx, OutlineState& state, const NamedDestinationMap& names);
 
 }  // namespace docforge

@@ -49,10 +49,15 @@ ErrorCode ColorSpaceComponents(DocumentContext& ctx, int32_t space, int32_t* cou
   return RecordCodeError(ctx, kEmptyColorSpace);
 }
 
-bool SpaceNeedsColorN(DocumentContext& ctx, int32_t space) {
+int32_t SpaceKind(DocumentContext& ctx, int32_t space) {
   auto& records = Store(ctx).color_spaces.records;
-  if (space < 1 || static_cast<size_t>(space) > records.size()) return false;
-  int32_t kind = records[space - 1].kind;
+  if (space >= kDeviceRGB) return space;
+  if (space < 1 || static_cast<size_t>(space) > records.size()) return kNoColorSpace;
+  return records[space - 1].kind;
+}
+
+bool SpaceNeedsColorN(DocumentContext& ctx, int32_t space) {
+  int32_t kind = SpaceKind(ctx, space);
   return kind == kSeparation || kind == kICCBased || kind == kPatternSpace;
 }
 

@@ -47,6 +47,9 @@ ErrorCode GetColorSpace(DocumentContext& ctx, int32_t id, ColorSpaceRecord** rec
 // Components of a colour space given as an id (< 4096) or a device kind; 3047 for an
 // unknown id or a value that names no space.
 ErrorCode ColorSpaceComponents(DocumentContext& ctx, int32_t space, int32_t* count);
+// The kind of a space word of the graphics state: a device kind as it is, a colour-space
+// id's record kind, kNoColorSpace for an id that names no space.
+int32_t SpaceKind(DocumentContext& ctx, int32_t space);
 // Separation, ICCBased and Pattern spaces take their colour values with scn and SCN.
 bool SpaceNeedsColorN(DocumentContext& ctx, int32_t space);
 

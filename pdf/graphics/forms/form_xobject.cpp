@@ -42,6 +42,8 @@ ErrorCode WriteFormXObject(DocumentContext& ctx, const ContentTarget& form) {
 
 ErrorCode OpenDefinition(DocumentContext& ctx, ContentTarget& target) {
   InitTargetGraphicsState(target);
+  GraphicsStateRecord& start = *target.current();
+  start.fill_space = start.stroke_space = start.fill.kind = start.stroke.kind = kColorUnknown;
   ContentTarget* outer = ctx.current_target();
   if (outer && outer->current()) {
     if (ErrorCode rc = BeginContentCapture(ctx, &target.capture)) return rc;

@@ -18,7 +18,7 @@ struct DocumentContext;
 inline constexpr uint32_t kDefinitionOutputFlags = 0x18000;
 
 // Starts a form or pattern definition into `target`: the target gets its first graphics
-// state and becomes current, and output goes into its
+// state (knowing no colour: kColorUnknown) and becomes current, and output goes into its
 // capture buffer.
 ErrorCode OpenDefinition(DocumentContext& ctx, ContentTarget& target);
 // Ends the definition on top; the content it interrupted leaves its text object or

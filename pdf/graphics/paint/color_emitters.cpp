@@ -13,10 +13,6 @@
 namespace docforge {
 namespace {
 
-// Marks a colour set by sc or SC: it matches no device colour, so the next device
-// colour or colour-space selection on that side is always written.
-constexpr int32_t kColorValueUnknown = kCalGray;
-
 struct Side {
   ColorValue* color;
   int32_t* space;
@@ -82,19 +78,23 @@ ErrorCode EmitColor(DocumentContext& ctx, PaintSide side, float c0, float c1, fl
   ContentTarget* target = ctx.current_target();
   if (!target || !target->current()) return RecordCodeError(ctx, kEmptyPageParameters);
   int32_t space = *SideOf(*target->current(), side).space;
+  // A colour in a Pattern space is a pattern (pl_SetPattern), never numbers alone.
+  if (SpaceKind(ctx, space) == kPatternSpace) return RecordCodeError(ctx, kColorSpaceNotAllowed);
+  // The operands are those the space in force in this content takes; a space this
+  // content never selected (a form or cell starts without one) has none to give.
   int32_t count = 0;
   if (ErrorCode rc = ColorSpaceComponents(ctx, space, &count)) return rc;
+  if (count < 1 || count > 4) return RecordCodeError(ctx, kEmptyColorSpace);
   int32_t code = SpaceNeedsColorN(ctx, space) ? CodeFor(side, kOpFillColorN) : CodeFor(side, kOpFillColor);
   const char* name = nullptr;
   if (ErrorCode rc = BeginOperator(ctx, code, &name)) return rc;
   Side s = SideOf(*ctx.current_target()->current(), side);
   const float values[4] = {c0, c1, c2, c3};
-  // The first value is written even for a space that reports no components.
-  for (int32_t i = 0; i < std::max(1, std::min(count, 4)); ++i) {
+  for (int32_t i = 0; i < count; ++i) {
     s.color->components[i] = values[i];
     if (ErrorCode rc = PutReal(ctx, values[i], 3)) return rc;
   }
-  s.color->kind = kColorValueUnknown;
+  s.color->kind = kColorUnknown;
   return EndOperator(ctx, name);
 }
 

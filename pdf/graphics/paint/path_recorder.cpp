@@ -1,15 +1,22 @@
 #include "graphics/paint/path_recorder.h"
 
 #include "core/document_context.h"
+#include "core/error_report.h"
 #include "graphics/content_gate.h"
 
 namespace docforge {
 namespace {
 
-// Unused places keep 1 0 0 1 0 0, as a fresh point starts.
+// m and re begin a subpath; every other segment continues from the current point,
+// which only a recorded segment gives (painting and clipping end the path).
+bool BeginsSubpath(int32_t code) { return code == kOpMoveTo || code == kOpRectangle; }
+
+// Unused places keep 1 0 0 1 0 0, as a fresh point starts. A segment without a current
+// point is refused: no reader draws it.
 ErrorCode RecordPathSegment(DocumentContext& ctx, int32_t code, std::initializer_list<float> values) {
   ContentTarget* target = ctx.current_target();
   if (!target || !target->current()) return kOk;
+  if (!BeginsSubpath(code) && target->current()->path.empty()) return RecordCodeError(ctx, kPathOperatorState);
   PathPoint point;
   point.kind = code;
   size_t i = 0;

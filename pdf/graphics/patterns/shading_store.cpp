@@ -1,6 +1,7 @@
 #include "graphics/patterns/shading_store.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
@@ -31,6 +32,43 @@ ErrorCode CheckCounts(DocumentContext& ctx, const ShadingParams& p) {
   if (!ArrayGiven(p.decodeCount, p.decode) || !ArrayGiven(p.functionCount, p.functions) ||
       (mesh && !ArrayGiven(p.dataLength, p.data)))
     return RecordCodeError(ctx, kEmptyPointer);
+  return kOk;
+}
+
+bool OneOf(int32_t value, std::initializer_list<int32_t> allowed) {
+  return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
+}
+
+// Whole vertices the mesh data holds, each `bits` wide and packed without padding (the
+// most any reading of the data can find).
+int64_t VerticesInData(const ShadingParams& p, int64_t bits) {
+  return bits > 0 ? int64_t(p.dataLength) * 8 / bits : 0;
+}
+
+// What PDF asks of each shading type beyond the counts CheckCounts bounds: a function
+// for types 1 to 3 (one, or one per colour component), the Domain and Coords lengths of
+// the type, and for meshes the bit widths PDF allows, a Decode pair per coordinate and
+// colour value, and a lattice row of at least two vertices that the data can hold.
+ErrorCode CheckTypeFields(DocumentContext& ctx, const ShadingParams& p, int32_t components) {
+  const int32_t type = p.shadingType;
+  const bool function_given = p.functionCount > 0;
+  if (function_given && p.functionCount != 1 && p.functionCount != components) return RecordCodeError(ctx, kEmptyShading);
+  if (type <= 3) {
+    const int32_t domain = type == 1 ? 4 : 2;
+    if (!function_given || (p.domainCount != 0 && p.domainCount != domain)) return RecordCodeError(ctx, kEmptyShading);
+    if ((type == 2 && p.coordsCount != 4) || (type == 3 && p.coordsCount != 6)) return RecordCodeError(ctx, kEmptyShading);
+    return kOk;
+  }
+  const bool flagged = type != 5;
+  if ((flagged && !OneOf(p.bitsPerFlag, {2, 4, 8})) || !OneOf(p.bitsPerCoordinate, {1, 2, 4, 8, 12, 16, 24, 32}) ||
+      !OneOf(p.bitsPerComponent, {1, 2, 4, 8, 12, 16}))
+    return RecordCodeError(ctx, kEmptyShading);
+  const int32_t color_values = function_given ? 1 : components;
+  if (p.decodeCount != 4 + 2 * color_values) return RecordCodeError(ctx, kEmptyShading);
+  if (type == 5) {
+    const int64_t vertex_bits = 2 * int64_t(p.bitsPerCoordinate) + int64_t(color_values) * p.bitsPerComponent;
+    if (p.verticesPerRow < 2 || p.verticesPerRow > VerticesInData(p, vertex_bits)) return RecordCodeError(ctx, kEmptyShading);
+  }
   return kOk;
 }
 
@@ -88,6 +126,7 @@ ErrorCode CreateShading(DocumentContext& ctx, const ShadingParams& p, int32_t* i
     FunctionRecord* f = nullptr;
     if (ErrorCode rc = GetFunction(ctx, p.functions[i], &f)) return rc;
   }
+  if (ErrorCode rc = CheckTypeFields(ctx, p, components)) return rc;
   ShadingRecord r;
   r.type = p.shadingType;
   r.color_space = std::max(p.colorSpace, 0);

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -342,6 +343,266 @@ TEST(CallSequence, OffsetsWithoutPaperGrowTheDocumentSize) {
               std::string(c.boxes) + "\n")
         << c.name;
   }
+}
+
+// Path segments continue from a current point, which only pl_GraphicTo, pl_Rect or
+// pl_Circle gives and painting ends: a segment without one is refused with 3004 at the
+// call; painting or clipping with no path writes nothing.
+TEST(CallSequence, PathSegmentsNeedACurrentPoint) {
+  pptest::TempDir dir;
+  auto line = [](int code) { return Do([](PL_HANDLE d) { return pl_LineTo(d, 50, 50); }, code); };
+  auto move = Do([](PL_HANDLE d) { return pl_GraphicTo(d, 10, 10); }, 0);
+  auto close = [](int code) { return Do([](PL_HANDLE d) { return pl_ClosePath(d); }, code); };
+  const Sequence sequences[] = {
+      {"line_first", {Page(), line(3004), EndPage()}, 3004},
+      {"curve_first", {Page(), Do([](PL_HANDLE d) { return pl_CurveTo(d, 1, 2, 3, 4, 5, 6); }, 3004), EndPage()}, 3004},
+      {"curve_v_first", {Page(), Do([](PL_HANDLE d) { return pl_CurveTo_v(d, 1, 2, 3, 4); }, 3004), EndPage()}, 3004},
+      {"curve_y_first", {Page(), Do([](PL_HANDLE d) { return pl_CurveTo_y(d, 1, 2, 3, 4); }, 3004), EndPage()}, 3004},
+      {"close_first", {Page(), close(3004), EndPage()}, 3004},
+      {"line_after_paint", {Page(), Fill(), line(3004), EndPage()}, 3004},
+      {"line_after_clip",
+       {Page(), move, line(0), Do([](PL_HANDLE d) { return pl_PathClip(d, nullptr, 0, PL_CLIP_NONZERO); }, 0),
+        line(3004), EndPage()},
+       3004},
+      {"line_in_form_first", {BeginForm(), line(3004), EndForm(), Page(), PlaceForm(), EndPage()}, 3004},
+      {"line_after_q_of_an_empty_path",
+       {Page(), Do([](PL_HANDLE d) { return pl_PushState(d); }, 0), line(3004),
+        Do([](PL_HANDLE d) { return pl_PopState(d); }, 0), EndPage()},
+       3004},
+      // Sound paths: segments after a start, after a rectangle, after a closed subpath.
+      {"segments_after_a_start",
+       {Page(), move, line(0), Do([](PL_HANDLE d) { return pl_CurveTo(d, 60, 60, 70, 50, 80, 40); }, 0),
+        Do([](PL_HANDLE d) { return pl_CurveTo_v(d, 90, 30, 95, 20); }, 0),
+        Do([](PL_HANDLE d) { return pl_CurveTo_y(d, 90, 10, 80, 10); }, 0), close(0), line(0), Paint(),
+        Rect(), line(0), Do([](PL_HANDLE d) { return pl_Paint(d, PL_PAINT_STROKE); }, 0),
+        Do([](PL_HANDLE d) { return pl_Circle(d, 50, 50, 20); }, 0), close(0),
+        Do([](PL_HANDLE d) { return pl_Paint(d, PL_PAINT_CLOSE_FILL_STROKE); }, 0), EndPage()},
+       0, 1},
+      {"painting_and_clipping_without_a_path",
+       {Page(), Paint(), Do([](PL_HANDLE d) { return pl_Paint(d, PL_PAINT_CLOSE_FILL_STROKE); }, 0),
+        Do([](PL_HANDLE d) { return pl_Paint(d, PL_PAINT_NONE); }, 0),
+        Do([](PL_HANDLE d) { return pl_PathClip(d, nullptr, 0, PL_CLIP_EVENODD); }, 0), Fill(), EndPage()},
+       0, 1},
+  };
+  for (const Sequence& sequence : sequences) Play(sequence, dir);
+}
+
+// A shading PDF does not allow is refused with 3058 at pl_CreateShading: an axial or
+// radial one without a function or with Coords of another length, function counts that
+// are neither one nor one per component, mesh bit widths outside PDF's sets, a Decode
+// array of the wrong length and lattice rows the data cannot hold.
+TEST(CallSequence, ShadingsPdfDoesNotAllowAreRefused) {
+  pptest::TempDir dir;
+  static const float kDecode[] = {0, 100, 0, 100, 0, 1, 0, 1, 0, 1};
+  // Creates the shading of `type` with one function (types 1 to 3) or mesh data of 8-bit
+  // coordinates and RGB components (4 to 7), as `change` alters it, and paints it.
+  auto shade = [](int type, std::function<void(ShadingParams&)> change, int code) {
+    return Do(
+        [type, change](PL_HANDLE d) {
+          // x, y -> (x, 0, 0) for type 1; t -> (t, 0, 0) for the others.
+          static const std::string kCode = "{ pop 0 0 }";
+          FunctionParams* f = nullptr;
+          if (int rc = pl_InitFunction(d, type == 1 ? 4 : 2, type == 1 ? 2 : 1, 3, &f)) return rc;
+          f->domain[1] = 1;
+          if (type == 1) {
+            f->domain[3] = f->range[1] = f->range[3] = f->range[5] = 1;
+            f->data = reinterpret_cast<const uint8_t*>(kCode.data());
+            f->dataLength = int32_t(kCode.size());
+          } else {
+            f->mask = 8 | 16;
+            f->c1[0] = 1;
+          }
+          int32_t function = 0;
+          int rc = pl_CreateFunction(d, f, &function);
+          pl_FreeFunction(d, &f);
+          if (rc) return rc;
+          ShadingParams p{};
+          p.shadingType = type;
+          p.deviceKind = PL_CS_DEVICE_RGB;
+          std::vector<uint8_t> mesh;
+          auto point = [&mesh](uint8_t x, uint8_t y) { mesh.push_back(x), mesh.push_back(y); };
+          auto red = [&mesh] { mesh.insert(mesh.end(), {255, 0, 0}); };
+          if (type == 4)
+            for (auto [x, y] : {std::pair<uint8_t, uint8_t>{0, 0}, {255, 0}, {0, 255}}) mesh.push_back(0), point(x, y), red();
+          if (type == 5)
+            for (auto [x, y] : {std::pair<uint8_t, uint8_t>{0, 0}, {255, 0}, {0, 255}, {255, 255}}) point(x, y), red();
+          if (type >= 6) {
+            mesh.push_back(0);
+            const uint8_t edge[12][2] = {{0, 0},     {0, 85},    {0, 170},   {0, 255},   {85, 255}, {170, 255},
+                                         {255, 255}, {255, 170}, {255, 85},  {255, 0},   {170, 0},  {85, 0}};
+            for (const auto& e : edge) point(e[0], e[1]);
+            if (type == 7) point(85, 85), point(85, 170), point(170, 170), point(170, 85);
+            for (int i = 0; i < 4; ++i) red();
+          }
+          if (type <= 3) {
+            p.functionCount = 1;
+            p.functions = &function;
+            p.coordsCount = type == 3 ? 6 : type == 2 ? 4 : 0;
+            p.coords[2] = p.coords[5] = 50;
+            // The function's unit square spread over the page.
+            p.matrixFlag = type == 1;
+            p.matrix[0] = p.matrix[3] = 100;
+          } else {
+            p.bitsPerFlag = 8;
+            p.bitsPerCoordinate = 8;
+            p.bitsPerComponent = 8;
+            p.verticesPerRow = 2;
+            p.decodeCount = 10;
+            p.decode = kDecode;
+            p.dataLength = int32_t(mesh.size());
+            p.data = mesh.data();
+          }
+          change(p);
+          int32_t id = 0;
+          if (int made = pl_CreateShading(d, &p, &id)) return made;
+          return pl_Shading(d, id);
+        },
+        code);
+  };
+  // Sequence names point into this list, which never moves its strings.
+  std::deque<std::string> names;
+  auto named = [&names](std::string name) { return names.emplace_back(std::move(name)).c_str(); };
+  auto keep = [](ShadingParams&) {};
+  std::vector<Sequence> sequences;
+  auto refused = [&](std::string name, int type, std::function<void(ShadingParams&)> change) {
+    sequences.push_back({named(std::move(name)), {Page(), shade(type, change, 3058), EndPage()}, 3058});
+  };
+  refused("axial_without_function", 2, [](ShadingParams& p) { p.functionCount = 0; });
+  refused("radial_without_function", 3, [](ShadingParams& p) { p.functionCount = 0; });
+  refused("function_based_without_function", 1, [](ShadingParams& p) { p.functionCount = 0; });
+  refused("axial_five_coords", 2, [](ShadingParams& p) { p.coordsCount = 5; });
+  refused("axial_six_coords", 2, [](ShadingParams& p) { p.coordsCount = 6; });
+  refused("radial_four_coords", 3, [](ShadingParams& p) { p.coordsCount = 4; });
+  refused("axial_one_domain_value", 2, [](ShadingParams& p) { p.domainCount = 1; });
+  refused("function_based_two_domain_values", 1, [](ShadingParams& p) { p.domainCount = 2; });
+  refused("two_functions_for_three_components", 2, [](ShadingParams& p) {
+    static const int32_t kTwo[] = {1, 1};
+    p.functionCount = 2, p.functions = kTwo;
+  });
+  for (int32_t bits : {7, -1, 0, 3, 65536, INT_MIN, INT_MAX})
+    refused("flag_bits_" + std::to_string(bits), 4, [bits](ShadingParams& p) { p.bitsPerFlag = bits; });
+  for (int32_t bits : {-1, 0, 3, 64, 65536, INT_MIN, INT_MAX})
+    refused("coordinate_bits_" + std::to_string(bits), 6,
+            [bits](ShadingParams& p) { p.bitsPerCoordinate = bits; });
+  for (int32_t bits : {-1, 0, 24, 32, 65536, INT_MIN, INT_MAX})
+    refused("component_bits_" + std::to_string(bits), 7,
+            [bits](ShadingParams& p) { p.bitsPerComponent = bits; });
+  for (int32_t row : {-1, 0, 1, 5, 65536, INT_MIN, INT_MAX})
+    refused("vertices_per_row_" + std::to_string(row), 5, [row](ShadingParams& p) { p.verticesPerRow = row; });
+  refused("mesh_decode_short", 4, [](ShadingParams& p) { p.decodeCount = 8; });
+  refused("mesh_without_decode", 5, [](ShadingParams& p) { p.decodeCount = 0, p.decode = nullptr; });
+  // Every type made as PDF asks closes into a sound file.
+  for (int type = 1; type <= 7; ++type)
+    sequences.push_back({named("type_" + std::to_string(type) + "_painted"), {Page(), shade(type, keep, 0), EndPage()}, 0, 1});
+  sequences.push_back({"lattice_with_bits_flag_unused",
+                       {Page(), shade(5, [](ShadingParams& p) { p.bitsPerFlag = 7; }, 0), EndPage()}, 0, 1});
+  for (const Sequence& sequence : sequences) Play(sequence, dir);
+}
+
+// sc and SC write the operands of the space in force in their own content stream; a
+// form or pattern cell starts with none chosen (it is drawn in whatever is in force where
+// it is placed), so there they need a space first (3047), and a Pattern space takes
+// pl_SetPattern, not numbers (3052).
+TEST(CallSequence, ColourOperandsFollowTheSpaceOfTheirContent) {
+  pptest::TempDir dir;
+  auto color = [](int mode, int code) {
+    return Do([mode](PL_HANDLE d) { return pl_SetColor(d, mode, 0.2f, 0.4f, 0.6f, 0); }, code);
+  };
+  auto space = [](int32_t kind, int32_t op) {
+    return Do(
+        [kind, op](PL_HANDLE d) {
+          ColorSpaceParams p{};
+          p.kind = kind;
+          p.patternBaseKind = PL_CS_NONE;
+          p.calRgbWhite[0] = p.calRgbWhite[2] = 0.95f;
+          p.calRgbWhite[1] = 1;
+          p.calRgbGamma[0] = p.calRgbGamma[1] = p.calRgbGamma[2] = 1;
+          int32_t id = 0;
+          if (int rc = pl_LoadColorSpace(d, &p, &id)) return rc;
+          return pl_SetColorSpace(d, id, op);
+        },
+        0);
+  };
+  const Sequence sequences[] = {
+      {"sc_in_form_after_rgb_page", {Page(), color(12, 0), BeginForm(), color(14, 3047), EndForm(), PlaceForm(), EndPage()},
+       3047},
+      {"SC_in_cell", {Page(), BeginCell(0), color(15, 3047), Fill(), EndCell(0), EndPage()}, 3047},
+      {"sc_in_form_outside_a_page", {BeginForm(), color(14, 3047), EndForm(), Page(), PlaceForm(), EndPage()}, 3047},
+      {"sc_in_pattern_space", {Page(), space(PL_CS_PATTERN, 18), color(14, 3052), EndPage()}, 3052},
+      {"second_sc_in_the_same_space", {Page(), space(PL_CS_CALRGB, 18), color(14, 0), color(14, 0), Fill(), EndPage()},
+       0, 1},
+      // Sound: the page's own DeviceGray, a space chosen in the form, device colours.
+      {"sc_on_page_in_device_gray", {Page(), color(14, 0), color(15, 0), Fill(), EndPage()}, 0, 1},
+      {"sc_in_form_after_its_space",
+       {Page(), color(12, 0), BeginForm(), space(PL_CS_CALRGB, 18), color(14, 0), space(PL_CS_CALRGB, 19),
+        color(15, 0), Fill(), EndForm(), PlaceForm(), EndPage()},
+       0, 1},
+      {"device_colours_in_form_and_cell",
+       {Page(), color(8, 0), BeginForm(), color(8, 0), color(13, 0), Fill(), EndForm(), PlaceForm(), BeginCell(0),
+        color(10, 0), Fill(), EndCell(0), EndPage()},
+       0, 1},
+  };
+  for (const Sequence& sequence : sequences) Play(sequence, dir);
+}
+
+// A link or outline item that goes to a name no pl_SetNames defined by the close fails
+// the close as one to a missing page does: 3033 for a link, 3030 for an outline item.
+TEST(CallSequence, NamesLinksAndOutlinesGoToMustBeDefined) {
+  pptest::TempDir dir;
+  auto named_link = [](const char* name) {
+    return Do(
+        [name](PL_HANDLE d) {
+          if (int rc = pl_Annot_Bgn(d, 0, 0)) return rc;
+          AnnotCommonParams c = LinkRect();
+          if (int rc = pl_Annot_SetCommData(d, &c)) return rc;
+          if (int rc = pl_Annot_SetLocalLink(d, name, nullptr)) return rc;
+          return pl_Annot_End(d);
+        },
+        0);
+  };
+  auto named_outline = [](const char* name) {
+    return Do([name](PL_HANDLE d) { return pl_AddOutline_Local(d, u"item", 0, 0, 0, 0, 0, 0, name, nullptr, 0); }, 0);
+  };
+  auto define = [](const char* name) {
+    return Do(
+        [name](PL_HANDLE d) {
+          const DestParams first{2, {}, 1};
+          return pl_SetNames(d, name, &first);
+        },
+        0);
+  };
+  const Sequence sequences[] = {
+      {"link_to_undefined_name", {Page(), named_link("nowhere"), EndPage()}, 3033},
+      {"link_on_kept_page_to_undefined_name", {Page(), EndPage(1), Link(1), AnnotEnd(), Page(), named_link("x"), EndPage()},
+       3033},
+      {"outline_to_undefined_name", {Page(), named_outline("nowhere"), EndPage()}, 3030},
+      {"link_to_other_name", {Page(), define("there"), named_link("here"), EndPage()}, 3033},
+      {"link_and_outline_to_defined_names",
+       {Page(), named_link("there"), named_outline("there"), EndPage(), define("there")}, 0, 1},
+  };
+  for (const Sequence& sequence : sequences) Play(sequence, dir);
+}
+
+// A document page size without area is refused with 3046 before any file exists.
+TEST(CallSequence, OpenRefusesAPageSizeWithoutArea) {
+  pptest::TempDir dir;
+  const std::array<std::array<float, 2>, 6> sizes = {{{0, 0}, {100, 0}, {0, 100}, {-100, 100}, {100, -100}, {-0.0f, 5}}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const std::string path = dir.file("no-area.pdf");
+    PL_HANDLE doc = nullptr;
+    ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
+    EXPECT_EQ(pl_OpenPdf(doc, path.c_str(), 0, width, height), 3046);
+    EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc)), u"Invalid Range Value Error");
+    EXPECT_FALSE(pptest::FileExists(path));
+    pl_Finish(&doc);
+  }
+  PL_HANDLE doc = nullptr;
+  const std::string path = dir.file("small.pdf");
+  ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
+  ASSERT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 3, 3), 0);
+  ASSERT_EQ(pl_CreatePage(doc), 0);
+  EXPECT_EQ(CloseAndRead(doc, path, "print([float(v) for v in pdf.pages[0].MediaBox])"), "[0.0, 0.0, 3.0, 3.0]\n");
 }
 
 }  // namespace

@@ -306,8 +306,8 @@ TEST(PageImportTest, RefusalsAreKeptByTheHandle) {
   pptest::ExpectValidPdf(out);
 }
 
-// A refused placement costs neither the document nor its message: the code is returned
-// and kept by the import handle, the document's own code and message stay empty, and the
+// A refused placement does not cost the document: the code is returned and kept by the
+// import handle, its message is readable, the document's own code stays clear, and the
 // page placed afterwards is written. Regions whose form would have a /BBox or /Matrix no
 // reader takes are refused like regions without area.
 TEST(PageImportTest, RefusedPlacementsKeepTheDocumentAndItsMessage) {
@@ -328,7 +328,7 @@ TEST(PageImportTest, RefusedPlacementsKeepTheDocumentAndItsMessage) {
       EXPECT_EQ(pl_ImpPdf_SetPgNo(doc, imp, 1), 0);
       EXPECT_EQ(pl_ImpPdf_DoEx(doc, imp, 0, 0, 100, 100, r.region[0], r.region[1], r.region[2], r.region[3]),
                 3036);
-      EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc)), u"");
+      EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc)), u"Imported Page Error");
       uint32_t count = 0;
       EXPECT_EQ(pl_ImpPdf_GetPgCount(doc, imp, &count), 3036);  // the handle keeps it
       pl_ImpPdf_Finish(doc, &imp);
@@ -337,7 +337,7 @@ TEST(PageImportTest, RefusedPlacementsKeepTheDocumentAndItsMessage) {
     EXPECT_EQ(pl_ImpPdf_Initial(doc, source.c_str(), &imp), 0);
     EXPECT_EQ(pl_ImpPdf_SetPgNo(doc, imp, 1), 0);
     EXPECT_EQ(pl_ImpPdf_Do(doc, imp, 0, 0, 1e30f, 100), 3046);
-    EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc)), u"");
+    EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc)), u"Invalid Range Value Error");
     EXPECT_EQ(pl_ImpPdf_DoEx(doc, imp, 0, 0, 300, 400, 0, 0, 297.5f, 421), 0);
     pl_ImpPdf_Finish(doc, &imp);
     return 0;
@@ -645,6 +645,114 @@ pdf.save(path, min_version="1.5", force_version="1.5")
       EXPECT_LT(ink, 8000);
     }
   }
+}
+
+// Every refusal of the pl_ImpPdf_* calls leaves its message; a source whose header
+// declares a version after PDF 1.5 is refused at the open with 3038, whose message says
+// that the version setting is below the source's, and the file's name.
+TEST(PageImportTest, RefusalsLeaveTheirMessage) {
+  pptest::TempDir dir;
+  const std::string v15 = dir.file("v15.pdf"), v14 = dir.file("v14.pdf"), text = dir.file("not.pdf");
+  ASSERT_TRUE(pptest::WriteDocforgeFile(v15, PL_PDF15, false, false, 1));
+  ASSERT_TRUE(pptest::WriteDocforgeFile(v14, PL_PDF14, false, false, 1));
+  FILE* f = std::fopen(text.c_str(), "wb");
+  std::fputs("just text\n", f);
+  std::fclose(f);
+  std::vector<std::string> later;
+  for (const char* version : {"1.6", "1.7", "2.0"}) {
+    later.push_back(dir.file(std::string("v") + version + ".pdf"));
+    const auto made = RunCommand({"/usr/bin/python3", "-c",
+                                  "import pikepdf,sys\np=pikepdf.new()\np.add_blank_page()\n"
+                                  "p.save(sys.argv[1],force_version=sys.argv[2])",
+                                  later.back(), version});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+  }
+  struct Case {
+    const char* name;
+    std::function<int(PL_HANDLE)> calls;
+    int code;
+    std::u16string message;
+  };
+  auto open = [](std::string path) {
+    return [path](PL_HANDLE doc) {
+      PL_IMPORT imp = nullptr;
+      return pl_ImpPdf_Initial(doc, path.c_str(), &imp);
+    };
+  };
+  auto then = [](std::string path, std::function<int(PL_HANDLE, PL_IMPORT)> call) {
+    return [path, call](PL_HANDLE doc) {
+      PL_IMPORT imp = nullptr;
+      if (int rc = pl_ImpPdf_Initial(doc, path.c_str(), &imp)) return rc;
+      int rc = call(doc, imp);
+      pl_ImpPdf_Finish(doc, &imp);
+      return rc;
+    };
+  };
+  std::vector<Case> cases = {
+      {"not a PDF", open(text), 3035, u"Imported File Error"},
+      {"no file", open(dir.file("missing.pdf")), 3035, u"Imported File Error"},
+      {"PDF 1.5 source in a PDF 1.4 document", then(v15, pl_ImpPdf_Check), 3038,
+       u"PDF version setting is lower than that of imported PDF."},
+      {"no page 3", then(v14, [](PL_HANDLE d, PL_IMPORT i) { return pl_ImpPdf_SetPgNo(d, i, 3); }), 3036,
+       u"Imported Page Error"},
+      {"kept refusal", then(v14, [](PL_HANDLE d, PL_IMPORT i) {
+         pl_ImpPdf_SetPgNo(d, i, 0);
+         uint32_t count = 0;
+         return pl_ImpPdf_GetPgCount(d, i, &count);
+       }), 3036, u"Imported Page Error"},
+  };
+  for (const std::string& path : later) {
+    std::u16string name(path.begin(), path.end());
+    cases.push_back({"later version", open(path), 3038,
+                     u"PDF version setting is lower than that of imported PDF.\nFile name is : " + name});
+  }
+  const std::string out = dir.file("out.pdf");
+  int rc = WriteDocument(out, {PL_PDF14}, 595, 842, [&](PL_HANDLE doc) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(c.calls(doc), c.code);
+      EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc)), c.message);
+    }
+    return 0;
+  });
+  EXPECT_EQ(rc, 0);
+  pptest::ExpectValidPdf(out);
+}
+
+// The output's /OCProperties lists the groups the source's /OCProperties /OCGs names or
+// its content chooses, each once with its /Name: a group's /Usage dictionary that also
+// says /Type /OCG (as some writers make it) is copied with the group but is no group.
+TEST(PageImportTest, OnlyTheSourcesOwnGroupsAreListed) {
+  pptest::TempDir dir;
+  const char* const kWriter = R"PY(
+import sys, pikepdf
+from pikepdf import Name, Dictionary, Array
+pdf = pikepdf.new()
+pdf.add_blank_page(page_size=(300, 100))
+usage = pdf.make_indirect(Dictionary(Type=Name.OCG, CreatorInfo=Dictionary(Creator=pikepdf.String("x"), Subtype=Name.Artwork)))
+listed = pdf.make_indirect(Dictionary(Type=Name.OCG, Name=pikepdf.String("listed"), Usage=usage))
+chosen = pdf.make_indirect(Dictionary(Type=Name.OCG, Name=pikepdf.String("chosen")))
+member = pdf.make_indirect(Dictionary(Type=Name.OCG, Name=pikepdf.String("member")))
+either = pdf.make_indirect(Dictionary(Type=Name.OCMD, OCGs=Array([member])))
+page = pdf.pages[0]
+page.Resources = Dictionary(Properties=Dictionary(l=listed, c=chosen, m=either))
+page.Contents = pdf.make_stream(b"/OC /l BDC 0 g 10 10 80 80 re f EMC /OC /c BDC 110 10 80 80 re f EMC "
+                                b"/OC /m BDC 210 10 80 80 re f EMC")
+pdf.Root.OCProperties = Dictionary(OCGs=Array([listed]), D=Dictionary(OFF=Array([])))
+pdf.save(sys.argv[1], min_version="1.5", force_version="1.5")
+)PY";
+  const std::string source = dir.file("usage.pdf");
+  const auto made = RunCommand({"/usr/bin/python3", "-c", kWriter, source});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string out = dir.file("usage-out.pdf");
+  ASSERT_EQ(WriteDocument(out, {PL_PDF15}, 300, 100, PlaceWhole(source)), 0);
+  pptest::ExpectValidPdf(out);
+  EXPECT_EQ(Python("import pikepdf,sys\n"
+                   "p=pikepdf.open(sys.argv[1])\n"
+                   "oc=p.Root.OCProperties\n"
+                   "print(sorted(str(g.get('/Name', 'unnamed')) for g in oc.OCGs), len(oc.D.Order))",
+                   out),
+            "['chosen', 'listed', 'member'] 3\n");
 }
 
 TEST(PageImportTest, TwoPagesOfOneSourceKeepTheirOwnResourcesAndGenerations) {
