@@ -85,17 +85,19 @@ bool EmitPath(PDEV* pdev, PATHOBJ* path, const char* subpathLogLine) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   PATHDATA data{};
   PATHOBJ_vEnumStart(path);
-  bool more = true, first = true;
+  // A path's first point begins it even where the engine's batch of that point does not
+  // say so, or an empty batch came first: a segment never goes out without a start.
+  bool more = true, started = false;
   while (more && !Aborted(pdev)) {
     more = PATHOBJ_bEnum(path, &data) != 0;
     uint32_t i = 0;
-    if ((first || (data.flags & PD_BEGINSUBPATH)) && data.count) {
+    if ((!started || (data.flags & PD_BEGINSUBPATH)) && data.count) {
       if (subpathLogLine) LogLine(pdev, subpathLogLine);
       if (PDF_CALL(ctx, GraphicTo, FixToPoints(pdev, data.pptfx[0].x), FixToPoints(pdev, data.pptfx[0].y)))
         return false;
+      started = true;
       i = 1;
     }
-    first = false;
     if (data.flags & PD_BEZIERS) {
       for (; i + 3 <= data.count; i += 3) {
         const POINTFIX* p = data.pptfx + i;
