@@ -111,7 +111,7 @@ bool EmitPath(PDEV* pdev, PATHOBJ* path, const char* subpathLogLine) {
         if (PDF_CALL(ctx, LineTo, FixToPoints(pdev, data.pptfx[i].x), FixToPoints(pdev, data.pptfx[i].y)))
           return false;
     }
-    if ((data.flags & PD_ENDSUBPATH) && (data.flags & PD_CLOSEFIGURE) && PDF_CALL(ctx, ClosePath))
+    if (started && (data.flags & PD_ENDSUBPATH) && (data.flags & PD_CLOSEFIGURE) && PDF_CALL(ctx, ClosePath))
       return false;
   }
   return true;
