@@ -377,8 +377,8 @@ bool JobHost::Execute(const Statement& s) {
     }
     reinterpret_cast<PFN_DrvCompletePDEV>(EngHostGetHook(next.hdev, INDEX_DrvCompletePDEV))(next.pdev, next.hdev);
     EngHostSetDriverDevice(next.hdev, next.pdev);
-    say("%d: device %u x %u pixels, %u dpi, aspect %u\n", s.line, caps.ulHorzRes,
-                caps.ulVertRes, caps.ulLogPixelsX, caps.ulAspectXY);
+    say("%d: device %u x %u pixels, %u dpi, aspect %u\n", s.line, caps.ulHorzRes, caps.ulVertRes,
+        caps.ulLogPixelsX, caps.ulAspectXY);
     st.dpi = int32_t(caps.ulAspectX);
     // The old device ends when the new one takes its place: after the reset hook, or,
     // for a second enable, as the engine ends a device context the application dropped.
