@@ -90,6 +90,10 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   if (pdev->job.pdf_context) CloseJob(pdev);
   pdev->job.phase = JobPhase::kBetweenPages;
   LoadJobSettings(pdev);
+  // A job whose settings give no title is titled with its document's name, as the
+  // system's other printers title theirs.
+  HeapText& title = pdev->jobSettings.docTitle;
+  if ((!title || title->empty()) && doc_name && doc_name[0]) title = std::u16string(doc_name);
   const std::u16string product = GetPdfDllPath();
   const std::string product_folder = win::ToUtf8(product);
   win::ModuleHolder outpicker(win::LoadLibrary((product_folder + "liboutpicker.so").c_str()));
@@ -99,6 +103,9 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   pdev->job.log = OpenLogFile(product);
   LogLine(pdev, "Doc file name is :");
   LogLine(pdev, doc_name ? win::ToUtf8(doc_name).c_str() : "");
+  // The chosen file is named in the log: the one place a host can learn where it is.
+  LogLine(pdev, "PDF file name is :");
+  LogLine(pdev, pdev->job.output_path.c_str());
 
   const PageSizePoints page = PageSizeOf(pdev);
   int code = LoadPdfLibraries(pdev->job.pdf_context, product_folder, pdev->job.log.get());

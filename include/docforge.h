@@ -77,11 +77,16 @@ typedef struct PL_ViewerPreferences {
   int32_t printClip;
 } PL_ViewerPreferences;
 
-/* Encryption options for pl_PutEncryptOpt (standard security handler, RC4): passwords of
- * at most 32 characters from 32 to 126, zero-terminated; the permission bits P; the key
- * length in bits (40 to 128 in steps of 8; 40 with revision 2; any other length gives
- * 3046); the revision R: 0 (the best the version level allows), 2 or 3. At PDF 1.3 the
- * document is written with revision 2 and 40 bits whatever was asked. */
+/* Encryption options for pl_PutEncryptOpt (standard security handler, RC4 only; there is
+ * no AES): passwords of at most 32 characters from 32 to 126, zero-terminated.
+ * permissions: the permission bits in /P's numbering (4 print, 8 modify, 16 copy,
+ * 32 annotations; from revision 3 also 256 fill forms, 512 accessibility, 1024 assemble,
+ * 2048 high-quality print), not the raw /P value: only those bits are taken from it
+ * (4 to 32 at revision 2), the others keep the values /P must have; -4 allows
+ * everything and 0 forbids everything. keyLength: in bits, 40 to 128 in steps of 8, 40 with
+ * revision 2; it has no default: 0, as in a zeroed record, or any other length gives
+ * 3046. revision: 0 (the best the version level allows), 2 or 3; others give 3029. At
+ * PDF 1.3 the document is written with revision 2 and 40 bits whatever was asked. */
 typedef struct EncryptOptions {
   char userPassword[33];
   char ownerPassword[33];
@@ -118,7 +123,8 @@ DOCFORGE_API int pl_PutPageLabelOpt(PL_HANDLE handle, int32_t firstPage, int32_t
 /* The document's base URI; null or empty leaves it unchanged. */
 DOCFORGE_API int pl_SetBaseUri(PL_HANDLE handle, const char* uri);
 /* Encrypts the document with the options; before pl_OpenPdf. A later call can only take
- * permissions away. */
+ * permissions away. Without this call (or with empty passwords and every permission) the
+ * document is not encrypted. */
 DOCFORGE_API int pl_PutEncryptOpt(PL_HANDLE handle, const EncryptOptions* options);
 /* Compressed streams are ASCII85-encoded and UTF-16 text strings written in hex. */
 DOCFORGE_API int pl_PutASCIIFilter(PL_HANDLE handle, int32_t on);
@@ -179,7 +185,9 @@ enum {
 };
 
 /* The font of pl_SetFont (69 words): face name, flags, weight (above 500 is bold), size
- * in points, text colour, three decorations. */
+ * in points (greater than 0; other sizes give 3010), text colour, three decorations.
+ * colorMode: 4096 RGB (color[0..2]), 4098 CMYK (color[0..3]), any other value gray
+ * (color[0]); 0..1 each. With PL_FONT_KEEP_COLORS no colour is written. */
 typedef struct FontRequest {
   char16_t face[80];
   uint32_t flags;
@@ -198,7 +206,15 @@ typedef struct PL_EmbedFontEntry {
 } PL_EmbedFontEntry;
 
 /* Embedding options: mode 1 embeds every embeddable font, mode 0 the listed ones (and
- * faces the rules pick). The flags are read as true when non-zero. */
+ * faces the rules pick). The flags are read as true when non-zero.
+ * Without pl_PutEmbOpt the document is in mode 0 with no list and every flag 0. Then a
+ * face whose licence allows embedding is embedded as a subset only when the font service
+ * counts Thai among its languages (bit 22 of its language mask, as for DejaVu Sans);
+ * other faces are written by name with their widths only, without font program or
+ * ToUnicode map (Liberation Sans, the URW faces), symbolic and CJK faces with their codes
+ * but without program, and the standard 14 fonts and faces that may not be embedded are
+ * never embedded. A viewer draws text of a face that is not embedded in a face of its own
+ * choosing: list the face (and call pl_InitFonts), or use mode 1, to embed it. */
 typedef struct EmbedOptions {
   int32_t mode;
   int32_t count;
@@ -239,7 +255,12 @@ enum {
 };
 
 /* A face the font service does not list is refused with 1001, faces with CFF2 (variable
- * OpenType) outlines among them: no CFF2 program is written. */
+ * OpenType) outlines among them: no CFF2 program is written.
+ * Text in a face that lacks one of its characters: the character is written with the
+ * face's glyph 0 (.notdef, which most viewers draw as an empty box or nothing) and the
+ * call returns 0; no other face is tried for it. pl_GetMissGlyphChar and
+ * pl_GetCurAssignedFont then name the character and the face; with pl_PutMissGlyphOpt on,
+ * such a character fails the call with 1005 instead. */
 DOCFORGE_API int pl_SetFont(PL_HANDLE handle, const FontRequest* request);
 DOCFORGE_API int pl_SetTextParas(PL_HANDLE handle, int32_t code, float value);
 /* The start of the next text; y-down documents flip y. */
@@ -264,13 +285,28 @@ DOCFORGE_API int pl_GetCharWidth(PL_HANDLE handle, uint32_t ch, float* width);
  * terminator's room). */
 DOCFORGE_API int pl_CodeConv(PL_HANDLE handle, const void* text, const CodeConvParams* params,
                              void* out, CodeConvParams* result);
+/* Stores the embedding options (a copy of the list); before any text. */
 DOCFORGE_API int pl_PutEmbOpt(PL_HANDLE handle, const EmbedOptions* options);
+/* Classifies the faces listed by pl_PutEmbOpt in mode 0 (each style of each listed
+ * family), so that the embeddable ones are embedded; call it after pl_PutEmbOpt and
+ * before any text, or listed faces are treated as unlisted ones. A listed face the font
+ * service does not know is skipped without error. */
 DOCFORGE_API int pl_InitFonts(PL_HANDLE handle);
-/* Frees the document's font records; always 0. While a document is open its fonts stay
- * until pl_ClosePdf has written them, and are freed then. */
+/* Frees the document's font records (call it after pl_ClosePdf, before pl_Finish).
+ * While a document is open its fonts stay until pl_ClosePdf has written them, and are
+ * freed then. The font service's faces stay until pl_Finish. Always 0 (3027 for a null
+ * handle). */
 DOCFORGE_API int pl_FinishFonts(PL_HANDLE handle);
+/* on non-zero: a character that neither the face nor an end-user-defined character font
+ * serves fails the text call with 1005. Default off: it is written as glyph 0. Always 0. */
 DOCFORGE_API int pl_PutMissGlyphOpt(PL_HANDLE handle, int32_t on);
+/* on non-zero (the default): in CJK text written through a predefined CMap, U+007E in
+ * Japanese text and U+005C in Japanese or Korean text are written through the face's
+ * Identity form, so they show as tilde and backslash rather than the CMap's overline and
+ * yen or won sign. 0 writes them through the CMap. Always 0. */
 DOCFORGE_API int pl_PutEncodeOpt(PL_HANDLE handle, int32_t on);
+/* The last character a face lacked and was written as glyph 0 (0 before any);
+ * pl_GetCurAssignedFont gives that face's name. 3027 for a null `ch`. */
 DOCFORGE_API int pl_GetMissGlyphChar(PL_HANDLE handle, uint16_t* ch);
 /* The font the last missing character was assigned to (empty before any character was
  * missing); copies at most 80 units with the terminator. */
@@ -370,7 +406,10 @@ typedef struct pl_image* PL_IMAGE;
 
 /* pl_PutCompressOpt. method: -1 none, 1 DCT, 2 Flate, 3 automatic with JPX, 4 JPX, any
  * other automatic (DCT or Flate, whichever is shorter); JPX needs PDF 1.5. quality
- * 0..100 for DCT and JPX. streamCompression: Flate for content and other streams. */
+ * 0..100 for DCT and JPX. streamCompression: non-zero compresses content and other
+ * streams with Flate. Its default is off: until pl_PutCompressOpt or pl_PutCompressOpt2
+ * sets it, page and form content and imported pages are written uncompressed, which can
+ * make a file many times larger. */
 typedef struct CompressOptions {
   int32_t method;
   int32_t streamCompression;
@@ -453,8 +492,9 @@ DOCFORGE_API void pl_PutDownSampling(PL_HANDLE handle, const DownsampleOptions* 
 typedef struct pl_import* PL_IMPORT;
 
 /* 0 and *import; 3035 when the file cannot be read as a PDF with pages, 3038 when its
- * header declares a version after PDF 1.5. A refusal of any pl_ImpPdf_* call leaves its
- * message for pl_GetErrorMessage but is not counted against the document. */
+ * header declares a version after PDF 1.5 (1.6 or later). A refusal of any pl_ImpPdf_*
+ * call leaves its message for pl_GetErrorMessage but is not counted against the
+ * document. */
 DOCFORGE_API int pl_ImpPdf_Initial(PL_HANDLE handle, const char* path, PL_IMPORT* import);
 DOCFORGE_API int pl_ImpPdf_Check(PL_HANDLE handle, PL_IMPORT import);
 DOCFORGE_API int pl_ImpPdf_GetPgCount(PL_HANDLE handle, PL_IMPORT import, uint32_t* count);

@@ -22,6 +22,13 @@ ErrorCode InvalidTextParameter(DocumentContext& ctx) {
                      {ErrorMessage(MessageEntryForCode(kInvalidTextParameter)), ErrorMessage(kMsgParameterType)});
 }
 
+// The same, with a line naming the argument and what it must be.
+ErrorCode InvalidTextParameter(DocumentContext& ctx, std::u16string_view argument) {
+  return RecordError(ctx, kInvalidTextParameter, u"%ls\n%ls(Text Instruction)\n%ls",
+                     {ErrorMessage(MessageEntryForCode(kInvalidTextParameter)), ErrorMessage(kMsgParameterType),
+                      argument});
+}
+
 ErrorCode SetTextParam(DocumentContext& ctx, int32_t code, float value) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   bool render = code == PL_TEXT_RENDER_MODE;
@@ -115,7 +122,8 @@ DOCFORGE_API int pl_SetFont(PL_HANDLE handle, const FontRequest* request) {
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (!request) return RecordCodeError(ctx, kEmptyPointer);
-    if (!(request->size > 0) || !IsWritableNumber(request->size)) return InvalidTextParameter(ctx);
+    if (!(request->size > 0) || !IsWritableNumber(request->size))
+      return InvalidTextParameter(ctx, u"FontRequest.size must be a number greater than 0");
     return SetCurrentFont(ctx, *request, kTextUnicode, false, true);
   });
 }

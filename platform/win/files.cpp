@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "internal.h"
@@ -118,6 +119,11 @@ bool GetDocumentsFolder(char* buffer, size_t capacity) noexcept {
       folder = home + "/Documents";
     }
     folder = WithTrailingSlash(detail::PosixPath(folder));
+    // The system's documents folder always exists: asking for it makes it, so that a
+    // first save dialog on a new account offers a folder a file can be written to.
+    // A folder that cannot be made is still named; saving there then fails visibly.
+    std::error_code ignored;
+    if (!IsFolder(folder)) std::filesystem::create_directories(folder, ignored);
     return detail::CopyOut<char>(folder, buffer, capacity) == folder.size();
   } catch (...) {
     SetLastError(kErrorNotEnoughMemory);

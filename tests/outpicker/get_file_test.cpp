@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "outpicker.h"
 #include "process.h"
@@ -33,6 +34,19 @@ TEST(GetFileDialog, DefaultNameLosesForbiddenCharactersBehindTheDocumentsFolder)
     ASSERT_EQ(GetFile(c.document, path, 0), 0) << c.document;
     EXPECT_EQ(std::string(path), sandbox.documents() + c.offered);
   }
+}
+
+// A new account has no documents folder yet: the dialog's folder is made, as the
+// system's is, and the proposed file is saved there without a message.
+TEST(GetFileDialog, MissingDocumentsFolderIsMadeForTheProposedFile) {
+  wintest::WinSandbox sandbox;
+  const std::string documents = sandbox.dir().file("home/Documents");
+  sandbox.SetEnv("PP_DOCUMENTS_DIR", documents);
+  char path[OUTPICKER_PATH_CAPACITY];
+  ASSERT_EQ(GetFile("report.pdf", path, 0), 0);
+  EXPECT_EQ(std::string(path), documents + "/report.pdf");
+  EXPECT_TRUE(std::filesystem::is_directory(documents));
+  EXPECT_TRUE(win::MessageBoxLog().empty());
 }
 
 TEST(GetFileDialog, ChosenFolderIsRememberedForTheNextJobAndOtherProcesses) {
@@ -126,8 +140,12 @@ TEST(GetFileDialog, FailuresLeaveTheCallersBufferAndTheRegistryAlone) {
     size_t messages;
   } cases[] = {
       {"cancel", [](wintest::WinSandbox&) { win::QueueDialogCancel(); }, 0},
-      {"unanswered dialog on an unusable folder gives up",
-       [](wintest::WinSandbox& s) { s.SetEnv("PP_DOCUMENTS_DIR", s.dir().file("missing")); }, 1},
+      {"unanswered dialog on a documents folder that cannot be made gives up",
+       [](wintest::WinSandbox& s) {
+         std::ofstream(s.dir().file("plain")) << "a file, not a folder";
+         s.SetEnv("PP_DOCUMENTS_DIR", s.dir().file("plain/Documents"));
+       },
+       1},
       {"path too long for the caller is refused like an unusable file",
        [](wintest::WinSandbox& s) {
          std::string folder = s.dir().file(std::string(200, 'f'));

@@ -1,6 +1,7 @@
 #include "bmp_file.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -35,6 +36,11 @@ BmpImage::~BmpImage() {
 
 bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::error_code ignored;
+    error = (std::filesystem::exists(path, ignored) ? "cannot read " : "no such file: ") + path;
+    return false;
+  }
   const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') {
     error = "not a BMP file: " + path;

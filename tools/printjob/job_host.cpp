@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +26,17 @@
 namespace printjob {
 
 namespace {
+
+// Lines printed so far, so that a failing statement that said nothing gets its line.
+long said = 0;
+
+__attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
+  ++said;
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+}
 
 const char16_t kDriverKey[] = u"SOFTWARE\\NORVANE\\Foliant\\2.0\\";
 
@@ -155,6 +168,7 @@ struct JobHost::State {
   std::unique_ptr<PatternSource> pattern;  // the fill brush when it is not solid
   RasterPage raster;
   int page_number = 0;
+  bool document_started = false;
 
   // The fill brush: solid, or the hatch or pattern brush (its colour unknown, as the
   // engine reports non-solid brushes).
@@ -195,19 +209,24 @@ JobHost::~JobHost() {
 }
 
 bool JobHost::Play(const Statement& s) {
+  const long before = said;
+  bool ok = false;
   try {
-    return Execute(s);
+    ok = Execute(s);
   } catch (const std::exception& e) {
-    std::printf("%d: %s: bad arguments (%s)\n", s.line, s.verb.c_str(), e.what());
+    say("%d: %s: bad arguments (%s)\n", s.line, s.verb.c_str(), e.what());
   }
-  return false;
+  if (!ok && said == before) say("%d: %s: failed (%s)\n", s.line, s.verb.c_str(), s.rest.c_str());
+  return ok;
 }
+
+bool JobHost::DocumentStarted() const { return state_->document_started; }
 
 namespace {
 
 void report(const Statement& s, const char* hook, long result) {
-  if (result) std::printf("%d: %s -> %ld\n", s.line, hook, result);
-  else std::printf("%d: %s -> 0 (last error %u)\n", s.line, hook, unsigned(EngGetLastError()));
+  if (result) say("%d: %s -> %ld\n", s.line, hook, result);
+  else say("%d: %s -> 0 (last error %u)\n", s.line, hook, unsigned(EngGetLastError()));
 }
 
 bool set_registry(bool machine, const std::string& name, const std::string& value) {
@@ -220,18 +239,32 @@ bool set_registry(bool machine, const std::string& name, const std::string& valu
 
 }  // namespace
 
+std::string ReadDriverValue(bool machine, const std::string& name) {
+  win::RegKeyHolder key;
+  char value[1024] = {};
+  if (win::RegOpenKey(machine ? win::Hive::kLocalMachine : win::Hive::kCurrentUser, kDriverKey,
+                      key.out()) ||
+      win::RegQueryStringA(key.get(), name.c_str(), value, sizeof value, nullptr))
+    return "";
+  return value;
+}
+
 bool JobHost::Execute(const Statement& s) {
   State& st = *state_;
   const auto& w = s.words;
   auto need = [&](size_t n) {
     if (w.size() < n) {
-      std::printf("%d: %s needs %zu arguments\n", s.line, s.verb.c_str(), n);
+      say("%d: %s needs %zu arguments\n", s.line, s.verb.c_str(), n);
       return false;
     }
     return true;
   };
+  auto fail = [&](const std::string& why) {
+    say("%d: %s: %s\n", s.line, s.verb.c_str(), why.c_str());
+    return false;
+  };
   auto need_device = [&]() {
-    if (!st.device.so) std::printf("%d: %s before enable\n", s.line, s.verb.c_str());
+    if (!st.device.so) say("%d: %s before enable\n", s.line, s.verb.c_str());
     return st.device.so != nullptr;
   };
 
@@ -240,13 +273,14 @@ bool JobHost::Execute(const Statement& s) {
     std::string description = st.path_of(w[0]);
     if (w[0] == "default") {
       char path[1024];
-      if (SpWriteDefaultPrinter(st.options.work_folder.c_str(), path, sizeof path)) return false;
+      if (SpWriteDefaultPrinter(st.options.work_folder.c_str(), path, sizeof path))
+        return fail("cannot write the default printer into " + st.options.work_folder);
       description = path;
     }
     if (st.printer) SpClosePrinter(st.printer);
     st.printer = nullptr;
     const uint32_t rc = SpOpenPrinter(description.c_str(), &st.printer);
-    std::printf("%d: printer %s -> %u\n", s.line, description.c_str(), rc);
+    say("%d: printer %s -> %u\n", s.line, description.c_str(), rc);
     return rc == 0;
   }
   if (s.verb == "device-name") {
@@ -254,14 +288,26 @@ bool JobHost::Execute(const Statement& s) {
     return true;
   }
   if (s.verb == "registry") {
-    if (!need(2) || (w[0] != "machine" && w[0] != "user")) return false;
+    if (!need(2)) return false;
+    if (w[0] != "machine" && w[0] != "user") return fail("the hive is machine or user, not " + w[0]);
     const size_t at = s.rest.find(w[1], w[0].size()) + w[1].size();
     const std::string value = at < s.rest.size() ? s.rest.substr(s.rest.find_first_not_of(' ', at)) : "";
-    return set_registry(w[0] == "machine", w[1], value);
+    return set_registry(w[0] == "machine", w[1], value) || fail("cannot write the registry");
   }
   if (s.verb == "settings") {
     if (!need(1)) return false;
-    return set_registry(false, "PDFSettingTempFN", s.rest);
+    // The driver looks in the product folder's Settings, then its CustomSettings: a name
+    // found in neither would silently give the job the defaults.
+    std::string folder = ReadDriverValue(true, "PdfDllPath");
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    std::string name = s.rest;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(folder + "Settings/" + name, error) &&
+        !std::filesystem::is_regular_file(folder + "CustomSettings/" + name, error))
+      return fail("no settings file " + s.rest + " in " + folder + "Settings/ or " + folder +
+                  "CustomSettings/");
+    return set_registry(false, "PDFSettingTempFN", s.rest) || fail("cannot write the registry");
   }
   if (s.verb == "devmode") {
     if (!need(2)) return false;
@@ -287,19 +333,19 @@ bool JobHost::Execute(const Statement& s) {
       return true;
     }
     const auto f = fields.find(w[0]);
-    if (f == fields.end()) return false;
+    if (f == fields.end()) return fail("unknown field " + w[0]);
     dm.*(f->second.first) = int16_t(to_int(w[1]));
     dm.dmFields |= f->second.second;
     return true;
   }
   if (s.verb == "enable" || s.verb == "reset") {
     if (!st.printer) {
-      std::printf("%d: %s without a printer\n", s.line, s.verb.c_str());
+      say("%d: %s without a printer\n", s.line, s.verb.c_str());
       return false;
     }
     // A reset needs a device to replace; refused before a new one is made, so nothing leaks.
     if (s.verb == "reset" && !st.device.pdev) {
-      std::printf("%d: reset without a device\n", s.line);
+      say("%d: reset without a device\n", s.line);
       return false;
     }
     if (!st.driver_enabled) {
@@ -307,7 +353,7 @@ bool JobHost::Execute(const Statement& s) {
       st.driver = win::LoadLibrary(lib.c_str());
       auto entry = win::GetProc<PFN_DrvEnableDriver>(st.driver, "DrvEnableDriver");
       if (!entry) {
-        std::printf("%d: cannot load %s\n", s.line, lib.c_str());
+        say("%d: cannot load %s\n", s.line, lib.c_str());
         return false;
       }
       const int ok = entry(ENG_DDI_VERSION, sizeof(DRVENABLEDATA), &st.enable);
@@ -331,8 +377,8 @@ bool JobHost::Execute(const Statement& s) {
     }
     reinterpret_cast<PFN_DrvCompletePDEV>(EngHostGetHook(next.hdev, INDEX_DrvCompletePDEV))(next.pdev, next.hdev);
     EngHostSetDriverDevice(next.hdev, next.pdev);
-    std::printf("%d: device %u x %u pixels, %u dpi, aspect %u\n", s.line, caps.ulHorzRes,
-                caps.ulVertRes, caps.ulLogPixelsX, caps.ulAspectXY);
+    say("%d: device %u x %u pixels, %u dpi, aspect %u\n", s.line, caps.ulHorzRes, caps.ulVertRes,
+        caps.ulLogPixelsX, caps.ulAspectXY);
     st.dpi = int32_t(caps.ulAspectX);
     // The old device ends when the new one takes its place: after the reset hook, or,
     // for a second enable, as the engine ends a device context the application dropped.
@@ -358,14 +404,14 @@ bool JobHost::Execute(const Statement& s) {
     return true;
   }
   if (s.verb == "disable") {
-    if (!st.device.pdev) return false;
+    if (!st.device.pdev) return fail("no device to disable");
     if (st.device.so) EngUnlockSurface(st.device.so);
     st.hook<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(st.device.pdev);
-    std::printf("%d: DrvDisableSurface\n", s.line);
+    say("%d: DrvDisableSurface\n", s.line);
     st.hook<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(st.device.pdev);
-    std::printf("%d: DrvDisablePDEV\n", s.line);
+    say("%d: DrvDisablePDEV\n", s.line);
     st.hook<PFN_DrvDisableDriver>(INDEX_DrvDisableDriver)();
-    std::printf("%d: DrvDisableDriver\n", s.line);
+    say("%d: DrvDisableDriver\n", s.line);
     EngHostDeleteDevice(st.device.hdev);
     st.device = Device{};
     st.driver_enabled = false;
@@ -381,6 +427,7 @@ bool JobHost::Execute(const Statement& s) {
     std::u16string name = win::ToUtf16(s.rest.empty() ? "Untitled" : s.rest);
     const int ok = st.hook<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(st.device.so, name.data(), 1);
     report(s, "DrvStartDoc", ok);
+    if (ok) st.document_started = true;
     return ok != 0;
   }
   using PageHook = int (*)(SURFOBJ*);
@@ -422,7 +469,7 @@ bool JobHost::Execute(const Statement& s) {
       else if (w[i] == "round-join") st.pen.join = JOIN_ROUND;
       else if (w[i] == "bevel-join") st.pen.join = JOIN_BEVEL;
       else if (w[i] == "miter-join") st.pen.join = JOIN_MITER;
-      else return false;
+      else return fail("unknown pen word " + w[i]);
     }
     return true;
   }
@@ -436,7 +483,7 @@ bool JobHost::Execute(const Statement& s) {
         source->image = std::make_unique<BmpImage>();
         std::string error;
         if (!ReadBmpFile(st.path_of(w[1]), *source->image, error)) {
-          std::printf("%d: %s\n", s.line, error.c_str());
+          say("%d: %s\n", s.line, error.c_str());
           return false;
         }
         source->bitmap = source->image->bitmap;
@@ -444,7 +491,7 @@ bool JobHost::Execute(const Statement& s) {
       } else {
         if (!need(3)) return false;
         source->hatch = uint32_t(to_int(w[1]));
-        if (source->hatch > 5) return false;
+        if (source->hatch > 5) return fail("hatch styles are 0 to 5");
         source->bitmap = MakeHatchBitmap(source->hatch);
         const uint32_t colours[2] = {device_colour(parse_rgb(w[2])), 0xFFFFFF};
         source->palette = EngCreatePalette(PAL_INDEXED, 2, colours, 0, 0, 0);
@@ -463,7 +510,7 @@ bool JobHost::Execute(const Statement& s) {
     return PATHOBJ_bMoveTo(st.path, fix(std::stod(w[0]), std::stod(w[1])));
   }
   if (s.verb == "line" || s.verb == "curve") {
-    if (w.empty() || w.size() % 2) return false;
+    if (w.empty() || w.size() % 2) return fail("needs pairs of coordinates");
     std::vector<POINTFIX> points;
     for (size_t i = 0; i < w.size(); i += 2) points.push_back(fix(std::stod(w[i]), std::stod(w[i + 1])));
     return s.verb == "line" ? PATHOBJ_bPolyLineTo(st.path, points.data(), uint32_t(points.size()))
@@ -479,7 +526,8 @@ bool JobHost::Execute(const Statement& s) {
       st.path = EngCreatePath();
       return ok;
     }
-    if (w[0] != "rect" || w.size() < 5 || (w.size() - 1) % 4) return false;
+    if (w[0] != "rect" || w.size() < 5 || (w.size() - 1) % 4)
+      return fail("needs none, path, or rect with groups of four coordinates");
     std::vector<RECTL> rects;
     for (size_t i = 1; i + 3 < w.size(); i += 4)
       rects.push_back(RECTL{to_int(w[i]), to_int(w[i + 1]), to_int(w[i + 2]), to_int(w[i + 3])});
@@ -556,13 +604,25 @@ bool JobHost::Execute(const Statement& s) {
       else if (w[i] == "italic") flags |= FO_SIM_ITALIC;
       else if (w[i] == "vertical") flags |= FO_VERT_FACE;
       else if (w[i] == "angle" && i + 1 < w.size()) angle = std::stof(w[++i]);
-      else return false;
+      else return fail("unknown font word " + w[i]);
     }
+    // "file.ttc:1" picks the second face of a collection; a plain name takes the first.
+    std::string file = w[0];
+    uint32_t face = 0;
+    if (const size_t colon = file.find_last_of(':');
+        colon != std::string::npos && colon > 0 && colon + 1 < file.size() &&
+        file.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+      face = uint32_t(to_int(file.substr(colon + 1)));
+      file.resize(colon);
+    }
+    file = st.path_of(file);
     if (st.font) EngHostDeleteFont(st.font);
-    st.font = EngHostCreateFont(st.path_of(w[0]).c_str(), 0, nullptr, flags);
+    st.font = EngHostCreateFont(file.c_str(), face, nullptr, flags);
     if (!st.font) {
-      std::printf("%d: cannot open font %s\n", s.line, w[0].c_str());
-      return false;
+      std::error_code error;
+      return fail(std::filesystem::exists(file, error)
+                      ? "cannot open face " + std::to_string(face) + " of font " + file
+                      : "no such font file " + file);
     }
     // The transform takes font units to device pixels at the size in pixels.
     const float k = size / float(FONTOBJ_pifi(st.font)->fwdUnitsPerEm);
@@ -570,7 +630,7 @@ bool JobHost::Execute(const Statement& s) {
     const XFORML m{float(k * std::cos(a)), float(-k * std::sin(a)), float(k * std::sin(a)),
                    float(k * std::cos(a)), 0, 0};
     EngHostDeleteFont(st.font);
-    st.font = EngHostCreateFont(st.path_of(w[0]).c_str(), 0, &m, flags);
+    st.font = EngHostCreateFont(file.c_str(), face, &m, flags);
     return st.font != nullptr;
   }
   if (s.verb == "batch") {
@@ -579,7 +639,8 @@ bool JobHost::Execute(const Statement& s) {
     return true;
   }
   if (s.verb == "text" || s.verb == "glyphs" || s.verb == "glyph-text") {
-    if (!need_device() || !need(3) || !st.font) return false;
+    if (!need_device() || !need(3)) return false;
+    if (!st.font) return fail("no font: a font statement comes first");
     std::u16string units;
     if (s.verb == "glyphs") {
       for (size_t i = 2; i < w.size(); ++i) units.push_back(char16_t(to_int(w[i])));
@@ -636,7 +697,7 @@ bool JobHost::Execute(const Statement& s) {
     LockedBitmap bmp;
     std::string error;
     if (!bmp.Open(st.path_of(w[0]), error)) {
-      std::printf("%d: %s\n", s.line, error.c_str());
+      say("%d: %s\n", s.line, error.c_str());
       return false;
     }
     RECTL target{to_int(w[1]), to_int(w[2]), to_int(w[3]), to_int(w[4])};
@@ -649,7 +710,7 @@ bool JobHost::Execute(const Statement& s) {
       char* end = nullptr;
       const unsigned long value = std::strtoul(w[6].c_str(), &end, 16);
       if (end == w[6].c_str() || *end) {
-        std::printf("%d: bad raster operation %s\n", s.line, w[6].c_str());
+        say("%d: bad raster operation %s\n", s.line, w[6].c_str());
         return false;
       }
       rop4 = uint32_t(value) & 0xFFFF;
@@ -681,7 +742,7 @@ bool JobHost::Execute(const Statement& s) {
     LockedBitmap bmp;
     std::string error;
     if (!bmp.Open(st.path_of(w[0]), error)) {
-      std::printf("%d: %s\n", s.line, error.c_str());
+      say("%d: %s\n", s.line, error.c_str());
       return false;
     }
     RECTL target{to_int(w[1]), to_int(w[2]), to_int(w[3]), to_int(w[4])};
@@ -708,7 +769,7 @@ bool JobHost::Execute(const Statement& s) {
     const auto mode = w.empty() ? modes.end() : modes.find(w[0]);
     if (!need_device() || mode == modes.end() || (w.size() - 1) % 3 != 0 ||
         (w.size() - 1) / 3 < mode->second.second) {
-      std::printf("%d: gradient needs a mode and whole meshes of vertices\n", s.line);
+      say("%d: gradient needs a mode and whole meshes of vertices\n", s.line);
       return false;
     }
     std::vector<TRIVERTEX> vertices;
@@ -739,7 +800,7 @@ bool JobHost::Execute(const Statement& s) {
     LockedBitmap bmp;
     std::string error;
     if (!bmp.Open(st.path_of(w[0]), error)) {
-      std::printf("%d: %s\n", s.line, error.c_str());
+      say("%d: %s\n", s.line, error.c_str());
       return false;
     }
     RECTL target{to_int(w[1]), to_int(w[2]), 0, 0};
@@ -762,7 +823,7 @@ bool JobHost::Execute(const Statement& s) {
                                                         : st.clip->rclBounds;
     const uint32_t r = st.hook<PFN_DrvDrawEscape>(INDEX_DrvDrawEscape)(
         st.device.so, code, st.clip, &bounds, uint32_t(in.size()), in.empty() ? nullptr : in.data());
-    std::printf("%d: DrvDrawEscape %u -> %u\n", s.line, code, r);
+    say("%d: DrvDrawEscape %u -> %u\n", s.line, code, r);
     return true;
   }
   if (s.verb == "escape") {
@@ -773,10 +834,10 @@ bool JobHost::Execute(const Statement& s) {
     uint8_t out[64] = {};
     const uint32_t r = st.hook<PFN_DrvEscape>(INDEX_DrvEscape)(
         st.device.so, code, uint32_t(in.size()), in.empty() ? nullptr : in.data(), sizeof out, out);
-    std::printf("%d: DrvEscape %u -> %u\n", s.line, code, r);
+    say("%d: DrvEscape %u -> %u\n", s.line, code, r);
     return true;
   }
-  std::printf("%d: unknown statement %s\n", s.line, s.verb.c_str());
+  say("%d: unknown statement %s\n", s.line, s.verb.c_str());
   return false;
 }
 

@@ -18,6 +18,9 @@ struct HostOptions {
   std::string raster_folder;   // the engine's own page renderings, when not empty
 };
 
+// A value under the driver's registry key, of the machine or the user; empty when unset.
+std::string ReadDriverValue(bool machine, const std::string& name);
+
 class JobHost {
  public:
   explicit JobHost(HostOptions options);
@@ -25,8 +28,10 @@ class JobHost {
   JobHost(const JobHost&) = delete;
   JobHost& operator=(const JobHost&) = delete;
 
-  // Runs one statement; false when it failed.
+  // Runs one statement; false when it failed, after a line saying why.
   bool Play(const Statement& s);
+  // True once a document of the job has been started by the driver.
+  bool DocumentStarted() const;
 
  private:
   struct State;

@@ -2,9 +2,12 @@
 // would. The job file's format is described in FORMAT.md beside this file.
 //
 //   printjob [--product DIR] [--work DIR] [--raster DIR] JOB
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -33,6 +36,22 @@ std::string make_work_folder() {
     if (std::filesystem::create_directory(folder, error)) return folder.string();
   }
   return ".";
+}
+
+// The PDF the last document of the job went to, as the driver names it in its job log;
+// empty when that file does not exist.
+std::string WrittenPdf() {
+  std::string product = printjob::ReadDriverValue(true, "PdfDllPath");
+  std::replace(product.begin(), product.end(), '\\', '/');
+  std::ifstream log(product + "log/ZOZUVODedaved.log", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  const std::string label = "\nPDF file name is :\n";
+  const size_t at = text.rfind(label);
+  if (at == std::string::npos) return "";
+  const size_t start = at + label.size();
+  const std::string path = text.substr(start, text.find('\n', start) - start);
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) ? path : "";
 }
 
 }  // namespace
@@ -75,6 +94,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   int failures = 0;
+  bool document_started = false;
   {
     printjob::JobHost host(options);
     // The product folder is where the driver finds its libraries and settings.
@@ -90,8 +110,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "printjob: %s\n", error.c_str());
       ++failures;
     }
+    document_started = host.DocumentStarted();
   }
+  // The host has ended the device, so the document is closed and complete.
+  const std::string written = failures == 0 && document_started ? WrittenPdf() : "";
   if (own_work_folder) std::filesystem::remove_all(options.work_folder, ignored);
   std::printf("printjob: %d statement(s) failed\n", failures);
+  if (!written.empty()) std::printf("printjob: wrote %s\n", written.c_str());
   return failures ? 1 : 0;
 }

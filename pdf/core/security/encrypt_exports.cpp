@@ -11,7 +11,13 @@ DOCFORGE_API int pl_PutEncryptOpt(PL_HANDLE handle, const EncryptOptions* option
   return RunExport(ctx, [&]() -> ErrorCode {
     // The keys are made when the file is opened; later options could not take effect.
     if (ctx.output) return RecordCodeError(ctx, kEncryptOptionsRefused);
-    if (const int rc = CheckEncryptOptions(options)) return RecordCodeError(ctx, rc);
+    EncryptOptionsFault fault;
+    if (const int rc = CheckEncryptOptions(options, &fault)) {
+      if (fault.field.empty()) return RecordCodeError(ctx, rc);
+      return RecordError(ctx, rc, u"%ls\n%ls%ls is %d: it must be %ls",
+                         {ErrorMessage(MessageEntryForCode(rc)), ErrorMessage(kMsgParameterType),
+                          fault.field, fault.value, fault.rule});
+    }
     ApplyEncryptOptions(ctx.encrypt_options, *options, ctx.version_level);
     return kOk;
   });

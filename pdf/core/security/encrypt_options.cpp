@@ -32,7 +32,12 @@ void ResetEncryptOptions(EncryptSettings& settings, int versionLevel) {
   settings.keyLengthBits = (versionLevel == 1 || versionLevel == 2) ? 128 : 40;
 }
 
-int CheckEncryptOptions(const EncryptOptions* options) {
+int CheckEncryptOptions(const EncryptOptions* options, EncryptOptionsFault* fault) {
+  const auto refuse = [fault](int code, std::u16string_view field, std::int32_t value,
+                              std::u16string_view rule) {
+    if (fault) *fault = EncryptOptionsFault{field, value, rule};
+    return code;
+  };
   if (options == nullptr) return kEmptyPointer;
   const std::size_t userLength = PasswordLength(options->userPassword);
   if (userLength > 0 && userLength < sizeof options->userPassword &&
@@ -42,12 +47,16 @@ int CheckEncryptOptions(const EncryptOptions* options) {
   if (!PasswordIsValid(options->userPassword)) return kInvalidUserPassword;
   if (!PasswordIsValid(options->ownerPassword)) return kInvalidMasterPassword;
   if (options->revision != 0 && options->revision != 2 && options->revision != 3) {
-    return kEncryptOptionsRefused;
+    return refuse(kEncryptOptionsRefused, u"EncryptOptions.revision", options->revision,
+                  u"0 (the version's own), 2 or 3");
   }
   // An RC4 key has 40 to 128 bits in steps of 8, and revision 2 only 40: any other length
   // would be written as another than the caller asked for.
   const std::int32_t bits = options->keyLength;
-  if (bits < 40 || bits > 128 || bits % 8 != 0 || (options->revision == 2 && bits != 40)) return kInvalidRange;
+  if (bits < 40 || bits > 128 || bits % 8 != 0 || (options->revision == 2 && bits != 40)) {
+    return refuse(kInvalidRange, u"EncryptOptions.keyLength", bits,
+                  u"40 to 128 bits in steps of 8, and 40 with revision 2; there is no default");
+  }
   return 0;
 }
 

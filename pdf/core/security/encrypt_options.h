@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/error_codes.h"
 #include "docforge.h"
@@ -40,8 +41,13 @@ void ResetEncryptOptions(EncryptSettings& settings, int versionLevel);
 // report: 3027 null record, 3021 equal non-empty passwords, 3022 / 3023 a password
 // with a character outside 32..126 or without its terminator, 3029 a revision other
 // than 0, 2 or 3, 3046 a key length outside 40..128 in steps of 8 or other than 40 with
-// revision 2.
-int CheckEncryptOptions(const EncryptOptions* options);
+// revision 2. For the last two, `fault` (when given) names the field and its rule.
+struct EncryptOptionsFault {
+  std::u16string_view field;  // empty when the code's own message says it all
+  std::int32_t value = 0;
+  std::u16string_view rule;
+};
+int CheckEncryptOptions(const EncryptOptions* options, EncryptOptionsFault* fault = nullptr);
 
 // Takes a checked record into the settings: copies the passwords, combines P with the
 // permissions already requested (a later call can only take permissions away) and

@@ -21,7 +21,7 @@ WINSVC_API unsigned GetTempFileName(const char* folder, const char* prefix, unsi
                                     char* buffer, size_t capacity) noexcept;
 
 // The user's documents folder (PP_DOCUMENTS_DIR, else $HOME/Documents) with a trailing
-// '/'; false when it is unknown or does not fit.
+// '/', made when it does not exist yet; false when it is unknown or does not fit.
 WINSVC_API bool GetDocumentsFolder(char* buffer, size_t capacity) noexcept;
 
 // True when `path` names an existing file-system entry ('\' accepted).

@@ -18,6 +18,7 @@ namespace {
 constexpr int kEmptyPointer = 3027;
 constexpr int kInvalidTextParameter = 3010;
 constexpr int kInvalidRange = 3046;
+constexpr int kInvalidPdfVersion = 3029;
 
 TEST(ExportGuards, NullHandleGives3027FromEveryExport) {
   float w = 0, h = 0;
@@ -93,6 +94,61 @@ TEST(ExportGuards, NumbersNoReaderAcceptsAreRefusedAndTheFileStaysValid) {
     EXPECT_EQ(c.call(h), c.code);
     pl_ClosePage(h, 0);
     if (pl_ClosePdf(h) == 0) pptest::ExpectValidPdf(path);
+    pl_Finish(&h);
+  }
+}
+
+// A refused argument's message keeps the code's own text and then names the argument
+// and the rule it broke, so a caller can tell which of its fields to mend.
+TEST(ExportGuards, RefusalMessagesNameTheArgumentAndItsRule) {
+  const struct {
+    const char* what;
+    std::function<int(PL_HANDLE)> call;
+    int code;
+    std::u16string message_start;
+    std::u16string names;
+  } cases[] = {
+      {"font size 0",
+       [](PL_HANDLE h) {
+         FontRequest r{};
+         std::u16string(u"DejaVu Sans").copy(r.face, 11);
+         r.weight = 400;
+         return pl_SetFont(h, &r);
+       },
+       kInvalidTextParameter, u"Invalid Text Parameter Error\nParameter type is : (Text Instruction)\n",
+       u"FontRequest.size must be a number greater than 0"},
+      {"zeroed encryption options",
+       [](PL_HANDLE h) {
+         const EncryptOptions options{};
+         return pl_PutEncryptOpt(h, &options);
+       },
+       kInvalidRange, u"Invalid Range Value Error\nParameter type is : ",
+       u"EncryptOptions.keyLength is 0: it must be 40 to 128 bits in steps of 8"},
+      {"key length 44",
+       [](PL_HANDLE h) {
+         EncryptOptions options{};
+         options.keyLength = 44;
+         return pl_PutEncryptOpt(h, &options);
+       },
+       kInvalidRange, u"Invalid Range Value Error\nParameter type is : ", u"EncryptOptions.keyLength is 44"},
+      {"revision 5",
+       [](PL_HANDLE h) {
+         EncryptOptions options{};
+         options.keyLength = 128;
+         options.revision = 5;
+         return pl_PutEncryptOpt(h, &options);
+       },
+       kInvalidPdfVersion, u"Invalid PDF Version Error\nParameter type is : ",
+       u"EncryptOptions.revision is 5: it must be 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PL_HANDLE h = nullptr;
+    ASSERT_EQ(pl_Initial(&h, nullptr), 0);
+    EXPECT_EQ(c.call(h), c.code);
+    const std::u16string message = pl_GetErrorMessage(h);
+    EXPECT_EQ(message.substr(0, c.message_start.size()), c.message_start);
+    EXPECT_NE(message.find(c.names), std::u16string::npos) << testing::PrintToString(message);
     pl_Finish(&h);
   }
 }

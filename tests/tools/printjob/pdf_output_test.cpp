@@ -317,8 +317,10 @@ TEST(PdfOutput, OpenActionNamesItsPageAndView) {
 TEST(PdfOutput, CancelledSaveDialogLeavesNoLogAndNoFile) {
   pptest::TempDir dir;
   const std::string product = MakeProduct(dir, false);
+  const std::string answers = dir.file("answers.txt");
+  std::ofstream(answers) << "dialog-cancel\n";
   const auto run = RunJob(dir, product, pptest::SourcePath("samples/two_pages.job"),
-                          {{"PDF_AUTO", "0"}});
+                          {{"PDF_AUTO", "0"}, {"PP_UI_ANSWERS", answers}});
   EXPECT_EQ(run.result.exit_code, 1);
   EXPECT_NE(run.result.out.find("DrvStartDoc -> 0"), std::string::npos) << run.result.out;
   EXPECT_FALSE(pptest::FileExists(product + "log/ZOZUVODedaved.log"));

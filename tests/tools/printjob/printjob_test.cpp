@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "pdf_check.h"
 #include "process.h"
 #include "temp_dir.h"
 
@@ -116,7 +119,7 @@ TEST(PrintJob, BitmapsGlyphsAndEscapesReachTheirHooks) {
                         "sendpage\nenddoc\ndisable\n";
   const auto r = RunJob(dir, job);
   for (const char* line : {"5: DrvBitBlt -> 1", "6: DrvStretchBlt -> 1", "8: DrvTextOut -> 1",
-                           "9: DrvEscape 8 -> 0", "not a BMP file", "1 statement(s) failed"})
+                           "9: DrvEscape 8 -> 0", "10: no such file: ", "1 statement(s) failed"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
@@ -142,6 +145,117 @@ TEST(PrintJob, OnlyIllustratorExactlyTakesTheSettingsResolution) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(c.device), std::string::npos) << c.program << "\n" << r.out;
   }
+}
+
+// The first run of a new user: no automation variables and a home folder without a
+// Documents folder. The save dialog's folder is made, the PDF is written there, titled
+// with the document's name, and printjob says where it went.
+TEST(PrintJob, FirstRunWithoutAutomationWritesIntoANewDocumentsFolderAndSaysWhere) {
+  pptest::TempDir dir;
+  const std::string home = dir.file("home");
+  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(dir.file("tmp"));
+  const std::string job = dir.file("letter.job");
+  std::ofstream(job) << "printer default\nenable\nstartdoc Letter\nstartpage\n"
+                        "font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 80\n"
+                        "text 400 400 Dear reader\nsendpage\nenddoc\ndisable\n";
+  const std::vector<std::pair<const char*, std::string>> environment = {
+      {"HOME", home}, {"TMPDIR", dir.file("tmp")}, {"PP_SHELL_OPEN", "0"}};
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const auto& [name, value] : environment) {
+    if (const char* old = std::getenv(name)) saved.emplace_back(name, old);
+    setenv(name, value.c_str(), 1);
+  }
+  for (const char* name : {"PDF_AUTO", "PDF_FOLDER", "PDF_COUNT", "PDF_INI", "PDF_SAVEAS",
+                           "PP_REGISTRY_FILE", "PP_DOCUMENTS_DIR", "PP_UI_ANSWERS", "XDG_CONFIG_HOME"})
+    unsetenv(name);
+  const auto r = pptest::RunCommand({std::string(PP_PRODUCT_DIR) + "/printjob", job});
+  for (const auto& [name, value] : environment) unsetenv(name);
+  for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+
+  const std::string pdf = home + "/Documents/Letter.pdf";
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("printjob: wrote " + pdf + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("[message box]"), std::string::npos) << r.err;
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  pptest::ExpectValidPdf(pdf);
+  const auto info = pptest::RunCommand({"pdfinfo", pdf});
+  EXPECT_NE(info.out.find("Title:           Letter\n"), std::string::npos) << info.out;
+}
+
+// A settings name the driver would find in neither settings folder is refused, so a
+// job never runs on the defaults by a misspelt name; a name that is there is taken.
+TEST(PrintJob, SettingsStatementRefusesANameFoundInNeitherSettingsFolder) {
+  pptest::TempDir dir;
+  std::filesystem::create_directories(dir.file("folder/CustomSettings"));
+  WriteSettings(dir.file("folder/CustomSettings/mine.set"), 300);
+  const std::string job = dir.file("job.job");
+  std::ofstream(job) << "registry machine PdfDllPath " << dir.file("folder") << "/\n"
+                     << "settings mine.set\nsettings nosuch.set\n";
+  const auto r = RunJob(dir, job);
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("3: settings: no settings file nosuch.set in " + dir.file("folder") +
+                       "/Settings/ or " + dir.file("folder") + "/CustomSettings/"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("1 statement(s) failed"), std::string::npos) << r.out;
+}
+
+// Every failing statement prints one line with its line number and the reason.
+TEST(PrintJob, EachFailingStatementSaysWhichAndWhy) {
+  pptest::TempDir dir;
+  const std::string job = dir.file("bad.job");
+  std::ofstream(job) << "printer default\n"
+                        "devmode colour 1\n"
+                        "registry local Name value\n"
+                        "pen 000000 2 wavy\n"
+                        "line 1 2 3\n"
+                        "clip rect 1 2 3\n"
+                        "brush hatch 9 000000\n"
+                        "font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 20 wide\n"
+                        "font nosuch.ttf 20\n"
+                        "font /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc:7 20\n"
+                        "disable\n"
+                        "enable\n"
+                        "text 0 0 no font yet\n"
+                        "pen zz 1\n";
+  const auto r = RunJob(dir, job);
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  const char* expected[] = {
+      "2: devmode: unknown field colour\n",
+      "3: registry: the hive is machine or user, not local\n",
+      "4: pen: unknown pen word wavy\n",
+      "5: line: needs pairs of coordinates\n",
+      "6: clip: needs none, path, or rect with groups of four coordinates\n",
+      "7: brush: hatch styles are 0 to 5\n",
+      "8: font: unknown font word wide\n",
+      "9: font: no such font file " ,
+      "10: font: cannot open face 7 of font /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc\n",
+      "11: disable: no device to disable\n",
+      "13: text: no font: a font statement comes first\n",
+      "14: pen: bad arguments (",
+      "12 statement(s) failed",
+  };
+  for (const char* line : expected) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
+// "file.ttc:1" opens the collection's second face; the same file without an index its first.
+TEST(PrintJob, FontStatementPicksTheFaceOfACollection) {
+  const std::string collection = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+  if (!std::filesystem::exists(collection)) GTEST_SKIP() << collection;
+  pptest::TempDir dir;
+  const std::string job = dir.file("faces.job");
+  std::ofstream(job) << "printer default\nenable\nstartdoc Faces\nstartpage\n"
+                     << "font " << collection << ":1 80\ntext 100 400 A\n"
+                     << "font " << collection << " 80\ntext 100 800 B\n"
+                     << "sendpage\nenddoc\ndisable\n";
+  const auto r = RunJob(dir, job);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string pdf = dir.file("out_001.pdf");
+  pptest::ExpectValidPdf(pdf);
+  const auto fonts = pptest::RunCommand({"pdffonts", pdf});
+  EXPECT_NE(fonts.out.find("WenQuanYiZenHeiMono"), std::string::npos) << fonts.out;
+  EXPECT_NE(fonts.out.find("WenQuanYiZenHei "), std::string::npos) << fonts.out;
 }
 
 }  // namespace
