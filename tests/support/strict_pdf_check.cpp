@@ -276,6 +276,130 @@ class QpdfResources : public strict::ContentResources {
   QPDFObjectHandle resources_;
 };
 
+bool IsOneOf(QPDFObjectHandle value, std::initializer_list<long long> allowed) {
+  if (!value.isInteger()) return false;
+  return std::find(allowed.begin(), allowed.end(), value.getIntValue()) != allowed.end();
+}
+
+bool IsNumberArray(QPDFObjectHandle value, int count) {
+  if (!value.isArray() || (count >= 0 && value.getArrayNItems() != count)) return false;
+  for (int i = 0; i < value.getArrayNItems(); ++i)
+    if (!value.getArrayItem(i).isNumber()) return false;
+  return true;
+}
+
+bool IsFunction(QPDFObjectHandle f) {
+  QPDFObjectHandle dict = f.isStream() ? f.getDict() : f;
+  return dict.isDictionary() && IsOneOf(dict.getKey("/FunctionType"), {0, 2, 3, 4});
+}
+
+// What each shading type needs beyond a colour space.
+struct ShadingRule {
+  int coords;          // numbers in /Coords, 0 for none
+  bool function;       // /Function required
+  bool mesh;           // a stream with bit widths and /Decode
+  bool flag;           // /BitsPerFlag
+  bool vertices_per_row;
+};
+
+constexpr ShadingRule kShadingRules[] = {
+    {0, true, false, false, false},  // 1 function-based
+    {4, true, false, false, false},  // 2 axial
+    {6, true, false, false, false},  // 3 radial
+    {0, false, true, true, false},   // 4 free-form triangle mesh
+    {0, false, true, false, true},   // 5 lattice-form triangle mesh
+    {0, false, true, true, false},   // 6 Coons patch mesh
+    {0, false, true, true, false},   // 7 tensor-product patch mesh
+};
+
+// A shading dictionary (or mesh stream) against what its type needs.
+void CheckShading(QPDFObjectHandle shading, const std::string& label, Findings& findings) {
+  QPDFObjectHandle dict = shading.isStream() ? shading.getDict() : shading;
+  if (!dict.isDictionary()) {
+    findings.Add(label + ": not a shading dictionary");
+    return;
+  }
+  QPDFObjectHandle type = dict.getKey("/ShadingType");
+  if (!IsOneOf(type, {1, 2, 3, 4, 5, 6, 7})) {
+    findings.Add(label + ": /ShadingType is not 1 to 7");
+    return;
+  }
+  const ShadingRule& rule = kShadingRules[type.getIntValue() - 1];
+  const ColourSpace space = SpaceOf(dict.getKey("/ColorSpace"), 0);
+  if (space.components <= 0 || space.pattern) findings.Add(label + ": /ColorSpace is not a colour space a shading takes");
+  QPDFObjectHandle function = dict.getKey("/Function");
+  bool function_ok = IsFunction(function);
+  if (function.isArray()) {
+    function_ok = function.getArrayNItems() == space.components;
+    for (int i = 0; i < function.getArrayNItems() && function_ok; ++i) function_ok = IsFunction(function.getArrayItem(i));
+  }
+  if (rule.function ? !function_ok : (!function.isNull() && !function_ok))
+    findings.Add(label + ": /Function is not a function or one function per colour component");
+  if (rule.coords > 0 && !IsNumberArray(dict.getKey("/Coords"), rule.coords))
+    findings.Add(label + ": /Coords is not " + std::to_string(rule.coords) + " numbers");
+  if (!rule.mesh) return;
+  if (!shading.isStream()) findings.Add(label + ": a mesh shading is not a stream");
+  if (!IsOneOf(dict.getKey("/BitsPerCoordinate"), {1, 2, 4, 8, 12, 16, 24, 32}))
+    findings.Add(label + ": /BitsPerCoordinate is not 1, 2, 4, 8, 12, 16, 24 or 32");
+  if (!IsOneOf(dict.getKey("/BitsPerComponent"), {1, 2, 4, 8, 12, 16}))
+    findings.Add(label + ": /BitsPerComponent is not 1, 2, 4, 8, 12 or 16");
+  if (rule.flag && !IsOneOf(dict.getKey("/BitsPerFlag"), {2, 4, 8}))
+    findings.Add(label + ": /BitsPerFlag is not 2, 4 or 8");
+  QPDFObjectHandle per_row = dict.getKey("/VerticesPerRow");
+  if (rule.vertices_per_row && !(per_row.isInteger() && per_row.getIntValue() >= 2))
+    findings.Add(label + ": /VerticesPerRow is not at least 2");
+  const int colour_values = function.isNull() ? std::max(space.components, 0) : 1;
+  if (!IsNumberArray(dict.getKey("/Decode"), 4 + 2 * colour_values))
+    findings.Add(label + ": /Decode is not " + std::to_string(4 + 2 * colour_values) + " numbers");
+}
+
+// A page's MediaBox, inherited or its own, encloses an area.
+void CheckPageBox(QPDFPageObjectHelper& page, const std::string& label, Findings& findings) {
+  QPDFObjectHandle box = page.getAttribute("/MediaBox", false);
+  if (!IsNumberArray(box, 4)) {
+    findings.Add(label + ": no /MediaBox of four numbers");
+    return;
+  }
+  const double width = box.getArrayItem(2).getNumericValue() - box.getArrayItem(0).getNumericValue();
+  const double height = box.getArrayItem(3).getNumericValue() - box.getArrayItem(1).getNumericValue();
+  if (!(width != 0 && height != 0)) findings.Add(label + ": /MediaBox " + box.unparse() + " has no area");
+}
+
+// The names the document's /Dests dictionary and /Names /Dests tree define.
+std::set<std::string> DestinationNames(QPDF& pdf) {
+  std::set<std::string> names;
+  QPDFObjectHandle root = pdf.getRoot();
+  QPDFObjectHandle dests = root.getKey("/Dests");
+  if (dests.isDictionary())
+    for (const std::string& key : dests.getKeys()) names.insert(key.substr(1));
+  std::vector<QPDFObjectHandle> nodes = {root.getKeyIfDict("/Names").getKeyIfDict("/Dests")};
+  std::set<QPDFObjGen> seen;
+  for (size_t visited = 0; !nodes.empty() && visited < kMaxStreams; ++visited) {
+    QPDFObjectHandle node = nodes.back();
+    nodes.pop_back();
+    if (!node.isDictionary() || (node.getObjGen().isIndirect() && !seen.insert(node.getObjGen()).second)) continue;
+    QPDFObjectHandle kids = node.getKey("/Kids"), pairs = node.getKey("/Names");
+    for (int i = 0; kids.isArray() && i < kids.getArrayNItems(); ++i) nodes.push_back(kids.getArrayItem(i));
+    for (int i = 0; pairs.isArray() && i < pairs.getArrayNItems(); i += 2)
+      if (pairs.getArrayItem(i).isString()) names.insert(pairs.getArrayItem(i).getUTF8Value());
+  }
+  return names;
+}
+
+// A destination given by name (or string) names a destination the document defines.
+void CheckNamedDestination(QPDFObjectHandle holder, const std::set<std::string>& names, const std::string& label,
+                           Findings& findings) {
+  if (!holder.isDictionary()) return;
+  QPDFObjectHandle dest = holder.getKey("/Dest");
+  QPDFObjectHandle action = holder.getKey("/A");
+  if (dest.isNull() && action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo")) dest = action.getKey("/D");
+  std::string name;
+  if (dest.isName()) name = dest.getName().substr(1);
+  else if (dest.isString()) name = dest.getUTF8Value();
+  else return;
+  if (!names.count(name)) findings.Add(label + ": destination \"" + name + "\" is not defined");
+}
+
 // Every content stream reachable from the pages: page contents, form XObjects, tiling
 // pattern cells, Type 3 glyph descriptions and annotation appearances, each checked with
 // the resources it is drawn with.
@@ -285,10 +409,16 @@ class ContentWalk {
 
   void Run(QPDF& pdf) {
     int number = 0;
+    const std::set<std::string> destinations = DestinationNames(pdf);
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
       if (findings_.full() || checked_ > kMaxStreams) return;
       const std::string label = "page " + std::to_string(++number);
+      CheckPageBox(page, label, findings_);
       QPDFObjectHandle object = page.getObjectHandle();
+      QPDFObjectHandle annots = object.getKey("/Annots");
+      for (int i = 0; annots.isArray() && i < annots.getArrayNItems(); ++i)
+        CheckNamedDestination(annots.getArrayItem(i), destinations, label + " annotation " + std::to_string(i + 1),
+                              findings_);
       QPDFObjectHandle resources = page.getAttribute("/Resources", false);
       QPDFObjectHandle contents = object.getKey("/Contents");
       std::string text;
@@ -312,7 +442,16 @@ class ContentWalk {
       }
       if (decoded) Report(label, strict::CheckContent(text, QpdfResources(resources), StreamKind::kPage));
       Resources(resources, label);
-      Annotations(object.getKey("/Annots"), label);
+      Annotations(annots, label);
+    }
+    Outlines(pdf.getRoot().getKeyIfDict("/Outlines").getKeyIfDict("/First"), destinations);
+    // Forms and tiling patterns no page draws are written all the same.
+    for (const auto& [og, entry] : pdf.getXRefTable()) {
+      QPDFObjectHandle object = pdf.getObjectByObjGen(og);
+      if (!object.isStream() || seen_.count(og)) continue;
+      QPDFObjectHandle dict = object.getDict();
+      if (dict.getKey("/Subtype").isNameAndEquals("/Form") || IsOneOf(dict.getKey("/PatternType"), {1}))
+        Stream(object, QPDFObjectHandle::newDictionary(), StreamKind::kForm, "object " + Id(og));
     }
   }
 
@@ -342,9 +481,13 @@ class ContentWalk {
         Stream(xobject, resources, StreamKind::kForm, label + " form " + name);
     }
     for (auto& [name, pattern] : Group(resources, "/Pattern")) {
-      if (pattern.isStream() && pattern.getDict().getKey("/PatternType").isInteger() &&
-          pattern.getDict().getKey("/PatternType").getIntValue() == 1)
+      if (pattern.isStream() && IsOneOf(pattern.getDict().getKey("/PatternType"), {1}))
         Stream(pattern, resources, StreamKind::kForm, label + " pattern " + name);
+    }
+    for (auto& [name, shading] : Group(resources, "/Shading")) CheckShading(shading, label + " shading " + name, findings_);
+    for (auto& [name, pattern] : Group(resources, "/Pattern")) {
+      if (IsOneOf((pattern.isStream() ? pattern.getDict() : pattern).getKey("/PatternType"), {2}))
+        CheckShading((pattern.isStream() ? pattern.getDict() : pattern).getKey("/Shading"), label + " pattern " + name + " shading", findings_);
     }
     for (auto& [name, font] : Group(resources, "/Font")) {
       if (!font.isDictionary() || !font.getKey("/Subtype").isNameAndEquals("/Type3")) continue;
@@ -353,6 +496,19 @@ class ContentWalk {
       QPDFObjectHandle glyph_resources = own.isDictionary() ? own : resources;
       for (auto& [glyph, proc] : Group(font, "/CharProcs"))
         Stream(proc, glyph_resources, StreamKind::kGlyph, label + " Type 3 font " + name + " glyph " + glyph);
+    }
+  }
+
+  void Outlines(QPDFObjectHandle item, const std::set<std::string>& destinations) {
+    std::set<QPDFObjGen> seen;
+    std::vector<QPDFObjectHandle> items = {item};
+    while (!items.empty() && seen.size() < kMaxStreams) {
+      QPDFObjectHandle outline = items.back();
+      items.pop_back();
+      if (!outline.isDictionary() || !seen.insert(outline.getObjGen()).second) continue;
+      CheckNamedDestination(outline, destinations, "outline item " + Id(outline.getObjGen()), findings_);
+      items.push_back(outline.getKey("/Next"));
+      items.push_back(outline.getKey("/First"));
     }
   }
 

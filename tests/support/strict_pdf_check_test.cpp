@@ -215,6 +215,36 @@ TEST(StrictPdfCheck, ReportsContentAgainstTheOperatorRules) {
   }
 }
 
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST(StrictPdfCheck, ReportsPagesShadingsAndDestinationsReadersRefuse) {
+  TempDir dir;
+  const std::string clean = Document(Parts{});
+  struct Case {
+    std::string from, to, expected;
+  };
+  const Case cases[] = {
+      {"/MediaBox [0 0 200 200]", "/MediaBox [0 0 0 0]", "page 1: /MediaBox [ 0 0 0 0 ] has no area"},
+      {"/MediaBox [0 0 200 200]", "", "page 1: no /MediaBox of four numbers"},
+      {"/Coords [0 0 1 0]", "/Coords [0 0 1 0 5]", "shading /Sh0: /Coords is not 4 numbers"},
+      {"/Function << /FunctionType 2", "/Function 0 0 R /Unused << /FunctionType 2",
+       "shading /Sh0: /Function is not a function"},
+      {"/ShadingType 2", "/ShadingType 8", "/ShadingType is not 1 to 7"},
+      {"/Subtype /Widget", "/Subtype /Link /Dest /Nowhere", "annotation 1: destination \"Nowhere\" is not defined"},
+  };
+  for (const Case& c : cases) {
+    const std::string findings = StrictPdfCheck(Write(dir, "bad.pdf", Finish(Replace(clean, c.from, c.to))));
+    EXPECT_NE(findings.find(c.expected), std::string::npos) << c.to << "\n" << findings;
+  }
+  const std::string defined = Replace(Replace(clean, "/Subtype /Widget", "/Subtype /Link /Dest /There"),
+                                      "/Type /Catalog", "/Type /Catalog /Dests << /There [3 0 R /Fit] >>");
+  EXPECT_EQ(StrictPdfCheck(Write(dir, "dest.pdf", Finish(defined))), "");
+}
+
 TEST(StrictPdfCheck, ChecksGlyphDescriptionsAndAppearances) {
   TempDir dir;
   Parts glyph;
