@@ -148,6 +148,17 @@ std::string DecodeName(std::string_view raw) {
   return out;
 }
 
+// A token as a finding quotes it: printable, and short.
+std::string Quote(std::string_view raw) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : raw.substr(0, 32)) {
+    if (c >= 0x20 && c < 0x7F) out += char(c);
+    else out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+  }
+  return raw.size() > 32 ? out + "..." : out;
+}
+
 enum class Kind { kNumber, kName, kString, kArray, kDict, kOther };
 
 struct Operand {
@@ -180,7 +191,7 @@ bool ReadValue(std::string_view s, size_t& pos, const Token& t, bool file, int d
         out.kind = Kind::kOther;
         return true;
       }
-      error = "operator " + std::string(t.text) + " inside an array or dictionary";
+      error = "operator " + Quote(t.text) + " inside an array or dictionary";
       return false;
     case Tok::kArrayOpen:
     case Tok::kDictOpen: {
@@ -231,7 +242,7 @@ constexpr uint8_t kAnywhere = kPage | kPath | kClip | kText;
 enum class Effect : uint8_t {
   kNone, kSave, kRestore, kBeginText, kEndText, kFillSpace, kStrokeSpace, kFillColour, kStrokeColour,
   kFillDevice, kStrokeDevice, kSetFont, kShowText, kBeginMarked, kEndMarked, kBeginCompat, kEndCompat,
-  kGlyphMetrics, kInlineImage,
+  kGlyphMetrics, kInlineImage, kDraw,
 };
 
 // Operand codes: n number, / name, R name of a resource of `resource`, s string,
@@ -318,7 +329,7 @@ constexpr OperatorRule kRules[] = {
     // Shadings, images and XObjects.
     {"sh", "R", kPage, kKeep, Effect::kNone, "Shading"},
     {"BI", "", kPage, kKeep, Effect::kInlineImage, {}},
-    {"Do", "R", kPage, kKeep, Effect::kNone, "XObject"},
+    {"Do", "R", kPage, kKeep, Effect::kDraw, "XObject"},
     // Marked content and compatibility sections.
     {"MP", "/", kPageText, kKeep, Effect::kNone, {}},
     {"DP", "/P", kPageText, kKeep, Effect::kNone, "Properties"},
@@ -370,9 +381,12 @@ constexpr size_t kMaxSaveDepth = 4096;
 
 class Checker {
  public:
-  Checker(std::string_view text, const ContentResources& resources, StreamKind kind, size_t limit)
+  Checker(std::string_view text, const ContentResources& resources, StreamKind kind, const StartSpaces& start,
+          size_t limit)
       : text_(text), resources_(resources), kind_(kind), limit_(limit) {
     state_.font = kind == StreamKind::kForm || kind == StreamKind::kGlyph;
+    state_.fill = start.fill;
+    state_.stroke = start.stroke;
   }
 
   std::vector<std::string> Run() {
@@ -418,7 +432,7 @@ class Checker {
     first_ = false;
     if (!rule) {
       // Operators unknown here are allowed, and ignored, inside BX/EX only.
-      if (compat_ == 0) Find(t.pos, "unknown operator " + op);
+      if (compat_ == 0) Find(t.pos, "unknown operator " + Quote(op));
       return true;
     }
     if (kind_ == StreamKind::kGlyph && first && rule->effect != Effect::kGlyphMetrics)
@@ -520,6 +534,10 @@ class Checker {
       case Effect::kEndCompat:
         if (compat_ == 0) Find(t.pos, "EX without BX");
         else --compat_;
+        break;
+      case Effect::kDraw:
+        if (operands_.size() == 1 && operands_[0].kind == Kind::kName)
+          resources_.Drawn(operands_[0].name, state_.fill, state_.stroke);
         break;
       case Effect::kGlyphMetrics:
         if (kind_ != StreamKind::kGlyph || !first) Find(t.pos, std::string(rule.name) + " outside the start of a glyph description");
@@ -669,8 +687,8 @@ class Checker {
 }  // namespace
 
 std::vector<std::string> CheckContent(std::string_view content, const ContentResources& resources, StreamKind kind,
-                                      size_t limit) {
-  return Checker(content, resources, kind, limit).Run();
+                                      const StartSpaces& start, size_t limit) {
+  return Checker(content, resources, kind, start, limit).Run();
 }
 
 size_t SkipFileObject(std::string_view text, size_t pos) {

@@ -27,6 +27,13 @@ class ContentResources {
   virtual ColourSpace Space(std::string_view name) const = 0;
   // Whether the /Pattern resource `name` is an uncoloured tiling pattern.
   virtual bool UncolouredPattern(std::string_view name) const = 0;
+  // Told of each Do with the colour spaces in effect, which a form drawn there inherits.
+  virtual void Drawn(std::string_view, const ColourSpace&, const ColourSpace&) const {}
+};
+
+// The colour spaces a stream starts with: DeviceGray, or its caller's for a form.
+struct StartSpaces {
+  ColourSpace fill{1}, stroke{1};
 };
 
 enum class StreamKind {
@@ -39,7 +46,7 @@ enum class StreamKind {
 // Findings about `content` (decoded), each a line without a trailing newline; at most
 // `limit` of them.
 std::vector<std::string> CheckContent(std::string_view content, const ContentResources& resources,
-                                      StreamKind kind, size_t limit = 20);
+                                      StreamKind kind, const StartSpaces& start = {}, size_t limit = 20);
 
 // The PDF lexer the file-level check shares: skips whitespace and comments from `pos`.
 size_t SkipSpace(std::string_view text, size_t pos);

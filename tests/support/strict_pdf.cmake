@@ -8,3 +8,7 @@ target_include_directories(pptest_strict_pdf PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(pptest_strict_pdf PUBLIC PkgConfig::QPDF)
 # Only the current qpdf interface, without its old pointer holder.
 target_compile_definitions(pptest_strict_pdf PRIVATE POINTERHOLDER_TRANSITION=4)
+if(PP_FUZZ)
+  # The judge is not what the fuzzer explores: no coverage feedback from it.
+  target_compile_options(pptest_strict_pdf PRIVATE -fno-sanitize=fuzzer-no-link)
+endif()

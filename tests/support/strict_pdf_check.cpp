@@ -184,12 +184,14 @@ class Collect : public Pipeline {
   std::string& out_;
 };
 
-// Appends the decoded data of `stream` to `out`; false with a finding when it does not decode.
-bool Decode(QPDFObjectHandle stream, const std::string& label, std::string& out, Findings& findings) {
+// Appends the decoded data of `stream` to `out`; false with a finding when it does not
+// decode. Image codecs are left as they are unless `content` asks for the data itself.
+bool Decode(QPDFObjectHandle stream, const std::string& label, std::string& out, Findings& findings,
+            bool content = true) {
   Collect collect(out);
   bool attempted = false;
   const bool ok = stream.pipeStreamData(&collect, &attempted, 0, qpdf_dl_generalized);
-  if (!ok || collect.too_long || (!attempted && stream.getDict().hasKey("/Filter"))) {
+  if (!ok || collect.too_long || (content && !attempted && stream.getDict().hasKey("/Filter"))) {
     findings.Add(label + ": stream " + Id(stream.getObjGen()) + " does not decode");
     return false;
   }
@@ -246,6 +248,20 @@ class QpdfResources : public strict::ContentResources {
  public:
   explicit QpdfResources(QPDFObjectHandle resources) : resources_(resources) {}
 
+  // A form drawn by Do, with the colour spaces it inherits there.
+  struct Draw {
+    QPDFObjectHandle form;
+    strict::StartSpaces spaces;
+  };
+
+  void Drawn(std::string_view name, const ColourSpace& fill, const ColourSpace& stroke) const override {
+    QPDFObjectHandle form = Entry("XObject", name);
+    if (form.isStream() && form.getDict().getKey("/Subtype").isNameAndEquals("/Form") && draws_.size() < 1000)
+      draws_.push_back({form, {fill, stroke}});
+  }
+
+  const std::vector<Draw>& draws() const { return draws_; }
+
   bool Defines(std::string_view category, std::string_view name) const override {
     return !Entry(category, name).isNull();
   }
@@ -274,6 +290,7 @@ class QpdfResources : public strict::ContentResources {
   }
 
   QPDFObjectHandle resources_;
+  mutable std::vector<Draw> draws_;
 };
 
 bool IsOneOf(QPDFObjectHandle value, std::initializer_list<long long> allowed) {
@@ -440,7 +457,9 @@ class ContentWalk {
         findings_.Add(label + ": /Contents is neither a stream nor an array");
         decoded = false;
       }
-      if (decoded) Report(label, strict::CheckContent(text, QpdfResources(resources), StreamKind::kPage));
+      QpdfResources names(resources);
+      if (decoded) Report(label, strict::CheckContent(text, names, StreamKind::kPage));
+      Drawn(names, resources, label);
       Resources(resources, label);
       Annotations(annots, label);
     }
@@ -461,14 +480,23 @@ class ContentWalk {
   }
 
   // Checks the form-like `stream` drawn with `resources` where it has none of its own.
-  void Stream(QPDFObjectHandle stream, QPDFObjectHandle inherited, StreamKind kind, const std::string& label) {
+  // Checks the forms a content stream drew, each with the colour spaces of its caller.
+  void Drawn(const QpdfResources& names, QPDFObjectHandle resources, const std::string& label) {
+    for (const QpdfResources::Draw& draw : names.draws())
+      Stream(draw.form, resources, StreamKind::kForm, label + " drawn form", draw.spaces);
+  }
+
+  void Stream(QPDFObjectHandle stream, QPDFObjectHandle inherited, StreamKind kind, const std::string& label,
+              const strict::StartSpaces& start = {}) {
     if (!stream.isStream() || findings_.full() || ++checked_ > kMaxStreams) return;
     if (!seen_.insert(stream.getObjGen()).second && stream.getObjGen().isIndirect()) return;
     const std::string name = label + " stream " + Id(stream.getObjGen());
     QPDFObjectHandle own = stream.getDict().getKey("/Resources");
     QPDFObjectHandle resources = own.isDictionary() ? own : inherited;
     std::string text;
-    if (Decode(stream, name, text, findings_)) Report(name, strict::CheckContent(text, QpdfResources(resources), kind));
+    QpdfResources names(resources);
+    if (Decode(stream, name, text, findings_)) Report(name, strict::CheckContent(text, names, kind, start));
+    Drawn(names, resources, name);
     Resources(resources, name);
   }
 
@@ -547,7 +575,7 @@ void CheckStreamsDecode(QPDF& pdf, Findings& findings) {
     QPDFObjectHandle object = pdf.getObjectByObjGen(og);
     if (!object.isStream()) continue;
     std::string data;
-    Decode(object, "object " + Id(og), data, findings);
+    Decode(object, "object " + Id(og), data, findings, false);
   }
 }
 

@@ -167,7 +167,7 @@ TEST(StrictPdfCheck, ReportsContentAgainstTheOperatorRules) {
   const Case cases[] = {
       {"10 10 l S", "", "page 1: offset 6: l without a current point"},
       {"h", "", "h without a current point"},
-      {"", "1 1 5 5 10 10 c S", "form /Fm0 stream 7 0: offset 14: c without a current point"},
+      {"", "1 1 5 5 10 10 c S", "page 1 drawn form stream 7 0: offset 14: c without a current point"},
       {"S", "", "S without a current point"},
       {"q q Q", "", "1 q without Q"},
       {"Q", "", "Q without q"},
@@ -181,6 +181,8 @@ TEST(StrictPdfCheck, ReportsContentAgainstTheOperatorRules) {
       {"0 0 m 1 1 l", "", "path not painted"},
       {"/CS0 cs 0.5 sc", "", "sc has 1 operands where the colour space has 3"},
       {"", ".2 .3 .4 sc", "sc has 3 operands where the colour space has 1"},
+      {"/CS0 cs", ".5 sc 0 0 1 1 re f", "drawn form stream 7 0: offset 3: sc has 1 operands where the colour space has 3"},
+      {"/CS0 cs", ".1 .2 .3 sc 0 0 1 1 re f", ""},
       {"1 0 RG 0 0 m S", "", "RG takes 3 operands, has 2"},
       {"/Pattern cs 1 scn", "", "without a pattern name"},
       {"/CS1 cs /P0 scn", "", ""},
