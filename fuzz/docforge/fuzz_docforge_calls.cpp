@@ -4,7 +4,8 @@
 // ones. A document whose close
 // gives 0 must read back through the project's own reader: its page count right, and
 // every object the cross-reference section lists, or any object names, present,
-// parseable and, for a stream, decodable.
+// parseable and, for a stream, decodable; and it must pass the strict check, which reads
+// it as the strict readers do and holds every content stream to the operator rules.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 
 #include "docforge.h"
 #include "source_file.h"
+#include "strict_pdf_check.h"
 
 namespace {
 
@@ -675,7 +677,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (s.import) pl_ImpPdf_Finish(s.doc, &s.import);
   pl_FinishFonts(s.doc);
   pl_Finish(&s.doc);
-  if (closed == 0) CheckDocument(path, s.pages);
+  if (closed == 0) {
+    CheckDocument(path, s.pages);
+    const std::string findings = pptest::StrictPdfCheck(path);
+    if (!findings.empty()) {
+      std::fprintf(stderr, "closed with 0, but the strict check finds:\n%s", findings.c_str());
+      std::abort();
+    }
+  }
   std::remove(path.c_str());
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "process.h"
+#include "strict_pdf_check.h"
 #include "temp_dir.h"
 
 namespace pptest {
@@ -100,6 +101,7 @@ std::string CheckPdf(const std::string& path, const std::string& password) {
     auto r = RunCommand(argv);
     if (r.exit_code != 0) Report(findings, "reference walk", r, r.out + r.err);
   }
+  findings << StrictPdfCheck(path, password);
   return findings.str();
 }
 
