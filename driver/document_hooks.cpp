@@ -14,6 +14,7 @@
 #include "pdev.h"
 #include "pdf_calls.h"
 #include "registry_values.h"
+#include "temp_files.h"
 #include "watermarks.h"
 #include "win/module.h"
 #include "win/text.h"
@@ -99,6 +100,8 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   pdev->job.log = OpenLogFile(product);
   LogLine(pdev, "Doc file name is :");
   LogLine(pdev, doc_name ? win::ToUtf8(doc_name).c_str() : "");
+  // What killed jobs left in the temporary folder goes before this job adds its own.
+  RemoveAbandonedTempFiles();
 
   const PageSizePoints page = PageSizeOf(pdev);
   int code = LoadPdfLibraries(pdev->job.pdf_context, product_folder, pdev->job.log.get());
