@@ -185,45 +185,69 @@ size_t Occurrences(const std::string& text, const std::string& needle) {
   return n;
 }
 
+// A face whose family nobody has installed, made from DejaVu Sans: the PDF library cannot
+// set it, nor the driver's fallback face in its place.
+std::string UnknownFamilyFont(const pptest::TempDir& dir) {
+  const std::string path = dir.file("nowhere.ttf");
+  const auto made = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import sys\nfrom fontTools.ttLib import TTFont\nf = TTFont(sys.argv[1])\n"
+       "for r in f['name'].names:\n"
+       "    if r.nameID in (1, 4, 16): r.string = 'Nowhere Sans'\n"
+       "    if r.nameID == 6: r.string = 'NowhereSans'\n"
+       "f.save(sys.argv[2])\n",
+       "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", path});
+  EXPECT_EQ(made.exit_code, 0) << made.out;
+  return path;
+}
+
 // A document that failed early records its failure once: however many drawing and text
-// calls follow, the automation file is written as often and the log has one error block.
+// calls follow, the automation file is written as often and the log has one error block
+// and at most one block of a font that could not be set.
 TEST(PdfOutput, FailedDocumentRecordsItsFailureOnce) {
-  const std::string font = "font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 100\n";
   const std::string repeated = "text 600 1200 more text\nrect 100 100 400 400\nmove 0 0\nline 900 900\nstroke\n";
-  auto job_of = [&](const pptest::TempDir& dir, int repeats) {
-    std::string body = "printer default\nenable\nstartdoc Failed.doc\nstartpage\nbrush 000000\npen 000000 3\n" +
-                       font + "text 600 600 first\n";
-    for (int i = 0; i < repeats; ++i) body += repeated;
-    return WriteJob(dir, "failed.job", body + "sendpage\nenddoc\ndisable\n");
-  };
   struct Case {
-    const char* op;       // the failing operation, its first call
-    const char* text;     // what the failure is recorded as
-  } cases[] = {{"ShowTextU", "Error occured when trying ShowText"},
-               {"Paint", "Error occured when trying Paint"}};
+    const char* op;    // the first call of this operation fails; null: the font fails by itself
+    const char* code;  // what the failure is recorded as
+    const char* text;
+  } cases[] = {{nullptr, "1001", "Error occured when trying SetFont"},
+               {"ShowTextU", "3001", "Error occured when trying ShowText"},
+               {"Paint", "3001", "Error occured when trying Paint"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.op);
+    SCOPED_TRACE(c.op ? c.op : "unknown font");
     int writes[2] = {};
     const int repeats[2] = {1, 60};
     for (int k = 0; k < 2; ++k) {
       pptest::TempDir dir;
       const std::string product = MakeProduct(dir, true);
-      const std::string job = job_of(dir, repeats[k]);
-      const std::string record = dir.file("calls.txt");
-      fs::remove(RunJob(dir, product, job, {{"PP_DOCFORGE2_RECORD", record}}).pdf);
-      const std::vector<std::string> calls = Lines(pptest::ReadFileBytes(record));
-      size_t nth = 0;
-      while (nth < calls.size() && calls[nth] != c.op) ++nth;
-      ASSERT_LT(nth, calls.size());
-      const std::vector<std::pair<std::string, std::string>> fail = {
-          {"PP_DOCFORGE2_FAIL_AT", std::to_string(nth + 1)}, {"PP_DOCFORGE2_FAIL_CODE", "3001"}};
+      const std::string font = c.op ? "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" : UnknownFamilyFont(dir);
+      std::string body = "printer default\nenable\nstartdoc Failed.doc\nstartpage\nbrush 000000\npen 000000 3\nfont " +
+                         font + " 100\ntext 600 600 first\n";
+      for (int i = 0; i < repeats[k]; ++i) body += repeated;
+      const std::string job = WriteJob(dir, "failed.job", body + "sendpage\nenddoc\ndisable\n");
+      std::vector<std::pair<std::string, std::string>> fail;
+      if (c.op) {
+        const std::string record = dir.file("calls.txt");
+        fs::remove(RunJob(dir, product, job, {{"PP_DOCFORGE2_RECORD", record}}).pdf);
+        const std::vector<std::string> calls = Lines(pptest::ReadFileBytes(record));
+        size_t nth = 0;
+        while (nth < calls.size() && calls[nth] != c.op) ++nth;
+        ASSERT_LT(nth, calls.size());
+        fail = {{"PP_DOCFORGE2_FAIL_AT", std::to_string(nth + 1)}, {"PP_DOCFORGE2_FAIL_CODE", c.code}};
+      }
       jobtest::JobRun run;
       writes[k] = WritesDuring(dir.path(), "auto.ini", [&] { run = RunJob(dir, product, job, fail); });
       EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
       EXPECT_FALSE(pptest::FileExists(run.pdf));
-      EXPECT_NE(run.ini.find("ErrCode=3001\n"), std::string::npos) << run.ini;
+      EXPECT_NE(run.ini.find(std::string("ErrCode=") + c.code + "\n"), std::string::npos) << run.ini;
       EXPECT_NE(run.ini.find(std::string("ErrInfo=") + c.text + "\n"), std::string::npos) << run.ini;
       EXPECT_EQ(Occurrences(run.log, "/********************************"), 1u) << run.log;
+      // The first text after any failure can set no font either: that ends the job's text.
+      const size_t font_blocks = Occurrences(run.log, "Font information which cannot be set");
+      EXPECT_LE(font_blocks, 1u);
+      if (!c.op) {
+        EXPECT_EQ(font_blocks, 1u);
+      }
     }
     EXPECT_EQ(writes[1], writes[0]);
   }
