@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "core/document_context.h"
@@ -120,7 +119,8 @@ void GiveOwnership(const OutputFile& file) {
   if (file.owner < 0 || file.lock.fd() < 0) return;
   const int fd = file.lock.fd();
   // Without the right to either, the document stays the writer's.
-  const bool given = fchown(fd, uid_t(file.owner), gid_t(file.group)) == 0 || fchown(fd, uid_t(-1), gid_t(file.group)) == 0;
+  const bool given =
+      fchown(fd, uid_t(file.owner), gid_t(file.group)) == 0 || fchown(fd, uid_t(-1), gid_t(file.group)) == 0;
   (void)given;
 }
 
