@@ -134,7 +134,7 @@ bool LookupOrStorePieces(PDEV* pdev, const SIZEL& dimensions, const BytePieces& 
     }
   }
   if (!ok) {
-    std::remove(path.c_str());
+    RemoveTempFile(path);
     return false;
   }
   cache.files.Add(path);

@@ -134,7 +134,7 @@ bool WriteTempFile(const std::vector<uint8_t>& bytes, std::string& path) {
     ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
     if (f && std::fclose(f.release()) != 0) ok = false;
   }
-  if (!ok) std::remove(path.c_str());
+  if (!ok) RemoveTempFile(path);
   return ok;
 }
 

@@ -14,6 +14,7 @@
 #include "pdev.h"
 #include "pdf_calls.h"
 #include "registry_values.h"
+#include "temp_files.h"
 #include "watermarks.h"
 #include "win/module.h"
 #include "win/text.h"
@@ -106,6 +107,8 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   // The chosen file is named in the log: the one place a host can learn where it is.
   LogLine(pdev, "PDF file name is :");
   LogLine(pdev, pdev->job.output_path.c_str());
+  // What killed jobs left in the temporary folder goes before this job adds its own.
+  RemoveAbandonedTempFiles();
 
   const PageSizePoints page = PageSizeOf(pdev);
   int code = LoadPdfLibraries(pdev->job.pdf_context, product_folder, pdev->job.log.get());

@@ -88,6 +88,7 @@ int CheckPdfResult(PdfOutputContext* context, int code, const char* operationNam
   ReportToOutpicker(code, text);
   context->errorText = u"Error occured when trying " + text;
   context->errorCode = code;
+  context->failureReported = false;
   ReportToOutpicker(code, text);
   return code;
 }
@@ -150,10 +151,12 @@ int LoadPdfLibraries(std::unique_ptr<PdfOutputContext>& context, const std::stri
 
 bool ReportDriverError(PDEV* pdev, int code) {
   if (code == 0) return true;
+  PdfOutputContext* context = pdev ? pdev->job.pdf_context.get() : nullptr;
+  if (context && context->errorCode && context->failureReported) return false;
+  if (context && context->errorCode) context->failureReported = true;
   if (code == kErrUnknown) {
     // The job's first failure was reported when it happened; repeating it keeps it as
     // the one the automation file ends with, in place of the bare follow-up code.
-    const PdfOutputContext* context = pdev ? pdev->job.pdf_context.get() : nullptr;
     if (context && context->errorCode)
       ReportToOutpicker(context->errorCode, context->errorText);
     else
@@ -163,8 +166,8 @@ bool ReportDriverError(PDEV* pdev, int code) {
   std::u16string text;
   if (code == kErrAccessMemory)
     text = DriverErrorText(code);
-  else if (pdev && pdev->job.pdf_context)
-    text = pdev->job.pdf_context->errorText;
+  else if (context)
+    text = context->errorText;
   ReportToOutpicker(code, text);
   LogLine(pdev, "");
   LogLine(pdev, "/********************************");

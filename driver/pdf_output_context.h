@@ -84,6 +84,9 @@ struct PdfOutputContext {
   uint64_t fontFallbacks = 0;
   std::u16string errorText;
   int32_t errorCode = 0;
+  // The recorded failure has been reported by a hook: later hooks fail quietly, as
+  // reporting it again rewrites the automation file and the log for nothing.
+  bool failureReported = false;
   ShapeBatch shapeBatch;
   int clipNextBatchFill = 0;
   int32_t pagesBegun = 0;

@@ -36,8 +36,14 @@ class TempFileSet {
   std::vector<std::string> paths_;
 };
 
-// A new empty file "PD<hex>.tmp" in the temporary folder; false when it cannot be named.
+// A new empty file "PD<hex>.tmp" in the temporary folder, locked as in use for as long as
+// the process lives or until RemoveTempFile; false when it cannot be named.
 bool MakeTempFileName(std::string& path);
+// Removes a file made by MakeTempFileName and drops its lock.
+void RemoveTempFile(const std::string& path);
+// Removes the "PD<hex>.tmp" files of the temporary folder that no live job holds: those
+// of jobs that were killed. Only regular files of this user go, never a link.
+void RemoveAbandonedTempFiles();
 
 // FNV-1a over the bytes of a file, going on from `hash`, so that a file handed over in
 // pieces hashes as one: tells which earlier temporary file may hold the same bytes.

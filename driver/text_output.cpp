@@ -138,7 +138,8 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
                           RECTL* /*extra*/, RECTL* opaque_rect, BRUSHOBJ* fore,
                           BRUSHOBJ* opaque, POINTL* /*origin*/, uint32_t /*mix*/) {
   PDEV* pdev = GetPdevFromSurface(s);
-  if (!pdev || !AdmitDrawing(pdev, "DrvTextOut")) return 0;
+  // A font that could not be set has ended the job; its failure is in the log once.
+  if (!pdev || (pdev->flags & kPdevAborted) || !AdmitDrawing(pdev, "DrvTextOut")) return 0;
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   const IFIMETRICS* ifi = string && font && string->cGlyphs ? FONTOBJ_pifi(font) : nullptr;
   XFORML m{1, 0, 0, 1, 0, 0};

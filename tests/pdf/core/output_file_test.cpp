@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "docforge.h"
 #include "pdf_check.h"
@@ -147,6 +150,83 @@ TEST(OutputFile, FinishedDocumentTakesThePlaceOfThePath) {
   EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"kept.pdf", "link.pdf", "new.pdf"}));
 }
 
+// What a finished document does to what was at its path: a replaced file keeps its mode
+// and (where the writer may give them) its owner and group; a link keeps pointing where it
+// did, and a link to a missing file gets the document there, as a plain create would.
+TEST(OutputFile, ReplacementKeepsTheFileAndTheLinksAtThePath) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link -> its text, made in order
+    bool existing;                                           // the file written exists before
+    std::string written;                                     // where the document lands
+  } cases[] = {
+      {"regular file", {}, true, "out.pdf"},
+      {"link to a file", {{"out.pdf", "real.pdf"}}, true, "real.pdf"},
+      {"link to a missing file", {{"out.pdf", "sub/made.pdf"}}, false, "sub/made.pdf"},
+      {"links to a missing file", {{"out.pdf", "sub/hop.pdf"}, {"sub/hop.pdf", "../made.pdf"}}, false, "made.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    for (const auto& [link, text] : c.links) ASSERT_EQ(symlink(text.c_str(), dir.file(link).c_str()), 0);
+    const std::string written = dir.file(c.written);
+    uid_t owner = geteuid();
+    gid_t group = getegid();
+    if (c.existing) {
+      std::ofstream(written) << "the earlier file";
+      ASSERT_EQ(chmod(written.c_str(), 0640), 0);
+      // Only root may give a file away; others keep their own.
+      if (chown(written.c_str(), 65534, 65534) == 0) owner = group = 65534;
+    }
+    const std::set<std::string> names = Names(dir.path()), sub_names = Names(dir.file("sub"));
+    WriteDocument(dir.file("out.pdf"));
+    pptest::ExpectValidPdf(written);
+    struct stat st {};
+    ASSERT_EQ(lstat(written.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    if (c.existing) {
+      EXPECT_EQ(st.st_mode & 0777, 0640u);
+    }
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+    for (const auto& [link, text] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(dir.file(link))) << link;
+      EXPECT_EQ(fs::read_symlink(dir.file(link)).string(), text);
+    }
+    // Nothing else is left: no temporary file beside the link or the document.
+    auto without_document = [&](std::set<std::string> names_of_folder) {
+      names_of_folder.erase(c.written.substr(c.written.find('/') + 1));
+      return names_of_folder;
+    };
+    EXPECT_EQ(without_document(Names(dir.path())), without_document(names));
+    EXPECT_EQ(without_document(Names(dir.file("sub"))), without_document(sub_names));
+  }
+}
+
+// Opening a document removes the hidden files that killed writers left for the same
+// path and no process holds; a file a live writer holds and other names stay.
+TEST(OutputFile, OpenRemovesAbandonedFilesOfThePath) {
+  pptest::TempDir dir;
+  const std::string path = dir.file("report.pdf");
+  KilledWhileWriting(path);
+  const std::set<std::string> first = Names(dir.path());
+  ASSERT_EQ(first.size(), 1u);
+  KilledWhileWriting(path);  // its open already removes the first one's file
+  const std::set<std::string> second = Names(dir.path());
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_NE(second, first);
+  const int held = open(dir.file(".report.pdf.Held01.part").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  std::ofstream(dir.file(".other.pdf.Dead01.part")) << "another path's";
+  WriteDocument(path);
+  pptest::ExpectValidPdf(path);
+  EXPECT_EQ(Names(dir.path()),
+            (std::set<std::string>{".other.pdf.Dead01.part", ".report.pdf.Held01.part", "report.pdf"}));
+  close(held);
+}
+
 // A path that cannot take the document fails at the open with 3001 and its name in the
 // message, leaves what is there and makes no file.
 TEST(OutputFile, PathThatCannotBeWrittenFailsAtTheOpen) {
@@ -154,6 +234,8 @@ TEST(OutputFile, PathThatCannotBeWrittenFailsAtTheOpen) {
   std::ofstream(dir.file("plain.txt")) << "a file, not a folder";
   ASSERT_EQ(mkdir(dir.file("folder.pdf").c_str(), 0755), 0);
   ASSERT_EQ(mkfifo(dir.file("fifo.pdf").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("missing/out.pdf", dir.file("dangling.pdf").c_str()), 0);
+  ASSERT_EQ(symlink("loop.pdf", dir.file("loop.pdf").c_str()), 0);
   const std::string paths[] = {
       dir.file("missing/out.pdf"),   // no such folder
       dir.file("plain.txt/out.pdf"),  // a file where the folder should be
@@ -161,6 +243,8 @@ TEST(OutputFile, PathThatCannotBeWrittenFailsAtTheOpen) {
       dir.file("fifo.pdf"),           // not a file a document can replace
       dir.file("folder.pdf/"),        // no file name
       "/proc/docforge-output.pdf",    // a folder nobody may create files in
+      dir.file("dangling.pdf"),       // a link into a missing folder
+      dir.file("loop.pdf"),           // a link that never ends
   };
   const std::set<std::string> before = Names(dir.path());
   for (const std::string& path : paths) {

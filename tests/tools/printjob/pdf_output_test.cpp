@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -156,6 +159,101 @@ std::string WriteJob(const pptest::TempDir& dir, const std::string& name, const 
   return path;
 }
 
+// The times a file named `name` in `folder` is closed after writing while `run` runs.
+int WritesDuring(const std::string& folder, const std::string& name, const std::function<void()>& run) {
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  EXPECT_GE(watch, 0);
+  EXPECT_GE(inotify_add_watch(watch, folder.c_str(), IN_CLOSE_WRITE), 0);
+  run();
+  int writes = 0;
+  alignas(inotify_event) char buffer[65536];
+  for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      EXPECT_FALSE(event->mask & IN_Q_OVERFLOW);
+      if (event->len && name == event->name) ++writes;
+      at += ssize_t(sizeof(inotify_event) + event->len);
+    }
+  }
+  close(watch);
+  return writes;
+}
+
+size_t Occurrences(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// A face whose family nobody has installed, made from DejaVu Sans: the PDF library cannot
+// set it, nor the driver's fallback face in its place.
+std::string UnknownFamilyFont(const pptest::TempDir& dir) {
+  const std::string path = dir.file("nowhere.ttf");
+  const auto made = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import sys\nfrom fontTools.ttLib import TTFont\nf = TTFont(sys.argv[1])\n"
+       "for r in f['name'].names:\n"
+       "    if r.nameID in (1, 4, 16): r.string = 'Nowhere Sans'\n"
+       "    if r.nameID == 6: r.string = 'NowhereSans'\n"
+       "f.save(sys.argv[2])\n",
+       "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", path});
+  EXPECT_EQ(made.exit_code, 0) << made.out;
+  return path;
+}
+
+// A document that failed early records its failure once: however many drawing and text
+// calls follow, the automation file is written as often and the log has one error block
+// and at most one block of a font that could not be set.
+TEST(PdfOutput, FailedDocumentRecordsItsFailureOnce) {
+  const std::string repeated = "text 600 1200 more text\nrect 100 100 400 400\nmove 0 0\nline 900 900\nstroke\n";
+  struct Case {
+    const char* op;    // the first call of this operation fails; null: the font fails by itself
+    const char* code;  // what the failure is recorded as
+    const char* text;
+  } cases[] = {{nullptr, "1001", "Error occured when trying SetFont"},
+               {"ShowTextU", "3001", "Error occured when trying ShowText"},
+               {"Paint", "3001", "Error occured when trying Paint"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op ? c.op : "unknown font");
+    int writes[2] = {};
+    const int repeats[2] = {1, 60};
+    for (int k = 0; k < 2; ++k) {
+      pptest::TempDir dir;
+      const std::string product = MakeProduct(dir, true);
+      const std::string font = c.op ? "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" : UnknownFamilyFont(dir);
+      std::string body = "printer default\nenable\nstartdoc Failed.doc\nstartpage\nbrush 000000\npen 000000 3\nfont " +
+                         font + " 100\ntext 600 600 first\n";
+      for (int i = 0; i < repeats[k]; ++i) body += repeated;
+      const std::string job = WriteJob(dir, "failed.job", body + "sendpage\nenddoc\ndisable\n");
+      std::vector<std::pair<std::string, std::string>> fail;
+      if (c.op) {
+        const std::string record = dir.file("calls.txt");
+        fs::remove(RunJob(dir, product, job, {{"PP_DOCFORGE2_RECORD", record}}).pdf);
+        const std::vector<std::string> calls = Lines(pptest::ReadFileBytes(record));
+        size_t nth = 0;
+        while (nth < calls.size() && calls[nth] != c.op) ++nth;
+        ASSERT_LT(nth, calls.size());
+        fail = {{"PP_DOCFORGE2_FAIL_AT", std::to_string(nth + 1)}, {"PP_DOCFORGE2_FAIL_CODE", c.code}};
+      }
+      jobtest::JobRun run;
+      writes[k] = WritesDuring(dir.path(), "auto.ini", [&] { run = RunJob(dir, product, job, fail); });
+      EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
+      EXPECT_FALSE(pptest::FileExists(run.pdf));
+      EXPECT_NE(run.ini.find(std::string("ErrCode=") + c.code + "\n"), std::string::npos) << run.ini;
+      EXPECT_NE(run.ini.find(std::string("ErrInfo=") + c.text + "\n"), std::string::npos) << run.ini;
+      EXPECT_EQ(Occurrences(run.log, "/********************************"), 1u) << run.log;
+      // The first text after any failure can set no font either: that ends the job's text.
+      const size_t font_blocks = Occurrences(run.log, "Font information which cannot be set");
+      EXPECT_LE(font_blocks, 1u);
+      if (!c.op) {
+        EXPECT_EQ(font_blocks, 1u);
+      }
+    }
+    EXPECT_EQ(writes[1], writes[0]);
+  }
+}
+
+
 // What a Python snippet prints about the PDF opened by pikepdf as `p`.
 std::string Pikepdf(const std::string& pdf, const std::string& code) {
   return pptest::RunCommand({"/usr/bin/python3", "-c", "import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n" + code,
@@ -265,16 +363,71 @@ TEST_P(InterruptedJobTest, LeavesTheEarlierFile) {
     const std::string partial = *left.begin();
     EXPECT_EQ(partial.rfind(".out.pdf.", 0), 0u) << partial;
     EXPECT_EQ(partial.substr(partial.size() - 5), ".part") << partial;
+    EXPECT_FALSE(fs::is_empty(dir.file("tmp")));  // its bitmaps
   }
   EXPECT_EQ(pptest::ReadFileBytes(good.pdf), earlier);
   pptest::ExpectValidPdf(good.pdf);
   if (!c.killed) {
+    EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
+  } else {
+    // The next job on the path removes what the killed one left.
+    const auto next = RunJob(dir, product, pptest::SourcePath("samples/two_pages.job"));
+    EXPECT_EQ(next.result.exit_code, 0) << next.result.out;
+    pptest::ExpectValidPdf(next.pdf);
+    EXPECT_EQ(Names(dir.path()), names);
     EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(PdfOutput, InterruptedJobTest, ::testing::ValuesIn(InterruptedJobs()),
                          [](const ::testing::TestParamInfo<InterruptedJob>& info) { return info.param.name; });
+
+// A file as a job that is writing it holds it: open, with an exclusive flock.
+struct HeldFile {
+  int fd = -1;
+  explicit HeldFile(const std::string& path) : fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    EXPECT_GE(fd, 0) << path;
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << path;
+  }
+  ~HeldFile() { close(fd); }
+};
+
+// A job removes the hidden documents that killed jobs left beside its output and their
+// bitmaps in the temporary folder: files of exactly those names that no process holds.
+// What a live job holds, other names, links and other users' files stay.
+TEST(PdfOutput, JobRemovesWhatKilledJobsLeftAndKeepsWhatLiveJobsHold) {
+  pptest::TempDir dir;
+  const std::string product = MakeProduct(dir, false);
+  fs::create_directories(dir.file("tmp"));
+  const std::string victim = dir.file("victim.txt");
+  std::ofstream(victim) << "a file a link points at";
+  const std::vector<std::string> dead = {".out.pdf.Dead01.part", ".out.pdf.zZ9aB0.part", "tmp/PD1A2B.tmp",
+                                         "tmp/PD7.tmp"};
+  const std::vector<std::string> kept = {".out.pdf.Dead1.part", ".out.pdf.Dead012.part", ".other.pdf.Dead01.part",
+                                         "out.pdf.Dead01.part", "tmp/PD12345.tmp",       "tmp/PDbeef.tmp",
+                                         "tmp/PD1A2B.tmp.bak",  "tmp/PDG1.tmp",          "tmp/XPD1.tmp"};
+  for (const auto& name : dead) std::ofstream(dir.file(name)) << "left by a killed job";
+  for (const auto& name : kept) std::ofstream(dir.file(name)) << "not ours";
+  HeldFile live_part(dir.file(".out.pdf.Live01.part"));
+  HeldFile live_temp(dir.file("tmp/PDBEEF.tmp"));
+  ASSERT_EQ(symlink(victim.c_str(), dir.file("tmp/PD2.tmp").c_str()), 0);
+  ASSERT_EQ(symlink(victim.c_str(), dir.file(".out.pdf.Link01.part").c_str()), 0);
+  // Another user's file stays where this user may not decide for it (only root can make one).
+  std::ofstream(dir.file("tmp/PD3.tmp")) << "another user's";
+  const bool foreign = chown(dir.file("tmp/PD3.tmp").c_str(), 65534, 65534) == 0;
+
+  const auto run = RunJob(dir, product, pptest::SourcePath("samples/two_pages.job"));
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  for (const auto& name : dead) EXPECT_FALSE(fs::exists(fs::symlink_status(dir.file(name)))) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir.file(name))) << name;
+  EXPECT_TRUE(fs::exists(dir.file(".out.pdf.Live01.part")));
+  EXPECT_TRUE(fs::exists(dir.file("tmp/PDBEEF.tmp")));
+  EXPECT_TRUE(fs::is_symlink(dir.file("tmp/PD2.tmp")));
+  EXPECT_TRUE(fs::is_symlink(dir.file(".out.pdf.Link01.part")));
+  EXPECT_EQ(pptest::ReadFileBytes(victim), "a file a link points at");
+  EXPECT_EQ(fs::exists(dir.file("tmp/PD3.tmp")), foreign);
+}
 
 // Without a chosen settings name an installed product's Settings folder is no settings
 // file: the job gets the defaults, among them compression and the open action.
