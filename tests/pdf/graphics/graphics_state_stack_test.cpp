@@ -16,12 +16,12 @@ TEST(GraphicsStateStack, PushCopiesAndPopRestoresTheRecord) {
   DocumentContext& ctx = page.ctx;
   ContentTarget& target = ctx.page.target;
   target.current()->line_width = 2;
-  target.current()->path.push_back({303, 1, 1});
+  target.current()->path.push_back({303, {1, 1}});
   ASSERT_EQ(PushGraphicsState(ctx), kOk);
   EXPECT_EQ(target.states.size(), 2u);
   EXPECT_EQ(target.current()->line_width, 2);
   target.current()->line_width = 5;
-  target.current()->path.push_back({302, 2, 2});
+  target.current()->path.push_back({302, {2, 2}});
   ASSERT_EQ(PopGraphicsState(ctx), kOk);
   EXPECT_EQ(target.current()->line_width, 2);
   EXPECT_EQ(target.current()->path.size(), 1u);  // the path recorded since q is gone

@@ -76,7 +76,8 @@ TEST(PathPainting, ModesWriteThePathThenTheirOperator) {
       {406, "0 0 m 10 0 l h f 0 0 m 10 0 l h S|"},             {407, "0 0 m 10 0 l b*|"},
       {408, "0 0 m 10 0 l B|"},   {409, "0 0 m 10 0 l B*|"},
   };
-  for (const auto& [mode, expected] : cases) {
+  for (const auto& [case_mode, expected] : cases) {
+    const int32_t mode = case_mode;  // a structured binding cannot be captured before C++20's P1091 in clang
     EXPECT_EQ(Written([mode](auto& c) {
                 RecordMoveTo(c, 0, 0);
                 RecordLineTo(c, 10, 0);
