@@ -77,7 +77,7 @@ TEST(PathPainting, ModesWriteThePathThenTheirOperator) {
       {408, "0 0 m 10 0 l B|"},   {409, "0 0 m 10 0 l B*|"},
   };
   for (const auto& [case_mode, expected] : cases) {
-    const int32_t mode = case_mode;  // a structured binding cannot be captured before C++20's P1091 in clang
+    const int32_t mode = case_mode;  // clang 14 cannot capture a structured binding
     EXPECT_EQ(Written([mode](auto& c) {
                 RecordMoveTo(c, 0, 0);
                 RecordLineTo(c, 10, 0);
