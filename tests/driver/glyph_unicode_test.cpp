@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "document_close.h"
 #include "pdev.h"
 #include "process.h"
 #include "temp_dir.h"
@@ -25,10 +26,8 @@ class GlyphUnicode : public ::testing::Test {
     ASSERT_NE(font_, nullptr);
   }
   void TearDown() override {
-    using EndFn = int (*)(void*);
-    if (auto end = win::GetProc<EndFn>(pdev_.job.outpicker_module, "EndGlyphTable"))
-      end(pdev_.job.glyph_table);
-    if (pdev_.job.outpicker_module) win::FreeLibrary(pdev_.job.outpicker_module);
+    if (pdev_.job.glyph_table && pdev_.job.outpicker_module) EndGlyphTable(&pdev_);
+    ReleaseOutpicker(&pdev_);
     EngHostDeleteFont(font_);
   }
   std::string Log() {
