@@ -29,6 +29,10 @@ ErrorCode ClosePageContent(DocumentContext& ctx) {
     const char* end = target.insertion == InsertionState::kInText ? "ET" : "EI";
     pending = PutKeyword(ctx, end, KeywordMode::kSeparatedLine);
   }
+  // A state saved and never restored is restored here: readers take q without Q as a
+  // damaged stream.
+  for (size_t open = target.states.size(); pending == kOk && open > 1; --open)
+    pending = PutKeyword(ctx, "Q", KeywordMode::kSeparatedLine);
   target.insertion = InsertionState::kPageLevel;
   page.content_open = false;
   ctx.column = 0;

@@ -45,6 +45,9 @@ ErrorCode EndContentCapture(DocumentContext& ctx) {
       rc = PutKeyword(ctx, "ET", KeywordMode::kSeparatedLine);
     if (rc == kOk && target->insertion == InsertionState::kInInlineImage)
       rc = PutKeyword(ctx, "EI", KeywordMode::kSeparatedLine);
+    // A definition's content restores what it saved, as a page's does.
+    for (size_t open = target->states.size(); rc == kOk && open > 1; --open)
+      rc = PutKeyword(ctx, "Q", KeywordMode::kSeparatedLine);
   }
   // The capture ends also after a failure: its buffer may go with its definition.
   if (!ctx.capture_stack.empty()) {

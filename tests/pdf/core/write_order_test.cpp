@@ -178,4 +178,19 @@ TEST(WriteOrder, FontsFinishedWhileTheDocumentIsOpenStayUntilItCloses) {
   for (const Sequence& sequence : sequences) Play(sequence, dir);
 }
 
+
+// States saved and never restored in a page, a form or a pattern cell are restored
+// where that content ends, so every content stream balances its q and Q.
+TEST(WriteOrder, StatesLeftSavedAreRestoredWhereTheirContentEnds) {
+  pptest::TempDir dir;
+  const Step push{[](Session& s) { return pl_PushState(s.doc); }};
+  const Sequence sequences[] = {
+      {"page", {Page(), push, push, Fill(), EndPage()}},
+      {"form", {Page(), BeginForm(), push, Fill(), EndForm(), PlaceForm(), EndPage()}},
+      {"cell", {Page(), BeginCell(0, 1), push, Fill(), EndCell(0), EndPage()}},
+      {"form_in_a_saved_page_state", {Page(), push, BeginForm(), push, Fill(), EndForm(), PlaceForm(), EndPage()}},
+  };
+  for (const Sequence& sequence : sequences) Play(sequence, dir);
+}
+
 }  // namespace
