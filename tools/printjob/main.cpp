@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
@@ -43,13 +42,12 @@ std::string make_work_folder() {
 std::string WrittenPdf() {
   std::string product = printjob::ReadDriverValue(true, "PdfDllPath");
   std::replace(product.begin(), product.end(), '\\', '/');
+  // Read a line at a time: the log grows with the job's pages.
   std::ifstream log(product + "log/ZOZUVODedaved.log", std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  const std::string label = "\nPDF file name is :\n";
-  const size_t at = text.rfind(label);
-  if (at == std::string::npos) return "";
-  const size_t start = at + label.size();
-  const std::string path = text.substr(start, text.find('\n', start) - start);
+  std::string line, path;
+  while (std::getline(log, line))
+    if (line == "PDF file name is :" && !std::getline(log, path)) path.clear();
+  if (path.empty()) return "";
   std::error_code error;
   return std::filesystem::is_regular_file(path, error) ? path : "";
 }
