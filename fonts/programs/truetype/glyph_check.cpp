@@ -42,29 +42,41 @@ GlyphShape CheckSimple(const uint8_t* g, std::size_t length, int contours) {
 
 GlyphShape CheckComposite(const uint8_t* g, std::size_t length, uint32_t numGlyphs,
                           std::vector<uint16_t>* components) {
-  constexpr uint16_t kArgsAreWords = 0x0001, kHaveScale = 0x0008, kMoreComponents = 0x0020,
-                     kXYScale = 0x0040, kTwoByTwo = 0x0080, kHaveInstructions = 0x0100;
-  std::size_t at = kHeaderSize;
-  uint16_t flags = 0;
+  std::vector<uint16_t> ids;
+  std::size_t at = 0;
   bool instructions = false;
-  do {
-    if (at + 4 > length) return GlyphShape::kDamaged;
-    flags = U16(g + at);
-    const uint16_t component = U16(g + at + 2);
-    if (component >= numGlyphs) return GlyphShape::kDamaged;
-    if (components) components->push_back(component);
-    instructions = instructions || (flags & kHaveInstructions);
-    at += 4 + ((flags & kArgsAreWords) ? 4 : 2);
-    at += (flags & kHaveScale) ? 2 : (flags & kXYScale) ? 4 : (flags & kTwoByTwo) ? 8 : 0;
-    if (at > length) return GlyphShape::kDamaged;
-  } while (flags & kMoreComponents);
+  if (!WalkComponentRecords(g, length, ids, &at, &instructions)) return GlyphShape::kDamaged;
+  for (uint16_t id : ids)
+    if (id >= numGlyphs) return GlyphShape::kDamaged;
   if (instructions) {
     if (at + 2 > length || at + 2 + U16(g + at) > length) return GlyphShape::kDamaged;
   }
+  if (components) components->insert(components->end(), ids.begin(), ids.end());
   return GlyphShape::kComposite;
 }
 
 }  // namespace
+
+bool WalkComponentRecords(const uint8_t* glyph, std::size_t length, std::vector<uint16_t>& components,
+                          std::size_t* end, bool* instructions) {
+  constexpr uint16_t kArgsAreWords = 0x0001, kHaveScale = 0x0008, kMoreComponents = 0x0020,
+                     kXYScale = 0x0040, kTwoByTwo = 0x0080, kHaveInstructions = 0x0100;
+  std::size_t at = kHeaderSize;
+  uint16_t flags = 0;
+  bool any_instructions = false;
+  do {
+    if (at + 4 > length) return false;
+    flags = U16(glyph + at);
+    components.push_back(U16(glyph + at + 2));
+    any_instructions = any_instructions || (flags & kHaveInstructions);
+    at += 4 + ((flags & kArgsAreWords) ? 4 : 2);
+    at += (flags & kHaveScale) ? 2 : (flags & kXYScale) ? 4 : (flags & kTwoByTwo) ? 8 : 0;
+    if (at > length) return false;
+  } while (flags & kMoreComponents);
+  if (end) *end = at;
+  if (instructions) *instructions = any_instructions;
+  return true;
+}
 
 GlyphShape CheckGlyphData(const uint8_t* glyph, std::size_t length, uint32_t numGlyphs,
                           std::vector<uint16_t>* components) {

@@ -17,6 +17,12 @@ constexpr int kMaxComponentDepth = 32;
 // counts -1 contours, its component records and instructions fit and every component id
 // is below numGlyphs (the ids go into `components` when given). kDamaged when a reader
 // could not load it.
+// Walks a composite glyph's component records, putting their glyph ids into
+// `components`; `end` gets the offset after the last record and `instructions` whether a
+// record says instructions follow. False when a record runs past the glyph's bytes.
+bool WalkComponentRecords(const uint8_t* glyph, std::size_t length, std::vector<uint16_t>& components,
+                          std::size_t* end = nullptr, bool* instructions = nullptr);
+
 GlyphShape CheckGlyphData(const uint8_t* glyph, std::size_t length, uint32_t numGlyphs,
                           std::vector<uint16_t>* components = nullptr);
 

@@ -105,25 +105,7 @@ std::map<uint16_t, int> CompositeDepths(const std::map<uint16_t, std::vector<uin
 
 bool ReadCompositeComponents(const uint8_t* glyph, std::size_t length,
                              std::vector<uint16_t>& components) {
-  constexpr uint16_t kArgsAreWords = 0x0001, kHaveScale = 0x0008, kMoreComponents = 0x0020,
-                     kXYScale = 0x0040, kTwoByTwo = 0x0080;
-  std::size_t at = kGlyphHeaderSize;
-  uint16_t flags = 0;
-  do {
-    if (at + 4 > length) return false;
-    flags = GetU16BE(glyph + at);
-    components.push_back(GetU16BE(glyph + at + 2));
-    at += 4;
-    at += (flags & kArgsAreWords) ? 4 : 2;
-    if (flags & kHaveScale)
-      at += 2;
-    else if (flags & kXYScale)
-      at += 4;
-    else if (flags & kTwoByTwo)
-      at += 8;
-    if (at > length) return false;
-  } while (flags & kMoreComponents);
-  return true;
+  return WalkComponentRecords(glyph, length, components);
 }
 
 long TrueTypeSubsetWriter::FindEntry(const FS_CMemBlock* block, const char* tag) const {
