@@ -616,6 +616,28 @@ TEST(SymbolicType1, CharacterWithoutAGlyphIsMissing) {
   }
 }
 
+// The dingbats face measures each character at its own glyph's width through either
+// metrics file.
+TEST(SymbolicType1, WindowsMetricsMeasureAsTheAfmDoes) {
+  TextDocumentFile doc(1);
+  auto width = [&](const char16_t* face, const char16_t* text) {
+    FontRequest r = Request(face, 10);
+    EXPECT_EQ(pl_SetFont(doc.h, &r), 0);
+    float w = -1;
+    EXPECT_EQ(pl_GetStrWidthU(doc.h, text, &w), 0);
+    return w;
+  };
+  // a2 and a118 in the face's AFM: 961 and 791 thousandths of an em.
+  EXPECT_FLOAT_EQ(width(u"D050000L", u"\u2702"), 9.61f);
+  EXPECT_FLOAT_EQ(width(u"D050000L", u"\u2708"), 7.91f);
+  for (const char16_t* text : {u"\u2702", u"\u2708", u"\u2702\u2708\u2702"})
+    EXPECT_FLOAT_EQ(width(u"Pfm Dingbats", text), width(u"D050000L", text));
+  uint16_t missing = 0xFFFF;
+  ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(doc.Close(), 0);
+}
+
 // A glyph readers could not load is a missing glyph of its character: shown for the
 // character it is drawn as glyph 0, shown by glyph id it goes into the subset empty, and
 // either way the text still stands for the character.
