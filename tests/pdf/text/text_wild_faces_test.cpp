@@ -592,12 +592,17 @@ INSTANTIATE_TEST_SUITE_P(
 // A character a symbolic face has no glyph for is missing as in any other face: it is
 // the missing character afterwards, and refused when missing glyphs are errors.
 TEST(SymbolicType1, CharacterWithoutAGlyphIsMissing) {
-  for (const char16_t* face : {u"D050000L", u"Pfm Dingbats"})
-  for (int32_t refuse : {0, 1}) {
-    SCOPED_TRACE(face[0] == u'D' ? "AFM" : "PFM");
+  struct Case {
+    const char16_t* face;
+    int32_t refuse;
+  };
+  for (Case c : {Case{u"D050000L", 0}, Case{u"D050000L", 1}, Case{u"Pfm Dingbats", 0}, Case{u"Pfm Dingbats", 1}}) {
+    SCOPED_TRACE(c.face[0] == u'D' ? "AFM" : "PFM");
+    SCOPED_TRACE(c.refuse);
+    const int32_t refuse = c.refuse;
     TextDocumentFile doc(1);
     ASSERT_EQ(pl_PutMissGlyphOpt(doc.h, refuse), 0);
-    FontRequest r = Request(face, 20);
+    FontRequest r = Request(c.face, 20);
     ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
     ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
     const int shown = pl_ShowTextU(doc.h, u"\u2702Z");
