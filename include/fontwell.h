@@ -93,6 +93,12 @@ class FONTWELL_API CFS_FontInfo {
   int FS_GetSequenceGlyphIndex(uint32_t c, uint32_t selector, bool vertical, uint16_t* glyph);
   // -4 when the font has a glyph for the character.
   int FS_QueryGlyphExists(char16_t c);
+  // Whether a TrueType or OpenType face draws a glyph index as readers load it: 0 when
+  // it does; 4 when the face lacks the glyph: an index at or beyond its glyph count, or
+  // a glyph whose outline (a component's, a CFF charstring) cannot be read, which an
+  // embedded subset holds empty; 3 for a Type 1 face; 1 without a font. The answer is
+  // worked out once per glyph.
+  int FS_QueryGlyphIndexExists(uint16_t glyph);
   // `name` has room for `nameSize` units (80 as the text subsystem passes them).
   int FS_GetEudcFontName(char16_t c, char16_t* name, int& weight, bool& italic,
                          int nameSize = 80);

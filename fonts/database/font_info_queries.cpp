@@ -94,6 +94,12 @@ int CFS_FontInfo::FS_GetSequenceGlyphIndex(uint32_t c, uint32_t selector, bool v
   return font_->GetSequenceGlyphIndex(c, selector, vertical, glyph);
 }
 
+int CFS_FontInfo::FS_QueryGlyphIndexExists(uint16_t glyph) {
+  int rc;
+  if (!Ready(64, u"CFS_FontInfo::FS_QueryGlyphIndexExists", &rc)) return rc;
+  return font_->QueryGlyphIdExists(glyph);
+}
+
 int CFS_FontInfo::FS_QueryGlyphExists(char16_t c) {
   int rc;
   if (!Ready(64, u"CFS_FontInfo::FS_QueryGlyphExists", &rc)) return rc;

@@ -29,6 +29,10 @@ int CFS_BaseFont::GetTrueTypeGlyphIndex(const char16_t*, int, bool, uint16_t*, b
 int CFS_BaseFont::GetSequenceGlyphIndex(uint32_t, uint32_t, bool, uint16_t*) {
   return SetError("CFS_BaseFont::GetSequenceGlyphIndex", 38, FS_ERR_NOT_OFFERED);
 }
+
+int CFS_BaseFont::QueryGlyphIdExists(uint16_t) {
+  return SetError("CFS_BaseFont::QueryGlyphIdExists", 38, FS_ERR_NOT_OFFERED);
+}
 int CFS_BaseFont::GetFontEmbInfo(const uint16_t*, int, FS_CMemBlock*) {
   return SetError("CFS_BaseFont::GetFontEmbInfo", 39, FS_ERR_NOT_OFFERED);
 }

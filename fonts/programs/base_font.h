@@ -44,6 +44,10 @@ class CFS_BaseFont {
   // (0 for none): the glyph the face gives the pair, else the character's own. 0; -1
   // when the face has no glyph for the character; else an error.
   virtual int GetSequenceGlyphIndex(uint32_t c, uint32_t selector, bool vertical, uint16_t* glyph);
+  // Whether a glyph index of the face's own outlines can be drawn as readers load it: 0;
+  // FS_ERR_MISSING_GLYPH for one beyond the face or whose outline cannot be read (a
+  // subset writes it empty); FS_ERR_NOT_OFFERED for faces without such outlines.
+  virtual int QueryGlyphIdExists(uint16_t glyph);
   virtual int GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out);
   // 0 with the family of the EUDC font that serves the character (an empty family
   // when the character is not end-user-defined); 1 when none serves it.

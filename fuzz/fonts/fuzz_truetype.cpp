@@ -65,6 +65,10 @@ void Query(CFS_Truetype& font) {
   font.GetFontEmbAndPosInfo(ids.data(), static_cast<int>(ids.size()), &block, nullptr, &pos);
   FreeBlock(&block);
   FreeGlyfPosInfo(&pos);
+  // The same ids asked one by one; an id beyond the face is never one it draws.
+  for (uint16_t g : ids) font.QueryGlyphIdExists(g);
+  if (total > 0 && total <= 0xFFFF && font.QueryGlyphIdExists(static_cast<uint16_t>(total)) != FS_ERR_MISSING_GLYPH)
+    __builtin_trap();
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ void Restore(TextStateRecord& t, const SavedParams& s) {
 }
 
 // Glyph ids name glyphs of the selected face; an id beyond it has no outline to embed
-// and would fail the document's close, so it is refused with the call.
+// and would fail the document's close, so it is refused with the call. A glyph the face
+// cannot draw is shown (its subset holds it empty) and reported missing with the call.
 ErrorCode CheckGlyphIds(DocumentContext& ctx, std::u16string_view ids) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   if (!gs) return kOk;
@@ -67,10 +68,14 @@ ErrorCode CheckGlyphIds(DocumentContext& ctx, std::u16string_view ids) {
     const FontKey key = r.font_key;
     zuf::CFS_FontInfo* info = nullptr;
     if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
+    // A face whose count cannot be read is not judged by its count.
     const int count = info->FS_GetGlyphCount();
-    if (count <= 0) continue;  // a face whose count cannot be read is not judged here
     for (char16_t id : ids)
-      if (id >= count) return RecordCodeError(ctx, kInvalidTextParameter);
+      if (count > 0 && id >= count) return RecordCodeError(ctx, kInvalidTextParameter);
+    for (char16_t id : ids) {
+      bool missing = false;
+      if (ErrorCode rc = QueryGlyphIdPresence(ctx, *info, key.name, id, &missing)) return rc;
+    }
   }
   return kOk;
 }

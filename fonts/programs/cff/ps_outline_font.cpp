@@ -97,6 +97,12 @@ int CFS_PsOutline::GetCMapGlyphIndex(int c, uint16_t* glyph, bool vertical) {
   return -1;
 }
 
+int CFS_PsOutline::QueryGlyphIdExists(uint16_t glyph) {
+  if (int rc = CFS_Truetype::QueryGlyphIdExists(glyph)) return rc;
+  if (!Drawable(glyph)) return SetError("CFS_PsOutline::QueryGlyphIdExists", 18, FS_ERR_MISSING_GLYPH);
+  return 0;
+}
+
 bool CFS_PsOutline::Drawable(uint16_t glyph) {
   if (!program_ || glyph == 0) return true;
   auto [it, fresh] = drawable_.try_emplace(glyph, true);

@@ -35,6 +35,8 @@ class CFS_PsOutline : public CFS_Truetype {
   // As CFS_Truetype's, and -1 (no glyph) for a glyph whose charstring cannot be drawn, so
   // that a character reaching it is reported and shown as a missing one.
   int GetCMapGlyphIndex(int c, uint16_t* glyph, bool vertical) override;
+  // As CFS_Truetype's, and FS_ERR_MISSING_GLYPH for a glyph whose charstring cannot be drawn.
+  int QueryGlyphIdExists(uint16_t glyph) override;
   int GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out) override;
   int QueryOtfTextExist(char16_t c) override;
   int GetGlyphCharacter(uint16_t glyph, char16_t* c) override;

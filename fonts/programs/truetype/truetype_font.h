@@ -111,6 +111,7 @@ class CFS_Truetype : public CFS_BaseFont {
   int GetTrueTypeGlyphIndex(const char16_t* text, int count, bool stopAtMissing,
                             uint16_t* firstMissing, bool vertical, uint16_t* glyphs) override;
   int GetSequenceGlyphIndex(uint32_t c, uint32_t selector, bool vertical, uint16_t* glyph) override;
+  int QueryGlyphIdExists(uint16_t glyph) override;
   int GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out) override;
   int GetEudcCharFontInfo(char16_t c, CFS_DualString& family, int& weight,
                           bool& italic) override;

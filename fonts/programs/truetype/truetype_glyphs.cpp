@@ -59,6 +59,13 @@ int CFS_Truetype::GetSequenceGlyphIndex(uint32_t c, uint32_t selector, bool vert
   return -1;
 }
 
+int CFS_Truetype::QueryGlyphIdExists(uint16_t glyph) {
+  const uint32_t numGlyphs = tables_->maxp.numGlyphs;
+  if ((numGlyphs != 0 && glyph >= numGlyphs) || !GlyphReadable(glyph))
+    return SetError("CFS_Truetype::QueryGlyphIdExists", 18, FS_ERR_MISSING_GLYPH);
+  return 0;
+}
+
 bool CFS_Truetype::GlyphReadable(uint16_t glyph) {
   enum : uint8_t { kUnchecked, kReadable, kDamaged, kChecking };
   const TableEntry* loca = tables_->directory.Find("loca");

@@ -20,6 +20,7 @@ constexpr std::size_t kMaxPfmFile = std::size_t(4) << 20;
 constexpr std::size_t kHeaderEnd = 147;  // the fixed header and its extension
 constexpr std::size_t kMaxName = 127;
 constexpr std::size_t kExtMetricsSize = 52;
+constexpr uint16_t kSymbolCharSet = 2;
 
 struct CodePageRow {
   int charSet;
@@ -170,6 +171,8 @@ int CFS_Type1Pfm::GetFontInfo(FS_FACEINFO* info, int headerOnly) {
   }
   info->metricsValid = m.pitchAndFamily;
   info->type1CharSet = m.charSet;
+  // The symbol character set is the Windows metrics' word for a font-specific encoding.
+  symbolicNames_ = m.charSet == kSymbolCharSet;
   programScheme_ = encodingName_.IsEmpty() || encodingName_.EqualsWide(u"StandardEncoding") ? 4 : 8;
   return 0;
 }
@@ -194,6 +197,11 @@ int CFS_Type1Pfm::ConvertToCodePage(const char16_t* text, int count, uint8_t* ou
   }
   rk_conv_close(&conv);
   return 0;
+}
+
+std::map<std::string, ProgramGlyph>::iterator CFS_Type1Pfm::OwnNamedGlyph(char16_t c) {
+  auto own = programByCharacter_.find(c);
+  return own != programByCharacter_.end() ? programByName_.find(own->second) : programByName_.end();
 }
 
 int32_t CFS_Type1Pfm::ScaleWidth(int32_t width, int16_t size) const {
@@ -246,7 +254,11 @@ int CFS_Type1Pfm::GetCharWidthMP(const char16_t* text, int count, bool stopAtMis
     } else {
       control = c >= 0x01 && c <= 0x1E;
       auto it = programByUnicode_.find(c);
-      if (it != programByUnicode_.end()) glyph = &it->second;
+      if (it != programByUnicode_.end()) {
+        glyph = &it->second;
+      } else if (auto own = OwnNamedGlyph(c); own != programByName_.end()) {
+        glyph = &own->second;
+      }
     }
     int32_t w = 0;
     if (control) {
@@ -363,6 +375,7 @@ int CFS_Type1Pfm::GetType1CharacterCode(const char16_t* text, int count, bool st
     if (preset > 0) continue;
     const char* name = GlyphNameOf(c);
     auto glyph = name ? programByName_.find(name) : programByName_.end();
+    if (glyph == programByName_.end()) glyph = OwnNamedGlyph(c);
     if (glyph == programByName_.end()) {
       if (stopAtMissing) return SetError("CFS_Type1Pfm::PfbGetType1CharacterCode", 36, FS_ERR_MISSING_GLYPH);
       missing(i);

@@ -69,6 +69,8 @@ class CFS_Type1Pfm : public CFS_Type1 {
   CFS_Type1Pfm(const CFS_Type1Pfm& other);
   bool UsesProgram() const { return needPfbInfo_ && !programByName_.empty(); }
   int32_t ScaleWidth(int32_t width, int16_t size) const;
+  // The program glyph whose own name stands for `c`; the name map's end when none does.
+  std::map<std::string, ProgramGlyph>::iterator OwnNamedGlyph(char16_t c);
   // The code of a program glyph: its Standard Encoding code in group 0 where the name
   // has one, else the next free code. False when no code is left.
   bool AssignProgramCode(const std::string& name, const ProgramGlyph& glyph, std::pair<uint8_t, uint8_t>* assigned);

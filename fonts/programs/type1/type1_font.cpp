@@ -97,6 +97,7 @@ CFS_Type1::CFS_Type1(const CFS_Type1& other)
       programByCode_(other.programByCode_),
       programByUnicode_(other.programByUnicode_),
       programByName_(other.programByName_),
+      programByCharacter_(other.programByCharacter_),
       glyphList_(other.glyphList_),
       eudc_(other.eudc_ ? std::make_unique<EudcFont>(*other.eudc_) : nullptr) {
   // The copy's code map starts as the original's and then goes its own way.
@@ -454,6 +455,14 @@ int CFS_Type1::LoadPfbInfo(const char* className) {
     }
     if (key > 0 && key <= 0xFFFF) programByUnicode_.emplace(static_cast<uint16_t>(key), glyph);
   }
+  if (mapByCode_ || glyphListMode_) return 0;
+  for (bool encoded : {true, false})
+    for (const auto& [name, glyph] : programByName_) {
+      // A variant (a name with a suffix) never stands in for its base character.
+      if ((glyph.code >= 0) != encoded || name.find('.') != std::string::npos) continue;
+      std::u16string text = GlyphNameText(name, symbolicNames_);
+      if (text.size() == 1) programByCharacter_.emplace(text[0], name);
+    }
   return 0;
 }
 

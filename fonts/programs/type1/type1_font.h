@@ -125,6 +125,10 @@ class CFS_Type1 : public CFS_BaseFont {
   std::map<int32_t, ProgramGlyph> programByCode_;
   std::map<uint16_t, ProgramGlyph> programByUnicode_;
   std::map<std::string, ProgramGlyph> programByName_;
+  // The program's own glyph names read as characters (encoded glyphs first, through the
+  // ITC Zapf Dingbats list too for symbolic names): how a character the glyph-name table
+  // leads nowhere reaches a glyph of the program. Empty in glyph-list and code modes.
+  std::map<char16_t, std::string> programByCharacter_;
   std::map<uint16_t, std::string> glyphList_;
   std::unique_ptr<CType1Parser> parser_;
   bool parserTried_ = false;

@@ -205,6 +205,14 @@ TEST_F(FontService, QueriesAnswerThroughTheFontObject) {
   // checks that nothing leaks or is freed twice).
   uint16_t glyphs[2] = {0, 0};
   EXPECT_EQ(info.FS_GetTrueTypeGlyphIndex(u"AB", 2, glyphs), 0);
+  // A glyph id is drawn when the face has it, and lacking at or beyond its glyph count.
+  EXPECT_EQ(info.FS_QueryGlyphIndexExists(glyphs[0]), 0);
+  const int count = info.FS_GetGlyphCount();
+  ASSERT_GT(count, 0);
+  ASSERT_LT(count, 65536);
+  EXPECT_EQ(info.FS_QueryGlyphIndexExists(static_cast<uint16_t>(count - 1)), 0);
+  EXPECT_EQ(info.FS_QueryGlyphIndexExists(static_cast<uint16_t>(count)), 4);
+  EXPECT_EQ(info.FS_QueryGlyphIndexExists(0xFFFF), 4);
   FS_CMemBlock block{0, 0, 0, nullptr};
   EXPECT_EQ(info.FS_GetTrueTypeEmbInfo(glyphs, 2, &block), 0);
   EXPECT_GT(block.length, 0u);
@@ -274,6 +282,7 @@ TEST_F(FontService, HandleWithoutFontReportsTheOperation) {
        },
        73, u"CFS_FontInfo::FS_GetTrueTypeEmbInfo"},
       {[](CFS_FontInfo& i) { return i.FS_GetUnitsPerEm(); }, 47, u"CFS_FontInfo::FS_GetUnitsPerEm"},
+      {[](CFS_FontInfo& i) { return i.FS_QueryGlyphIndexExists(3); }, 64, u"CFS_FontInfo::FS_QueryGlyphIndexExists"},
       {[](CFS_FontInfo& i) {
          FS_CMemBlock b{0, 0, 0, nullptr};
          FS_GLYF_POS_INFO p{nullptr, 0, 0};

@@ -179,6 +179,27 @@ TEST(PsOutlineFont, CidKeyedSubsetDecompilesWithTheSourceCharstringsAndFdSelect)
   EXPECT_EQ(fonttest::OracleValue(facts, "problems"), "0") << fonttest::OracleValue(facts, "problem");
 }
 
+// A glyph id is drawn when its charstring runs; one whose charstring calls a subroutine
+// the program lacks, and one beyond the face, are lacking.
+TEST(PsOutlineFont, GlyphIdWhoseCharstringCannotRunIsLacking) {
+  pptest::TempDir dir;
+  pptest::CommandResult made = pptest::RunCommand(
+      {"/usr/bin/python3", pptest::SourcePath("tests/pdf/text/make_cff_faces.py"), dir.path()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  PsFace face = LoadPsFace(dir.file("Broken.otf"));
+  ASSERT_EQ(face.result, 0);
+  // The glyph order of the fixture: .notdef space R o u t e x A B.
+  for (uint16_t g : {0, 1, 6, 8, 9}) EXPECT_EQ(face.font->QueryGlyphIdExists(g), 0) << g;
+  EXPECT_EQ(face.font->QueryGlyphIdExists(7), zuf::FS_ERR_MISSING_GLYPH);
+  EXPECT_EQ(face.font->QueryGlyphIdExists(10), zuf::FS_ERR_MISSING_GLYPH);
+  PsFace sound = LoadPsFace(kNimbusSans);
+  ASSERT_EQ(sound.result, 0);
+  const int count = sound.font->GetGlyphCount();
+  ASSERT_GT(count, 1);
+  EXPECT_EQ(sound.font->QueryGlyphIdExists(static_cast<uint16_t>(count - 1)), 0);
+  EXPECT_EQ(sound.font->QueryGlyphIdExists(static_cast<uint16_t>(count)), zuf::FS_ERR_MISSING_GLYPH);
+}
+
 TEST(PsOutlineFont, SubsetRefusesGlyphsOutsideTheFont) {
   PsFace face = LoadPsFace(kNotoCjk, kNotoFirstFaceOffset);
   ASSERT_EQ(face.result, 0);

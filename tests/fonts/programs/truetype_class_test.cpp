@@ -221,7 +221,8 @@ TEST(TrueTypeClassTest, CodePagesComeFromLanguagesForVersion0AndFromTheCmapWhenN
 }
 
 // A glyph readers could not load is missing for the character that reaches it, alone or
-// as a component of the character's composite glyph.
+// as a component of the character's composite glyph, and for its own glyph id, as a
+// glyph id beyond the face is.
 TEST(TrueTypeClassTest, DamagedGlyphsAreMissing) {
   pptest::TempDir dir;
   FontSpec spec;
@@ -243,6 +244,14 @@ TEST(TrueTypeClassTest, DamagedGlyphsAreMissing) {
   EXPECT_EQ(glyph, 0);
   EXPECT_EQ(face.font->GetSequenceGlyphIndex(u'A', 0, false, &glyph), 0);
   EXPECT_EQ(glyph, 1);
+  const std::vector<int> expected = {0, 0, 4, 4, 0, 0, 4};
+  for (uint16_t g = 0; g < expected.size(); ++g) {
+    EXPECT_EQ(face.font->QueryGlyphIdExists(g), expected[g]) << g;
+    // Asked again, the glyph's answer stays.
+    EXPECT_EQ(face.font->QueryGlyphIdExists(g), expected[g]) << g;
+  }
+  EXPECT_EQ(face.font->QueryGlyphIdExists(0xFFFF), 4);
+  EXPECT_EQ(face.font->GetErrIndex(), 18);
 }
 
 TEST(TrueTypeClassTest, SymbolFontShiftsIntoPrivateArea) {
@@ -498,6 +507,8 @@ TEST(BaseFontTest, OperationsNotOfferedFailWithFixedPairs) {
   EXPECT_EQ(Utf8(font.GetErrMsg()), "CFS_BaseFont::GetFontEmbInfo");
   EXPECT_EQ(font.GetGlyphCount(), 2);
   EXPECT_EQ(font.GetErrIndex(), 45);
+  EXPECT_EQ(font.QueryGlyphIdExists(1), 3);
+  EXPECT_EQ(font.GetErrIndex(), 38);
   zuf::FS_CMemBlock block{};
   EXPECT_EQ(font.GetLatinEmbInfo(&glyph, 1, &block), 9);
   EXPECT_EQ(font.GetCIDSystemInfo(nullptr, nullptr, nullptr), 16);

@@ -3,7 +3,8 @@ CFF faces (a Latin one, the same under a .ttf name, and one whose licence and co
 make it a Japanese face that takes the composite route), a CID-keyed face whose CIDs are
 not its glyph ids, a face with CFF2 outlines under both names, faces whose accented
 glyphs are built by reference to a base and an accent (a Latin one and a Japanese one),
-one with a glyph whose charstring calls a subroutine the program lacks, and one whose
+two with a glyph whose charstring calls a subroutine the program lacks (a Latin one and
+a Japanese one), and one whose
 CFF table names two fonts. Every glyph is a bar of its own height, so that a reader
 drawing another glyph draws another picture; the Latin faces give 'A' and the fullwidth
 'Ａ' one glyph."""
@@ -113,4 +114,7 @@ build(folder + '/AccentsKana.otf', 'CffRoute AccentsKana', accents + ['uni3042']
       japanese=True, programs=seac)
 # 'x' calls local subroutine 0 of a program without local subroutines.
 build(folder + '/Broken.otf', 'CffRoute Broken', latin, latin_cmap, programs={'x': [600, -107, 'callsubr', 'endchar']})
+# The same fault in a face that takes the composite route: 'い' (U+3044).
+build(folder + '/BrokenKana.otf', 'CffRoute BrokenKana', kana, kana_cmap, japanese=True,
+      programs={'uni3044': [600, -107, 'callsubr', 'endchar']})
 build(folder + '/TwoFonts.otf', 'CffRoute TwoFonts', latin, latin_cmap, two_fonts=True)

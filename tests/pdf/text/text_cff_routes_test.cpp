@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,14 +160,7 @@ TEST(CffRoute, SharedGlyphOfClustersKeepsEachText) {
   std::vector<ClusterRecord> clusters;
   for (uint16_t i = 0; i < text.size(); ++i) clusters.push_back({i, i});
   const int32_t count = static_cast<int32_t>(text.size());
-  std::istringstream ids(pptest::RunCommand({"/usr/bin/python3", "-c",
-                                             "import sys\nfrom fontTools.ttLib import TTFont\n"
-                                             "f=TTFont(sys.argv[1]);c=f.getBestCmap()\n"
-                                             "print(*[f.getGlyphID(c[ord(ch)]) for ch in sys.argv[2]])",
-                                             CffFaces::Folder() + "/Kana.otf", "AＡあＡA"})
-                             .out);
-  std::vector<uint32_t> glyphs;
-  for (uint32_t g = 0; ids >> g;) glyphs.push_back(g | 1000u << 16);
+  std::vector<uint32_t> glyphs = FaceGlyphEntries(CffFaces::Folder() + "/Kana.otf", "AＡあＡA", 1000);
   ASSERT_EQ(glyphs.size(), text.size());
   ASSERT_EQ(glyphs[0], glyphs[1]);
   for (const char* showing : {"clusters", "glyph ids"}) {
@@ -233,6 +225,37 @@ TEST(CffRoute, GlyphThatCannotBeDrawnIsAMissingGlyph) {
   EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "Bxe");
   EXPECT_GT(DarkPixels(doc.path(), true), 0);
   EXPECT_GT(DarkPixels(doc.path(), false), 0);
+}
+
+// Shown by glyph id on the composite route, a glyph whose charstring cannot be run is
+// written empty and reported missing by its glyph id, never refused whatever the
+// missing-glyph option; its text still comes back and the other glyphs draw.
+TEST(CffRoute, GlyphIdThatCannotBeDrawnIsReportedMissing) {
+  const std::u16string text = u"あいう";
+  const std::vector<uint32_t> glyphs = FaceGlyphEntries(CffFaces::Folder() + "/BrokenKana.otf", "あいう", 1000);
+  ASSERT_EQ(glyphs.size(), text.size());
+  const ClusterRecord clusters[] = {{0, 0}, {1, 1}, {2, 2}};
+  for (int32_t refuse : {0, 1}) {
+    SCOPED_TRACE(refuse);
+    TextDocumentFile doc(1);
+    ASSERT_EQ(pl_PutMissGlyphOpt(doc.h, refuse), 0);
+    FontRequest r = Request(u"CffRoute BrokenKana", 16);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+    EXPECT_EQ(pl_ShowTextGI(doc.h, text.c_str(), 3, glyphs.data(), 3, clusters), 0);
+    uint16_t missing = 0;
+    EXPECT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
+    EXPECT_EQ(missing, glyphs[1] & 0xFFFF);
+    ASSERT_EQ(doc.Close(), 0);
+    pptest::ExpectValidPdf(doc.path());
+    pptest::CommandResult fonts = pptest::RunCommand({"pdffonts", doc.path()});
+    EXPECT_EQ(fonts.err, "");
+    EXPECT_NE(FontRow(fonts.out, "+CffRoute").find("CID Type 0C"), std::string::npos) << fonts.out;
+    EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "あいう");
+    EXPECT_EQ(WithoutBlanks(pptest::RunCommand({"mutool", "draw", "-F", "txt", doc.path()}).out), "あいう");
+    EXPECT_GT(DarkPixels(doc.path(), true), 0);
+    EXPECT_GT(DarkPixels(doc.path(), false), 0);
+  }
 }
 
 // A CFF table must hold exactly one font: a face whose table names two is refused.

@@ -115,6 +115,21 @@ inline size_t CharacterUnits(const std::u16string& text, size_t at) {
   return n;
 }
 
+// The glyph entries of pl_ShowTextGI for UTF-8 `text` in `face_file`: each character's
+// glyph id as fontTools reads the face's cmap, with `advance` in the high half.
+inline std::vector<uint32_t> FaceGlyphEntries(const std::string& face_file, const std::string& text,
+                                              uint32_t advance) {
+  std::istringstream ids(pptest::RunCommand({"/usr/bin/python3", "-c",
+                                             "import sys\nfrom fontTools.ttLib import TTFont\n"
+                                             "f=TTFont(sys.argv[1]);c=f.getBestCmap()\n"
+                                             "print(*[f.getGlyphID(c[ord(ch)]) for ch in sys.argv[2]])",
+                                             face_file, text})
+                             .out);
+  std::vector<uint32_t> glyphs;
+  for (uint32_t g = 0; ids >> g;) glyphs.push_back(g | advance << 16);
+  return glyphs;
+}
+
 // Shows `text` one character at a time at its measured positions, as the driver does:
 // along the line, or down the column for vertical text.
 inline void ShowByCharacter(PL_HANDLE h, const std::u16string& text, float x, float y,

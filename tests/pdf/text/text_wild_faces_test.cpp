@@ -34,6 +34,12 @@ class WildFaces : public testing::Environment {
       for (const char* ext : {".afm", ".t1"})
         pptest::RunCommand({"ln", "-s", std::string(kUrw) + face + ext, folder + "/"});
     for (const char* face : {kIpaGothic, kLiberation}) pptest::RunCommand({"ln", "-s", face, folder + "/"});
+    // The dingbats face again through Windows metrics: FontForge writes the PFM, whose
+    // character set is the symbol set, beside the program it generates.
+    pptest::RunCommand({"fontforge", "-quiet", "-lang=ff", "-c",
+                        "Open($1); SetFontNames(\"PfmDingbats\", \"Pfm Dingbats\", \"Pfm Dingbats\"); "
+                        "Generate($2, \"\", 0x02)",
+                        std::string(kUrw) + "D050000L.t1", folder + "/PfmDingbats.pfb"});
     UseOnlyFontFolder(dir_.file("font-config.xml"), folder);
     folder_ = folder;
   }
@@ -178,15 +184,7 @@ enum class Showing {
 std::vector<uint32_t> GlyphIds(const std::string& face_file, const std::u16string& text) {
   std::string utf8;
   for (char16_t c : text) utf8 += static_cast<char>(c);  // the texts of these tests are ASCII
-  std::istringstream ids(pptest::RunCommand({"/usr/bin/python3", "-c",
-                                             "import sys\nfrom fontTools.ttLib import TTFont\n"
-                                             "f=TTFont(sys.argv[1]);c=f.getBestCmap()\n"
-                                             "print(*[f.getGlyphID(c[ord(ch)]) for ch in sys.argv[2]])",
-                                             face_file, utf8})
-                             .out);
-  std::vector<uint32_t> glyphs;
-  for (uint32_t g = 0; ids >> g;) glyphs.push_back(g | 600u << 16);
-  return glyphs;
+  return FaceGlyphEntries(face_file, utf8, 600);
 }
 
 void Show(TextDocumentFile& doc, Showing showing, const std::u16string& text, const std::string& face_file) {
@@ -581,6 +579,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "a2\na118\n"},
         SymbolicCase{"DingbatsShowTextU2", u"D050000L", Call::kShowTextU2, u"\u2708\u2702\u2708",
                      "\u2708\u2702\u2708", "a118\na2\na118\n"},
+        // The same face registered through its Windows metrics.
+        SymbolicCase{"PfmDingbatsShowTextU", u"Pfm Dingbats", Call::kShowTextU, u"\u2702\u2708", "\u2702\u2708",
+                     "a2\na118\n"},
+        SymbolicCase{"PfmDingbatsShowTextU2", u"Pfm Dingbats", Call::kShowTextU2, u"\u2708\u2702\u2708",
+                     "\u2708\u2702\u2708", "a118\na2\na118\n"},
         SymbolicCase{"GreekShowTextU", u"Standard Symbols PS", Call::kShowTextU, u"\u03b1\u03b2\u03a9\u2211",
                      "\u03b1\u03b2\u03a9\u2211", "alpha\nbeta\nOmega\nsummation\n"},
         SymbolicCase{"GreekShowTextU2", u"Standard Symbols PS", Call::kShowTextU2, u"\u03c0\u0394",
@@ -589,10 +592,17 @@ INSTANTIATE_TEST_SUITE_P(
 // A character a symbolic face has no glyph for is missing as in any other face: it is
 // the missing character afterwards, and refused when missing glyphs are errors.
 TEST(SymbolicType1, CharacterWithoutAGlyphIsMissing) {
-  for (int32_t refuse : {0, 1}) {
+  struct Case {
+    const char16_t* face;
+    int32_t refuse;
+  };
+  for (Case c : {Case{u"D050000L", 0}, Case{u"D050000L", 1}, Case{u"Pfm Dingbats", 0}, Case{u"Pfm Dingbats", 1}}) {
+    SCOPED_TRACE(c.face[0] == u'D' ? "AFM" : "PFM");
+    SCOPED_TRACE(c.refuse);
+    const int32_t refuse = c.refuse;
     TextDocumentFile doc(1);
     ASSERT_EQ(pl_PutMissGlyphOpt(doc.h, refuse), 0);
-    FontRequest r = Request(u"D050000L", 20);
+    FontRequest r = Request(c.face, 20);
     ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
     ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
     const int shown = pl_ShowTextU(doc.h, u"\u2702Z");
@@ -611,6 +621,28 @@ TEST(SymbolicType1, CharacterWithoutAGlyphIsMissing) {
   }
 }
 
+// The dingbats face measures each character at its own glyph's width through either
+// metrics file.
+TEST(SymbolicType1, WindowsMetricsMeasureAsTheAfmDoes) {
+  TextDocumentFile doc(1);
+  auto width = [&](const char16_t* face, const char16_t* text) {
+    FontRequest r = Request(face, 10);
+    EXPECT_EQ(pl_SetFont(doc.h, &r), 0);
+    float w = -1;
+    EXPECT_EQ(pl_GetStrWidthU(doc.h, text, &w), 0);
+    return w;
+  };
+  // a2 and a118 in the face's AFM: 961 and 791 thousandths of an em.
+  EXPECT_FLOAT_EQ(width(u"D050000L", u"\u2702"), 9.61f);
+  EXPECT_FLOAT_EQ(width(u"D050000L", u"\u2708"), 7.91f);
+  for (const char16_t* text : {u"\u2702", u"\u2708", u"\u2702\u2708\u2702"})
+    EXPECT_FLOAT_EQ(width(u"Pfm Dingbats", text), width(u"D050000L", text));
+  uint16_t missing = 0xFFFF;
+  ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(doc.Close(), 0);
+}
+
 // A glyph readers could not load is a missing glyph of its character: shown for the
 // character it is drawn as glyph 0, shown by glyph id it goes into the subset empty, and
 // either way the text still stands for the character.
@@ -621,11 +653,14 @@ TEST(DamagedGlyphs, AreMissingAndNeverEmbedded) {
     FontRequest r = Request(u"Damaged Glyph", 20);
     ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
     ASSERT_NO_FATAL_FAILURE(Show(doc, showing, u"ABD", face_file));
-    // Shown a character at a time it is the missing character, as one the face lacks is.
+    // Shown a character at a time it is the missing character, as one the face lacks is;
+    // shown by glyph id the missing glyph id, as a Type 1 glyph the face lacks is.
     uint16_t missing = 0;
     ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
     if (showing == Showing::kVerticalDriver) {
       EXPECT_EQ(missing, u'D');
+    } else if (showing == Showing::kGlyphs) {
+      EXPECT_EQ(missing, GlyphIds(face_file, u"D")[0] & 0xFFFF);
     }
     ASSERT_EQ(doc.Close(), 0);
     ExpectReadable(doc, "ABD", 1);
@@ -644,6 +679,32 @@ TEST(DamagedGlyphs, AreRefusedWhenMissingGlyphsAreErrors) {
   ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
   EXPECT_EQ(missing, u'B');
   EXPECT_EQ(doc.Close(), 1005);
+}
+
+// Glyph text names its glyphs itself: a damaged one is reported but never refused, as
+// a glyph a Type 1 face lacks is not, whatever the missing-glyph option.
+TEST(DamagedGlyphs, ShownByGlyphIdAreReportedNotRefused) {
+  const std::string face_file = WildFaces::Folder() + "/DamagedGlyph.ttf";
+  const std::vector<uint32_t> glyphs = GlyphIds(face_file, u"AB");
+  ASSERT_EQ(glyphs.size(), 2u);
+  const ClusterRecord clusters[] = {{0, 0}, {1, 1}};
+  for (int32_t refuse : {0, 1}) {
+    SCOPED_TRACE(refuse);
+    TextDocumentFile doc(1);
+    ASSERT_EQ(pl_PutMissGlyphOpt(doc.h, refuse), 0);
+    FontRequest r = Request(u"Damaged Glyph", 20);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+    ASSERT_EQ(pl_ShowTextGI(doc.h, u"A", 1, glyphs.data(), 1, clusters), 0);
+    uint16_t missing = 0xFFFF;
+    ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(pl_ShowTextGI(doc.h, u"AB", 2, glyphs.data(), 2, clusters), 0);
+    ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
+    EXPECT_EQ(missing, glyphs[1] & 0xFFFF);
+    ASSERT_EQ(doc.Close(), 0);
+    ExpectReadable(doc, "AAB", 1);
+  }
 }
 
 // A face whose OS/2 table names no code page is listed, with the character sets its cmap
