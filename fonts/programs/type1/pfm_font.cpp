@@ -363,7 +363,7 @@ int CFS_Type1Pfm::GetType1CharacterCode(const char16_t* text, int count, bool st
     if (preset > 0) continue;
     const char* name = GlyphNameOf(c);
     auto glyph = name ? programByName_.find(name) : programByName_.end();
-    if (glyph == programByName_.end()) {
+    if (glyph == programByName_.end() || !GlyphDrawable(glyph->first)) {
       if (stopAtMissing) return SetError("CFS_Type1Pfm::PfbGetType1CharacterCode", 36, FS_ERR_MISSING_GLYPH);
       missing(i);
       continue;
