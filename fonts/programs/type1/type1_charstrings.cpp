@@ -70,7 +70,8 @@ std::vector<uint8_t> Type1Charstrings::Decrypted(std::size_t data, std::size_t l
   if (lenIV_ < 0) return bytes;
   DecryptType1(bytes.data(), bytes.size(), kCharStringKey);
   // A charstring shorter than its leading bytes holds nothing to run.
-  bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), static_cast<std::size_t>(lenIV_))));
+  const std::size_t lead = std::min(bytes.size(), static_cast<std::size_t>(lenIV_));
+  bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(lead));
   return bytes;
 }
 

@@ -4,14 +4,15 @@ reference (seac to "A" with "grave" or "acute"); and "Broken Sans" (BrokenSans-R
 .afm), whose glyphs readers stop on: "B" gives rlineto one operand, "C" calls a subroutine the
 program lacks, "D" runs off its end, "E" calls a subroutine that calls itself; "a" is made by
 reference to "o" and "acute" and draws, as does "Agrave"; "Aacute" names "B" as its base,
-"Acircumflex" names the composite "a", and "Atilde" names code 0, which has no glyph."""
+"Acircumflex" names the composite "a", and "Atilde" names code 0, which has no glyph. "Broken Pfm"
+(BrokenPfm.pfb and .pfm) is the same program registered through PFM metrics."""
 import re, subprocess, sys
 src, afm, folder = sys.argv[1:4]
 source = subprocess.run(['t1disasm', src], capture_output=True, check=True).stdout.decode('latin-1')
 source_metrics = open(afm, encoding='latin-1').read()
 
 
-def write(face, family, glyphs, text=source):
+def write(face, family, glyphs, text=source, pfm=False):
     for name, body in glyphs.items():
         text, n = re.subn('/%s \\{.*?\\}ND' % name, lambda _: '/%s {\n\t%s\n\t}ND' % (name, '\n\t'.join(body)),
                           text, count=1, flags=re.S)
@@ -20,6 +21,15 @@ def write(face, family, glyphs, text=source):
     with open('%s/%s.txt' % (folder, face), 'w', encoding='latin-1') as f:
         f.write(text)
     subprocess.run(['t1asm', '-a', '%s/%s.txt' % (folder, face), '%s/%s.t1' % (folder, face)], check=True)
+    if pfm:
+        # FontForge writes the PFM and a program of its own, which the glyphs as written replace.
+        pfm_text = text.replace(face, 'BrokenPfm-Regular').replace('(%s)' % family, '(Broken Pfm)')
+        with open(folder + '/BrokenPfm.txt', 'w', encoding='latin-1') as f:
+            f.write(pfm_text)
+        subprocess.run(['fontforge', '-quiet', '-lang=ff', '-c',
+                        'Open($1); SetFontNames("BrokenPfm-Regular", "Broken Pfm", "Broken Pfm"); Generate($2, "", 0x02)',
+                        '%s/%s.t1' % (folder, face), folder + '/BrokenPfm.pfb'], check=True, capture_output=True)
+        subprocess.run(['t1asm', '-b', folder + '/BrokenPfm.txt', folder + '/BrokenPfm.pfb'], check=True)
     metrics = source_metrics.replace('NimbusSans-Regular', face).replace('Nimbus Sans', family)
     with open('%s/%s.afm' % (folder, face), 'w', encoding='latin-1') as f:
         f.write(metrics)
@@ -45,4 +55,4 @@ write('BrokenSans-Regular', 'Broken Sans', {
     'Aacute': seac(667, 66, 194),
     'Acircumflex': seac(667, 97, 195),
     'Atilde': seac(667, 65, 0),
-}, recursive)
+}, recursive, pfm=True)

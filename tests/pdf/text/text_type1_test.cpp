@@ -576,41 +576,44 @@ std::ostream& operator<<(std::ostream& out, const UndrawableCase& c) { return ou
 class UndrawableGlyphTest : public testing::TestWithParam<UndrawableCase> {};
 
 // A glyph readers stop on, or a composite naming one, naming a composite or naming a code
-// without a glyph, is a missing glyph of its character by either Unicode call: it is the
-// missing character afterwards and refused when missing glyphs are errors, and the text
-// before it draws in both readers from a program whose every glyph draws.
+// without a glyph, is a missing glyph of its character by either Unicode call, whether the
+// face comes with AFM or PFM metrics: it is the missing character afterwards and refused
+// when missing glyphs are errors, and the text before it draws in both readers from a
+// program whose every glyph draws.
 TEST_P(UndrawableGlyphTest, IsMissingWhenShownByCharacter) {
   const UndrawableCase& c = GetParam();
   const std::u16string text = std::u16string(u"H") + c.c;
   const ClusterRecord clusters[] = {{0, 0}, {1, 1}};
-  for (bool u2 : {false, true}) {
-    for (int32_t refuse : {0, 1}) {
-      SCOPED_TRACE(std::string(u2 ? "pl_ShowTextU2" : "pl_ShowTextU") + (refuse ? ", refused" : ""));
-      TextDocumentFile doc(1);
-      ASSERT_EQ(pl_PutMissGlyphOpt(doc.h, refuse), 0);
-      FontRequest r = Request(u"Broken Sans", 72);
-      ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
-      ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
-      const int shown = u2 ? pl_ShowTextU2(doc.h, text.c_str(), text.c_str(), 2, clusters)
-                           : pl_ShowTextU(doc.h, text.c_str());
-      uint16_t missing = 0;
-      ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
-      EXPECT_EQ(missing, c.c);
-      if (refuse) {
-        EXPECT_EQ(shown, 1005);
-        EXPECT_EQ(doc.Close(), 1005);
-        continue;
-      }
-      EXPECT_EQ(shown, 0);
-      ASSERT_EQ(doc.Close(), 0);
-      pptest::ExpectValidPdf(doc.path());
-      EXPECT_GT(DarkPixels(doc.path(), false), 50);
-      EXPECT_GT(DarkPixels(doc.path(), true), 50);
-      pptest::TempDir scratch;
-      pptest::CommandResult kept =
-          pptest::RunCommand({"/usr/bin/python3", "-c", kKeptGlyphs, doc.path(), scratch.file("program.t1")});
-      EXPECT_EQ(kept.out, ".notdef H |\n") << kept.err;
+  for (int call = 0; call < 8; ++call) {
+    // The AFM and the PFM registration of the program, by either call, refused or not.
+    const bool pfm = call & 4, u2 = call & 2;
+    const int32_t refuse = call & 1;
+    SCOPED_TRACE(std::string(pfm ? "PFM, " : "AFM, ") + (u2 ? "pl_ShowTextU2" : "pl_ShowTextU") +
+                 (refuse ? ", refused" : ""));
+    TextDocumentFile doc(1);
+    ASSERT_EQ(pl_PutMissGlyphOpt(doc.h, refuse), 0);
+    FontRequest r = Request(pfm ? u"Broken Pfm" : u"Broken Sans", 72);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+    const int shown = u2 ? pl_ShowTextU2(doc.h, text.c_str(), text.c_str(), 2, clusters)
+                         : pl_ShowTextU(doc.h, text.c_str());
+    uint16_t missing = 0;
+    ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
+    EXPECT_EQ(missing, c.c);
+    if (refuse) {
+      EXPECT_EQ(shown, 1005);
+      EXPECT_EQ(doc.Close(), 1005);
+      continue;
     }
+    EXPECT_EQ(shown, 0);
+    ASSERT_EQ(doc.Close(), 0);
+    pptest::ExpectValidPdf(doc.path());
+    EXPECT_GT(DarkPixels(doc.path(), false), 50);
+    EXPECT_GT(DarkPixels(doc.path(), true), 50);
+    pptest::TempDir scratch;
+    pptest::CommandResult kept =
+        pptest::RunCommand({"/usr/bin/python3", "-c", kKeptGlyphs, doc.path(), scratch.file("program.t1")});
+    EXPECT_EQ(kept.out, ".notdef H |\n") << kept.err;
   }
 }
 
