@@ -47,6 +47,7 @@ target_sources(fontwell_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/type1/afm_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/type1/pfm_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/type1/type1_char_code_map.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type1/type1_charstrings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/type1/type1_embedding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/type1/type1_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/type1/type1_program.cpp

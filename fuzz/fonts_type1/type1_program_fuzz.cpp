@@ -1,12 +1,27 @@
-// A Type 1 program in any of its forms: split, decrypted and subset; and the CharStrings
-// tokeniser on the input taken as an already decrypted private part.
+// A Type 1 program in any of its forms: split, decrypted, every glyph run as readers run
+// it, and subset; and the CharStrings tokeniser on the input taken as an already decrypted
+// private part.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "programs/type1/type1_charstrings.h"
 #include "programs/type1/type1_program.h"
 #include "programs/type1/type1_subset.h"
+
+namespace {
+
+void RunEveryGlyph(const std::vector<uint8_t>& plain) {
+  zuf::Type1Charstrings program;
+  if (program.Load(plain) != 0) return;
+  for (std::size_t k = 0; k < program.Dict().entries.size(); ++k) {
+    (void)program.Drawable(k);
+    (void)program.Components(static_cast<int>(k));
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file(data, data + size);
@@ -17,8 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zuf::ReadClearText(file, clear);
   if (zuf::SplitProgram(file, program) == 0) {
     zuf::DecryptType1(program.private_.data(), program.private_.size(), zuf::kEexecKey);
+    RunEveryGlyph(program.private_);
     zuf::SubsetCharStrings(program.private_, names, out, nullptr);
   }
+  RunEveryGlyph(file);
   zuf::SubsetCharStrings(file, names, out, nullptr);
   return 0;
 }

@@ -409,7 +409,7 @@ int CFS_Type1Afm::GetType1CharacterCode(const char16_t* text, int count, bool st
     }
     if (preset > 0) continue;
     const AfmCharMetric* e = EntryOf(c);
-    if (!e) {
+    if (!e || !GlyphDrawable(e->name)) {
       if (stopAtMissing)
         return SetError("CFS_Type1Afm::GetType1CharacterCode", glyphListMode_ ? 35 : 36, FS_ERR_MISSING_GLYPH);
       missing(i);

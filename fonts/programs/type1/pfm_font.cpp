@@ -376,7 +376,7 @@ int CFS_Type1Pfm::GetType1CharacterCode(const char16_t* text, int count, bool st
     const char* name = GlyphNameOf(c);
     auto glyph = name ? programByName_.find(name) : programByName_.end();
     if (glyph == programByName_.end()) glyph = OwnNamedGlyph(c);
-    if (glyph == programByName_.end()) {
+    if (glyph == programByName_.end() || !GlyphDrawable(glyph->first)) {
       if (stopAtMissing) return SetError("CFS_Type1Pfm::PfbGetType1CharacterCode", 36, FS_ERR_MISSING_GLYPH);
       missing(i);
       continue;

@@ -11,6 +11,7 @@
 #include "fontwell/type1_char_code_map.h"
 #include "programs/outline/ctype1_parser.h"
 #include "programs/truetype/truetype_font.h"
+#include "programs/type1/type1_charstrings.h"
 #include "programs/type1/type1_program.h"
 #include "winfonts.h"
 
@@ -276,7 +277,7 @@ int CFS_Type1::GetGlyphCharacter(uint16_t glyph, char16_t* c) {
   constexpr const char* kMessage = "CFS_Type1::GetGlyphCharacter";
   if (!c) return SetError(kMessage, 47, FS_ERR_FAILED);
   char name[64] = {};
-  if (!EnsureParser() || glyph == 0 || parser_->GetGlyphName(glyph, name) != 0 || !name[0])
+  if (!EnsureParser() || glyph == 0 || parser_->GetGlyphName(glyph, name) != 0 || !name[0] || !GlyphDrawable(name))
     return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
   if (mapByCode_) {
     // Codes are the characters: the program's own code of the glyph.
@@ -315,6 +316,8 @@ int CFS_Type1::GetGlyphName(uint16_t glyph, std::string* name) {
       parser_->GetGlyphName(glyph, buffer) != 0 || !buffer[0])
     return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
   buffer[sizeof buffer - 1] = 0;
+  // A glyph readers cannot draw is missing, as one the face lacks.
+  if (!GlyphDrawable(buffer)) return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
   *name = buffer;
   return 0;
 }
@@ -358,10 +361,12 @@ const char* CFS_Type1::GlyphNameOf(char16_t c) const {
   return DatabaseGlyphName(c);
 }
 
-int CFS_Type1::PresetCode(char16_t c, uint8_t* code, uint8_t* group) const {
+int CFS_Type1::PresetCode(char16_t c, uint8_t* code, uint8_t* group) {
   std::pair<uint8_t, uint8_t> found;
   if (mapByCode_) {
     if (c < 0x1A || c > 0xFF) return -1;
+    const ProgramGlyph* glyph = ProgramGlyphByCode(c);
+    if (glyph && !GlyphDrawable(glyph->name)) return -1;
     found = {static_cast<uint8_t>(c), 0};
   } else {
     auto cached = codeAssignments_.find(c);
@@ -371,6 +376,24 @@ int CFS_Type1::PresetCode(char16_t c, uint8_t* code, uint8_t* group) const {
   *code = found.first;
   if (group) *group = found.second;
   return 1;
+}
+
+bool CFS_Type1::GlyphDrawable(const std::string& name) {
+  if (!charstringsTried_) {
+    charstringsTried_ = true;
+    const bool pfb = Exists(pfbPath_);
+    std::vector<uint8_t> file;
+    Type1Program program;
+    if ((pfb || Exists(pfaPath_)) && ReadProgramFile(pfb ? pfbPath_ : pfaPath_, file, kMaxProgramFile) == 0 &&
+        SplitProgram(file, program) == 0) {
+      DecryptType1(program.private_.data(), program.private_.size(), kEexecKey);
+      auto charstrings = std::make_unique<Type1Charstrings>();
+      if (charstrings->Load(std::move(program.private_)) == 0) charstrings_ = std::move(charstrings);
+    }
+  }
+  if (!charstrings_) return true;
+  const int entry = charstrings_->EntryOf(name);
+  return entry >= 0 && charstrings_->Drawable(static_cast<std::size_t>(entry));
 }
 
 const ProgramGlyph* CFS_Type1::ProgramGlyphByCode(int code) const {

@@ -15,6 +15,7 @@
 namespace zuf {
 
 class CType1Parser;
+class Type1Charstrings;
 struct EudcFont;
 
 // One row of the metrics that the 14 standard font names always report.
@@ -96,8 +97,14 @@ class CFS_Type1 : public CFS_BaseFont {
   const ProgramGlyph* ProgramGlyphByCode(int code) const;
   // The code of a character that needs no glyph lookup: in map-by-code mode its low
   // byte (0x1A..0xFF), else its earlier assignment. 1 answered (the group written when
-  // `group` is not null); 0 not; -1 outside the map-by-code range.
-  int PresetCode(char16_t c, uint8_t* code, uint8_t* group) const;
+  // `group` is not null); 0 not; -1 outside the map-by-code range or for a code whose
+  // glyph readers cannot draw.
+  int PresetCode(char16_t c, uint8_t* code, uint8_t* group);
+  // Whether readers draw the program's glyph of this name: false for a name its
+  // CharStrings lack and for a charstring they would refuse. The program is read on the
+  // first question and each glyph judged once; true while no program can be read, which
+  // embedding reports.
+  bool GlyphDrawable(const std::string& name);
   // The last step of the outline metrics: for a negative size (an em of -size units)
   // the values grow by the internal leading's share; the box {left, right, top, bottom}
   // in font units is scaled by `scale` (the size over the box height).
@@ -135,6 +142,8 @@ class CFS_Type1 : public CFS_BaseFont {
   // Glyph name -> the lowest character named so, filled on the first glyph query.
   std::map<std::string, char16_t> characterOfName_;
   std::unique_ptr<EudcFont> eudc_;  // the family's EUDC font, looked up on first use
+  std::unique_ptr<Type1Charstrings> charstrings_;  // GlyphDrawable's program, each handle its own
+  bool charstringsTried_ = false;
 };
 
 }  // namespace zuf

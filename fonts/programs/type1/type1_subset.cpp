@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "programs/tables/standard_tables.h"
+#include "programs/type1/type1_charstrings.h"
 
 namespace zuf {
 
@@ -51,17 +51,6 @@ bool ReadNumber(const std::vector<uint8_t>& p, std::size_t& i, long* value) {
   if (i == start || (i < p.size() && !IsDelimiter(p[i]))) return false;
   *value = v;
   return true;
-}
-
-int LenIV(const std::vector<uint8_t>& p) {
-  std::size_t at = Find(p, "/lenIV");
-  if (at == std::string::npos) return 4;
-  std::size_t i = SkipSpace(p, at + 6);
-  long v = 0;
-  bool negative = i < p.size() && p[i] == '-';
-  if (negative) ++i;
-  if (!ReadNumber(p, i, &v)) return 4;
-  return negative ? -1 : static_cast<int>(v);
 }
 
 }  // namespace
@@ -160,12 +149,49 @@ void PutEmptyEntry(const std::vector<uint8_t>& p, const CharStringEntry& e, int 
 
 }  // namespace
 
-bool FindSeac(const uint8_t* plain, std::size_t n, int lenIV, int* base, int* accent) {
-  long first = 0, second = 0;
-  if (!LastTwoBefore(plain, n, lenIV, 1206, &first, &second)) return false;
-  *base = static_cast<int>(first);
-  *accent = static_cast<int>(second);
-  return true;
+int ReadLenIV(const std::vector<uint8_t>& p) {
+  std::size_t at = Find(p, "/lenIV");
+  if (at == std::string::npos) return 4;
+  std::size_t i = SkipSpace(p, at + 6);
+  long v = 0;
+  bool negative = i < p.size() && p[i] == '-';
+  if (negative) ++i;
+  if (!ReadNumber(p, i, &v)) return 4;
+  return negative ? -1 : static_cast<int>(v);
+}
+
+std::vector<SubrEntry> ParseSubrs(const std::vector<uint8_t>& p) {
+  std::vector<SubrEntry> subrs;
+  // "/Subrs count array", then "dup index length RD bytes NP" per entry.
+  std::size_t i = std::string::npos;
+  long count = 0;
+  for (std::size_t at = Find(p, "/Subrs"); at != std::string::npos; at = Find(p, "/Subrs", at + 6)) {
+    std::size_t k = SkipSpace(p, at + 6);
+    if (ReadNumber(p, k, &count) && Matches(p, SkipSpace(p, k), "array")) {
+      i = SkipSpace(p, k) + 5;
+      break;
+    }
+  }
+  if (i == std::string::npos || count <= 0 || static_cast<std::size_t>(count) > p.size()) return subrs;
+  subrs.resize(static_cast<std::size_t>(count));
+  for (;;) {
+    i = SkipSpace(p, i);
+    if (!Matches(p, i, "dup")) break;
+    i = SkipSpace(p, i + 3);
+    long index = 0, length = 0;
+    if (!ReadNumber(p, i, &index)) break;
+    i = SkipSpace(p, i);
+    if (!ReadNumber(p, i, &length)) break;
+    i = SkipSpace(p, i);
+    std::size_t rd = TokenEnd(p, i);
+    if (rd == i || rd >= p.size() || static_cast<std::size_t>(length) > p.size() - rd - 1) break;
+    if (index < count) subrs[static_cast<std::size_t>(index)] = {rd + 1, static_cast<std::size_t>(length), true};
+    // The token that stores the entry, "NP", "|" or "noaccess put".
+    i = SkipSpace(p, rd + 1 + static_cast<std::size_t>(length));
+    if (Matches(p, i, "noaccess") || Matches(p, i, "readonly")) i = SkipSpace(p, i + 8);
+    i = TokenEnd(p, i);
+  }
+  return subrs;
 }
 
 int ParseCharStrings(const std::vector<uint8_t>& p, CharStringsDict& dict) {
@@ -225,36 +251,28 @@ int ParseCharStrings(const std::vector<uint8_t>& p, CharStringsDict& dict) {
   return 0;
 }
 
-int SubsetCharStrings(const std::vector<uint8_t>& plain, const std::vector<std::string>& names,
+int SubsetCharStrings(const std::vector<uint8_t>& source, const std::vector<std::string>& names,
                       std::vector<uint8_t>& out, int* keptCount) {
-  CharStringsDict dict;
-  if (int rc = ParseCharStrings(plain, dict)) return rc;
-  int lenIV = LenIV(plain);
-  std::map<std::string, std::size_t> byName;
-  for (std::size_t k = 0; k < dict.entries.size(); ++k) byName.emplace(dict.entries[k].name, k);
-  auto keep = [&](const std::string& name) -> CharStringEntry* {
-    auto it = byName.find(name);
-    if (it == byName.end()) return nullptr;
-    dict.entries[it->second].keep = true;
-    return &dict.entries[it->second];
+  Type1Charstrings program;
+  if (int rc = program.Load(source)) return rc;
+  const std::vector<uint8_t>& plain = program.Plain();
+  const int lenIV = program.LenIV();
+  CharStringsDict& dict = program.Dict();
+  // A glyph readers cannot draw is kept as an empty glyph; a composite keeps those of
+  // its base and accent (named by their Standard Encoding codes, wherever they stand in
+  // the dictionary) that they can draw.
+  auto keep = [&](int k) {
+    if (k < 0) return;
+    CharStringEntry& e = dict.entries[static_cast<std::size_t>(k)];
+    e.keep = true;
+    e.empty = !program.Drawable(static_cast<std::size_t>(k));
   };
-  keep(".notdef");
-  std::vector<uint8_t> scratch;
+  keep(program.EntryOf(".notdef"));
   for (const std::string& name : names) {
-    CharStringEntry* e = keep(name);
-    if (!e) continue;
-    // An accented glyph built by "seac" needs its base and accent (named by their
-    // Standard Encoding codes), wherever they stand in the dictionary.
-    scratch.assign(plain.begin() + static_cast<std::ptrdiff_t>(e->data),
-                   plain.begin() + static_cast<std::ptrdiff_t>(e->data + e->length));
-    if (lenIV >= 0) DecryptType1(scratch.data(), scratch.size(), kCharStringKey);
-    int base = -1, accent = -1;
-    if (FindSeac(scratch.data(), scratch.size(), lenIV < 0 ? 0 : lenIV, &base, &accent)) {
-      for (int code : {base, accent}) {
-        const char* component = code >= 0 && code <= 255 ? StandardEncodingName(static_cast<uint8_t>(code)) : nullptr;
-        if (!component || !keep(component)) e->empty = true;
-      }
-    }
+    const int k = program.EntryOf(name);
+    keep(k);
+    for (int component : program.Components(k))
+      if (program.ShapeOf(static_cast<std::size_t>(component)) == CharstringShape::kSimple) keep(component);
   }
   int kept = 0;
   for (const CharStringEntry& e : dict.entries) kept += e.keep ? 1 : 0;

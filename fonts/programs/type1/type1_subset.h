@@ -14,10 +14,6 @@ inline constexpr uint16_t kCharStringKey = 4330;
 void DecryptType1(uint8_t* data, std::size_t n, uint16_t key);
 void EncryptType1(const uint8_t* data, std::size_t n, uint16_t key, std::vector<uint8_t>& out);
 
-// The base and accent codes of a "seac" in a decrypted charstring (lenIV bytes skipped);
-// false when it has none.
-bool FindSeac(const uint8_t* plain, std::size_t n, int lenIV, int* base, int* accent);
-
 // One entry of the CharStrings dictionary in the decrypted private part.
 struct CharStringEntry {
   std::string name;
@@ -25,7 +21,6 @@ struct CharStringEntry {
   std::size_t end = 0;    // just behind its end token and line end
   std::size_t data = 0;   // the charstring bytes
   std::size_t length = 0;
-  int base = -1, accent = -1;  // entries of a "seac"'s components
   bool keep = false;
   bool empty = false;  // written as an empty glyph of its own width
 };
@@ -41,9 +36,25 @@ struct CharStringsDict {
 // length runs beyond the data.
 int ParseCharStrings(const std::vector<uint8_t>& plain, CharStringsDict& dict);
 
+// The charstring bytes of one entry of the Subrs array.
+struct SubrEntry {
+  std::size_t data = 0, length = 0;
+  bool present = false;
+};
+
+// The Subrs array of the decrypted private part, indexed by subroutine number: the
+// entries read up to the first that is malformed or runs beyond the data; empty when
+// the part has none.
+std::vector<SubrEntry> ParseSubrs(const std::vector<uint8_t>& plain);
+
+// The private part's lenIV: the bytes that lead each encrypted charstring, -1 for
+// charstrings stored unencrypted; 4 when the part does not say.
+int ReadLenIV(const std::vector<uint8_t>& plain);
+
 // The private part with only the entries of `names`, .notdef and the components of
-// their "seac" glyphs: 0 or 19. A "seac" glyph whose base or accent the program lacks
-// cannot be drawn; it is written as an empty glyph of its own width.
+// their "seac" glyphs: 0 or 19. A glyph readers cannot draw (Type1Charstrings::Drawable)
+// is written as an empty glyph of its own width; the components of a composite are kept
+// where they are drawable glyphs that are no composites themselves.
 int SubsetCharStrings(const std::vector<uint8_t>& plain, const std::vector<std::string>& names,
                       std::vector<uint8_t>& out, int* keptCount);
 

@@ -18,6 +18,7 @@
 #include "programs/type1/afm_font.h"
 #include "programs/type1/pfm_font.h"
 #include "programs/type1/type1_font.h"
+#include "programs/type1/type1_charstrings.h"
 #include "programs/type1/type1_program.h"
 #include "programs/type1/type1_subset.h"
 #include "temp_dir.h"
@@ -504,22 +505,32 @@ TEST(Type1Subset, EexecRoundTripReproducesTheEncryptedBytes) {
 }
 
 // Builds a decrypted private part whose CharStrings hold the given (name, charstring).
+// (With `subrs`, a Subrs array of those charstrings comes first.)
 std::vector<uint8_t> PrivatePart(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& glyphs,
-                                 const std::string& rd = "RD", const std::string& nd = "ND") {
-  std::string text = "XXXX dup /Private 8 dict dup begin /lenIV 4 def\n2 index /CharStrings " +
-                     std::to_string(glyphs.size()) + " dict dup begin\n";
+                                 const std::string& rd = "RD", const std::string& nd = "ND",
+                                 const std::vector<std::vector<uint8_t>>& subrs = {}) {
+  std::string text = "XXXX dup /Private 8 dict dup begin /lenIV 4 def\n";
   std::vector<uint8_t> out(text.begin(), text.end());
-  for (const auto& [name, plain] : glyphs) {
+  auto put = [&](const std::string& head, const std::vector<uint8_t>& plain, const std::string& tail) {
     std::vector<uint8_t> enc;
     std::vector<uint8_t> withIv = {0, 0, 0, 0};
     withIv.insert(withIv.end(), plain.begin(), plain.end());
     zuf::EncryptType1(withIv.data(), withIv.size(), zuf::kCharStringKey, enc);
-    std::string head = "/" + name + " " + std::to_string(enc.size()) + " " + rd + " ";
-    out.insert(out.end(), head.begin(), head.end());
+    std::string start = head + std::to_string(enc.size()) + " " + rd + " ", end = " " + tail + "\n";
+    out.insert(out.end(), start.begin(), start.end());
     out.insert(out.end(), enc.begin(), enc.end());
-    std::string tail = " " + nd + "\n";
-    out.insert(out.end(), tail.begin(), tail.end());
+    out.insert(out.end(), end.begin(), end.end());
+  };
+  if (!subrs.empty()) {
+    text = "/Subrs " + std::to_string(subrs.size()) + " array\n";
+    out.insert(out.end(), text.begin(), text.end());
+    for (size_t i = 0; i < subrs.size(); ++i) put("dup " + std::to_string(i) + " ", subrs[i], "NP");
+    text = "ND\n";
+    out.insert(out.end(), text.begin(), text.end());
   }
+  text = "2 index /CharStrings " + std::to_string(glyphs.size()) + " dict dup begin\n";
+  out.insert(out.end(), text.begin(), text.end());
+  for (const auto& [name, plain] : glyphs) put("/" + name + " ", plain, nd);
   std::string end = "end\nend\nmark currentfile closefile\n";
   out.insert(out.end(), end.begin(), end.end());
   return out;
@@ -568,6 +579,133 @@ TEST(Type1Subset, SeacGlyphWithoutItsAccentBecomesAnEmptyGlyphOfItsWidth) {
     EXPECT_EQ(std::vector<uint8_t>(plain.begin() + 4, plain.end()),
               (std::vector<uint8_t>{139, 255, 0, 0, 1, 244, 13, 14})) << rd;
   }
+}
+
+// A charstring written as text: numbers and operator names, "?N" for the byte N.
+std::vector<uint8_t> Charstring(const std::string& text) {
+  static const std::map<std::string, std::vector<uint8_t>> kOperators = {
+      {"hstem", {1}},          {"vstem", {3}},           {"vmoveto", {4}},     {"rlineto", {5}},
+      {"hlineto", {6}},        {"vlineto", {7}},         {"rrcurveto", {8}},   {"closepath", {9}},
+      {"callsubr", {10}},      {"return", {11}},         {"hsbw", {13}},       {"endchar", {14}},
+      {"rmoveto", {21}},       {"hmoveto", {22}},        {"vhcurveto", {30}},  {"hvcurveto", {31}},
+      {"dotsection", {12, 0}}, {"vstem3", {12, 1}},      {"hstem3", {12, 2}},  {"seac", {12, 6}},
+      {"sbw", {12, 7}},        {"div", {12, 12}},        {"callothersubr", {12, 16}},
+      {"pop", {12, 17}},       {"setcurrentpoint", {12, 33}}};
+  std::vector<uint8_t> out;
+  std::istringstream in(text);
+  for (std::string token; in >> token;) {
+    if (auto op = kOperators.find(token); op != kOperators.end()) {
+      out.insert(out.end(), op->second.begin(), op->second.end());
+    } else if (token[0] == '?') {
+      out.push_back(static_cast<uint8_t>(std::stoi(token.substr(1))));
+    } else {
+      const int32_t v = std::stoi(token);
+      if (v >= -107 && v <= 107) {
+        out.push_back(static_cast<uint8_t>(v + 139));
+      } else {
+        out.push_back(255);
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> shift));
+      }
+    }
+  }
+  return out;
+}
+
+// Each charstring run as readers run it: those they finish are drawable, those they stop
+// on are not, and a composite only with two simple glyphs named by Standard Encoding codes.
+TEST(Type1Charstrings, GlyphsAreDrawableOnlyWhereReadersFinishThem) {
+  const std::vector<std::vector<uint8_t>> subrs = {
+      Charstring("3 0 callothersubr pop pop setcurrentpoint return"),  // 0: flex end
+      Charstring("0 1 callothersubr return"),                          // 1: flex start
+      Charstring("0 2 callothersubr return"),                          // 2: flex point
+      Charstring("return"),                                            // 3: hint replacement
+      Charstring("3 1 3 callothersubr pop callsubr return"),           // 4: hint replacement call
+      Charstring("5 callsubr return"),                                 // 5: calls itself
+      Charstring("0 0 rlineto"),                                       // 6: no return
+      Charstring("100 rlineto return"),                                // 7: one operand short
+  };
+  std::string flex = "0 0 hsbw 1 callsubr";
+  for (int i = 0; i < 7; ++i) flex += " 10 0 rmoveto 2 callsubr";
+  flex += " 50 70 0 0 callsubr endchar";
+  const struct {
+    const char* name;
+    std::string charstring;
+    bool drawable;
+  } cases[] = {
+      {"A", "0 500 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto closepath endchar", true},
+      {"acute", "0 300 hsbw endchar", true},
+      {"o", "0 500 hsbw 4 callsubr 10 20 30 40 50 60 rrcurveto 100 200 div 0 hstem endchar", true},
+      {"p", flex, true},
+      {"B", "0 500 hsbw 100 rlineto endchar", false},
+      {"C", "0 500 hsbw 0 0 rmoveto", false},
+      {"D", "0 500 hsbw ?255 ?0", false},
+      {"E", "0 500 hsbw ?2 endchar", false},
+      {"F", "0 500 hsbw 99 callsubr endchar", false},
+      {"G", "0 500 hsbw 5 callsubr endchar", false},
+      {"H", "0 500 hsbw 6 callsubr endchar", false},
+      {"I", "0 500 hsbw 7 callsubr endchar", false},
+      {"J", "0 500 hsbw return", false},
+      {"K", "0 500 hsbw 1 0 div endchar", false},
+      {"L", "0 500 hsbw pop endchar", false},
+      {"M", "0 500 hsbw 50 70 0 0 callsubr endchar", false},
+      {"N", "0 500 hsbw 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 endchar", false},
+      {"O", "0 500 hsbw 2 callsubr endchar", false},
+      {"Aacute", "0 500 hsbw 0 150 150 65 194 seac", true},
+      {"Agrave", "0 500 hsbw 0 150 150 66 193 seac", false},     // base B is broken
+      {"Acircumflex", "0 500 hsbw 0 150 150 65 0 seac", false},  // code 0 names no glyph
+      {"Atilde", "0 500 hsbw 0 150 150 65 196 seac", false},     // no "tilde" in the program
+      {"Aring", "0 500 hsbw 0 150 150 97 194 seac", false},      // "a" is itself a composite
+      {"Adieresis", "0 500 hsbw 0 150 150 65 300 seac", false},
+      {"a", "0 500 hsbw 0 0 0 111 194 seac", true},
+      {"grave", "0 500 hsbw 150 150 65 193 seac", false},  // seac lacks an operand
+  };
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> glyphs = {{".notdef", Charstring("0 0 hsbw endchar")}};
+  for (const auto& c : cases) glyphs.emplace_back(c.name, Charstring(c.charstring));
+  std::vector<uint8_t> part = PrivatePart(glyphs, "RD", "ND", subrs);
+  zuf::Type1Charstrings program;
+  ASSERT_EQ(program.Load(part), 0);
+  for (const auto& c : cases) {
+    const int entry = program.EntryOf(c.name);
+    ASSERT_GE(entry, 0) << c.name;
+    EXPECT_EQ(program.Drawable(static_cast<size_t>(entry)), c.drawable) << c.name << ": " << c.charstring;
+  }
+}
+
+// The subset writes a glyph readers stop on as an empty glyph of its width, and a
+// composite naming one as well; of a composite's components only simple drawable glyphs
+// are kept, so every glyph kept draws and every glyph a composite kept names is there.
+TEST(Type1Subset, UndrawableGlyphsAreWrittenEmptyAndNeverNamed) {
+  auto part = PrivatePart({{".notdef", Charstring("0 0 hsbw endchar")},
+                           {"B", Charstring("0 600 hsbw 100 rlineto endchar")},
+                           {"Aacute", Charstring("0 700 hsbw 0 150 150 66 194 seac")},
+                           {"acute", Charstring("0 300 hsbw endchar")},
+                           {"a", Charstring("0 500 hsbw 0 0 0 111 194 seac")},
+                           {"o", Charstring("0 500 hsbw endchar")},
+                           {"Acircumflex", Charstring("0 800 hsbw 0 150 150 97 194 seac")}});
+  std::vector<uint8_t> out;
+  int kept = 0;
+  ASSERT_EQ(zuf::SubsetCharStrings(part, {"B", "Aacute", "Acircumflex"}, out, &kept), 0);
+  EXPECT_EQ(kept, 5);
+  zuf::CharStringsDict dict;
+  ASSERT_EQ(zuf::ParseCharStrings(out, dict), 0);
+  std::map<std::string, std::vector<uint8_t>> written;
+  for (const auto& e : dict.entries) {
+    std::vector<uint8_t> plain(out.begin() + static_cast<std::ptrdiff_t>(e.data),
+                               out.begin() + static_cast<std::ptrdiff_t>(e.data + e.length));
+    zuf::DecryptType1(plain.data(), plain.size(), zuf::kCharStringKey);
+    written[e.name].assign(plain.begin() + 4, plain.end());
+  }
+  // "0 wx hsbw endchar", the width a five-byte number.
+  auto empty = [](uint16_t width) { return std::vector<uint8_t>{139, 255, 0, 0, uint8_t(width >> 8), uint8_t(width), 13, 14}; };
+  EXPECT_EQ(written["B"], empty(600));
+  EXPECT_EQ(written["Aacute"], empty(700));
+  EXPECT_EQ(written["Acircumflex"], empty(800));
+  EXPECT_EQ(written["acute"], Charstring("0 300 hsbw endchar"));
+  EXPECT_EQ(written.count("a"), 0u);
+  EXPECT_EQ(written.count("o"), 0u);
+  zuf::Type1Charstrings subset;
+  ASSERT_EQ(subset.Load(out), 0);
+  for (size_t k = 0; k < dict.entries.size(); ++k) EXPECT_TRUE(subset.Drawable(k)) << dict.entries[k].name;
 }
 
 TEST(Type1Subset, MalformedProgramsGiveCode19) {

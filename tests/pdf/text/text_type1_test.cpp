@@ -548,5 +548,129 @@ TEST(Type1Text, AccentedGlyphsByReferenceKeepTheirBaseAndAccent) {
   EXPECT_EQ(names.out, ".notdef A Aacute Agrave acute grave\n") << names.err;
 }
 
+// The glyph names of the first font's embedded program, each drawn by fontTools, then "|"
+// and the names of its /Differences that the program lacks.
+constexpr const char* kKeptGlyphs = R"(import sys, pikepdf
+from fontTools import t1Lib
+from fontTools.pens.boundsPen import BoundsPen
+pdf = pikepdf.open(sys.argv[1])
+fonts = pdf.pages[0].Resources.Font
+font = fonts[list(fonts.keys())[0]]
+open(sys.argv[2], 'wb').write(font.FontDescriptor.FontFile.read_bytes())
+f = t1Lib.T1Font(sys.argv[2], kind='OTHER'); f.parse()
+cs = f.font['CharStrings']
+for name in cs.keys():
+    cs[name].draw(BoundsPen(cs))
+e = font.get('/Encoding')
+named = [str(d)[1:] for d in e.Differences if not isinstance(d, int)] if isinstance(e, pikepdf.Dictionary) else []
+print(*sorted(cs.keys()), '|', *[n for n in named if n not in cs])
+)";
+
+struct UndrawableCase {
+  const char* label;
+  char16_t c;
+};
+
+std::ostream& operator<<(std::ostream& out, const UndrawableCase& c) { return out << c.label; }
+
+class UndrawableGlyphTest : public testing::TestWithParam<UndrawableCase> {};
+
+// A glyph readers stop on, or a composite naming one, naming a composite or naming a code
+// without a glyph, is a missing glyph of its character by either Unicode call, whether the
+// face comes with AFM or PFM metrics: it is the missing character afterwards and refused
+// when missing glyphs are errors, and the text before it draws in both readers from a
+// program whose every glyph draws.
+TEST_P(UndrawableGlyphTest, IsMissingWhenShownByCharacter) {
+  const UndrawableCase& c = GetParam();
+  const std::u16string text = std::u16string(u"H") + c.c;
+  const ClusterRecord clusters[] = {{0, 0}, {1, 1}};
+  for (int call = 0; call < 8; ++call) {
+    // The AFM and the PFM registration of the program, by either call, refused or not.
+    const bool pfm = call & 4, u2 = call & 2;
+    const int32_t refuse = call & 1;
+    SCOPED_TRACE(std::string(pfm ? "PFM, " : "AFM, ") + (u2 ? "pl_ShowTextU2" : "pl_ShowTextU") +
+                 (refuse ? ", refused" : ""));
+    TextDocumentFile doc(1);
+    ASSERT_EQ(pl_PutMissGlyphOpt(doc.h, refuse), 0);
+    FontRequest r = Request(pfm ? u"Broken Pfm" : u"Broken Sans", 72);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+    const int shown = u2 ? pl_ShowTextU2(doc.h, text.c_str(), text.c_str(), 2, clusters)
+                         : pl_ShowTextU(doc.h, text.c_str());
+    uint16_t missing = 0;
+    ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
+    EXPECT_EQ(missing, c.c);
+    if (refuse) {
+      EXPECT_EQ(shown, 1005);
+      EXPECT_EQ(doc.Close(), 1005);
+      continue;
+    }
+    EXPECT_EQ(shown, 0);
+    ASSERT_EQ(doc.Close(), 0);
+    pptest::ExpectValidPdf(doc.path());
+    EXPECT_GT(DarkPixels(doc.path(), false), 50);
+    EXPECT_GT(DarkPixels(doc.path(), true), 50);
+    pptest::TempDir scratch;
+    pptest::CommandResult kept =
+        pptest::RunCommand({"/usr/bin/python3", "-c", kKeptGlyphs, doc.path(), scratch.file("program.t1")});
+    EXPECT_EQ(kept.out, ".notdef H |\n") << kept.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BrokenSans, UndrawableGlyphTest,
+                         testing::Values(UndrawableCase{"OperatorShortOfOperands", u'B'},
+                                         UndrawableCase{"SubroutineTheProgramLacks", u'C'},
+                                         UndrawableCase{"CharstringRunsOffItsEnd", u'D'},
+                                         UndrawableCase{"SubroutineCallsItself", u'E'},
+                                         UndrawableCase{"CompositeOfABrokenBase", u'\u00c1'},
+                                         UndrawableCase{"CompositeOfAComposite", u'\u00c2'},
+                                         UndrawableCase{"CompositeOfACodeWithoutAGlyph", u'\u00c3'}),
+                         [](const testing::TestParamInfo<UndrawableCase>& info) { return info.param.label; });
+
+// Shown by glyph id, a glyph readers cannot draw is recorded as missing by its id, as a
+// glyph the face lacks is, and the glyph before it still draws.
+TEST(Type1Text, UndrawableGlyphIdsAreMissing) {
+  const std::string program = Type1Folder::Folder() + "/BrokenSans-Regular.t1";
+  const std::vector<uint32_t> ids = GlyphIds(program, "H B C D E Aacute Acircumflex Atilde");
+  ASSERT_EQ(ids.size(), 8u);
+  for (size_t i = 1; i < ids.size(); ++i) {
+    SCOPED_TRACE(ids[i]);
+    TextDocumentFile doc(1);
+    FontRequest r = Request(u"Broken Sans", 72);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+    const uint32_t h = ids[0] | 722u << 16, broken = ids[i] | 667u << 16;
+    ASSERT_EQ(pl_ShowTextGI(doc.h, u"H", 1, &h, 0, nullptr), 0);
+    ASSERT_EQ(pl_ShowTextGI(doc.h, u"x", 1, &broken, 0, nullptr), 0);
+    // Glyphs are looked up as the text is written, at the latest when the page closes.
+    ASSERT_EQ(doc.Close(), 0);
+    uint16_t missing = 0;
+    ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
+    EXPECT_EQ(missing, ids[i]);
+    pptest::ExpectValidPdf(doc.path());
+    EXPECT_GT(DarkPixels(doc.path(), false), 50);
+    EXPECT_GT(DarkPixels(doc.path(), true), 50);
+    pptest::TempDir scratch;
+    pptest::CommandResult kept =
+        pptest::RunCommand({"/usr/bin/python3", "-c", kKeptGlyphs, doc.path(), scratch.file("program.t1")});
+    EXPECT_EQ(kept.out, ".notdef H |\n") << kept.err;
+  }
+}
+
+// Composites whose base and accent are simple glyphs draw, a basic letter made by
+// reference among them, and keep exactly their components.
+TEST(Type1Text, CompositesOfSimpleGlyphsDrawInAFaceWithBrokenOnes) {
+  TextDocumentFile doc(1);
+  ASSERT_NO_FATAL_FAILURE(WriteText(doc, u"Broken Sans", 48, u"a\u00c0", 72, 700));
+  EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext", "-raw"})), "a\u00c0");
+  EXPECT_EQ(WithoutBlanks(doc.Run({"mutool", "draw", "-q", "-F", "txt"})), "a\u00c0");
+  EXPECT_GT(DarkPixels(doc.path(), false), 100);
+  EXPECT_GT(DarkPixels(doc.path(), true), 100);
+  pptest::TempDir scratch;
+  pptest::CommandResult kept =
+      pptest::RunCommand({"/usr/bin/python3", "-c", kKeptGlyphs, doc.path(), scratch.file("program.t1")});
+  EXPECT_EQ(kept.out, ".notdef A Agrave a acute grave o |\n") << kept.err;
+}
+
 }  // namespace
 }  // namespace docforge::test
