@@ -338,9 +338,10 @@ std::pair<uint8_t, uint8_t> CFS_Type1Afm::NextCode() {
   }
 }
 
-bool CFS_Type1Afm::AssignEntryCode(const AfmCharMetric& e, std::pair<uint8_t, uint8_t>* assigned) {
+bool CFS_Type1Afm::AssignEntryCode(const AfmCharMetric& e, char16_t c, std::pair<uint8_t, uint8_t>* assigned) {
   const char* standard = e.code >= 0 ? StandardEncodingName(static_cast<uint8_t>(e.code)) : nullptr;
-  if (e.code >= 0 && (glyphListMode_ || (standard && e.name == standard))) {
+  if (e.code >= 0 && (glyphListMode_ || (standard && e.name == standard)) &&
+      TakesOwnCode(static_cast<uint8_t>(e.code), c, e.name)) {
     *assigned = {static_cast<uint8_t>(e.code), 0};
     // The font's own code goes into the map too, so its glyph is named and kept.
     if (!recordedInGroup0_.test(assigned->first) && AddCharCode(charCodeMap_.get(), 0, assigned->first, e.name.c_str()))
@@ -370,7 +371,7 @@ int CFS_Type1Afm::GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* grou
   // The code's width comes from the AFM, so a glyph the AFM lacks is not shown.
   auto entry = tables_->byName.find(name);
   std::pair<uint8_t, uint8_t> assigned;
-  if (entry == tables_->byName.end() || !AssignEntryCode(tables_->entries[entry->second], &assigned))
+  if (entry == tables_->byName.end() || !AssignEntryCode(tables_->entries[entry->second], 0, &assigned))
     return SetError(kMessage, 36, FS_ERR_MISSING_GLYPH);
   glyphCodeAssignments_[name] = assigned;
   *code = assigned.first;
@@ -416,7 +417,7 @@ int CFS_Type1Afm::GetType1CharacterCode(const char16_t* text, int count, bool st
       continue;
     }
     std::pair<uint8_t, uint8_t> assigned;
-    if (!AssignEntryCode(*e, &assigned)) {
+    if (!AssignEntryCode(*e, c, &assigned)) {
       if (stopAtMissing) return SetError("CFS_Type1Afm::GetType1CharacterCode", 36, FS_ERR_MISSING_GLYPH);
       missing(i);
       continue;

@@ -80,10 +80,11 @@ class CFS_Type1Afm : public CFS_Type1 {
   int32_t SpaceWidth() const;
   // A new code for a glyph: {code, group}, skipping the codes the AFM itself encodes.
   std::pair<uint8_t, uint8_t> NextCode();
-  // The code of an entry: its own in group 0 where the AFM gives it the Standard
-  // Encoding's name (or in glyph-list mode), else the next free one, recorded with the
+  // The code of an entry for character c (0 when shown by glyph index): its own in
+  // group 0 where the AFM gives it the Standard Encoding's name (or in glyph-list mode)
+  // and no other character holds that code, else the next free one, recorded with the
   // entry's name in the code map. False when no code is left.
-  bool AssignEntryCode(const AfmCharMetric& e, std::pair<uint8_t, uint8_t>* assigned);
+  bool AssignEntryCode(const AfmCharMetric& e, char16_t c, std::pair<uint8_t, uint8_t>* assigned);
   bool NamedGlyphWidth(const std::string& name, int32_t* width) override;
 
   std::shared_ptr<const AfmTables> tables_;

@@ -288,11 +288,12 @@ bool CFS_Type1Pfm::IsFixedWidthFont() {
   return true;
 }
 
-bool CFS_Type1Pfm::AssignProgramCode(const std::string& name, const ProgramGlyph& glyph,
+bool CFS_Type1Pfm::AssignProgramCode(const std::string& name, const ProgramGlyph& glyph, char16_t c,
                                      std::pair<uint8_t, uint8_t>* assigned) {
   for (int k = 0; k < 256; ++k) {
     const char* s = StandardEncodingName(static_cast<uint8_t>(k));
     if (s && name == s && (programScheme_ == 4 || glyph.code == k)) {
+      if (!TakesOwnCode(static_cast<uint8_t>(k), c, name)) break;
       *assigned = {static_cast<uint8_t>(k), 0};
       return true;
     }
@@ -324,7 +325,7 @@ int CFS_Type1Pfm::GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* grou
   }
   auto program = programByName_.find(name);
   std::pair<uint8_t, uint8_t> assigned;
-  if (program == programByName_.end() || !AssignProgramCode(name, program->second, &assigned))
+  if (program == programByName_.end() || !AssignProgramCode(name, program->second, 0, &assigned))
     return SetError(kMessage, 36, FS_ERR_MISSING_GLYPH);
   AddCharCode(charCodeMap_.get(), assigned.second, assigned.first, name.c_str());
   glyphCodeAssignments_[name] = assigned;
@@ -382,7 +383,7 @@ int CFS_Type1Pfm::GetType1CharacterCode(const char16_t* text, int count, bool st
       continue;
     }
     std::pair<uint8_t, uint8_t> assigned;
-    if (!AssignProgramCode(glyph->first, glyph->second, &assigned)) {
+    if (!AssignProgramCode(glyph->first, glyph->second, c, &assigned)) {
       if (stopAtMissing) return SetError("CFS_Type1Pfm::PfbGetType1CharacterCode", 36, FS_ERR_MISSING_GLYPH);
       missing(i);
       continue;

@@ -71,9 +71,11 @@ class CFS_Type1Pfm : public CFS_Type1 {
   int32_t ScaleWidth(int32_t width, int16_t size) const;
   // The program glyph whose own name stands for `c`; the name map's end when none does.
   std::map<std::string, ProgramGlyph>::iterator OwnNamedGlyph(char16_t c);
-  // The code of a program glyph: its Standard Encoding code in group 0 where the name
-  // has one, else the next free code. False when no code is left.
-  bool AssignProgramCode(const std::string& name, const ProgramGlyph& glyph, std::pair<uint8_t, uint8_t>* assigned);
+  // The code of a program glyph for character c (0 when shown by glyph index): its
+  // Standard Encoding code in group 0 where the name has one and no other character holds
+  // that code, else the next free code. False when no code is left.
+  bool AssignProgramCode(const std::string& name, const ProgramGlyph& glyph, char16_t c,
+                         std::pair<uint8_t, uint8_t>* assigned);
 
   std::shared_ptr<const PfmMetrics> metrics_;
   int box_[4] = {0, 0, 0, 0};

@@ -100,7 +100,8 @@ CFS_Type1::CFS_Type1(const CFS_Type1& other)
       programByName_(other.programByName_),
       programByCharacter_(other.programByCharacter_),
       glyphList_(other.glyphList_),
-      eudc_(other.eudc_ ? std::make_unique<EudcFont>(*other.eudc_) : nullptr) {
+      eudc_(other.eudc_ ? std::make_unique<EudcFont>(*other.eudc_) : nullptr),
+      ownCodeCharacters_(other.ownCodeCharacters_) {
   // The copy's code map starts as the original's and then goes its own way.
   if (other.charCodeMap_) {
     charCodeMap_ = std::make_shared<CFS_Type1CharCodeMap>();
@@ -376,6 +377,15 @@ int CFS_Type1::PresetCode(char16_t c, uint8_t* code, uint8_t* group) {
   *code = found.first;
   if (group) *group = found.second;
   return 1;
+}
+
+bool CFS_Type1::TakesOwnCode(uint8_t code, char16_t c, const std::string& name) {
+  if (c == 0) return true;
+  const std::u16string own = GlyphNameText(name, symbolicNames_);
+  if (own.size() == 1) return own[0] == c;
+  char16_t& first = ownCodeCharacters_[code];
+  if (first == 0) first = c;
+  return first == c;
 }
 
 bool CFS_Type1::GlyphDrawable(const std::string& name) {

@@ -4,6 +4,7 @@
 // scans its clear text for the box, full name and encoding, answers outlines through
 // the FreeType parser and embeds a subset of the program (type1_embedding.cpp).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -105,6 +106,14 @@ class CFS_Type1 : public CFS_BaseFont {
   // first question and each glyph judged once; true while no program can be read, which
   // embedding reports.
   bool GlyphDrawable(const std::string& name);
+  // Whether character c may be written with the own code of group 0 of the glyph `name`,
+  // so that each code stands for one character. Where several characters reach one glyph
+  // (U+2044 and U+2215 both name "fraction", U+0020 and U+00A0 "space"), the code belongs
+  // to the character the name itself stands for, which readers give the code without a
+  // ToUnicode map too; the others take codes of their own that name the glyph. A name
+  // that stands for no one character leaves the code to the first character to reach it.
+  // c 0 (a glyph shown by its index) never claims a code.
+  bool TakesOwnCode(uint8_t code, char16_t c, const std::string& name);
   // The last step of the outline metrics: for a negative size (an em of -size units)
   // the values grow by the internal leading's share; the box {left, right, top, bottom}
   // in font units is scaled by `scale` (the size over the box height).
@@ -144,6 +153,7 @@ class CFS_Type1 : public CFS_BaseFont {
   std::unique_ptr<EudcFont> eudc_;  // the family's EUDC font, looked up on first use
   std::unique_ptr<Type1Charstrings> charstrings_;  // GlyphDrawable's program, each handle its own
   bool charstringsTried_ = false;
+  std::array<char16_t, 256> ownCodeCharacters_{};  // TakesOwnCode's first character per code
 };
 
 }  // namespace zuf

@@ -144,12 +144,16 @@ TEST(Type1Text, OneStringIsSplitWhereTheGroupChanges) {
   EXPECT_EQ(diff.exit_code, 0) << diff.out << diff.err;
 }
 
-TEST(Type1Text, SecondValuesOfDoublyNamedGlyphsAreShownInTheFace) {
+class SecondValuesTest : public testing::TestWithParam<const char16_t*> {};
+
+TEST_P(SecondValuesTest, AreShownInTheFaceEachWithACodeOfItsOwn) {
   // No-break space, soft hyphen, Greek mu, division slash and bullet operator share the
-  // glyphs space, hyphen, mu, fraction and periodcentered of the face.
+  // glyphs space, hyphen, mu, fraction and periodcentered of the face with the
+  // characters those names stand for, shown after them in the same text: each character
+  // keeps a code of its own.
   TextDocumentFile doc(1);
-  const std::u16string text = u"a\u00A0b\u00ADc\u03BCd\u2215e\u2219f";
-  FontRequest r = Request(u"Nimbus Sans", 12);
+  const std::u16string text = u"a\u00A0b\u00ADc\u03BCd\u2215e\u2219f g-h\u00B5i\u2044j\u00B7k";
+  FontRequest r = Request(GetParam(), 12);
   ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
   ASSERT_EQ(pl_TextTo(doc.h, 36, 700), 0);
   ASSERT_EQ(pl_ShowTextU(doc.h, text.c_str()), 0);
@@ -158,7 +162,9 @@ TEST(Type1Text, SecondValuesOfDoublyNamedGlyphsAreShownInTheFace) {
   // Every character in the one Type 1 font, none in a stand-in face.
   std::string fonts = doc.PdfFonts();
   EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n'), 3) << fonts;  // two heading lines and one row
-  EXPECT_NE(fonts.find("+NimbusSans-Regular"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find(GetParam() == std::u16string(u"Pfm Sans") ? "+PfmSans-Regular" : "+NimbusSans-Regular"),
+            std::string::npos)
+      << fonts;
   // Readers give the no-break space as a space.
   std::u16string read = text;
   read[1] = u' ';
@@ -177,8 +183,15 @@ TEST(Type1Text, SecondValuesOfDoublyNamedGlyphsAreShownInTheFace) {
        "  if code in uni: print(str(d)[1:], uni[code])\n"
        "  code+=1\n",
        doc.path()});
-  EXPECT_EQ(names.out, "mu 03BC\nspace 00A0\nhyphen 00AD\nfraction 2215\nperiodcentered 2219\n") << names.err;
+  // The second values take new codes; the face's own codes stay with the characters
+  // their names stand for.
+  EXPECT_EQ(names.out,
+            "space 00A0\nhyphen 00AD\nmu 03BC\nfraction 2215\nperiodcentered 2219\nmu 00B5\nspace 0020\n"
+            "hyphen 002D\nfraction 2044\nperiodcentered 00B7\n")
+      << names.err;
 }
+INSTANTIATE_TEST_SUITE_P(AfmAndPfm, SecondValuesTest, testing::Values(u"Nimbus Sans", u"Pfm Sans"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "Afm" : "Pfm"); });
 
 // Every /FontFile of the document: its three lengths split the stream into the clear
 // text, the binary eexec part and the zeros with cleartomark, and t1disasm reads it.
