@@ -13,6 +13,7 @@
 // "code <n>" with the first code a call gave (0 when every call gave 0), "message <text>"
 // with that code's message, "missing <hex>" for the last character the face lacked, and
 // the check helper's findings after a line "check".
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -123,7 +124,6 @@ struct Steps {
 };
 
 void ShowText(Steps& s, const Face& face, char set) {
-  const int32_t count = static_cast<int32_t>(face.text.size());
   switch (set) {
     case 'b': {  // one character per call, at the measured advance
       float x = 40;
@@ -149,8 +149,8 @@ void ShowText(Steps& s, const Face& face, char set) {
         clusters.push_back({static_cast<uint16_t>(unit), static_cast<uint16_t>(i)});
         unit += CharacterUnits(face.text, unit);
       }
-      s.Do(pl_ShowTextGI(s.h, face.text.c_str(), count, face.glyphs.data(), static_cast<int32_t>(clusters.size()),
-                         clusters.data()));
+      s.Do(pl_ShowTextGI(s.h, face.text.c_str(), static_cast<int32_t>(face.glyphs.size()), face.glyphs.data(),
+                         static_cast<int32_t>(clusters.size()), clusters.data()));
       return;
     }
     case 'h': {  // vertical, a character at a time down a column
@@ -195,7 +195,8 @@ int Write(const Face& face, char set, const std::string& out) {
   if (set == 'c') s.Do(pl_InitFonts(s.h));
   FontRequest request{};
   for (size_t i = 0; i < face.family.size() && i < 79; ++i) request.face[i] = face.family[i];
-  request.size = 16;
+  // Small enough that the whole sample stays on the page.
+  request.size = std::min(16.0f, 450.0f / static_cast<float>(face.text.size()));
   request.weight = face.weight;
   request.flags = face.italic ? PL_FONT_ITALIC : 0;
   request.colorMode = 4097;
