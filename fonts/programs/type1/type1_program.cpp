@@ -169,7 +169,13 @@ int SplitRaw(const std::vector<uint8_t>& file, Type1Program& out) {
   while (end > start && (all[end - 1] == '0' || all[end - 1] == '\r' || all[end - 1] == '\n' ||
                          all[end - 1] == ' ' || all[end - 1] == '\t'))
     --end;
-  end = std::max(end, start + closefile + 9);
+  // The line end behind "closefile" belongs to the private part even when its encrypted
+  // byte reads as a zero or a blank: without it the zeros run on from the word, and
+  // FreeType refuses the program.
+  std::size_t closed = closefile + 9;
+  if (closed < decrypted.size() && decrypted[closed] == '\r') ++closed;
+  if (closed < decrypted.size() && decrypted[closed] == '\n') ++closed;
+  end = std::max(end, start + closed);
   out.clear.assign(all.substr(0, start));
   out.private_.assign(file.begin() + static_cast<std::ptrdiff_t>(start), file.begin() + static_cast<std::ptrdiff_t>(end));
   std::size_t trailerEnd = all.find_first_of("\r\n", mark);

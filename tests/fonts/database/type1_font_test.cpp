@@ -750,6 +750,39 @@ TEST(Type1Subset, BinaryPartSplitOverSegmentsReadsAsOne) {
   EXPECT_EQ(program.trailer, "x");
 }
 
+// A raw program whose private part ends with "closefile" and a line end, then the zeros.
+// The four leading bytes are chosen so that the line end's encrypted byte is the digit 0,
+// which reads like the first of the zeros.
+TEST(Type1Subset, RawProgramKeepsTheLineEndBehindCloseFileThatEncryptsToAZero) {
+  const std::string body = "dup /Private 1 dict dup begin\nend\nmark currentfile closefile\n";
+  std::vector<uint8_t> encrypted;
+  for (int seed = 0; seed < 65536; ++seed) {
+    encrypted.clear();
+    std::string plain = {char(seed & 0xFF), char(seed >> 8), 'x', 'x'};
+    plain += body;
+    zuf::EncryptType1(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), zuf::kEexecKey, encrypted);
+    if (encrypted.back() == '0') break;
+  }
+  ASSERT_EQ(encrypted.back(), '0');
+  std::string text = "%!PS-AdobeFont-1.0: Test 1.0\n/FontName /Test def\ncurrentfile eexec\r";
+  std::vector<uint8_t> file(text.begin(), text.end());
+  file.insert(file.end(), encrypted.begin(), encrypted.end());
+  for (int line = 0; line < 8; ++line) {
+    const std::string zeros = std::string(64, '0') + "\r";
+    file.insert(file.end(), zeros.begin(), zeros.end());
+  }
+  const std::string mark = "cleartomark\r";
+  file.insert(file.end(), mark.begin(), mark.end());
+
+  zuf::Type1Program program;
+  ASSERT_EQ(zuf::SplitProgram(file, program), 0);
+  EXPECT_EQ(program.private_, encrypted);
+  std::vector<uint8_t> plain = program.private_;
+  zuf::DecryptType1(plain.data(), plain.size(), zuf::kEexecKey);
+  EXPECT_EQ(std::string(plain.begin() + 4, plain.end()), body);
+  EXPECT_EQ(program.trailer.substr(0, 64), std::string(64, '0'));
+}
+
 TEST(AfmReader, HeaderAndCharacterMetricsAsWritten) {
   std::string afm =
       "StartFontMetrics 4.1\nFontName Test-Demi\nFamilyName Test\nWeight Demibold\nItalicAngle -12.5\n"

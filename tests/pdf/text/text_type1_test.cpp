@@ -22,8 +22,10 @@ class Type1Folder : public testing::Environment {
     std::string folder = dir_.file("fonts");
     folder_ = folder;
     pptest::RunCommand({"mkdir", "-p", folder});
-    for (const char* ext : {".afm", ".t1"})
-      pptest::RunCommand({"ln", "-s", std::string(kUrw) + "NimbusSans-Regular" + ext, folder + "/"});
+    // The second is a raw program whose line end behind "closefile" encrypts to the digit 0.
+    for (const char* face : {"NimbusSans-Regular", "NimbusMonoPS-Italic"})
+      for (const char* ext : {".afm", ".t1"})
+        pptest::RunCommand({"ln", "-s", std::string(kUrw) + face + ext, folder + "/"});
     // A name-keyed CFF face of the same foundry.
     pptest::RunCommand({"ln", "-s", "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", folder + "/"});
     // A name-keyed CFF face whose cmap reaches no ligature, as no installed face has one.
@@ -269,6 +271,7 @@ TEST_P(Type1ProgramTest, ProgramIsEmbeddedAsBareSegmentsWithItsThreeLengths) {
 INSTANTIATE_TEST_SUITE_P(MetricsAndModes, Type1ProgramTest,
                          testing::Values(ProgramCase{u"Nimbus Sans", "NimbusSans-Regular", 0},
                                          ProgramCase{u"Nimbus Sans", "NimbusSans-Regular", 1},
+                                         ProgramCase{u"Nimbus Mono PS", "NimbusMonoPS-Italic", 1},
                                          ProgramCase{u"Pfm Sans", "PfmSans-Regular", 0},
                                          ProgramCase{u"Pfm Sans", "PfmSans-Regular", 1}));
 
