@@ -582,6 +582,18 @@ named = [str(d)[1:] for d in e.Differences if not isinstance(d, int)] if isinsta
 print(*sorted(cs.keys()), '|', *[n for n in named if n not in cs])
 )";
 
+// The document passes the check helper, both readers draw its "H", and the embedded
+// program holds .notdef and H, each of which draws.
+void ExpectOnlyHKeptAndDrawn(const std::string& path) {
+  pptest::ExpectValidPdf(path);
+  EXPECT_GT(DarkPixels(path, false), 50);
+  EXPECT_GT(DarkPixels(path, true), 50);
+  pptest::TempDir scratch;
+  pptest::CommandResult kept =
+      pptest::RunCommand({"/usr/bin/python3", "-c", kKeptGlyphs, path, scratch.file("program.t1")});
+  EXPECT_EQ(kept.out, ".notdef H |\n") << kept.err;
+}
+
 struct UndrawableCase {
   const char* label;
   char16_t c;
@@ -623,13 +635,7 @@ TEST_P(UndrawableGlyphTest, IsMissingWhenShownByCharacter) {
     }
     EXPECT_EQ(shown, 0);
     ASSERT_EQ(doc.Close(), 0);
-    pptest::ExpectValidPdf(doc.path());
-    EXPECT_GT(DarkPixels(doc.path(), false), 50);
-    EXPECT_GT(DarkPixels(doc.path(), true), 50);
-    pptest::TempDir scratch;
-    pptest::CommandResult kept =
-        pptest::RunCommand({"/usr/bin/python3", "-c", kKeptGlyphs, doc.path(), scratch.file("program.t1")});
-    EXPECT_EQ(kept.out, ".notdef H |\n") << kept.err;
+    ExpectOnlyHKeptAndDrawn(doc.path());
   }
 }
 
@@ -663,13 +669,7 @@ TEST(Type1Text, UndrawableGlyphIdsAreMissing) {
     uint16_t missing = 0;
     ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
     EXPECT_EQ(missing, ids[i]);
-    pptest::ExpectValidPdf(doc.path());
-    EXPECT_GT(DarkPixels(doc.path(), false), 50);
-    EXPECT_GT(DarkPixels(doc.path(), true), 50);
-    pptest::TempDir scratch;
-    pptest::CommandResult kept =
-        pptest::RunCommand({"/usr/bin/python3", "-c", kKeptGlyphs, doc.path(), scratch.file("program.t1")});
-    EXPECT_EQ(kept.out, ".notdef H |\n") << kept.err;
+    ExpectOnlyHKeptAndDrawn(doc.path());
   }
 }
 
