@@ -2,6 +2,8 @@
 // indices, one-byte WinAnsi codes, or CIDs of a predefined CMap), recorded in its
 // FontRecord, and the segments are written as Tj or TJ with the text state around them.
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
@@ -61,6 +63,30 @@ int32_t CurrentRecordIndex(GraphicsStateRecord& gs) {
   return (s.flags & kVerticalFormExists) && s.record_v >= 0 ? s.record_v : s.record_h;
 }
 
+// The character through whose code a Type 1 record's face shows glyph index `glyph`.
+// Where the glyph's cluster is one other character that the face shows with the same
+// glyph (Δ and ∆ both name "Delta"), that character, so that each keeps a code of its own
+// and reads back as itself; else the character the glyph's name stands for.
+ErrorCode Type1GlyphCharacter(DocumentContext& ctx, int32_t ri, uint16_t glyph, const std::u16string* cluster_text,
+                              char16_t* c, bool* missing) {
+  const FontKey key = Text(ctx).fonts[static_cast<size_t>(ri)].font_key;
+  zuf::CFS_FontInfo* info = nullptr;
+  if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
+  if (ErrorCode rc = QueryGlyphCharacter(ctx, *info, key.name, glyph, c, missing)) return rc;
+  if (*missing || !cluster_text || cluster_text->size() != 1 || (*cluster_text)[0] == *c) return kOk;
+  // The face may lack the cluster's character: it is asked without being reported.
+  const char16_t pair[2] = {*c, (*cluster_text)[0]};
+  uint8_t codes[2] = {}, groups[2] = {};
+  if (info->FS_GetType1CharacterCode(pair, 2, false, nullptr, codes, groups) != 0) return kOk;
+  std::map<uint8_t, std::string> names[2];
+  for (int k = 0; k < 2; ++k) {
+    if (ErrorCode rc = QueryType1GroupNames(ctx, *info, key.name, groups[k], &names[k])) return rc;
+  }
+  auto own = names[0].find(codes[0]), other = names[1].find(codes[1]);
+  if (own != names[0].end() && other != names[1].end() && own->second == other->second) *c = pair[1];
+  return kOk;
+}
+
 // Encodes one unit for record `ri`: its code bytes and whether codes are two bytes.
 ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char16_t unit, int32_t mode,
                      uint16_t advance, const std::u16string* cluster_text, std::string* bytes, bool* two_byte) {
@@ -87,7 +113,7 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char
     char16_t shown = unit;
     bool missing = false;
     if (mode == kTextGlyphs) {
-      if (ErrorCode rc = QueryGlyphCharacter(ctx, *info, r->font_key.name, unit, &shown, &missing)) return rc;
+      if (ErrorCode rc = Type1GlyphCharacter(ctx, ri, unit, cluster_text, &shown, &missing)) return rc;
     }
     uint8_t c8 = 0, group = 0;
     // A glyph that no character reaches has a code of its own, given by its name.
@@ -348,14 +374,6 @@ ErrorCode Type1GroupOf(DocumentContext& ctx, int32_t ri, char16_t unit, uint8_t*
   return kOk;
 }
 
-// The character that shows glyph index `glyph` in a Type 1 record's face.
-ErrorCode GlyphCharacterOf(DocumentContext& ctx, int32_t ri, uint16_t glyph, char16_t* c, bool* missing) {
-  const FontKey key = Text(ctx).fonts[static_cast<size_t>(ri)].font_key;
-  zuf::CFS_FontInfo* info = nullptr;
-  if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
-  return QueryGlyphCharacter(ctx, *info, key.name, glyph, c, missing);
-}
-
 // The code group of a Type 1 record's face that holds a glyph no character reaches; the
 // record's own group for a glyph the face lacks.
 ErrorCode GlyphGroupOf(DocumentContext& ctx, int32_t ri, uint16_t glyph, uint8_t* group) {
@@ -460,7 +478,8 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
           char16_t shown = unit;
           bool unreachable = false;
           if (mode == kTextGlyphs) {
-            if (ErrorCode rc = GlyphCharacterOf(ctx, record, unit, &shown, &unreachable)) return rc;
+            const std::u16string* text = i < p.unit_texts.size() && !p.unit_texts[i].empty() ? &p.unit_texts[i] : nullptr;
+            if (ErrorCode rc = Type1GlyphCharacter(ctx, record, unit, text, &shown, &unreachable)) return rc;
           }
           if (!unreachable) {
             if (ErrorCode rc = Type1GroupOf(ctx, record, shown, &next.type1_group)) return rc;

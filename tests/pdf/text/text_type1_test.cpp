@@ -334,6 +334,29 @@ TEST(Type1Text, GlyphIndicesShowTheirGlyphsWithTheClusterText) {
   }
 }
 
+TEST(Type1Text, GlyphShownByIdForTwoCharactersReadsBackAsEach) {
+  // fraction stands for U+2044 and U+2215, periodcentered for U+00B7 and U+2219: shown by
+  // glyph id with each character as its cluster, in either order, each reads back as
+  // itself and the face's glyph is drawn for both.
+  const std::vector<uint32_t> ids = GlyphIds(std::string(kUrw) + "NimbusSans-Regular.t1", "fraction periodcentered");
+  ASSERT_EQ(ids.size(), 2u);
+  const std::u16string text = u"\u2215\u2044\u00B7\u2219";
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Nimbus Sans", 24);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  const uint32_t glyphs[4] = {ids[0] | 167u << 16, ids[0] | 167u << 16, ids[1] | 278u << 16, ids[1] | 278u << 16};
+  const ClusterRecord clusters[4] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+  ASSERT_EQ(pl_ShowTextGI(doc.h, text.c_str(), 4, glyphs, 4, clusters), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+  EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext"})), Utf8(text));
+  EXPECT_EQ(WithoutBlanks(pptest::RunCommand({"mutool", "draw", "-q", "-F", "txt", doc.path()}).out), Utf8(text));
+  pptest::CommandResult names = pptest::RunCommand(
+      {"/usr/bin/python3", "-c", std::string(kShownGlyphNames) + "print(' '.join(names))\n", doc.path()});
+  EXPECT_EQ(names.out, "fraction fraction periodcentered periodcentered\n") << names.err;
+}
+
 TEST(Type1Text, DescriptorTakesTheMetricsFilesOwnValues) {
   // The AFM's FontBBox -210 -299 1032 1075, CapHeight 729, XHeight 524, zero Ascender
   // and Descender (the box stands in) and ItalicAngle 0; the PFM's extended metrics give
