@@ -404,14 +404,12 @@ ErrorCode QueryType1GlyphCode(DocumentContext& ctx, zuf::CFS_FontInfo& info, std
 }
 
 ErrorCode QueryGlyphIdPresence(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
-                               uint16_t glyph, bool* missing) {
-  *missing = false;
+                               uint16_t glyph) {
   const int rc = info.FS_QueryGlyphIndexExists(glyph);
   // Faces without glyph indices of their own are not judged here.
   if (rc == 0 || rc == zuf::FS_ERR_NOT_OFFERED) return kOk;
   if (rc != zuf::FS_ERR_MISSING_GLYPH) return Fail(ctx, kFontGlyphIndex, name, info);
   RecordMissingGlyph(ctx, glyph, name);
-  *missing = true;
   return kOk;
 }
 

@@ -79,11 +79,10 @@ ErrorCode QueryGlyphCharacter(DocumentContext& ctx, zuf::CFS_FontInfo& info, std
 // cannot name it.
 ErrorCode QueryType1GlyphCode(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
                               uint16_t glyph, uint8_t* code, uint8_t* group, bool* missing);
-// Whether a TrueType or OpenType face draws glyph index `glyph`: *missing (and the glyph
-// recorded as missing, as a Type 1 glyph the face lacks is) when the face lacks it or
-// cannot read its outline; 1003 on failure.
+// Records glyph index `glyph` as missing, as a Type 1 glyph the face lacks is, when a
+// TrueType or OpenType face lacks it or cannot read its outline; 1003 on failure.
 ErrorCode QueryGlyphIdPresence(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
-                               uint16_t glyph, bool* missing);
+                               uint16_t glyph);
 // The text a glyph's name stands for; empty when it stands for none or has no name.
 ErrorCode QueryGlyphText(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
                          uint16_t glyph, std::u16string* text);

@@ -72,10 +72,8 @@ ErrorCode CheckGlyphIds(DocumentContext& ctx, std::u16string_view ids) {
     const int count = info->FS_GetGlyphCount();
     for (char16_t id : ids)
       if (count > 0 && id >= count) return RecordCodeError(ctx, kInvalidTextParameter);
-    for (char16_t id : ids) {
-      bool missing = false;
-      if (ErrorCode rc = QueryGlyphIdPresence(ctx, *info, key.name, id, &missing)) return rc;
-    }
+    for (char16_t id : ids)
+      if (ErrorCode rc = QueryGlyphIdPresence(ctx, *info, key.name, id)) return rc;
   }
   return kOk;
 }
