@@ -20,6 +20,11 @@ const char* const kBenignLines[] = {
     "errors that qpdf cannot detect",
     "ICC support is not available",
     "CMap is missing codespace range",
+    // pdf.js draws neither function-based shadings, nor radial ones whose circles do not
+    // nest, nor sound and movie annotations; the files are legal and other readers draw them.
+    "Unsupported ShadingType: 1",
+    "Unsupported radial gradient",
+    "Unimplemented annotation type",
 };
 
 // Lines of a reader's output that report a problem.
@@ -100,6 +105,17 @@ std::string CheckPdf(const std::string& path, const std::string& password) {
     if (!password.empty()) argv.push_back(password);
     auto r = RunCommand(argv);
     if (r.exit_code != 0) Report(findings, "reference walk", r, r.out + r.err);
+  }
+  {
+    // pdf.js, the reader in browsers, installed from npm by scripts/install-deps.
+    std::string modules = SourcePath("build/pdfjs");
+    if (!FileExists(modules + "/node_modules/pdfjs-dist/package.json")) {
+      findings << "[pdf.js] not installed in " << modules << ": run scripts/install-deps\n";
+    } else {
+      auto r = RunCommand({"node", SourcePath("tests/support/pdfjs/pdfjs_check.mjs"), path, password, modules});
+      std::string bad = ProblemLines(r.out + r.err, {"warning", "error"});
+      if (r.exit_code != 0 || !bad.empty()) Report(findings, "pdf.js", r, bad);
+    }
   }
   findings << StrictPdfCheck(path, password);
   return findings.str();

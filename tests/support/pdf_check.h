@@ -4,8 +4,8 @@
 
 namespace pptest {
 
-// Runs qpdf --check, mutool draw, Ghostscript with -dPDFSTOPONERROR, pdftoppm and a
-// reference-integrity walk (pikepdf) and the strict check (strict_pdf_check.h) over
+// Runs qpdf --check, mutool draw, Ghostscript with -dPDFSTOPONERROR, pdftoppm, pdf.js
+// (tests/support/pdfjs) and a reference-integrity walk (pikepdf) and the strict check (strict_pdf_check.h) over
 // `path`; each finding is a gtest failure that
 // names the reader and quotes what it said. `password` opens an encrypted file.
 void ExpectValidPdf(const std::string& path, const std::string& password = {});
