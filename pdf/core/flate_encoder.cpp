@@ -20,10 +20,11 @@ struct CompressorFree {
 };
 
 // One compressor a thread, kept for the thread's life: making one allocates its tables,
-// which would cost more than compressing a short stream.
+// which would cost more than compressing a short stream. One that could not be made is
+// asked for again by the next stream.
 libdeflate_compressor* ThreadCompressor() {
-  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
-      libdeflate_alloc_compressor(kLibdeflateLevel));
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor;
+  if (!compressor) compressor.reset(libdeflate_alloc_compressor(kLibdeflateLevel));
   return compressor.get();
 }
 
