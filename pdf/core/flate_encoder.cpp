@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <climits>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -11,8 +12,8 @@ namespace docforge {
 
 namespace {
 
-// libdeflate's level 9: smaller than zlib's level 9 on content, font, image and
-// cross-reference streams, in about two thirds of its time or less.
+// libdeflate's level 9: shorter than zlib's level 9 on the kinds FlateBy::kOnePass names,
+// in about two thirds of its time or less; its lower levels are faster but longer.
 constexpr int kLibdeflateLevel = 9;
 
 struct CompressorFree {
@@ -28,15 +29,17 @@ libdeflate_compressor* ThreadCompressor() {
   return compressor.get();
 }
 
-// zlib at level 9 for a short block; its state is kept for the thread and reset for each
-// block, which gives the same bytes as a new one without allocating its tables again.
-class ShortBlockDeflater {
+// zlib at level 9 for a block held whole; its state is kept for the thread and reset for
+// each block, which gives the same bytes as a new one without allocating its tables again.
+class WholeBlockDeflater {
  public:
-  ~ShortBlockDeflater() {
+  ~WholeBlockDeflater() {
     if (ready_) deflateEnd(&zs_);
   }
-  // The zlib stream of the block into `out` (resized to it); false when zlib fails.
+  // Appends the zlib stream of the block to `out`; false (with `out` as it was) when zlib
+  // fails.
   bool Compress(const uint8_t* data, size_t count, std::vector<uint8_t>& out) {
+    if (count > UINT_MAX / 2) return false;
     if (ready_ && deflateReset(&zs_) != Z_OK) {
       deflateEnd(&zs_);
       ready_ = false;
@@ -46,14 +49,15 @@ class ShortBlockDeflater {
       if (deflateInit(&zs_, 9) != Z_OK) return false;
       ready_ = true;
     }
-    out.resize(deflateBound(&zs_, static_cast<uLong>(count)));
+    const size_t start = out.size();
+    out.resize(start + deflateBound(&zs_, static_cast<uLong>(count)));
     zs_.next_in = const_cast<Bytef*>(data);
     zs_.avail_in = static_cast<uInt>(count);
-    zs_.next_out = out.data();
-    zs_.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&zs_, Z_FINISH) != Z_STREAM_END) return false;
-    out.resize(out.size() - zs_.avail_out);
-    return true;
+    zs_.next_out = out.data() + start;
+    zs_.avail_out = static_cast<uInt>(out.size() - start);
+    const bool done = deflate(&zs_, Z_FINISH) == Z_STREAM_END;
+    out.resize(done ? out.size() - zs_.avail_out : start);
+    return done;
   }
 
  private:
@@ -61,13 +65,16 @@ class ShortBlockDeflater {
   bool ready_ = false;
 };
 
+thread_local WholeBlockDeflater zlib_deflater;
+
 }  // namespace
 
-int FlateCompress(const uint8_t* data, size_t count, std::vector<uint8_t>* out) {
-  libdeflate_compressor* compressor = ThreadCompressor();
-  if (!compressor) return kEncoderNoMemory;
+int FlateCompress(const uint8_t* data, size_t count, std::vector<uint8_t>* out, FlateBy by) {
   const size_t start = out->size();
   try {
+    if (by == FlateBy::kZlib) return zlib_deflater.Compress(data, count, *out) ? kEncoderOk : kEncoderZlibFailed;
+    libdeflate_compressor* compressor = ThreadCompressor();
+    if (!compressor) return kEncoderNoMemory;
     out->resize(start + libdeflate_zlib_compress_bound(compressor, count));
     const size_t written =
         libdeflate_zlib_compress(compressor, data, count, out->data() + start, out->size() - start);
@@ -77,14 +84,13 @@ int FlateCompress(const uint8_t* data, size_t count, std::vector<uint8_t>* out) 
       return kEncoderZlibFailed;
     }
     out->resize(start + written);
-    if (count <= kFlateBothUpTo) {
-      thread_local ShortBlockDeflater zlib;
-      thread_local std::vector<uint8_t> other;
-      // Should zlib fail, libdeflate's stream stands.
-      if (zlib.Compress(data, count, other) && other.size() < written) {
-        out->resize(start);
-        out->insert(out->end(), other.begin(), other.end());
-      }
+    // Should zlib fail on a short block, libdeflate's stream stands.
+    thread_local std::vector<uint8_t> short_stream;
+    short_stream.clear();
+    if (count <= kFlateBothUpTo && zlib_deflater.Compress(data, count, short_stream) &&
+        short_stream.size() < written) {
+      out->resize(start);
+      out->insert(out->end(), short_stream.begin(), short_stream.end());
     }
   } catch (const std::bad_alloc&) {
     out->resize(start);

@@ -9,13 +9,23 @@
 
 namespace docforge {
 
-// Appends the zlib stream of `count` bytes to `out`. A block held whole is compressed by
-// libdeflate, which gives an ordinary zlib stream (any zlib reader inflates it) at least
-// as small as zlib's level 9 in a fraction of its time; a block of at most
-// kFlateBothUpTo bytes is compressed by zlib at level 9 as well and the smaller stream
-// kept, since on short text libdeflate can come out a byte or two longer.
-int FlateCompress(const uint8_t* data, size_t count, std::vector<uint8_t>* out);
+// Which compressor makes a block's zlib stream. Both give an ordinary zlib stream, which
+// any zlib reader inflates alike.
+enum class FlateBy {
+  // libdeflate in one pass: on page content written a line at a time, font programs,
+  // CMaps, object and cross-reference streams as short as zlib's level 9 or shorter, in
+  // a fraction of its time. A block of at most kFlateBothUpTo bytes is compressed by zlib
+  // at level 9 as well and the shorter stream kept, since on short text libdeflate can
+  // come out a byte or two longer.
+  kOnePass,
+  // zlib at level 9, for the kinds it compresses shorter: image samples with noise in
+  // them, as photographs have.
+  kZlib,
+};
 
 inline constexpr size_t kFlateBothUpTo = 8192;
+
+// Appends the zlib stream of `count` bytes to `out`.
+int FlateCompress(const uint8_t* data, size_t count, std::vector<uint8_t>* out, FlateBy by = FlateBy::kOnePass);
 
 }  // namespace docforge

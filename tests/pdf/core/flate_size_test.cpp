@@ -62,10 +62,10 @@ std::string PerCharacterContent(size_t lines) {
   return s + "ET\n";
 }
 
-// A short object stream: the numbers and offsets, then page and font dictionaries.
-std::string ObjectStream() {
+// An object stream: the numbers and offsets, then page dictionaries.
+std::string ObjectStream(int objects) {
   std::string head, body;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < objects; ++i) {
     head += std::to_string(10 + i) + " " + std::to_string(body.size()) + " ";
     body += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " + std::to_string(40 + i) +
             " 0 R /Resources << /Font << /F0 7 0 R >> >> >>\n";
@@ -79,9 +79,9 @@ std::string SmoothImage(int width, int height) {
   std::string s;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      s += char(128 + 100 * std::sin(x / 23.0) + r.Next(6));
+      s += char(int(128 + 100 * std::sin(x / 23.0)) + int(r.Next(6)) - 3);
       s += char(x * 255 / width);
-      s += char(y * 255 / height + r.Next(3));
+      s += char(int(y * 255 / height + r.Next(3)) & 0xFF);
     }
   return s;
 }
@@ -93,6 +93,19 @@ std::string MonoImage(int width_bytes, int height) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width_bytes; ++x)
       if ((y / 12) % 2 == 0 && r.Next(3) == 0) s[size_t(y * width_bytes + x)] = char(r.Next(256));
+  return s;
+}
+
+// A CIDToGIDMap: two bytes a CID, glyph ids rising with gaps.
+std::string CidToGidMap(int cids) {
+  Lcg r;
+  std::string s;
+  uint32_t gid = 0;
+  for (int i = 0; i < cids; ++i) {
+    gid = r.Next(4) == 0 ? 0 : gid + 1 + r.Next(3);
+    s += char(gid >> 8);
+    s += char(gid);
+  }
   return s;
 }
 
@@ -148,26 +161,29 @@ TEST(FlateSize, EveryKindOfBlockInflatesWithZlibAndIsNoLongerThanZlibLevel9) {
   struct Case {
     const char* kind;
     std::string data;
+    FlateBy by;  // as docforge compresses the kind
   };
   const std::string font = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   ASSERT_FALSE(font.empty()) << "fonts-dejavu-core";
   const Case cases[] = {
-      {"empty", ""},
-      {"one byte", "q"},
-      {"page content, a line a call, one line", LineContent(1)},
-      {"page content, a line a call, a page", LineContent(60)},
-      {"page content, a line a call, a long page", LineContent(600)},
-      {"object stream", ObjectStream()},
-      {"font program", font},
-      {"font program, first 6,000 bytes", font.substr(0, 6000)},
-      {"RGB image", SmoothImage(300, 200)},
-      {"one-bit image", MonoImage(75, 600)},
-      {"ToUnicode CMap", ToUnicode()},
-      {"cross-reference stream", XrefRows(3000)},
+      {"empty", "", FlateBy::kOnePass},
+      {"one byte", "q", FlateBy::kOnePass},
+      {"page content, a line a call, one line", LineContent(1), FlateBy::kOnePass},
+      {"page content, a line a call, a page", LineContent(60), FlateBy::kOnePass},
+      {"page content, a line a call, a long page", LineContent(600), FlateBy::kOnePass},
+      {"object stream of 4 objects", ObjectStream(4), FlateBy::kOnePass},
+      {"object stream of 200 objects", ObjectStream(200), FlateBy::kOnePass},
+      {"font program", font, FlateBy::kOnePass},
+      {"font program, first 6,000 bytes", font.substr(0, 6000), FlateBy::kOnePass},
+      {"CIDToGIDMap", CidToGidMap(20000), FlateBy::kOnePass},
+      {"ToUnicode CMap", ToUnicode(), FlateBy::kOnePass},
+      {"cross-reference stream", XrefRows(3000), FlateBy::kOnePass},
+      {"RGB image with noise", SmoothImage(300, 200), FlateBy::kZlib},
+      {"one-bit image", MonoImage(75, 600), FlateBy::kZlib},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> out = {'x'};  // appended to, never replaced
-    ASSERT_EQ(FlateCompress(reinterpret_cast<const uint8_t*>(c.data.data()), c.data.size(), &out), kEncoderOk)
+    ASSERT_EQ(FlateCompress(reinterpret_cast<const uint8_t*>(c.data.data()), c.data.size(), &out, c.by), kEncoderOk)
         << c.kind;
     ASSERT_EQ(out.front(), 'x') << c.kind;
     out.erase(out.begin());
@@ -176,14 +192,16 @@ TEST(FlateSize, EveryKindOfBlockInflatesWithZlibAndIsNoLongerThanZlibLevel9) {
   }
 }
 
-// Content placed glyph by glyph is one kind the one-pass compressor makes longer than
-// zlib's level 9: a page of it goes through zlib, as the written-document test below shows.
-TEST(FlateSize, PerCharacterContentIsTheKindTheOnePassCompressorLengthens) {
-  const std::string data = PerCharacterContent(60);
-  std::vector<uint8_t> out;
-  ASSERT_EQ(FlateCompress(reinterpret_cast<const uint8_t*>(data.data()), data.size(), &out), kEncoderOk);
-  EXPECT_EQ(Inflated(out, data.size()), data);
-  EXPECT_GT(out.size(), ZlibLevel9Size(data));
+// The kinds left to zlib are those the one-pass compressor makes longer than zlib's
+// level 9: content placed glyph by glyph (a page of it goes through zlib, as the
+// written-document test below shows) and samples with noise in them.
+TEST(FlateSize, TheOnePassCompressorLengthensTheKindsLeftToZlib) {
+  for (const std::string& data : {PerCharacterContent(60), SmoothImage(300, 200)}) {
+    std::vector<uint8_t> out;
+    ASSERT_EQ(FlateCompress(reinterpret_cast<const uint8_t*>(data.data()), data.size(), &out), kEncoderOk);
+    EXPECT_EQ(Inflated(out, data.size()), data);
+    EXPECT_GT(out.size(), ZlibLevel9Size(data)) << data.size() << " bytes";
+  }
 }
 
 // Every Flate stream of a written document (after its ASCII85 step, where it has one),
@@ -203,7 +221,7 @@ for obj in pdf.objects:
     elif filters != ['/FlateDecode']:
         continue
     data = zlib.decompress(raw)
-    kind = str(obj.get('/Type', obj.get('/Subtype', '/FontFile' if '/Length1' in obj else '/Content')))
+    kind = str(obj.get('/Subtype', obj.get('/Type', '/FontFile' if '/Length1' in obj else '/Content')))
     if len(raw) > len(zlib.compress(data, 9)):
         print('longer than zlib level 9:', kind, len(raw), len(zlib.compress(data, 9)))
     kinds[kind] = kinds.get(kind, 0) + 1
