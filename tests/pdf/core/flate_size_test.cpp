@@ -62,6 +62,23 @@ std::string PerCharacterContent(size_t lines) {
   return s + "ET\n";
 }
 
+// Page content of filled and stroked paths in many colours.
+std::string PathContent(size_t paths) {
+  Lcg r;
+  auto coordinate = [&r](uint32_t limit) { return std::to_string(r.Next(limit)) + "." + std::to_string(r.Next(100)); };
+  std::string s;
+  for (size_t i = 0; i < paths; ++i) {
+    s += "0." + std::to_string(r.Next(1000)) + " 0." + std::to_string(r.Next(1000)) + " 0." +
+         std::to_string(r.Next(1000)) + " rg ";
+    s += coordinate(595) + " " + coordinate(842) + " m " + coordinate(595) + " " + coordinate(842) + " l " +
+         coordinate(595) + " " + coordinate(842) + " l h f*\n";
+    if (i % 7 == 0)
+      s += "q 0.72 w " + coordinate(500) + " " + coordinate(800) + " " + coordinate(90) + " " + coordinate(90) +
+           " re S Q\n";
+  }
+  return s;
+}
+
 // An object stream: the numbers and offsets, then page dictionaries.
 std::string ObjectStream(int objects) {
   std::string head, body;
@@ -171,6 +188,8 @@ TEST(FlateSize, EveryKindOfBlockInflatesWithZlibAndIsNoLongerThanZlibLevel9) {
       {"page content, a line a call, one line", LineContent(1), FlateBy::kOnePass},
       {"page content, a line a call, a page", LineContent(60), FlateBy::kOnePass},
       {"page content, a line a call, a long page", LineContent(600), FlateBy::kOnePass},
+      {"page content, paths, a short page", PathContent(60), FlateBy::kOnePass},
+      {"page content, paths, a long page", PathContent(1500), FlateBy::kOnePass},
       {"object stream of 4 objects", ObjectStream(4), FlateBy::kOnePass},
       {"object stream of 200 objects", ObjectStream(200), FlateBy::kOnePass},
       {"font program", font, FlateBy::kOnePass},
