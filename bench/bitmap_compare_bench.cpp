@@ -313,7 +313,8 @@ int main(int argc, char** argv) {
     else args.push_back(argv[i]);
   }
   bench::Options options;
-  if (!bench::ParseOptions(int(args.size()), args.data(), 200, options)) return 2;
+  if (!bench::ParseOptions(int(args.size()), args.data(), 200, options, "[--pattern | --gradient | --alphablend] "))
+    return 2;
   const bench::ScratchFolder out(options.out_dir);
   const bench::ScratchFolder work("");
   if (!out.ok() || !work.ok()) {

@@ -1,10 +1,13 @@
 #include "comparison.h"
 
+#include <sys/resource.h>
+
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace bench {
 
@@ -22,9 +25,28 @@ std::string Fixed(double value, int decimals) {
   return buffer;
 }
 
+// User and system time of this process and of its reaped children (a played printjob).
+double ProcessorSeconds() {
+  double total = 0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage{};
+    if (getrusage(who, &usage) != 0) continue;
+    for (const timeval& t : {usage.ru_utime, usage.ru_stime}) total += double(t.tv_sec) + double(t.tv_usec) * 1e-6;
+  }
+  return total;
+}
+
+void PrintLoad() {
+  std::ifstream in("/proc/loadavg");
+  std::string load;
+  std::getline(in, load);
+  std::printf("load average at start (1, 5, 15 minutes; runnable/threads; last pid): %s\n",
+              load.empty() ? "unknown" : load.c_str());
+}
+
 }  // namespace
 
-bool ParseOptions(int argc, char** argv, int default_pages, Options& options) {
+bool ParseOptions(int argc, char** argv, int default_pages, Options& options, const char* own_options) {
   options.pages = default_pages;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -36,10 +58,12 @@ bool ParseOptions(int argc, char** argv, int default_pages, Options& options) {
     else if (arg == "--only" && has_value) options.only = argv[++i];
     else ok = false;
     if (!ok) {
-      std::fprintf(stderr, "usage: %s [--pages N] [--repeat N] [--out DIR] [--only LIBRARY]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s %s[--pages N] [--repeat N] [--out DIR] [--only LIBRARY]\n", argv[0],
+                   own_options);
       return false;
     }
   }
+  PrintLoad();
   return true;
 }
 
@@ -48,11 +72,16 @@ Result TimeWriter(const std::string& library, const std::string& path, int repea
   Result result;
   result.library = library;
   for (int run = 0; run < repeat; ++run) {
+    const double cpu_start = ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     result.error = write(path);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const double cpu = ProcessorSeconds() - cpu_start;
     if (!result.error.empty()) return result;
-    if (run == 0 || took.count() < result.seconds) result.seconds = took.count();
+    if (run == 0 || took.count() < result.seconds) {
+      result.seconds = took.count();
+      result.cpu_seconds = cpu;
+    }
   }
   std::error_code ec;
   result.bytes = std::filesystem::file_size(path, ec);
@@ -63,8 +92,8 @@ Result TimeWriter(const std::string& library, const std::string& path, int repea
 
 std::string FormatTable(const std::vector<Result>& results) {
   char line[256];
-  std::snprintf(line, sizeof line, "%-18s %10s %12s %10s %10s\n", "library", "seconds", "bytes",
-                "time x", "size x");
+  std::snprintf(line, sizeof line, "%-18s %10s %10s %12s %10s %10s %10s\n", "library", "seconds", "cpu s",
+                "bytes", "time x", "cpu x", "size x");
   std::string table = line;
   const Result* base = results.empty() || !results.front().ok ? nullptr : &results.front();
   for (const Result& r : results) {
@@ -74,10 +103,12 @@ std::string FormatTable(const std::vector<Result>& results) {
     }
     // Ratios are to the first row; a zero base (a run too fast to time) has none.
     const bool timed = base && base->seconds > 0;
+    const bool cpu_timed = base && base->cpu_seconds > 0;
     const bool sized = base && base->bytes > 0;
-    std::snprintf(line, sizeof line, "%-18s %10s %12ju %10s %10s\n", r.library.c_str(),
-                  Fixed(r.seconds, 3).c_str(), r.bytes,
+    std::snprintf(line, sizeof line, "%-18s %10s %10s %12ju %10s %10s %10s\n", r.library.c_str(),
+                  Fixed(r.seconds, 3).c_str(), Fixed(r.cpu_seconds, 3).c_str(), r.bytes,
                   timed ? Fixed(r.seconds / base->seconds, 2).c_str() : "-",
+                  cpu_timed ? Fixed(r.cpu_seconds / base->cpu_seconds, 2).c_str() : "-",
                   sized ? Fixed(double(r.bytes) / double(base->bytes), 2).c_str() : "-");
     table += line;
   }

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     else args.push_back(argv[i]);
   }
   bench::Options options;
-  if (!bench::ParseOptions(int(args.size()), args.data(), 200, options)) return 2;
+  if (!bench::ParseOptions(int(args.size()), args.data(), 200, options, "[--vector] ")) return 2;
   const std::string font_file = bench::FindFontFile(kFamily);
   if (font_file.empty()) {
     std::fprintf(stderr, "no font of the family %s\n", kFamily);
@@ -181,13 +181,16 @@ int main(int argc, char** argv) {
   const bench::Result& first = results.front();
   if (first.library == "printbridge" && first.ok)
     for (const bench::Result& r : results)
-      if (r.ok && r.seconds > 0 && r.library.rfind("docforge", 0) == 0)
-        std::printf("printbridge / %s: %.2f\n", r.library.c_str(), first.seconds / r.seconds);
+      if (r.ok && r.seconds > 0 && r.cpu_seconds > 0 && r.library.rfind("docforge", 0) == 0)
+        std::printf("printbridge / %s: wall %.2f, cpu %.2f\n", r.library.c_str(), first.seconds / r.seconds,
+                    first.cpu_seconds / r.cpu_seconds);
   if (options.Runs("printbridge")) {
     const bench::Result start_up =
         bench::TimeWriter("start-up", work.file("empty.pdf"), options.repeat,
                           [&](const std::string& path) { return runner.Play(empty_job, path); });
-    if (start_up.ok) std::printf("printjob start-up and a job of no pages: %.3f s\n", start_up.seconds);
+    if (start_up.ok)
+      std::printf("printjob start-up and a job of no pages: %.3f s, cpu %.3f s\n", start_up.seconds,
+                  start_up.cpu_seconds);
     else std::printf("printjob start-up: failed: %s\n", start_up.error.c_str());
     std::printf("printjob peak memory: %.1f MB\n", double(runner.peak_kilobytes()) / 1024.0);
   }

@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     break;
   }
   bench::Options options;
-  if (!bench::ParseOptions(int(args.size()), args.data(), 0, options)) return 2;
+  if (!bench::ParseOptions(int(args.size()), args.data(), 0, options, "[--kids N] ")) return 2;
   bench::ScratchFolder folder(options.out_dir);
   std::vector<int> sizes = options.pages > 0 ? std::vector<int>{options.pages} : std::vector<int>{1000, 10000};
   if (kids > 0) sizes = {kids};

@@ -13,6 +13,7 @@ namespace docforge {
 void OpenPageContent(DocumentContext& ctx) {
   ctx.page.content.clear();
   ctx.page.content_open = true;
+  ctx.page.glyph_placed_text = false;
 }
 
 ErrorCode ClosePageContent(DocumentContext& ctx) {
@@ -41,13 +42,15 @@ ErrorCode ClosePageContent(DocumentContext& ctx) {
   // The writer owns the bytes: it may run after this call if an object is being written.
   auto data = std::make_shared<const std::vector<uint8_t>>(std::move(page.content));
   page.content = {};
+  const FlateRoute route = page.glyph_placed_text ? FlateRoute::kZlib : FlateRoute::kWhole;
+  page.glyph_placed_text = false;
   ObjectRef stream{NewObjectNumber(ctx), 0};
   ErrorCode rc = WriteObject(
       ctx, kKindPageContent, stream.number,
-      [data](DocumentContext& c) {
+      [data, route](DocumentContext& c) {
         if (ErrorCode e = OutPrintf(c, "<<\n")) return e;
         c.column = 0;
-        return WriteStreamObject(c, data->data(), data->size(), ContentFilters(c));
+        return WriteStreamObject(c, data->data(), data->size(), ContentFilters(c), route);
       },
       stream.generation);
   if (rc != kOk) return rc;

@@ -1,4 +1,4 @@
-// One-shot Flate (zlib) compression of a block held in memory.
+// One-shot Flate compression of a block held in memory.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +9,23 @@
 
 namespace docforge {
 
-// Appends the zlib stream of `count` bytes (deflate level 9, default window) to `out`,
-// collecting the compressed bytes through a 256-byte block.
-int FlateCompress(const uint8_t* data, size_t count, std::vector<uint8_t>* out);
+// Which compressor makes a block's zlib stream. Both give an ordinary zlib stream, which
+// any zlib reader inflates alike.
+enum class FlateBy {
+  // libdeflate in one pass: on page content written a line at a time, font programs,
+  // CMaps, object and cross-reference streams as short as zlib's level 9 or shorter, in
+  // a fraction of its time. A block of at most kFlateBothUpTo bytes is compressed by zlib
+  // at level 9 as well and the shorter stream kept, since on short text libdeflate can
+  // come out a byte or two longer.
+  kOnePass,
+  // zlib at level 9, for the kinds it compresses shorter: image samples with noise in
+  // them, as photographs have.
+  kZlib,
+};
+
+inline constexpr size_t kFlateBothUpTo = 8192;
+
+// Appends the zlib stream of `count` bytes to `out`.
+int FlateCompress(const uint8_t* data, size_t count, std::vector<uint8_t>* out, FlateBy by = FlateBy::kOnePass);
 
 }  // namespace docforge

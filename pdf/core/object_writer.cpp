@@ -286,21 +286,22 @@ ErrorCode WriteStreamRecord(DocumentContext& ctx, StreamRecord& record) {
 }
 
 ErrorCode WriteStreamObject(DocumentContext& ctx, const uint8_t* data, size_t count,
-                            const FilterList& filters) {
+                            const FilterList& filters, FlateRoute route) {
   WriteRequest length_request;
   int64_t data_start;
   if (ErrorCode rc = BeginFilteredStream(ctx, length_request, &data_start, filters)) return rc;
   bool flate = false;
   for (StreamFilter f : filters) flate = flate || f == StreamFilter::kFlate;
+  const bool streaming = flate && route == FlateRoute::kZlib;
   bool encrypt = EncryptionOn(ctx);
-  if (flate) {
+  if (streaming) {
     if (ErrorCode rc = DeflateBegin(ctx)) return rc;
   }
   if (encrypt) {
     if (ErrorCode rc = BeginEncryptBuffer(ctx)) return rc;
   }
-  ErrorCode rc = OutWrite(ctx, data, count);
-  if (flate && rc == kOk) rc = DeflateEnd(ctx);
+  ErrorCode rc = flate && !streaming ? WriteDeflatedWhole(ctx, data, count) : OutWrite(ctx, data, count);
+  if (streaming && rc == kOk) rc = DeflateEnd(ctx);
   if (encrypt) {
     ErrorCode enc = EncryptBuffered(ctx, EncryptedForm::kRaw);
     if (rc == kOk) rc = enc;

@@ -122,9 +122,13 @@ ErrorCode EndFilteredStream(DocumentContext& ctx, const WriteRequest& length_req
 // A whole stream held in memory, with a direct /Length (font files).
 ErrorCode WriteStreamRecord(DocumentContext& ctx, StreamRecord& record);
 
+// How a stream held whole is Flate-compressed: in one pass (flate_encoder.h), or through
+// zlib's streaming compressor at level 9 where that gives the smaller stream.
+enum class FlateRoute { kWhole, kZlib };
+
 // In-memory bytes as the stream of the current object; Flate-compressed when the list
 // holds FlateDecode, encrypted when encryption is on.
 ErrorCode WriteStreamObject(DocumentContext& ctx, const uint8_t* data, size_t count,
-                            const FilterList& filters);
+                            const FilterList& filters, FlateRoute route = FlateRoute::kWhole);
 
 }  // namespace docforge

@@ -10,6 +10,7 @@
 #include "core/ascii85_encoder.h"
 #include "core/document_context.h"
 #include "core/error_report.h"
+#include "core/flate_encoder.h"
 
 namespace docforge {
 
@@ -117,6 +118,25 @@ ErrorCode OutPrintf(DocumentContext& ctx, const char* format, ...) {
   Sink sink = CurrentSink(ctx);
   if (sink != Sink::kFile) return Collect(ctx, sink, reinterpret_cast<const uint8_t*>(text.data()), text.size());
   return FileOut(ctx, text.data(), text.size());
+}
+
+ErrorCode WriteDeflatedWhole(DocumentContext& ctx, const uint8_t* bytes, size_t count) {
+  // Output that is collected rather than filed takes the streaming route, which collects
+  // it as it always did.
+  if (CurrentSink(ctx) != Sink::kFile) {
+    if (ErrorCode rc = DeflateBegin(ctx)) return rc;
+    ErrorCode rc = OutWrite(ctx, bytes, count);
+    ErrorCode end = DeflateEnd(ctx);
+    return rc != kOk ? rc : end;
+  }
+  std::vector<uint8_t>& packed = ctx.deflate.whole;
+  packed.clear();
+  if (int rc = FlateCompress(bytes, count, &packed))
+    return RecordCodeError(ctx, rc == kEncoderNoMemory ? kMemoryNotEnough : kFlateCompression);
+  size_t at = 0;
+  for (; packed.size() - at >= kDeflateBlock; at += kDeflateBlock)
+    if (ErrorCode rc = WriteDeflatedChunk(ctx, packed.data() + at, kDeflateBlock, false)) return rc;
+  return WriteDeflatedChunk(ctx, packed.data() + at, packed.size() - at, true);
 }
 
 ErrorCode DeflateBegin(DocumentContext& ctx) {

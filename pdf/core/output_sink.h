@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/error_codes.h"
 
@@ -17,14 +18,16 @@ struct CaptureBuffer;
 
 inline constexpr size_t kDeflateBlock = 256;
 
-// zlib state with 256-byte input and output blocks: compressed output reaches the file in
-// blocks of 256 bytes plus one final partial block.
+// zlib state with 256-byte input and output blocks, for a stream written piece by piece:
+// compressed output reaches the file in blocks of 256 bytes plus one final partial block.
+// `whole` holds the compressed form of a stream held whole, kept between streams.
 struct DeflateState {
   z_stream zs{};
   uint8_t in[kDeflateBlock]{};
   int32_t in_fill = 0;
   uint8_t out[kDeflateBlock]{};
   bool initialised = false;
+  std::vector<uint8_t> whole;
   ~DeflateState();
 };
 
@@ -49,6 +52,10 @@ void PushCapture(DocumentContext& ctx, CaptureBuffer* buffer);
 ErrorCode OutPrintf(DocumentContext& ctx, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// A stream held whole, Flate-compressed in one pass (flate_encoder.h) and routed as the
+// streaming compressor's output is: in blocks of 256 bytes and one final partial block.
+ErrorCode WriteDeflatedWhole(DocumentContext& ctx, const uint8_t* bytes, size_t count);
+// The streaming compressor (zlib at level 9), for a stream that is not held whole.
 ErrorCode DeflateBegin(DocumentContext& ctx);
 ErrorCode DeflateWrite(DocumentContext& ctx, const uint8_t* bytes, size_t count);
 ErrorCode DeflateEnd(DocumentContext& ctx);

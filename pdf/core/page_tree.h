@@ -44,6 +44,10 @@ struct PageState {
   // whole stream object.
   std::vector<uint8_t> content;
   bool content_open = false;
+  // Text was placed glyph by glyph (TJ arrays with adjustments, as a driver shows each
+  // character at its own place): zlib's deeper match search compresses such content
+  // smaller than the one-pass compressor, so its stream goes through zlib.
+  bool glyph_placed_text = false;
   std::vector<ObjectRef> contents;  // the page's content streams
   ContentTarget target;
 };

@@ -32,4 +32,6 @@ target_sources(docforge_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/text_encoding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/u16_string.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xref_writer.cpp)
-target_link_libraries(docforge_objects PUBLIC rktlink ZLIB::ZLIB PkgConfig::CORE_NETTLE)
+# libdeflate compresses streams held whole; zlib compresses streams written piece by piece.
+pkg_check_modules(CORE_LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+target_link_libraries(docforge_objects PUBLIC rktlink ZLIB::ZLIB PkgConfig::CORE_NETTLE PkgConfig::CORE_LIBDEFLATE)

@@ -179,7 +179,9 @@ ErrorCode WriteSoundObject(DocumentContext& ctx, const AnnotKindData& d) {
   }
   if (ErrorCode rc = OutPrintf(ctx, "%s", dict.c_str())) return rc;
   ctx.column = 0;
-  if (d.sound_mode == 0) return WriteStreamObject(ctx, d.samples.data(), d.samples.size(), StreamFilters(ctx));
+  // Sound samples, noisy as photographs are, come out shorter under zlib.
+  if (d.sound_mode == 0)
+    return WriteStreamObject(ctx, d.samples.data(), d.samples.size(), StreamFilters(ctx), FlateRoute::kZlib);
   // A sound object is a stream; an outside sound's data is the file its /F names. The
   // empty /Filter keeps readers from taking /F for the abbreviated filter key.
   if (ErrorCode rc = PutName(ctx, "F")) return rc;

@@ -164,8 +164,15 @@ ErrorCode ShowSequence(DocumentContext& ctx, const std::u16string& text, std::u1
 }  // namespace
 
 bool HasSequences(std::u16string_view text) {
-  Sequence seq;
-  return NextSequence(text, 0, &seq);
+  // Every sequence holds a surrogate or a selector of U+FE00-U+FE0F, so text with neither,
+  // as nearly all text is, is passed over by one cheap look at each unit.
+  for (char16_t u : text) {
+    if ((u >= 0xD800 && u <= 0xDFFF) || (u >= 0xFE00 && u <= 0xFE0F)) {
+      Sequence seq;
+      return NextSequence(text, 0, &seq);
+    }
+  }
+  return false;
 }
 
 ErrorCode ShowSequencedText(DocumentContext& ctx, std::u16string_view source, std::u16string_view shown,

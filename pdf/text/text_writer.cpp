@@ -315,6 +315,7 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
     if (ErrorCode rc = PutKeyword(ctx, "[", KeywordMode::kSeparated)) return rc;
     for (size_t i = 0; i < piece_ends.size(); ++i) {
       if (seg.pieces[i].adjustment != 0) {
+        ctx.page.glyph_placed_text = true;
         if (ErrorCode rc = put_number(seg.pieces[i].adjustment)) return rc;
       }
       const size_t begin = i ? piece_ends[i - 1] : 0, end = piece_ends[i];

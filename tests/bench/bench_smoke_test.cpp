@@ -56,6 +56,9 @@ TEST_P(ComparisonBenchmark, EveryLibraryWritesTheSameValidPages) {
   if (c.option) argv.push_back(c.option);
   const auto run = pptest::RunCommand(argv);
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  // Every figure carries the load it was measured at, and processor time beside wall time.
+  EXPECT_EQ(run.out.rfind("load average at start", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find(" cpu s "), std::string::npos) << run.out;
   const std::vector<std::string> reference = Words(dir.file(c.libraries.front() + ".pdf"));
   ASSERT_GT(reference.size(), 100u);
   for (const std::string& library : c.libraries) {
@@ -113,6 +116,9 @@ TEST(ComparisonBenchmarkOptions, BadCommandLineIsRefused) {
     argv.insert(argv.end(), args.begin(), args.end());
     EXPECT_EQ(pptest::RunCommand(argv).exit_code, 2) << args.front();
   }
+  // A program's own options are named in its usage.
+  const auto usage = pptest::RunCommand({std::string(PP_PRODUCT_DIR) + "/driver_compare_bench", "--color"});
+  EXPECT_NE(usage.err.find("[--vector]"), std::string::npos) << usage.err;
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ int Dispatch(const ByteBuffer& in, ByteBuffer& out, const EncoderParams& params,
   switch (params.code) {
     case EncoderCode::kFlate: {
       std::vector<std::uint8_t> compressed;
-      if (const int rc = FlateCompress(in.data(), in.length(), &compressed)) return rc;
+      // Image samples: zlib gives the shorter stream where they carry noise.
+      if (const int rc = FlateCompress(in.data(), in.length(), &compressed, FlateBy::kZlib)) return rc;
       return out.Append(compressed.data(), compressed.size()) ? kEncoderOk : kEncoderNoMemory;
     }
     case EncoderCode::kAscii85: {

@@ -101,5 +101,23 @@ TEST(Flate, StreamingDeflateDecodesAlsoAtExactBlockMultiples) {
   }
 }
 
+// A stream held whole takes the one-pass compressor and leaves the file in the same
+// blocks as the streaming one, with and without the ASCII85 step.
+TEST(Flate, WholeStreamDecodesAlsoAtExactBlockMultiples) {
+  for (bool ascii : {false, true}) {
+    for (size_t n : {0u, 1u, 255u, 256u, 512u, 4096u, 70000u}) {
+      test::CapturedOutput out;
+      out.ctx.ascii_filter = ascii;
+      std::string data = Noise(n);
+      ASSERT_EQ(WriteDeflatedWhole(out.ctx, reinterpret_cast<const uint8_t*>(data.data()), n), kOk);
+      EXPECT_FALSE(out.ctx.flags & 0x800u);
+      std::string bytes = out.Bytes();
+      std::string expr = ascii ? "zlib.decompress(base64.a85decode(d.strip(), adobe=True))" : "zlib.decompress(d)";
+      EXPECT_EQ(Decoded(expr, bytes), Expected(data)) << n << " ascii " << ascii;
+      if (ascii) EXPECT_EQ(bytes.substr(bytes.size() - 3), "~>\n") << n;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace docforge

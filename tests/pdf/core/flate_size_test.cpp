@@ -1,0 +1,350 @@
+// Every Flate stream docforge writes is an ordinary zlib stream, and none is longer than
+// zlib's own level 9 makes of the same bytes: checked on blocks of each kind of stream
+// docforge compresses, and on every stream of written documents.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/flate_encoder.h"
+#include "docforge.h"
+#include "pdf_check.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace docforge {
+namespace {
+
+// Deterministic pseudo-random numbers, so every run compresses the same bytes.
+struct Lcg {
+  uint32_t x = 12345;
+  uint32_t Next(uint32_t below) {
+    x = x * 1103515245u + 12345u;
+    return (x >> 16) % below;
+  }
+};
+
+std::string Hex4(uint32_t v) {
+  char s[8];
+  std::snprintf(s, sizeof s, "%04x", v & 0xFFFFu);
+  return s;
+}
+
+// Page content as a line a call writes it: a hex string of two-byte codes per line.
+std::string LineContent(size_t lines) {
+  Lcg r;
+  std::string s = "BT /F0 12 Tf 56 790 Td\n";
+  for (size_t i = 0; i < lines; ++i) {
+    s += "0 -14 Td <";
+    for (uint32_t c = 0, n = 40 + r.Next(30); c < n; ++c) s += Hex4(r.Next(7) == 0 ? 3 : 0x44 + r.Next(40));
+    s += ">\nTj\n";
+  }
+  return s + "ET\n";
+}
+
+// Page content as a driver showing each character at its own place writes it: TJ arrays
+// whose small adjustments carry the rounding to the device grid.
+std::string PerCharacterContent(size_t lines) {
+  Lcg r;
+  std::string s = "0 0 0 rg\nBT /F0 12 Tf 72 774.8 Td\n";
+  for (size_t i = 0; i < lines; ++i) {
+    s += "0 -14.4 Td [";
+    for (uint32_t c = 0, n = 50 + r.Next(20); c < n; ++c) {
+      s += " <" + Hex4(r.Next(7) == 0 ? 3 : 0x44 + r.Next(40)) + "> ";
+      s += std::to_string(int(r.Next(9)) - 4);
+      if (c % 9 == 8) s += "\n";
+    }
+    s += " ] TJ\n";
+  }
+  return s + "ET\n";
+}
+
+// Page content of filled and stroked paths in many colours.
+std::string PathContent(size_t paths) {
+  Lcg r;
+  auto coordinate = [&r](uint32_t limit) { return std::to_string(r.Next(limit)) + "." + std::to_string(r.Next(100)); };
+  std::string s;
+  for (size_t i = 0; i < paths; ++i) {
+    s += "0." + std::to_string(r.Next(1000)) + " 0." + std::to_string(r.Next(1000)) + " 0." +
+         std::to_string(r.Next(1000)) + " rg ";
+    s += coordinate(595) + " " + coordinate(842) + " m " + coordinate(595) + " " + coordinate(842) + " l " +
+         coordinate(595) + " " + coordinate(842) + " l h f*\n";
+    if (i % 7 == 0)
+      s += "q 0.72 w " + coordinate(500) + " " + coordinate(800) + " " + coordinate(90) + " " + coordinate(90) +
+           " re S Q\n";
+  }
+  return s;
+}
+
+// An object stream: the numbers and offsets, then page dictionaries.
+std::string ObjectStream(int objects) {
+  std::string head, body;
+  for (int i = 0; i < objects; ++i) {
+    head += std::to_string(10 + i) + " " + std::to_string(body.size()) + " ";
+    body += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " + std::to_string(40 + i) +
+            " 0 R /Resources << /Font << /F0 7 0 R >> >> >>\n";
+  }
+  return head + "\n" + body;
+}
+
+// RGB samples of a smooth picture with a little noise, as a photograph gives.
+std::string SmoothImage(int width, int height) {
+  Lcg r;
+  std::string s;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      s += char(int(128 + 100 * std::sin(x / 23.0)) + int(r.Next(6)) - 3);
+      s += char(x * 255 / width);
+      s += char(int(y * 255 / height + r.Next(3)) & 0xFF);
+    }
+  return s;
+}
+
+// One-bit samples of black marks on white, as a scanned page of text gives.
+std::string MonoImage(int width_bytes, int height) {
+  Lcg r;
+  std::string s(size_t(width_bytes) * size_t(height), '\xFF');
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width_bytes; ++x)
+      if ((y / 12) % 2 == 0 && r.Next(3) == 0) s[size_t(y * width_bytes + x)] = char(r.Next(256));
+  return s;
+}
+
+// A CIDToGIDMap: two bytes a CID, glyph ids rising with gaps.
+std::string CidToGidMap(int cids) {
+  Lcg r;
+  std::string s;
+  uint32_t gid = 0;
+  for (int i = 0; i < cids; ++i) {
+    gid = r.Next(4) == 0 ? 0 : gid + 1 + r.Next(3);
+    s += char(gid >> 8);
+    s += char(gid);
+  }
+  return s;
+}
+
+// A ToUnicode CMap's ranges.
+std::string ToUnicode() {
+  std::string s = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n100 beginbfchar\n";
+  for (int i = 0; i < 100; ++i) s += "<" + Hex4(3 + i) + "> <" + Hex4(0x20 + i) + ">\n";
+  return s + "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+}
+
+// Rows of a cross-reference stream: type, three offset bytes, generation.
+std::string XrefRows(int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t offset = 15 + uint32_t(i) * 211;
+    s += char(1);
+    s += char(offset >> 16);
+    s += char(offset >> 8);
+    s += char(offset);
+    s += char(0);
+  }
+  return s;
+}
+
+std::string ReadFile(const char* path) {
+  std::string s;
+  if (FILE* f = std::fopen(path, "rb")) {
+    char block[65536];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) s.append(block, n);
+    std::fclose(f);
+  }
+  return s;
+}
+
+size_t ZlibLevel9Size(const std::string& data) {
+  uLongf size = compressBound(uLong(data.size()));
+  std::vector<Bytef> out(size);
+  if (compress2(out.data(), &size, reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()), 9) != Z_OK)
+    return 0;
+  return size;
+}
+
+std::string Inflated(const std::vector<uint8_t>& stream, size_t expected) {
+  std::string out(expected + 1, '\0');
+  uLongf size = uLongf(out.size());
+  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, stream.data(), uLong(stream.size())) != Z_OK)
+    return "(no zlib stream)";
+  out.resize(size);
+  return out;
+}
+
+TEST(FlateSize, EveryKindOfBlockInflatesWithZlibAndIsNoLongerThanZlibLevel9) {
+  struct Case {
+    const char* kind;
+    std::string data;
+    FlateBy by;  // as docforge compresses the kind
+  };
+  const std::string font = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_FALSE(font.empty()) << "fonts-dejavu-core";
+  const Case cases[] = {
+      {"empty", "", FlateBy::kOnePass},
+      {"one byte", "q", FlateBy::kOnePass},
+      {"page content, a line a call, one line", LineContent(1), FlateBy::kOnePass},
+      {"page content, a line a call, a page", LineContent(60), FlateBy::kOnePass},
+      {"page content, a line a call, a long page", LineContent(600), FlateBy::kOnePass},
+      {"page content, paths, a short page", PathContent(60), FlateBy::kOnePass},
+      {"page content, paths, a long page", PathContent(1500), FlateBy::kOnePass},
+      {"object stream of 4 objects", ObjectStream(4), FlateBy::kOnePass},
+      {"object stream of 200 objects", ObjectStream(200), FlateBy::kOnePass},
+      {"font program", font, FlateBy::kOnePass},
+      {"font program, first 6,000 bytes", font.substr(0, 6000), FlateBy::kOnePass},
+      {"CIDToGIDMap", CidToGidMap(20000), FlateBy::kOnePass},
+      {"ToUnicode CMap", ToUnicode(), FlateBy::kOnePass},
+      {"cross-reference stream", XrefRows(3000), FlateBy::kOnePass},
+      {"RGB image with noise", SmoothImage(300, 200), FlateBy::kZlib},
+      {"one-bit image", MonoImage(75, 600), FlateBy::kZlib},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out = {'x'};  // appended to, never replaced
+    ASSERT_EQ(FlateCompress(reinterpret_cast<const uint8_t*>(c.data.data()), c.data.size(), &out, c.by), kEncoderOk)
+        << c.kind;
+    ASSERT_EQ(out.front(), 'x') << c.kind;
+    out.erase(out.begin());
+    EXPECT_EQ(Inflated(out, c.data.size()), c.data) << c.kind;
+    EXPECT_LE(out.size(), ZlibLevel9Size(c.data)) << c.kind << ", " << c.data.size() << " bytes";
+  }
+}
+
+// The kinds left to zlib are those the one-pass compressor makes longer than zlib's
+// level 9: content placed glyph by glyph (a page of it goes through zlib, as the
+// written-document test below shows) and samples with noise in them.
+TEST(FlateSize, TheOnePassCompressorLengthensTheKindsLeftToZlib) {
+  for (const std::string& data : {PerCharacterContent(60), SmoothImage(300, 200)}) {
+    std::vector<uint8_t> out;
+    ASSERT_EQ(FlateCompress(reinterpret_cast<const uint8_t*>(data.data()), data.size(), &out), kEncoderOk);
+    EXPECT_EQ(Inflated(out, data.size()), data);
+    EXPECT_GT(out.size(), ZlibLevel9Size(data)) << data.size() << " bytes";
+  }
+}
+
+// Every Flate stream of a written document (after its ASCII85 step, where it has one),
+// checked in pikepdf against zlib's level 9 of its decoded bytes.
+constexpr char kStreamCheck[] = R"(
+import sys, zlib, base64, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+kinds = {}
+for obj in pdf.objects:
+    if not isinstance(obj, pikepdf.Stream):
+        continue
+    f = obj.get('/Filter')
+    filters = [str(x) for x in f] if isinstance(f, pikepdf.Array) else ([str(f)] if f is not None else [])
+    raw = obj.read_raw_bytes()
+    if filters == ['/ASCII85Decode', '/FlateDecode']:
+        raw = base64.a85decode(raw.strip(), adobe=True)
+    elif filters != ['/FlateDecode']:
+        continue
+    data = zlib.decompress(raw)
+    kind = str(obj.get('/Subtype', obj.get('/Type', '/FontFile' if '/Length1' in obj else '/Content')))
+    if len(raw) > len(zlib.compress(data, 9)):
+        print('longer than zlib level 9:', kind, len(raw), len(zlib.compress(data, 9)))
+    kinds[kind] = kinds.get(kind, 0) + 1
+print(' '.join(sorted(kinds)))
+)";
+
+FontRequest Request(float size) {
+  FontRequest f{};
+  std::u16string(u"DejaVu Sans").copy(f.face, 11);
+  f.size = size;
+  f.weight = 400;
+  f.colorMode = 4097;
+  return f;
+}
+
+// A page of lines a call, a page of the same lines a character a call on a 600 dpi grid,
+// and a page with an RGB picture and a one-bit picture.
+void WriteDocument(const std::string& path, bool driver_form, const std::string& rgb_png,
+                   const std::string& mono_png) {
+  PL_HANDLE doc = nullptr;
+  ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
+  ASSERT_EQ(pl_SetPdfVersion(doc, driver_form ? PL_PDF13 : PL_PDF15), 0);
+  ASSERT_EQ(pl_SetObjOpt(doc, driver_form ? 0 : 1), 0);
+  ASSERT_EQ(pl_PutASCIIFilter(doc, driver_form ? 1 : 0), 0);
+  const CompressOptions compress{2, 1, 75};
+  pl_PutCompressOpt(doc, &compress);
+  EmbedOptions embed{};
+  embed.mode = 1;
+  ASSERT_EQ(pl_PutEmbOpt(doc, &embed), 0);
+  ASSERT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 595, 842), 0);
+  const FontRequest font = Request(10);
+  const std::u16string words[] = {u"Flate ", u"streams ", u"of ", u"every ", u"kind ", u"compress ", u"well, ",
+                                  u"docforge ", u"writes ", u"them. "};
+  for (bool per_char : {false, true}) {
+    ASSERT_EQ(pl_CreatePage(doc), 0);
+    ASSERT_EQ(pl_SetFont(doc, &font), 0);
+    Lcg r;
+    for (int line = 0; line < 60; ++line) {
+      std::u16string text;
+      while (text.size() < 70) text += words[r.Next(10)];
+      const float y = 800 - 13 * float(line);
+      if (!per_char) {
+        ASSERT_EQ(pl_TextTo(doc, 40, y), 0);
+        ASSERT_EQ(pl_ShowTextU(doc, text.c_str()), 0);
+        continue;
+      }
+      double x = 40;
+      for (char16_t c : text) {
+        const char16_t shown[2] = {c, u'\0'};
+        ASSERT_EQ(pl_TextTo(doc, float(std::lround(x * 600 / 72) * 72.0 / 600), y), 0);
+        ASSERT_EQ(pl_ShowTextU(doc, shown), 0);
+        x += c == u' ' ? 3.18 : 5.9;
+      }
+    }
+    ASSERT_EQ(pl_ClosePage(doc, 0), 0);
+  }
+  ASSERT_EQ(pl_CreatePage(doc), 0);
+  for (const std::string& png : {rgb_png, mono_png}) {
+    PL_IMAGE image = nullptr;
+    ASSERT_EQ(pl_InitImage(doc, &image), 0);
+    ASSERT_EQ(pl_OpenImage(doc, png.c_str(), image), 0) << png;
+    ASSERT_EQ(pl_PutImage(doc, image, 50, png == rgb_png ? 400 : 50, 300, 300), 0);
+    ASSERT_EQ(pl_CloseImage(doc, image), 0);
+    pl_FinishImage(doc, &image);
+  }
+  ASSERT_EQ(pl_ClosePage(doc, 0), 0);
+  ASSERT_EQ(pl_ClosePdf(doc), 0);
+  pl_Finish(&doc);
+}
+
+TEST(FlateSize, NoStreamOfAWrittenDocumentIsLongerThanZlibLevel9) {
+  pptest::TempDir dir;
+  const std::string rgb = dir.file("rgb.png"), mono = dir.file("mono.png");
+  const auto made = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import sys, math\nfrom PIL import Image\n"
+       "im = Image.new('RGB', (300, 200))\n"
+       "im.putdata([(int(128 + 100 * math.sin(x / 23)), x * 255 // 300, y * 255 // 200) "
+       "for y in range(200) for x in range(300)])\n"
+       "im.save(sys.argv[1])\n"
+       "m = Image.new('1', (600, 600), 1)\n"
+       "m.putdata([0 if (y // 12) % 2 == 0 and (x * 7 + y * 13) % 5 == 0 else 1 "
+       "for y in range(600) for x in range(600)])\n"
+       "m.save(sys.argv[2])\n",
+       rgb, mono});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  struct Case {
+    const char* name;
+    bool driver_form;
+    const char* kinds;
+  };
+  const Case cases[] = {
+      {"PDF 1.5 with object streams", false, "/Content /FontFile /Image /ObjStm /XRef\n"},
+      {"PDF 1.3, ASCII85 over Flate", true, "/Content /FontFile /Image\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string pdf = dir.file(std::string(c.driver_form ? "driver" : "plain") + ".pdf");
+    WriteDocument(pdf, c.driver_form, rgb, mono);
+    pptest::ExpectValidPdf(pdf);
+    const auto checked = pptest::RunCommand({"/usr/bin/python3", "-c", kStreamCheck, pdf});
+    EXPECT_EQ(checked.exit_code, 0) << checked.err;
+    EXPECT_EQ(checked.out, c.kinds) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace docforge
