@@ -159,16 +159,18 @@ int main(int argc, char** argv) {
   const DriverLog log = document_started ? ReadDriverLog(start) : DriverLog();
   std::string written;
   if (log.ours && log.placed && std::filesystem::is_regular_file(log.pdf, ignored)) written = log.pdf;
-  // A document that was started and not put in place is a failed one, also when no hook said so.
-  const bool lost = document_started && written.empty() && !(document_ended && !log.ours);
+  // A document that was started and not put in place is a failed one, also when no hook
+  // said so; one whose fate this run cannot learn is no success either.
+  const bool unknown = document_started && !log.ours;
+  const bool lost = document_started && written.empty() && !(unknown && document_ended);
   if (lost && failures == 0) ++failures;
   if (own_work_folder) std::filesystem::remove_all(options.work_folder, ignored);
   std::printf("printjob: %d statement(s) failed\n", failures);
   if (!written.empty())
     std::printf("printjob: wrote %s\n", written.c_str());
-  else if (document_ended && !log.ours)
-    std::printf("printjob: wrote a PDF; where is not known, as the driver's log %s is not this run's\n",
-                log.file.c_str());
+  else if (unknown)
+    std::printf("printjob: %s; where is not known, as the driver's log %s is not this run's\n",
+                document_ended ? "wrote a PDF" : "no PDF known to be written", log.file.c_str());
   else if (save_cancelled)
     std::printf("printjob: save cancelled: no PDF written\n");
   else
