@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -599,6 +600,68 @@ TEST(HostileJobs, LastLineSaysWhereThePdfWentOrThatNoneWasWritten) {
       << run.result.out;
   EXPECT_EQ(LastLine(run.result.out), "printjob: save cancelled: no PDF written") << run.result.out;
   EXPECT_FALSE(pptest::FileExists(run.pdf));
+}
+
+// A 2 x 2 bitmap of 24 bits a pixel in one colour.
+void WriteSmallBmp(const std::string& path, uint8_t r, uint8_t g, uint8_t b) {
+  std::string bytes = "BM";
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(char((v >> (8 * i)) & 0xFF));
+  };
+  auto u16 = [&](uint16_t v) {
+    bytes.push_back(char(v & 0xFF));
+    bytes.push_back(char(v >> 8));
+  };
+  u32(70), u32(0), u32(54);
+  u32(40), u32(2), u32(2), u16(1), u16(24), u32(0), u32(16), u32(2835), u32(2835), u32(0), u32(0);
+  for (int row = 0; row < 2; ++row) {
+    for (int x = 0; x < 2; ++x) bytes += {char(b), char(g), char(r)};
+    bytes += {'\0', '\0'};
+  }
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A job holding more temporary files than a process holds locks on keeps every one of them
+// while another job's sweep of the same TMPDIR runs: the first job, held in the middle of
+// its page, then finishes with every bitmap written.
+TEST(HostileJobs, ManyTemporaryFilesOfALiveJobSurviveAnotherJobsSweep) {
+  pptest::TempDir dir;
+  const std::string product = MakeProduct(dir, false);
+  std::string job = "printer default\nenable\nstartdoc Many\nstartpage\n";
+  constexpr int kBitmaps = 600;
+  for (int i = 0; i < kBitmaps; ++i) {
+    const std::string bmp = dir.file("b" + std::to_string(i) + ".bmp");
+    WriteSmallBmp(bmp, uint8_t(i & 0xFF), uint8_t(i >> 8), 77);
+    const int x = 100 + (i % 40) * 8, y = 100 + (i / 40) * 8;
+    job += "bitmap " + bmp + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + 2) + " " +
+           std::to_string(y + 2) + "\n";
+  }
+  job += "bitmap fifo.bmp 600 600 602 602\nsendpage\nenddoc\ndisable\n";
+  ASSERT_EQ(mkfifo(dir.file("fifo.bmp").c_str(), 0600), 0);
+  const std::string job_file = WriteJob(dir, job);
+  const pid_t first = jobtest::StartJob(dir, product, job_file);
+  ASSERT_GT(first, 0);
+  // The first job waits in the last bitmap's open, its other bitmaps in temporary files.
+  int fifo = -1, status = 0;
+  while ((fifo = open(dir.file("fifo.bmp").c_str(), O_WRONLY | O_NONBLOCK)) < 0 && waitpid(first, &status, WNOHANG) == 0)
+    usleep(10000);
+  ASSERT_GE(fifo, 0) << "the job ended before its last bitmap: " << status;
+  pptest::TempDir second_dir;
+  const auto second = RunJob(second_dir, MakeProduct(second_dir, false), WriteJob(second_dir, kOnePageJob),
+                             {{"TMPDIR", dir.file("tmp")}});
+  EXPECT_EQ(second.result.exit_code, 0) << second.result.out;
+  WriteSmallBmp(dir.file("last.bmp"), 1, 2, 3);
+  const std::string last = pptest::ReadFileBytes(dir.file("last.bmp"));
+  fcntl(fifo, F_SETFL, 0);
+  ASSERT_EQ(write(fifo, last.data(), last.size()), ssize_t(last.size()));
+  close(fifo);
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(pptest::FileExists(dir.file("out.pdf")));
+  pptest::ExpectValidPdf(dir.file("out.pdf"));
+  const std::vector<std::string> images = jobtest::Lines(pptest::RunCommand({"pdfimages", "-list", dir.file("out.pdf")}).out);
+  EXPECT_EQ(images.size(), size_t(2 + kBitmaps + 1));
+  EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
 }
 
 }  // namespace
