@@ -12,21 +12,29 @@
 
 namespace printbridge {
 
-void CloseDocument(PDEV* pdev, int open_when_done) {
+bool CloseDocument(PDEV* pdev, int open_when_done) {
   DeleteJobTemporaryFiles(pdev);
   PdfOutputContext* context = pdev->job.pdf_context.get();
   const bool failed_before = context && context->errorCode;
+  bool placed = false;
   // A cancelled job's document is ended unwritten, so whatever was at the output path stays.
-  if (context && (pdev->flags & kPdevAborted)) FinishPdf(context);
-  else ClosePdfDocument(context, pdev->job.outpicker_module, pdev->job.output_path, open_when_done);
+  if (context && (pdev->flags & kPdevAborted)) {
+    FinishPdf(context);
+  } else {
+    placed = ClosePdfDocument(context, pdev->job.outpicker_module, pdev->job.output_path, open_when_done) == 0 &&
+             context && !context->errorCode && context->openLevels == 0;
+  }
   // A close that fails on its own reports itself; earlier failures were reported already.
   if (context && !failed_before && context->errorCode) ReportDriverError(pdev, context->errorCode);
+  // The line a host reading the log looks for: the document named above is in place.
+  if (placed) LogLine(pdev, "PDF file is in place");
   pdev->job.pdf_context.reset();
+  return placed;
 }
 
-void CloseJob(PDEV* pdev) {
+bool CloseJob(PDEV* pdev) {
   // The close may still log its own failure.
-  if (pdev->job.pdf_context) CloseDocument(pdev, pdev->jobSettings.openWhenDone);
+  const bool placed = pdev->job.pdf_context && CloseDocument(pdev, pdev->jobSettings.openWhenDone);
   pdev->job.pdf_context.reset();
   if (pdev->job.log) {
     LogLine(pdev, "end docfile");
@@ -34,6 +42,7 @@ void CloseJob(PDEV* pdev) {
   }
   if (pdev->job.glyph_table && pdev->job.outpicker_module) EndGlyphTable(pdev);
   pdev->job.glyph_table = nullptr;
+  return placed;
 }
 
 void EndGlyphTable(PDEV* pdev) {

@@ -5,11 +5,13 @@
 
 namespace printbridge {
 
-// Closes the job's document and clears the device's PDF context.
-void CloseDocument(PDEV* pdev, int open_when_done);
+// Closes the job's document and clears the device's PDF context; true when the document
+// was finished and put at its path.
+bool CloseDocument(PDEV* pdev, int open_when_done);
 // Ends the job of the device: its document (written and closed), its log and its glyph
-// table. Run by surface and device disable and by a new document on the same device.
-void CloseJob(PDEV* pdev);
+// table. Run by the document's end, by surface and device disable and by a new document
+// on the same device; true when a document was finished and put at its path.
+bool CloseJob(PDEV* pdev);
 // Ends the glyph table through outpicker's "EndGlyphTable" when it exports it.
 void EndGlyphTable(PDEV* pdev);
 // Drops the device's reference to outpicker.

@@ -1,9 +1,15 @@
 // Start and end of a document and of its pages. At the start of a document the job's
 // settings are loaded, outpicker chooses the output file, the job log is opened and
 // the PDF library set is bound and opened with the job's options.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "bitmap_output.h"
 #include "document_close.h"
@@ -23,10 +29,32 @@ namespace printbridge {
 
 namespace {
 
+// Opens `path` as this job's log. The product folder may be shared with other users and
+// jobs: the name is never followed as a link (which could aim the truncation anywhere),
+// and only a file of this user with no other name, that no live job is writing (its lock
+// goes with its process), is truncated and taken. Null for anything else, left as it is.
+LogFile OpenOwnLog(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return LogFile();
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1 ||
+      flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
+    close(fd);
+    return LogFile();
+  }
+  LogFile log(fdopen(fd, "w"));
+  if (!log) close(fd);
+  return log;
+}
+
+// The job log "log/ZOZUVODedaved.log" in the product folder; when that name is another
+// user's or a live job's, "log/ZOZUVODedaved.<process id>.log"; no log when neither can be
+// written.
 LogFile OpenLogFile(const std::u16string& product_folder) {
-  std::string path = win::ToUtf8(product_folder + u"log\\ZOZUVODedaved.log");
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return LogFile(std::fopen(path.c_str(), "w"));
+  std::string base = win::ToUtf8(product_folder + u"log\\ZOZUVODedaved");
+  std::replace(base.begin(), base.end(), '\\', '/');
+  if (LogFile log = OpenOwnLog(base + ".log")) return log;
+  return OpenOwnLog(base + "." + std::to_string(getpid()) + ".log");
 }
 
 // The output file through outpicker's GetFile; false when the user cancelled or no
@@ -38,7 +66,11 @@ bool ChooseOutputFile(PDEV* pdev, win::Module outpicker, const char16_t* doc_nam
   const std::string proposed =
       StripApplicationPrefix(MakeDefaultPdfName(doc_name ? doc_name : u""));
   char path[OUTPICKER_PATH_CAPACITY + 1] = {};
-  if (get_file(proposed.c_str(), path, pdev->jobSettings.noOverwritePrompt) != 0) return false;
+  if (get_file(proposed.c_str(), path, pdev->jobSettings.noOverwritePrompt) != 0) {
+    // The engine's caller learns that the user cancelled, not that something failed.
+    EngSetLastError(ENG_ERROR_CANCELLED);
+    return false;
+  }
   // A path that filled the buffer to its end is refused rather than cut.
   if (std::memchr(path, '\0', OUTPICKER_PATH_CAPACITY) == nullptr || !path[0]) return false;
   pdev->job.output_path = path;
@@ -107,6 +139,9 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   // The chosen file is named in the log: the one place a host can learn where it is.
   LogLine(pdev, "PDF file name is :");
   LogLine(pdev, pdev->job.output_path.c_str());
+  // A host reading the log back can tell that its own process wrote it.
+  LogLine(pdev, "Process id is :");
+  LogLine(pdev, std::to_string(getpid()).c_str());
   // What killed jobs left in the temporary folder goes before this job adds its own.
   RemoveAbandonedTempFiles();
 
@@ -134,18 +169,15 @@ int DrvEndDoc(SURFOBJ* surface, uint32_t /*flags*/) {
   } else if (action == HookAction::kDropPage) {
     LogLine(pdev, "DrvEndDoc drops the page never sent, which holds nothing");
   }
-  // The pages are closed before success is reported, so that the report tells of a
-  // document whose every page is written.
-  PdfOutputContext* context = pdev->job.pdf_context.get();
-  if (context && !context->errorCode && context->openLevels == 1) {
-    ReportDriverError(pdev, PDF_RECORD(context, ClosePages));
-    context->openLevels -= 1;
-  }
+  // The document is finished and put at its path here, so that the hook tells whether
+  // the job has its PDF: a document that could not be written or put in place (a failed
+  // job, a full disk, a name another user holds) fails the hook.
+  const bool had_document = pdev->job.pdf_context != nullptr;
+  const bool placed = had_document && CloseJob(pdev);
   FreeJobSettingsStrings(pdev->jobSettings);
   pdev->job.phase = JobPhase::kDocumentEnded;
-  // Success is only reported for a job that has not failed.
-  if (context && !context->errorCode) ReportToOutpicker(kErrOutputSuccess, DriverErrorText(kErrOutputSuccess));
-  return 1;
+  if (placed) ReportToOutpicker(kErrOutputSuccess, DriverErrorText(kErrOutputSuccess));
+  return !had_document || placed ? 1 : 0;
 }
 
 int DrvStartPage(SURFOBJ* surface) {

@@ -39,7 +39,8 @@ constexpr const char* kPhaseText[kPhaseCount] = {
 
 JobPhase PhaseOf(const PDEV* pdev) {
   const PdfOutputContext* context = pdev->job.pdf_context.get();
-  if (!context) return JobPhase::kNoDocument;
+  // A document closed by its end stays ended until the next one starts.
+  if (!context) return pdev->job.phase == JobPhase::kDocumentEnded ? JobPhase::kDocumentEnded : JobPhase::kNoDocument;
   if (context->errorCode) return JobPhase::kFailed;
   return pdev->job.phase;
 }

@@ -1,5 +1,6 @@
 // Temporary files of a job (bitmaps written for the PDF library, their recoloured copies
-// and pattern cells): named in the temporary folder and removed by their owner on every
+// and pattern cells): named "PD<hex>.tmp" in the process's own private folder
+// "printbridge-XXXXXX" inside the temporary folder, and removed by their owner on every
 // path that ends it.
 #pragma once
 #include <cstddef>
@@ -36,13 +37,14 @@ class TempFileSet {
   std::vector<std::string> paths_;
 };
 
-// A new empty file "PD<hex>.tmp" in the temporary folder, locked as in use for as long as
-// the process lives or until RemoveTempFile; false when it cannot be named.
+// A new empty file "PD<hex>.tmp" in the process's private folder (made with mkdtemp and
+// locked for as long as the process lives); false when it cannot be named.
 bool MakeTempFileName(std::string& path);
-// Removes a file made by MakeTempFileName and drops its lock.
+// Removes a file made by MakeTempFileName.
 void RemoveTempFile(const std::string& path);
-// Removes the "PD<hex>.tmp" files of the temporary folder that no live job holds: those
-// of jobs that were killed. Only regular files of this user go, never a link.
+// Removes what killed jobs left in the temporary folder: the private folders no live
+// process holds, with their "PD<hex>.tmp" files, and loose "PD<hex>.tmp" files no job
+// holds. Only regular files and folders of this user go, never a link.
 void RemoveAbandonedTempFiles();
 
 // FNV-1a over the bytes of a file, going on from `hash`, so that a file handed over in

@@ -131,12 +131,17 @@ DOCFORGE_API int pl_PutASCIIFilter(PL_HANDLE handle, int32_t on);
 
 /* Opens the output file (a path of at most 255 bytes), writes the header and opens the
  * root Pages node with a MediaBox of width x height points; a size without area (a side
- * of 0 or below) or one no reader takes gives 3046 and makes no file. */
+ * of 0 or below) or one no reader takes gives 3046 and makes no file. The document is
+ * written to a new hidden file beside the path and put in place by pl_ClosePdf. 3001 when
+ * the path's folder is missing or not writable, the path holds something other than a
+ * writable file, or reaching it would follow a link, in a sticky folder everybody may
+ * write in (as /tmp), that belongs to neither this user nor the folder's owner. */
 DOCFORGE_API int pl_OpenPdf(PL_HANDLE handle, const char* path, uint8_t flags, float width,
                             float height);
 /* Writes everything pending, the cross-reference section and the trailer, and closes
  * the file; the file is removed (and the first recorded code returned) when any failure
- * was recorded in this document. */
+ * was recorded in this document. 3003 when the finished file cannot be put at the path
+ * (for example another user's file there, in a sticky folder); what is there stays. */
 DOCFORGE_API int pl_ClosePdf(PL_HANDLE handle);
 
 /* Page tree. Nested Pages nodes are opened and closed in pairs; one page is open at a

@@ -1,5 +1,6 @@
 // GetFile: the output PDF's path, from the automated run's variables or a save dialog.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,21 +78,27 @@ std::string InitialFolder() {
   return win::GetDocumentsFolder(documents, sizeof documents) ? documents : "";
 }
 
-// Whether the chosen file can be written, tested without harming an existing file:
-// an existing one is opened for appending, a new one is created and removed again.
+// Whether the chosen file can be written, tested without making, changing or removing
+// anything: an existing file must open for writing, a new one needs a folder this user may
+// write in. A link another user put in a shared sticky folder (as /tmp) is not followed,
+// as the PDF library will not follow it either: only one of this user or of the folder's
+// owner is.
 bool CanCreate(const std::string& chosen) {
-  std::string path = PosixPath(chosen);
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const std::string path = PosixPath(chosen);
+  std::string folder = FolderOf(path);
+  if (folder.empty()) folder = ".";
+  struct stat link {}, here {};
+  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (stat(folder.c_str(), &here) != 0) return false;
+    const bool shared_sticky = (here.st_mode & S_ISVTX) && (here.st_mode & S_IWOTH);
+    if (shared_sticky && link.st_uid != geteuid() && link.st_uid != here.st_uid) return false;
+  }
+  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     close(fd);
-    unlink(path.c_str());
     return true;
   }
-  if (errno != EEXIST) return false;
-  fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
+  return errno == ENOENT && faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 bool FileExists(const char* path) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
@@ -53,62 +54,110 @@ bool IsTag(std::string_view text) {
          });
 }
 
-// Where a plain create at `link` would write: the end of its chain of links, each link's
-// text taken from the folder the link is in. False for a chain that does not end or ends
-// in something other than a missing name.
-bool FollowDanglingLink(std::string link, std::string* end) {
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    std::string text(4096, '\0');
-    const ssize_t n = readlink(link.c_str(), text.data(), text.size());
-    if (n <= 0 || size_t(n) >= text.size()) return false;
-    text.resize(size_t(n));
-    const size_t slash = link.rfind('/');
-    link = text.front() == '/' || slash == std::string::npos ? text : link.substr(0, slash + 1) + text;
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Where a document at a path goes: the folder it is placed in (held open), the name in it,
+// and what is there now.
+struct ResolvedPath {
+  FolderHandle folder;
+  std::string folder_text;  // the folder's path as walked, for a system without /proc
+  std::string name;
+  bool exists = false;
+  struct stat existing {};
+};
+
+// Pushes the components of `text` so that the first comes off the stack first.
+void PushComponents(std::string_view text, std::vector<std::string>* pending) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= text.size()) {
+    const size_t slash = std::min(text.find('/', at), text.size());
+    if (slash > at) parts.emplace_back(text.substr(at, slash - at));
+    at = slash + 1;
+  }
+  pending->insert(pending->end(), parts.rbegin(), parts.rend());
+}
+
+FolderHandle OpenRoot(bool absolute) {
+  return FolderHandle(open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Walks `native` a component at a time from a held folder, as the kernel would, but
+// follows a link only where MayFollowLink allows it, and ends at the folder and the name a
+// document replaces. An existing path must end in a file this process may write (a link
+// keeps pointing at the new document as it did at the old one); a path whose end is
+// missing, also at the end of a chain of links, is created there, as a plain create would.
+bool ResolveOutputPath(const std::string& native, ResolvedPath* out) {
+  if (native.empty() || native.back() == '/') return false;
+  std::vector<std::string> pending;
+  PushComponents(native, &pending);
+  FolderHandle folder = OpenRoot(native.front() == '/');
+  std::string folder_text = native.front() == '/' ? "/" : "./";
+  int hops = 0;
+  while (folder.fd() >= 0 && !pending.empty()) {
+    const std::string part = pending.back();
+    pending.pop_back();
+    const bool last = pending.empty();
+    if (part == "." && !last) continue;
     struct stat st {};
-    if (lstat(link.c_str(), &st) != 0) {
-      *end = link;
-      return errno == ENOENT;
+    if (fstatat(folder.fd(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT || !last) return false;
+      out->exists = false;
+    } else if (S_ISLNK(st.st_mode)) {
+      struct stat here {};
+      if (++hops > kMaxLinkHops || fstat(folder.fd(), &here) != 0 || !MayFollowLink(here, st)) return false;
+      std::string text(4096, '\0');
+      const ssize_t n = readlinkat(folder.fd(), part.c_str(), text.data(), text.size());
+      if (n <= 0 || size_t(n) >= text.size()) return false;
+      text.resize(size_t(n));
+      // A link whose text ends in a separator names a folder, never a file to write.
+      if (last && text.back() == '/') return false;
+      PushComponents(text, &pending);
+      if (text.front() == '/') {
+        folder = OpenRoot(true);
+        folder_text = "/";
+      }
+      continue;
+    } else if (last) {
+      if (!S_ISREG(st.st_mode)) return false;
+      // Opened for writing without truncating, as when documents were written in place.
+      const int fd = openat(folder.fd(), part.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) return false;
+      close(fd);
+      out->exists = true;
+      out->existing = st;
+    } else {
+      if (!S_ISDIR(st.st_mode)) return false;
+      folder = FolderHandle(openat(folder.fd(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      folder_text += part + "/";
+      continue;
     }
-    if (!S_ISLNK(st.st_mode)) return false;
+    out->folder = std::move(folder);
+    out->folder_text = folder_text;
+    out->name = part;
+    return true;
   }
   return false;
 }
 
-// The file a document at `native` replaces: an existing path is followed through its links
-// (a link keeps pointing at the new document as it did at the old one) and must be a file
-// this process may write, as it had to be when documents were written in place. A link to
-// a missing file is written through, as a plain create would.
-bool FindTarget(const std::string& native, std::string* target, struct stat* existing, bool* exists) {
-  *exists = false;
-  if (stat(native.c_str(), existing) != 0) {
-    if (errno != ENOENT) return false;
-    struct stat own {};
-    if (lstat(native.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) return FollowDanglingLink(native, target);
-    *target = native;
-    return true;
-  }
-  if (!S_ISREG(existing->st_mode)) return false;
-  const int fd = open(native.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  close(fd);
-  char* resolved = realpath(native.c_str(), nullptr);
-  if (!resolved) return false;
-  *target = resolved;
-  std::free(resolved);
-  *exists = true;
-  return true;
+// The path by which a new file in the held folder is made: through the folder's own
+// descriptor where /proc shows it, else by the path walked.
+std::string PathInFolder(const ResolvedPath& at, const std::string& name) {
+  const std::string by_descriptor = "/proc/self/fd/" + std::to_string(at.folder.fd());
+  struct stat st {}, held {};
+  if (stat(by_descriptor.c_str(), &st) == 0 && fstat(at.folder.fd(), &held) == 0 && SameFile(st, held))
+    return by_descriptor + "/" + name;
+  return at.folder_text + name;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// Locks the file just made at `path`; an empty lock when the name no longer holds it (a
-// cleaner took it for abandoned before the lock was on).
-WriterLock LockNewFile(const std::string& path) {
-  WriterLock lock(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (lock.fd() < 0 && errno != ENOENT) unlink(path.c_str());  // still ours, and unusable
+// Locks the file just made as `name` in the folder; an empty lock when the name no longer
+// holds it (a cleaner took it for abandoned before the lock was on).
+WriterLock LockNewFile(int folder_fd, const std::string& name) {
+  WriterLock lock(openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (lock.fd() < 0 && errno != ENOENT) unlinkat(folder_fd, name.c_str(), 0);  // still ours, and unusable
   struct stat held {}, named {};
   if (lock.fd() < 0 || flock(lock.fd(), LOCK_EX | LOCK_NB) != 0 || fstat(lock.fd(), &held) != 0 ||
-      lstat(path.c_str(), &named) != 0 || !SameFile(held, named))
+      fstatat(folder_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(held, named))
     return WriterLock();
   return lock;
 }
@@ -140,10 +189,31 @@ void WriterLock::Release() {
   fd_ = -1;
 }
 
-void RemoveAbandonedParts(const std::string& folder, const std::string& name) {
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return;
-  const int dir_fd = dirfd(dir);
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+FolderHandle::~FolderHandle() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool MayFollowLink(const struct stat& folder, const struct stat& link) {
+  const bool shared_sticky = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return !shared_sticky || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
+}
+
+void RemoveAbandonedParts(int folder_fd, const std::string& name) {
+  const int listing = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+  if (!dir) {
+    if (listing >= 0) close(listing);
+    return;
+  }
   const std::string stem = "." + name + ".";
   const uid_t user = geteuid();
   while (const dirent* entry = readdir(dir)) {
@@ -153,52 +223,46 @@ void RemoveAbandonedParts(const std::string& folder, const std::string& name) {
         entry_name.substr(stem.size() + kTagLength) != suffix || !IsTag(entry_name.substr(stem.size(), kTagLength)))
       continue;
     // Opened without following a link: a lock nobody holds marks the writer as gone.
-    WriterLock probe(openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    WriterLock probe(openat(folder_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat held {}, named {};
     if (probe.fd() < 0 || fstat(probe.fd(), &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != user ||
         flock(probe.fd(), LOCK_EX | LOCK_NB) != 0 ||
-        fstatat(dir_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(held, named))
+        fstatat(folder_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(held, named))
       continue;
-    unlinkat(dir_fd, entry->d_name, 0);
+    unlinkat(folder_fd, entry->d_name, 0);
   }
   closedir(dir);
 }
 
 ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHandle* out, OutputFile* file) {
-  std::string target;
-  struct stat existing {};
-  bool exists = false;
-  if (!FindTarget(NativePath(path), &target, &existing, &exists)) return RecordOpenError(ctx, ctx.output_path);
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = target.substr(folder.size());
-  if (name.empty()) return RecordOpenError(ctx, ctx.output_path);
+  ResolvedPath at;
+  if (!ResolveOutputPath(NativePath(path), &at)) return RecordOpenError(ctx, ctx.output_path);
   // A hidden name that says what it is; the final name is cut so that the whole name stays
   // within the 255 bytes a folder entry holds.
-  const std::string kept_name = name.substr(0, 200);
-  RemoveAbandonedParts(folder, kept_name);
-  const std::string stem = folder + "." + kept_name + ".";
+  const std::string kept_name = at.name.substr(0, 200);
+  RemoveAbandonedParts(at.folder.fd(), kept_name);
   for (int attempt = 0; attempt < 32; ++attempt) {
-    const std::string written = stem + RandomTag() + ".part";
+    const std::string written = "." + kept_name + "." + RandomTag() + ".part";
     // Made exclusively, with the mode a new file gets; never an existing file or link.
-    out->reset(rk_open(written.c_str(), "wbx"));
+    out->reset(rk_open(PathInFolder(at, written).c_str(), "wbx"));
     if (!*out) {
       if (errno != EEXIST) break;
       continue;
     }
-    WriterLock lock = LockNewFile(written);
+    WriterLock lock = LockNewFile(at.folder.fd(), written);
     if (lock.fd() < 0) {
       out->reset();
       continue;
     }
     file->written = written;
-    file->target = target;
+    file->target = at.name;
     file->lock = std::move(lock);
-    if (exists) {
+    file->folder = std::move(at.folder);
+    if (at.exists) {
       // A replaced file's permissions stay as they were, as when it was written in place.
-      fchmod(file->lock.fd(), existing.st_mode & 0777);
-      file->owner = long(existing.st_uid);
-      file->group = long(existing.st_gid);
+      fchmod(file->lock.fd(), at.existing.st_mode & 0777);
+      file->owner = long(at.existing.st_uid);
+      file->group = long(at.existing.st_gid);
     }
     return kOk;
   }
@@ -208,7 +272,7 @@ ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHand
 ErrorCode PlaceOutputFile(DocumentContext& ctx, OutputFile* file) {
   if (file->written.empty()) return kOk;
   GiveOwnership(*file);
-  if (std::rename(file->written.c_str(), file->target.c_str()) == 0) {
+  if (renameat(file->folder.fd(), file->written.c_str(), file->folder.fd(), file->target.c_str()) == 0) {
     *file = OutputFile();  // the lock goes with it
     return kOk;
   }
@@ -217,7 +281,12 @@ ErrorCode PlaceOutputFile(DocumentContext& ctx, OutputFile* file) {
 }
 
 void DiscardOutputFile(OutputFile* file) {
-  if (!file->written.empty()) std::remove(file->written.c_str());
+  // Removed only while the name still holds the file written: the folder's owner may have
+  // put something else there.
+  struct stat held {}, named {};
+  if (!file->written.empty() && file->lock.fd() >= 0 && fstat(file->lock.fd(), &held) == 0 &&
+      fstatat(file->folder.fd(), file->written.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named))
+    unlinkat(file->folder.fd(), file->written.c_str(), 0);
   *file = OutputFile();
 }
 

@@ -3,6 +3,8 @@
 // never touches what was at the final path.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "core/error_codes.h"
@@ -30,19 +32,43 @@ class WriterLock {
   int fd_ = -1;
 };
 
+// A folder held open while the document is written: its file is made, put in place and
+// removed by name inside that very folder, so a link or folder swapped into the path
+// meanwhile cannot send them elsewhere.
+class FolderHandle {
+ public:
+  FolderHandle() = default;
+  explicit FolderHandle(int fd) : fd_(fd) {}
+  FolderHandle(FolderHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FolderHandle& operator=(FolderHandle&& other) noexcept;
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+  ~FolderHandle();
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
 struct OutputFile {
-  std::string written;  // the file being written; empty when there is none
-  std::string target;   // the file it replaces when the document is finished
+  FolderHandle folder;  // the folder the document is placed in
+  std::string written;  // name in `folder` of the file being written; empty when there is none
+  std::string target;   // name in `folder` of the file it replaces when the document is finished
   WriterLock lock;      // held on `written` until it is placed or removed
   long owner = -1, group = -1;  // of the file replaced, given to the document when placed
 };
 
-// Removes the files "<folder>.<name>.XXXXXX.part" that no live writer holds: those a
-// killed job left beside its output. Only regular files of this user go, never a link.
-void RemoveAbandonedParts(const std::string& folder, const std::string& name);
+// Whether a link found in a folder may be followed: in a sticky folder everybody may
+// write to (as /tmp), only a link of this user or of the folder's owner is, as the
+// kernel's protected_symlinks rule has it, so another user's link never aims our output.
+bool MayFollowLink(const struct stat& folder, const struct stat& link);
+// Removes the files ".<name>.XXXXXX.part" in the folder that no live writer holds: those
+// a killed job left beside its output. Only regular files of this user go, never a link.
+void RemoveAbandonedParts(int folder_fd, const std::string& name);
 // Checks that `path` can take a document (3001 when its folder is missing or not
-// writable, or the path holds something other than a writable file) and opens a new
-// file beside it for the document.
+// writable, the path holds something other than a writable file, or reaching it would
+// follow another user's link in a shared sticky folder) and opens a new file beside it
+// for the document.
 ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHandle* out, OutputFile* file);
 // Puts the closed, finished file at its target; a failure records 3003 and removes it.
 ErrorCode PlaceOutputFile(DocumentContext& ctx, OutputFile* file);

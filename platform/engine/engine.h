@@ -52,6 +52,7 @@ enum {
   ENG_ERROR_FILE_NOT_FOUND = 2,
   ENG_ERROR_NOT_ENOUGH_MEMORY = 8,
   ENG_ERROR_OLD_WIN_VERSION = 119,
+  ENG_ERROR_CANCELLED = 1223,
 };
 ENGINE_API void EngSetLastError(uint32_t code);
 ENGINE_API uint32_t EngGetLastError(void);

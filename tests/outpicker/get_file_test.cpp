@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -131,6 +133,32 @@ TEST(GetFileDialog, FileThatCannotBeCreatedGivesTheMessageAndTheDialogAgain) {
             u"The precees can't use the file , another process is using it.\n\n" + win::ToUtf16(bad));
   EXPECT_EQ(log[0].caption, u"Save as PDF file");
   EXPECT_EQ(log[0].type, unsigned(win::kMbIconError));
+}
+
+// A link another user put in a shared sticky folder (as /tmp) is no file the dialog may
+// choose: the message and the dialog again, and the file it points at untouched. The
+// user's own link there is chosen as before.
+TEST(GetFileDialog, AnotherUsersLinkInASharedStickyFolderGivesTheMessageAndTheDialogAgain) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  wintest::WinSandbox sandbox;
+  const std::string shared = sandbox.dir().file("shared"), victim = sandbox.dir().file("victim.pdf");
+  std::filesystem::create_directories(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  wintest::WriteFile(victim, "the victim's file");
+  const std::string theirs = shared + "/theirs.pdf", mine = shared + "/mine.pdf";
+  ASSERT_EQ(symlink(victim.c_str(), theirs.c_str()), 0);
+  ASSERT_EQ(lchown(theirs.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(symlink(victim.c_str(), mine.c_str()), 0);
+  win::QueuePath(theirs.c_str());
+  win::QueuePath(mine.c_str());
+  char path[OUTPICKER_PATH_CAPACITY];
+  ASSERT_EQ(GetFile("report.pdf", path, 1), 0);
+  EXPECT_EQ(std::string(path), mine);
+  auto log = win::MessageBoxLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].text,
+            u"The precees can't use the file , another process is using it.\n\n" + win::ToUtf16(theirs));
+  EXPECT_EQ(pptest::ReadFileBytes(victim), "the victim's file");
 }
 
 TEST(GetFileDialog, FailuresLeaveTheCallersBufferAndTheRegistryAlone) {

@@ -30,6 +30,10 @@ namespace {
 // Lines printed so far, so that a failing statement that said nothing gets its line.
 long said = 0;
 
+// The save dialog of the last document start was cancelled: every hook of that document
+// fails for that reason, whatever error the engine holds.
+bool save_cancelled = false;
+
 __attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
   ++said;
   va_list args;
@@ -169,6 +173,8 @@ struct JobHost::State {
   RasterPage raster;
   int page_number = 0;
   bool document_started = false;
+  bool document_ended = false;       // a DrvEndDoc of a started document succeeded
+  bool save_cancelled_last = false;  // the last document start was a cancelled save dialog
 
   // The fill brush: solid, or the hatch or pattern brush (its colour unknown, as the
   // engine reports non-solid brushes).
@@ -221,11 +227,14 @@ bool JobHost::Play(const Statement& s) {
 }
 
 bool JobHost::DocumentStarted() const { return state_->document_started; }
+bool JobHost::DocumentEnded() const { return state_->document_ended; }
+bool JobHost::SaveCancelled() const { return state_->save_cancelled_last; }
 
 namespace {
 
 void report(const Statement& s, const char* hook, long result) {
   if (result) say("%d: %s -> %ld\n", s.line, hook, result);
+  else if (save_cancelled) say("%d: %s -> 0 (save cancelled: no PDF written)\n", s.line, hook);
   else say("%d: %s -> 0 (last error %u)\n", s.line, hook, unsigned(EngGetLastError()));
 }
 
@@ -425,7 +434,10 @@ bool JobHost::Execute(const Statement& s) {
   if (s.verb == "startdoc") {
     if (!need_device()) return false;
     std::u16string name = win::ToUtf16(s.rest.empty() ? "Untitled" : s.rest);
+    EngSetLastError(0);
     const int ok = st.hook<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(st.device.so, name.data(), 1);
+    save_cancelled = !ok && EngGetLastError() == ENG_ERROR_CANCELLED;
+    st.save_cancelled_last = save_cancelled;
     report(s, "DrvStartDoc", ok);
     if (ok) st.document_started = true;
     return ok != 0;
@@ -448,6 +460,7 @@ bool JobHost::Execute(const Statement& s) {
     if (!need_device()) return false;
     const int ok = st.hook<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(st.device.so, 0);
     report(s, "DrvEndDoc", ok);
+    if (ok && st.document_started && !save_cancelled) st.document_ended = true;
     return ok != 0;
   }
   // Drawing state.

@@ -32,6 +32,10 @@ class JobHost {
   bool Play(const Statement& s);
   // True once a document of the job has been started by the driver.
   bool DocumentStarted() const;
+  // True once DrvEndDoc succeeded for a started document: its PDF was put in place.
+  bool DocumentEnded() const;
+  // True when the last document start was refused because the save dialog was cancelled.
+  bool SaveCancelled() const;
 
  private:
   struct State;

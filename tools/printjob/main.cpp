@@ -2,12 +2,17 @@
 // would. The job file's format is described in FORMAT.md beside this file.
 //
 //   printjob [--product DIR] [--work DIR] [--raster DIR] JOB
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "job_host.h"
@@ -22,39 +27,69 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-// A new private folder for the printer description and, unless the caller named
-// one, the registry file, so a job never touches the user's own settings.
-std::string make_work_folder() {
+// A new private folder for the printer description and, unless the caller named one, the
+// registry file, so a job never touches the user's own settings; empty, with the reason in
+// `why`, when the temporary folder takes none.
+std::string make_work_folder(std::string* why) {
   char buffer[1024];
   const size_t n = win::GetTempPath(buffer, sizeof buffer);
-  const std::filesystem::path base(std::string(buffer, n));
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto folder = base / ("printjob-" + std::to_string(random()));
-    std::error_code error;
-    if (std::filesystem::create_directory(folder, error)) return folder.string();
+  std::string folder = std::string(buffer, n) + "printjob-XXXXXX";
+  if (n == 0 || n >= sizeof buffer) {
+    *why = "no temporary folder";
+    return "";
   }
-  return ".";
+  if (!mkdtemp(folder.data())) {
+    *why = std::string(buffer, n) + ": " + std::strerror(errno);
+    return "";
+  }
+  return folder;
 }
 
-// The PDF the last document of the job went to, as the driver names it in its job log;
-// empty when that file does not exist.
-std::string WrittenPdf() {
+// What the driver's job log says of the last document: the PDF it names and whether that
+// document was put in place. The log has one name per product folder, which other runs
+// may write too, so it is taken only when it names this process.
+struct DriverLog {
+  bool ours = false;
+  bool placed = false;
+  std::string pdf;
+  std::string file;
+};
+
+// Whether the file was written since `start`; a log left by an earlier process that had
+// this one's id is older than the run.
+bool WrittenSince(const std::string& path, std::time_t start) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime + 1 >= start;
+}
+
+DriverLog ReadDriverLog(std::time_t start) {
   std::string product = printjob::ReadDriverValue(true, "PdfDllPath");
   std::replace(product.begin(), product.end(), '\\', '/');
+  DriverLog result;
+  // The driver logs under its process's own name when the shared one was taken.
+  result.file = product + "log/ZOZUVODedaved." + std::to_string(getpid()) + ".log";
+  if (!WrittenSince(result.file, start)) result.file = product + "log/ZOZUVODedaved.log";
   // Read a line at a time: the log grows with the job's pages.
-  std::ifstream log(product + "log/ZOZUVODedaved.log", std::ios::binary);
-  std::string line, path;
-  while (std::getline(log, line))
-    if (line == "PDF file name is :" && !std::getline(log, path)) path.clear();
-  if (path.empty()) return "";
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error) ? path : "";
+  std::ifstream log(result.file, std::ios::binary);
+  std::string line, value, pid;
+  while (std::getline(log, line)) {
+    if (line == "PDF file name is :" && std::getline(log, value)) {
+      result.pdf = value;
+      result.placed = false;
+    } else if (line == "Process id is :" && std::getline(log, value)) {
+      pid = value;
+    } else if (line == "PDF file is in place") {
+      result.placed = true;
+    }
+  }
+  result.ours = !result.pdf.empty() && pid == std::to_string(getpid()) && WrittenSince(result.file, start);
+  return result;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::time_t start = std::time(nullptr);
   printjob::HostOptions options;
   std::string job;
   for (int i = 1; i < argc; ++i) {
@@ -78,7 +113,15 @@ int main(int argc, char** argv) {
     options.product_folder = folder_of(self);
   }
   const bool own_work_folder = options.work_folder.empty();
-  if (own_work_folder) options.work_folder = make_work_folder();
+  if (own_work_folder) {
+    std::string why;
+    options.work_folder = make_work_folder(&why);
+    if (options.work_folder.empty()) {
+      std::fprintf(stderr, "printjob: cannot make a work folder in TMPDIR (%s); set TMPDIR to a folder you may write\n",
+                   why.c_str());
+      return 2;
+    }
+  }
   options.job_folder = folder_of(job);
   if (!std::getenv("PP_REGISTRY_FILE"))
     setenv("PP_REGISTRY_FILE", (options.work_folder + "/registry.txt").c_str(), 1);
@@ -92,7 +135,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   int failures = 0;
-  bool document_started = false;
+  bool document_started = false, document_ended = false, save_cancelled = false;
   {
     printjob::JobHost host(options);
     // The product folder is where the driver finds its libraries and settings.
@@ -109,11 +152,28 @@ int main(int argc, char** argv) {
       ++failures;
     }
     document_started = host.DocumentStarted();
+    document_ended = host.DocumentEnded();
+    save_cancelled = host.SaveCancelled();
   }
-  // The host has ended the device, so the document is closed and complete.
-  const std::string written = failures == 0 && document_started ? WrittenPdf() : "";
+  // The host has ended the device, so the last document is closed: in place or gone.
+  const DriverLog log = document_started ? ReadDriverLog(start) : DriverLog();
+  std::string written;
+  if (log.ours && log.placed && std::filesystem::is_regular_file(log.pdf, ignored)) written = log.pdf;
+  // A document that was started and not put in place is a failed one, also when no hook
+  // said so; one whose fate this run cannot learn is no success either.
+  const bool unknown = document_started && !log.ours;
+  const bool lost = document_started && written.empty() && !(unknown && document_ended);
+  if (lost && failures == 0) ++failures;
   if (own_work_folder) std::filesystem::remove_all(options.work_folder, ignored);
   std::printf("printjob: %d statement(s) failed\n", failures);
-  if (!written.empty()) std::printf("printjob: wrote %s\n", written.c_str());
+  if (!written.empty())
+    std::printf("printjob: wrote %s\n", written.c_str());
+  else if (unknown)
+    std::printf("printjob: %s; where is not known, as the driver's log %s is not this run's\n",
+                document_ended ? "wrote a PDF" : "no PDF known to be written", log.file.c_str());
+  else if (save_cancelled)
+    std::printf("printjob: save cancelled: no PDF written\n");
+  else
+    std::printf("printjob: no PDF written\n");
   return failures ? 1 : 0;
 }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/output_file.h"
 #include "docforge.h"
 #include "pdf_check.h"
 #include "temp_dir.h"
@@ -258,6 +259,79 @@ TEST(OutputFile, PathThatCannotBeWrittenFailsAtTheOpen) {
     EXPECT_EQ(Names(dir.path()), before);
     EXPECT_TRUE(fs::is_empty(dir.file("folder.pdf")));
   }
+}
+
+// The link rule of shared folders, as the kernel's protected_symlinks has it: in a sticky
+// folder everybody may write in, a link is followed only when it is the follower's or the
+// folder owner's; anywhere else every link is.
+TEST(OutputFile, LinkInASharedStickyFolderIsFollowedOnlyWhenTheUsersOrTheFolderOwners) {
+  const uid_t me = geteuid(), owner = me + 1, stranger = me + 2;
+  struct Case {
+    const char* name;
+    mode_t folder_mode;
+    uid_t folder_owner, link_owner;
+    bool followed;
+  } cases[] = {
+      {"sticky, everybody writes, a stranger's link", 01777, owner, stranger, false},
+      {"sticky, everybody writes, own link", 01777, owner, me, true},
+      {"sticky, everybody writes, the folder owner's link", 01777, owner, owner, true},
+      {"sticky, only the group writes, a stranger's link", 01770, owner, stranger, true},
+      {"everybody writes, not sticky, a stranger's link", 0777, owner, stranger, true},
+      {"private folder, a stranger's link", 0755, owner, stranger, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct stat folder {}, link {};
+    folder.st_mode = S_IFDIR | c.folder_mode;
+    folder.st_uid = c.folder_owner;
+    link.st_mode = S_IFLNK | 0777;
+    link.st_uid = c.link_owner;
+    EXPECT_EQ(docforge::MayFollowLink(folder, link), c.followed);
+  }
+}
+
+// In a sticky folder everybody may write in, another user's link on the way to the output
+// path (the path itself, a link of a chain, a folder of the path) fails the open with 3001
+// and makes, changes and removes nothing where it points; own links are followed.
+TEST(OutputFile, AnotherUsersLinkInASharedStickyFolderFailsTheOpen) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  pptest::TempDir dir;
+  const std::string shared = dir.file("shared"), victim = dir.file("victim");
+  ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(mkdir(victim.c_str(), 0755), 0);
+  std::ofstream(victim + "/kept.pdf") << "the victim's file";
+  std::ofstream(victim + "/.gone.pdf.Dead01.part") << "an abandoned part the sweep would take";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // in the shared folder, another user's
+    std::string path;                                         // below the shared folder
+  } cases[] = {
+      {"link to a file", {{"a.pdf", victim + "/kept.pdf"}}, "a.pdf"},
+      {"link to a missing file", {{"b.pdf", victim + "/new.pdf"}}, "b.pdf"},
+      {"link to a missing file beside an abandoned part", {{"c.pdf", victim + "/gone.pdf"}}, "c.pdf"},
+      {"link to a folder", {{"d", victim}}, "d/new.pdf"},
+  };
+  const std::set<std::string> victim_names = Names(victim);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [link, text] : c.links) {
+      ASSERT_EQ(symlink(text.c_str(), (shared + "/" + link).c_str()), 0);
+      ASSERT_EQ(lchown((shared + "/" + link).c_str(), 65534, 65534), 0);
+    }
+    PL_HANDLE doc = nullptr;
+    ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
+    EXPECT_EQ(pl_OpenPdf(doc, (shared + "/" + c.path).c_str(), 0, 200, 200), 3001);
+    pl_Finish(&doc);
+    EXPECT_EQ(Names(victim), victim_names);
+    EXPECT_EQ(pptest::ReadFileBytes(victim + "/kept.pdf"), "the victim's file");
+  }
+  // The same links of this user are followed, as they always were.
+  const std::string own = shared + "/own.pdf";
+  ASSERT_EQ(symlink((victim + "/own.pdf").c_str(), own.c_str()), 0);
+  WriteDocument(own);
+  EXPECT_TRUE(fs::is_symlink(own));
+  pptest::ExpectValidPdf(victim + "/own.pdf");
 }
 
 }  // namespace

@@ -1,13 +1,20 @@
 // Hostile and careless jobs played through the driver: a drawing call the driver cannot
 // draw is left out and its hook fails, hooks out of order are refused, and in every case
 // the document keeps its other pages, stays valid and leaves no temporary file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +22,7 @@
 #include "job_runner.h"
 #include "pdf_check.h"
 #include "process.h"
+#include "second_user.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -282,6 +290,378 @@ TEST(HostileJobs, PageNeverSentIsKeptWithItsDrawingOrDropped) {
     EXPECT_NE(run.ini.find("ErrCode=5004"), std::string::npos) << run.ini;
     EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << run.result.out;
   }
+}
+
+// ---- Other users on the machine: shared folders, links and names another user holds. ----
+
+// A folder everybody may write in, sticky as /tmp is, in the test's folder; the test's
+// folder is opened for the second user to pass through.
+std::string MakeSharedFolder(const pptest::TempDir& dir) {
+  chmod(dir.path().c_str(), 0755);
+  const std::string shared = dir.file("shared");
+  fs::create_directories(shared);
+  chmod(shared.c_str(), 01777);
+  return shared;
+}
+
+// A folder of the victim (the test's own user) with the files the job must not touch.
+struct VictimFolder {
+  std::string path;
+  std::map<std::string, std::string> files;
+  explicit VictimFolder(const pptest::TempDir& dir) : path(dir.file("victim")) { fs::create_directories(path); }
+  void Add(const std::string& name, const std::string& text) {
+    std::ofstream(path + "/" + name) << text;
+    files[name] = text;
+  }
+  void ExpectUntouched() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path)) names.insert(entry.path().filename().string());
+    std::set<std::string> expected;
+    for (const auto& [name, text] : files) {
+      expected.insert(name);
+      EXPECT_EQ(pptest::ReadFileBytes(path + "/" + name), text) << name;
+    }
+    EXPECT_EQ(names, expected);
+  }
+};
+
+std::string LastLine(const std::string& out) {
+  const std::vector<std::string> lines = jobtest::Lines(out);
+  return lines.empty() ? "" : lines.back();
+}
+
+const std::string kOnePageJob = TwoPages("brush 808080\nrect 600 2400 1200 3000");
+
+// A link another user put in a shared sticky folder is not followed, whoever prints: the
+// document start fails, the victim's files and folders stay as they were (no file is
+// replaced, made through a dangling link or removed by the sweep of leftovers), and the
+// link stays. As the kernel's protected_symlinks rule has it, whatever the system's setting.
+TEST(HostileJobs, AnotherUsersLinkInASharedStickyFolderIsNotFollowed) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // in the shared folder, made in order
+    std::string output;                                      // PDF_FOLDER below the shared folder
+  } cases[] = {
+      {"link to the victim's file", {{"out.pdf", "victim/mine.pdf"}}, "out"},
+      {"link to a missing file of the victim", {{"out.pdf", "victim/new.pdf"}}, "out"},
+      {"chain of links to a missing file", {{"hop.pdf", "victim/new.pdf"}, {"out.pdf", "hop.pdf"}}, "out"},
+      {"link where the sweep would find an abandoned part", {{"report.pdf", "victim/report.pdf"}}, "report"},
+      {"link to the victim's folder", {{"sub", "victim"}}, "sub/mine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const std::string shared = MakeSharedFolder(dir);
+    VictimFolder victim(dir);
+    victim.Add("mine.pdf", "the victim's own file");
+    victim.Add(".report.pdf.Dead01.part", "left by the victim's killed job");
+    for (const auto& [link, text] : c.links) {
+      const std::string target = text.rfind("victim", 0) == 0 ? dir.file(text) : text;
+      ASSERT_EQ(symlink(target.c_str(), (shared + "/" + link).c_str()), 0);
+      other.Own(shared + "/" + link);
+    }
+    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, kOnePageJob),
+                            {{"PDF_FOLDER", shared + "/" + c.output}});
+    EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
+    EXPECT_NE(run.result.out.find("DrvStartDoc -> 0"), std::string::npos) << run.result.out;
+    EXPECT_EQ(LastLine(run.result.out), "printjob: no PDF written") << run.result.out;
+    EXPECT_NE(run.ini.find("ErrCode=3001"), std::string::npos) << run.ini;
+    victim.ExpectUntouched();
+    for (const auto& [link, text] : c.links) EXPECT_TRUE(fs::is_symlink(shared + "/" + link)) << link;
+  }
+}
+
+// A link of the printing user, or of the shared folder's owner, is followed as before.
+TEST(HostileJobs, OwnAndTheFolderOwnersLinksInASharedStickyFolderAreFollowed) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  struct Case {
+    const char* name;
+    bool link_of_other;   // the link is the second user's, else the folder owner's
+    bool printed_by_other;
+  } cases[] = {
+      {"the printing user's own link", false, false},
+      {"the second user's own link", true, true},
+      {"the folder owner's link, printed by the second user", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const std::string shared = MakeSharedFolder(dir);
+    const std::string home = dir.file("home");
+    fs::create_directories(home + "/work");
+    fs::create_directories(home + "/tmp");
+    const std::string target = home + "/linked.pdf";
+    ASSERT_EQ(symlink(target.c_str(), (shared + "/out.pdf").c_str()), 0);
+    if (c.link_of_other) other.Own(shared + "/out.pdf");
+    const std::string product = MakeProduct(dir, false);
+    pptest::CommandResult result;
+    if (c.printed_by_other) {
+      for (const std::string& path : {home, home + "/work", home + "/tmp", product + "log"}) other.Own(path);
+      std::ofstream(dir.file("job.job")) << kOnePageJob;
+      result = other.Run(home, {product + "printjob", "--product", product, "--work", home + "/work", dir.file("job.job")},
+                         {{"PP_REGISTRY_FILE", home + "/registry.txt"}, {"PDF_AUTO", "1"},
+                          {"PDF_FOLDER", shared + "/out"}, {"PDF_COUNT", "0"}, {"TMPDIR", home + "/tmp"},
+                          {"PP_SHELL_OPEN", "0"}, {"HOME", home}});
+    } else {
+      result = RunJob(dir, product, WriteJob(dir, kOnePageJob), {{"PDF_FOLDER", shared + "/out"}}).result;
+    }
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_EQ(LastLine(result.out), "printjob: wrote " + shared + "/out.pdf") << result.out;
+    EXPECT_TRUE(fs::is_symlink(shared + "/out.pdf"));
+    ASSERT_TRUE(pptest::FileExists(target)) << result.out;
+    pptest::ExpectValidPdf(target);
+  }
+}
+
+// A file of another user in a shared sticky folder cannot be replaced (the final rename
+// is refused): the document's end fails, printjob says no PDF was written and fails, the
+// other user's file stays as it was and nothing of the job is left beside it.
+TEST(HostileJobs, AnotherUsersFileInASharedStickyFolderFailsTheDocumentsEnd) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  pptest::TempDir dir;
+  const std::string shared = MakeSharedFolder(dir);
+  const std::string theirs = shared + "/out.pdf";
+  std::ofstream(theirs) << "the first user's file, writable by all";
+  chmod(theirs.c_str(), 0666);
+  const std::string home = dir.file("home");
+  fs::create_directories(home + "/work");
+  fs::create_directories(home + "/tmp");
+  const std::string product = MakeProduct(dir, false);
+  for (const std::string& path : {home, home + "/work", home + "/tmp", product + "log"}) other.Own(path);
+  std::ofstream(dir.file("job.job")) << kOnePageJob;
+  const auto result =
+      other.Run(home, {product + "printjob", "--product", product, "--work", home + "/work", dir.file("job.job")},
+                {{"PP_REGISTRY_FILE", home + "/registry.txt"}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", shared + "/out"},
+                 {"PDF_COUNT", "0"}, {"PDF_INI", home + "/auto.ini"}, {"TMPDIR", home + "/tmp"},
+                 {"PP_SHELL_OPEN", "0"}, {"HOME", home}});
+  EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+  EXPECT_NE(result.out.find("DrvEndDoc -> 0"), std::string::npos) << result.out;
+  EXPECT_EQ(LastLine(result.out), "printjob: no PDF written") << result.out;
+  EXPECT_NE(pptest::ReadFileBytes(home + "/auto.ini").find("ErrCode=3003"), std::string::npos);
+  EXPECT_EQ(pptest::ReadFileBytes(theirs), "the first user's file, writable by all");
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(shared)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"out.pdf"});
+  EXPECT_TRUE(fs::is_empty(home + "/tmp"));
+}
+
+// A TMPDIR the user cannot write in gives no work folder: printjob stops at once with a
+// message naming TMPDIR and fails, and removes nothing, neither there nor where it runs.
+TEST(HostileJobs, TemporaryFolderThatCannotBeWrittenStopsTheRunAndRemovesNothing) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  pptest::TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const std::string closed = dir.file("closed"), here = dir.file("here");
+  fs::create_directories(closed);
+  fs::create_directories(here + "/folder");
+  std::ofstream(closed + "/kept.txt") << "in TMPDIR";
+  std::ofstream(here + "/mine.txt") << "in the folder the job runs in";
+  std::ofstream(here + "/folder/deeper.txt") << "deeper";
+  for (const std::string& path : {here, here + "/mine.txt", here + "/folder", here + "/folder/deeper.txt"})
+    other.Own(path);
+  std::ofstream(dir.file("job.job")) << kOnePageJob;
+  for (const std::string& tmpdir : {closed, std::string("/")}) {
+    SCOPED_TRACE(tmpdir);
+    const auto result = other.Run(here, {PP_PRODUCT_DIR "/printjob", dir.file("job.job")},
+                                  {{"TMPDIR", tmpdir}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", here + "/out"},
+                                   {"PDF_COUNT", "0"}, {"PP_SHELL_OPEN", "0"}, {"HOME", here}});
+    EXPECT_EQ(result.exit_code, 2) << result.out << result.err;
+    EXPECT_NE(result.err.find("TMPDIR"), std::string::npos) << result.err;
+    EXPECT_EQ(pptest::ReadFileBytes(closed + "/kept.txt"), "in TMPDIR");
+    EXPECT_EQ(pptest::ReadFileBytes(here + "/mine.txt"), "in the folder the job runs in");
+    EXPECT_EQ(pptest::ReadFileBytes(here + "/folder/deeper.txt"), "deeper");
+    EXPECT_FALSE(pptest::FileExists(here + "/out.pdf"));
+  }
+}
+
+// The driver's log in the product folder is never followed as a link nor taken from
+// another user or a live job; that job logs under its own name, printjob reports the PDF
+// of this run alone, and the file at the shared name stays as it was.
+TEST(HostileJobs, DriverLogOfAnotherRunIsNeitherFollowedNorTakenForThisRunsPath) {
+  jobtest::SecondUser other;
+  struct Case {
+    const char* name;
+    bool link;             // a link at the log's name, to the victim's file
+    bool other_users;      // a file of the second user at the log's name
+    bool live;             // a file a live job holds at the log's name
+  } cases[] = {
+      {"link to the victim's file", true, false, false},
+      {"another user's log", false, true, false},
+      {"a live job's log", false, false, true},
+  };
+  const std::string stale = "\nPDF file name is :\n/elsewhere/another-run.pdf\nProcess id is :\n1\nPDF file is in place";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.other_users && !other.missing().empty()) continue;
+    pptest::TempDir dir;
+    const std::string product = MakeProduct(dir, false);
+    const std::string log = product + "log/ZOZUVODedaved.log";
+    VictimFolder victim(dir);
+    victim.Add("mine.txt", stale);
+    int held = -1;
+    if (c.link) ASSERT_EQ(symlink((victim.path + "/mine.txt").c_str(), log.c_str()), 0);
+    if (!c.link) std::ofstream(log) << stale;
+    if (c.other_users) other.Own(log);
+    if (c.live) {
+      held = open(log.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    }
+    const auto run = RunJob(dir, product, WriteJob(dir, kOnePageJob));
+    if (held >= 0) close(held);
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    EXPECT_EQ(LastLine(run.result.out), "printjob: wrote " + run.pdf) << run.result.out;
+    pptest::ExpectValidPdf(run.pdf);
+    victim.ExpectUntouched();
+    if (c.link) {
+      EXPECT_TRUE(fs::is_symlink(log));
+    } else {
+      EXPECT_EQ(pptest::ReadFileBytes(log), stale);
+    }
+  }
+}
+
+// A product folder whose log the user cannot write gives the run no log: printjob says it
+// wrote a PDF whose place it cannot tell, and never the path an earlier run left there.
+TEST(HostileJobs, ProductLogTheUserCannotWriteNamesNoOtherRunsPdf) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  pptest::TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const std::string product = MakeProduct(dir, false);
+  std::ofstream(product + "log/ZOZUVODedaved.log")
+      << "\nPDF file name is :\n/elsewhere/another-run.pdf\nProcess id is :\n1\nPDF file is in place";
+  const std::string home = dir.file("home");
+  fs::create_directories(home + "/work");
+  fs::create_directories(home + "/tmp");
+  for (const std::string& path : {home, home + "/work", home + "/tmp"}) other.Own(path);
+  std::ofstream(dir.file("job.job")) << kOnePageJob;
+  const auto result =
+      other.Run(home, {product + "printjob", "--product", product, "--work", home + "/work", dir.file("job.job")},
+                {{"PP_REGISTRY_FILE", home + "/registry.txt"}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", home + "/out"},
+                 {"PDF_COUNT", "0"}, {"TMPDIR", home + "/tmp"}, {"PP_SHELL_OPEN", "0"}, {"HOME", home}});
+  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_EQ(result.out.find("another-run.pdf"), std::string::npos) << result.out;
+  EXPECT_NE(LastLine(result.out).find("printjob: wrote a PDF; where is not known"), std::string::npos) << result.out;
+  pptest::ExpectValidPdf(home + "/out.pdf");
+}
+
+// Every "PD<hex>.tmp" name of the shared temporary folder taken by another user costs the
+// job nothing: its temporary files are in a folder of its own, its bitmaps are drawn, and
+// the other user's files stay.
+TEST(HostileJobs, TemporaryNamesTakenInTheSharedFolderCostTheJobNothing) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  pptest::TempDir dir;
+  const std::string tmp = dir.file("tmp");
+  fs::create_directories(tmp);
+  char name[16];
+  for (unsigned n = 1; n <= 0xFFFF; ++n) {
+    std::snprintf(name, sizeof name, "PD%X.tmp", n);
+    close(open((tmp + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    other.Own(tmp + "/" + name);
+  }
+  const auto run = RunJob(dir, MakeProduct(dir, false),
+                          WriteJob(dir, TwoPages("bitmap " + kRaster + "photo24.bmp 600 2400 760 2496")));
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  EXPECT_EQ(PageCount(run.pdf), 2);
+  const std::string images = pptest::RunCommand({"pdfimages", "-list", run.pdf}).out;
+  EXPECT_GE(jobtest::Lines(images).size(), 3u) << images;  // a header of two lines and the bitmap
+  size_t left = 0;
+  for (const auto& entry : fs::directory_iterator(tmp)) left += entry.path().filename().string().rfind("PD", 0) == 0;
+  EXPECT_EQ(left, 0xFFFFu);
+}
+
+// A failed statement does not hide the PDF: its path is printed whenever one was written,
+// and the last line says when none was; a cancelled save dialog says so on the hooks it
+// fails and in the last line.
+TEST(HostileJobs, LastLineSaysWhereThePdfWentOrThatNoneWasWritten) {
+  pptest::TempDir dir;
+  const std::string product = MakeProduct(dir, false);
+  auto run = RunJob(dir, product, WriteJob(dir, TwoPages("nosuchstatement")));
+  EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
+  EXPECT_EQ(LastLine(run.result.out), "printjob: wrote " + run.pdf) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  fs::remove(run.pdf);
+
+  const std::string answers = dir.file("answers.txt");
+  std::ofstream(answers) << "dialog-cancel\n";
+  run = RunJob(dir, product, WriteJob(dir, kOnePageJob), {{"PDF_AUTO", "0"}, {"PP_UI_ANSWERS", answers}});
+  EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
+  EXPECT_NE(run.result.out.find("3: DrvStartDoc -> 0 (save cancelled: no PDF written)"), std::string::npos)
+      << run.result.out;
+  EXPECT_NE(run.result.out.find("6: DrvPaint -> 0 (save cancelled: no PDF written)"), std::string::npos)
+      << run.result.out;
+  EXPECT_EQ(LastLine(run.result.out), "printjob: save cancelled: no PDF written") << run.result.out;
+  EXPECT_FALSE(pptest::FileExists(run.pdf));
+}
+
+// A 2 x 2 bitmap of 24 bits a pixel in one colour.
+void WriteSmallBmp(const std::string& path, uint8_t r, uint8_t g, uint8_t b) {
+  std::string bytes = "BM";
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(char((v >> (8 * i)) & 0xFF));
+  };
+  auto u16 = [&](uint16_t v) {
+    bytes.push_back(char(v & 0xFF));
+    bytes.push_back(char(v >> 8));
+  };
+  u32(70), u32(0), u32(54);
+  u32(40), u32(2), u32(2), u16(1), u16(24), u32(0), u32(16), u32(2835), u32(2835), u32(0), u32(0);
+  for (int row = 0; row < 2; ++row) {
+    for (int x = 0; x < 2; ++x) bytes += {char(b), char(g), char(r)};
+    bytes += {'\0', '\0'};
+  }
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A job holding more temporary files than a process holds locks on keeps every one of them
+// while another job's sweep of the same TMPDIR runs: the first job, held in the middle of
+// its page, then finishes with every bitmap written.
+TEST(HostileJobs, ManyTemporaryFilesOfALiveJobSurviveAnotherJobsSweep) {
+  pptest::TempDir dir;
+  const std::string product = MakeProduct(dir, false);
+  std::string job = "printer default\nenable\nstartdoc Many\nstartpage\n";
+  constexpr int kBitmaps = 600;
+  for (int i = 0; i < kBitmaps; ++i) {
+    const std::string bmp = dir.file("b" + std::to_string(i) + ".bmp");
+    WriteSmallBmp(bmp, uint8_t(i & 0xFF), uint8_t(i >> 8), 77);
+    const int x = 100 + (i % 40) * 8, y = 100 + (i / 40) * 8;
+    job += "bitmap " + bmp + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + 2) + " " +
+           std::to_string(y + 2) + "\n";
+  }
+  job += "bitmap fifo.bmp 600 600 602 602\nsendpage\nenddoc\ndisable\n";
+  ASSERT_EQ(mkfifo(dir.file("fifo.bmp").c_str(), 0600), 0);
+  const std::string job_file = WriteJob(dir, job);
+  const pid_t first = jobtest::StartJob(dir, product, job_file);
+  ASSERT_GT(first, 0);
+  // The first job waits in the last bitmap's open, its other bitmaps in temporary files.
+  int fifo = -1, status = 0;
+  while ((fifo = open(dir.file("fifo.bmp").c_str(), O_WRONLY | O_NONBLOCK)) < 0 && waitpid(first, &status, WNOHANG) == 0)
+    usleep(10000);
+  ASSERT_GE(fifo, 0) << "the job ended before its last bitmap: " << status;
+  pptest::TempDir second_dir;
+  const auto second = RunJob(second_dir, MakeProduct(second_dir, false), WriteJob(second_dir, kOnePageJob),
+                             {{"TMPDIR", dir.file("tmp")}});
+  EXPECT_EQ(second.result.exit_code, 0) << second.result.out;
+  WriteSmallBmp(dir.file("last.bmp"), 1, 2, 3);
+  const std::string last = pptest::ReadFileBytes(dir.file("last.bmp"));
+  fcntl(fifo, F_SETFL, 0);
+  ASSERT_EQ(write(fifo, last.data(), last.size()), ssize_t(last.size()));
+  close(fifo);
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(pptest::FileExists(dir.file("out.pdf")));
+  pptest::ExpectValidPdf(dir.file("out.pdf"));
+  const std::vector<std::string> images = jobtest::Lines(pptest::RunCommand({"pdfimages", "-list", dir.file("out.pdf")}).out);
+  EXPECT_EQ(images.size(), size_t(2 + kBitmaps + 1));
+  EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
 }
 
 }  // namespace

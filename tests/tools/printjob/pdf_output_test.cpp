@@ -112,7 +112,8 @@ TEST(PdfOutput, PageSizeFollowsThePixelRoundingOfTheResolution) {
 }
 
 // Each operation of the job in turn fails: the failure is logged and left in the
-// automation file, and neither the PDF nor a temporary file stays behind.
+// automation file, the job fails (a failure at the close fails the document's end), and
+// neither the PDF nor a temporary file stays behind.
 TEST(PdfOutput, FailingOperationLeavesItsReportAndNoFiles) {
   pptest::TempDir probe;
   const std::string job = pptest::SourcePath("samples/two_pages.job");
@@ -131,9 +132,8 @@ TEST(PdfOutput, FailingOperationLeavesItsReportAndNoFiles) {
     const auto run = RunJob(dir, MakeProduct(dir, true), job,
                             {{"PP_DOCFORGE2_FAIL_AT", std::to_string(nth + 1)},
                              {"PP_DOCFORGE2_FAIL_CODE", "3001"}});
-    // The close runs in the disable hooks, which have no result to fail.
-    const bool at_close = std::string(op) == "ClosePages" || std::string(op) == "ClosePdf";
-    EXPECT_EQ(run.result.exit_code, at_close ? 0 : 1) << run.result.out;
+    EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
+    EXPECT_NE(run.result.out.find("printjob: no PDF written\n"), std::string::npos) << run.result.out;
     EXPECT_FALSE(pptest::FileExists(run.pdf));
     EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
     EXPECT_NE(run.ini.find("ErrCode=3001"), std::string::npos) << run.ini;
@@ -298,7 +298,7 @@ TEST_P(FailingJob, LeavesTheEarlierFile) {
 INSTANTIATE_TEST_SUITE_P(PdfOutput, FailingJob,
                          ::testing::Values(FailingOperation{"SetPdfVersion", 1}, FailingOperation{"OpenPdf", 1},
                                            FailingOperation{"CreatePage", 1}, FailingOperation{"ClosePage", 1},
-                                           FailingOperation{"ClosePdf", 0}),
+                                           FailingOperation{"ClosePdf", 1}),
                          [](const ::testing::TestParamInfo<FailingOperation>& info) { return info.param.op; });
 
 // A job cancelled between pages or inside one leaves the earlier file byte for byte and

@@ -1,0 +1,119 @@
+// The driver's temporary files: "PD<hex>.tmp" names in a private folder of the process
+// inside TMPDIR, which no other user can name a file in, and which a sweep removes whole
+// only once the process that made it is gone.
+#include "temp_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// TMPDIR set to a folder of the test while it lives.
+struct TemporaryFolder {
+  pptest::TempDir dir;
+  std::string saved;
+  bool had = false;
+  TemporaryFolder() {
+    if (const char* old = std::getenv("TMPDIR")) {
+      saved = old;
+      had = true;
+    }
+    setenv("TMPDIR", dir.path().c_str(), 1);
+  }
+  ~TemporaryFolder() {
+    if (had) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+  }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
+    return names;
+  }
+};
+
+// Runs `body` in a child process that then ends without removing anything, as a killed job.
+void InChildThatIsKilled(const std::function<void()>& body) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// More files than the process could hold locks on are all kept while the job that made
+// them lives: another job's sweep leaves its folder alone. They are in one private folder.
+TEST(DriverTempFiles, ManyFilesOfALiveJobSurviveAnotherJobsSweep) {
+  TemporaryFolder tmp;
+  printbridge::TempFileSet files;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 700; ++i) {
+    std::string path;
+    ASSERT_TRUE(printbridge::MakeTempFileName(path));
+    files.Add(path);
+    paths.push_back(path);
+  }
+  const std::set<std::string> names = tmp.Names();
+  ASSERT_EQ(names.size(), 1u);
+  const std::string folder = tmp.dir.file(*names.begin());
+  EXPECT_EQ(names.begin()->rfind("printbridge-", 0), 0u);
+  struct stat st {};
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  for (const std::string& path : paths) EXPECT_EQ(fs::path(path).parent_path().string(), folder) << path;
+  InChildThatIsKilled([] { printbridge::RemoveAbandonedTempFiles(); });
+  for (const std::string& path : paths) EXPECT_TRUE(fs::exists(path)) << path;
+  files.RemoveAll();
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// The folder of a job that is gone is removed with its files by the next sweep; what is not
+// such a folder of this user stays: a link of that name, a file of another name in it.
+TEST(DriverTempFiles, FolderOfAJobThatIsGoneIsSweptWhole) {
+  const pptest::TempDir elsewhere;  // made before TMPDIR changes, outside it
+  TemporaryFolder tmp;
+  InChildThatIsKilled([] {
+    for (int i = 0; i < 3; ++i) {
+      std::string path;
+      if (!printbridge::MakeTempFileName(path)) _exit(1);
+    }
+  });
+  InChildThatIsKilled([&] {
+    std::string path;
+    if (!printbridge::MakeTempFileName(path)) _exit(1);
+    std::ofstream(fs::path(path).parent_path() / "notes.txt") << "not a temporary file's name";
+  });
+  std::ofstream(elsewhere.file("PD1.tmp")) << "a file a link leads to";
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), tmp.dir.file("printbridge-Link01").c_str()), 0);
+  ASSERT_EQ(tmp.Names().size(), 3u);
+  printbridge::RemoveAbandonedTempFiles();
+  const std::set<std::string> left = tmp.Names();
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_TRUE(left.count("printbridge-Link01"));
+  for (const std::string& name : left) {
+    if (name == "printbridge-Link01") continue;
+    std::set<std::string> inside;
+    for (const auto& entry : fs::directory_iterator(tmp.dir.file(name))) inside.insert(entry.path().filename().string());
+    EXPECT_EQ(inside, std::set<std::string>{"notes.txt"});
+  }
+  EXPECT_EQ(pptest::ReadFileBytes(elsewhere.file("PD1.tmp")), "a file a link leads to");
+}
+
+}  // namespace
