@@ -698,7 +698,9 @@ DOCFORGE_API int pl_SetPattern(PL_HANDLE handle, int32_t id, int32_t operatorCod
 
 /* A destination: kind 1 XYZ (left, top, zoom), 2 Fit, 3 FitH, 4 FitV, 5 FitR (left,
  * bottom, right, top), 6 FitB, 7 FitBH, 8 FitBV (their one value first); 3.4028235e38
- * stands for null; page is 1-based. */
+ * and NaN stand for null, except in FitR; page is 1-based. Every call that takes a
+ * destination refuses one with an infinite value it writes, or a FitR corner that is NaN,
+ * with 3046. */
 typedef struct DestParams {
   int32_t kind;
   float coords[4];
