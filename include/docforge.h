@@ -494,7 +494,7 @@ typedef struct pl_import* PL_IMPORT;
 /* 0 and *import; 3035 when the file cannot be read as a PDF with pages, 3038 when its
  * header declares a version after PDF 1.5 (1.6 or later). A refusal of any pl_ImpPdf_*
  * call leaves its message for pl_GetErrorMessage but is not counted against the
- * document. */
+ * document: pl_ClosePdf still writes it. */
 DOCFORGE_API int pl_ImpPdf_Initial(PL_HANDLE handle, const char* path, PL_IMPORT* import);
 DOCFORGE_API int pl_ImpPdf_Check(PL_HANDLE handle, PL_IMPORT import);
 DOCFORGE_API int pl_ImpPdf_GetPgCount(PL_HANDLE handle, PL_IMPORT import, uint32_t* count);
@@ -510,9 +510,16 @@ DOCFORGE_API int pl_ImpPdf_GetPgBox(PL_HANDLE handle, PL_IMPORT import, int32_t 
 /* The box that defines the page's size from the next pl_ImpPdf_SetPgNo or
  * pl_ImpPdf_GetPgSize on. */
 DOCFORGE_API int pl_ImpPdf_SetBoxMode(PL_HANDLE handle, PL_IMPORT import, int32_t box);
+/* The size of the box as a viewer shows the page: for a page with /Rotate 90 or 270 its
+ * width and height are swapped. */
 DOCFORGE_API int pl_ImpPdf_GetPgSize(PL_HANDLE handle, PL_IMPORT import, float* width, float* height);
 DOCFORGE_API int pl_ImpPdf_GetPgRotate(PL_HANDLE handle, PL_IMPORT import, int32_t* degrees);
-/* Places the selected page's box in the rectangle at (x, y) of width x height points. */
+/* Places the selected page's box in the rectangle at (x, y) of width x height points,
+ * turned by its /Rotate as a viewer shows it (so the size pl_ImpPdf_GetPgSize gives keeps
+ * its proportions). The first placement of a page reads it before anything is written: a
+ * resource dictionary (3040) or contents (3041) the reader refuses, such as a stream
+ * that decodes past the reader's limit, refuses the call and leaves the document as it
+ * was. */
 DOCFORGE_API int pl_ImpPdf_Do(PL_HANDLE handle, PL_IMPORT import, float x, float y, float width,
                               float height);
 /* The same for the region (rx, ry, rw, rh) of the page, in page space; each region of a
