@@ -798,7 +798,7 @@ typedef struct LinkDestParams {
 /* Begins an annotation of `kind` (0 link, other kinds below) on the open page (pageNo 0)
  * or, for a link, on page `pageNo` (1-based) closed earlier with the keep flag. 3015
  * without an open page, 3034 for a page that was not kept or a kind other than a link
- * there; kinds outside 0-18 and 13 give 3015. */
+ * there; kinds outside 0-18 give 3015. */
 DOCFORGE_API int pl_Annot_Bgn(PL_HANDLE handle, int32_t kind, int32_t pageNo);
 DOCFORGE_API int pl_Annot_SetCommData(PL_HANDLE handle, const AnnotCommonParams* params);
 /* The source end of a keyed link (open page only): it leads to the destination given
@@ -818,13 +818,14 @@ DOCFORGE_API int pl_Annot_SetLocalLink(PL_HANDLE handle, const char* name, const
  * the file alone. newWindow 0 writes nothing, 1 false, other values true. */
 DOCFORGE_API int pl_Annot_SetRemoteLink(PL_HANDLE handle, const char16_t* file, const char* name,
                                         const DestParams* dest, int32_t newWindow);
-/* Ends the definition. Always 0. */
+/* Ends the definition. Always 0; a link given none of the link calls above makes the
+ * close of its page (pl_ClosePage, or pl_ClosePdf for a kept page) fail with 3015. */
 DOCFORGE_API int pl_Annot_End(PL_HANDLE handle);
 
 /* ---- Annotation kinds ---------------------------------------------------------------
  * Kinds: 1 Text, 2 Sound, 3 Movie, 4 Stamp, 5 Line, 6 Square, 7 Circle, 8 StrikeOut,
- * 9 Highlight, 10 Underline, 11 Ink, 12 FileAttachment, 14 Popup, 15 Squiggly (PDF 1.4),
- * 16 PolyLine, 17 Polygon, 18 Caret (PDF 1.5). A kind that needs a later PDF version than
+ * 9 Highlight, 10 Underline, 11 Ink, 12 FileAttachment, 13 FreeText, 14 Popup, 15 Squiggly
+ * (PDF 1.4), 16 PolyLine, 17 Polygon, 18 Caret (PDF 1.5). A kind that needs a later PDF version than
  * the document's is accepted and writes nothing. Each setter acts on the annotation begun
  * last on the open page and must match its kind (3034 otherwise, and without one); a null
  * parameter record gives 3027. Coordinates of the kind data are PDF space as given. */
