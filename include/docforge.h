@@ -255,7 +255,8 @@ enum {
 };
 
 /* A face the font service does not list is refused with 1001, faces with CFF2 (variable
- * OpenType) outlines among them: no CFF2 program is written.
+ * OpenType) outlines among them: no CFF2 program is written. A refused request leaves the
+ * font in force as it was.
  * Text in a face that lacks one of its characters: the character is written with the
  * face's glyph 0 (.notdef, which most viewers draw as an empty box or nothing) and the
  * call returns 0; no other face is tried for it. pl_GetMissGlyphChar and
@@ -268,7 +269,8 @@ DOCFORGE_API int pl_TextTo(PL_HANDLE handle, float x, float y);
 DOCFORGE_API int pl_NextLine(PL_HANDLE handle);
 DOCFORGE_API int pl_SetTm(PL_HANDLE handle, float a, float b, float c, float d, float e, float f);
 DOCFORGE_API int pl_SetCm(PL_HANDLE handle, float a, float b, float c, float d, float e, float f);
-/* direction 0 horizontal, 1 vertical, 2 rotated by +90 degrees; flipped 0 or 1. */
+/* direction 0 horizontal, 1 vertical, 2 rotated by +90 degrees; flipped 0 or 1. Each page,
+ * form and pattern cell starts horizontal and not flipped, as it starts without a font. */
 DOCFORGE_API int pl_SetWriteDirect(PL_HANDLE handle, int32_t direction, int32_t flipped);
 DOCFORGE_API int pl_ShowTextU(PL_HANDLE handle, const char16_t* text);
 DOCFORGE_API int pl_ShowTextU2(PL_HANDLE handle, const char16_t* text, const char16_t* shown,
@@ -298,7 +300,9 @@ DOCFORGE_API int pl_InitFonts(PL_HANDLE handle);
  * handle). */
 DOCFORGE_API int pl_FinishFonts(PL_HANDLE handle);
 /* on non-zero: a character that neither the face nor an end-user-defined character font
- * serves fails the text call with 1005. Default off: it is written as glyph 0. Always 0. */
+ * serves fails the text call with 1005. Default off: it is written as glyph 0. The option
+ * acts on text shown after the call; text shown before it is written as it was shown.
+ * Always 0. */
 DOCFORGE_API int pl_PutMissGlyphOpt(PL_HANDLE handle, int32_t on);
 /* on non-zero (the default): in CJK text written through a predefined CMap, U+007E in
  * Japanese text and U+005C in Japanese or Korean text are written through the face's
@@ -997,7 +1001,9 @@ DOCFORGE_API int pl_Annot_SetSquiggly(PL_HANDLE handle, const QuadAnnotParams* p
 /* The strokes, drawn in the annotation's colour as its appearance. */
 DOCFORGE_API int pl_Annot_SetInk(PL_HANDLE handle, const InkAnnotParams* params, const MarkupParams* markup);
 /* A popup annotation of its own: its rectangle (replacing the common one when not all
- * zeros) and open flag. */
+ * zeros) and open flag. Readers show a popup through the annotation it belongs to, so it
+ * is written after a Text note of its own (its /Parent) that takes the common entries, at
+ * the common rectangle or, when that is all zeros, at the popup's. */
 DOCFORGE_API int pl_Annot_SetPopUp(PL_HANDLE handle, const PopupRectParams* params, const PopupTextParams* text);
 DOCFORGE_API int pl_Annot_SetAttFile(PL_HANDLE handle, const AttFileParams* params, const MarkupParams* markup);
 DOCFORGE_API int pl_Annot_SetSound(PL_HANDLE handle, const SoundAnnotParams* params,
@@ -1019,7 +1025,9 @@ DOCFORGE_API int pl_Annot_SetFText(PL_HANDLE handle, const FreeTextParams* param
  * and it is written with the page's annotations and listed in /AcroForm. */
 
 /* flags: 1 the border colour is given, 2 the background colour, 4 the border. rect in PDF
- * space. Texts may be null. readOnly, required, noExport: non-zero sets the flag. */
+ * space. Texts may be null; a field without a name is written with a name of its own,
+ * "Field" and its object number, as readers know a field by its name. readOnly, required,
+ * noExport: non-zero sets the flag. */
 typedef struct WidgetCommonData {
   uint32_t flags;
   float rect[4];
