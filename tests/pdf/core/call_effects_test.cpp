@@ -427,6 +427,20 @@ pdf.add_blank_page(page_size=(200, 100))
 data = zlib.compress(zlib.compress(b' ' * 40000000, 9), 9)
 pdf.pages[0].Contents = pdf.make_stream(data, Filter=pikepdf.Array([pikepdf.Name.FlateDecode, pikepdf.Name.FlateDecode]))
 pdf.save(folder + '/bomb.pdf', min_version='1.4', force_version='1.4', compress_streams=False)
+# A form in the page's resources whose object the cross-reference table points at wrongly.
+pdf = pikepdf.new()
+pdf.add_blank_page(page_size=(200, 100))
+form = pdf.make_stream(b'0 0 1 rg 0 0 10 10 re f', Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
+                       BBox=[0, 0, 10, 10])
+pdf.pages[0].Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(X=form))
+pdf.pages[0].Contents = pdf.make_stream(b'/X Do')
+path = folder + '/lost_form.pdf'
+pdf.save(path, min_version='1.4', force_version='1.4', compress_streams=False,
+         object_stream_mode=pikepdf.ObjectStreamMode.disable)
+data = open(path, 'rb').read()
+header = b'\n%d 0 obj' % form.objgen[0]
+at = data.index(header)
+open(path, 'wb').write(data[:at + 1] + b'X' * (len(header) - 1) + data[at + len(header):])
 )";
 
 // Imports the first page of `source` at the size pl_ImpPdf_GetPgSize gives, on a page of
@@ -470,6 +484,9 @@ TEST(CallEffects, ARefusedImportKeepsTheDocument) {
   const Sequence sequences[] = {
       {"contents_past_the_decode_limit",
        {Page(), Fill(), Import(dir.file("bomb.pdf"), 3041), Fill(), Import(dir.file("turned0.pdf"), 0), EndPage()},
+       0, "print(len(pdf.pages), len(pdf.pages[0].Resources.XObject))", "1 1\n"},
+      {"resources_the_reader_cannot_read",
+       {Page(), Import(dir.file("lost_form.pdf"), 3040), Fill(), Import(dir.file("turned0.pdf"), 0), EndPage()},
        0, "print(len(pdf.pages), len(pdf.pages[0].Resources.XObject))", "1 1\n"},
   };
   for (const Sequence& sequence : sequences) Play(sequence, dir);
