@@ -362,6 +362,17 @@ TEST(CallEffects, AnnotationsCarryWhatReadersNeed) {
        {Page(), TextField(nullptr, nullptr, 50, 700, 300, 730), TextField(u"empty", u"", 50, 650, 300, 680),
         TextField(nullptr, u"shown", 50, 600, 300, 630), EndPage()},
        0, fields, "True\nTrue True 12.000\nTrue True 12.000\nTrue True 12.000\n"},
+      // A field given no text-field data has no font: the form then names none either.
+      {"field_without_its_font",
+       {Page(), Do([](PL_HANDLE d) {
+          if (int rc = pl_AcroForm_Bgn(d, 0)) return rc;
+          WidgetCommonData w{};
+          w.rect[0] = 50, w.rect[1] = 700, w.rect[2] = 300, w.rect[3] = 730;
+          if (int rc = pl_AcroForm_SetWCommData(d, &w)) return rc;
+          return pl_AcroForm_End(d);
+        }),
+        EndPage()},
+       0, "print('/DA' in pdf.Root.AcroForm, [str(a.T)[:5] for a in pdf.pages[0].Annots])\n", "False ['Field']\n"},
       {"field_lower_than_its_font", {Page(), TextField(u"low", u"text", 50, 700, 300, 705), EndPage()}, 0, fields,
        "True\nTrue True 12.000\n"},
       {"free_text_smaller_than_its_text",
