@@ -260,7 +260,8 @@ enum {
 };
 
 /* A face the font service does not list is refused with 1001, faces with CFF2 (variable
- * OpenType) outlines among them: no CFF2 program is written.
+ * OpenType) outlines among them: no CFF2 program is written. A refused request leaves the
+ * font in force as it was.
  * Text in a face that lacks one of its characters: the character is written with the
  * face's glyph 0 (.notdef, which most viewers draw as an empty box or nothing) and the
  * call returns 0; no other face is tried for it. pl_GetMissGlyphChar and
@@ -273,7 +274,8 @@ DOCFORGE_API int pl_TextTo(PL_HANDLE handle, float x, float y);
 DOCFORGE_API int pl_NextLine(PL_HANDLE handle);
 DOCFORGE_API int pl_SetTm(PL_HANDLE handle, float a, float b, float c, float d, float e, float f);
 DOCFORGE_API int pl_SetCm(PL_HANDLE handle, float a, float b, float c, float d, float e, float f);
-/* direction 0 horizontal, 1 vertical, 2 rotated by +90 degrees; flipped 0 or 1. */
+/* direction 0 horizontal, 1 vertical, 2 rotated by +90 degrees; flipped 0 or 1. Each page,
+ * form and pattern cell starts horizontal and not flipped, as it starts without a font. */
 DOCFORGE_API int pl_SetWriteDirect(PL_HANDLE handle, int32_t direction, int32_t flipped);
 DOCFORGE_API int pl_ShowTextU(PL_HANDLE handle, const char16_t* text);
 DOCFORGE_API int pl_ShowTextU2(PL_HANDLE handle, const char16_t* text, const char16_t* shown,
@@ -303,7 +305,9 @@ DOCFORGE_API int pl_InitFonts(PL_HANDLE handle);
  * handle). */
 DOCFORGE_API int pl_FinishFonts(PL_HANDLE handle);
 /* on non-zero: a character that neither the face nor an end-user-defined character font
- * serves fails the text call with 1005. Default off: it is written as glyph 0. Always 0. */
+ * serves fails the text call with 1005. Default off: it is written as glyph 0. The option
+ * acts on text shown after the call; text shown before it is written as it was shown.
+ * Always 0. */
 DOCFORGE_API int pl_PutMissGlyphOpt(PL_HANDLE handle, int32_t on);
 /* on non-zero (the default): in CJK text written through a predefined CMap, U+007E in
  * Japanese text and U+005C in Japanese or Korean text are written through the face's
@@ -499,7 +503,7 @@ typedef struct pl_import* PL_IMPORT;
 /* 0 and *import; 3035 when the file cannot be read as a PDF with pages, 3038 when its
  * header declares a version after PDF 1.5 (1.6 or later). A refusal of any pl_ImpPdf_*
  * call leaves its message for pl_GetErrorMessage but is not counted against the
- * document. */
+ * document: pl_ClosePdf still writes it. */
 DOCFORGE_API int pl_ImpPdf_Initial(PL_HANDLE handle, const char* path, PL_IMPORT* import);
 DOCFORGE_API int pl_ImpPdf_Check(PL_HANDLE handle, PL_IMPORT import);
 DOCFORGE_API int pl_ImpPdf_GetPgCount(PL_HANDLE handle, PL_IMPORT import, uint32_t* count);
@@ -515,9 +519,16 @@ DOCFORGE_API int pl_ImpPdf_GetPgBox(PL_HANDLE handle, PL_IMPORT import, int32_t 
 /* The box that defines the page's size from the next pl_ImpPdf_SetPgNo or
  * pl_ImpPdf_GetPgSize on. */
 DOCFORGE_API int pl_ImpPdf_SetBoxMode(PL_HANDLE handle, PL_IMPORT import, int32_t box);
+/* The size of the box as a viewer shows the page: for a page with /Rotate 90 or 270 its
+ * width and height are swapped. */
 DOCFORGE_API int pl_ImpPdf_GetPgSize(PL_HANDLE handle, PL_IMPORT import, float* width, float* height);
 DOCFORGE_API int pl_ImpPdf_GetPgRotate(PL_HANDLE handle, PL_IMPORT import, int32_t* degrees);
-/* Places the selected page's box in the rectangle at (x, y) of width x height points. */
+/* Places the selected page's box in the rectangle at (x, y) of width x height points,
+ * turned by its /Rotate as a viewer shows it (so the size pl_ImpPdf_GetPgSize gives keeps
+ * its proportions). The first placement of a page reads it before anything is written: a
+ * resource dictionary (3040) or contents (3041) the reader refuses, such as a stream
+ * that decodes past the reader's limit, refuses the call and leaves the document as it
+ * was. */
 DOCFORGE_API int pl_ImpPdf_Do(PL_HANDLE handle, PL_IMPORT import, float x, float y, float width,
                               float height);
 /* The same for the region (rx, ry, rw, rh) of the page, in page space; each region of a
@@ -703,7 +714,9 @@ DOCFORGE_API int pl_SetPattern(PL_HANDLE handle, int32_t id, int32_t operatorCod
 
 /* A destination: kind 1 XYZ (left, top, zoom), 2 Fit, 3 FitH, 4 FitV, 5 FitR (left,
  * bottom, right, top), 6 FitB, 7 FitBH, 8 FitBV (their one value first); 3.4028235e38
- * stands for null; page is 1-based. */
+ * and NaN stand for null, except in FitR; page is 1-based. Every call that takes a
+ * destination refuses one with an infinite value it writes, or a FitR corner that is NaN,
+ * with 3046. */
 typedef struct DestParams {
   int32_t kind;
   float coords[4];
@@ -794,7 +807,7 @@ typedef struct LinkDestParams {
 /* Begins an annotation of `kind` (0 link, other kinds below) on the open page (pageNo 0)
  * or, for a link, on page `pageNo` (1-based) closed earlier with the keep flag. 3015
  * without an open page, 3034 for a page that was not kept or a kind other than a link
- * there; kinds outside 0-18 and 13 give 3015. */
+ * there; kinds outside 0-18 give 3015. */
 DOCFORGE_API int pl_Annot_Bgn(PL_HANDLE handle, int32_t kind, int32_t pageNo);
 DOCFORGE_API int pl_Annot_SetCommData(PL_HANDLE handle, const AnnotCommonParams* params);
 /* The source end of a keyed link (open page only): it leads to the destination given
@@ -814,13 +827,14 @@ DOCFORGE_API int pl_Annot_SetLocalLink(PL_HANDLE handle, const char* name, const
  * the file alone. newWindow 0 writes nothing, 1 false, other values true. */
 DOCFORGE_API int pl_Annot_SetRemoteLink(PL_HANDLE handle, const char16_t* file, const char* name,
                                         const DestParams* dest, int32_t newWindow);
-/* Ends the definition. Always 0. */
+/* Ends the definition. Always 0; a link given none of the link calls above makes the
+ * close of its page (pl_ClosePage, or pl_ClosePdf for a kept page) fail with 3015. */
 DOCFORGE_API int pl_Annot_End(PL_HANDLE handle);
 
 /* ---- Annotation kinds ---------------------------------------------------------------
  * Kinds: 1 Text, 2 Sound, 3 Movie, 4 Stamp, 5 Line, 6 Square, 7 Circle, 8 StrikeOut,
- * 9 Highlight, 10 Underline, 11 Ink, 12 FileAttachment, 14 Popup, 15 Squiggly (PDF 1.4),
- * 16 PolyLine, 17 Polygon, 18 Caret (PDF 1.5). A kind that needs a later PDF version than
+ * 9 Highlight, 10 Underline, 11 Ink, 12 FileAttachment, 13 FreeText, 14 Popup, 15 Squiggly
+ * (PDF 1.4), 16 PolyLine, 17 Polygon, 18 Caret (PDF 1.5). A kind that needs a later PDF version than
  * the document's is accepted and writes nothing. Each setter acts on the annotation begun
  * last on the open page and must match its kind (3034 otherwise, and without one); a null
  * parameter record gives 3027. Coordinates of the kind data are PDF space as given. */
@@ -992,7 +1006,9 @@ DOCFORGE_API int pl_Annot_SetSquiggly(PL_HANDLE handle, const QuadAnnotParams* p
 /* The strokes, drawn in the annotation's colour as its appearance. */
 DOCFORGE_API int pl_Annot_SetInk(PL_HANDLE handle, const InkAnnotParams* params, const MarkupParams* markup);
 /* A popup annotation of its own: its rectangle (replacing the common one when not all
- * zeros) and open flag. */
+ * zeros) and open flag. Readers show a popup through the annotation it belongs to, so it
+ * is written after a Text note of its own (its /Parent) that takes the common entries, at
+ * the common rectangle or, when that is all zeros, at the popup's. */
 DOCFORGE_API int pl_Annot_SetPopUp(PL_HANDLE handle, const PopupRectParams* params, const PopupTextParams* text);
 DOCFORGE_API int pl_Annot_SetAttFile(PL_HANDLE handle, const AttFileParams* params, const MarkupParams* markup);
 DOCFORGE_API int pl_Annot_SetSound(PL_HANDLE handle, const SoundAnnotParams* params,
@@ -1014,7 +1030,9 @@ DOCFORGE_API int pl_Annot_SetFText(PL_HANDLE handle, const FreeTextParams* param
  * and it is written with the page's annotations and listed in /AcroForm. */
 
 /* flags: 1 the border colour is given, 2 the background colour, 4 the border. rect in PDF
- * space. Texts may be null. readOnly, required, noExport: non-zero sets the flag. */
+ * space. Texts may be null; a field without a name is written with a name of its own,
+ * "Field" and its object number, as readers know a field by its name. readOnly, required,
+ * noExport: non-zero sets the flag. */
 typedef struct WidgetCommonData {
   uint32_t flags;
   float rect[4];

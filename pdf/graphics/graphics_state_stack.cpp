@@ -36,7 +36,11 @@ ErrorCode BeginContentCapture(DocumentContext& ctx, CaptureBuffer* buffer) {
   return kOk;
 }
 
-ErrorCode EndContentCapture(DocumentContext& ctx) {
+namespace {
+
+// Ends the capture: the open text object or inline image is ended and, when the content
+// ends for good (`close_states`), every q it left open is restored.
+ErrorCode FinishCapture(DocumentContext& ctx, bool close_states) {
   ContentTarget* target = ctx.current_target();
   ErrorCode rc = kOk;
   if (target && target->current()) {
@@ -46,7 +50,7 @@ ErrorCode EndContentCapture(DocumentContext& ctx) {
     if (rc == kOk && target->insertion == InsertionState::kInInlineImage)
       rc = PutKeyword(ctx, "EI", KeywordMode::kSeparatedLine);
     // A definition's content restores what it saved, as a page's does.
-    for (size_t open = target->states.size(); rc == kOk && open > 1; --open)
+    for (size_t open = target->states.size(); close_states && rc == kOk && open > 1; --open)
       rc = PutKeyword(ctx, "Q", KeywordMode::kSeparatedLine);
   }
   // The capture ends also after a failure: its buffer may go with its definition.
@@ -57,13 +61,18 @@ ErrorCode EndContentCapture(DocumentContext& ctx) {
   return rc;
 }
 
+}  // namespace
+
+ErrorCode EndContentCapture(DocumentContext& ctx) { return FinishCapture(ctx, true); }
+
 ErrorCode WriteOutsideCapture(DocumentContext& ctx, const std::function<ErrorCode()>& write) {
   if (!(ctx.flags & kCaptureOutput) || ctx.capture_stack.empty()) return write();
   ContentTarget* target = ctx.current_target();
   CaptureBuffer* buffer = ctx.capture_stack.back();
   // The captured content goes on after the object as if nothing came between.
   int32_t capture_column = ctx.column;
-  ErrorCode rc = EndContentCapture(ctx);
+  // Only suspended: the q levels still open stay open, and their own Q closes them.
+  ErrorCode rc = FinishCapture(ctx, false);
   // Its text object or inline image was ended there; the content resumes outside both.
   if (target) target->insertion = InsertionState::kPageLevel;
   PopContentTarget(ctx);

@@ -115,8 +115,11 @@ DOCFORGE_API int pl_ImpPdf_GetPgSize(PL_HANDLE handle, PL_IMPORT import, float* 
   return RunImport(handle, import, [&](DocumentContext& ctx, ImportedPage& page) -> ErrorCode {
     if (!width || !height) return RecordCodeError(ctx, kEmptyPointer);
     if (ErrorCode rc = SelectImportBoxSize(ctx, page)) return rc;
-    *width = page.region.width;
-    *height = page.region.height;
+    // The size a viewer shows: pl_ImpPdf_Do places the page turned by its /Rotate, so a
+    // page on its side passed back at this size keeps its proportions.
+    const bool on_side = ImportTurnsOnSide(page.rotation);
+    *width = on_side ? page.region.height : page.region.width;
+    *height = on_side ? page.region.width : page.region.height;
     return kOk;
   });
 }

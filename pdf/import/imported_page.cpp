@@ -146,6 +146,8 @@ ErrorCode SelectImportPage(DocumentContext& ctx, ImportedPage& page, uint32_t nu
   return kOk;
 }
 
+bool ImportTurnsOnSide(int32_t rotation) { return rotation % 90 == 0 && (rotation / 90) % 2 != 0; }
+
 std::array<double, 6> ImportFormMatrix(const ImportRegion& region, int32_t rotation) {
   // The page turned as a viewer shows its /Rotate, inside the unit square. Quarter turns
   // are exact, so a turned page's zero entries stay zero.
@@ -246,9 +248,14 @@ ErrorCode PlaceImportedPage(DocumentContext& ctx, ImportedPage& page, float x, f
                             page.region.y, page.region.width, page.region.height};
   auto cached = imports.cache.find(key);
   const bool first = cached == imports.cache.end();
+  ImportedPageTexts texts;
   if (first) {
+    // Read first: a page the reader refuses leaves the document as it was.
+    const uint32_t form_number = ObjectCount(ctx);
+    if (ErrorCode rc = ReadImportedPageObjects(ctx, page, form_number, &texts)) return rc;
     page.form = XObjectEntry{};
     page.form.object = {NewObjectNumber(ctx), 0};
+    ReserveObjectNumbers(ctx, static_cast<uint32_t>(page.reader->size()));
     page.form.image_number = ++ctx.images.image_counter;
   } else {
     page.form = cached->second;
@@ -266,7 +273,7 @@ ErrorCode PlaceImportedPage(DocumentContext& ctx, ImportedPage& page, float x, f
   if (rc != kOk) return rc;
 
   if (!first) return kOk;
-  rc = WriteOutsideCapture(ctx, [&] { return WriteImportedPageObjects(ctx, page); });
+  rc = WriteOutsideCapture(ctx, [&] { return WriteImportedPageObjects(ctx, page, std::move(texts)); });
   if (rc != kOk) return rc;
   imports.cache.emplace(key, page.form);
   return kOk;

@@ -90,13 +90,28 @@ ErrorCode SelectImportBoxSize(DocumentContext& ctx, ImportedPage& page);
 // and its objects on the page's first placement in the document.
 ErrorCode PlaceImportedPage(DocumentContext& ctx, ImportedPage& page, float x, float y, float w, float h);
 
+// Whether a page of this /Rotate is shown on its side (a quarter or three quarters turn),
+// its width and height swapped.
+bool ImportTurnsOnSide(int32_t rotation);
 // The form's /Matrix: the region onto the unit square, turned as the page's /Rotate.
 std::array<double, 6> ImportFormMatrix(const ImportRegion& region, int32_t rotation);
 // One /Matrix entry as written: enough digits for the page's size to survive the
 // placement's scale.
 std::string FormatMatrixEntry(double value);
 
-// Writes the page form under page.form.object and every object the page depends on.
-ErrorCode WriteImportedPageObjects(DocumentContext& ctx, ImportedPage& page);
+// The texts of a page form read from the source before anything is placed.
+struct ImportedPageTexts {
+  std::string resources;
+  std::string contents;
+};
+
+// Numbers the objects the page depends on from form_number + 1 (the form itself takes
+// form_number) and reads its resources (3040) and decoded contents (3041), so that a page
+// the reader refuses is refused before the document is touched.
+ErrorCode ReadImportedPageObjects(DocumentContext& ctx, ImportedPage& page, uint32_t form_number,
+                                  ImportedPageTexts* out);
+// Writes the page form under page.form.object and every object the page depends on; the
+// numbers the reader gave them are reserved by then.
+ErrorCode WriteImportedPageObjects(DocumentContext& ctx, ImportedPage& page, ImportedPageTexts texts);
 
 }  // namespace docforge

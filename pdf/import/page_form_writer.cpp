@@ -50,27 +50,34 @@ ErrorCode WritePageForm(DocumentContext& ctx, const ImportRegion& r, int32_t rot
 
 }  // namespace
 
-ErrorCode WriteImportedPageObjects(DocumentContext& ctx, ImportedPage& page) {
+ErrorCode ReadImportedPageObjects(DocumentContext& ctx, ImportedPage& page, uint32_t form_number,
+                                  ImportedPageTexts* out) {
   FOLIANT::CFoliantPage& reader = *page.reader;
-  const uint32_t start = ObjectCount(ctx);
-  if (reader.setStartObjNo(static_cast<int>(start)) != 0) return ReportImportError(ctx, page, kImportedPageResource);
-  ReserveObjectNumbers(ctx, static_cast<uint32_t>(reader.size()));
-  for (const auto& [id, shown] : reader.optionalContentGroups()) Imports(ctx).optional_groups.emplace(id, shown);
+  // The objects the page depends on take the numbers right after its form's.
+  if (reader.setStartObjNo(static_cast<int>(form_number + 1)) != 0)
+    return ReportImportError(ctx, page, kImportedPageResource);
   const std::string* resources = nullptr;
   // Strings of the resource dictionary are encrypted under the form that holds them.
-  const unsigned owner = ctx.security ? page.form.object.number : 0;
-  if (reader.getPageRes(&resources, owner, page.form.object.generation) != 0 || !resources)
+  const unsigned owner = ctx.security ? form_number : 0;
+  if (reader.getPageRes(&resources, owner, 0) != 0 || !resources)
     return ReportImportError(ctx, page, kImportedPageResource);
   const std::string* contents = nullptr;
   if (reader.getPageContents(&contents) != 0 || !contents)
     return ReportImportError(ctx, page, kImportedPageContents);
+  out->resources = *resources;
+  out->contents = *contents;
+  return kOk;
+}
+
+ErrorCode WriteImportedPageObjects(DocumentContext& ctx, ImportedPage& page, ImportedPageTexts texts) {
+  FOLIANT::CFoliantPage& reader = *page.reader;
+  for (const auto& [id, shown] : reader.optionalContentGroups()) Imports(ctx).optional_groups.emplace(id, shown);
   // The writer may run later (queued behind an open object), after the handle has moved
   // to another region or been finished: it keeps its own region and texts.
   ErrorCode rc = WriteObject(
       ctx, kKindImportedPageForm, page.form.object.number,
-      [region = page.region, rotation = page.rotation, res = *resources, data = *contents](DocumentContext& c) {
-        return WritePageForm(c, region, rotation, res, data);
-      },
+      [region = page.region, rotation = page.rotation, res = std::move(texts.resources),
+       data = std::move(texts.contents)](DocumentContext& c) { return WritePageForm(c, region, rotation, res, data); },
       page.form.object.generation);
   if (rc != kOk) return rc;
   for (auto it = reader.begin(); it != reader.end(); reader.next(it)) {

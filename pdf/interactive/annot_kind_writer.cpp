@@ -298,12 +298,16 @@ ErrorCode WriteKindEntries(DocumentContext& ctx, const AnnotRecord& record) {
 }
 
 
+// `popup`: a markup annotation's popup, or the note a popup of its own belongs to.
 ErrorCode WriteAnnotationDict(DocumentContext& ctx, const AnnotRecord& record, ObjectRef self, ObjectRef popup) {
   AnnotCommon common = record.common;
   // A popup of its own has one rectangle: its popup rectangle when one was given.
   if (record.kind == kAnnotPopup && !AllZero(record.data->popup_rect)) common.rect = record.data->popup_rect;
   if (ErrorCode rc = WriteAnnotCommon(ctx, common, record.kind)) return rc;
   if (ErrorCode rc = WriteKindEntries(ctx, record)) return rc;
+  if (record.kind == kAnnotPopup) {
+    if (ErrorCode rc = OutPrintf(ctx, "/Parent %u %u R\n", popup.number, popup.generation)) return rc;
+  }
   if (HasMarkup(record.kind)) {
     if (ErrorCode rc = WriteMarkupEntries(ctx, record, self, popup)) return rc;
   }
@@ -316,6 +320,20 @@ ErrorCode WriteAnnotationDict(DocumentContext& ctx, const AnnotRecord& record, O
     if (ErrorCode rc = OutPrintf(ctx, "/AP << /N %u %u R >>\n", look.number, look.generation)) return rc;
   }
   ErrorCode rc = OutPrintf(ctx, ">>\n");
+  ctx.column = 0;
+  return rc;
+}
+
+// The Text note a popup defined on its own belongs to: readers show a popup only through
+// its parent, whose /Contents it displays. The note takes the common entries, at the
+// common rectangle or, without one, at the popup's.
+ErrorCode WritePopupNote(DocumentContext& ctx, const AnnotRecord& record, ObjectRef popup) {
+  AnnotCommon common = record.common;
+  if (AllZero(common.rect)) common.rect = record.data->popup_rect;
+  if (ErrorCode rc = WriteAnnotCommon(ctx, common, kAnnotText)) return rc;
+  std::string text = "/Popup " + std::to_string(popup.number) + " " + std::to_string(popup.generation) + " R\n";
+  if (record.data->popup_open) text += "/Open true\n";
+  ErrorCode rc = OutPrintf(ctx, "%s>>\n", text.c_str());
   ctx.column = 0;
   return rc;
 }
@@ -363,6 +381,21 @@ ErrorCode DrawFreeTextAppearance(DocumentContext& ctx, AnnotRecord& record) {
 
 ErrorCode WriteAnnotation(DocumentContext& ctx, AnnotRecord& record) {
   if (!record.data) return kOk;
+  // The record outlives the write: page annotations are written while no other object is
+  // open, so the object is written before WriteObject returns.
+  const AnnotRecord* r = &record;
+  if (record.kind == kAnnotPopup) {
+    ObjectRef note{NewObjectNumber(ctx), 0};
+    ObjectRef self{NewObjectNumber(ctx), 0};
+    record.references.push_back(note);
+    record.references.push_back(self);
+    ErrorCode rc = WriteObject(ctx, kKindAnnotation, note.number,
+                               [r, self](DocumentContext& c) { return WritePopupNote(c, *r, self); });
+    if (rc != kOk) return rc;
+    return WriteObject(ctx, kKindAnnotation, self.number, [r, self, note](DocumentContext& c) {
+      return WriteAnnotationDict(c, *r, self, note);
+    });
+  }
   ObjectRef self{NewObjectNumber(ctx), 0};
   record.references.push_back(self);
   ObjectRef popup;
@@ -370,9 +403,6 @@ ErrorCode WriteAnnotation(DocumentContext& ctx, AnnotRecord& record) {
     popup = {NewObjectNumber(ctx), 0};
     record.references.push_back(popup);
   }
-  // The record outlives the write: page annotations are written while no other object is
-  // open, so the object is written before WriteObject returns.
-  const AnnotRecord* r = &record;
   if (record.kind == kAnnotTextField)
     return WriteObject(ctx, kKindTextField, self.number,
                        [r, self](DocumentContext& c) { return WriteTextField(c, *r, self); });

@@ -41,6 +41,21 @@ void MakeDestination(const DocumentContext& ctx, Destination* dst, const DestPar
   }
 }
 
+ErrorCode CheckDestination(DocumentContext& ctx, const DestParams& dest) {
+  int used = 0;
+  switch (dest.kind) {
+    case 1: used = 3; break;
+    case 3: case 4: case 7: case 8: used = 1; break;
+    case 5: used = 4; break;
+    default: break;
+  }
+  for (int i = 0; i < used; ++i) {
+    const float v = dest.coords[i];
+    if (std::isinf(v) || (dest.kind == 5 && std::isnan(v))) return RecordCodeError(ctx, kInvalidRange);
+  }
+  return kOk;
+}
+
 std::string DestinationArrayTail(const Destination& d) {
   const auto& c = d.coords;
   switch (d.kind) {
@@ -92,6 +107,7 @@ DOCFORGE_API int pl_PutOpenAction(PL_HANDLE handle, const DestParams* dest) {
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (!dest) return RecordCodeError(ctx, kEmptyPointer);
+    if (ErrorCode rc = CheckDestination(ctx, *dest)) return rc;
     Destination d;
     MakeDestination(ctx, &d, *dest);
     ctx.open_action = d;

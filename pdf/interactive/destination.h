@@ -15,6 +15,10 @@ inline constexpr float kNullCoordinate = 3.4028235e38f;
 
 void MakeDestination(const DocumentContext& ctx, Destination* dst, const DestParams& src);
 
+// 3046 for a destination no reader takes: an infinite coordinate, or a FitR corner that
+// is not a number (the other kinds write NaN as null).
+ErrorCode CheckDestination(DocumentContext& ctx, const DestParams& dest);
+
 // The array text after the page reference: "/XYZ 10.000 20.000 null ]\n" and so on.
 std::string DestinationArrayTail(const Destination& dest);
 

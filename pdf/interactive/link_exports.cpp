@@ -51,6 +51,7 @@ ErrorCode SetLinkSource(DocumentContext& ctx, const char16_t* key) {
 
 ErrorCode SetLinkDestination(DocumentContext& ctx, const LinkDestParams* params) {
   if (!params || IsEmpty(params->key)) return RecordLinkStrError(ctx);
+  if (ErrorCode rc = CheckDestination(ctx, params->dest)) return rc;
   LinkRecord* link = nullptr;
   if (ErrorCode rc = OpenPageLink(ctx, &link)) return rc;
   link->type = kLinkKeyed;
@@ -71,6 +72,9 @@ ErrorCode SetLinkOther(DocumentContext& ctx, const char16_t* text, int32_t kind,
 }
 
 ErrorCode SetLocalLink(DocumentContext& ctx, const char* name, const DestParams* dest) {
+  if (!(name && *name) && dest) {
+    if (ErrorCode rc = CheckDestination(ctx, *dest)) return rc;
+  }
   LinkRecord* link = nullptr;
   if (ErrorCode rc = AnyPageLink(ctx, &link)) return rc;
   if (name && *name) {
@@ -94,6 +98,9 @@ ErrorCode SetLocalLink(DocumentContext& ctx, const char* name, const DestParams*
 
 ErrorCode SetRemoteLink(DocumentContext& ctx, const char16_t* file, const char* name, const DestParams* dest,
                         int32_t new_window) {
+  if (!IsEmpty(file) && !(name && *name) && dest) {
+    if (ErrorCode rc = CheckDestination(ctx, *dest)) return rc;
+  }
   LinkRecord* link = nullptr;
   if (ErrorCode rc = AnyPageLink(ctx, &link)) return rc;
   link->type = kLinkRemoteFile;

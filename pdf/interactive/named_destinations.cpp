@@ -74,6 +74,7 @@ ErrorCode SetName(DocumentContext& ctx, const char* name, const DestParams* para
   if (!name || !params) return RecordCodeError(ctx, kEmptyPointer);
   NamedDestinationMap& names = Interactive(ctx).named_destinations;
   if (names.count(name)) return RecordCodeError(ctx, kDuplicateDestName);
+  if (ErrorCode rc = CheckDestination(ctx, *params)) return rc;
   Destination dest;
   MakeDestination(ctx, &dest, *params);
   // Page 0: the page being drawn, else the kept page being annotated.

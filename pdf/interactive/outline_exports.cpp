@@ -28,6 +28,7 @@ struct OutlineStyle {
 // Page 0 is the page being drawn; without an open page, and for a negative number, the
 // call is refused with 3030.
 ErrorCode SetLocalDestination(DocumentContext& ctx, OutlineCommand& c, const DestParams& dest) {
+  if (ErrorCode rc = CheckDestination(ctx, dest)) return rc;
   MakeDestination(ctx, &c.dest, dest);
   if (c.dest.page_number == 0 && ctx.page_open) c.dest.page_number = ctx.page_index + 1;
   if (c.dest.page_number <= 0) return RecordCodeError(ctx, kInvalidOutlinePageNo);
@@ -87,6 +88,7 @@ ErrorCode AddRemote(DocumentContext& ctx, uint32_t kind, const char16_t* title, 
     if (name && *name) {
       c.name = OutlineByteText(name);
     } else if (dest) {
+      if (ErrorCode rc = CheckDestination(ctx, *dest)) return rc;
       MakeDestination(ctx, &c.dest, *dest);
       if (c.dest.page_number < 1) c.dest.page_number = 1;
       c.dest.remote = true;

@@ -133,6 +133,7 @@ ErrorCode DrawLines(DocumentContext& ctx, const TextBoxLayout& layout, const Fon
   std::u16string_view copy(pool.CopyText(text), text.size());
   std::vector<std::u16string_view> lines = LayoutTextLines(pool, copy, layout.multiline, available, measure);
   float baseline = layout.height - inset / 2 - font.size - kBoxPadding;
+  bool shown = false;
   for (size_t i = 0; i < lines.size() && baseline > 0; ++i) {
     float line_width = measure(lines[i]);
     float x = layout.alignment == 1   ? (available - line_width) * 0.5f
@@ -141,9 +142,14 @@ ErrorCode DrawLines(DocumentContext& ctx, const TextBoxLayout& layout, const Fon
     if (ErrorCode rc = ErrorCode(pl_TextTo(h, x + inset / 2, baseline))) return rc;
     // Each line is NUL-terminated in the pool.
     if (ErrorCode rc = ErrorCode(pl_ShowTextU(h, lines[i].data()))) return rc;
+    shown = shown || !lines[i].empty();
     baseline -= font.size + kBoxPadding;
   }
-  return kOk;
+  if (shown) return kOk;
+  // An empty text, or a box too low for one line, still names its font in the form's
+  // resources: /DA must name a font that /DR lists. A space draws nothing.
+  if (ErrorCode rc = ErrorCode(pl_TextTo(h, inset / 2 + kLeftOffset, inset / 2))) return rc;
+  return ErrorCode(pl_ShowTextU(h, u" "));
 }
 
 // The fonts the written form lists, named as its resources name them.

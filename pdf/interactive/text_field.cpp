@@ -128,6 +128,13 @@ ErrorCode WriteTextField(DocumentContext& ctx, const AnnotRecord& record, Object
     if (value->empty()) continue;
     if (ErrorCode rc = WriteTextEntry(ctx, key, *value)) return rc;
   }
+  // Readers know a field by its name: one given none is named after its object, which no
+  // other field of the document shares.
+  if (d.field_name.empty()) {
+    std::u16string name = u"Field";
+    for (char digit : std::to_string(self.number)) name += char16_t(digit);
+    if (ErrorCode rc = WriteTextEntry(ctx, "T", name)) return rc;
+  }
   // A password's value stays out of the file.
   if (!d.value.empty() && !(d.field_flags & kFieldPassword)) {
     if (ErrorCode rc = WriteTextEntry(ctx, "DV", d.value)) return rc;
@@ -190,9 +197,13 @@ ErrorCode WriteAcroFormEntry(DocumentContext& ctx) {
   return WriteObject(ctx, kKindAcroForm, number, [text, default_font](DocumentContext& c) -> ErrorCode {
     if (ErrorCode rc = OutPrintf(c, "%s", text.c_str())) return rc;
     c.column = 0;
-    if (ErrorCode rc = PutName(c, "DA")) return rc;
-    if (ErrorCode rc = PutTextString(c, default_font + " 0 Tf 0 g")) return rc;
-    return OutPrintf(c, "\n>>\n");
+    // The form's default appearance names a font of its /DR, or is left out.
+    if (!default_font.empty()) {
+      if (ErrorCode rc = PutName(c, "DA")) return rc;
+      if (ErrorCode rc = PutTextString(c, default_font + " 0 Tf 0 g")) return rc;
+      if (ErrorCode rc = PutNewline(c)) return rc;
+    }
+    return OutPrintf(c, ">>\n");
   });
 }
 

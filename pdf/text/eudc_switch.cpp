@@ -10,7 +10,8 @@
 
 namespace docforge {
 
-ErrorCode CheckGlyph(DocumentContext& ctx, int32_t record, char16_t c, bool* served_by_eudc, EudcFace* face) {
+ErrorCode CheckGlyph(DocumentContext& ctx, int32_t record, char16_t c, bool* served_by_eudc, EudcFace* face,
+                     bool at_show) {
   *served_by_eudc = false;
   if (record < 0) return kOk;
   // The font service calls below add no font record, so the key stays in place.
@@ -18,7 +19,8 @@ ErrorCode CheckGlyph(DocumentContext& ctx, int32_t record, char16_t c, bool* ser
   zuf::CFS_FontInfo* info = nullptr;
   if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
   int presence = 0;
-  if (ErrorCode rc = QueryGlyphPresence(ctx, *info, key.name, c, &presence, face)) return rc;
+  if (ErrorCode rc = QueryGlyphPresence(ctx, *info, key.name, c, &presence, face,
+                                        at_show && Text(ctx).missing_glyph_error)) return rc;
   *served_by_eudc = presence == 1;
   return kOk;
 }

@@ -14,9 +14,11 @@ namespace docforge {
 struct DocumentContext;
 
 // Whether the face of `record` shows `c` itself (false) or an EUDC font serves it (true,
-// its face in *face). An absent glyph counts as shown by the face; with the missing-glyph
-// option on it fails with 1005.
-ErrorCode CheckGlyph(DocumentContext& ctx, int32_t record, char16_t c, bool* served_by_eudc, EudcFace* face);
+// its face in *face). An absent glyph counts as shown by the face; where the character is
+// shown (`at_show`) with the missing-glyph option on it fails with 1005. Text is written
+// as it was shown: the option set after its show does not refuse it then.
+ErrorCode CheckGlyph(DocumentContext& ctx, int32_t record, char16_t c, bool* served_by_eudc, EudcFace* face,
+                     bool at_show);
 
 // Selects the EUDC face (its Identity form) in place of the current request, which is
 // kept in *saved for SelectRequestAgain.

@@ -123,6 +123,11 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
   if (ErrorCode rc = FlushPendingTextRun(ctx)) return rc;
   gs = CurrentTextState(ctx);
   if (!gs) return kOk;
+  // A request that selects no font leaves the font in force: later text is shown in it,
+  // not refused again for a face the caller was already told is missing.
+  const FontRequest kept_request = gs->font_request;
+  const uint64_t kept_serial = gs->font_request_serial;
+  const TextStateRecord kept_text = gs->text;
   if (!own) gs->font_request = request;
   gs->font_request_serial = ++doc.last_request_serial;
   gs->text.has_request = true;
@@ -140,9 +145,15 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
     if (rc == kOk) store_request();
   }
   if (GraphicsStateRecord* now = CurrentTextState(ctx)) {
-    now->text.last_selection = rc;
-    // A failed selection is tried again by the next request, even an equal one.
-    if (rc) now->text.has_request = false;
+    if (rc && !own) {
+      now->font_request = kept_request;
+      now->font_request_serial = kept_serial;
+      now->text = kept_text;
+    } else {
+      now->text.last_selection = rc;
+      // A failed selection is tried again by the next request, even an equal one.
+      if (rc) now->text.has_request = false;
+    }
   }
   return rc;
 }

@@ -271,7 +271,7 @@ ErrorCode QueryType1Code(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16
 }
 
 ErrorCode QueryGlyphPresence(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
-                             int* presence, EudcFace* eudc) {
+                             int* presence, EudcFace* eudc, bool refuse_missing) {
   CharFacts* facts = FactsOf(ctx, info, c);
   if (facts && (facts->known & CharFacts::kPresent)) {
     *presence = 0;
@@ -295,7 +295,7 @@ ErrorCode QueryGlyphPresence(DocumentContext& ctx, zuf::CFS_FontInfo& info, std:
     return kOk;
   }
   *presence = 2;
-  if (Text(ctx).missing_glyph_error) {
+  if (refuse_missing) {
     RecordMissingGlyph(ctx, c, name);
     return Fail(ctx, kFontCodeExistence, name, info);
   }

@@ -42,14 +42,14 @@ ErrorCode QueryGlyphWidth(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u1
 ErrorCode QueryGlyphIndex(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
                           bool vertical, uint16_t* glyph, bool* missing);
 // Glyph presence: 0 present, 1 served by an end-user-defined-character font (its face in
-// *eudc), 2 absent; 1005 with the missing-glyph option on, or on failure.
+// *eudc), 2 absent; 1005 for an absent one when `refuse_missing`, or on failure.
 struct EudcFace {
   std::u16string name;
   int32_t weight = 0;
   bool italic = false;
 };
 ErrorCode QueryGlyphPresence(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
-                             int* presence, EudcFace* eudc);
+                             int* presence, EudcFace* eudc, bool refuse_missing);
 ErrorCode QueryDefaultWidth(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, uint16_t* width);
 ErrorCode QuerySignature(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
                          zuf::FS_FONTSIGNATURE* signature);

@@ -274,7 +274,7 @@ DOCFORGE_API int pl_GetCharWidth(PL_HANDLE handle, uint32_t ch, float* width) {
     float scaling = t.horizontal_scaling.requested;
     uint16_t w = 0;
     bool vertical = false;
-    if (ErrorCode rc = MeasureCharAsShown(ctx, static_cast<char16_t>(ch & 0xFFFF), t.text_mode, &w, &vertical))
+    if (ErrorCode rc = MeasureCharAsShown(ctx, static_cast<char16_t>(ch & 0xFFFF), t.text_mode, &w, &vertical, true))
       return rc;
     float result = w * size * 0.001f;
     if (!vertical) result *= scaling * 0.01f;

@@ -76,7 +76,7 @@ bool InVerticalRun(const SelectedFont& sel) {
 }
 
 ErrorCode MeasureCharAsShown(DocumentContext& ctx, char16_t c, int32_t text_mode, uint16_t* width,
-                             bool* vertical_form) {
+                             bool* vertical_form, bool at_show) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   *width = 0;
   *vertical_form = false;
@@ -90,7 +90,7 @@ ErrorCode MeasureCharAsShown(DocumentContext& ctx, char16_t c, int32_t text_mode
   if (text_mode != kTextGlyphs) {
     bool eudc = false;
     EudcFace face;
-    if (ErrorCode rc = CheckGlyph(ctx, sel.record_h, c, &eudc, &face)) return rc;
+    if (ErrorCode rc = CheckGlyph(ctx, sel.record_h, c, &eudc, &face, at_show)) return rc;
     if (eudc) {
       FontRequest saved{};
       ErrorCode rc = SelectEudcFont(ctx, face, &saved);
@@ -170,10 +170,10 @@ class KnownWidths {
 
 }  // namespace
 
-ErrorCode ShownAdvance(DocumentContext& ctx, char16_t c, int32_t text_mode, double* advance) {
+ErrorCode ShownAdvance(DocumentContext& ctx, char16_t c, int32_t text_mode, double* advance, bool at_show) {
   uint16_t w = 0;
   bool vertical_form = false;
-  if (ErrorCode rc = MeasureCharAsShown(ctx, c, text_mode, &w, &vertical_form)) return rc;
+  if (ErrorCode rc = MeasureCharAsShown(ctx, c, text_mode, &w, &vertical_form, at_show)) return rc;
   *advance = AdvanceOf(CurrentTextState(ctx)->text, c, w, vertical_form);
   return kOk;
 }
@@ -187,7 +187,7 @@ ErrorCode MeasureText(DocumentContext& ctx, std::u16string_view text, int32_t te
     if (!known) known.emplace(ctx, text_mode);
     double a = 0;
     if (!known->Advance(c, &a)) {
-      if (ErrorCode rc = ShownAdvance(ctx, c, text_mode, &a)) return rc;
+      if (ErrorCode rc = ShownAdvance(ctx, c, text_mode, &a, true)) return rc;
       // The long way may have selected faces and made records.
       known.reset();
     }

@@ -83,7 +83,8 @@ ErrorCode FindSequenceGlyph(DocumentContext& ctx, std::u16string_view shown, con
     // face's lack is reported as for any character.
     int presence = 0;
     EudcFace eudc;
-    if (ErrorCode rc = QueryGlyphPresence(ctx, *info, key.name, shown[seq.start], &presence, &eudc)) return rc;
+    if (ErrorCode rc = QueryGlyphPresence(ctx, *info, key.name, shown[seq.start], &presence, &eudc,
+                                          doc.missing_glyph_error)) return rc;
     RecordMissingGlyph(ctx, shown[seq.start], key.name);
   } else if (found != 0) {
     return kOk;  // a Type 1 face, or a face without the character

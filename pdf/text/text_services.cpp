@@ -55,7 +55,9 @@ void TextSubsystem::RestoreTextState(DocumentContext&, const GraphicsStateRecord
 namespace {
 
 // The run of new content: nothing pending, the position at the origin and the default
-// parameters; the font request and the writing direction carry over.
+// parameters; the font request carries over. The writing direction starts horizontal and
+// upright, as the content's first graphics state does: a direction carried over would
+// turn or mirror text placed by positions that were not converted for it.
 void StartFreshRun(TextDocument& doc) {
   doc.run.pieces.clear();
   doc.run.pieces.emplace_back();
@@ -64,8 +66,8 @@ void StartFreshRun(TextDocument& doc) {
   fresh.request = doc.run.incoming.request;
   fresh.request_serial = doc.run.incoming.request_serial;
   fresh.has_request = doc.run.incoming.has_request;
-  fresh.direction = doc.direction;
-  fresh.flipped = doc.flipped;
+  doc.direction = 0;
+  doc.flipped = false;
   doc.run.incoming = fresh;
   doc.run.run = fresh;
 }

@@ -466,7 +466,7 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
       const FormOfRun& form = next.vertical_form ? form_v : form_h;
       bool eudc = false;
       if (mode != kTextGlyphs && !KnownPresent(presence, unit)) {
-        if (ErrorCode rc = CheckGlyph(ctx, sel.record_h, unit, &eudc, &next.eudc)) return rc;
+        if (ErrorCode rc = CheckGlyph(ctx, sel.record_h, unit, &eudc, &next.eudc, false)) return rc;
       }
       if (eudc) next.form = FormClass::kEudc;
       else if (!glyph_writer) {
@@ -509,7 +509,7 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
       ++seg.count;
       if (place_segments) {
         double advance = 0;
-        if (ErrorCode rc = ShownAdvance(ctx, unit, mode, &advance)) return rc;
+        if (ErrorCode rc = ShownAdvance(ctx, unit, mode, &advance, false)) return rc;
         at[1] -= static_cast<float>(advance);
       }
     }

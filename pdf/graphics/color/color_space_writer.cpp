@@ -42,7 +42,8 @@ ErrorCode WriteCieDictionary(DocumentContext& ctx, const ColorSpaceRecord rec) {
   if (rec.kind == kCalGray && !rec.gamma.empty()) d += "/Gamma " + FormatReal(rec.gamma[0], 3) + "\n";
   if (rec.kind == kCalRGB && !rec.gamma.empty()) d += "/Gamma [" + RealList(rec.gamma) + "]\n";
   if (rec.kind == kCalRGB && !rec.matrix.empty()) d += "/Matrix [" + RealList(rec.matrix) + "]\n";
-  if (rec.kind == kLab && !rec.range.empty()) d += "/Range [" + RealList(rec.range) + "]\n";
+  // The default range is written too: some readers stop at a Lab space without one.
+  if (rec.kind == kLab) d += "/Range [" + (rec.range.empty() ? "-100 100 -100 100" : RealList(rec.range)) + "]\n";
   return Emit(ctx, d + ">>\n");
 }
 

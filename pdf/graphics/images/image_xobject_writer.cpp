@@ -110,8 +110,10 @@ ErrorCode WriteColorSpace(DocumentContext& ctx, const ImageRecord& record, bool 
   }
   std::string text = std::string("[\n/") + KindName(kind) + "<<\n" + FloatArray("WhitePoint", record.white_point);
   if (!record.black_point.empty()) text += FloatArray("BlackPoint", record.black_point);
-  if (kind == kImageLab && !record.range.empty()) {
+  if (kind == kImageLab) {
+    // The default range is written too: some readers stop at a Lab space without one.
     text += "/Range[";
+    if (record.range.empty()) text += "-100 100 -100 100";
     for (size_t i = 0; i < record.range.size(); ++i) text += (i ? " " : "") + std::to_string(record.range[i]);
     text += "]\n";
   }

@@ -73,10 +73,8 @@ std::function<int(PL_HANDLE)> PlaceWhole(const std::string& source, uint32_t pag
     if (rc == 0) rc = pl_ImpPdf_Check(doc, imp);
     if (rc == 0) rc = pl_ImpPdf_SetPgNo(doc, imp, page);
     float w = 0, h = 0;
-    int32_t rotation = 0;
+    // The size as a viewer shows the page: a turned page comes across.
     if (rc == 0) rc = pl_ImpPdf_GetPgSize(doc, imp, &w, &h);
-    if (rc == 0) rc = pl_ImpPdf_GetPgRotate(doc, imp, &rotation);
-    if (rotation % 180 != 0) std::swap(w, h);  // a turned page is shown across
     if (rc == 0) rc = pl_ImpPdf_Do(doc, imp, 0, 0, w, h);
     if (imp) pl_ImpPdf_Finish(doc, &imp);
     return rc;

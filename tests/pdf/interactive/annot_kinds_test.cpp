@@ -128,7 +128,8 @@ TEST(AnnotKinds, EachKindWritesItsEntriesPerPdfVersion) {
        "Circle | /Border /C /Contents\n"
        "Highlight | /Border /C /Contents /QuadPoints | QuadPoints=7 8 5 6 1 2 3 4\n"
        "FreeText | /AP /Border /C /Contents /DA /T | T=Writer | DA=0.000 0.000 0.600 rg /F0 10.000 Tf\n"
-       "Popup | /Border /C /Contents /Open\n"},
+       "Text | /Border /C /Contents /Open /Popup\n"
+       "Popup | /Border /C /Contents /Open /Parent | parent=8\n"},
       {PL_PDF14,
        "Text | /Border /C /CA /Contents /Name /Popup /T | Name=/Comment | T=Author\n"
        "Popup | /Open /Parent | parent=0\n"
@@ -139,7 +140,8 @@ TEST(AnnotKinds, EachKindWritesItsEntriesPerPdfVersion) {
        "Highlight | /Border /C /Contents /QuadPoints | QuadPoints=7 8 5 6 1 2 3 4\n"
        "Squiggly | /Border /C /Contents /QuadPoints | QuadPoints=7 8 5 6 1 2 3 4\n"
        "FreeText | /AP /Border /C /CA /Contents /DA /T | T=Writer | DA=0.000 0.000 0.600 rg /F0 10.000 Tf\n"
-       "Popup | /Border /C /Contents /Open\n"},
+       "Text | /Border /C /Contents /Open /Popup\n"
+       "Popup | /Border /C /Contents /Open /Parent | parent=9\n"},
       {PL_PDF15,
        "Text | /Border /C /CA /Contents /Name /Popup /Subj /T | Name=/Comment | T=Author\n"
        "Popup | /Open /Parent | parent=0\n"
@@ -153,7 +155,8 @@ TEST(AnnotKinds, EachKindWritesItsEntriesPerPdfVersion) {
        "Polygon | /BE /C /Contents /IC /Vertices | Vertices=10 10 20 30 40 10 | IC=0.2 0.4 0.6\n"
        "Caret | /C /Contents /RD /Sy | RD=1 1 1 1 | Sy=/P\n"
        "FreeText | /AP /Border /C /CA /Contents /DA /Subj /T | T=Writer | DA=0.000 0.000 0.600 rg /F0 10.000 Tf\n"
-       "Popup | /Border /C /Contents /Open\n"},
+       "Text | /Border /C /Contents /Open /Popup\n"
+       "Popup | /Border /C /Contents /Open /Parent | parent=12\n"},
   };
   for (const Case& c : cases) {
     pptest::TempDir dir;

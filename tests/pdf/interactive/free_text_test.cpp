@@ -84,8 +84,9 @@ TEST(FreeTextAnnot, AppearancePaintsTheBoxAndLaysTheLinesOut) {
       {{u"abc", {450, 300, 462, 400}}, "3,83 3,66 3,49"},
       // Lines below the box are not drawn.
       {{u"one\ntwo\nthree", {450, 600, 590, 640}}, "3,23 3,6"},
-      // Without contents only the box is drawn.
-      {{u"", {450, 500, 590, 540}, 0, true}, "re 0 0 140 40 f"},
+      // Without contents only the box is drawn, and a space that enters the font /DA
+      // names into the form's resources.
+      {{u"", {450, 500, 590, 540}, 0, true}, "re 0 0 140 40 f 3,0"},
   };
   pptest::TempDir dir;
   Doc doc(dir, "layout.pdf");
