@@ -285,3 +285,85 @@ TEST(HostileJobs, PageNeverSentIsKeptWithItsDrawingOrDropped) {
 }
 
 }  // namespace
+
+// A device reset before, inside or after a document: an open document goes on on the new
+// device, and a document started after the reset is a document of its own, each written
+// whole to its own file, even after a first document that failed.
+TEST(HostileJobs, ResetDeviceKeepsEachDocumentWhole) {
+  const std::string first = "printer default\nenable\nstartdoc First\nstartpage\nbrush 3366CC\nrect 600 600 1800 1800\n";
+  const std::string second = "startdoc Second\nstartpage\nbrush CC6633\nrect 2400 600 3000 1200\nsendpage\nenddoc\n";
+  const std::string another_page = "startpage\nbrush 3366CC\nrect 600 600 1800 1800\nsendpage\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    int first_pages;
+    bool first_fails = false;  // the first document's first fill fails in the PDF library
+  } cases[] = {
+      {"reset between the documents", first + "sendpage\nenddoc\nreset\n" + second + "disable\n", 1},
+      {"reset between pages, the document started again",
+       first + "sendpage\nreset\nstartdoc First\n" + another_page + "enddoc\n" + second + "disable\n", 2},
+      {"reset between pages, the document not started again",
+       first + "sendpage\nreset\n" + another_page + "enddoc\n" + second + "disable\n", 2},
+      {"reset inside a page", first + "reset\nstartdoc First\nsendpage\nenddoc\n" + second + "disable\n", 1},
+      {"two resets between the documents", first + "sendpage\nenddoc\nreset\nreset\n" + second + "disable\n", 1},
+      {"reset after a failed document", first + "sendpage\nenddoc\nreset\n" + second + "disable\n", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    std::vector<std::pair<std::string, std::string>> env = {{"PDF_COUNT", "1"}};
+    const std::string product = MakeProduct(dir, c.first_fails);
+    if (c.first_fails) {
+      // The first Paint the job calls fails.
+      pptest::TempDir probe;
+      const std::string record = probe.file("calls.txt");
+      RunJob(probe, MakeProduct(probe, true), WriteJob(probe, c.text), {{"PP_DOCFORGE2_RECORD", record}});
+      const std::vector<std::string> calls = jobtest::Lines(pptest::ReadFileBytes(record));
+      const size_t paint = size_t(std::find(calls.begin(), calls.end(), "Paint") - calls.begin());
+      ASSERT_LT(paint, calls.size());
+      env.push_back({"PP_DOCFORGE2_FAIL_AT", std::to_string(paint + 1)});
+      env.push_back({"PP_DOCFORGE2_FAIL_CODE", "3001"});
+    }
+    const auto run = RunJob(dir, product, WriteJob(dir, c.text), env);
+    EXPECT_EQ(run.result.exit_code, c.first_fails ? 1 : 0) << run.result.out;
+    const std::string one = dir.file("out_001.pdf"), two = dir.file("out_002.pdf");
+    if (c.first_pages > 0) {
+      ASSERT_TRUE(pptest::FileExists(one)) << run.result.out;
+      pptest::ExpectValidPdf(one);
+      EXPECT_EQ(PageCount(one), c.first_pages);
+      EXPECT_EQ(PixelAt(one, 1, 1200, 1200), "3366CC");
+    } else {
+      EXPECT_FALSE(pptest::FileExists(one));
+    }
+    ASSERT_TRUE(pptest::FileExists(two)) << run.result.out;
+    pptest::ExpectValidPdf(two);
+    EXPECT_EQ(PageCount(two), 1);
+    EXPECT_EQ(PixelAt(two, 1, 2700, 900), "CC6633");
+    EXPECT_EQ(PixelAt(two, 1, 1200, 1200), "FFFFFF");
+    EXPECT_NE(run.ini.find("ErrCode=5004"), std::string::npos) << run.ini;
+    EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << run.result.out;
+  }
+}
+
+// Glyph indices a font does not hold, handed in batches or at once, are the font's
+// missing glyph: the text hook succeeds and the page keeps its drawing.
+TEST(HostileJobs, GlyphIndicesBeyondTheFontAreMissingGlyphs) {
+  const std::string c059 = "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf";  // 855 glyphs
+  struct Case {
+    const char* name;
+    std::string statements;
+  } cases[] = {
+      {"one a batch", "font " + c059 + " 100\nbatch 1\nglyphs 600 2400 36 1500"},
+      {"two a batch", "font " + c059 + " 100\nbatch 2\nglyphs 600 2400 36 855 36 65535 70000"},
+      {"all at once", "font " + c059 + " 100\nglyphs 600 2400 36 1500 65535"},
+      {"in a TrueType face", "font " + kFont + " 100\nbatch 1\nglyphs 600 2400 36 65535 2147483647"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(c.statements)));
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    ExpectPagesKept(dir, run, 2);
+    EXPECT_NE(run.ini.find("ErrCode=5004"), std::string::npos) << run.ini;
+  }
+}

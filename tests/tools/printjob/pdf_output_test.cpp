@@ -131,8 +131,9 @@ TEST(PdfOutput, FailingOperationLeavesItsReportAndNoFiles) {
     const auto run = RunJob(dir, MakeProduct(dir, true), job,
                             {{"PP_DOCFORGE2_FAIL_AT", std::to_string(nth + 1)},
                              {"PP_DOCFORGE2_FAIL_CODE", "3001"}});
-    // The close runs in the disable hooks, which have no result to fail.
-    const bool at_close = std::string(op) == "ClosePages" || std::string(op) == "ClosePdf";
+    // The pages are closed by DrvEndDoc, which fails with them; the close runs in the
+    // disable hooks, which have no result to fail.
+    const bool at_close = std::string(op) == "ClosePdf";
     EXPECT_EQ(run.result.exit_code, at_close ? 0 : 1) << run.result.out;
     EXPECT_FALSE(pptest::FileExists(run.pdf));
     EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
