@@ -2,12 +2,14 @@
 // draw is left out and its hook fails, hooks out of order are refused, and in every case
 // the document keeps its other pages, stays valid and leaves no temporary file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -365,5 +367,69 @@ TEST(HostileJobs, GlyphIndicesBeyondTheFontAreMissingGlyphs) {
     EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
     ExpectPagesKept(dir, run, 2);
     EXPECT_NE(run.ini.find("ErrCode=5004"), std::string::npos) << run.ini;
+  }
+}
+
+// A 32-bit BMP of one pixel, half transparent.
+void WriteHalfTransparentPixel(const std::string& path) {
+  const uint8_t file[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                          40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 4, 0, 0, 0,
+                          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // information header
+                          0x66, 0x33, 0x19, 0x80};                      // premultiplied 3366CC at alpha 128
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file), sizeof file);
+}
+
+// The largest resident size of any process the test waited for, in kilobytes.
+long ChildrenPeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_maxrss;
+}
+
+// A blend whose target reaches past the page costs what its visible part costs: the
+// images written hold the source's pixels met on the page, never the page's, and no run
+// takes more memory than a small job. Every job runs before any reader is started, so
+// the peak measured is theirs.
+TEST(HostileJobs, BlendsReachingPastThePageCostTheirVisiblePart) {
+  pptest::TempDir fixtures;
+  WriteHalfTransparentPixel(fixtures.file("pixel32.bmp"));
+  const std::string pixel = fixtures.file("pixel32.bmp");
+  struct Case {
+    const char* name;
+    std::string statements;
+    int max_image_side;  // the largest side of an image written
+  } cases[] = {
+      {"one pixel onto 10,000 x 10,000", "alphablend " + pixel + " 0 0 10000 10000 128", 1},
+      {"one pixel onto 10,000 x 10,000 by its own alpha", "alphablend " + pixel + " 0 0 10000 10000 128 per-pixel", 1},
+      {"one pixel from far before to far past the page",
+       "alphablend " + pixel + " -2000000000 -2000000000 2000000000 2000000000 200 per-pixel", 1},
+      {"a photograph onto 100,000 x 100,000", "alphablend " + kRaster + "photo24.bmp -50000 -50000 50000 50000 128",
+       160},
+      {"a photograph under a small clip", "clip rect 600 2000 700 2100\nalphablend " + kRaster +
+                                              "photo24.bmp 0 0 4961 7016 128\nclip none",
+       160},
+  };
+  constexpr long kPeakKilobytes = 100 * 1024;
+  std::vector<std::unique_ptr<pptest::TempDir>> dirs;
+  std::vector<jobtest::JobRun> runs;
+  for (const Case& c : cases) {
+    dirs.push_back(std::make_unique<pptest::TempDir>());
+    pptest::TempDir& dir = *dirs.back();
+    runs.push_back(RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(c.statements))));
+    EXPECT_LT(ChildrenPeakKilobytes(), kPeakKilobytes) << c.name;
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(runs[i].result.exit_code, 0) << runs[i].result.out;
+    ExpectPagesKept(*dirs[i], runs[i], 2);
+    const auto images = jobtest::Lines(pptest::RunCommand({"pdfimages", "-list", runs[i].pdf}).out);
+    ASSERT_GT(images.size(), 2u);
+    for (size_t line = 2; line < images.size(); ++line) {
+      std::istringstream fields(images[line]);
+      int page = 0, number = 0, width = 0, height = 0;
+      std::string type;
+      fields >> page >> number >> type >> width >> height;
+      EXPECT_LE(std::max(width, height), cases[i].max_image_side) << images[line];
+    }
   }
 }
