@@ -154,15 +154,15 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
   XFORML m{1, 0, 0, 1, 0, 0};
   std::u16string face, style;
   TextPlacement placement;
-  // A font the page cannot hold (its size or matrix beyond PDF numbers) is left out, not
-  // handed on to fail the whole document.
+  // A font no reader takes (its size or matrix beyond kLargestSizePoints) is left out, not
+  // handed on to fail the whole document or a reader.
   bool placeable = false;
   if (ifi) {
     if (XFORMOBJ* xform = FONTOBJ_pxoGetXform(font)) XFORMOBJ_iGetXform(xform, &m);
     face = ifi->familyName;
     style = ifi->styleName;
     placement = PlaceText(m, float(ifi->fwdUnitsPerEm), pdev->resolution, font->flFontType & FO_VERT_FACE, face);
-    auto writable = [](double v) { return std::isfinite(v) && std::fabs(v) < 2147483648.0; };
+    auto writable = [](double v) { return std::isfinite(v) && std::fabs(v) <= kLargestSizePoints; };
     placeable = placement.size > 0 && writable(placement.size) && writable(placement.scaling) &&
                 writable(placement.shift) &&
                 std::all_of(std::begin(placement.matrix), std::end(placement.matrix), writable);

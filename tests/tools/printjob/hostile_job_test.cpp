@@ -433,3 +433,57 @@ TEST(HostileJobs, BlendsReachingPastThePageCostTheirVisiblePart) {
     }
   }
 }
+
+// The dash arrays of the document's content, each as its entries.
+std::vector<std::vector<double>> DashArrays(const std::string& pdf) {
+  const std::string qdf = pptest::RunCommand({"qpdf", "--qdf", "--object-streams=disable", pdf, "-"}).out;
+  std::vector<std::vector<double>> arrays;
+  for (size_t at = qdf.find('['); at != std::string::npos; at = qdf.find('[', at + 1)) {
+    const size_t close = qdf.find(']', at);
+    if (close == std::string::npos) break;
+    std::istringstream rest(qdf.substr(close + 1, 16));
+    std::string phase, op;
+    if (!(rest >> phase >> op) || op != "d") continue;
+    std::istringstream entries(qdf.substr(at + 1, close - at - 1));
+    std::vector<double> dashes;
+    for (double v; entries >> v;) dashes.push_back(v);
+    arrays.push_back(dashes);
+  }
+  return arrays;
+}
+
+// Sizes no reader takes are bounded: a font beyond the largest size is left out with its
+// hook failing, a pen of short dashes its own caps close is drawn solid, and dashes too
+// short for the path to hold within 10,000 periods are lengthened; every page is kept and
+// each reader draws it at once.
+TEST(HostileJobs, SizesBeyondWhatReadersTakeAreBounded) {
+  const std::string far_path = "move -12000000 -12000000\nline 12000000 12000000 -12000000 12000000\nstroke";
+  struct Case {
+    const char* name;
+    std::string statements;
+    bool drawn;
+    double shortest_period;  // of the dash arrays written (points); 0: none may be written
+  } cases[] = {
+      {"font of 2,147,483,647 pixels", "font " + kFont + " 2147483647\ntext 600 600 Huge", false, 0},
+      {"wide pen of short dashes far off the page", "pen 000000 100000 dash\n" + far_path, true, 0},
+      {"wide pen of dots far off the page", "pen 000000 100000 dot square-cap\n" + far_path, true, 0},
+      // The path is 5.8e7 pixels, 6.9e6 points, long.
+      {"thin pen of dashes far off the page", "pen 000000 1 dash\n" + far_path, true, 690},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(c.statements)));
+    EXPECT_EQ(run.result.exit_code, c.drawn ? 0 : 1) << run.result.out;
+    bool dashed = false;
+    for (const auto& dashes : DashArrays(run.pdf)) {
+      double period = 0;
+      for (double d : dashes) period += d;
+      if (dashes.empty()) continue;
+      dashed = true;
+      EXPECT_GE(period, c.shortest_period);
+    }
+    EXPECT_EQ(dashed, c.shortest_period > 0);
+    ExpectPagesKept(dir, run, 2);
+  }
+}
