@@ -70,35 +70,29 @@ bool PlaceBitmap(PDEV* pdev, CLIPOBJ* clip, SURFOBJ* bitmap, SURFOBJ* mask, cons
 
 uint8_t* Row(SURFOBJ* so, int32_t y) { return static_cast<uint8_t*>(so->pvScan0) + so->lDelta * y; }
 
-// The source's alpha bytes stretched as its colours are: a grey copy of the alpha channel
-// goes through the same stretch, so every pixel takes the alpha of the pixel its colour
-// came from.
-bool StretchAlpha(PDEV* pdev, SURFOBJ* source, const RECTL& target, const RECTL& sourceRect,
-                  TempBitmap& out) {
-  TempBitmap grey;
-  const int32_t w = source->sizlBitmap.cx, h = source->sizlBitmap.cy;
-  if (!source->pvScan0 || !grey.Make(pdev, w, h, BMF_24BPP)) return false;
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* from = static_cast<const uint8_t*>(source->pvScan0) + ptrdiff_t(source->lDelta) * y;
-    uint8_t* to = Row(grey.so, y);
-    for (int32_t x = 0; x < w; ++x) std::fill_n(to + 3 * x, 3, from[4 * x + 3]);
-  }
-  return StretchSource(pdev, grey.so, nullptr, target, sourceRect, out);
+// Stores the bitmap (masked by a one-bit bitmap, bit 1 hides, when given) as image files;
+// false when one cannot be written.
+bool StoreBitmap(PDEV* pdev, SURFOBJ* bitmap, SURFOBJ* mask, std::string& image, std::string& mask_path) {
+  return LookupOrStoreImage(pdev, bitmap, {}, image) &&
+         (!mask || LookupOrStoreImage(pdev, mask, {0x000000, 0xFFFFFF}, mask_path));
 }
 
-// A 32-bit source whose colours are premultiplied by their own alpha, its part stretched
-// to `size` (its own size where it can be placed as it is): the colours divided by it
-// become the image and the alpha its soft mask, the constant alpha the fill opacity. PDF
-// 1.3 has neither, so there the pixels at least half transparent are masked out.
-bool BlendPerPixel(PDEV* pdev, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, const RECTL& part,
-                   const SIZEL& size, const Placement& at, float opacity) {
-  TempBitmap copy, alpha;
-  const RECTL whole{0, 0, size.cx, size.cy};
-  if (!StretchSource(pdev, source, xlate, whole, part, copy) || !StretchAlpha(pdev, source, whole, part, alpha))
-    return false;
-  const int32_t w = copy.so->sizlBitmap.cx, h = copy.so->sizlBitmap.cy;
-  // All three bytes of a grey pixel hold its alpha.
-  auto alpha_at = [&](int32_t x, int32_t y) { return Row(alpha.so, y)[3 * x]; };
+// Stores the part of a 32-bit source whose colours are premultiplied by their own alpha:
+// the colours divided by it become the image and the alpha its soft mask. PDF 1.3 has no
+// soft mask, so there the pixels at least half transparent are masked out. `image` stays
+// empty when nothing of the part is visible. Every bitmap of the work is freed before the
+// files are placed, so the library's reading of them meets none of them.
+bool StorePerPixel(PDEV* pdev, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& part, std::string& image,
+                   std::string& mask_path) {
+  const int32_t w = part.right - part.left, h = part.bottom - part.top;
+  TempBitmap copy;
+  if (!source->pvScan0 || !StretchSource(pdev, source, xlate, RECTL{0, 0, w, h}, part, copy)) return false;
+  // The alpha byte of each pixel is read from the source itself, which the copy matches
+  // pixel for pixel.
+  auto alpha_at = [&](int32_t x, int32_t y) {
+    return static_cast<const uint8_t*>(source->pvScan0)[ptrdiff_t(source->lDelta) * (part.top + y) +
+                                                          4 * ptrdiff_t(part.left + x) + 3];
+  };
   bool any_visible = false, all_opaque = true;
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* colours = Row(copy.so, y);
@@ -111,7 +105,7 @@ bool BlendPerPixel(PDEV* pdev, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, 
     }
   }
   if (!any_visible) return true;
-  if (all_opaque) return PlaceBitmap(pdev, clip, copy.so, nullptr, at, opacity);
+  if (all_opaque) return StoreBitmap(pdev, copy.so, nullptr, image, mask_path);
   if (pdev->jobSettings.pdfVersion == 0) {
     TempBitmap mask;
     if (!mask.Make(pdev, w, h, BMF_1BPP)) return false;
@@ -121,7 +115,7 @@ bool BlendPerPixel(PDEV* pdev, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, 
       for (int32_t x = 0; x < w; ++x)
         if (alpha_at(x, y) < 128) to[x / 8] = uint8_t(to[x / 8] | (0x80 >> (x % 8)));
     }
-    return PlaceBitmap(pdev, clip, copy.so, mask.so, at, opacity);
+    return StoreBitmap(pdev, copy.so, mask.so, image, mask_path);
   }
   std::vector<uint8_t> bgra(size_t(w) * size_t(h) * 4);
   for (int32_t y = 0; y < h; ++y)
@@ -130,9 +124,12 @@ bool BlendPerPixel(PDEV* pdev, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, 
       std::copy_n(Row(copy.so, y) + 3 * x, 3, p);
       p[3] = alpha_at(x, y);
     }
-  std::string image;
-  if (!LookupOrStoreFile(pdev, SIZEL{w, h}, EncodeAlphaBmp(w, h, bgra), image)) return false;
-  return PlaceFiles(pdev, clip, image, "", at, opacity);
+  DeleteTempBitmap(copy.so, copy.handle);
+  copy.so = nullptr;
+  copy.handle = nullptr;
+  std::vector<uint8_t> file = EncodeAlphaBmp(w, h, bgra);
+  std::vector<uint8_t>().swap(bgra);
+  return LookupOrStoreFile(pdev, SIZEL{w, h}, file, image);
 }
 
 RECTL Ordered(const RECTL& r) {
@@ -149,6 +146,22 @@ RECTL PagePart(const PDEV* pdev, const RECTL& r) {
 }
 bool Empty(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
 
+// The page within the clip's bounds: nothing outside it can show.
+RECTL VisibleArea(const PDEV* pdev, const CLIPOBJ* clip) {
+  RECTL area{0, 0, pdev->surfaceWidth, pdev->surfaceHeight};
+  if (clip && clip->iDComplexity != DC_TRIVIAL) {
+    const RECTL& b = clip->rclBounds;
+    area = RECTL{std::max(area.left, b.left), std::max(area.top, b.top), std::min(area.right, b.right),
+                 std::min(area.bottom, b.bottom)};
+  }
+  return area;
+}
+
+RECTL Within(const RECTL& r, const RECTL& area) {
+  return RECTL{std::max(r.left, area.left), std::max(r.top, area.top), std::min(r.right, area.right),
+               std::min(r.bottom, area.bottom)};
+}
+
 bool OnPage(const PDEV* pdev, RECTL& target, RECTL& sourceRect) {
   const RECTL page = PagePart(pdev, target);
   if (Empty(page)) return false;
@@ -157,16 +170,16 @@ bool OnPage(const PDEV* pdev, RECTL& target, RECTL& sourceRect) {
   return true;
 }
 
-// The part of the source that shows on the page and where it lands. The engine takes for
-// each target pixel the source pixel under its centre, so source column i covers the
-// target from left + i * tw / sw to left + (i + 1) * tw / sw: the columns and rows met by
-// the page's pixels, cut to the source bitmap, placed there, reproduce it at the cost of
-// the source's size. False when nothing of the source shows.
-bool SourcePartOnPage(const PDEV* pdev, SURFOBJ* source, const RECTL& target, const RECTL& sourceRect,
-                      RECTL& part, Placement& at) {
+// The part of the source that shows in the visible area and where it lands. The engine
+// takes for each target pixel the source pixel under its centre, so source column i covers
+// the target from left + i * tw / sw to left + (i + 1) * tw / sw: the columns and rows met
+// by the visible pixels, cut to the source bitmap, placed there, reproduce it at the cost
+// of the source's size. False when nothing of the source shows.
+bool SourcePartVisible(const RECTL& visible, SURFOBJ* source, const RECTL& target, const RECTL& sourceRect,
+                       RECTL& part, Placement& at) {
   const int64_t tw = int64_t(target.right) - target.left, th = int64_t(target.bottom) - target.top;
   const int64_t sw = int64_t(sourceRect.right) - sourceRect.left, sh = int64_t(sourceRect.bottom) - sourceRect.top;
-  const RECTL page = PagePart(pdev, target);
+  const RECTL page = Within(target, visible);
   if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0 || Empty(page)) return false;
   // Every product may span the whole 64-bit range: they take 128 bits.
   auto first = [](int64_t offset, int64_t t, int64_t s) { return int64_t(__int128(offset) * s / t); };
@@ -197,6 +210,27 @@ bool FarBeyondPage(const PDEV* pdev, const Placement& at) {
   return at.left < -w || at.top < -h || at.right > 2 * w || at.bottom > 2 * h;
 }
 
+// One piece of a source part along one axis: source units [from, to) placed over
+// [low, high).
+struct Span {
+  int32_t from = 0, to = 0;
+  double low = 0, high = 0;
+};
+
+// The source part's columns (or rows) split so that no piece is placed beyond the visible
+// area: only the first and the last can reach beyond it, and a single column placed over
+// its visible share alone shows exactly as it does placed whole.
+std::vector<Span> SplitAtEdges(int32_t from, int32_t to, double low, double high, int32_t visibleLow,
+                               int32_t visibleHigh) {
+  const double step = (high - low) / double(int64_t(to) - from);
+  const double first_end = to - from == 1 ? high : low + step, last_start = to - from == 1 ? low : high - step;
+  std::vector<Span> spans;
+  spans.push_back(Span{from, from + 1, std::max(low, double(visibleLow)), std::min(first_end, double(visibleHigh))});
+  if (to - from > 2) spans.push_back(Span{from + 1, to - 1, first_end, last_start});
+  if (to - from > 1) spans.push_back(Span{to - 1, to, last_start, std::min(high, double(visibleHigh))});
+  return spans;
+}
+
 }  // namespace
 }  // namespace printbridge
 
@@ -211,24 +245,42 @@ int DrvAlphaBlend(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xla
   if (!FlushPendingOutput(pdev, 0, "DrvAlphaBlend")) return 0;
   // The constant alpha is the image's fill opacity.
   const float opacity = blend ? float(blend->BlendFunction.SourceConstantAlpha) / 255.0f : 1.0f;
+  const bool per_pixel =
+      blend && (blend->BlendFunction.AlphaFormat & AC_SRC_ALPHA) && source->iBitmapFormat == BMF_32BPP;
+  // Only what shows on the page and inside the clip is worked on: the source pixels met
+  // there, each image at the source's own resolution.
+  const RECTL visible = VisibleArea(pdev, clip);
   RECTL part{};
   Placement at;
-  if (!SourcePartOnPage(pdev, source, Ordered(*targetRect), *sourceRect, part, at)) return 1;
-  SIZEL size{part.right - part.left, part.bottom - part.top};
-  if (FarBeyondPage(pdev, at)) {
-    // Readers scale an image to its whole placement: source pixels spread far beyond the
-    // page are stretched to the page's pixels they cover instead.
-    RECTL rect = Ordered(*targetRect), from = *sourceRect;
-    if (!OnPage(pdev, rect, from)) return 1;
-    part = from;
-    size = SIZEL{rect.right - rect.left, rect.bottom - rect.top};
-    at = PlacedAt(rect);
-  }
-  if (blend && (blend->BlendFunction.AlphaFormat & AC_SRC_ALPHA) && source->iBitmapFormat == BMF_32BPP)
-    return BlendPerPixel(pdev, source, clip, xlate, part, size, at, opacity) ? 1 : 0;
-  TempBitmap copy;
-  if (!StretchSource(pdev, source, xlate, RECTL{0, 0, size.cx, size.cy}, part, copy)) return 0;
-  return PlaceBitmap(pdev, clip, copy.so, nullptr, at, opacity) ? 1 : 0;
+  if (!SourcePartVisible(visible, source, Ordered(*targetRect), *sourceRect, part, at)) return 1;
+  auto blend_part = [&](const RECTL& from, const Placement& where) {
+    std::string image, mask_path;
+    if (per_pixel) {
+      if (!StorePerPixel(pdev, source, xlate, from, image, mask_path)) return false;
+      if (image.empty()) return true;
+    } else {
+      TempBitmap copy;
+      if (!StretchSource(pdev, source, xlate, RECTL{0, 0, from.right - from.left, from.bottom - from.top}, from,
+                         copy) ||
+          !StoreBitmap(pdev, copy.so, nullptr, image, mask_path))
+        return false;
+    }
+    return PlaceFiles(pdev, clip, image, mask_path, where, opacity);
+  };
+  if (!FarBeyondPage(pdev, at)) return blend_part(part, at) ? 1 : 0;
+  // Readers scale an image to its whole placement: source pixels spread far beyond the
+  // page are placed as pieces, the edge pixels each over their visible share only.
+  const RECTL& v = at.covered;
+  for (const Span& x : SplitAtEdges(part.left, part.right, at.left, at.right, v.left, v.right))
+    for (const Span& y : SplitAtEdges(part.top, part.bottom, at.top, at.bottom, v.top, v.bottom)) {
+      Placement piece{x.low, y.low, x.high, y.high, {}};
+      piece.covered = Within(RECTL{int32_t(std::floor(x.low)), int32_t(std::floor(y.low)), int32_t(std::ceil(x.high)),
+                                   int32_t(std::ceil(y.high))},
+                             v);
+      if (Empty(piece.covered)) continue;
+      if (!blend_part(RECTL{x.from, y.from, x.to, y.to}, piece)) return 0;
+    }
+  return 1;
 }
 
 int DrvTransparentBlt(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
@@ -266,7 +318,7 @@ int DrvGradientFill(SURFOBJ* target, CLIPOBJ* clip, XLATEOBJ* xlate, TRIVERTEX* 
   if (!vertices || !mesh || !bounds || mode > GRADIENT_FILL_TRIANGLE)
     return EngGradientFill(target, clip, xlate, vertices, vertexCount, mesh, meshCount, bounds,
                            ditherOrigin, mode);
-  const RECTL area = PagePart(pdev, *bounds);
+  const RECTL area = Within(PagePart(pdev, *bounds), VisibleArea(pdev, clip));
   if (Empty(area)) return 1;
   return ShadeGradient(pdev, clip, vertices, vertexCount, mesh, meshCount, area, mode) ? 1 : 0;
 }

@@ -172,7 +172,14 @@ PRINTBRIDGE_API int DrvResetPDEV(DHPDEV old_dhpdev, DHPDEV new_dhpdev) {
     return 0;
   }
   if (old_pdev->job.pdf_context) {
-    new_pdev->freshDocument = 0;
+    // An open document goes on on the new device; an ended one moves only to be closed
+    // there before the next document starts, so the next start begins a document of its
+    // own.
+    const bool goes_on = HookActionFor(PhaseOf(old_pdev), HookKind::kReset) == HookAction::kContinue;
+    // A job the new device holds already is closed, not overwritten unwritten.
+    CloseJob(new_pdev);
+    ReleaseOutpicker(new_pdev);
+    new_pdev->freshDocument = goes_on ? 0 : 1;
     new_pdev->job = std::move(old_pdev->job);
     old_pdev->job = JobResources{};
     new_pdev->jobSettings = std::move(old_pdev->jobSettings);

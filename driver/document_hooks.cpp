@@ -113,11 +113,15 @@ extern "C" {
 int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   PDEV* pdev = GetPdevFromSurface(surface);
   if (!pdev) return 0;
-  // A job moved here from the previous device goes on into the same document.
-  if (!pdev->freshDocument) return 1;
+  // The first start after a reset moved an open document here goes on into that document;
+  // any later start is a start of its own.
+  const HookKind kind = pdev->freshDocument ? HookKind::kStartDoc : HookKind::kStartMovedDoc;
+  pdev->freshDocument = 1;
   // A document start inside an open document is out of order: refused, so that the open
   // document and its pages are kept.
-  if (AdmitHook(pdev, HookKind::kStartDoc, "DrvStartDoc") == HookAction::kRefuse) return 0;
+  const HookAction action = AdmitHook(pdev, kind, "DrvStartDoc");
+  if (action == HookAction::kContinue) return 1;
+  if (action == HookAction::kRefuse) return 0;
   // A second document on this device (an application printing twice on one device
   // context) first finishes the ended one; a failing close reports itself.
   if (pdev->job.pdf_context) CloseJob(pdev);

@@ -13,20 +13,23 @@ namespace printbridge {
 namespace {
 
 constexpr int kPhaseCount = 6;
-constexpr int kKindCount = 5;
+constexpr int kKindCount = 7;
 
 using A = HookAction;
 // Rows: the phases in JobPhase's order; columns: StartDoc, StartPage, Draw, SendPage,
-// EndDoc. A page started without a document has nothing to begin and is no harm, as the
-// engine's own calls without a job expect; a failed document runs every hook, which then
-// ends in the recorded failure.
+// EndDoc, the first StartDoc after a reset moved the job, and the reset. A page started
+// without a document has nothing to begin and is no harm, as the engine's own calls
+// without a job expect; a failed document runs every hook, which then ends in the
+// recorded failure. A reset carries an open document on to the new device; an ended one
+// moves with it only to be closed by the next document start (kRun: a new document).
 constexpr HookAction kHookTable[kPhaseCount][kKindCount] = {
-    /* no document    */ {A::kRun, A::kRun, A::kRefuse, A::kRefuse, A::kRun},
-    /* between pages  */ {A::kRefuse, A::kRun, A::kRefuse, A::kRefuse, A::kRun},
-    /* page started   */ {A::kRefuse, A::kRefuse, A::kBeginPage, A::kBeginPage, A::kDropPage},
-    /* page drawn     */ {A::kRefuse, A::kRefuse, A::kRun, A::kRun, A::kKeepPage},
-    /* document ended */ {A::kRun, A::kRefuse, A::kRefuse, A::kRefuse, A::kRefuse},
-    /* failed         */ {A::kRun, A::kRun, A::kRun, A::kRun, A::kRun},
+    /* no document    */ {A::kRun, A::kRun, A::kRefuse, A::kRefuse, A::kRun, A::kRun, A::kRun},
+    /* between pages  */ {A::kRefuse, A::kRun, A::kRefuse, A::kRefuse, A::kRun, A::kContinue, A::kContinue},
+    /* page started   */ {A::kRefuse, A::kRefuse, A::kBeginPage, A::kBeginPage, A::kDropPage, A::kContinue,
+                          A::kContinue},
+    /* page drawn     */ {A::kRefuse, A::kRefuse, A::kRun, A::kRun, A::kKeepPage, A::kContinue, A::kContinue},
+    /* document ended */ {A::kRun, A::kRefuse, A::kRefuse, A::kRefuse, A::kRefuse, A::kRun, A::kRun},
+    /* failed         */ {A::kRun, A::kRun, A::kRun, A::kRun, A::kRun, A::kContinue, A::kContinue},
 };
 
 // How a refusal names the phase in the job log.
@@ -41,7 +44,7 @@ JobPhase PhaseOf(const PDEV* pdev) {
   const PdfOutputContext* context = pdev->job.pdf_context.get();
   // A document closed by its end stays ended until the next one starts.
   if (!context) return pdev->job.phase == JobPhase::kDocumentEnded ? JobPhase::kDocumentEnded : JobPhase::kNoDocument;
-  if (context->errorCode) return JobPhase::kFailed;
+  if (context->errorCode && pdev->job.phase != JobPhase::kDocumentEnded) return JobPhase::kFailed;
   return pdev->job.phase;
 }
 

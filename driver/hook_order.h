@@ -16,10 +16,12 @@ enum class JobPhase : uint8_t {
   kPageStarted,   // DrvStartPage came; the PDF page is not begun yet
   kPageDrawn,     // the PDF page is begun
   kDocumentEnded, // DrvEndDoc came; the document waits for its close
-  kFailed,        // the document failed; every call ends in the recorded failure
+  kFailed,        // the open document failed; every call ends in the recorded failure
 };
 
-enum class HookKind : uint8_t { kStartDoc, kStartPage, kDraw, kSendPage, kEndDoc };
+// kStartMovedDoc is the first document start on a device into which a reset moved a job;
+// kReset is the reset itself, asked on the device the job leaves.
+enum class HookKind : uint8_t { kStartDoc, kStartPage, kDraw, kSendPage, kEndDoc, kStartMovedDoc, kReset };
 
 enum class HookAction : uint8_t {
   kRun,        // the hook does its work
@@ -27,9 +29,12 @@ enum class HookAction : uint8_t {
   kBeginPage,  // the started page is begun in the PDF, then the hook does its work
   kKeepPage,   // the open page holds drawing: it is ended and kept, then the hook runs
   kDropPage,   // the started page holds nothing: it is forgotten, then the hook runs
+  kContinue,   // the open document goes on across a reset: the reset hands it to the new
+               // device, whose next document start joins it and returns at once
 };
 
-// The phase of the device's job, a failed document counting as failed whatever its page.
+// The phase of the device's job, an open document that failed counting as failed whatever
+// its page; a document that has ended counts as ended, failed or not.
 JobPhase PhaseOf(const PDEV* pdev);
 // The table's entry for the phase and the hook.
 HookAction HookActionFor(JobPhase phase, HookKind kind);

@@ -59,11 +59,11 @@ float LineWidthPoints(const PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* line) 
   return width;
 }
 
-// True when every number of the line attributes can be written into the page (PDF
-// numbers are finite and within 32 bits): a pen that cannot is left out, not recorded as
-// a failure of the whole document.
+// True when every number of the line attributes is one readers take (finite and within
+// kLargestSizePoints): a pen that is not is left out, not recorded as a failure of the
+// whole document.
 bool LineAttributesWritable(const PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* line) {
-  auto writable = [](double v) { return std::isfinite(v) && std::fabs(v) < 2147483648.0; };
+  auto writable = [](double v) { return std::isfinite(v) && std::fabs(v) <= kLargestSizePoints; };
   if (!writable(LineWidthPoints(pdev, xform, line)) || !writable(line->eMiterLimit)) return false;
   if (line->pstyle)
     for (uint32_t i = 0; i < std::min<uint32_t>(line->cstyle, 10); ++i)
@@ -71,7 +71,32 @@ bool LineAttributesWritable(const PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* 
   return true;
 }
 
-void SetLineAttributes(PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* line) {
+// At most this many dash periods along a stroke's path: readers draw each dash on its
+// own, and millions of them take minutes.
+constexpr double kMostDashPeriods = 10000;
+
+// The length in points of the polyline through every point of the path, control points
+// included: at least the length of the path itself.
+double PathLengthPoints(PDEV* pdev, PATHOBJ* path) {
+  double length = 0, x0 = 0, y0 = 0;
+  bool first = true;
+  PATHDATA data{};
+  PATHOBJ_vEnumStart(path);
+  bool more = true;
+  while (more) {
+    more = PATHOBJ_bEnum(path, &data) != 0;
+    for (uint32_t i = 0; i < data.count && data.pptfx; ++i) {
+      const double x = FixToPoints(pdev, data.pptfx[i].x), y = FixToPoints(pdev, data.pptfx[i].y);
+      if (!first) length += std::hypot(x - x0, y - y0);
+      first = false;
+      x0 = x;
+      y0 = y;
+    }
+  }
+  return length;
+}
+
+void SetLineAttributes(PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* line, double pathLength) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   std::array<float, 10> dashes{};
   LineType type{0, dashes.data(), 0};
@@ -97,6 +122,24 @@ void SetLineAttributes(PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* line) {
     }
     width = LineWidthPoints(pdev, xform, line);
     cap = line->iEndCap == ENDCAP_ROUND ? 1 : line->iEndCap == ENDCAP_BUTT ? 0 : 2;
+    // Gaps the pen's caps close show as a solid stroke, and are drawn so rather than as
+    // dashes readers draw one by one (a wide pen of short dashes over a long path takes
+    // them minutes): square caps close a gap no longer than the pen is wide, round caps
+    // one of a sixteenth of it to within a 500th of the pen's half width.
+    const float closed = cap == 2 ? width : cap == 1 ? width / 16 : 0;
+    bool gaps_closed = type.count > 0;
+    for (int32_t i = 1; i < type.count; i += 2) gaps_closed = gaps_closed && dashes[size_t(i)] <= closed;
+    if (type.count % 2) gaps_closed = false;  // an odd pattern repeats its entries as gaps too
+    if (gaps_closed) type.count = 0;
+    // Dashes too short for the path to hold them within kMostDashPeriods are lengthened
+    // in proportion, so the pattern keeps its look and its count stays what readers take.
+    double period = 0;
+    for (int32_t i = 0; i < type.count; ++i) period += dashes[size_t(i)];
+    if (type.count % 2) period *= 2;
+    if (period > 0 && pathLength / period > kMostDashPeriods) {
+      const double stretch = pathLength / period / kMostDashPeriods;
+      for (int32_t i = 0; i < type.count; ++i) dashes[size_t(i)] = float(dashes[size_t(i)] * stretch);
+    }
     join = line->iJoin == JOIN_BEVEL ? 2 : line->iJoin == JOIN_MITER ? 0 : 1;
     miter = std::max(line->eMiterLimit, 1.0f);
   }
@@ -203,7 +246,7 @@ bool StrokeOrFillPath(PDEV* pdev, CLIPOBJ* clip, PATHOBJ* path, BRUSHOBJ* fill, 
     uint32_t colour = 0;
     GetBrushFill(pdev, stroke, &colour, nullptr, rop4);
     if (!ReportDriverError(pdev, PdfSetColor(ctx, true, colour))) return false;
-    SetLineAttributes(pdev, xform, line);
+    SetLineAttributes(pdev, xform, line, line && line->pstyle ? PathLengthPoints(pdev, path) : 0);
     if (!Ok(pdev)) return ReportDriverError(pdev, ctx->errorCode);
   }
   if (!EmitPath(pdev, path, nullptr)) return ReportDriverError(pdev, ctx->errorCode);

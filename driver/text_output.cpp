@@ -59,18 +59,27 @@ GatheredString Gather(PDEV* pdev, STROBJ* string) {
 }
 
 // The glyphs with their advances, so that the document's widths of glyph-index text are
-// those of the engine font.
+// those of the engine font. A glyph the font cannot give (an index beyond its glyphs) is
+// the font's missing glyph, glyph 0, as a character the font lacks is, so that no index
+// the face does not hold reaches the document.
 std::vector<uint32_t> GlyphEntries(FONTOBJ* font, const IFIMETRICS& ifi, const XFORML& m,
                                    const std::vector<uint32_t>& glyphs) {
   const float em_pixels = float(ifi.fwdUnitsPerEm) * std::hypot(m.eM11, m.eM12);
+  auto advance_of = [&](uint32_t glyph, float* advance) {
+    uint32_t handle = glyph;
+    void* data = nullptr;
+    if (FONTOBJ_cGetGlyphs(font, FO_HGLYPHS, 1, &handle, &data) != 1 || !data) return false;
+    *advance = em_pixels > 0 ? float(static_cast<const GLYPHDATA*>(data)->fxD) / 16.0f / em_pixels * 1000.0f : 0;
+    return true;
+  };
   std::vector<uint32_t> entries;
   entries.reserve(glyphs.size());
   for (uint32_t glyph : glyphs) {
-    uint32_t handle = glyph;
-    void* data = nullptr;
     float advance = 0;
-    if (em_pixels > 0 && FONTOBJ_cGetGlyphs(font, FO_HGLYPHS, 1, &handle, &data) == 1 && data)
-      advance = float(static_cast<const GLYPHDATA*>(data)->fxD) / 16.0f / em_pixels * 1000.0f;
+    if (!advance_of(glyph, &advance)) {
+      glyph = 0;
+      advance_of(glyph, &advance);
+    }
     entries.push_back(PackGlyphEntry(glyph, advance));
   }
   return entries;
@@ -145,15 +154,15 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
   XFORML m{1, 0, 0, 1, 0, 0};
   std::u16string face, style;
   TextPlacement placement;
-  // A font the page cannot hold (its size or matrix beyond PDF numbers) is left out, not
-  // handed on to fail the whole document.
+  // A font no reader takes (its size or matrix beyond kLargestSizePoints) is left out, not
+  // handed on to fail the whole document or a reader.
   bool placeable = false;
   if (ifi) {
     if (XFORMOBJ* xform = FONTOBJ_pxoGetXform(font)) XFORMOBJ_iGetXform(xform, &m);
     face = ifi->familyName;
     style = ifi->styleName;
     placement = PlaceText(m, float(ifi->fwdUnitsPerEm), pdev->resolution, font->flFontType & FO_VERT_FACE, face);
-    auto writable = [](double v) { return std::isfinite(v) && std::fabs(v) < 2147483648.0; };
+    auto writable = [](double v) { return std::isfinite(v) && std::fabs(v) <= kLargestSizePoints; };
     placeable = placement.size > 0 && writable(placement.size) && writable(placement.scaling) &&
                 writable(placement.shift) &&
                 std::all_of(std::begin(placement.matrix), std::end(placement.matrix), writable);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/text_state.h"
@@ -144,6 +145,7 @@ struct ResourceSet {
   std::vector<int32_t> color_spaces;
   std::vector<int32_t> patterns;  // ids of the document's pattern store, once each
   std::vector<int32_t> shadings;  // ids of the document's shading store, once each
+  std::unordered_set<int32_t> listed_shadings;  // the same ids, found at once on a busy page
   std::vector<FontResourceName> font_names;
   std::vector<ExtGStateRecord> ext_gstates;
   int32_t default_gray = 0, default_rgb = 0, default_cmyk = 0;

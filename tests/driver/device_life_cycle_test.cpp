@@ -240,6 +240,37 @@ TEST_F(DeviceLifeCycle, ResetMovesTheOpenJobToTheNewDevice) {
   EXPECT_EQ(CountOf(log, "end docfile"), 1u);
 }
 
+// An ended document moves with a reset only to be closed: the new device's next start
+// begins a document of its own, after the first is closed.
+TEST_F(DeviceLifeCycle, ResetAfterTheDocumentsEndLeavesTheNextStartFresh) {
+  DHPDEV a = EnablePdev();
+  HSURF sa = DrvEnableSurface(a);
+  SURFOBJ* so_a = EngLockSurface(sa);
+  std::u16string first = u"first", second = u"second";
+  ASSERT_TRUE(DrvStartDoc(so_a, first.data(), 1));
+  ASSERT_TRUE(DrvStartPage(so_a));
+  ASSERT_TRUE(DrvSendPage(so_a));
+  ASSERT_TRUE(DrvEndDoc(so_a, 0));
+  DHPDEV b = EnablePdev();
+  ASSERT_TRUE(DrvResetPDEV(a, b));
+  EXPECT_EQ(static_cast<PDEV*>(b)->freshDocument, 1);
+  EngUnlockSurface(so_a);
+  DrvDisableSurface(a);
+  DrvDisablePDEV(a);
+
+  HSURF sb = DrvEnableSurface(b);
+  SURFOBJ* so_b = EngLockSurface(sb);
+  ASSERT_TRUE(DrvStartDoc(so_b, second.data(), 1));
+  EXPECT_TRUE(DrvStartPage(so_b));
+  EXPECT_TRUE(DrvSendPage(so_b));
+  EXPECT_TRUE(DrvEndDoc(so_b, 0));
+  EngUnlockSurface(so_b);
+  DrvDisableSurface(b);
+  DrvDisablePDEV(b);
+  // The log, opened afresh by each document, tells of the second one.
+  EXPECT_EQ(CountOf(LogText(), "second"), 1u);
+}
+
 TEST_F(DeviceLifeCycle, DisableSurfaceThenPdevClosesOnce) {
   DHPDEV pdev = EnablePdev();
   HSURF surface = DrvEnableSurface(pdev);

@@ -1,14 +1,16 @@
 #include "graphics/patterns/shading_store.h"
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
+#include <string>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "graphics/color/color_space_definition.h"
 #include "graphics/color/color_space_store.h"
 #include "graphics/color/function_store.h"
-#include "graphics/patterns/store_lookup.h"
+#include "core/object_writer.h"
 #include "graphics/resources/graphics_store.h"
 
 namespace docforge {
@@ -19,9 +21,30 @@ constexpr int32_t kMaxCoords = 6;  // ShadingParams::coords
 
 bool ArrayGiven(int32_t count, const void* values) { return count == 0 || (count > 0 && values); }
 
-std::vector<int32_t>* TargetList(DocumentContext& ctx) {
+// Lists the shading in the current target's resources once.
+void ListInTarget(DocumentContext& ctx, int32_t id) {
   ContentTarget* target = ctx.current_target();
-  return target ? &target->resources.shadings : nullptr;
+  if (target && target->resources.listed_shadings.insert(id).second) target->resources.shadings.push_back(id);
+}
+
+void HashInto(size_t& seed, size_t value) { seed ^= value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2); }
+// Values equal under == hash alike: -0 as 0.
+void HashFloats(size_t& seed, const float* values, size_t count) {
+  for (size_t i = 0; i < count; ++i) HashInto(seed, std::hash<float>{}(values[i] == 0 ? 0.0f : values[i]));
+}
+
+// A hash of fields SameShading compares for the record's type; records it finds equal
+// hash alike.
+size_t HashShading(const ShadingRecord& r) {
+  size_t seed = 0;
+  HashInto(seed, std::hash<int32_t>{}(r.type));
+  HashInto(seed, std::hash<int32_t>{}(r.color_space));
+  HashFloats(seed, r.bbox.data(), r.bbox.size());
+  for (int32_t f : r.functions) HashInto(seed, std::hash<int32_t>{}(f));
+  if (r.type <= 3) HashFloats(seed, r.domain.data(), r.domain.size());
+  if (r.type == 2 || r.type == 3) HashFloats(seed, r.coords.data(), r.coords.size());
+  if (r.type >= 4) HashInto(seed, std::hash<std::string>{}(r.vertices));
+  return seed;
 }
 
 ErrorCode CheckCounts(DocumentContext& ctx, const ShadingParams& p) {
@@ -113,7 +136,7 @@ ErrorCode UseShading(DocumentContext& ctx, int32_t id, ShadingUse use) {
   ShadingRecord* rec = nullptr;
   if (ErrorCode rc = GetShading(ctx, id, &rec)) return rc;
   rec->uses |= use;
-  ListOnce(TargetList(ctx), id);
+  ListInTarget(ctx, id);
   return kOk;
 }
 
@@ -152,7 +175,22 @@ ErrorCode CreateShading(DocumentContext& ctx, const ShadingParams& p, int32_t* i
   for (int32_t f : r.functions) {
     if (ErrorCode rc = UseFunction(ctx, f)) return rc;
   }
-  *id = FindOrAddRecord(ctx, Store(ctx).shadings.records, TargetList(ctx), std::move(r), SameShading);
+  // An equal shading of the document is used again, else the record is added.
+  ShadingStore& store = Store(ctx).shadings;
+  const size_t hash = HashShading(r);
+  int32_t found = 0;
+  for (auto [at, end] = store.by_hash.equal_range(hash); at != end && !found; ++at) {
+    ++store.comparisons;
+    if (SameShading(store.records[size_t(at->second) - 1], r)) found = at->second;
+  }
+  if (!found) {
+    r.object = {NewObjectNumber(ctx), 0};
+    store.records.push_back(std::move(r));
+    found = static_cast<int32_t>(store.records.size());
+    store.by_hash.emplace(hash, found);
+  }
+  ListInTarget(ctx, found);
+  *id = found;
   return kOk;
 }
 

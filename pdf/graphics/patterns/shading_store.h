@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/error_codes.h"
@@ -40,6 +41,10 @@ struct ShadingRecord {
 
 struct ShadingStore {
   std::vector<ShadingRecord> records;  // id = index + 1
+  // The ids by a hash of what SameShading compares, so that finding an equal shading
+  // costs the same on the first shading of a document as on its hundred-thousandth.
+  std::unordered_multimap<size_t, int32_t> by_hash;
+  uint64_t comparisons = 0;  // records compared in those searches, the measure of their work
 };
 
 // Equal for de-duplication: the fields shared by every type, and those the type uses.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -665,3 +667,203 @@ TEST(HostileJobs, ManyTemporaryFilesOfALiveJobSurviveAnotherJobsSweep) {
 }
 
 }  // namespace
+
+// A device reset before, inside or after a document: an open document goes on on the new
+// device, and a document started after the reset is a document of its own, each written
+// whole to its own file, even after a first document that failed.
+TEST(HostileJobs, ResetDeviceKeepsEachDocumentWhole) {
+  const std::string first = "printer default\nenable\nstartdoc First\nstartpage\nbrush 3366CC\nrect 600 600 1800 1800\n";
+  const std::string second = "startdoc Second\nstartpage\nbrush CC6633\nrect 2400 600 3000 1200\nsendpage\nenddoc\n";
+  const std::string another_page = "startpage\nbrush 3366CC\nrect 600 600 1800 1800\nsendpage\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    int first_pages;
+    bool first_fails = false;  // the first document's first fill fails in the PDF library
+  } cases[] = {
+      {"reset between the documents", first + "sendpage\nenddoc\nreset\n" + second + "disable\n", 1},
+      {"reset between pages, the document started again",
+       first + "sendpage\nreset\nstartdoc First\n" + another_page + "enddoc\n" + second + "disable\n", 2},
+      {"reset between pages, the document not started again",
+       first + "sendpage\nreset\n" + another_page + "enddoc\n" + second + "disable\n", 2},
+      {"reset inside a page", first + "reset\nstartdoc First\nsendpage\nenddoc\n" + second + "disable\n", 1},
+      {"two resets between the documents", first + "sendpage\nenddoc\nreset\nreset\n" + second + "disable\n", 1},
+      {"reset after a failed document", first + "sendpage\nenddoc\nreset\n" + second + "disable\n", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    std::vector<std::pair<std::string, std::string>> env = {{"PDF_COUNT", "1"}};
+    const std::string product = MakeProduct(dir, c.first_fails);
+    if (c.first_fails) {
+      // The first Paint the job calls fails.
+      pptest::TempDir probe;
+      const std::string record = probe.file("calls.txt");
+      RunJob(probe, MakeProduct(probe, true), WriteJob(probe, c.text), {{"PP_DOCFORGE2_RECORD", record}});
+      const std::vector<std::string> calls = jobtest::Lines(pptest::ReadFileBytes(record));
+      const size_t paint = size_t(std::find(calls.begin(), calls.end(), "Paint") - calls.begin());
+      ASSERT_LT(paint, calls.size());
+      env.push_back({"PP_DOCFORGE2_FAIL_AT", std::to_string(paint + 1)});
+      env.push_back({"PP_DOCFORGE2_FAIL_CODE", "3001"});
+    }
+    const auto run = RunJob(dir, product, WriteJob(dir, c.text), env);
+    EXPECT_EQ(run.result.exit_code, c.first_fails ? 1 : 0) << run.result.out;
+    const std::string one = dir.file("out_001.pdf"), two = dir.file("out_002.pdf");
+    if (c.first_pages > 0) {
+      ASSERT_TRUE(pptest::FileExists(one)) << run.result.out;
+      pptest::ExpectValidPdf(one);
+      EXPECT_EQ(PageCount(one), c.first_pages);
+      EXPECT_EQ(PixelAt(one, 1, 1200, 1200), "3366CC");
+    } else {
+      EXPECT_FALSE(pptest::FileExists(one));
+    }
+    ASSERT_TRUE(pptest::FileExists(two)) << run.result.out;
+    pptest::ExpectValidPdf(two);
+    EXPECT_EQ(PageCount(two), 1);
+    EXPECT_EQ(PixelAt(two, 1, 2700, 900), "CC6633");
+    EXPECT_EQ(PixelAt(two, 1, 1200, 1200), "FFFFFF");
+    EXPECT_NE(run.ini.find("ErrCode=5004"), std::string::npos) << run.ini;
+    EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << run.result.out;
+  }
+}
+
+// Glyph indices a font does not hold, handed in batches or at once, are the font's
+// missing glyph: the text hook succeeds and the page keeps its drawing.
+TEST(HostileJobs, GlyphIndicesBeyondTheFontAreMissingGlyphs) {
+  const std::string c059 = "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf";  // 855 glyphs
+  struct Case {
+    const char* name;
+    std::string statements;
+  } cases[] = {
+      {"one a batch", "font " + c059 + " 100\nbatch 1\nglyphs 600 2400 36 1500"},
+      {"two a batch", "font " + c059 + " 100\nbatch 2\nglyphs 600 2400 36 855 36 65535 70000"},
+      {"all at once", "font " + c059 + " 100\nglyphs 600 2400 36 1500 65535"},
+      {"in a TrueType face", "font " + kFont + " 100\nbatch 1\nglyphs 600 2400 36 65535 2147483647"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(c.statements)));
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    ExpectPagesKept(dir, run, 2);
+    EXPECT_NE(run.ini.find("ErrCode=5004"), std::string::npos) << run.ini;
+  }
+}
+
+// A 32-bit BMP of one pixel, half transparent.
+void WriteHalfTransparentPixel(const std::string& path) {
+  const uint8_t file[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                          40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 4, 0, 0, 0,
+                          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // information header
+                          0x66, 0x33, 0x19, 0x80};                      // premultiplied 3366CC at alpha 128
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file), sizeof file);
+}
+
+// The largest resident size of any process the test waited for, in kilobytes.
+long ChildrenPeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_maxrss;
+}
+
+// A blend whose target reaches past the page costs what its visible part costs: the
+// images written hold the source's pixels met on the page, never the page's, and no run
+// takes more memory than a small job. Every job runs before any reader is started, so
+// the peak measured is theirs.
+TEST(HostileJobs, BlendsReachingPastThePageCostTheirVisiblePart) {
+  pptest::TempDir fixtures;
+  WriteHalfTransparentPixel(fixtures.file("pixel32.bmp"));
+  const std::string pixel = fixtures.file("pixel32.bmp");
+  struct Case {
+    const char* name;
+    std::string statements;
+    int max_image_side;  // the largest side of an image written
+  } cases[] = {
+      {"one pixel onto 10,000 x 10,000", "alphablend " + pixel + " 0 0 10000 10000 128", 1},
+      {"one pixel onto 10,000 x 10,000 by its own alpha", "alphablend " + pixel + " 0 0 10000 10000 128 per-pixel", 1},
+      {"one pixel from far before to far past the page",
+       "alphablend " + pixel + " -2000000000 -2000000000 2000000000 2000000000 200 per-pixel", 1},
+      {"a photograph onto 100,000 x 100,000", "alphablend " + kRaster + "photo24.bmp -50000 -50000 50000 50000 128",
+       160},
+      {"a photograph under a small clip", "clip rect 600 2000 700 2100\nalphablend " + kRaster +
+                                              "photo24.bmp 0 0 4961 7016 128\nclip none",
+       160},
+  };
+  constexpr long kPeakKilobytes = 100 * 1024;
+  std::vector<std::unique_ptr<pptest::TempDir>> dirs;
+  std::vector<jobtest::JobRun> runs;
+  for (const Case& c : cases) {
+    dirs.push_back(std::make_unique<pptest::TempDir>());
+    pptest::TempDir& dir = *dirs.back();
+    runs.push_back(RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(c.statements))));
+    EXPECT_LT(ChildrenPeakKilobytes(), kPeakKilobytes) << c.name;
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(runs[i].result.exit_code, 0) << runs[i].result.out;
+    ExpectPagesKept(*dirs[i], runs[i], 2);
+    const auto images = jobtest::Lines(pptest::RunCommand({"pdfimages", "-list", runs[i].pdf}).out);
+    ASSERT_GT(images.size(), 2u);
+    for (size_t line = 2; line < images.size(); ++line) {
+      std::istringstream fields(images[line]);
+      int page = 0, number = 0, width = 0, height = 0;
+      std::string type;
+      fields >> page >> number >> type >> width >> height;
+      EXPECT_LE(std::max(width, height), cases[i].max_image_side) << images[line];
+    }
+  }
+}
+
+// The dash arrays of the document's content, each as its entries.
+std::vector<std::vector<double>> DashArrays(const std::string& pdf) {
+  const std::string qdf = pptest::RunCommand({"qpdf", "--qdf", "--object-streams=disable", pdf, "-"}).out;
+  std::vector<std::vector<double>> arrays;
+  for (size_t at = qdf.find('['); at != std::string::npos; at = qdf.find('[', at + 1)) {
+    const size_t close = qdf.find(']', at);
+    if (close == std::string::npos) break;
+    std::istringstream rest(qdf.substr(close + 1, 16));
+    std::string phase, op;
+    if (!(rest >> phase >> op) || op != "d") continue;
+    std::istringstream entries(qdf.substr(at + 1, close - at - 1));
+    std::vector<double> dashes;
+    for (double v; entries >> v;) dashes.push_back(v);
+    arrays.push_back(dashes);
+  }
+  return arrays;
+}
+
+// Sizes no reader takes are bounded: a font beyond the largest size is left out with its
+// hook failing, a pen of short dashes its own caps close is drawn solid, and dashes too
+// short for the path to hold within 10,000 periods are lengthened; every page is kept and
+// each reader draws it at once.
+TEST(HostileJobs, SizesBeyondWhatReadersTakeAreBounded) {
+  const std::string far_path = "move -12000000 -12000000\nline 12000000 12000000 -12000000 12000000\nstroke";
+  struct Case {
+    const char* name;
+    std::string statements;
+    bool drawn;
+    double shortest_period;  // of the dash arrays written (points); 0: none may be written
+  } cases[] = {
+      {"font of 2,147,483,647 pixels", "font " + kFont + " 2147483647\ntext 600 600 Huge", false, 0},
+      {"wide pen of short dashes far off the page", "pen 000000 100000 dash\n" + far_path, true, 0},
+      {"wide pen of dots far off the page", "pen 000000 100000 dot square-cap\n" + far_path, true, 0},
+      // The path is 5.8e7 pixels, 6.9e6 points, long.
+      {"thin pen of dashes far off the page", "pen 000000 1 dash\n" + far_path, true, 690},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(c.statements)));
+    EXPECT_EQ(run.result.exit_code, c.drawn ? 0 : 1) << run.result.out;
+    bool dashed = false;
+    for (const auto& dashes : DashArrays(run.pdf)) {
+      double period = 0;
+      for (double d : dashes) period += d;
+      if (dashes.empty()) continue;
+      dashed = true;
+      EXPECT_GE(period, c.shortest_period);
+    }
+    EXPECT_EQ(dashed, c.shortest_period > 0);
+    ExpectPagesKept(dir, run, 2);
+  }
+}

@@ -9,7 +9,10 @@
 
 #include "../document_fixture.h"
 #include "../paint/raster_probe.h"
+#include "core/document_context.h"
 #include "docforge.h"
+#include "graphics/patterns/shading_store.h"
+#include "graphics/resources/graphics_store.h"
 #include "pdf_check.h"
 #include "process.h"
 #include "temp_dir.h"
@@ -382,6 +385,48 @@ TEST(ShadingsAndPatterns, EqualShadingsShareAnIdByTheFieldsTheirTypeUses) {
   ASSERT_EQ(pl_ClosePage(doc.h, 0), 0);
   ASSERT_EQ(pl_ClosePdf(doc.h), 0);
   pptest::ExpectValidPdf(dir.file("dedup.pdf"));
+}
+
+// Finding an equal shading compares a record or two whatever the document holds: a page
+// of many shadings, each with a ramp of its own as a gradient's rectangles bring them,
+// costs in proportion to their number, and an equal one is still found among them.
+TEST(ShadingsAndPatterns, FindingAnEqualShadingCostsTheSameInABusyDocument) {
+  pptest::TempDir dir;
+  Doc doc(dir.file("busy.pdf"), PL_PDF14);
+  ASSERT_EQ(pl_CreatePage(doc.h), 0);
+  constexpr int kShadings = 2000;
+  int32_t first = 0, last = 0;
+  ShadingParams axial = Shading(2);
+  axial.coordsCount = 4;
+  axial.coords[2] = 100;
+  axial.functionCount = 1;
+  std::vector<int32_t> functions;
+  for (int i = 0; i < kShadings; ++i) {
+    int32_t function = MakeFunction(doc.h, 2, 1, [&](FunctionParams* f) {
+      f->mask = 8 | 16 | 32;
+      f->c0[0] = float(i) / kShadings;
+      f->c1[2] = 1;
+    });
+    functions.push_back(function);
+    axial.functions = &function;
+    ASSERT_EQ(pl_CreateShading(doc.h, &axial, &last), 0);
+    if (i == 0) first = last;
+    ASSERT_EQ(pl_Shading(doc.h, last), 0);
+  }
+  const ShadingStore& store = Store(*reinterpret_cast<DocumentContext*>(doc.h)).shadings;
+  EXPECT_EQ(store.records.size(), size_t(kShadings));
+  EXPECT_LE(store.comparisons, uint64_t(kShadings / 10));  // hash collisions only
+  // The first shading's fields again: found, at the cost of one comparison.
+  axial.functions = &functions[0];
+  const uint64_t before = store.comparisons;
+  int32_t again = 0;
+  ASSERT_EQ(pl_CreateShading(doc.h, &axial, &again), 0);
+  EXPECT_EQ(again, first);
+  EXPECT_LE(store.comparisons - before, 2u);
+  EXPECT_EQ(store.records.size(), size_t(kShadings));
+  ASSERT_EQ(pl_ClosePage(doc.h, 0), 0);
+  ASSERT_EQ(pl_ClosePdf(doc.h), 0);
+  pptest::ExpectValidPdf(dir.file("busy.pdf"));
 }
 
 TEST(ShadingsAndPatterns, RefusalsGiveTheirCodes) {
