@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/glyph_names.h"
 #include "fontwell/type1_char_code_map.h"
 #include "programs/cff/cff_subset.h"
 #include "programs/tables/standard_tables.h"
@@ -81,6 +82,7 @@ int CFS_PsOutline::CreateCharCodeMap() {
   charCodeMap_ = std::make_shared<CFS_Type1CharCodeMap>();
   assignedNames_.clear();
   glyphCodeAssignments_.clear();
+  textCodeAssignments_.clear();
   return 0;
 }
 
@@ -211,16 +213,31 @@ int CFS_PsOutline::AssignGlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group
   }
   std::string name = NameOfSid(sid);
   if (name.empty()) return 1;
+  return AssignNamedCode(name, code, group);
+}
+
+int CFS_PsOutline::AssignNamedCode(const std::string& name, uint8_t* code, uint8_t* group) {
   SkipStandardCodes();
   // Beyond 256 groups of 255 codes there is no code left to give.
   if (codeCounter_ / 255 > 255) return 2;
   *group = static_cast<uint8_t>(codeCounter_ / 255);
   *code = static_cast<uint8_t>(codeCounter_ % 255 + 1);
   assignedNames_[{*group, *code}] = name;
-  // The code map carries the name to the /Differences of the code's group.
-  AddCharCode(charCodeMap_.get(), *group, *code, name.c_str());
+  // The code map carries the name to the /Differences of the code's group, as the subset
+  // writes it.
+  AddCharCode(charCodeMap_.get(), *group, *code, WrittenGlyphName(name).c_str());
   ++codeCounter_;
   return 0;
+}
+
+bool CFS_PsOutline::NewNamedCode(uint16_t glyph, const std::string& name, std::pair<uint8_t, uint8_t>* assigned) {
+  try {
+    return Drawable(glyph) && AssignNamedCode(name, &assigned->first, &assigned->second) == 0;
+  } catch (FS_ERROR) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 int CFS_PsOutline::GetGlyphName(uint16_t glyph, std::string* name) {
