@@ -823,8 +823,8 @@ class TextReader : public QPDFObjectHandle::ParserCallbacks {
     QPDFObjectHandle encoding = font.getKey("/Encoding");
     if (f.simple) {
       f.win_ansi = !f.to_unicode && encoding.isNameAndEquals("/WinAnsiEncoding");
-      // Codes the encoding sends to .notdef: those its Differences name so, and those
-      // below 32 that no Differences name where the base encoding is a standard one.
+      // Codes the encoding sends to .notdef: those its Differences name so, and in a Type 1
+      // font those below 32 that no Differences name where the base encoding is a named one.
       QPDFObjectHandle base = encoding.isDictionary() ? encoding.getKey("/BaseEncoding") : encoding;
       QPDFObjectHandle differences = encoding.isDictionary() ? encoding.getKey("/Differences") : QPDFObjectHandle();
       std::set<unsigned> named;
@@ -841,7 +841,10 @@ class TextReader : public QPDFObjectHandle::ParserCallbacks {
           ++code;
         }
       }
-      if (base.isName())
+      // (A TrueType font may draw such codes through its own cmap whatever the encoding.)
+      const bool type1 = font.getKey("/Subtype").isNameAndEquals("/Type1") ||
+                         font.getKey("/Subtype").isNameAndEquals("/MMType1");
+      if (type1 && base.isName())
         for (unsigned c = 0; c < 32; ++c)
           if (!named.count(c)) f.notdef_codes.insert(c);
     }
@@ -896,11 +899,25 @@ class TextReader : public QPDFObjectHandle::ParserCallbacks {
   int depth_ = 0;
 };
 
+// The text without variation selectors, which a face without the sequence drops.
+std::u16string WithoutSelectors(const std::u16string& text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= 0xFE00 && text[i] <= 0xFE0F) continue;
+    if (text[i] == 0xDB40 && i + 1 < text.size() && text[i + 1] >= 0xDD00 && text[i + 1] <= 0xDDEF) {
+      ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 // Reads the text every page shows through its fonts. Each ToUnicode maps a code to one
 // text, and no code that draws .notdef reads back as text. With `expected`, the shown
 // codes read back as that text in order, where a code without a text may stand for one
-// character the font lacks.
-void CheckShownText(QPDF& pdf, const std::u16string* expected, Findings& findings) {
+// character the font lacks, and variation selectors may be left out.
+void CheckShownText(QPDF& pdf, const std::u16string* shown_text, Findings& findings) {
   std::map<QPDFObjGen, FontText> fonts;
   std::vector<ShownCode> shown;
   TextReader reader(fonts, shown, findings);
@@ -909,9 +926,12 @@ void CheckShownText(QPDF& pdf, const std::u16string* expected, Findings& finding
     if (contents.isStream() || contents.isArray())
       reader.Read(contents, page.getAttribute("/Resources", false), 0);
   }
-  if (!expected) return;
+  if (!shown_text) return;
+  const std::u16string want = WithoutSelectors(*shown_text);
+  const std::u16string* expected = &want;
   size_t pos = 0, gaps = 0;
-  for (const ShownCode& code : shown) {
+  for (ShownCode& code : shown) {
+    code.text = WithoutSelectors(code.text);
     if (!code.known || code.text.empty()) {
       ++gaps;
       continue;

@@ -12,7 +12,8 @@ namespace pptest {
 // ("" when the file is clean). `password` opens an encrypted file. With `shown_text`, the
 // codes the pages show, in the order of their content, read back through their fonts'
 // ToUnicode CMaps (or WinAnsiEncoding) as that text, where a code that reads back as
-// nothing may stand for one character its font lacks.
+// nothing may stand for one character its font lacks and variation selectors may be
+// left out.
 std::string StrictPdfCheck(const std::string& path, const std::string& password = {},
                            const std::u16string* shown_text = nullptr);
 
