@@ -913,6 +913,14 @@ std::u16string WithoutSelectors(const std::u16string& text) {
   return out;
 }
 
+// Where the character after the one at `at` begins.
+size_t NextCharacter(const std::u16string& text, size_t at) {
+  if (at >= text.size()) return text.size() + 1;
+  const bool pair = text[at] >= 0xD800 && text[at] < 0xDC00 && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
+                    text[at + 1] < 0xE000;
+  return at + (pair ? 2 : 1);
+}
+
 // Reads the text every page shows through its fonts. Each ToUnicode maps a code to one
 // text, and no code that draws .notdef reads back as text. With `expected`, the shown
 // codes read back as that text in order, where a code without a text may stand for one
@@ -936,10 +944,11 @@ void CheckShownText(QPDF& pdf, const std::u16string* shown_text, Findings& findi
       ++gaps;
       continue;
     }
+    // A code without a text stands for one character: a unit or a surrogate pair.
     size_t found = std::u16string::npos;
-    for (size_t k = 0; k <= gaps && pos + k <= expected->size(); ++k) {
-      if (expected->compare(pos + k, code.text.size(), code.text) == 0) {
-        found = k;
+    for (size_t k = 0, at = pos; k <= gaps && at <= expected->size(); ++k, at = NextCharacter(*expected, at)) {
+      if (expected->compare(at, code.text.size(), code.text) == 0) {
+        found = at - pos;
         break;
       }
     }
@@ -952,7 +961,9 @@ void CheckShownText(QPDF& pdf, const std::u16string* shown_text, Findings& findi
     pos += found + code.text.size();
     gaps = 0;
   }
-  if (expected->size() - pos > gaps)
+  size_t rest = 0;
+  for (size_t at = pos; at < expected->size(); at = NextCharacter(*expected, at)) ++rest;
+  if (rest > gaps)
     findings.Add("text: the shown codes read back as the text only up to \"" + Utf8(expected->substr(0, pos)) +
                  "\"; \"" + Utf8(expected->substr(pos)) + "\" is not read back");
 }
