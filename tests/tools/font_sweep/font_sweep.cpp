@@ -16,8 +16,8 @@
 // read back through the fonts as the text shown. Sets a, e and f write a second document,
 // a probe held to the strict check alone: in set a the sample with characters the face
 // lacks between its own, in sets e and f the sample's glyphs shown by id each for the next
-// character of the sample, then the sample as plain text; its findings follow, each
-// marked "[probe]".
+// character of the sample and then each for its own, then the sample as plain text; its
+// findings follow, each marked "[probe]".
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -191,13 +191,18 @@ std::u16string ShowProbe(Steps& s, const Face& face, char set) {
     s.Do(pl_ShowTextU(s.h, text.c_str()));
     return text;
   }
+  // Each glyph for the next character, then each for its own.
   std::u16string source;
   std::vector<ClusterRecord> clusters;
-  for (size_t k = 0; k < face.glyphs.size() && k < starts.size(); ++k) {
-    clusters.push_back({static_cast<uint16_t>(source.size()), static_cast<uint16_t>(k)});
-    source += character(k + 1);
+  std::vector<uint32_t> glyphs;
+  for (size_t turn : {1, 0}) {
+    for (size_t k = 0; k < face.glyphs.size() && k < starts.size(); ++k) {
+      clusters.push_back({static_cast<uint16_t>(source.size()), static_cast<uint16_t>(glyphs.size())});
+      glyphs.push_back(face.glyphs[k]);
+      source += character(k + turn);
+    }
   }
-  s.Do(pl_ShowTextGI(s.h, source.c_str(), static_cast<int32_t>(clusters.size()), face.glyphs.data(),
+  s.Do(pl_ShowTextGI(s.h, source.c_str(), static_cast<int32_t>(glyphs.size()), glyphs.data(),
                      static_cast<int32_t>(clusters.size()), clusters.data())) &&
       s.Do(pl_TextTo(s.h, 40, 650)) && s.Do(pl_ShowTextU(s.h, face.text.c_str()));
   return source + face.text;
@@ -277,10 +282,9 @@ int main(int argc, char** argv) {
   if ((set == 'a' || ((set == 'e' || set == 'f') && !face.glyphs.empty())) && face.text.size() > 1) {
     const std::string probe = std::string(argv[3]) + ".probe.pdf";
     const int code = Write(face, set, probe, true, &shown);
-    // A documented refusal of the probe's text is no finding; the main document says
-    // whether the face is refused.
-    std::string findings = code == 0 ? pptest::StrictPdfCheck(probe, {}, &shown) : std::string();
-    if (code != 0 && (code < 1001 || code > 3062)) findings = "code " + std::to_string(code) + "\n";
+    // The face and options served the main document, so they serve the probe too.
+    const std::string findings =
+        code == 0 ? pptest::StrictPdfCheck(probe, {}, &shown) : "code " + std::to_string(code) + "\n";
     for (size_t at = 0, end; at < findings.size(); at = end + 1) {
       end = findings.find('\n', at);
       if (end == std::string::npos) end = findings.size();
