@@ -136,8 +136,8 @@ class CFS_BaseFont {
   int GetErrCode() const { return errCode_; }
 
   CFS_Type1CharCodeMap* GetCharCodeMap() const { return charCodeMap_.get(); }
-  // Records a handed-out code with its glyph name in `map` (group = the next group
-  // opens it); false when the map refuses it.
+  // Records a handed-out code with its glyph name, as WrittenGlyphName writes it, in `map`
+  // (group = the next group opens it); false when the map refuses it.
   static bool AddCharCode(CFS_Type1CharCodeMap* map, uint8_t group, uint8_t code, const char* name);
 
  protected:

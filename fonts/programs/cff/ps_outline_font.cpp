@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "database/glyph_names.h"
 #include "fontwell/type1_char_code_map.h"
 #include "programs/cff/cff_subset.h"
 #include "programs/tables/standard_tables.h"
@@ -223,9 +222,8 @@ int CFS_PsOutline::AssignNamedCode(const std::string& name, uint8_t* code, uint8
   *group = static_cast<uint8_t>(codeCounter_ / 255);
   *code = static_cast<uint8_t>(codeCounter_ % 255 + 1);
   assignedNames_[{*group, *code}] = name;
-  // The code map carries the name to the /Differences of the code's group, as the subset
-  // writes it.
-  AddCharCode(charCodeMap_.get(), *group, *code, WrittenGlyphName(name).c_str());
+  // The code map carries the name to the /Differences of the code's group.
+  AddCharCode(charCodeMap_.get(), *group, *code, name.c_str());
   ++codeCounter_;
   return 0;
 }

@@ -46,6 +46,11 @@ class Type1Folder : public testing::Environment {
     pptest::RunCommand({"fontforge", "-quiet", "-lang=ff", "-c",
                         "Open($1); SetFontNames(\"PfmSans-Regular\", \"Pfm Sans\", \"Pfm Sans\"); Generate($2, \"\", 0x02)",
                         std::string(kUrw) + "NimbusSans-Regular.t1", folder + "/PfmSans.pfb"});
+    // A face with a glyph whose name readers take for a ligature they cannot parse.
+    pptest::RunCommand({"fontforge", "-quiet", "-lang=ff", "-c",
+                        "Open($1); SetFontNames(\"UnderSans-Regular\", \"Under Sans\", \"Under Sans\"); "
+                        "Select(\"onesuperior\"); SetGlyphName(\"g_23\", 0); Generate($2, \"\", 0x01)",
+                        std::string(kUrw) + "NimbusSans-Regular.t1", folder + "/UnderSans.pfb"});
     // A face whose accented letters are made by reference to a base and an accent.
     pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/pdf/text/make_seac_type1.py"),
                         std::string(kUrw) + "NimbusSans-Regular.t1", std::string(kUrw) + "NimbusSans-Regular.afm",
@@ -422,6 +427,38 @@ TEST_P(SimpleRouteCodesTest, GlyphTextForOtherCharactersLeavesThePlainTextsCodes
 }
 
 INSTANTIATE_TEST_SUITE_P(AfmPfmAndCff, SimpleRouteCodesTest, testing::ValuesIn(SimpleRouteFaces()));
+
+// A glyph named "g_23", which readers take for a ligature of names they cannot parse, is
+// written as "g-23" in the /Differences and in the subset program alike: every reader
+// draws it by that name without a word.
+TEST(Type1Text, NamesReadersWouldMisparseAreWrittenWithHyphens) {
+  const std::vector<uint32_t> ids = GlyphIds(Type1Folder::Folder() + "/UnderSans.pfb", "g_23 A");
+  ASSERT_EQ(ids.size(), 2u);
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Under Sans", 24);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  const uint32_t glyphs[3] = {ids[0] | 333u << 16, ids[1] | 667u << 16, ids[0] | 333u << 16};
+  const ClusterRecord clusters[3] = {{0, 0}, {1, 1}, {2, 2}};
+  ASSERT_EQ(pl_ShowTextGI(doc.h, u"\u00b9A\u00b9", 3, glyphs, 3, clusters), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdfShowing(doc.path(), u"\u00b9A\u00b9");
+  pptest::CommandResult names = pptest::RunCommand(
+      {"/usr/bin/python3", "-c", std::string(kShownGlyphNames) + "print(' '.join(names))\n", doc.path()});
+  EXPECT_EQ(names.out, "g-23 A g-23\n") << names.err;
+  pptest::CommandResult program =
+      pptest::RunCommand({"/usr/bin/python3", "-c", kCheckType1Programs, doc.path()});
+  EXPECT_EQ(program.out, "UnderSans-Regular split True True True\n") << program.err;
+  pptest::TempDir scratch;
+  pptest::CommandResult charstrings = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import pikepdf, sys\nfrom fontTools import t1Lib\n"
+       "pdf = pikepdf.open(sys.argv[1])\nfont = pdf.pages[0].Resources.Font\n"
+       "open(sys.argv[2], 'wb').write(font[list(font.keys())[0]].FontDescriptor.FontFile.read_bytes())\n"
+       "t = t1Lib.T1Font(sys.argv[2], kind='OTHER')\nt.parse()\nprint(*sorted(t.font['CharStrings'].keys()))\n",
+       doc.path(), scratch.file("program.t1")});
+  EXPECT_EQ(charstrings.out, ".notdef A g-23\n") << charstrings.err;
+}
 
 TEST(Type1Text, DescriptorTakesTheMetricsFilesOwnValues) {
   // The AFM's FontBBox -210 -299 1032 1075, CapHeight 729, XHeight 524, zero Ascender
