@@ -745,7 +745,8 @@ class TextReader : public QPDFObjectHandle::ParserCallbacks {
   // Reads a page's content or a form's, which starts with the font in force where it is
   // drawn and leaves it as it was.
   void Read(QPDFObjectHandle content, QPDFObjectHandle resources, int depth) {
-    if (depth > 8 || shown_.size() > 1000000) return;
+    // Forms drawn by forms are read to a depth, and the reading to a bound on any file.
+    if (depth > 8 || shown_.size() > 1000000 || ++reads_ > kMaxStreams) return;
     const QPDFObjectHandle saved_resources = resources_;
     const FontText* saved_font = current_;
     const size_t stack = fonts_stack_.size();
@@ -897,6 +898,7 @@ class TextReader : public QPDFObjectHandle::ParserCallbacks {
   std::vector<QPDFObjectHandle> operands_;
   std::set<std::string> reported_;
   int depth_ = 0;
+  size_t reads_ = 0;
 };
 
 // The text without variation selectors, which a face without the sequence drops.
