@@ -264,7 +264,9 @@ enum {
  * font in force as it was.
  * Text in a face that lacks one of its characters: the character is written with the
  * face's glyph 0 (.notdef, which most viewers draw as an empty box or nothing) and the
- * call returns 0; no other face is tried for it. pl_GetMissGlyphChar and
+ * call returns 0; no other face is tried for it. Text extraction gives such a character
+ * back as itself, or, from a Type 1 or name-keyed CFF face written as a simple font, as
+ * nothing; never as another character. pl_GetMissGlyphChar and
  * pl_GetCurAssignedFont then name the character and the face; with pl_PutMissGlyphOpt on,
  * such a character fails the call with 1005 instead. */
 DOCFORGE_API int pl_SetFont(PL_HANDLE handle, const FontRequest* request);

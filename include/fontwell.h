@@ -165,6 +165,12 @@ class FONTWELL_API CFS_FontInfo {
   // the group: 0 and *code, *group; 4 when the face lacks the glyph or cannot name it;
   // 2 for other faces.
   int FS_GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group);
+  // A single-byte code of its own that shows a glyph index of a Type 1 or name-keyed CFF
+  // face for `text` (`length` UTF-16 units), for text the glyph's own code does not stand
+  // for: the glyph's name goes to the code map of the group again, one code per glyph
+  // and text, never a code a character or the glyph alone takes. 0 and *code, *group; 4
+  // when the face lacks the glyph, cannot name it or has no code left; 2 for other faces.
+  int FS_GetType1GlyphTextCode(uint16_t glyph, const char16_t* text, int length, uint8_t* code, uint8_t* group);
   // The text the name of a glyph index stands for by the Adobe glyph list's rules
   // (ligatures joined by underscores, "uniXXXX", "uXXXX" to "uXXXXXX", listed names), at
   // most size - 1 UTF-16 units and terminated: 0 and *length, 0 units when the name

@@ -396,6 +396,15 @@ int CFS_FontInfo::FS_GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* g
   return font_->GetType1GlyphCode(glyph, code, group);
 }
 
+int CFS_FontInfo::FS_GetType1GlyphTextCode(uint16_t glyph, const char16_t* text, int length, uint8_t* code,
+                                           uint8_t* group) {
+  int rc;
+  if (!Ready(63, u"CFS_FontInfo::FS_GetType1GlyphTextCode", &rc)) return rc;
+  if ((!text && length != 0) || length < 0) return Fail(FS_ERR_FAILED, 63, u"CFS_FontInfo::FS_GetType1GlyphTextCode");
+  return font_->GetType1GlyphTextCode(glyph, std::u16string(text ? text : u"", static_cast<size_t>(length)), code,
+                                      group);
+}
+
 int CFS_FontInfo::FS_GetGlyphText(uint16_t glyph, char16_t* text, int size, int* length) {
   int rc;
   if (!Ready(63, u"CFS_FontInfo::FS_GetGlyphText", &rc)) return rc;

@@ -96,4 +96,21 @@ std::u16string GlyphNameText(std::string_view name, bool dingbats) {
   return out;
 }
 
+std::string WrittenGlyphName(std::string_view name) {
+  std::string written(name);
+  const std::string_view base = name.substr(0, name.find('.'));
+  if (base.find('_') == std::string_view::npos) return written;
+  bool parts_stand_for_text = true;
+  for (std::string_view rest = base;;) {
+    const size_t at = rest.find('_');
+    std::u16string text;
+    AppendComponent(rest.substr(0, at), false, &text);
+    parts_stand_for_text = parts_stand_for_text && !text.empty();
+    if (at == std::string_view::npos) break;
+    rest.remove_prefix(at + 1);
+  }
+  if (!parts_stand_for_text) std::replace(written.begin(), written.end(), '_', '-');
+  return written;
+}
+
 }  // namespace zuf

@@ -25,4 +25,10 @@ extern const int kDingbatNameCount;
 // (`dingbats`), a name the list lacks is looked up in the ITC Zapf Dingbats list.
 std::u16string GlyphNameText(std::string_view name, bool dingbats = false);
 
+// The name under which a glyph is written into a /Differences array and the subset that
+// draws it: readers take an underscore for a ligature of the names it joins, so a name
+// whose parts before its period do not each stand for text ("g_23") has its underscores
+// written as hyphens; any other name as it is.
+std::string WrittenGlyphName(std::string_view name);
+
 }  // namespace zuf

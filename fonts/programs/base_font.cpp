@@ -11,7 +11,8 @@ CFS_BaseFont::CFS_BaseFont(const CFS_BaseFont& other)
       errIndex_(other.errIndex_),
       errCode_(other.errCode_),
       codeAssignments_(other.codeAssignments_),
-      glyphCodeAssignments_(other.glyphCodeAssignments_) {}
+      glyphCodeAssignments_(other.glyphCodeAssignments_),
+      textCodeAssignments_(other.textCodeAssignments_) {}
 
 int CFS_BaseFont::SetError(const char* message, int index, int code) {
   SetErrMsg(message);
@@ -124,6 +125,28 @@ int CFS_BaseFont::GetGlyphCharacter(uint16_t, char16_t*) {
 int CFS_BaseFont::GetType1GlyphCode(uint16_t, uint8_t*, uint8_t*) {
   return SetError("CFS_BaseFont::GetType1GlyphCode", 46, FS_ERR_NOT_OFFERED_TYPE1);
 }
+
+int CFS_BaseFont::GetType1GlyphTextCode(uint16_t glyph, const std::u16string& text, uint8_t* code,
+                                        uint8_t* group) {
+  constexpr const char* kMessage = "CFS_BaseFont::GetType1GlyphTextCode";
+  std::string name;
+  if (int rc = GetGlyphName(glyph, &name)) return rc;
+  if (!code || !group) return SetError(kMessage, 47, FS_ERR_FAILED);
+  auto known = textCodeAssignments_.find({name, text});
+  if (known != textCodeAssignments_.end()) {
+    *code = known->second.first;
+    *group = known->second.second;
+    return 0;
+  }
+  std::pair<uint8_t, uint8_t> assigned;
+  if (!NewNamedCode(glyph, name, &assigned)) return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
+  textCodeAssignments_[{name, text}] = assigned;
+  *code = assigned.first;
+  *group = assigned.second;
+  return 0;
+}
+
+bool CFS_BaseFont::NewNamedCode(uint16_t, const std::string&, std::pair<uint8_t, uint8_t>*) { return false; }
 
 int CFS_BaseFont::GetGlyphName(uint16_t, std::string*) {
   return SetError("CFS_BaseFont::GetGlyphName", 46, FS_ERR_NOT_OFFERED_TYPE1);

@@ -110,11 +110,22 @@ class CFS_BaseFont {
   // to the code map: 0 and *code, *group; FS_ERR_MISSING_GLYPH for a glyph the face
   // lacks or cannot name; FS_ERR_NOT_OFFERED_TYPE1 for faces without such codes.
   virtual int GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group);
+  // A single-byte code of its own for a glyph index shown for `text`, which the glyph's
+  // own code does not stand for: the glyph's name goes to the code map again under a
+  // further code, one per glyph name and text, never a code a character or the glyph
+  // alone takes. 0 and *code, *group; FS_ERR_MISSING_GLYPH for a glyph the face lacks or
+  // cannot name, or when no code is left; FS_ERR_NOT_OFFERED_TYPE1 for faces without
+  // such codes.
+  int GetType1GlyphTextCode(uint16_t glyph, const std::u16string& text, uint8_t* code, uint8_t* group);
   // The name of a glyph index of a Type 1 program or a name-keyed CFF face: 0 and
   // *name; FS_ERR_MISSING_GLYPH when it has none; FS_ERR_NOT_OFFERED_TYPE1 otherwise.
   virtual int GetGlyphName(uint16_t glyph, std::string* name);
   // True when the glyph names are those of a symbolic face (its dingbats named a1, a2...).
   virtual bool HasSymbolicGlyphNames() const { return false; }
+  // Hands out the next free code of the face's code assignment for the named glyph and
+  // records the name in the code map; false when the face cannot show the glyph by that
+  // code or no code is left.
+  virtual bool NewNamedCode(uint16_t glyph, const std::string& name, std::pair<uint8_t, uint8_t>* assigned);
 
   // ---- error triple ----
   // Records {message, index, code} and returns the code.
@@ -125,8 +136,8 @@ class CFS_BaseFont {
   int GetErrCode() const { return errCode_; }
 
   CFS_Type1CharCodeMap* GetCharCodeMap() const { return charCodeMap_.get(); }
-  // Records a handed-out code with its glyph name in `map` (group = the next group
-  // opens it); false when the map refuses it.
+  // Records a handed-out code with its glyph name, as WrittenGlyphName writes it, in `map`
+  // (group = the next group opens it); false when the map refuses it.
   static bool AddCharCode(CFS_Type1CharCodeMap* map, uint8_t group, uint8_t code, const char* name);
 
  protected:
@@ -144,6 +155,8 @@ class CFS_BaseFont {
   std::map<uint16_t, std::pair<uint8_t, uint8_t>> codeAssignments_;
   // Glyph name -> {byte code, group} assigned by GetType1GlyphCode.
   std::map<std::string, std::pair<uint8_t, uint8_t>> glyphCodeAssignments_;
+  // {glyph name, text} -> {byte code, group} assigned by GetType1GlyphTextCode.
+  std::map<std::pair<std::string, std::u16string>, std::pair<uint8_t, uint8_t>> textCodeAssignments_;
 };
 
 }  // namespace zuf

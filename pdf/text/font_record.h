@@ -137,6 +137,10 @@ struct FontRecord {
   // Glyphs shown for a further cluster text in glyph or cluster text: (glyph, text) -> code.
   std::map<std::pair<uint16_t, std::u16string>, uint32_t> further_text_codes;
   uint32_t next_further_code = 0;
+  // Once no code is left above the glyph ids (a face of nearly 65,536 glyphs): the code
+  // below which further codes are sought among the glyph ids no code has taken (0 until
+  // then).
+  uint32_t next_free_below = 0;
   // The code a character of Unicode text was written with, plus one (0: not yet), once
   // its glyph and width were found and recorded above: writing it again changes nothing.
   UnitTable<uint32_t> unicode_codes;

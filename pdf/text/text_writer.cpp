@@ -87,6 +87,63 @@ ErrorCode Type1GlyphCharacter(DocumentContext& ctx, int32_t ri, uint16_t glyph, 
   return kOk;
 }
 
+// How a Type 1 record's face shows glyph index `glyph` by id: the code and group that
+// draw it and the text that code stands for.
+struct Type1Glyph {
+  char16_t character = 0;  // the character whose code shows it; 0 when no character reaches it
+  bool missing = false;    // the face lacks the glyph: code 0, standing for nothing
+  bool own_code = true;    // the code is the character's or the glyph's own
+  uint8_t code = 0, group = 0;
+  std::u16string text;     // what the code stands for; empty for nothing
+};
+
+// The code of a glyph shown by id with its cluster text (null without one). The code of a
+// character, or of a glyph no character reaches, stands for its character or its name's
+// text wherever it is shown; a glyph shown for other text takes a code of its own for that
+// text, so that every code reads back as one text.
+ErrorCode ShowType1Glyph(DocumentContext& ctx, int32_t ri, uint16_t glyph, const std::u16string* cluster_text,
+                         Type1Glyph* out) {
+  *out = Type1Glyph{};
+  char16_t shown = 0;
+  bool unreachable = false;
+  if (ErrorCode rc = Type1GlyphCharacter(ctx, ri, glyph, cluster_text, &shown, &unreachable)) return rc;
+  const FontKey key = Text(ctx).fonts[static_cast<size_t>(ri)].font_key;
+  zuf::CFS_FontInfo* info = nullptr;
+  if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
+  if (!unreachable) {
+    out->character = shown;
+    if (ErrorCode rc = QueryType1Code(ctx, *info, key.name, shown, &out->code, &out->group, &out->missing)) return rc;
+    out->text.assign(1, shown);
+  } else {
+    if (ErrorCode rc = QueryType1GlyphCode(ctx, *info, key.name, glyph, &out->code, &out->group, &out->missing))
+      return rc;
+    // Without a cluster the glyph's name says what it stands for, if anything.
+    if (!out->missing) {
+      if (ErrorCode rc = QueryGlyphText(ctx, *info, key.name, glyph, &out->text)) return rc;
+    }
+  }
+  if (out->missing || out->code == 0) {
+    *out = Type1Glyph{0, true, true, 0, 0, {}};
+    return kOk;
+  }
+  if (!cluster_text || *cluster_text == out->text) return kOk;
+  uint8_t code = 0, group = 0;
+  const int rc = info->FS_GetType1GlyphTextCode(glyph, cluster_text->data(), static_cast<int>(cluster_text->size()),
+                                                &code, &group);
+  if (rc == zuf::FS_ERR_MISSING_GLYPH) {
+    // No code is left for the text: the glyph is shown as one the face lacks.
+    RecordMissingGlyph(ctx, glyph, key.name);
+    *out = Type1Glyph{0, true, true, 0, 0, {}};
+    return kOk;
+  }
+  if (rc != 0) return ReportFontError(ctx, kFontType1CharCode, key.name, *info);
+  out->own_code = false;
+  out->code = code;
+  out->group = group;
+  out->text = *cluster_text;
+  return kOk;
+}
+
 // Encodes one unit for record `ri`: its code bytes and whether codes are two bytes.
 ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char16_t unit, int32_t mode,
                      uint16_t advance, const std::u16string* cluster_text, std::string* bytes, bool* two_byte) {
@@ -108,51 +165,49 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char
   if (ErrorCode rc = GetCachedFontInfo(ctx, r->font_key.name, r->font_key.weight, r->font_key.italic, &info)) return rc;
   r = &doc.fonts[static_cast<size_t>(ri)];
   uint32_t code = 0;
-  if (subtype == FontSubtype::kType1) {
-    // A glyph index is shown through the character whose code reaches that glyph.
-    char16_t shown = unit;
-    bool missing = false;
-    if (mode == kTextGlyphs) {
-      if (ErrorCode rc = Type1GlyphCharacter(ctx, ri, unit, cluster_text, &shown, &missing)) return rc;
+  if (subtype == FontSubtype::kType1 && mode == kTextGlyphs) {
+    Type1Glyph g;
+    if (ErrorCode rc = ShowType1Glyph(ctx, ri, unit, cluster_text, &g)) return rc;
+    code = g.code;
+    *two_byte = false;
+    bytes->push_back(static_cast<char>(g.code));
+    r = &doc.fonts[static_cast<size_t>(ri)];
+    // A glyph the face lacks is drawn as code 0 and stands for nothing.
+    if (g.missing) {
+      AfterFirstCharacter(*r);
+      return kOk;
     }
+    // A code whose character is 0 gets no ToUnicode entry of its own; one that stands
+    // for more than its character keeps its text.
+    r->code_to_unicode.try_emplace(code, g.text.size() == 1 ? g.text[0] : u'\0');
+    if (g.text.size() > 1 || (!g.text.empty() && g.character == 0)) r->code_texts.try_emplace(code, g.text);
+    // The record of the glyph's group keeps its width for the /Widths array: a
+    // character's own code by the character, any other by the glyph.
+    uint16_t width = 0;
+    if (g.group == r->type1_group && g.own_code && g.character != 0) {
+      if (ErrorCode rc = MeasureChar(ctx, ri, g.character, false, &width)) return rc;
+    } else if (g.group == r->type1_group) {
+      if (ErrorCode rc = QueryGlyphWidth(ctx, *info, r->font_key.name, unit, &width)) return rc;
+      r = &doc.fonts[static_cast<size_t>(ri)];
+      r->used_codes.try_emplace(code, UsedCode{unit, code, width});
+    }
+  } else if (subtype == FontSubtype::kType1) {
     uint8_t c8 = 0, group = 0;
-    // A glyph that no character reaches has a code of its own, given by its name.
-    const bool by_name = mode == kTextGlyphs && missing;
-    if (by_name) {
-      if (ErrorCode rc = QueryType1GlyphCode(ctx, *info, r->font_key.name, unit, &c8, &group, &missing)) return rc;
-    } else if (!missing) {
-      if (ErrorCode rc = QueryType1Code(ctx, *info, r->font_key.name, shown, &c8, &group, &missing)) return rc;
-    }
+    bool missing = false;
+    if (ErrorCode rc = QueryType1Code(ctx, *info, r->font_key.name, unit, &c8, &group, &missing)) return rc;
     code = c8;
     *two_byte = false;
     bytes->push_back(static_cast<char>(c8));
     r = &doc.fonts[static_cast<size_t>(ri)];
-    // A glyph's code stands for its cluster's text, which may be more than its character.
-    std::u16string text;
-    if (cluster_text && !missing) {
-      text = *cluster_text;
-    } else if (mode == kTextGlyphs && !missing) {
-      auto cluster = r->clusters.find(unit);
-      if (cluster != r->clusters.end()) text = cluster->second;
-    }
-    if (by_name && !missing && text.empty()) {
-      // Without a cluster the glyph's name says what it stands for, if anything.
-      if (ErrorCode rc = QueryGlyphText(ctx, *info, r->font_key.name, unit, &text)) return rc;
-      r = &doc.fonts[static_cast<size_t>(ri)];
-    }
-    // A glyph the face lacks is drawn as code 0 and stands for nothing; a code whose
-    // character is 0 gets no ToUnicode entry of its own.
-    if (!missing || mode != kTextGlyphs)
-      r->code_to_unicode.try_emplace(code, by_name ? (text.empty() ? u'\0' : text[0]) : shown);
-    if (!text.empty()) r->code_texts.try_emplace(code, text);
-    // The record of the character's group keeps its width for the /Widths array.
+    // A character the face lacks is drawn as code 0 (.notdef) and stands for nothing, so
+    // that no lacking character reads back as another.
+    missing = missing || code == 0;
+    r->code_to_unicode.try_emplace(code, missing ? u'\0' : unit);
+    // A display string's cluster may stand for more than its character.
+    if (cluster_text && !missing) r->code_texts.try_emplace(code, *cluster_text);
     uint16_t width = 0;
-    if (by_name && !missing && group == r->type1_group) {
-      if (ErrorCode rc = QueryGlyphWidth(ctx, *info, r->font_key.name, unit, &width)) return rc;
-      r = &doc.fonts[static_cast<size_t>(ri)];
-      r->used_codes.try_emplace(code, UsedCode{unit, code, width});
-    } else if (!missing && group == r->type1_group) {
-      if (ErrorCode rc = MeasureChar(ctx, ri, shown, false, &width)) return rc;
+    if (!missing && group == r->type1_group) {
+      if (ErrorCode rc = MeasureChar(ctx, ri, unit, false, &width)) return rc;
     }
   } else if (mode == kTextGlyphs || IsGlyphFormKind(r->font_kind)) {
     uint16_t glyph = unit;
@@ -375,21 +430,6 @@ ErrorCode Type1GroupOf(DocumentContext& ctx, int32_t ri, char16_t unit, uint8_t*
   return kOk;
 }
 
-// The code group of a Type 1 record's face that holds a glyph no character reaches; the
-// record's own group for a glyph the face lacks.
-ErrorCode GlyphGroupOf(DocumentContext& ctx, int32_t ri, uint16_t glyph, uint8_t* group) {
-  const FontRecord& r = Text(ctx).fonts[static_cast<size_t>(ri)];
-  *group = r.type1_group;
-  const FontKey key = r.font_key;
-  zuf::CFS_FontInfo* info = nullptr;
-  if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
-  uint8_t code = 0, found = 0;
-  bool missing = false;
-  if (ErrorCode rc = QueryType1GlyphCode(ctx, *info, key.name, glyph, &code, &found, &missing)) return rc;
-  if (!missing) *group = found;
-  return kOk;
-}
-
 // What the cutting of a run into segments needs of one form of the selection, taken
 // once for the run: records keep their subtype and group once registered.
 struct FormOfRun {
@@ -475,18 +515,14 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
         next.form = by_code ? FormClass::kRun : FormClass::kIdentity;
       } else if (mode != kTextGlyphs || form.subtype == FontSubtype::kType1) {
         next.type1_group = form.type1_group;
-        if (form.subtype == FontSubtype::kType1) {
-          char16_t shown = unit;
-          bool unreachable = false;
-          if (mode == kTextGlyphs) {
-            const std::u16string* text = i < p.unit_texts.size() && !p.unit_texts[i].empty() ? &p.unit_texts[i] : nullptr;
-            if (ErrorCode rc = Type1GlyphCharacter(ctx, record, unit, text, &shown, &unreachable)) return rc;
-          }
-          if (!unreachable) {
-            if (ErrorCode rc = Type1GroupOf(ctx, record, shown, &next.type1_group)) return rc;
-          } else {
-            if (ErrorCode rc = GlyphGroupOf(ctx, record, unit, &next.type1_group)) return rc;
-          }
+        if (form.subtype == FontSubtype::kType1 && mode == kTextGlyphs) {
+          // The group of the code the glyph is written with, decided as the writing does.
+          const std::u16string* text = i < p.unit_texts.size() && !p.unit_texts[i].empty() ? &p.unit_texts[i] : nullptr;
+          Type1Glyph g;
+          if (ErrorCode rc = ShowType1Glyph(ctx, record, unit, text, &g)) return rc;
+          if (!g.missing) next.type1_group = g.group;
+        } else if (form.subtype == FontSubtype::kType1) {
+          if (ErrorCode rc = Type1GroupOf(ctx, record, unit, &next.type1_group)) return rc;
         }
       }
       bool chunk_full = next.form == FormClass::kRun && !segments.empty() && segments.back().count >= kCidChunk &&

@@ -60,7 +60,7 @@ void Report(std::ostringstream& findings, const std::string& reader, const Comma
 
 }  // namespace
 
-std::string CheckPdf(const std::string& path, const std::string& password) {
+std::string CheckPdf(const std::string& path, const std::string& password, const std::u16string* shown) {
   std::ostringstream findings;
   if (!FileExists(path)) return "no file at " + path + "\n";
 
@@ -117,12 +117,17 @@ std::string CheckPdf(const std::string& path, const std::string& password) {
       if (r.exit_code != 0 || !bad.empty()) Report(findings, "pdf.js", r, bad);
     }
   }
-  findings << StrictPdfCheck(path, password);
+  findings << StrictPdfCheck(path, password, shown);
   return findings.str();
 }
 
 void ExpectValidPdf(const std::string& path, const std::string& password) {
   std::string findings = CheckPdf(path, password);
+  EXPECT_EQ(findings, "") << "PDF check failed for " << path;
+}
+
+void ExpectValidPdfShowing(const std::string& path, const std::u16string& shown, const std::string& password) {
+  std::string findings = CheckPdf(path, password, &shown);
   EXPECT_EQ(findings, "") << "PDF check failed for " << path;
 }
 

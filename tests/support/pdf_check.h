@@ -9,8 +9,13 @@ namespace pptest {
 // `path`; each finding is a gtest failure that
 // names the reader and quotes what it said. `password` opens an encrypted file.
 void ExpectValidPdf(const std::string& path, const std::string& password = {});
+// The same, and the codes the pages show read back through their fonts as `shown`, the
+// text the test showed, in order (a character a font lacks may read back as nothing).
+void ExpectValidPdfShowing(const std::string& path, const std::u16string& shown, const std::string& password = {});
 
-// The same checks, returning the findings instead ("" when the file is clean).
-std::string CheckPdf(const std::string& path, const std::string& password = {});
+// The same checks, returning the findings instead ("" when the file is clean); with
+// `shown`, the text check of ExpectValidPdfShowing too.
+std::string CheckPdf(const std::string& path, const std::string& password = {},
+                     const std::u16string* shown = nullptr);
 
 }  // namespace pptest

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -579,9 +580,399 @@ void CheckStreamsDecode(QPDF& pdf, Findings& findings) {
   }
 }
 
+// ---------------------------------------------------------------- text through the fonts
+
+std::string Hex(const std::string& bytes) {
+  static const char* const kDigits = "0123456789ABCDEF";
+  std::string out = "<";
+  for (unsigned char b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out + ">";
+}
+
+std::string Utf8(const std::u16string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | c >> 6);
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | c >> 12);
+      out += char(0x80 | (c >> 6 & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | c >> 18);
+      out += char(0x80 | (c >> 12 & 0x3F));
+      out += char(0x80 | (c >> 6 & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// A ToUnicode CMap's destination string, UTF-16BE.
+std::u16string Utf16Be(const std::string& bytes) {
+  std::u16string out;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    out += char16_t((unsigned char)bytes[i] << 8 | (unsigned char)bytes[i + 1]);
+  return out;
+}
+
+// Adds `step` to the last byte of a big-endian code (carrying into the bytes before it).
+std::string CodePlus(std::string code, unsigned step) {
+  for (size_t i = code.size(); i-- > 0 && step;) {
+    const unsigned sum = (unsigned char)code[i] + step;
+    code[i] = char(sum & 0xFF);
+    step = sum >> 8;
+  }
+  return code;
+}
+
+// What a ToUnicode CMap maps: its code space ranges and each code's text.
+struct ToUnicodeMap {
+  std::vector<std::pair<std::string, std::string>> codespace;
+  std::map<std::string, std::u16string> texts;
+};
+
+// Reads the operands and operators of a CMap; each code given two different texts is a
+// finding.
+class CMapReader : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  CMapReader(ToUnicodeMap& map, const std::string& label, Findings& findings)
+      : map_(map), label_(label), findings_(findings) {}
+  void handleObject(QPDFObjectHandle object) override {
+    if (!object.isOperator()) {
+      if (operands_.size() < 10000) operands_.push_back(object);
+      return;
+    }
+    const std::string op = object.getOperatorValue();
+    if (op == "endcodespacerange") {
+      for (size_t i = 0; i + 1 < operands_.size(); i += 2)
+        if (operands_[i].isString() && operands_[i + 1].isString())
+          map_.codespace.emplace_back(operands_[i].getStringValue(), operands_[i + 1].getStringValue());
+    } else if (op == "endbfchar") {
+      for (size_t i = 0; i + 1 < operands_.size(); i += 2)
+        if (operands_[i].isString() && operands_[i + 1].isString())
+          Map(operands_[i].getStringValue(), Utf16Be(operands_[i + 1].getStringValue()));
+    } else if (op == "endbfrange") {
+      for (size_t i = 0; i + 2 < operands_.size(); i += 3) {
+        if (!operands_[i].isString() || !operands_[i + 1].isString()) continue;
+        const std::string lo = operands_[i].getStringValue(), hi = operands_[i + 1].getStringValue();
+        if (lo.size() != hi.size() || lo.empty() || lo > hi) {
+          findings_.Add(label_ + ": bfrange " + Hex(lo) + " " + Hex(hi) + " is not a range");
+          continue;
+        }
+        const unsigned count = (unsigned char)hi.back() - (unsigned char)lo.back() + 1;
+        if (lo.substr(0, lo.size() - 1) != hi.substr(0, hi.size() - 1)) {
+          findings_.Add(label_ + ": bfrange " + Hex(lo) + " " + Hex(hi) + " crosses a change of its first bytes");
+          continue;
+        }
+        QPDFObjectHandle dst = operands_[i + 2];
+        for (unsigned k = 0; k < count; ++k) {
+          if (dst.isArray()) {
+            if (int(k) < dst.getArrayNItems() && dst.getArrayItem(int(k)).isString())
+              Map(CodePlus(lo, k), Utf16Be(dst.getArrayItem(int(k)).getStringValue()));
+          } else if (dst.isString()) {
+            std::u16string text = Utf16Be(dst.getStringValue());
+            if (!text.empty()) text.back() = char16_t(text.back() + k);
+            Map(CodePlus(lo, k), text);
+          }
+        }
+      }
+    }
+    operands_.clear();
+  }
+  void handleEOF() override {}
+
+ private:
+  void Map(const std::string& code, const std::u16string& text) {
+    auto [it, fresh] = map_.texts.emplace(code, text);
+    if (!fresh && it->second != text)
+      findings_.Add(label_ + ": code " + Hex(code) + " maps to \"" + Utf8(it->second) + "\" and to \"" + Utf8(text) +
+                    "\"");
+  }
+
+  ToUnicodeMap& map_;
+  std::string label_;
+  Findings& findings_;
+  std::vector<QPDFObjectHandle> operands_;
+};
+
+// The Windows code page 1252 character of a WinAnsiEncoding byte; 0 for none.
+char16_t WinAnsi(unsigned char b) {
+  static const char16_t k80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  if (b >= 0x20 && b < 0x7F) return b;
+  if (b >= 0x80 && b < 0xA0) return k80[b - 0x80];
+  if (b >= 0xA0) return b;
+  return 0;
+}
+
+// One font object as the text check reads it.
+struct FontText {
+  std::string label;
+  bool simple = true;
+  bool win_ansi = false;          // a simple font without a ToUnicode whose encoding is WinAnsiEncoding
+  bool to_unicode = false;
+  ToUnicodeMap map;
+  std::set<unsigned> notdef_codes;  // codes of a simple font that its encoding sends to .notdef
+};
+
+// A shown code and the text it reads back as (`known` false when nothing says).
+struct ShownCode {
+  const FontText* font;
+  std::string code;
+  std::u16string text;
+  bool known;
+};
+
+// Follows the text operators of the pages (and of the forms they draw) with the font in
+// force, and reads each shown code through its font's ToUnicode CMap.
+class TextReader : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  TextReader(std::map<QPDFObjGen, FontText>& fonts, std::vector<ShownCode>& shown, Findings& findings)
+      : fonts_(fonts), shown_(shown), findings_(findings) {}
+
+  // Reads a page's content or a form's, which starts with the font in force where it is
+  // drawn and leaves it as it was.
+  void Read(QPDFObjectHandle content, QPDFObjectHandle resources, int depth) {
+    // Forms drawn by forms are read to a depth, and the reading to a bound on any file.
+    if (depth > 8 || shown_.size() > 1000000 || ++reads_ > kMaxStreams) return;
+    const QPDFObjectHandle saved_resources = resources_;
+    const FontText* saved_font = current_;
+    const size_t stack = fonts_stack_.size();
+    const int saved_depth = depth_;
+    std::vector<QPDFObjectHandle> saved_operands;
+    saved_operands.swap(operands_);
+    resources_ = resources;
+    depth_ = depth;
+    try {
+      QPDFObjectHandle::parseContentStream(content, this);
+    } catch (const std::exception&) {
+      // The content walk reports streams that do not parse.
+    }
+    fonts_stack_.resize(std::min(stack, fonts_stack_.size()));
+    current_ = saved_font;
+    resources_ = saved_resources;
+    depth_ = saved_depth;
+    operands_.swap(saved_operands);
+  }
+
+  void handleObject(QPDFObjectHandle object) override {
+    if (!object.isOperator()) {
+      if (operands_.size() < 64) operands_.push_back(object);
+      return;
+    }
+    const std::string op = object.getOperatorValue();
+    if (op == "q") {
+      if (fonts_stack_.size() < 1000) fonts_stack_.push_back(current_);
+    } else if (op == "Q") {
+      if (!fonts_stack_.empty()) {
+        current_ = fonts_stack_.back();
+        fonts_stack_.pop_back();
+      }
+    } else if (op == "Tf" && operands_.size() == 2 && operands_[0].isName()) {
+      current_ = Font(operands_[0].getName());
+    } else if ((op == "Tj" || op == "'") && operands_.size() == 1 && operands_[0].isString()) {
+      Show(operands_[0].getStringValue());
+    } else if (op == "\"" && operands_.size() == 3 && operands_[2].isString()) {
+      Show(operands_[2].getStringValue());
+    } else if (op == "TJ" && operands_.size() == 1 && operands_[0].isArray()) {
+      for (int i = 0; i < operands_[0].getArrayNItems(); ++i)
+        if (operands_[0].getArrayItem(i).isString()) Show(operands_[0].getArrayItem(i).getStringValue());
+    } else if (op == "Do" && operands_.size() == 1 && operands_[0].isName()) {
+      QPDFObjectHandle xobjects = resources_.isDictionary() ? resources_.getKey("/XObject") : QPDFObjectHandle();
+      QPDFObjectHandle form = xobjects.isDictionary() ? xobjects.getKey(operands_[0].getName()) : QPDFObjectHandle();
+      if (form.isStream() && form.getDict().getKey("/Subtype").isNameAndEquals("/Form")) {
+        QPDFObjectHandle own = form.getDict().getKey("/Resources");
+        Read(form, own.isDictionary() ? own : resources_, depth_ + 1);
+      }
+    }
+    operands_.clear();
+  }
+  void handleEOF() override {}
+
+ private:
+  const FontText* Font(const std::string& name) {
+    QPDFObjectHandle group = resources_.isDictionary() ? resources_.getKey("/Font") : QPDFObjectHandle();
+    QPDFObjectHandle font = group.isDictionary() ? group.getKey(name) : QPDFObjectHandle();
+    if (!font.isDictionary() || !font.getObjGen().isIndirect()) return nullptr;
+    auto known = fonts_.find(font.getObjGen());
+    if (known != fonts_.end()) return &known->second;
+    FontText& f = fonts_[font.getObjGen()];
+    f.label = "font " + name + " (object " + Id(font.getObjGen()) + ")";
+    f.simple = !font.getKey("/Subtype").isNameAndEquals("/Type0");
+    QPDFObjectHandle to_unicode = font.getKey("/ToUnicode");
+    if (to_unicode.isStream()) {
+      f.to_unicode = true;
+      CMapReader reader(f.map, f.label + " ToUnicode", findings_);
+      try {
+        QPDFObjectHandle::parseContentStream(to_unicode, &reader);
+      } catch (const std::exception& e) {
+        findings_.Add(f.label + " ToUnicode does not parse: " + e.what());
+      }
+    }
+    QPDFObjectHandle encoding = font.getKey("/Encoding");
+    if (f.simple) {
+      f.win_ansi = !f.to_unicode && encoding.isNameAndEquals("/WinAnsiEncoding");
+      // Codes the encoding sends to .notdef: those its Differences name so, and in a Type 1
+      // font those below 32 that no Differences name where the base encoding is a named one.
+      QPDFObjectHandle base = encoding.isDictionary() ? encoding.getKey("/BaseEncoding") : encoding;
+      QPDFObjectHandle differences = encoding.isDictionary() ? encoding.getKey("/Differences") : QPDFObjectHandle();
+      std::set<unsigned> named;
+      long long code = 0;
+      for (int i = 0; differences.isArray() && i < differences.getArrayNItems(); ++i) {
+        QPDFObjectHandle item = differences.getArrayItem(i);
+        if (item.isInteger()) {
+          code = item.getIntValue();
+        } else if (item.isName()) {
+          if (code >= 0 && code < 256) {
+            named.insert(unsigned(code));
+            if (item.getName() == "/.notdef") f.notdef_codes.insert(unsigned(code));
+          }
+          ++code;
+        }
+      }
+      // (A TrueType font may draw such codes through its own cmap whatever the encoding.)
+      const bool type1 = font.getKey("/Subtype").isNameAndEquals("/Type1") ||
+                         font.getKey("/Subtype").isNameAndEquals("/MMType1");
+      if (type1 && base.isName())
+        for (unsigned c = 0; c < 32; ++c)
+          if (!named.count(c)) f.notdef_codes.insert(c);
+    }
+    return &f;
+  }
+
+  void Show(const std::string& bytes) {
+    const FontText* font = current_;
+    if (!font) return;
+    for (size_t at = 0; at < bytes.size();) {
+      size_t n = font->simple ? 1 : 2;
+      if (!font->simple && !font->map.codespace.empty()) {
+        // The code space range whose length and bounds the bytes match.
+        for (const auto& [lo, hi] : font->map.codespace) {
+          const std::string code = bytes.substr(at, lo.size());
+          if (code.size() == lo.size() && lo.size() == hi.size() && code >= lo && code <= hi) {
+            n = lo.size();
+            break;
+          }
+        }
+      }
+      const std::string code = bytes.substr(at, n);
+      at += n;
+      ShownCode shown{font, code, {}, false};
+      auto it = font->map.texts.find(code);
+      if (it != font->map.texts.end()) {
+        shown.text = it->second;
+        shown.known = true;
+        if (font->simple && font->notdef_codes.count((unsigned char)code[0]))
+          Finding(font->label + ": code " + Hex(code) + ", which draws .notdef, reads back as \"" + Utf8(it->second) +
+                  "\"");
+      } else if (font->win_ansi && WinAnsi((unsigned char)code[0])) {
+        shown.text.assign(1, WinAnsi((unsigned char)code[0]));
+        shown.known = true;
+      }
+      if (shown_.size() < 1000000) shown_.push_back(std::move(shown));
+    }
+  }
+
+  void Finding(const std::string& line) {
+    if (reported_.insert(line).second) findings_.Add(line);
+  }
+
+  std::map<QPDFObjGen, FontText>& fonts_;
+  std::vector<ShownCode>& shown_;
+  Findings& findings_;
+  QPDFObjectHandle resources_;
+  const FontText* current_ = nullptr;
+  std::vector<const FontText*> fonts_stack_;
+  std::vector<QPDFObjectHandle> operands_;
+  std::set<std::string> reported_;
+  int depth_ = 0;
+  size_t reads_ = 0;
+};
+
+// The text without variation selectors, which a face without the sequence drops.
+std::u16string WithoutSelectors(const std::u16string& text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= 0xFE00 && text[i] <= 0xFE0F) continue;
+    if (text[i] == 0xDB40 && i + 1 < text.size() && text[i + 1] >= 0xDD00 && text[i + 1] <= 0xDDEF) {
+      ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// Where the character after the one at `at` begins.
+size_t NextCharacter(const std::u16string& text, size_t at) {
+  if (at >= text.size()) return text.size() + 1;
+  const bool pair = text[at] >= 0xD800 && text[at] < 0xDC00 && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
+                    text[at + 1] < 0xE000;
+  return at + (pair ? 2 : 1);
+}
+
+// Reads the text every page shows through its fonts. Each ToUnicode maps a code to one
+// text, and no code that draws .notdef reads back as text. With `expected`, the shown
+// codes read back as that text in order, where a code without a text may stand for one
+// character the font lacks, and variation selectors may be left out.
+void CheckShownText(QPDF& pdf, const std::u16string* shown_text, Findings& findings) {
+  std::map<QPDFObjGen, FontText> fonts;
+  std::vector<ShownCode> shown;
+  TextReader reader(fonts, shown, findings);
+  for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+    QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
+    if (contents.isStream() || contents.isArray())
+      reader.Read(contents, page.getAttribute("/Resources", false), 0);
+  }
+  if (!shown_text) return;
+  const std::u16string want = WithoutSelectors(*shown_text);
+  const std::u16string* expected = &want;
+  size_t pos = 0, gaps = 0;
+  for (ShownCode& code : shown) {
+    code.text = WithoutSelectors(code.text);
+    if (!code.known || code.text.empty()) {
+      ++gaps;
+      continue;
+    }
+    // A code without a text stands for one character: a unit or a surrogate pair.
+    size_t found = std::u16string::npos;
+    for (size_t k = 0, at = pos; k <= gaps && at <= expected->size(); ++k, at = NextCharacter(*expected, at)) {
+      if (expected->compare(at, code.text.size(), code.text) == 0) {
+        found = at - pos;
+        break;
+      }
+    }
+    if (found == std::u16string::npos) {
+      findings.Add("text: code " + Hex(code.code) + " of " + code.font->label + " reads back as \"" + Utf8(code.text) +
+                   "\" where the text shown is \"" + Utf8(expected->substr(pos, code.text.size() + gaps)) +
+                   "\" (after \"" + Utf8(expected->substr(0, pos)) + "\")");
+      return;
+    }
+    pos += found + code.text.size();
+    gaps = 0;
+  }
+  size_t rest = 0;
+  for (size_t at = pos; at < expected->size(); at = NextCharacter(*expected, at)) ++rest;
+  if (rest > gaps)
+    findings.Add("text: the shown codes read back as the text only up to \"" + Utf8(expected->substr(0, pos)) +
+                 "\"; \"" + Utf8(expected->substr(pos)) + "\" is not read back");
+}
+
 }  // namespace
 
-std::string StrictPdfCheck(const std::string& path, const std::string& password) {
+std::string StrictPdfCheck(const std::string& path, const std::string& password, const std::u16string* shown_text) {
   Findings findings;
   std::ifstream in(path, std::ios::binary);
   if (!in) return "[strict] cannot read " + path + "\n";
@@ -594,6 +985,7 @@ std::string StrictPdfCheck(const std::string& path, const std::string& password)
     CheckLayout(pdf, bytes, findings);
     CheckStreamsDecode(pdf, findings);
     ContentWalk(findings).Run(pdf);
+    CheckShownText(pdf, shown_text, findings);
   } catch (const std::exception& e) {
     findings.Add(std::string("qpdf: ") + e.what());
   }

@@ -260,6 +260,79 @@ TEST(StrictPdfCheck, ChecksGlyphDescriptionsAndAppearances) {
   EXPECT_NE(findings.find("/F2 is not defined in the /Font resources"), std::string::npos) << findings;
 }
 
+// One page that shows `content` with font /F1, whose dictionary holds `font` and, when
+// `to_unicode` is not empty, a ToUnicode CMap with those mappings (the CMap's body between
+// its code space range and endcmap).
+std::string TextDocument(const std::string& content, const std::string& font, const std::string& to_unicode,
+                         const std::string& codespace = "<00> <FF>") {
+  std::string body;
+  body += Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  body += Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  body += Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R"
+                    " /Resources << /Font << /F1 5 0 R >> >> >>");
+  body += Object(4, StreamObject("", content));
+  body += Object(5, "<< /Type /Font " + font + (to_unicode.empty() ? "" : " /ToUnicode 6 0 R") + " >>");
+  if (!to_unicode.empty()) {
+    body += Object(6, StreamObject("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                       "/CMapName /T def /CMapType 2 def\n1 begincodespacerange " +
+                                           codespace + " endcodespacerange\n" + to_unicode +
+                                           "\nendcmap CMapName currentdict /CMap defineresource pop end end"));
+  }
+  return Finish(body);
+}
+
+TEST(StrictPdfCheck, ReadsTheShownTextThroughTheFonts) {
+  TempDir dir;
+  const std::string simple = "/Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding /WinAnsiEncoding"
+                             " /Differences [1 /a118] >>";
+  const std::string map = "3 beginbfchar <01> <2708> <20> <0020> <48> <0048> endbfchar\n"
+                          "1 beginbfrange <61> <62> <0061> endbfrange";
+  const std::string cid = "/Subtype /Type0 /BaseFont /X /Encoding /Identity-H /DescendantFonts [<< /Type /Font"
+                          " /Subtype /CIDFontType2 /BaseFont /X /CIDSystemInfo << /Registry (Adobe) /Ordering"
+                          " (Identity) /Supplement 0 >> /FontDescriptor << /Type /FontDescriptor /FontName /X"
+                          " /Flags 4 /FontBBox [0 0 1 1] /ItalicAngle 0 /Ascent 1 /Descent 0 /CapHeight 1"
+                          " /StemV 1 >> >>]";
+  struct Case {
+    const char* label;
+    std::string file;
+    std::u16string shown;  // empty: no text given
+    const char* finding;   // empty: clean
+  };
+  const Case cases[] = {
+      {"each code as shown", TextDocument("BT /F1 9 Tf (\001 Hab) Tj [(a) 5 (H)] TJ ET", simple, map),
+       u"\u2708 HabaH", ""},
+      // A character the font lacks is drawn as code 0 and reads back as nothing.
+      {"a lacking character as nothing", TextDocument("BT /F1 9 Tf <0100204800> Tj ET", simple, map),
+       u"\u2708\u2269 H\u2269", ""},
+      {"two-byte codes", TextDocument("BT /F1 9 Tf <00010002> Tj ET", cid,
+                                      "2 beginbfchar <0001> <0041> <0002> <d83dde00> endbfchar", "<0000> <FFFF>"),
+       u"A\U0001F600", ""},
+      {"WinAnsiEncoding without a CMap", TextDocument("BT /F1 9 Tf (\351t\351) Tj ET",
+                                                      "/Subtype /TrueType /BaseFont /X /Encoding /WinAnsiEncoding", ""),
+       u"\u00e9t\u00e9", ""},
+      {".notdef read back as text", TextDocument("BT /F1 9 Tf <01004800> Tj ET", simple,
+                                                 map + "\n1 beginbfchar <00> <0048> endbfchar"),
+       u"", "code <00>, which draws .notdef, reads back as \"H\""},
+      {"a code given two texts", TextDocument("BT /F1 9 Tf (a) Tj ET", simple, map + "\n1 beginbfchar <61> <0042> endbfchar"),
+       u"", "code <61> maps to \"a\" and to \"B\""},
+      // The space's code taken by glyph text for "C" reads back as C in plain text.
+      {"a code read back as another character",
+       TextDocument("BT /F1 9 Tf (H H) Tj ET", simple, "2 beginbfchar <20> <0043> <48> <0048> endbfchar"),
+       u"H H", "code <20> of font /F1 (object 5 0) reads back as \"C\" where the text shown is \" \""},
+      {"text not read back", TextDocument("BT /F1 9 Tf (Ha) Tj ET", simple, map), u"Hab",
+       "\"b\" is not read back"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Write(dir, "text.pdf", c.file);
+    const std::string findings = StrictPdfCheck(path, {}, c.shown.empty() ? nullptr : &c.shown);
+    if (std::string(c.finding).empty()) {
+      EXPECT_EQ(findings, "") << c.label;
+    } else {
+      EXPECT_NE(findings.find(c.finding), std::string::npos) << c.label << "\n" << findings;
+    }
+  }
+}
+
 TEST(StrictPdfCheck, SurvivesTruncatedAndMissingFiles) {
   TempDir dir;
   const std::string whole = Finish(Document(Parts{}));

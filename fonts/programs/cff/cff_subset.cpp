@@ -5,9 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <string>
 #include <utility>
 
+#include "database/glyph_names.h"
 #include "fontwell/fs_error.h"
 #include "programs/cff/cff_charstring.h"
 #include "programs/cff/cff_flatten.h"
@@ -84,11 +87,32 @@ class StringRemap {
     elements_.emplace_back(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
     return kCffStandardStringCount + static_cast<int32_t>(elements_.size() - 1);
   }
+  // The new id of a glyph's name, given by its source string id: the source string, or
+  // the name readers take as it is meant where they would misparse the source's.
+  int32_t MapGlyphName(int32_t sid) {
+    const CffIndex& strings = program_.StringIndex();
+    if (sid < kCffStandardStringCount || static_cast<uint32_t>(sid - kCffStandardStringCount) >= strings.count)
+      return Map(sid);
+    const uint32_t i = static_cast<uint32_t>(sid - kCffStandardStringCount);
+    const std::string source(reinterpret_cast<const char*>(program_.Bytes().data() + strings.ElementPos(i)),
+                             strings.ElementLength(i));
+    std::string written = WrittenGlyphName(source);
+    if (written == source) return Map(sid);
+    auto known = renamed_.find(written);
+    if (known != renamed_.end()) return known->second;
+    const std::string& kept = owned_.emplace_back(std::move(written));
+    elements_.emplace_back(reinterpret_cast<const uint8_t*>(kept.data()), kept.size());
+    const int32_t id = kCffStandardStringCount + static_cast<int32_t>(elements_.size() - 1);
+    renamed_.emplace(kept, id);
+    return id;
+  }
   const Elements& Written() const { return elements_; }
 
  private:
   const CffProgram& program_;
   std::map<int32_t, int32_t> ids_;
+  std::map<std::string, int32_t> renamed_;
+  std::deque<std::string> owned_;  // the renamed strings the elements point into
   Elements elements_;
 };
 
@@ -274,7 +298,7 @@ int WriteCharset(const CffProgram& program, Form form, const std::vector<CffCidG
     out.push_back(0);
     for (std::size_t k = 1; k < order.size(); ++k) {
       uint16_t source = program.GlyphToSid(order[k].glyph);
-      int32_t sid = source == 0 ? -1 : strings.Map(source);
+      int32_t sid = source == 0 ? -1 : strings.MapGlyphName(source);
       if (sid < 0) return FS_ERR_MALFORMED;  // no name, or one the String INDEX lacks
       PutU16(out, static_cast<uint32_t>(sid));
     }

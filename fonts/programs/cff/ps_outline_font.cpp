@@ -81,6 +81,7 @@ int CFS_PsOutline::CreateCharCodeMap() {
   charCodeMap_ = std::make_shared<CFS_Type1CharCodeMap>();
   assignedNames_.clear();
   glyphCodeAssignments_.clear();
+  textCodeAssignments_.clear();
   return 0;
 }
 
@@ -211,6 +212,10 @@ int CFS_PsOutline::AssignGlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group
   }
   std::string name = NameOfSid(sid);
   if (name.empty()) return 1;
+  return AssignNamedCode(name, code, group);
+}
+
+int CFS_PsOutline::AssignNamedCode(const std::string& name, uint8_t* code, uint8_t* group) {
   SkipStandardCodes();
   // Beyond 256 groups of 255 codes there is no code left to give.
   if (codeCounter_ / 255 > 255) return 2;
@@ -221,6 +226,16 @@ int CFS_PsOutline::AssignGlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group
   AddCharCode(charCodeMap_.get(), *group, *code, name.c_str());
   ++codeCounter_;
   return 0;
+}
+
+bool CFS_PsOutline::NewNamedCode(uint16_t glyph, const std::string& name, std::pair<uint8_t, uint8_t>* assigned) {
+  try {
+    return Drawable(glyph) && AssignNamedCode(name, &assigned->first, &assigned->second) == 0;
+  } catch (FS_ERROR) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 int CFS_PsOutline::GetGlyphName(uint16_t glyph, std::string* name) {

@@ -81,6 +81,10 @@ class CFS_PsOutline : public CFS_Truetype {
   // with its name into the code map. 0; 1 for a glyph without a name; 2 when every code
   // is given out.
   int AssignGlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group);
+  // The next free code for a named glyph, its name into the code map: 0; 2 when every
+  // code is given out.
+  int AssignNamedCode(const std::string& name, uint8_t* code, uint8_t* group);
+  bool NewNamedCode(uint16_t glyph, const std::string& name, std::pair<uint8_t, uint8_t>* assigned) override;
 
   int32_t nameKeyed_ = 1;
   CFS_DualString encodingName_;

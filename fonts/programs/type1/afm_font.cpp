@@ -197,6 +197,7 @@ int CFS_Type1Afm::CreateCharCodeMap() {
   recordedInGroup0_.reset();
   codeAssignments_.clear();
   glyphCodeAssignments_.clear();
+  textCodeAssignments_.clear();
   return 0;
 }
 
@@ -377,6 +378,16 @@ int CFS_Type1Afm::GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* grou
   *code = assigned.first;
   *group = assigned.second;
   return 0;
+}
+
+bool CFS_Type1Afm::NewNamedCode(uint16_t, const std::string& name, std::pair<uint8_t, uint8_t>* assigned) {
+  // The code's width comes from the AFM, so a glyph the AFM lacks is not shown; every
+  // group a byte can number may be full.
+  if (mapByCode_ || !tables_ || !tables_->byName.count(name) || counter_ / 255 > 255) return false;
+  *assigned = NextCode();
+  if (!AddCharCode(charCodeMap_.get(), assigned->second, assigned->first, name.c_str())) return false;
+  if (assigned->second == 0) recordedInGroup0_.set(assigned->first);
+  return true;
 }
 
 bool CFS_Type1Afm::NamedGlyphWidth(const std::string& name, int32_t* width) {

@@ -86,6 +86,7 @@ class CFS_Type1Afm : public CFS_Type1 {
   // entry's name in the code map. False when no code is left.
   bool AssignEntryCode(const AfmCharMetric& e, char16_t c, std::pair<uint8_t, uint8_t>* assigned);
   bool NamedGlyphWidth(const std::string& name, int32_t* width) override;
+  bool NewNamedCode(uint16_t glyph, const std::string& name, std::pair<uint8_t, uint8_t>* assigned) override;
 
   std::shared_ptr<const AfmTables> tables_;
   int32_t counter_ = 0;

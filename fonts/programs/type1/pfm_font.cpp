@@ -128,6 +128,7 @@ int CFS_Type1Pfm::CreateCharCodeMap() {
   counter_ = 1;
   codeAssignments_.clear();
   glyphCodeAssignments_.clear();
+  textCodeAssignments_.clear();
   return 0;
 }
 
@@ -298,15 +299,26 @@ bool CFS_Type1Pfm::AssignProgramCode(const std::string& name, const ProgramGlyph
       return true;
     }
   }
+  return NextProgramCode(assigned);
+}
+
+bool CFS_Type1Pfm::NextProgramCode(std::pair<uint8_t, uint8_t>* assigned) {
   while (scanPosition_ < 256 && counter_ == scanPosition_ && StandardEncodingName(static_cast<uint8_t>(scanPosition_))) {
     ++scanPosition_;
     ++counter_;
   }
+  // Code 0 of a later group would share the code of the characters the face lacks.
+  if (counter_ % 255 == 0) ++counter_;
   if (counter_ / 255 > 255) return false;
   *assigned = {static_cast<uint8_t>(counter_ % 255), static_cast<uint8_t>(counter_ / 255)};
   ++counter_;
   if (scanPosition_ < 256) ++scanPosition_;
   return true;
+}
+
+bool CFS_Type1Pfm::NewNamedCode(uint16_t, const std::string& name, std::pair<uint8_t, uint8_t>* assigned) {
+  if (!UsesProgram() || mapByCode_ || !programByName_.count(name) || !NextProgramCode(assigned)) return false;
+  return AddCharCode(charCodeMap_.get(), assigned->second, assigned->first, name.c_str());
 }
 
 int CFS_Type1Pfm::GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group) {

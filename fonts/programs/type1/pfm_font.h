@@ -76,6 +76,10 @@ class CFS_Type1Pfm : public CFS_Type1 {
   // that code, else the next free code. False when no code is left.
   bool AssignProgramCode(const std::string& name, const ProgramGlyph& glyph, char16_t c,
                          std::pair<uint8_t, uint8_t>* assigned);
+  // The next free code, past the Standard Encoding's codes in group 0 and never code 0,
+  // which shows the characters the face lacks. False when no code is left.
+  bool NextProgramCode(std::pair<uint8_t, uint8_t>* assigned);
+  bool NewNamedCode(uint16_t glyph, const std::string& name, std::pair<uint8_t, uint8_t>* assigned) override;
 
   std::shared_ptr<const PfmMetrics> metrics_;
   int box_[4] = {0, 0, 0, 0};

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "fontwell/type1_char_code_map.h"
+#include "database/glyph_names.h"
 #include "programs/base_font.h"
 
 namespace zuf {
@@ -109,7 +110,8 @@ bool CFS_Type1CharCodeMap::AddCode(uint8_t group, uint8_t code, const char* name
 }
 
 bool CFS_BaseFont::AddCharCode(CFS_Type1CharCodeMap* map, uint8_t group, uint8_t code, const char* name) {
-  return map && map->AddCode(group, code, name);
+  // The map names each code as the /Differences and the subset write the glyph.
+  return map && map->AddCode(group, code, WrittenGlyphName(name ? name : "").c_str());
 }
 
 }  // namespace zuf

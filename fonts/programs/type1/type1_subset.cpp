@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <map>
+#include <string>
 
+#include "database/glyph_names.h"
 #include "programs/type1/type1_charstrings.h"
 
 namespace zuf {
@@ -139,7 +141,7 @@ void PutEmptyEntry(const std::vector<uint8_t>& p, const CharStringEntry& e, int 
   // before them).
   std::size_t token = e.data - 1;
   while (token > e.start && !IsSpace(p[token - 1])) --token;
-  std::string head = "/" + e.name + " " + std::to_string(charString.size()) + " ";
+  std::string head = "/" + (e.written.empty() ? e.name : e.written) + " " + std::to_string(charString.size()) + " ";
   out.insert(out.end(), head.begin(), head.end());
   out.insert(out.end(), p.begin() + static_cast<std::ptrdiff_t>(token), p.begin() + static_cast<std::ptrdiff_t>(e.data));
   out.insert(out.end(), charString.begin(), charString.end());
@@ -268,8 +270,22 @@ int SubsetCharStrings(const std::vector<uint8_t>& source, const std::vector<std:
     e.empty = !program.Drawable(static_cast<std::size_t>(k));
   };
   keep(program.EntryOf(".notdef"));
+  std::map<std::string, int> byWritten;  // entries whose written name is not their own
   for (const std::string& name : names) {
-    const int k = program.EntryOf(name);
+    int k = program.EntryOf(name);
+    if (k < 0) {
+      if (byWritten.empty()) {
+        for (std::size_t i = 0; i < dict.entries.size(); ++i) {
+          std::string written = WrittenGlyphName(dict.entries[i].name);
+          if (written != dict.entries[i].name) byWritten.emplace(std::move(written), static_cast<int>(i));
+        }
+      }
+      auto found = byWritten.find(name);
+      if (found != byWritten.end()) {
+        k = found->second;
+        dict.entries[static_cast<std::size_t>(k)].written = name;
+      }
+    }
     keep(k);
     for (int component : program.Components(k))
       if (program.ShapeOf(static_cast<std::size_t>(component)) == CharstringShape::kSimple) keep(component);
@@ -284,11 +300,18 @@ int SubsetCharStrings(const std::vector<uint8_t>& source, const std::vector<std:
              plain.begin() + static_cast<std::ptrdiff_t>(dict.firstEntry));
   for (const CharStringEntry& e : dict.entries) {
     if (!e.keep) continue;
-    if (e.empty)
+    if (e.empty) {
       PutEmptyEntry(plain, e, lenIV, out);
-    else
+    } else if (!e.written.empty()) {
+      // The slash, the written name, and the rest of the entry as it stands.
+      const std::string head = "/" + e.written;
+      out.insert(out.end(), head.begin(), head.end());
+      out.insert(out.end(), plain.begin() + static_cast<std::ptrdiff_t>(e.start + 1 + e.name.size()),
+                 plain.begin() + static_cast<std::ptrdiff_t>(e.end));
+    } else {
       out.insert(out.end(), plain.begin() + static_cast<std::ptrdiff_t>(e.start),
                  plain.begin() + static_cast<std::ptrdiff_t>(e.end));
+    }
   }
   out.insert(out.end(), plain.begin() + static_cast<std::ptrdiff_t>(dict.tailStart), plain.end());
   if (keptCount) *keptCount = kept;

@@ -23,6 +23,7 @@ struct CharStringEntry {
   std::size_t length = 0;
   bool keep = false;
   bool empty = false;  // written as an empty glyph of its own width
+  std::string written;  // the name it is written under where that is not its own
 };
 
 struct CharStringsDict {
@@ -52,7 +53,8 @@ std::vector<SubrEntry> ParseSubrs(const std::vector<uint8_t>& plain);
 int ReadLenIV(const std::vector<uint8_t>& plain);
 
 // The private part with only the entries of `names`, .notdef and the components of
-// their "seac" glyphs: 0 or 19. A glyph readers cannot draw (Type1Charstrings::Drawable)
+// their "seac" glyphs: 0 or 19. A name the dictionary lacks that is the written name
+// (WrittenGlyphName) of one of its entries keeps that entry under the written name. A glyph readers cannot draw (Type1Charstrings::Drawable)
 // is written as an empty glyph of its own width; the components of a composite are kept
 // where they are drawable glyphs that are no composites themselves.
 int SubsetCharStrings(const std::vector<uint8_t>& plain, const std::vector<std::string>& names,

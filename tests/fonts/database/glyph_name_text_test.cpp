@@ -66,5 +66,18 @@ TEST(GlyphNameText, SymbolicNamesMapThroughTheDingbatsList) {
   }
 }
 
+// Names whose underscores join parts that stand for no text are written with hyphens,
+// which readers take for no ligature; every other name stays as it is.
+TEST(WrittenGlyphName, NamesReadersWouldMisparseLoseTheirUnderscores) {
+  const struct {
+    const char* name;
+    const char* written;
+  } cases[] = {
+      {"g_23", "g-23"}, {"g_263a", "g-263a"}, {"_x", "-x"}, {"f_f_i", "f_f_i"}, {"uni0041_uni0042", "uni0041_uni0042"},
+      {"f_i.alt_2", "f_i.alt_2"}, {"a_b.sc", "a_b.sc"}, {"space", "space"}, {".notdef", ".notdef"}, {"A_x_1", "A-x-1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WrittenGlyphName(c.name), c.written) << c.name;
+}
+
 }  // namespace
 }  // namespace zuf

@@ -314,6 +314,43 @@ TEST_F(Type1Faces, GlyphsNoCharacterReachesGetCodesByTheirNames) {
   }
 }
 
+// A glyph shown for text its own code does not stand for takes a further code, one per
+// text, named like the glyph in the code map; never the character's own code.
+TEST_F(Type1Faces, GlyphShownForOtherTextTakesACodePerText) {
+  zuf::CFS_FontInfo info;
+  ASSERT_EQ(info.FS_CreateFont(u"Nimbus Sans", 400, false), 0);
+  zuf::CType1Parser program((std::string(kUrw) + "NimbusSans-Regular.t1").c_str(), nullptr);
+  ASSERT_TRUE(program.HasFace());
+  const uint16_t space = static_cast<uint16_t>(program.GetNameIndex("space"));
+  ASSERT_NE(space, 0);
+  const char16_t blank = u' ';
+  uint8_t own = 0, own_group = 9;
+  ASSERT_EQ(info.FS_GetType1CharacterCode(&blank, 1, true, nullptr, &own, &own_group), 0);
+  EXPECT_EQ(own, 32);
+  uint8_t c = 0, c_group = 9, c_again = 0, c_again_group = 9, d = 0, d_group = 9;
+  ASSERT_EQ(info.FS_GetType1GlyphTextCode(space, u"C", 1, &c, &c_group), 0);
+  ASSERT_EQ(info.FS_GetType1GlyphTextCode(space, u"C", 1, &c_again, &c_again_group), 0);
+  ASSERT_EQ(info.FS_GetType1GlyphTextCode(space, u"Dd", 2, &d, &d_group), 0);
+  EXPECT_EQ(c_again, c);
+  EXPECT_EQ(c_again_group, c_group);
+  for (uint8_t code : {c, d}) {
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, own);
+  }
+  EXPECT_NE(c, d);
+  zuf::CFS_Type1CharCodeMap* map = nullptr;
+  ASSERT_EQ(info.FS_GetType1CharacterCodeAssignMap(&map), 0);
+  ASSERT_TRUE(map->FS_SetGroupNumber(c_group));
+  zuf::MAPINFO* entries = nullptr;
+  map->FS_GetCharMap(&entries);
+  ASSERT_NE(entries, nullptr);
+  std::map<int, std::string> named;
+  for (int32_t i = 0; i < entries->count; ++i) named[entries->codes[i]] = entries->names[i];
+  EXPECT_EQ(named[c], "space");
+  // .notdef has no code for any text.
+  EXPECT_EQ(info.FS_GetType1GlyphTextCode(0, u"C", 1, &c, &c_group), zuf::FS_ERR_MISSING_GLYPH);
+}
+
 // The subset of "Hello" from one program form, checked as a .pfb by three readers.
 void CheckHelloSubset(const std::u16string& family, const std::string& source) {
   zuf::CFS_FontInfo info;

@@ -118,3 +118,7 @@ build(folder + '/Broken.otf', 'CffRoute Broken', latin, latin_cmap, programs={'x
 build(folder + '/BrokenKana.otf', 'CffRoute BrokenKana', kana, kana_cmap, japanese=True,
       programs={'uni3044': [600, -107, 'callsubr', 'endchar']})
 build(folder + '/TwoFonts.otf', 'CffRoute TwoFonts', latin, latin_cmap, two_fonts=True)
+# Glyph names with underscores: 'g_23' joins parts that stand for no text, which readers
+# take for a ligature they cannot parse; 'A_B' is a ligature of A and B.
+build(folder + '/Underscores.otf', 'CffRoute Underscores', ['.notdef', 'space', 'A', 'g_23', 'A_B'],
+      {0x20: 'space', 0x41: 'A', 0x2708: 'g_23', 0x2709: 'A_B'})

@@ -150,7 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"AccentedByReferenceSimple", u"CffRoute Accents", "Accents.otf", u"\u00c0\u00c9B",
                   "\u00c0\u00c9B", "Type 1C", "names 8 3"},
         RouteCase{"AccentedByReferenceComposite", u"CffRoute AccentsKana", "AccentsKana.otf",
-                  u"\u3042\u00c0\u00c9", "\u3042\u00c0\u00c9", "CID Type 0C", "Adobe-Identity-0 4 3"}),
+                  u"\u3042\u00c0\u00c9", "\u3042\u00c0\u00c9", "CID Type 0C", "Adobe-Identity-0 4 3"},
+        // 'g_23' is written as 'g-23' in the /Differences and the subset alike, which no
+        // reader takes for a ligature; 'A_B' keeps its name.
+        RouteCase{"NamesReadersWouldMisparse", u"CffRoute Underscores", "Underscores.otf", u"\u2708A\u2709\u2708",
+                  "\u2708A\u2709\u2708", "Type 1C", "names 4 3"}),
     [](const testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.label); });
 
 // One glyph shown for several texts through the caller's clusters ('A' and the fullwidth
@@ -209,8 +213,9 @@ TEST(CffRoute, AccentedGlyphsByReferenceDrawInEveryReader) {
   }
 }
 
-// A glyph whose charstring cannot be run is a missing glyph: its character is reported
-// and drawn as .notdef, and every reader reads the document without a complaint.
+// A glyph whose charstring cannot be run is a missing glyph: its character is reported,
+// drawn as .notdef and read back as nothing, and every reader reads the document without
+// a complaint.
 TEST(CffRoute, GlyphThatCannotBeDrawnIsAMissingGlyph) {
   TextDocumentFile doc(1);
   FontRequest r = Request(u"CffRoute Broken", 16);
@@ -221,8 +226,9 @@ TEST(CffRoute, GlyphThatCannotBeDrawnIsAMissingGlyph) {
   EXPECT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
   EXPECT_EQ(missing, u'x');
   ASSERT_EQ(doc.Close(), 0);
-  pptest::ExpectValidPdf(doc.path());
-  EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "Bxe");
+  pptest::ExpectValidPdfShowing(doc.path(), u"Bxe");
+  // The missing character is drawn as code 0, which reads back as nothing.
+  EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "Be");
   EXPECT_GT(DarkPixels(doc.path(), true), 0);
   EXPECT_GT(DarkPixels(doc.path(), false), 0);
 }

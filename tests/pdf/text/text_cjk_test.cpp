@@ -2,6 +2,8 @@
 // indices, judged by the readers.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "text_document_fixture.h"
 
 namespace docforge::test {
@@ -33,6 +35,33 @@ INSTANTIATE_TEST_SUITE_P(Forms, CjkTextTest,
                          testing::Values(CjkCase{1, PL_PDF13, "Identity-H", "yes yes yes"},
                                          CjkCase{1, PL_PDF15, "Identity-H", "yes yes yes"},
                                          CjkCase{0, PL_PDF14, "UniJIS-UCS2-H", "no  no  yes"}));
+
+// A face of nearly 65,536 glyphs has no code above its glyph ids: a glyph shown for
+// several texts takes glyph ids no code has taken, so that each text reads back as itself.
+TEST(GlyphText, GlyphForSeveralTextsInAFaceWithoutSpareCodesKeepsEachText) {
+  const std::string face = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+  pptest::CommandResult id = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import sys\nfrom fontTools.ttLib import TTFont\nf=TTFont(sys.argv[1], fontNumber=0)\n"
+       "print(f['maxp'].numGlyphs, f.getGlyphID(f.getBestCmap()[ord('a')]))",
+       face});
+  std::istringstream in(id.out);
+  uint32_t count = 0, glyph = 0;
+  ASSERT_TRUE(in >> count >> glyph) << id.err;
+  ASSERT_GT(count, 65530u);
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Noto Sans CJK JP", 14);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  const std::u16string text = u"BacBa";
+  const uint32_t glyphs[5] = {glyph | 560u << 16, glyph | 560u << 16, glyph | 560u << 16, glyph | 560u << 16,
+                              glyph | 560u << 16};
+  const ClusterRecord clusters[5] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}};
+  ASSERT_EQ(pl_ShowTextGI(doc.h, text.c_str(), 5, glyphs, 5, clusters), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdfShowing(doc.path(), text);
+  EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "BacBa");
+}
 
 TEST(VerticalText, JapaneseColumnUsesTheVerticalFormAndOneRun) {
   TextDocumentFile doc(1);

@@ -164,7 +164,8 @@ inline void WriteText(TextDocumentFile& doc, const std::u16string& face, float s
   }
   ShowByCharacter(doc.h, text, x, y, vertical);
   ASSERT_EQ(doc.Close(), 0);
-  pptest::ExpectValidPdf(doc.path());
+  // Each shown code reads back through its font as the character shown.
+  pptest::ExpectValidPdfShowing(doc.path(), text);
 }
 
 // The dark pixels of page 1 as poppler (pdftoppm) or mupdf (mutool) draws it in grey at

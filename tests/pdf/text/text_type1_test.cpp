@@ -46,6 +46,11 @@ class Type1Folder : public testing::Environment {
     pptest::RunCommand({"fontforge", "-quiet", "-lang=ff", "-c",
                         "Open($1); SetFontNames(\"PfmSans-Regular\", \"Pfm Sans\", \"Pfm Sans\"); Generate($2, \"\", 0x02)",
                         std::string(kUrw) + "NimbusSans-Regular.t1", folder + "/PfmSans.pfb"});
+    // A face with a glyph whose name readers take for a ligature they cannot parse.
+    pptest::RunCommand({"fontforge", "-quiet", "-lang=ff", "-c",
+                        "Open($1); SetFontNames(\"UnderSans-Regular\", \"Under Sans\", \"Under Sans\"); "
+                        "Select(\"onesuperior\"); SetGlyphName(\"g_23\", 0); Generate($2, \"\", 0x01)",
+                        std::string(kUrw) + "NimbusSans-Regular.t1", folder + "/UnderSans.pfb"});
     // A face whose accented letters are made by reference to a base and an accent.
     pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/pdf/text/make_seac_type1.py"),
                         std::string(kUrw) + "NimbusSans-Regular.t1", std::string(kUrw) + "NimbusSans-Regular.afm",
@@ -355,6 +360,104 @@ TEST(Type1Text, GlyphShownByIdForTwoCharactersReadsBackAsEach) {
   pptest::CommandResult names = pptest::RunCommand(
       {"/usr/bin/python3", "-c", std::string(kShownGlyphNames) + "print(' '.join(names))\n", doc.path()});
   EXPECT_EQ(names.out, "fraction fraction periodcentered periodcentered\n") << names.err;
+}
+
+// The faces of the single-byte route: Type 1 through AFM and through PFM metrics, and a
+// name-keyed CFF face; each embedded and not embedded.
+struct SimpleRouteFace {
+  const char16_t* family;
+  std::string program;  // the program fontTools reads glyph ids from; a bare name lies in the fonts folder
+  int32_t embed_mode;
+  std::string Program() const { return program[0] == '/' ? program : Type1Folder::Folder() + "/" + program; }
+};
+
+std::ostream& operator<<(std::ostream& out, const SimpleRouteFace& f) {
+  return out << f.program.substr(f.program.rfind('/') + 1) << (f.embed_mode ? " embedded" : " not embedded");
+}
+
+std::vector<SimpleRouteFace> SimpleRouteFaces() {
+  std::vector<SimpleRouteFace> faces;
+  for (int32_t mode : {1, 0}) {
+    faces.push_back({u"Nimbus Sans", std::string(kUrw) + "NimbusSans-Regular.t1", mode});
+    faces.push_back({u"Pfm Sans", "PfmSans.pfb", mode});
+    faces.push_back({u"Nimbus Roman", "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", mode});
+  }
+  return faces;
+}
+
+class SimpleRouteCodesTest : public testing::TestWithParam<SimpleRouteFace> {};
+
+// Characters the face lacks are drawn as code 0 and read back as nothing, never as the
+// first character it lacked; the characters around them read back as themselves.
+TEST_P(SimpleRouteCodesTest, LackingCharactersReadBackAsNothing) {
+  const SimpleRouteFace& f = GetParam();
+  TextDocumentFile doc(f.embed_mode);
+  FontRequest r = Request(f.family, 24);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  const std::u16string text = u"\u2269 Hello \u2708\u2269B";
+  ASSERT_EQ(pl_ShowTextU(doc.h, text.c_str()), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdfShowing(doc.path(), text);
+  EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext"})), "HelloB");
+  // mupdf gives a code without text as the replacement character, never as another one.
+  std::string mupdf = WithoutBlanks(pptest::RunCommand({"mutool", "draw", "-q", "-F", "txt", doc.path()}).out);
+  for (size_t at; (at = mupdf.find("\uFFFD")) != std::string::npos;) mupdf.erase(at, 3);
+  EXPECT_EQ(mupdf, "HelloB");
+}
+
+// Glyph text whose clusters stand for other characters than the glyphs' own takes codes
+// of its own: plain text shown after it with the same glyphs reads back as itself.
+TEST_P(SimpleRouteCodesTest, GlyphTextForOtherCharactersLeavesThePlainTextsCodesAlone) {
+  const SimpleRouteFace& f = GetParam();
+  const std::vector<uint32_t> ids = GlyphIds(f.Program(), "quotedbl .notdef space");
+  ASSERT_EQ(ids.size(), 3u);
+  TextDocumentFile doc(f.embed_mode);
+  FontRequest r = Request(f.family, 24);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  const uint32_t glyphs[3] = {ids[0] | 408u << 16, ids[1] | 500u << 16, ids[2] | 250u << 16};
+  const ClusterRecord clusters[3] = {{0, 0}, {1, 1}, {2, 2}};
+  ASSERT_EQ(pl_ShowTextGI(doc.h, u"ABC", 3, glyphs, 3, clusters), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 650), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"The quick \"fox\" 123"), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdfShowing(doc.path(), u"ABCThe quick \"fox\" 123");
+  EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext"})), "ACThequick\"fox\"123");
+}
+
+INSTANTIATE_TEST_SUITE_P(AfmPfmAndCff, SimpleRouteCodesTest, testing::ValuesIn(SimpleRouteFaces()));
+
+// A glyph named "g_23", which readers take for a ligature of names they cannot parse, is
+// written as "g-23" in the /Differences and in the subset program alike: every reader
+// draws it by that name without a word.
+TEST(Type1Text, NamesReadersWouldMisparseAreWrittenWithHyphens) {
+  const std::vector<uint32_t> ids = GlyphIds(Type1Folder::Folder() + "/UnderSans.pfb", "g_23 A");
+  ASSERT_EQ(ids.size(), 2u);
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Under Sans", 24);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  const uint32_t glyphs[3] = {ids[0] | 333u << 16, ids[1] | 667u << 16, ids[0] | 333u << 16};
+  const ClusterRecord clusters[3] = {{0, 0}, {1, 1}, {2, 2}};
+  ASSERT_EQ(pl_ShowTextGI(doc.h, u"\u00b9A\u00b9", 3, glyphs, 3, clusters), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdfShowing(doc.path(), u"\u00b9A\u00b9");
+  pptest::CommandResult names = pptest::RunCommand(
+      {"/usr/bin/python3", "-c", std::string(kShownGlyphNames) + "print(' '.join(names))\n", doc.path()});
+  EXPECT_EQ(names.out, "g-23 A g-23\n") << names.err;
+  pptest::CommandResult program =
+      pptest::RunCommand({"/usr/bin/python3", "-c", kCheckType1Programs, doc.path()});
+  EXPECT_EQ(program.out, "UnderSans-Regular split True True True\n") << program.err;
+  pptest::TempDir scratch;
+  pptest::CommandResult charstrings = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import pikepdf, sys\nfrom fontTools import t1Lib\n"
+       "pdf = pikepdf.open(sys.argv[1])\nfont = pdf.pages[0].Resources.Font\n"
+       "open(sys.argv[2], 'wb').write(font[list(font.keys())[0]].FontDescriptor.FontFile.read_bytes())\n"
+       "t = t1Lib.T1Font(sys.argv[2], kind='OTHER')\nt.parse()\nprint(*sorted(t.font['CharStrings'].keys()))\n",
+       doc.path(), scratch.file("program.t1")});
+  EXPECT_EQ(charstrings.out, ".notdef A g-23\n") << charstrings.err;
 }
 
 TEST(Type1Text, DescriptorTakesTheMetricsFilesOwnValues) {

@@ -459,8 +459,8 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"UnlistedSelector", u"C\uFE01C", "C\uFE01C", "0043 FE01 C\n"}));
 
 // A character the face lacks is drawn as glyph 0, still standing for itself; a Type 1
-// face, which has no such characters, shows the replacement character and its own glyph
-// for a character with a selector.
+// face, which has no such characters, draws one it lacks as code 0, which reads back as
+// nothing, and its own glyph for a character with a selector.
 TEST(Sequences, MissingCharactersAndType1Faces) {
   {
     TextDocumentFile doc(1);
@@ -471,7 +471,8 @@ TEST(Sequences, MissingCharactersAndType1Faces) {
   TextDocumentFile doc(1);
   ASSERT_NO_FATAL_FAILURE(WriteText(doc, u"Nimbus Sans", 20, u"A\uFE00B\U0001F600", 72, 700));
   pptest::ExpectValidPdf(doc.path());
-  EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext", "-raw"})), "AB\uFFFD");
+  // The face lacks the emoji: it is drawn as code 0 and reads back as nothing.
+  EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext", "-raw"})), "AB");
 }
 
 // Display text with clusters: a cluster that holds a sequence keeps its text.
@@ -618,6 +619,34 @@ TEST(SymbolicType1, CharacterWithoutAGlyphIsMissing) {
     ASSERT_EQ(doc.Close(), 0);
     pptest::ExpectValidPdf(doc.path());
     EXPECT_EQ(pptest::RunCommand({"/usr/bin/python3", "-c", kDrawnNames, doc.path()}).out.substr(0, 3), "a2\n");
+  }
+}
+
+// Characters a symbolic face lacks are drawn as code 0 and read back as nothing, never
+// as the first character it lacked: "✈ Hello" in the dingbats face reads back as "✈".
+TEST(SymbolicType1, LackingCharactersReadBackAsNothing) {
+  struct Case {
+    const char16_t* face;
+    std::u16string text;
+    const char* expected;  // pdftotext's text, without blanks
+  };
+  const Case cases[] = {
+      {u"D050000L", u"\u2708 Hello", "\u2708"},
+      {u"Pfm Dingbats", u"\u2708 Hello \u2702", "\u2708\u2702"},
+      {u"Standard Symbols PS", u"\u03b1 Hello \u2269\u03b2", "\u03b1\u03b2"},
+  };
+  for (const Case& c : cases) {
+    for (int32_t embed : {1, 0}) {
+      SCOPED_TRACE(embed);
+      TextDocumentFile doc(embed);
+      FontRequest r = Request(c.face, 20);
+      ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+      ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+      ASSERT_EQ(pl_ShowTextU(doc.h, c.text.c_str()), 0);
+      ASSERT_EQ(doc.Close(), 0);
+      pptest::ExpectValidPdfShowing(doc.path(), c.text);
+      EXPECT_EQ(WithoutBlanks(pptest::RunCommand({"pdftotext", "-raw", doc.path(), "-"}).out), c.expected);
+    }
   }
 }
 

@@ -12,7 +12,12 @@
 // Prints, one per line: "listed <family>" for every family the font service enumerates,
 // "code <n>" with the first code a call gave (0 when every call gave 0), "message <text>"
 // with that code's message, "missing <hex>" for the last character the face lacked, and
-// the check helper's findings after a line "check".
+// the check helper's findings after a line "check", the text check among them: the codes
+// read back through the fonts as the text shown. Sets a, e and f write a second document,
+// a probe held to the strict check alone: in set a the sample with characters the face
+// lacks between its own, in sets e and f the sample's glyphs shown by id each for the next
+// character of the sample and then each for its own, then the sample as plain text; its
+// findings follow, each marked "[probe]".
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +31,7 @@
 #include "docforge.h"
 #include "fontwell.h"
 #include "pdf_check.h"
+#include "strict_pdf_check.h"
 
 namespace {
 
@@ -171,7 +177,39 @@ void ShowText(Steps& s, const Face& face, char set) {
   }
 }
 
-int Write(const Face& face, char set, const std::string& out) {
+// The probe of set a, e or f (see the head of the file); the text it shows.
+std::u16string ShowProbe(Steps& s, const Face& face, char set) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < face.text.size(); i += CharacterUnits(face.text, i)) starts.push_back(i);
+  auto character = [&](size_t k) {
+    const size_t at = starts[k % starts.size()];
+    return face.text.substr(at, CharacterUnits(face.text, at));
+  };
+  if (set == 'a') {
+    // U+2269 and U+2708 are lacking from most faces; a face that has them shows them.
+    std::u16string text = character(0) + u"\u2269" + character(1) + u" \u2708\u2269" + character(2) + character(0);
+    s.Do(pl_ShowTextU(s.h, text.c_str()));
+    return text;
+  }
+  // Each glyph for the next character, then each for its own.
+  std::u16string source;
+  std::vector<ClusterRecord> clusters;
+  std::vector<uint32_t> glyphs;
+  for (size_t turn : {1, 0}) {
+    for (size_t k = 0; k < face.glyphs.size() && k < starts.size(); ++k) {
+      clusters.push_back({static_cast<uint16_t>(source.size()), static_cast<uint16_t>(glyphs.size())});
+      glyphs.push_back(face.glyphs[k]);
+      source += character(k + turn);
+    }
+  }
+  s.Do(pl_ShowTextGI(s.h, source.c_str(), static_cast<int32_t>(glyphs.size()), glyphs.data(),
+                     static_cast<int32_t>(clusters.size()), clusters.data())) &&
+      s.Do(pl_TextTo(s.h, 40, 650)) && s.Do(pl_ShowTextU(s.h, face.text.c_str()));
+  return source + face.text;
+}
+
+// Writes the set's document, or its probe; the text its pages show goes to `shown`.
+int Write(const Face& face, char set, const std::string& out, bool probe, std::u16string* shown) {
   Steps s;
   pl_Initial(&s.h, nullptr);
   PL_EmbedFontEntry listed{};
@@ -200,12 +238,20 @@ int Write(const Face& face, char set, const std::string& out) {
   request.weight = face.weight;
   request.flags = face.italic ? PL_FONT_ITALIC : 0;
   request.colorMode = 4097;
-  if (s.Do(pl_SetFont(s.h, &request)) && s.Do(pl_TextTo(s.h, 40, 700))) ShowText(s, face, set);
+  *shown = set == 'd' ? face.source : face.text;
+  if (s.Do(pl_SetFont(s.h, &request)) && s.Do(pl_TextTo(s.h, 40, 700))) {
+    if (probe) *shown = ShowProbe(s, face, set);
+    else ShowText(s, face, set);
+  }
   uint16_t missing = 0;
   pl_GetMissGlyphChar(s.h, &missing);
   const int page = pl_ClosePage(s.h, 0);
   const int close = pl_ClosePdf(s.h);
   s.Do(page) && s.Do(close);
+  if (probe) {
+    pl_Finish(&s.h);
+    return s.code;
+  }
   std::printf("code %d\n", s.code);
   if (s.code != 0) std::printf("message %s\n", Utf8(pl_GetErrorMessage(s.h)).c_str());
   std::printf("missing %04X\n", missing);
@@ -229,6 +275,22 @@ int main(int argc, char** argv) {
   std::set<std::string> families;
   FS_EnumFontFamilies(nullptr, ListFamily, reinterpret_cast<intptr_t>(&families));
   for (const std::string& family : families) std::printf("listed %s\n", family.c_str());
-  if (Write(face, argv[2][0], argv[3]) == 0) std::printf("check\n%s", pptest::CheckPdf(argv[3]).c_str());
+  const char set = argv[2][0];
+  std::u16string shown;
+  if (Write(face, set, argv[3], false, &shown) != 0) return 0;
+  std::printf("check\n%s", pptest::CheckPdf(argv[3], {}, &shown).c_str());
+  if ((set == 'a' || ((set == 'e' || set == 'f') && !face.glyphs.empty())) && face.text.size() > 1) {
+    const std::string probe = std::string(argv[3]) + ".probe.pdf";
+    const int code = Write(face, set, probe, true, &shown);
+    // The face and options served the main document, so they serve the probe too.
+    const std::string findings =
+        code == 0 ? pptest::StrictPdfCheck(probe, {}, &shown) : "code " + std::to_string(code) + "\n";
+    for (size_t at = 0, end; at < findings.size(); at = end + 1) {
+      end = findings.find('\n', at);
+      if (end == std::string::npos) end = findings.size();
+      std::printf("[probe] %s\n", findings.substr(at, end - at).c_str());
+    }
+    std::remove(probe.c_str());
+  }
   return 0;
 }
