@@ -150,7 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"AccentedByReferenceSimple", u"CffRoute Accents", "Accents.otf", u"\u00c0\u00c9B",
                   "\u00c0\u00c9B", "Type 1C", "names 8 3"},
         RouteCase{"AccentedByReferenceComposite", u"CffRoute AccentsKana", "AccentsKana.otf",
-                  u"\u3042\u00c0\u00c9", "\u3042\u00c0\u00c9", "CID Type 0C", "Adobe-Identity-0 4 3"}),
+                  u"\u3042\u00c0\u00c9", "\u3042\u00c0\u00c9", "CID Type 0C", "Adobe-Identity-0 4 3"},
+        // Glyph names outside the Standard Encoding and the glyph list: the program's own
+        // encoding gives each code its glyph, so that FreeType has a character map.
+        RouteCase{"NamesNoReaderMaps", u"CffRoute OddNames", "OddNames.otf", u" \u263A \u263A", "\u263A\u263A",
+                  "Type 1C", "names 3 2"}),
     [](const testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.label); });
 
 // One glyph shown for several texts through the caller's clusters ('A' and the fullwidth
@@ -255,6 +259,18 @@ TEST(CffRoute, GlyphIdThatCannotBeDrawnIsReportedMissing) {
     EXPECT_EQ(WithoutBlanks(pptest::RunCommand({"mutool", "draw", "-F", "txt", doc.path()}).out), "あいう");
     EXPECT_GT(DarkPixels(doc.path(), true), 0);
     EXPECT_GT(DarkPixels(doc.path(), false), 0);
+  }
+}
+
+// Text made only of characters the face lacks embeds a program of .notdef alone, which
+// readers still map: every reader takes the file without a word.
+TEST(CffRoute, SubsetOfNotdefAloneIsMappable) {
+  for (const char16_t* face : {u"CffRoute Names", u"CffRoute OddNames"}) {
+    TextDocumentFile doc(1);
+    ASSERT_NO_FATAL_FAILURE(WriteText(doc, face, 16, u"\u2708\u2708", 72, 700));
+    pptest::CommandResult fonts = pptest::RunCommand({"pdffonts", doc.path()});
+    EXPECT_EQ(fonts.err, "");
+    EXPECT_NE(FontRow(fonts.out, "+CffRoute").find("Type 1C"), std::string::npos) << fonts.out;
   }
 }
 
