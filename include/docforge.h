@@ -268,7 +268,15 @@ enum {
  * back as itself, or, from a Type 1 or name-keyed CFF face written as a simple font, as
  * nothing; never as another character. pl_GetMissGlyphChar and
  * pl_GetCurAssignedFont then name the character and the face; with pl_PutMissGlyphOpt on,
- * such a character fails the call with 1005 instead. */
+ * such a character fails the call with 1005 instead.
+ * The language of a face, and with it the predefined CMap of its CJK text (UniJIS-,
+ * UniGB-, UniCNS- or UniKS-UCS2), follows the character sets the font service lists for
+ * the family (the OS/2 code-page ranges): one CJK set decides alone; a face listing
+ * several (as pan-CJK faces do) takes the CJK language its name records are in (Noto
+ * Sans CJK SC Simplified Chinese, Noto Sans CJK KR Korean), Simplified Chinese when they
+ * are in both Chinese scripts (WenQuanYi Zen Hei), else Japanese; a face listing none
+ * is CJK only when its name records are in exactly one CJK language. Such text is
+ * written with an embedded CMap of the CIDs of the codes shown and a ToUnicode map. */
 DOCFORGE_API int pl_SetFont(PL_HANDLE handle, const FontRequest* request);
 DOCFORGE_API int pl_SetTextParas(PL_HANDLE handle, int32_t code, float value);
 /* The start of the next text; y-down documents flip y. */

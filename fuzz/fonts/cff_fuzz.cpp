@@ -50,7 +50,8 @@ void ExpectReadable(int rc, const std::vector<uint8_t>& subset) {
 }
 
 // The subsets every program may be asked for: the glyphs under CIDs of their own, the
-// first glyph also under a second CID, and for a name-keyed program its name-keyed one.
+// first glyph also under a second CID, and for a name-keyed program its name-keyed ones,
+// with the Standard Encoding and with an encoding of given codes.
 void WriteOtherSubsets(const zuf::CffProgram& program, const std::vector<uint16_t>& glyphs) {
   std::vector<zuf::CffCidGlyph> entries;
   for (uint16_t g : glyphs) entries.push_back({g, g});
@@ -60,6 +61,12 @@ void WriteOtherSubsets(const zuf::CffProgram& program, const std::vector<uint16_
                  subset);
   if (program.Top().cidKeyed) return;
   ExpectReadable(zuf::WriteNameCffSubset(program, glyphs.data(), static_cast<int>(glyphs.size()), subset), subset);
+  // The same glyphs under the codes a simple font shows, some twice, one code repeated.
+  std::vector<zuf::CffCodeGlyph> codes;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) codes.push_back({static_cast<uint8_t>(255 - i * 7), glyphs[i]});
+  if (!glyphs.empty()) codes.push_back({0x41, glyphs.back()});
+  ExpectReadable(zuf::WriteEncodedNameCffSubset(program, codes.data(), static_cast<int>(codes.size()), subset),
+                 subset);
 }
 
 }  // namespace

@@ -118,6 +118,7 @@ void StreamRecord::Reset() {
   second_text.clear();
   ffilter.clear();
   fdecode_parms.clear();
+  entries = nullptr;
 }
 
 void StreamRecord::Clear() {
@@ -249,6 +250,9 @@ ErrorCode WriteStreamRecord(DocumentContext& ctx, StreamRecord& record) {
     return PutNewline(ctx);
   };
   if (ErrorCode rc = PutKeyword(ctx, "<<", KeywordMode::kSeparatedLine)) return rc;
+  if (record.entries) {
+    if (ErrorCode rc = record.entries(ctx)) return rc;
+  }
   if (ErrorCode rc = entry("Length", static_cast<int64_t>(record.data.size()))) return rc;
   if (!record.subtype.empty()) {
     if (ErrorCode rc = PutName(ctx, "Subtype")) return rc;

@@ -89,6 +89,9 @@ struct StreamRecord {
   FilterList filters;
   std::string decode_parms, second_text, ffilter, fdecode_parms;
   std::vector<uint8_t> data;
+  // Further dictionary entries, written first (a CMap's /Type, /CMapName and
+  // /CIDSystemInfo); none when empty.
+  std::function<ErrorCode(DocumentContext&)> entries;
 
   // Lengths 0, names and texts cleared, filters emptied; the data stays.
   void Reset();

@@ -565,7 +565,13 @@ ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position) {
     }
     if (ErrorCode rc = PutKeyword(ctx, "]", KeywordMode::kSeparatedLine)) return rc;
   }
-  if (r.subtype != "Type1") {
+  if (NeedsEncodingCMap(r)) {
+    auto cmap = std::make_shared<StreamRecord>();
+    if (ErrorCode rc = BuildEncodingCMap(ctx, r, position, cmap.get())) return rc;
+    if (ErrorCode rc = RefEntry(ctx, "Encoding", kKindFontFile,
+                                [cmap](DocumentContext& c) { return WriteStreamRecord(c, *cmap); }, nullptr))
+      return rc;
+  } else if (r.subtype != "Type1") {
     if (ErrorCode rc = WriteEncodingDict(ctx, r.encoding)) return rc;
   }
   if (r.subtype == "TrueType") {

@@ -32,6 +32,22 @@ std::string ToUnicodeCMapText(const std::vector<CodeText>& entries, int32_t n, b
 // the record has no codes.
 ErrorCode BuildToUnicode(DocumentContext& ctx, FontRecord& record, int32_t n);
 
+// A two-byte code of a predefined CMap and its CID.
+struct CodeCid {
+  uint32_t code;
+  uint32_t cid;
+};
+// The text of the CMap `name` that gives each code of `entries` (ascending codes) its
+// CID, over a two-byte codespace, with writing mode `wmode`.
+std::string EncodingCMapText(const std::vector<CodeCid>& entries, const std::string& name,
+                             const CidSystemInfo& info, int32_t wmode);
+// Whether the composite font of a predefined CMap is written with a CMap of its own (the
+// CIDs of its shown codes) in place of the CMap's name: when it carries a ToUnicode.
+bool NeedsEncodingCMap(const FontRecord& record);
+// That CMap's stream for resource position n, named "F<n>-" and the predefined CMap's
+// name, its dictionary entries with it.
+ErrorCode BuildEncodingCMap(DocumentContext& ctx, const FontRecord& record, int32_t n, StreamRecord* stream);
+
 // /Widths of a simple font over [first, last]; the real width of every code.
 void BuildSimpleWidths(const std::map<uint32_t, UsedCode>& used, int32_t fallback_width,
                        const std::map<uint32_t, int32_t>& real_widths, std::vector<int32_t>* widths,

@@ -333,23 +333,24 @@ ErrorCode QueryVerticalGlyphs(DocumentContext& ctx, std::u16string_view name, bo
 
 namespace {
 
+// Collects the CJK languages of the character sets the family's records list, one bit
+// per language index.
 int32_t LanguageCallback(zuf::FS_LOGFONT* lf, zuf::FS_NEWTEXTMETRICEX*, int32_t, intptr_t user) {
-  int32_t& language = *reinterpret_cast<int32_t*>(user);
-  int32_t found = kWestern;
+  uint32_t& found = *reinterpret_cast<uint32_t*>(user);
   switch (lf->charset) {
-    case 128: found = kJapanese; break;
-    case 129: found = kKorean; break;
-    case 134: found = kSimplifiedChinese; break;
-    case 136: found = kTraditionalChinese; break;
-    default: return 0;
+    case 128: found |= 1u << kJapanese; break;
+    case 129: found |= 1u << kKorean; break;
+    case 134: found |= 1u << kSimplifiedChinese; break;
+    case 136: found |= 1u << kTraditionalChinese; break;
+    default: break;
   }
-  if (language != kWestern && language != found) {
-    language = kJapanese;
-    return 1;
-  }
-  language = found;
   return 0;
 }
+
+// The bits of the face's language mask (the languages of its name records) that name a
+// CJK language, by language index.
+constexpr std::pair<int, int32_t> kLanguageBits[] = {
+    {13, kJapanese}, {26, kSimplifiedChinese}, {2, kTraditionalChinese}, {14, kKorean}};
 
 }  // namespace
 
@@ -357,22 +358,37 @@ ErrorCode DetectFontLanguage(DocumentContext& ctx, std::u16string_view name, int
                              int32_t* language) {
   *language = kWestern;
   std::u16string family(name);
-  FS_EnumFontFamilies(family.c_str(), LanguageCallback, reinterpret_cast<intptr_t>(language));
+  uint32_t charsets = 0;
+  FS_EnumFontFamilies(family.c_str(), LanguageCallback, reinterpret_cast<intptr_t>(&charsets));
+  for (int32_t lang : {kJapanese, kKorean, kSimplifiedChinese, kTraditionalChinese})
+    if (charsets == 1u << lang) *language = lang;
   if (*language != kWestern) return kOk;
   zuf::CFS_FontInfo* info = nullptr;
-  if (ErrorCode rc = GetCachedFontInfo(ctx, name, weight, italic, &info)) return rc;
-  long mask = info->FS_GetFontLanType();
-  static constexpr std::pair<int, int32_t> kBits[] = {
-      {13, kJapanese}, {26, kSimplifiedChinese}, {2, kTraditionalChinese}, {14, kKorean}};
-  int set = 0;
-  int32_t which = kWestern;
-  for (const auto& [bit, lang] : kBits) {
-    if (mask & (1L << bit)) {
-      ++set;
-      which = lang;
-    }
+  if (ErrorCode rc = GetCachedFontInfo(ctx, name, weight, italic, &info)) {
+    // Several CJK character sets without the face to tell them apart: Japanese.
+    if (charsets == 0) return rc;
+    *language = kJapanese;
+    return kOk;
   }
-  if (set == 1) *language = which;
+  long mask = info->FS_GetFontLanType();
+  uint32_t named = 0;
+  for (const auto& [bit, lang] : kLanguageBits)
+    if (mask & (1L << bit)) named |= 1u << lang;
+  if (charsets != 0) {
+    // A face that serves several CJK character sets (as pan-CJK faces list them all)
+    // is written for the one its names are in; one named in both Chinese scripts, for
+    // Simplified Chinese, whose character collection holds the Traditional characters
+    // too; one that says nothing more, for Japanese.
+    const uint32_t both = charsets & named;
+    const uint32_t chinese = 1u << kSimplifiedChinese | 1u << kTraditionalChinese;
+    *language = kJapanese;
+    for (int32_t lang : {kJapanese, kKorean, kSimplifiedChinese, kTraditionalChinese})
+      if (both == 1u << lang) *language = lang;
+    if (both == chinese) *language = kSimplifiedChinese;
+    return kOk;
+  }
+  for (int32_t lang : {kJapanese, kKorean, kSimplifiedChinese, kTraditionalChinese})
+    if (named == 1u << lang) *language = lang;
   return kOk;
 }
 

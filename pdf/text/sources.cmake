@@ -4,6 +4,7 @@
 target_sources(docforge_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/decorations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/embedding_class.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/encoding_cmap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/eudc_switch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_dict_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font_names.cpp

@@ -12,14 +12,11 @@ namespace pptest {
 namespace {
 
 // Lines the readers print about themselves or about a clean result, never a problem
-// (Debian's mupdf is built without colour management and says so for every file; it
-// also warns about the CMap it builds itself from a predefined CJK CMap, whose built-in
-// copy has no codespace, whenever a ToUnicode CMap accompanies one).
+// (Debian's mupdf is built without colour management and says so for every file).
 const char* const kBenignLines[] = {
     "No syntax or stream encoding errors found",
     "errors that qpdf cannot detect",
     "ICC support is not available",
-    "CMap is missing codespace range",
     // pdf.js draws neither function-based shadings, nor radial ones whose circles do not
     // nest, nor sound and movie annotations; the files are legal and other readers draw them.
     "Unsupported ShadingType: 1",

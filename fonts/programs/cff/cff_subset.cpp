@@ -131,16 +131,17 @@ int CopyDictEntry(const uint8_t* dict, const CffDictEntry& e, StringRemap& strin
 }
 
 // The Top DICT with the offsets as five-byte placeholders, their positions noted. The
-// ROS leads a CID-keyed one; an Encoding is dropped (a CID-keyed font has none, a
-// name-keyed subset uses the Standard Encoding); the Private entry of a name-keyed
-// output is appended once its Private DICT is known.
+// ROS leads a CID-keyed one; the source's Encoding is dropped (a CID-keyed font has
+// none, a name-keyed subset uses the Standard Encoding or the codes it is given); the
+// Private entry of a name-keyed output is appended once its Private DICT is known.
 struct TopDictOut {
   std::vector<uint8_t> bytes;
   std::size_t charset = kAbsent, charStrings = kAbsent, fdSelect = kAbsent, fdArray = kAbsent;
-  std::size_t privateEntry = kAbsent;
+  std::size_t encoding = kAbsent, privateEntry = kAbsent;
 };
 
-int RewriteTopDict(const CffProgram& program, Form form, uint32_t cidCount, StringRemap& strings, TopDictOut& top) {
+int RewriteTopDict(const CffProgram& program, Form form, uint32_t cidCount, bool encoded, StringRemap& strings,
+                   TopDictOut& top) {
   const CffIndex& index = program.TopDictIndex();
   const uint8_t* dict = program.Bytes().data() + index.ElementPos(0);
   std::vector<CffDictEntry> entries;
@@ -186,6 +187,7 @@ int RewriteTopDict(const CffProgram& program, Form form, uint32_t cidCount, Stri
     PutCffOperator(top.bytes, op);
   };
   placeholder(top.charset, kCffCharset);
+  if (encoded) placeholder(top.encoding, kCffEncoding);
   placeholder(top.charStrings, kCffCharStrings);
   if (form != Form::kNameKeyed) {
     placeholder(top.fdSelect, kCffFdSelect);
@@ -317,6 +319,46 @@ int WriteCharset(const CffProgram& program, Form form, const std::vector<CffCidG
   return 0;
 }
 
+// The built-in encoding of a name-keyed subset, format 0: each output glyph with a code
+// takes its lowest one, so that readers that map codes through the program's own
+// encoding find every glyph shown, and FreeType, which builds no character map from a
+// Standard Encoding that reaches no glyph, has one. A glyph without a code before the
+// last one with a code (an accent a reference brings in) takes a code no glyph uses.
+// A further code of a glyph stays with the font dictionary's encoding: supplements
+// would say it, but not every reader reads them.
+void WriteEncoding(const std::vector<CffCidGlyph>& order, const std::vector<CffCodeGlyph>& codes,
+                   std::vector<uint8_t>& out) {
+  std::map<uint16_t, std::size_t> position;  // source glyph -> output glyph
+  for (std::size_t k = 1; k < order.size(); ++k) position.emplace(order[k].glyph, k);
+  std::map<std::size_t, uint8_t> lowest;     // output glyph -> its lowest code
+  bool used[256] = {};
+  for (const CffCodeGlyph& c : codes) {
+    if (used[c.code]) continue;  // a code given twice keeps its first glyph
+    used[c.code] = true;
+    auto at = position.find(c.glyph);
+    if (at == position.end()) continue;
+    auto [it, fresh] = lowest.emplace(at->second, c.code);
+    if (!fresh && c.code < it->second) it->second = c.code;
+  }
+  const std::size_t count = lowest.empty() ? 0 : lowest.rbegin()->first;
+  std::vector<uint8_t> list;
+  int spare = 1;  // some readers skip code 0 in a format 0 encoding
+  for (std::size_t k = 1; k <= count; ++k) {
+    auto it = lowest.find(k);
+    if (it != lowest.end()) {
+      list.push_back(it->second);
+      continue;
+    }
+    while (spare < 256 && used[spare]) ++spare;
+    if (spare == 256) break;  // every code is taken: the glyphs after stay without one
+    used[spare] = true;
+    list.push_back(static_cast<uint8_t>(spare));
+  }
+  out.push_back(0);
+  out.push_back(static_cast<uint8_t>(list.size()));
+  out.insert(out.end(), list.begin(), list.end());
+}
+
 // The charstrings a subset writes in place of the source's: an empty glyph for one that
 // cannot be drawn, the flattened outline of an accented glyph in a CID-keyed form. For a
 // name-keyed form, the bases and accents of its accented glyphs join `order`.
@@ -359,7 +401,8 @@ int CheckKeptGlyphs(const CffProgram& program, Form form, std::vector<CffCidGlyp
 
 // Writes the subset whose output glyph k draws source glyph order[k].glyph (with CID
 // order[k].cid in a CID-keyed form); order[0] is .notdef.
-int WriteSubset(const CffProgram& program, Form form, std::vector<CffCidGlyph> order, std::vector<uint8_t>& out) {
+int WriteSubset(const CffProgram& program, Form form, std::vector<CffCidGlyph> order, std::vector<uint8_t>& out,
+                const std::vector<CffCodeGlyph>* codes = nullptr) {
   const std::vector<uint8_t>& table = program.Bytes();
   if (order.size() > 0xFFFF) return FS_ERR_MALFORMED;
   for (const CffCidGlyph& g : order)
@@ -368,7 +411,9 @@ int WriteSubset(const CffProgram& program, Form form, std::vector<CffCidGlyph> o
   if (int rc = CheckKeptGlyphs(program, form, order, replaced)) return rc;
   StringRemap strings(program);
   TopDictOut top;
-  if (int rc = RewriteTopDict(program, form, static_cast<uint32_t>(order.back().cid) + 1, strings, top)) return rc;
+  if (int rc = RewriteTopDict(program, form, static_cast<uint32_t>(order.back().cid) + 1, codes != nullptr, strings,
+                              top))
+    return rc;
 
   // Only the Font DICTs the kept glyphs use are written, in their source order; a
   // name-keyed source has one, its Top DICT's Private DICT.
@@ -390,6 +435,8 @@ int WriteSubset(const CffProgram& program, Form form, std::vector<CffCidGlyph> o
   }
   std::vector<uint8_t> charset;
   if (int rc = WriteCharset(program, form, order, strings, charset)) return rc;
+  std::vector<uint8_t> encoding;
+  if (codes) WriteEncoding(order, *codes, encoding);
 
   // The subroutines the kept glyphs reach, global and of each kept Font DICT.
   const CffIndex& source = program.CharStringsIndex();
@@ -421,6 +468,8 @@ int WriteSubset(const CffProgram& program, Form form, std::vector<CffCidGlyph> o
   if (int rc = WriteCffIndex(out, KeptSubrs(table, program.GlobalSubrIndex(), globalUse))) return rc;
   std::size_t charsetPos = out.size();
   out.insert(out.end(), charset.begin(), charset.end());
+  std::size_t encodingPos = out.size();
+  out.insert(out.end(), encoding.begin(), encoding.end());
   std::size_t fdSelectPos = out.size();
   if (form != Form::kNameKeyed) {
     // FDSelect, format 0: one index into the written FDArray per output glyph.
@@ -464,6 +513,7 @@ int WriteSubset(const CffProgram& program, Form form, std::vector<CffCidGlyph> o
   }
   if (out.size() > 0x7FFFFFFF) return FS_ERR_MALFORMED;
   PatchCffLongInt(out, topDictPos + top.charset, static_cast<int32_t>(charsetPos));
+  if (top.encoding != kAbsent) PatchCffLongInt(out, topDictPos + top.encoding, static_cast<int32_t>(encodingPos));
   PatchCffLongInt(out, topDictPos + top.charStrings, static_cast<int32_t>(charStringsPos));
   if (form != Form::kNameKeyed) {
     PatchCffLongInt(out, topDictPos + top.fdSelect, static_cast<int32_t>(fdSelectPos));
@@ -520,6 +570,17 @@ int WriteNameCffSubset(const CffProgram& program, const uint16_t* glyphs, int co
   std::vector<CffCidGlyph> order;
   if (int rc = GlyphOrder(program, glyphs, count, order)) return rc;
   return WriteSubset(program, Form::kNameKeyed, order, out);
+}
+
+int WriteEncodedNameCffSubset(const CffProgram& program, const CffCodeGlyph* codes, int count,
+                              std::vector<uint8_t>& out) {
+  if (program.Top().cidKeyed || count < 0 || (count > 0 && !codes)) return FS_ERR_MALFORMED;
+  std::vector<CffCodeGlyph> given(codes, codes + count);
+  std::vector<uint16_t> glyphs;
+  for (const CffCodeGlyph& c : given) glyphs.push_back(c.glyph);
+  std::vector<CffCidGlyph> order;
+  if (int rc = GlyphOrder(program, glyphs.data(), count, order)) return rc;
+  return WriteSubset(program, Form::kNameKeyed, order, out, &given);
 }
 
 int WriteCffSubsetWithCids(const CffProgram& program, const CffCidGlyph* entries, int count,

@@ -15,8 +15,10 @@
 // DICTs its glyphs use, each with its Private DICT and local Subrs right behind it (a
 // name-keyed source's Private DICT becomes the one Font DICT's). A name-keyed output gets
 // a format 0 charset of the glyph names and its Private DICT after the CharStrings; its
-// built-in encoding is the Standard Encoding, the codes a PDF simple font shows either
-// being Standard Encoding codes or carrying their glyph names in /Differences.
+// built-in encoding is the Standard Encoding, or, when the codes a PDF simple font shows
+// are given, an Encoding of exactly those codes: FreeType synthesizes no character map
+// for a program whose glyph names the Standard Encoding does not reach (.notdef alone,
+// or names such as `.space` and `g_263a`), and readers then find no glyph by code.
 //
 // Every kept charstring is checked as a reader runs it. One that cannot be run is written
 // as an empty glyph (endchar). An accented glyph made by reference (the four-operand
@@ -68,5 +70,17 @@ int WriteCffSubsetWithCids(const CffProgram& program, const CffCidGlyph* entries
 // the font.
 int WriteNameCffSubset(const CffProgram& program, const uint16_t* glyphs, int count,
                        std::vector<uint8_t>& out);
+
+// A one-byte code of a simple font and the source glyph it shows.
+struct CffCodeGlyph {
+  uint8_t code = 0;
+  uint16_t glyph = 0;
+};
+
+// Writes the name-keyed subset of the glyphs of `codes` (as WriteNameCffSubset) whose
+// built-in encoding (format 0) gives each glyph the lowest of its codes; a code given
+// twice keeps its first glyph. 0; 18 as for WriteNameCffSubset.
+int WriteEncodedNameCffSubset(const CffProgram& program, const CffCodeGlyph* codes, int count,
+                              std::vector<uint8_t>& out);
 
 }  // namespace zuf

@@ -389,18 +389,19 @@ int CFS_PsOutline::GetType1EmbInfo(uint8_t group, const uint8_t* codes, int coun
       glyphOfSid[sid] = static_cast<uint16_t>(g);
       glyphOfName[NameOfSid(sid)] = static_cast<uint16_t>(g);
     }
-    std::vector<uint16_t> glyphs;
+    // The program's own encoding gives each code its glyph.
+    std::vector<CffCodeGlyph> shown;
     for (int i = 0; i < count; ++i) {
       if (const char* name = AssignedGlyphName(group, codes[i])) {
         auto it = glyphOfName.find(name);
-        if (it != glyphOfName.end()) glyphs.push_back(it->second);
+        if (it != glyphOfName.end()) shown.push_back({codes[i], it->second});
       } else if (group == 0 && kStandardEncodingSids[codes[i]] != 0) {
         auto it = glyphOfSid.find(kStandardEncodingSids[codes[i]]);
-        if (it != glyphOfSid.end()) glyphs.push_back(it->second);
+        if (it != glyphOfSid.end()) shown.push_back({codes[i], it->second});
       }
     }
     std::vector<uint8_t> subset;
-    int rc = WriteNameCffSubset(*program_, glyphs.data(), static_cast<int>(glyphs.size()), subset);
+    int rc = WriteEncodedNameCffSubset(*program_, shown.data(), static_cast<int>(shown.size()), subset);
     return HandOut(subset, rc, kNameSubsetMessage, out);
   } catch (const std::bad_alloc&) {
     return SetError(kNameSubsetMessage, kIndexSubsetRead, FS_ERR_READ);

@@ -264,6 +264,10 @@ int TrueTypeSubsetWriter::Collect(FS_CMemBlock* block, CFS_FontFile& reader, uin
   if (HasCycle(composites)) return kMalformed;
   for (const auto& [g, depth] : CompositeDepths(composites))
     if (depth > kMaxComponentDepth) drop(g);
+  // Readers take an empty glyf table for a missing one, so a subset of empty glyphs gets
+  // a .notdef of no contours: a header with a zero box and no instructions.
+  if (std::all_of(glyphs_.begin(), glyphs_.end(), [](const auto& g) { return g.second.empty(); }))
+    glyphs_[0].assign(kGlyphHeaderSize + 2, 0);
 
   uint32_t glyfStart = block->length;
   std::vector<uint32_t> newLoca(numGlyphs + 1);

@@ -2,7 +2,8 @@
 // directory entries of eleven tables are copied from the source face, the tables follow
 // back to back, and `glyf` is rebuilt last with only the requested glyphs, the glyphs
 // their composites reference, and glyph 0; `loca` is rewritten to match (every other
-// glyph gets a zero length). FinishSubsetTables then cuts the glyph-indexed tables at
+// glyph gets a zero length). When every kept glyph is empty, glyph 0 is written as a
+// glyph of no contours, since readers take an empty `glyf` for a missing one. FinishSubsetTables then cuts the glyph-indexed tables at
 // the highest glyph kept and computes every checksum for the bytes written.
 #pragma once
 #include <cstddef>

@@ -391,6 +391,49 @@ TEST(CffSubsetForms, NameKeyedSubsetDrawsItsGlyphsUnderTheirNamesWithinFontTools
   EXPECT_LE(out.size() * 2, static_cast<size_t>(std::atoi(theirs.c_str())) * 3) << out.size() << " " << theirs;
 }
 
+// The code-to-name table of a subset's own encoding, as fontTools reads it: "code=name"
+// for every code that reaches a glyph, in code order.
+std::string OwnEncoding(const std::vector<uint8_t>& subset) {
+  pptest::TempDir dir;
+  std::string path = dir.file("subset.cff");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(subset.data()),
+                                              static_cast<std::streamsize>(subset.size()));
+  pptest::CommandResult r = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import sys\nfrom fontTools.cffLib import CFFFontSet\ncff=CFFFontSet()\n"
+       "cff.decompile(open(sys.argv[1],'rb'),None)\ne=cff.topDictIndex[0].Encoding\n"
+       "print(e if isinstance(e,str) else ' '.join('%d=%s'%(c,n) for c,n in enumerate(e) if n!='.notdef'))",
+       path});
+  return r.out + r.err;
+}
+
+// Given the codes a simple font shows, the subset's own encoding reaches each glyph by
+// its lowest code, codes out of order too; a glyph without a code (an accent a reference
+// brings in) takes a code nothing uses; .notdef alone still gets an encoding, so that
+// readers build a character map.
+TEST(CffSubsetForms, EncodedNameKeyedSubsetReachesEachGlyphByItsCode) {
+  zuf::CffProgram program;
+  ASSERT_EQ(program.Parse(CffTable(kAccents.c_str())), 0);
+  auto named = [&](const char* name) { return GlyphNamed(program, name); };
+  const std::vector<zuf::CffCodeGlyph> codes = {
+      {0x41, named("A")}, {0xC0, named("Agrave")}, {0x20, named("space")}, {0x61, named("A")}, {0x42, named("B")}};
+  std::vector<uint8_t> out;
+  ASSERT_EQ(zuf::WriteEncodedNameCffSubset(program, codes.data(), static_cast<int>(codes.size()), out), 0);
+  // Output glyphs: .notdef, space, A, grave, Agrave, B; grave takes code 1.
+  EXPECT_EQ(OwnEncoding(out), "1=grave 32=space 65=A 66=B 192=Agrave\n");
+  zuf::CffProgram subset;
+  ASSERT_EQ(subset.Parse(out), 0);
+  EXPECT_GT(subset.Top().encoding, 1);  // neither the Standard nor the Expert Encoding
+  EXPECT_EQ(DrawsLikeSource(kAccents.c_str(), "0", out,
+                            "Agrave=" + std::to_string(named("Agrave")) + ",B=" + std::to_string(named("B"))),
+            "names 6\n");
+  ASSERT_EQ(zuf::WriteEncodedNameCffSubset(program, nullptr, 0, out), 0);
+  EXPECT_EQ(OwnEncoding(out), "\n");
+  ASSERT_EQ(subset.Parse(out), 0);
+  EXPECT_GT(subset.Top().encoding, 1);
+  EXPECT_EQ(subset.GlyphCount(), 1u);
+}
+
 struct GivenCidsCase {
   const char* label;
   const char* file;

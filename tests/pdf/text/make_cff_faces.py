@@ -4,8 +4,8 @@ make it a Japanese face that takes the composite route), a CID-keyed face whose 
 not its glyph ids, a face with CFF2 outlines under both names, faces whose accented
 glyphs are built by reference to a base and an accent (a Latin one and a Japanese one),
 two with a glyph whose charstring calls a subroutine the program lacks (a Latin one and
-a Japanese one), and one whose
-CFF table names two fonts. Every glyph is a bar of its own height, so that a reader
+a Japanese one), one whose CFF table names two fonts, and one whose glyph names lie
+outside the Standard Encoding and the glyph list ('.space', 'glyph263a'). Every glyph is a bar of its own height, so that a reader
 drawing another glyph draws another picture; the Latin faces give 'A' and the fullwidth
 'Ａ' one glyph."""
 import copy
@@ -122,3 +122,6 @@ build(folder + '/TwoFonts.otf', 'CffRoute TwoFonts', latin, latin_cmap, two_font
 # take for a ligature they cannot parse; 'A_B' is a ligature of A and B.
 build(folder + '/Underscores.otf', 'CffRoute Underscores', ['.notdef', 'space', 'A', 'g_23', 'A_B'],
       {0x20: 'space', 0x41: 'A', 0x2708: 'g_23', 0x2709: 'A_B'})
+# Names no reader maps to a code or a character by itself.
+odd = ['.notdef', '.space', 'glyph263a', 'A']
+build(folder + '/OddNames.otf', 'CffRoute OddNames', odd, {0x20: '.space', 0x263A: 'glyph263a', 0x41: 'A'})

@@ -18,6 +18,7 @@ From the TrueType face SOURCE it makes, each under a family name of its own:
   Zero Code Pages the source face with both OS/2 code-page words 0
   Damaged Glyph   the glyphs of B and D damaged as readers refuse them: B's contour end
                   points do not increase, D's instructions run past its bytes
+  Empty Notdef    the source face whose .notdef has no outline
 """
 import struct
 import sys
@@ -157,3 +158,9 @@ def damage_glyphs(name):
 
 
 damage_glyphs('Damaged Glyph')
+
+
+font = renamed('Empty Notdef')
+from fontTools.ttLib.tables._g_l_y_f import Glyph
+font['glyf']['.notdef'] = Glyph()
+save(font, 'Empty Notdef')

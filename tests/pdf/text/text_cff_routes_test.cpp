@@ -154,7 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
         // 'g_23' is written as 'g-23' in the /Differences and the subset alike, which no
         // reader takes for a ligature; 'A_B' keeps its name.
         RouteCase{"NamesReadersWouldMisparse", u"CffRoute Underscores", "Underscores.otf", u"\u2708A\u2709\u2708",
-                  "\u2708A\u2709\u2708", "Type 1C", "names 4 3"}),
+                  "\u2708A\u2709\u2708", "Type 1C", "names 4 3"},
+        // Glyph names outside the Standard Encoding and the glyph list: the program's own
+        // encoding gives each code its glyph, so that FreeType has a character map.
+        RouteCase{"NamesNoReaderMaps", u"CffRoute OddNames", "OddNames.otf", u" \u263A \u263A", "\u263A\u263A",
+                  "Type 1C", "names 3 2"}),
     [](const testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.label); });
 
 // One glyph shown for several texts through the caller's clusters ('A' and the fullwidth
@@ -261,6 +265,18 @@ TEST(CffRoute, GlyphIdThatCannotBeDrawnIsReportedMissing) {
     EXPECT_EQ(WithoutBlanks(pptest::RunCommand({"mutool", "draw", "-F", "txt", doc.path()}).out), "あいう");
     EXPECT_GT(DarkPixels(doc.path(), true), 0);
     EXPECT_GT(DarkPixels(doc.path(), false), 0);
+  }
+}
+
+// Text made only of characters the face lacks embeds a program of .notdef alone, which
+// readers still map: every reader takes the file without a word.
+TEST(CffRoute, SubsetOfNotdefAloneIsMappable) {
+  for (const char16_t* face : {u"CffRoute Names", u"CffRoute OddNames"}) {
+    TextDocumentFile doc(1);
+    ASSERT_NO_FATAL_FAILURE(WriteText(doc, face, 16, u"\u2708\u2708", 72, 700));
+    pptest::CommandResult fonts = pptest::RunCommand({"pdffonts", doc.path()});
+    EXPECT_EQ(fonts.err, "");
+    EXPECT_NE(FontRow(fonts.out, "+CffRoute").find("Type 1C"), std::string::npos) << fonts.out;
   }
 }
 

@@ -73,7 +73,8 @@ std::string Descendants(const std::string& pdf) {
                              "  d=f.DescendantFonts[0]\n"
                              "  i=d.CIDSystemInfo\n"
                              "  e=any(x in d.FontDescriptor for x in ('/FontFile','/FontFile2','/FontFile3'))\n"
-                             "  print(f.Encoding, d.Subtype, str(i.Registry)+'-'+str(i.Ordering), e)",
+                             "  n=f.Encoding.CMapName if isinstance(f.Encoding,pikepdf.Stream) else f.Encoding\n"
+                             "  print(n, d.Subtype, str(i.Registry)+'-'+str(i.Ordering), e)",
                              pdf})
       .out;
 }
@@ -100,7 +101,8 @@ TEST_P(CidKeyedWithoutProgramTest, DescendantTakesTheCollectionOfItsCMap) {
   ASSERT_EQ(doc.Close(), 0);
   pptest::ExpectValidPdf(doc.path());
   std::string descendants = Descendants(doc.path());
-  const std::string cmap = vertical ? "/UniJIS-UCS2-V" : "/UniJIS-UCS2-H";
+  // The CMap of the codes shown, named after the predefined CMap its CIDs come from.
+  const std::string cmap = vertical ? "-UniJIS-UCS2-V" : "-UniJIS-UCS2-H";
   EXPECT_NE(descendants.find(cmap + " /CIDFontType0 Adobe-Japan1 False"), std::string::npos) << descendants;
   EXPECT_EQ(descendants.find("UCS2-H /CIDFontType0 Adobe-Identity"), std::string::npos) << descendants;
   EXPECT_EQ(descendants.find("UCS2-V /CIDFontType0 Adobe-Identity"), std::string::npos) << descendants;

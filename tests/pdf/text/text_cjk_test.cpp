@@ -27,7 +27,7 @@ TEST_P(CjkTextTest, JapaneseTextComesBackUnchanged) {
   pptest::ExpectValidPdf(doc.path());
   EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "日本語のテキスト");
   std::string fonts = doc.PdfFonts();
-  EXPECT_NE(fonts.find(GetParam().encoding), std::string::npos) << fonts;
+  EXPECT_NE(doc.Encodings().find(GetParam().encoding), std::string::npos) << doc.Encodings();
   EXPECT_NE(fonts.find(GetParam().embedded), std::string::npos) << fonts;
 }
 

@@ -64,6 +64,17 @@ class TextDocumentFile {
   }
   std::string PdfToText() { return Run({"pdftotext", "-layout"}); }
   std::string PdfFonts() { return Run({"pdffonts"}); }
+  // The encoding of each font of page 1, a line each in resource order: its name, or the
+  // name of the CMap embedded as its encoding.
+  std::string Encodings() {
+    return pptest::RunCommand({"/usr/bin/python3", "-c",
+                               "import pikepdf,sys\npdf=pikepdf.open(sys.argv[1])\n"
+                               "for k,f in sorted(pdf.pages[0].Resources.Font.items()):\n"
+                               "  e=f.get('/Encoding')\n"
+                               "  print(e.CMapName if isinstance(e,pikepdf.Stream) else e)",
+                               path_})
+        .out;
+  }
   // The decompressed content of page 1.
   std::string Content() {
     return pptest::RunCommand({"/usr/bin/python3", "-c",

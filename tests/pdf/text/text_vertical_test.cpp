@@ -48,10 +48,10 @@ class NarrowInColumnTest : public testing::TestWithParam<int32_t> {};
 TEST_P(NarrowInColumnTest, NarrowCharactersAreTurnedInTheHorizontalFormAndStayInTheColumn) {
   TextDocumentFile doc(GetParam());
   ASSERT_NO_FATAL_FAILURE(WriteText(doc, u"IPAGothic", 20, u"縦Ab書ｶﾅ字", 300, 760, true));
-  std::string fonts = doc.PdfFonts();
+  std::string encodings = doc.Encodings();
   // Wide characters in the vertical form, Latin and half-width katakana in the horizontal one.
-  EXPECT_NE(fonts.find("-V "), std::string::npos) << fonts;
-  EXPECT_NE(fonts.find("-H "), std::string::npos) << fonts;
+  EXPECT_NE(encodings.find("-V\n"), std::string::npos) << encodings;
+  EXPECT_NE(encodings.find("-H\n"), std::string::npos) << encodings;
   std::string content = doc.Content();
   EXPECT_NE(content.find("0 -1 1 0 "), std::string::npos) << content;  // turned by -90 degrees
   std::string text = doc.Run({"pdftotext", "-raw"});
@@ -83,7 +83,8 @@ TEST_P(VerticalMetricsTest, VerticalFormCarriesItsOriginAndAdvanceAsDW2) {
                                             "for k,f in pdf.pages[0].Resources.Font.items():\n"
                                             "  d=f.DescendantFonts[0] if '/DescendantFonts' in f else None\n"
                                             "  if d is None: continue\n"
-                                            "  w=str(f.Encoding).endswith('-V')\n"
+                                            "  e=f.Encoding\n"
+                                            "  w=str(e.CMapName if isinstance(e,pikepdf.Stream) else e).endswith('-V')\n"
                                             "  a=int(d.FontDescriptor.Ascent)\n"
                                             "  print(w, [int(v)-a*(i==0) for i,v in enumerate(d.DW2)] if '/DW2' in d "
                                             "else None, '/W2' in d, a)",

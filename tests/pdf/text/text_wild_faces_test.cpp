@@ -696,6 +696,35 @@ TEST(DamagedGlyphs, AreMissingAndNeverEmbedded) {
   }
 }
 
+// Text made only of characters a face lacks, whose .notdef has no outline, embeds a
+// program of that empty glyph alone: its glyf table still holds a glyph, as readers take
+// an empty table for a missing one, and every reader takes the file.
+TEST(EmptyNotdef, SubsetOfItAloneKeepsAGlyfTable) {
+  const std::string face_file = WildFaces::Folder() + "/EmptyNotdef.ttf";
+  const std::vector<uint32_t> notdef = {600u << 16, 600u << 16};
+  const ClusterRecord clusters[] = {{0, 0}, {1, 1}};
+  for (Showing showing : {Showing::kVerticalDriver, Showing::kGlyphs}) {
+    TextDocumentFile doc(1);
+    FontRequest r = Request(u"Empty Notdef", 20);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+    if (showing == Showing::kGlyphs)
+      ASSERT_EQ(pl_ShowTextGI(doc.h, u"\u2708\u2708", 2, notdef.data(), 2, clusters), 0);
+    else
+      ASSERT_EQ(pl_ShowTextU(doc.h, u"\u2708\u2708"), 0);
+    ASSERT_EQ(doc.Close(), 0);
+    pptest::ExpectValidPdf(doc.path());
+    pptest::CommandResult glyf = pptest::RunCommand(
+        {"/usr/bin/python3", "-c",
+         "import io,sys,pikepdf\nfrom fontTools.ttLib import TTFont\npdf=pikepdf.open(sys.argv[1])\n"
+         "for o in pdf.objects:\n  if isinstance(o,pikepdf.Dictionary) and '/FontFile2' in o:\n"
+         "    f=TTFont(io.BytesIO(o.FontFile2.read_bytes()))\n"
+         "    print(f.reader.tables['glyf'].length>0, f['glyf']['.notdef'].numberOfContours)",
+         doc.path()});
+    EXPECT_EQ(glyf.out, "True 0\n") << glyf.err;
+  }
+}
+
 TEST(DamagedGlyphs, AreRefusedWhenMissingGlyphsAreErrors) {
   TextDocumentFile doc(1);
   ASSERT_EQ(pl_PutMissGlyphOpt(doc.h, 1), 0);

@@ -2,11 +2,12 @@
 // through the pl_* interface, closes the document and, when the close gave 0, runs the
 // project's check helper over the file.
 //
-//   font_sweep <face file> <option set a..i> <output.pdf>
+//   font_sweep <face file> <option set a..j> <output.pdf>
 //
 // The face file holds UTF-8 lines "key=value": family, weight, italic, text (the sample),
 // source, shown and clusters (set d's source text, display text and cluster map of
-// "source:shown" index pairs), glyphs (the glyph ids of the sample's characters, for sets e and f). The font
+// "source:shown" index pairs), glyphs (the glyph ids of the sample's characters, for sets e and f),
+// lacking (characters the face lacks, for set j). The font
 // configuration that names the face's folder comes from the environment.
 //
 // Prints, one per line: "listed <family>" for every family the font service enumerates,
@@ -88,7 +89,7 @@ struct Face {
   std::u16string family;
   int32_t weight = 400;
   bool italic = false;
-  std::u16string text, source, shown;
+  std::u16string text, source, shown, lacking;
   std::vector<ClusterRecord> clusters;
   std::vector<uint32_t> glyphs;
 };
@@ -107,6 +108,7 @@ bool ReadFace(const char* path, Face& face) {
   face.text = Utf16(values["text"]);
   face.source = Utf16(values["source"]);
   face.shown = Utf16(values["shown"]);
+  face.lacking = Utf16(values["lacking"]);
   std::istringstream clusters(values["clusters"]);
   for (std::string pair; clusters >> pair;) {
     const size_t colon = pair.find(':');
@@ -172,6 +174,9 @@ void ShowText(Steps& s, const Face& face, char set) {
       }
       return;
     }
+    case 'j':  // only characters the face lacks: a subset of .notdef alone
+      s.Do(pl_ShowTextU(s.h, face.lacking.c_str()));
+      return;
     default:
       s.Do(pl_ShowTextU(s.h, face.text.c_str()));
   }
@@ -268,8 +273,8 @@ int32_t ListFamily(zuf::FS_LOGFONT* font, zuf::FS_NEWTEXTMETRICEX*, int32_t, int
 
 int main(int argc, char** argv) {
   Face face;
-  if (argc != 4 || argv[2][0] < 'a' || argv[2][0] > 'i' || !ReadFace(argv[1], face)) {
-    std::fprintf(stderr, "usage: font_sweep <face file> <option set a..i> <output.pdf>\n");
+  if (argc != 4 || argv[2][0] < 'a' || argv[2][0] > 'j' || !ReadFace(argv[1], face)) {
+    std::fprintf(stderr, "usage: font_sweep <face file> <option set a..j> <output.pdf>\n");
     return 2;
   }
   std::set<std::string> families;
