@@ -29,9 +29,10 @@
  *   on top it is the call's own refusal, counted); pl_PopState without its pl_PushState
  *   on a page, form or pattern cell (not counted either; with none of them open
  *   pl_PopState does nothing and gives 0).
- * - 3016: drawing (graphics state, paths, colour, shadings, images placed or closed,
- *   forms and imported pages placed) with no page, form or pattern cell to draw into;
- *   text calls there do nothing and give 0.
+ * - 3016: pl_PushState, line style, pl_SetIntent, colour and colour spaces, pl_Shading,
+ *   images and forms placed with no page, form or pattern cell to draw into; paths,
+ *   painting, clipping, pl_SetGraphState, pl_SetPattern and the text calls there do
+ *   nothing and give 0.
  * - 3062: pl_BgnForm without an open document or inside a form (also inside a pattern
  *   cell within a form: the call's own refusal, counted); pl_EndForm without a form
  *   being defined on top.

@@ -65,12 +65,14 @@ constexpr Cell D{kEmptyPageParameters, kNoContent};
 // (reads it in any phase), pl_FreeFunction, pl_FinishImage and pl_GetImageColorProfile
 // (they read or free the caller's record, not the document) are outside the table.
 constexpr Cell kCallTable[kClassCount][kPhaseCount] = {
-    // kAnywhere: the options but the version and encryption, the text family (without
-    // a page, form or cell the text calls do nothing and give 0), the image records and
+    // kAnywhere: the options but the version and encryption, the text family, path
+    // construction, painting and clipping, pl_SetGraphState and pl_SetPattern (without
+    // a page, form or cell to draw into they do nothing and give 0), the image records and
     // options, the colour-space, profile, function, shading and shading-pattern stores,
     // pl_PopState (with nothing open it does nothing), the page-box calls, destinations,
-    // outlines, annotations and form fields (their own order: 3015, 3034), and every
-    // pl_ImpPdf_* call but the placing ones.
+    // outlines, annotations and form fields (their own order: 3015, 3034), pl_CloseImage
+    // (it writes what a placed image still needs, or nothing) and the pl_ImpPdf_* calls
+    // (placing a page without content to draw into is their own refusal, not counted).
     {R, R, R, R, R, R, R, R, R, R, R, R},
     // kVersion: pl_SetPdfVersion.
     {R, V(kOpenFailed), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen),
@@ -95,9 +97,8 @@ constexpr Cell kCallTable[kClassCount][kPhaseCount] = {
     // kClosePage: pl_ClosePage.
     {E(kNotOpen), E(kOpenFailed), E(kNoPage), E(kNoPage), R, E(kNoPage), E(kNoPage), E(kFormOpen), E(kCellOpen),
      E(kNoPage), E(kCellOpen), E(kClosed)},
-    // kDraw: pl_PushState, line style, graphics-state parameters, paths, painting,
-    // clipping, pl_SetColor, pl_SetColorSpace, pl_SetDefaultColorSpace, pl_Shading,
-    // pl_SetPattern, pl_PutForm, pl_PutImage, pl_CloseImage, pl_ImpPdf_Do, pl_ImpPdf_DoEx.
+    // kDraw: pl_PushState, line style, pl_SetIntent, pl_SetColor, pl_SetColorSpace,
+    // pl_SetDefaultColorSpace, pl_Shading, pl_PutForm, pl_PutImage.
     {D, D, D, D, R, R, R, R, R, R, R, D},
     // kBeginForm: pl_BgnForm (one form at a time: its number is fixed when it begins).
     {F(kNotOpen), F(kOpenFailed), R, R, R, F(kFormOpen), R, F(kFormOpen), R, F(kFormOpen), F(kFormOpen), F(kClosed)},

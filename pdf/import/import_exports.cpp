@@ -140,7 +140,7 @@ DOCFORGE_API int pl_ImpPdf_GetPgRotate(PL_HANDLE handle, PL_IMPORT import, int32
 }
 
 DOCFORGE_API int pl_ImpPdf_Do(PL_HANDLE handle, PL_IMPORT import, float x, float y, float width, float height) {
-  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   return RunImport(handle, import, [&](DocumentContext& ctx, ImportedPage& page) -> ErrorCode {
     if (ctx.flags & kYAxisDown) FlipY(ctx, &y);
     return PlaceImportedPage(ctx, page, x, y, width, height);
@@ -149,7 +149,7 @@ DOCFORGE_API int pl_ImpPdf_Do(PL_HANDLE handle, PL_IMPORT import, float x, float
 
 DOCFORGE_API int pl_ImpPdf_DoEx(PL_HANDLE handle, PL_IMPORT import, float x, float y, float width, float height,
                                 float rx, float ry, float rw, float rh) {
-  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   return RunImport(handle, import, [&](DocumentContext& ctx, ImportedPage& page) -> ErrorCode {
     if (ctx.flags & kYAxisDown) {
       FlipY(ctx, &y);

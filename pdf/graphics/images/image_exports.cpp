@@ -189,7 +189,7 @@ DOCFORGE_API int pl_PutImage(PL_HANDLE handle, PL_IMAGE image, float x, float y,
 }
 
 DOCFORGE_API int pl_CloseImage(PL_HANDLE handle, PL_IMAGE image) {
-  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     ImageRecord* record = Record(image);

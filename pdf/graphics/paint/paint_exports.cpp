@@ -89,13 +89,13 @@ DOCFORGE_API int pl_SetIntent(PL_HANDLE handle, int32_t intent) {
 }
 
 DOCFORGE_API int pl_SetGraphState(PL_HANDLE handle, ExtGStateParams params) {
-  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return ApplyExtGState(ctx, params); });
 }
 
 DOCFORGE_API int pl_GraphicTo(PL_HANDLE handle, float x, float y) {
-  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = CheckNumbers(ctx, {x, y}, kInvalidRange)) return rc;
@@ -105,7 +105,7 @@ DOCFORGE_API int pl_GraphicTo(PL_HANDLE handle, float x, float y) {
 }
 
 DOCFORGE_API int pl_LineTo(PL_HANDLE handle, float x, float y) {
-  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = CheckNumbers(ctx, {x, y}, kInvalidRange)) return rc;
@@ -115,7 +115,7 @@ DOCFORGE_API int pl_LineTo(PL_HANDLE handle, float x, float y) {
 }
 
 DOCFORGE_API int pl_CurveTo(PL_HANDLE handle, float x1, float y1, float x2, float y2, float x3, float y3) {
-  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = CheckNumbers(ctx, {x1, y1, x2, y2, x3, y3}, kInvalidRange)) return rc;
@@ -125,7 +125,7 @@ DOCFORGE_API int pl_CurveTo(PL_HANDLE handle, float x1, float y1, float x2, floa
 }
 
 DOCFORGE_API int pl_CurveTo_v(PL_HANDLE handle, float x2, float y2, float x3, float y3) {
-  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = CheckNumbers(ctx, {x2, y2, x3, y3}, kInvalidRange)) return rc;
@@ -135,7 +135,7 @@ DOCFORGE_API int pl_CurveTo_v(PL_HANDLE handle, float x2, float y2, float x3, fl
 }
 
 DOCFORGE_API int pl_CurveTo_y(PL_HANDLE handle, float x1, float y1, float x3, float y3) {
-  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = CheckNumbers(ctx, {x1, y1, x3, y3}, kInvalidRange)) return rc;
@@ -145,7 +145,7 @@ DOCFORGE_API int pl_CurveTo_y(PL_HANDLE handle, float x1, float y1, float x3, fl
 }
 
 DOCFORGE_API int pl_Rect(PL_HANDLE handle, float x, float y, float width, float height) {
-  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = CheckNumbers(ctx, {x, y, width, height, double(x) + width, double(y) + height}, kInvalidRange)) return rc;
@@ -155,13 +155,13 @@ DOCFORGE_API int pl_Rect(PL_HANDLE handle, float x, float y, float width, float 
 }
 
 DOCFORGE_API int pl_ClosePath(PL_HANDLE handle) {
-  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return RecordClosePath(ctx); });
 }
 
 DOCFORGE_API int pl_Circle(PL_HANDLE handle, float x, float y, float r) {
-  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = CheckNumbers(ctx, {x, y, r, double(x) + r, double(y) + r, double(x) - r, double(y) - r}, kInvalidRange)) return rc;
@@ -171,13 +171,13 @@ DOCFORGE_API int pl_Circle(PL_HANDLE handle, float x, float y, float r) {
 }
 
 DOCFORGE_API int pl_Paint(PL_HANDLE handle, int32_t mode) {
-  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return PaintPath(ctx, mode); });
 }
 
 DOCFORGE_API int pl_PathClip(PL_HANDLE handle, const float* points, int32_t count, int32_t mode) {
-  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (count > 0 && !points) return RecordCodeError(ctx, kEmptyPointer);

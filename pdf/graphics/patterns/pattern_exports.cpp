@@ -56,7 +56,7 @@ DOCFORGE_API int pl_EndPattern1(PL_HANDLE handle, TilingParams* params, int32_t*
 }
 
 DOCFORGE_API int pl_SetPattern(PL_HANDLE handle, int32_t id, int32_t operatorCode, const ColorValues* color) {
-  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return SelectPattern(ctx, id, operatorCode, color); });
 }
