@@ -91,12 +91,16 @@ Step BeginForm(int code = 0, const char16_t* message = nullptr) {
 Step EndForm(int code = 0, const char16_t* message = nullptr) {
   return {[](Session& s) { return pl_EndForm(s.doc, &s.id); }, code, message};
 }
-Step Fill(int code = 0, const char16_t* message = nullptr) {
+Step Fill() {
   return {[](Session& s) {
             if (int rc = pl_Rect(s.doc, 2, 2, 6, 6)) return rc;
             return pl_Paint(s.doc, PL_PAINT_FILL);
           },
-          code, message};
+          0};
+}
+// A colour, which needs content to be written into.
+Step Colour(int code, const char16_t* message) {
+  return {[](Session& s) { return pl_SetColor(s.doc, 12, 1, 0, 0, 0); }, code, message};
 }
 Step Font(const char16_t* face) {
   return {[face](Session& s) {
@@ -189,7 +193,7 @@ TEST(CallPhase, RefusedCallsInTheWrongPhaseChangeNothing) {
         Close()},
        true},
       {"drawing_and_ends_with_nothing_open",
-       {Open(), Fill(kEmptyPageParameters, u"The pointer of page parameters is empty.\nno page, form or pattern cell is open to draw into"),
+       {Open(), Colour(kEmptyPageParameters, u"The pointer of page parameters is empty.\nno page, form or pattern cell is open to draw into"),
         EndForm(kEmptyForm, u"Empty Form Error\nno form is being defined"), Page(), BeginForm(),
         BeginForm(kEmptyForm, u"Empty Form Error\na form is still being defined"),
         EndPage(kEmptyPointer, u"Empty Pointer Error\na form is still being defined"),
@@ -200,7 +204,7 @@ TEST(CallPhase, RefusedCallsInTheWrongPhaseChangeNothing) {
       {"calls_after_a_failed_open",
        {{[](Session& s) { return pl_OpenPdf(s.doc, s.path.c_str(), 0, 0, 300); }, 3046},
         Page(kEmptyPointer, u"Empty Pointer Error\nthe document is not open"),
-        Fill(kEmptyPageParameters, u"The pointer of page parameters is empty.\nno page, form or pattern cell is open to draw into"),
+        Colour(kEmptyPageParameters, u"The pointer of page parameters is empty.\nno page, form or pattern cell is open to draw into"),
         Close(kEmptyPointer, u"Empty Pointer Error\nthe document is not open")},
        false},
       {"calls_after_the_close",

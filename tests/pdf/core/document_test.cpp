@@ -283,9 +283,9 @@ TEST(DocumentWriter, RecordedFailureRemovesTheFileAndIsReturned) {
   ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
   ASSERT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 595, 842), 0);
   ASSERT_EQ(pl_CreatePage(doc), 0);
-  EXPECT_EQ(pl_SetPdfVersion(doc, 7), 3029);
+  EXPECT_EQ(pl_SetLineCap(doc, 7), 3046);
   EXPECT_EQ(pl_ClosePage(doc, 0), 0);
-  EXPECT_EQ(pl_ClosePdf(doc), 3029);
+  EXPECT_EQ(pl_ClosePdf(doc), 3046);
   EXPECT_FALSE(pptest::FileExists(path));
   pl_Finish(&doc);
 
