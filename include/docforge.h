@@ -162,7 +162,8 @@ DOCFORGE_API int pl_CreatePages(PL_HANDLE handle);
 DOCFORGE_API int pl_ClosePages(PL_HANDLE handle);
 DOCFORGE_API int pl_CreatePage(PL_HANDLE handle);
 DOCFORGE_API int pl_ClosePage(PL_HANDLE handle, int32_t keep);
-/* The open page's MediaBox, CropBox, BleedBox, TrimBox and ArtBox: 0 0 width height. */
+/* The open page's MediaBox, CropBox, BleedBox, TrimBox and ArtBox: 0 0 width height; a
+ * side of 0 or below gives 3046. */
 DOCFORGE_API int pl_SetPagePaper(PL_HANDLE handle, float width, float height);
 /* Grow the CropBox / BleedBox around the TrimBox; negative offsets count as 0. */
 DOCFORGE_API int pl_SetCropOffset(PL_HANDLE handle, float top, float right, float bottom,
