@@ -10,20 +10,35 @@
  *
  * A refused call changes nothing else, and the document goes on: every later call gives
  * the code of what it did itself, and pl_ClosePdf gives the first code recorded in the
- * document (and removes the file). Calls made in a state that does not allow them:
- * - 3027: pl_OpenPdf a second time; pl_ClosePdf before pl_OpenPdf, a second time, or
- *   with a page, a nested Pages node or a form or pattern definition still open;
- *   pl_CreatePages or pl_ClosePages without an open document; pl_ClosePages on the root
- *   node (pl_ClosePdf closes it), with a page open or inside a definition; pl_CreatePage
- *   with a page open or inside a definition; pl_ClosePage without an open page or inside
- *   a definition; pl_EndPattern1 for a cell that is not the definition being drawn;
- *   pl_PopState without its pl_PushState on a page, form or pattern cell (answered, not
- *   recorded; with none of them open pl_PopState does nothing and gives 0).
- * - 3016: drawing (graphics state, paths, colour, shadings, images, forms placed) with
- *   no page, form or pattern cell to draw into; text calls there do nothing and give 0.
- * - 3062: pl_EndForm without a form being defined on top, pl_BgnForm inside a form.
- * - 3034: an annotation setter without the annotation it needs (see below).
- * - 3029: pl_PutEncryptOpt after pl_OpenPdf.
+ * document (and removes the file).
+ *
+ * Calls made in a phase of the document that does not allow them change nothing at all:
+ * they are answered with the code below and a message that says what was wrong (for
+ * example "Empty Pointer Error" and "a page is still open"), and are not counted against
+ * the document, so its close still writes the file. The phases: before pl_OpenPdf; after
+ * a pl_OpenPdf that failed once its file was made; open with the root or a nested Pages
+ * node current; a page open; a form or pattern cell being defined (innermost counts), on
+ * or off a page; after pl_ClosePdf.
+ * - 3027: pl_OpenPdf a second time or after pl_ClosePdf; pl_ClosePdf before pl_OpenPdf,
+ *   a second time, or with a page, a nested Pages node or a form or pattern definition
+ *   still open; pl_CreatePages or pl_ClosePages without an open document; pl_ClosePages
+ *   on the root node (pl_ClosePdf closes it), with a page open or inside a definition;
+ *   pl_CreatePage with a page open or inside a definition; pl_ClosePage without an open
+ *   page or inside a definition; pl_BgnPattern1 without an open document;
+ *   pl_EndPattern1 without a cell being defined on top (for a cell that is not the one
+ *   on top it is the call's own refusal, counted); pl_PopState without its pl_PushState
+ *   on a page, form or pattern cell (not counted either; with none of them open
+ *   pl_PopState does nothing and gives 0).
+ * - 3016: pl_PushState, line style, pl_SetIntent, colour and colour spaces, pl_Shading,
+ *   images and forms placed with no page, form or pattern cell to draw into; paths,
+ *   painting, clipping, pl_SetGraphState, pl_SetPattern and the text calls there do
+ *   nothing and give 0.
+ * - 3062: pl_BgnForm without an open document or inside a form (also inside a pattern
+ *   cell within a form: the call's own refusal, counted); pl_EndForm without a form
+ *   being defined on top.
+ * - 3029: pl_SetPdfVersion and pl_PutEncryptOpt after pl_OpenPdf.
+ * - 3034: an annotation setter without the annotation it needs (see below); this and
+ *   the other refusals of annotation order are counted.
  * Forms and pattern cells may be defined outside a page and placed on any page later. */
 #ifndef DOCFORGE_H
 #define DOCFORGE_H
@@ -104,7 +119,8 @@ DOCFORGE_API int pl_Finish(PL_HANDLE* handle);
 DOCFORGE_API const char16_t* pl_GetErrorMessage(PL_HANDLE handle);
 
 /* Options, before pl_OpenPdf. pl_SetPdfVersion comes first: 0 PDF 1.3, 1 PDF 1.4 (the
- * default), 2 PDF 1.5; any other level gives 3029 and keeps the level. */
+ * default), 2 PDF 1.5; any other level gives 3029 and keeps the level, and so does a
+ * call after pl_OpenPdf. */
 DOCFORGE_API int pl_SetPdfVersion(PL_HANDLE handle, int32_t level);
 DOCFORGE_API int pl_SetDocInfo(PL_HANDLE handle, const PL_DocInfo* info);
 /* Object streams and a cross-reference stream (written at PDF 1.5 only). */
@@ -151,7 +167,8 @@ DOCFORGE_API int pl_CreatePages(PL_HANDLE handle);
 DOCFORGE_API int pl_ClosePages(PL_HANDLE handle);
 DOCFORGE_API int pl_CreatePage(PL_HANDLE handle);
 DOCFORGE_API int pl_ClosePage(PL_HANDLE handle, int32_t keep);
-/* The open page's MediaBox, CropBox, BleedBox, TrimBox and ArtBox: 0 0 width height. */
+/* The open page's MediaBox, CropBox, BleedBox, TrimBox and ArtBox: 0 0 width height; a
+ * side of 0 or below gives 3046. */
 DOCFORGE_API int pl_SetPagePaper(PL_HANDLE handle, float width, float height);
 /* Grow the CropBox / BleedBox around the TrimBox; negative offsets count as 0. */
 DOCFORGE_API int pl_SetCropOffset(PL_HANDLE handle, float top, float right, float bottom,

@@ -1,11 +1,15 @@
 // Call sequences over the whole pl_* interface, as a careless program makes them: the
 // input's front bytes pick the document options and then calls of every family, its
 // back bytes their arguments from small tables of sound values and, now and then, odd
-// ones. A document whose close
-// gives 0 must read back through the project's own reader: its page count right, and
-// every object the cross-reference section lists, or any object names, present,
-// parseable and, for a stream, decodable; and it must pass the strict check, which reads
-// it as the strict readers do and holds every content stream to the operator rules.
+// ones. The calls meet every phase of the document: before the open, after a refused
+// open, with pages, nodes, forms and cells open, after the close (a close with a page
+// still open among them). A document whose close gives 0 must read back through the
+// project's own reader: its page count right, and every object the cross-reference
+// section lists, or any object names, present, parseable and, for a stream, decodable;
+// and it must pass the strict check, which reads it as the strict readers do and holds
+// every content stream to the operator rules. Such a document counted no failure, so
+// each call it saw refused changed nothing: the sequence is played again without them,
+// and that twin must make the same calls with the same results and write the same file.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
@@ -16,8 +20,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <regex>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "docforge.h"
@@ -28,7 +34,7 @@ namespace {
 
 // Files the calls name, made once per process in a private folder removed at exit.
 struct Files {
-  std::string folder, output, color_bmp, mono_bmp, missing, attachment;
+  std::string folder, output, twin, color_bmp, mono_bmp, missing, attachment;
   ~Files() {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
@@ -76,12 +82,58 @@ constexpr char16_t kLoneSurrogate[] = {u'A', 0xFE00, 0xD842, 0};
 constexpr const char16_t* kTexts[] = {u"Ab", u"Hello, world", u"\u65E5\u672C\u8A9E", u" ", u"x\u00E9\u2122",
                                       u"\U0001F600", u"\u845B\U000E0100\U00020B9F\uFE0F", kLoneSurrogate, u""};
 
+// What each call of a sequence gave, in call order: the first run records it, and its
+// twin run skips the calls the first run saw refused, giving what they gave.
+struct Record {
+  bool twin = false;
+  std::vector<int> codes;
+  size_t next = 0;
+};
+
 // The calls' shared state: the document and the handles the calls hand out.
 struct Session {
-  explicit Session(FuzzedDataProvider& provider) : in(provider) {}
+  Session(FuzzedDataProvider& provider, Record& record) : in(provider), log(record) {}
   FuzzedDataProvider& in;
+  Record& log;
   bool odd_arguments = false;  // when clear, every argument comes from the sound tables
   PL_HANDLE doc = nullptr;
+  bool closed = false;  // a pl_ClosePdf gave 0: the file is written
+  std::string path;     // the output file
+  uint8_t y_down = 0;   // the open's flags
+
+  // Every call of the sequence but the page-import calls: a refused call must leave the
+  // document as it was, so the twin, which never makes it, goes on from the same state.
+  // A call the twin makes gives there what it gave in the first run.
+  template <typename F, typename... A>
+  auto Call(F f, A... args) {
+    if constexpr (std::is_void_v<decltype(f(doc, args...))>) {
+      f(doc, args...);
+    } else {
+      if (log.twin) {
+        if (log.next >= log.codes.size()) Diverged("the twin makes more calls");
+        const int first = log.codes[log.next++];
+        // After the close the file is final: the twin makes every call the first run made.
+        if (closed) return f(doc, args...);
+        if (first != 0) return first;
+        const int rc = f(doc, args...);
+        if (rc != 0) Diverged("a call refused only in the twin gives " + std::to_string(rc));
+        return rc;
+      }
+      const int rc = f(doc, args...);
+      log.codes.push_back(rc);
+      return rc;
+    }
+  }
+  // The page-import calls: the twin makes them too, as their refusals may write (a page
+  // whose resources were written before its contents failed).
+  template <typename F, typename... A>
+  int Always(F f, A... args) {
+    return f(doc, args...);
+  }
+  [[noreturn]] static void Diverged(const std::string& what) {
+    std::fprintf(stderr, "the twin without the refused calls diverged: %s\n", what.c_str());
+    std::abort();
+  }
   // What is open, so that a careful ending closes it in order: definitions innermost
   // last (-1 a form, else a cell's slot), the page, the nested Pages nodes, a field.
   std::vector<int> definitions;
@@ -152,12 +204,12 @@ using Call = void (*)(Session&);
 // The calls that end what is open, keeping the session's record of it.
 void ClosePage(Session& s, bool keep) {
   // A page refused for a definition still open stays open; any other failure ends it.
-  if (pl_ClosePage(s.doc, keep) != 3027) s.page_open = false;
+  if (s.Call(pl_ClosePage, keep) != 3027) s.page_open = false;
 }
 
 void EndCell(Session& s, size_t slot) {
   int32_t id = 0;
-  const int rc = pl_EndPattern1(s.doc, &s.cells[slot], &id);
+  const int rc = s.Call(pl_EndPattern1, &s.cells[slot], &id);
   if (rc == 0) s.patterns.push_back(id);
   // The cell ends also after a failure, unless it was not the one being drawn.
   if (rc != 3027 && !s.definitions.empty() && s.definitions.back() == int(slot)) s.definitions.pop_back();
@@ -165,9 +217,20 @@ void EndCell(Session& s, size_t slot) {
 
 void EndForm(Session& s) {
   int32_t number = 0;
-  const int rc = pl_EndForm(s.doc, &number);
+  const int rc = s.Call(pl_EndForm, &number);
   if (rc == 0) s.forms.push_back(number);
   if (rc != 3062 && !s.definitions.empty() && s.definitions.back() == -1) s.definitions.pop_back();
+}
+
+// The open, now and then with a page size without area, which it refuses, and the close.
+void OpenDocument(Session& s) {
+  const float width = s.Odd() ? s.in.PickValueInArray({0.0f, -100.0f, 100.0f}) : 595;
+  const float height = s.Odd() ? s.in.PickValueInArray({0.0f, -100.0f}) : 842;
+  s.Call(pl_OpenPdf, s.path.c_str(), s.y_down, width, height);
+}
+
+void CloseDocument(Session& s) {
+  if (s.Call(pl_ClosePdf) == 0) s.closed = true;
 }
 
 // pl_InitFunction's block for a function of `type`, filled with sound values.
@@ -175,7 +238,7 @@ void MakeFunction(Session& s, int32_t type) {
   const int32_t m = type == 3 ? s.in.ConsumeIntegralInRange(1, 3) : 1;
   const int32_t n = s.in.PickValueInArray({1, 3, 4});
   FunctionParams* p = nullptr;
-  if (pl_InitFunction(s.doc, type, m, s.Odd() ? -1 : n, &p) != 0 || !p) return;
+  if (s.Call(pl_InitFunction, type, m, s.Odd() ? -1 : n, &p) != 0 || !p) return;
   s.blocks.push_back(p);
   p->domain[1] = 1;
   for (int32_t i = 0; i < 2 * p->n && p->range; ++i) p->range[i] = float(i % 2);
@@ -200,36 +263,36 @@ void MakeFunction(Session& s, int32_t type) {
     p->dataLength = int32_t(sizeof kCode - 1);
   }
   int32_t id = 0;
-  if (pl_CreateFunction(s.doc, p, &id) == 0) s.functions.push_back(id);
+  if (s.Call(pl_CreateFunction, p, &id) == 0) s.functions.push_back(id);
 }
 
 const Call kCalls[] = {
     // Pages and boxes.
     [](Session& s) {
-      if (pl_CreatePage(s.doc) != 0) return;
+      if (s.Call(pl_CreatePage) != 0) return;
       s.pages += 1;
       s.page_open = true;
     },
     [](Session& s) { ClosePage(s, s.in.ConsumeBool()); },
-    [](Session& s) { s.nodes += pl_CreatePages(s.doc) == 0; },
-    [](Session& s) { s.nodes -= pl_ClosePages(s.doc) == 0; },
-    [](Session& s) { pl_SetPagePaper(s.doc, s.F() + 50, s.F() + 50); },
-    [](Session& s) { pl_SetCropOffset(s.doc, s.F(), s.F(), s.F(), s.F()); },
-    [](Session& s) { pl_SetBleedOffset(s.doc, s.F(), s.F(), s.F(), s.F()); },
-    [](Session& s) { pl_SetCropBox(s.doc, s.F(), s.F(), s.F() + 100, s.F() + 100, s.in.ConsumeBool()); },
+    [](Session& s) { s.nodes += s.Call(pl_CreatePages) == 0; },
+    [](Session& s) { s.nodes -= s.Call(pl_ClosePages) == 0; },
+    [](Session& s) { s.Call(pl_SetPagePaper, s.F() + 50, s.F() + 50); },
+    [](Session& s) { s.Call(pl_SetCropOffset, s.F(), s.F(), s.F(), s.F()); },
+    [](Session& s) { s.Call(pl_SetBleedOffset, s.F(), s.F(), s.F(), s.F()); },
+    [](Session& s) { s.Call(pl_SetCropBox, s.F(), s.F(), s.F() + 100, s.F() + 100, s.in.ConsumeBool()); },
     // Graphics state, line style, paths.
-    [](Session& s) { pl_PushState(s.doc); },
-    [](Session& s) { pl_PopState(s.doc); },
-    [](Session& s) { pl_SetLineWidth(s.doc, s.F()); },
-    [](Session& s) { pl_SetLineCap(s.doc, s.I(0, 2)); },
-    [](Session& s) { pl_SetLineJoin(s.doc, s.I(0, 2)); },
-    [](Session& s) { pl_SetMiterLimit(s.doc, s.F()); },
+    [](Session& s) { s.Call(pl_PushState); },
+    [](Session& s) { s.Call(pl_PopState); },
+    [](Session& s) { s.Call(pl_SetLineWidth, s.F()); },
+    [](Session& s) { s.Call(pl_SetLineCap, s.I(0, 2)); },
+    [](Session& s) { s.Call(pl_SetLineJoin, s.I(0, 2)); },
+    [](Session& s) { s.Call(pl_SetMiterLimit, s.F()); },
     [](Session& s) {
       const float dashes[] = {3, s.F(), 1};
       LineType t{s.Count(3), dashes, s.F()};
-      pl_SetLineType(s.doc, &t);
+      s.Call(pl_SetLineType, &t);
     },
-    [](Session& s) { pl_SetIntent(s.doc, s.I(1, 4)); },
+    [](Session& s) { s.Call(pl_SetIntent, s.I(1, 4)); },
     [](Session& s) {
       ExtGStateParams p{};
       p.mask = s.in.ConsumeIntegralInRange(0, 4095);
@@ -237,24 +300,24 @@ const Call kCalls[] = {
       p.strokeAlpha = s.Unit(), p.fillAlpha = s.Unit();
       p.renderingIntent = s.I(1, 4);
       p.flatness = s.F(), p.smoothness = s.Unit();
-      pl_SetGraphState(s.doc, p);
+      s.Call(pl_SetGraphState, p);
     },
-    [](Session& s) { pl_GraphicTo(s.doc, s.F(), s.F()); },
-    [](Session& s) { pl_LineTo(s.doc, s.F(), s.F()); },
-    [](Session& s) { pl_CurveTo(s.doc, s.F(), s.F(), s.F(), s.F(), s.F(), s.F()); },
-    [](Session& s) { pl_CurveTo_v(s.doc, s.F(), s.F(), s.F(), s.F()); },
-    [](Session& s) { pl_CurveTo_y(s.doc, s.F(), s.F(), s.F(), s.F()); },
-    [](Session& s) { pl_Rect(s.doc, s.F(), s.F(), s.F(), s.F()); },
-    [](Session& s) { pl_ClosePath(s.doc); },
-    [](Session& s) { pl_Circle(s.doc, s.F(), s.F(), s.F()); },
-    [](Session& s) { pl_Paint(s.doc, s.Odd() ? 410 : s.in.ConsumeIntegralInRange(400, 409)); },
+    [](Session& s) { s.Call(pl_GraphicTo, s.F(), s.F()); },
+    [](Session& s) { s.Call(pl_LineTo, s.F(), s.F()); },
+    [](Session& s) { s.Call(pl_CurveTo, s.F(), s.F(), s.F(), s.F(), s.F(), s.F()); },
+    [](Session& s) { s.Call(pl_CurveTo_v, s.F(), s.F(), s.F(), s.F()); },
+    [](Session& s) { s.Call(pl_CurveTo_y, s.F(), s.F(), s.F(), s.F()); },
+    [](Session& s) { s.Call(pl_Rect, s.F(), s.F(), s.F(), s.F()); },
+    [](Session& s) { s.Call(pl_ClosePath); },
+    [](Session& s) { s.Call(pl_Circle, s.F(), s.F(), s.F()); },
+    [](Session& s) { s.Call(pl_Paint, s.Odd() ? 410 : s.in.ConsumeIntegralInRange(400, 409)); },
     [](Session& s) {
       const float points[] = {0, 0, s.F(), 0, s.F(), s.F()};
-      pl_PathClip(s.doc, s.Odd() ? nullptr : points, s.Count(3), s.I(500, 501));
+      s.Call(pl_PathClip, s.Odd() ? nullptr : points, s.Count(3), s.I(500, 501));
     },
-    [](Session& s) { pl_SetCm(s.doc, s.F(), 0, 0, s.F(), s.F(), s.F()); },
+    [](Session& s) { s.Call(pl_SetCm, s.F(), 0, 0, s.F(), s.F(), s.F()); },
     // Colour, colour spaces, functions, shadings, patterns.
-    [](Session& s) { pl_SetColor(s.doc, s.I(8, 15), s.Unit(), s.Unit(), s.Unit(), s.Unit()); },
+    [](Session& s) { s.Call(pl_SetColor, s.I(8, 15), s.Unit(), s.Unit(), s.Unit(), s.Unit()); },
     [](Session& s) {
       ColorSpaceParams p{};
       p.kind = s.I(4096, 4104);
@@ -276,10 +339,10 @@ const Call kCalls[] = {
       p.tint[0] = s.Unit();
       p.tintFunction = s.in.ConsumeBool() ? s.Id(s.functions) : 0;
       int32_t id = 0;
-      if (pl_LoadColorSpace(s.doc, &p, &id) == 0) s.spaces.push_back(id);
+      if (s.Call(pl_LoadColorSpace, &p, &id) == 0) s.spaces.push_back(id);
     },
-    [](Session& s) { pl_SetColorSpace(s.doc, s.Odd() ? s.I(4096, 4099) : s.Id(s.spaces), s.I(18, 19)); },
-    [](Session& s) { pl_SetDefaultColorSpace(s.doc, s.I(0, 2), int(s.Id(s.spaces))); },
+    [](Session& s) { s.Call(pl_SetColorSpace, s.Odd() ? s.I(4096, 4099) : s.Id(s.spaces), s.I(18, 19)); },
+    [](Session& s) { s.Call(pl_SetDefaultColorSpace, s.I(0, 2), int(s.Id(s.spaces))); },
     [](Session& s) { MakeFunction(s, s.in.PickValueInArray({0, 2, 3, 4, 1})); },
     [](Session& s) {
       // Mesh vertices of 8-bit coordinates and components, flags included: enough bytes
@@ -312,13 +375,13 @@ const Call kCalls[] = {
       p.functionCount = s.Count(1);
       p.functions = &function;
       int32_t id = 0;
-      if (pl_CreateShading(s.doc, &p, &id) == 0) s.shadings.push_back(id);
+      if (s.Call(pl_CreateShading, &p, &id) == 0) s.shadings.push_back(id);
     },
-    [](Session& s) { pl_Shading(s.doc, s.Id(s.shadings)); },
+    [](Session& s) { s.Call(pl_Shading, s.Id(s.shadings)); },
     [](Session& s) {
       ShadingPatternParams p{s.Id(s.shadings), s.in.ConsumeBool(), {1, 0, 0, 1, s.F(), s.F()}};
       int32_t id = 0;
-      if (pl_CreatePattern2(s.doc, &p, &id) == 0) s.patterns.push_back(id);
+      if (s.Call(pl_CreatePattern2, &p, &id) == 0) s.patterns.push_back(id);
     },
     [](Session& s) {
       TilingParams& cell = s.cells[s.Slot(s.cells.size())];
@@ -330,129 +393,129 @@ const Call kCalls[] = {
       cell.xStep = s.F() + 1, cell.yStep = s.F() + 1;
       cell.matrixFlag = s.in.ConsumeBool();
       cell.matrix[0] = cell.matrix[3] = 1;
-      if (pl_BgnPattern1(s.doc, &cell) == 0) s.definitions.push_back(int(&cell - s.cells.data()));
+      if (s.Call(pl_BgnPattern1, &cell) == 0) s.definitions.push_back(int(&cell - s.cells.data()));
     },
     [](Session& s) { EndCell(s, s.Slot(s.cells.size())); },
     [](Session& s) {
       ColorValues c{0, {s.Unit(), s.Unit(), s.Unit(), s.Unit()}};
-      pl_SetPattern(s.doc, s.Id(s.patterns), s.I(16, 17), s.Odd() ? nullptr : &c);
+      s.Call(pl_SetPattern, s.Id(s.patterns), s.I(16, 17), s.Odd() ? nullptr : &c);
     },
     // Forms.
     [](Session& s) {
-      if (pl_BgnForm(s.doc, s.F(), s.F(), s.F() + 10, s.F() + 10) == 0) s.definitions.push_back(-1);
+      if (s.Call(pl_BgnForm, s.F(), s.F(), s.F() + 10, s.F() + 10) == 0) s.definitions.push_back(-1);
     },
     [](Session& s) { EndForm(s); },
-    [](Session& s) { pl_PutForm(s.doc, s.Id(s.forms), s.F(), s.F(), s.F(), s.F()); },
+    [](Session& s) { s.Call(pl_PutForm, s.Id(s.forms), s.F(), s.F(), s.F(), s.F()); },
     // Images.
     [](Session& s) {
       PL_IMAGE& image = s.images[s.Slot(s.images.size())];
-      if (image) pl_FinishImage(s.doc, &image);
+      if (image) s.Call(pl_FinishImage, &image);
       image = nullptr;
-      if ((s.in.ConsumeBool() ? pl_InitImage : pl_InitImageMask)(s.doc, &image) != 0) return;
+      if (s.Call(s.in.ConsumeBool() ? pl_InitImage : pl_InitImageMask, &image) != 0) return;
       const Files& f = Paths();
       const std::string& path = s.Odd() ? f.missing : s.in.ConsumeBool() ? f.color_bmp : f.mono_bmp;
-      if (s.in.ConsumeBool()) pl_OpenImage(s.doc, path.c_str(), image);
-      else pl_OpenImageWithMask(s.doc, path.c_str(), f.mono_bmp.c_str(), image);
+      if (s.in.ConsumeBool()) s.Call(pl_OpenImage, path.c_str(), image);
+      else s.Call(pl_OpenImageWithMask, path.c_str(), f.mono_bmp.c_str(), image);
     },
     [](Session& s) {
       PL_IMAGE image = s.images[s.Slot(s.images.size())];
-      if (image) pl_PutImage(s.doc, image, s.F(), s.F(), s.F(), s.F());
+      if (image) s.Call(pl_PutImage, image, s.F(), s.F(), s.F(), s.F());
     },
     [](Session& s) {
       PL_IMAGE image = s.images[s.Slot(s.images.size())];
-      if (image) pl_CloseImage(s.doc, image);
+      if (image) s.Call(pl_CloseImage, image);
     },
     [](Session& s) {
       PL_IMAGE& image = s.images[s.Slot(s.images.size())];
-      pl_FinishImage(s.doc, &image);
+      s.Call(pl_FinishImage, &image);
       image = nullptr;
     },
     [](Session& s) {
       PL_IMAGE image = s.images[s.Slot(s.images.size())];
-      if (image) pl_ColorizeImage(s.doc, image, s.Id(s.spaces));
+      if (image) s.Call(pl_ColorizeImage, image, s.Id(s.spaces));
     },
     [](Session& s) {
       CompressOptions2 c{s.I(-1, 4), s.I(0, 100), s.I(-1, 4), s.I(0, 100), s.I(0, 4), s.in.ConsumeBool()};
-      pl_PutCompressOpt2(s.doc, &c);
+      s.Call(pl_PutCompressOpt2, &c);
     },
     // Text.
     [](Session& s) {
       FontRequest f = s.Font();
-      pl_SetFont(s.doc, &f);
+      s.Call(pl_SetFont, &f);
     },
-    [](Session& s) { pl_SetTextParas(s.doc, s.in.PickValueInArray({100, 102, 103, 104, 105, 106, 99}), s.F()); },
-    [](Session& s) { pl_TextTo(s.doc, s.F(), s.F()); },
-    [](Session& s) { pl_NextLine(s.doc); },
-    [](Session& s) { pl_SetTm(s.doc, 1, 0, 0, 1, s.F(), s.F()); },
-    [](Session& s) { pl_SetWriteDirect(s.doc, s.I(0, 2), s.I(0, 1)); },
-    [](Session& s) { pl_ShowTextU(s.doc, s.Odd() ? nullptr : s.Text()); },
+    [](Session& s) { s.Call(pl_SetTextParas, s.in.PickValueInArray({100, 102, 103, 104, 105, 106, 99}), s.F()); },
+    [](Session& s) { s.Call(pl_TextTo, s.F(), s.F()); },
+    [](Session& s) { s.Call(pl_NextLine); },
+    [](Session& s) { s.Call(pl_SetTm, 1, 0, 0, 1, s.F(), s.F()); },
+    [](Session& s) { s.Call(pl_SetWriteDirect, s.I(0, 2), s.I(0, 1)); },
+    [](Session& s) { s.Call(pl_ShowTextU, s.Odd() ? nullptr : s.Text()); },
     [](Session& s) {
       const ClusterRecord clusters[] = {{0, 0}, {1, 1}};
       const char16_t* text = s.Text();
-      pl_ShowTextU2(s.doc, text, text, s.Count(2), clusters);
+      s.Call(pl_ShowTextU2, text, text, s.Count(2), clusters);
     },
     [](Session& s) {
       const uint32_t glyphs[] = {(600u << 16) | 36, (500u << 16) | 68};
       const ClusterRecord clusters[] = {{0, 0}, {1, 1}};
-      pl_ShowTextGI(s.doc, u"Ab", s.Count(2), glyphs, s.in.ConsumeIntegralInRange(0, 2), clusters);
+      s.Call(pl_ShowTextGI, u"Ab", s.Count(2), glyphs, s.in.ConsumeIntegralInRange(0, 2), clusters);
     },
     [](Session& s) {
       float width = 0;
-      pl_GetStrWidthU(s.doc, s.Text(), &width);
-      pl_GetCharWidth(s.doc, 'A', &width);
+      s.Call(pl_GetStrWidthU, s.Text(), &width);
+      s.Call(pl_GetCharWidth, 'A', &width);
     },
     [](Session& s) {
       char16_t name[80] = {};
       uint16_t missing = 0;
-      pl_GetCurAssignedFont(s.doc, name);
-      pl_GetMissGlyphChar(s.doc, &missing);
+      s.Call(pl_GetCurAssignedFont, name);
+      s.Call(pl_GetMissGlyphChar, &missing);
     },
-    [](Session& s) { pl_PutMissGlyphOpt(s.doc, s.in.ConsumeBool()); },
+    [](Session& s) { s.Call(pl_PutMissGlyphOpt, s.in.ConsumeBool()); },
     // Destinations, outlines, annotations, fields.
     [](Session& s) {
       DestParams d = s.Dest();
-      pl_PutOpenAction(s.doc, &d);
+      s.Call(pl_PutOpenAction, &d);
     },
     [](Session& s) {
       DestParams d = s.Dest();
-      pl_SetNames(s.doc, s.in.PickValueInArray<const char*>({"a", "b", "chapter"}), &d);
+      s.Call(pl_SetNames, s.in.PickValueInArray<const char*>({"a", "b", "chapter"}), &d);
     },
     [](Session& s) {
       DestParams d = s.Dest();
-      (s.in.ConsumeBool() ? pl_AddOutlineLevel : pl_AddOutline)(s.doc, s.Odd() ? nullptr : &d, s.Text(),
+      s.Call(s.in.ConsumeBool() ? pl_AddOutlineLevel : pl_AddOutline, s.Odd() ? nullptr : &d, s.Text(),
                                                                s.in.ConsumeBool());
     },
     [](Session& s) {
       DestParams d = s.Dest();
-      pl_AddOutline_Local(s.doc, s.Text(), 0, s.Unit(), s.Unit(), s.Unit(), 0, s.I(0, 3),
+      s.Call(pl_AddOutline_Local, s.Text(), 0, s.Unit(), s.Unit(), s.Unit(), 0, s.I(0, 3),
                           s.in.ConsumeBool() ? "a" : "", &d, s.in.ConsumeBool());
     },
     [](Session& s) {
       DestParams d = s.Dest();
-      pl_AddOutlineLevel_Remote(s.doc, s.Text(), 0, 0, 0, 0, 0, 0, s.I(1, 3), u"other.pdf", "", &d,
+      s.Call(pl_AddOutlineLevel_Remote, s.Text(), 0, 0, 0, 0, 0, 0, s.I(1, 3), u"other.pdf", "", &d,
                                 s.in.ConsumeBool(), s.I(0, 2));
     },
-    [](Session& s) { pl_CloseOutlineLevel(s.doc); },
-    [](Session& s) { pl_Annot_Bgn(s.doc, s.I(0, 18), s.in.ConsumeBool() ? 0 : s.I(1, 4)); },
+    [](Session& s) { s.Call(pl_CloseOutlineLevel); },
+    [](Session& s) { s.Call(pl_Annot_Bgn, s.I(0, 18), s.in.ConsumeBool() ? 0 : s.I(1, 4)); },
     [](Session& s) {
       AnnotCommonParams c = s.Common();
-      pl_Annot_SetCommData(s.doc, &c);
+      s.Call(pl_Annot_SetCommData, &c);
     },
-    [](Session& s) { pl_Annot_SetLinkOther(s.doc, u"https://example.org/", s.I(1, 3), s.I(0, 2)); },
+    [](Session& s) { s.Call(pl_Annot_SetLinkOther, u"https://example.org/", s.I(1, 3), s.I(0, 2)); },
     [](Session& s) {
       DestParams d = s.Dest();
-      pl_Annot_SetLocalLink(s.doc, s.in.ConsumeBool() ? "a" : "", &d);
+      s.Call(pl_Annot_SetLocalLink, s.in.ConsumeBool() ? "a" : "", &d);
     },
     [](Session& s) {
       DestParams d = s.Dest();
-      pl_Annot_SetRemoteLink(s.doc, u"other.pdf", "", &d, s.I(0, 2));
+      s.Call(pl_Annot_SetRemoteLink, u"other.pdf", "", &d, s.I(0, 2));
     },
-    [](Session& s) { pl_Annot_SetLinkSrc(s.doc, u"key"); },
+    [](Session& s) { s.Call(pl_Annot_SetLinkSrc, u"key"); },
     [](Session& s) {
       LinkDestParams p{u"key", s.Dest()};
-      pl_Annot_SetLinkDest(s.doc, &p);
+      s.Call(pl_Annot_SetLinkDest, &p);
     },
-    [](Session& s) { pl_Annot_End(s.doc); },
+    [](Session& s) { s.Call(pl_Annot_End); },
     [](Session& s) {
       PopupRectParams popup{{s.F(), s.F(), s.F() + 10, s.F() + 10}, 1};
       MarkupParams m{s.in.ConsumeIntegralInRange(0u, 1u), s.in.ConsumeBool() ? &popup : nullptr, u"title", s.Unit(),
@@ -467,31 +530,31 @@ const Call kCalls[] = {
       LineAnnotParams line{{10, 10, s.F(), s.F()}, {}, s.I(0, 8), s.I(0, 8), {}};
       CaretAnnotParams caret{{1, 1, 1, 1}, s.I(0, 1)};
       switch (s.in.ConsumeIntegralInRange(0, 10)) {
-        case 0: pl_Annot_SetText(s.doc, &icon, &m); break;
-        case 1: pl_Annot_SetStamp(s.doc, &icon, &m); break;
-        case 2: pl_Annot_SetSquare(s.doc, &square, &m); break;
-        case 3: pl_Annot_SetCirle(s.doc, &square, &m); break;
-        case 4: pl_Annot_SetHighlight(s.doc, &quads, &m); break;
-        case 5: pl_Annot_SetStrike(s.doc, &quads, nullptr); break;
-        case 6: pl_Annot_SetInk(s.doc, &ink, &m); break;
-        case 7: pl_Annot_SetPolygon(s.doc, &polygon, &m); break;
-        case 8: pl_Annot_SetLine(s.doc, &line, &m); break;
-        case 9: pl_Annot_SetCaret(s.doc, &caret, &m); break;
+        case 0: s.Call(pl_Annot_SetText, &icon, &m); break;
+        case 1: s.Call(pl_Annot_SetStamp, &icon, &m); break;
+        case 2: s.Call(pl_Annot_SetSquare, &square, &m); break;
+        case 3: s.Call(pl_Annot_SetCirle, &square, &m); break;
+        case 4: s.Call(pl_Annot_SetHighlight, &quads, &m); break;
+        case 5: s.Call(pl_Annot_SetStrike, &quads, nullptr); break;
+        case 6: s.Call(pl_Annot_SetInk, &ink, &m); break;
+        case 7: s.Call(pl_Annot_SetPolygon, &polygon, &m); break;
+        case 8: s.Call(pl_Annot_SetLine, &line, &m); break;
+        case 9: s.Call(pl_Annot_SetCaret, &caret, &m); break;
         default: {
           PopupTextParams text{u"popup"};
-          pl_Annot_SetPopUp(s.doc, &popup, &text);
+          s.Call(pl_Annot_SetPopUp, &popup, &text);
         }
       }
     },
     [](Session& s) {
       AttFileParams p{s.Odd() ? Paths().missing.c_str() : Paths().attachment.c_str(), "Paperclip"};
-      pl_Annot_SetAttFile(s.doc, &p, nullptr);
+      s.Call(pl_Annot_SetAttFile, &p, nullptr);
     },
     [](Session& s) {
       FreeTextParams p{s.Font(), s.I(0, 2)};
-      pl_Annot_SetFText(s.doc, &p, nullptr);
+      s.Call(pl_Annot_SetFText, &p, nullptr);
     },
-    [](Session& s) { s.field_open |= pl_AcroForm_Bgn(s.doc, s.I(0, 1)) == 0; },
+    [](Session& s) { s.field_open |= s.Call(pl_AcroForm_Bgn, s.I(0, 1)) == 0; },
     [](Session& s) {
       WidgetCommonData w{};
       w.flags = s.in.ConsumeIntegralInRange(0u, 7u);
@@ -499,7 +562,7 @@ const Call kCalls[] = {
       w.name = s.in.PickValueInArray<const char16_t*>({u"name", u"other", nullptr});
       w.value = s.Text();
       w.border.width = 1;
-      pl_AcroForm_SetWCommData(s.doc, &w);
+      s.Call(pl_AcroForm_SetWCommData, &w);
     },
     [](Session& s) {
       TextFieldData t{};
@@ -508,23 +571,28 @@ const Call kCalls[] = {
       t.maxLength = s.I(0, 20);
       t.multiline = s.in.ConsumeBool();
       t.password = s.in.ConsumeBool();
-      pl_AcroForm_SetTextField(s.doc, &t);
+      s.Call(pl_AcroForm_SetTextField, &t);
     },
-    [](Session& s) { s.field_open = s.field_open && pl_AcroForm_End(s.doc) != 0; },
+    [](Session& s) { s.field_open = s.field_open && s.Call(pl_AcroForm_End) != 0; },
     // Page import from a PDF the project keeps as a reader sample.
     [](Session& s) {
-      if (s.import) pl_ImpPdf_Finish(s.doc, &s.import);
-      if (pl_ImpPdf_Initial(s.doc, PP_IMPORT_SOURCE, &s.import) != 0) return;
-      pl_ImpPdf_Check(s.doc, s.import);
-      pl_ImpPdf_SetPgNo(s.doc, s.import, s.I(1, 2));
+      if (s.import) s.Always(pl_ImpPdf_Finish, &s.import);
+      if (s.Always(pl_ImpPdf_Initial, PP_IMPORT_SOURCE, &s.import) != 0) return;
+      s.Always(pl_ImpPdf_Check, s.import);
+      s.Always(pl_ImpPdf_SetPgNo, s.import, s.I(1, 2));
     },
     [](Session& s) {
       if (!s.import) return;
-      if (s.in.ConsumeBool()) pl_ImpPdf_Do(s.doc, s.import, s.F(), s.F(), s.F(), s.F());
-      else pl_ImpPdf_DoEx(s.doc, s.import, s.F(), s.F(), s.F(), s.F(), 0, 0, s.F(), s.F());
+      if (s.in.ConsumeBool()) s.Always(pl_ImpPdf_Do, s.import, s.F(), s.F(), s.F(), s.F());
+      else s.Always(pl_ImpPdf_DoEx, s.import, s.F(), s.F(), s.F(), s.F(), 0, 0, s.F(), s.F());
     },
     // Fonts finished while the document still shows text, draws fields and keeps pages.
-    [](Session& s) { pl_FinishFonts(s.doc); },
+    [](Session& s) { s.Call(pl_FinishFonts); },
+    // The document's own life in any phase: an open, a close with a page, a node, a form
+    // or a cell still open, the version after the open.
+    [](Session& s) { OpenDocument(s); },
+    [](Session& s) { CloseDocument(s); },
+    [](Session& s) { s.Call(pl_SetPdfVersion, s.I(0, 2)); },
 };
 
 // Whether the filter list names an image codec, whose data the reader passes on
@@ -596,6 +664,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The font service keeps its per-user cache here, never in the user's home.
   setenv("FONTWELL_CACHE_FOLDER", (f.folder + "/fonts").c_str(), 0);
   f.output = f.folder + "/out.pdf";
+  f.twin = f.folder + "/twin.pdf";
   f.color_bmp = f.folder + "/color.bmp";
   f.mono_bmp = f.folder + "/mono.bmp";
   f.missing = f.folder + "/missing.bmp";
@@ -606,11 +675,31 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+// The bytes of a written file with what differs between two runs of the same calls
+// replaced by fixed text: the identifier (made from the time and random bytes), the dates
+// and the subset tags (counted on through the process).
+std::string Normalized(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  bytes = std::regex_replace(bytes, std::regex("/ID \\[<[0-9A-Fa-f]*> ?<[0-9A-Fa-f]*>\\]"), "/ID [<><>]");
+  bytes = std::regex_replace(bytes, std::regex("\\(D:[0-9]{14}[^)]*\\)"), "(D:)");
+  return std::regex_replace(bytes, std::regex("/[A-Z]{6}\\+"), "/AAAAAA+");
+}
+
+// One run of the sequence on a new document at `path`. Gives whether a close gave 0 (the
+// file is written), the pages begun and whether the file can be compared with a twin's
+// (not encrypted, no object streams, whose compressed dictionaries hold the dates).
+bool Play(const uint8_t* data, size_t size, Record& log, const std::string& path, unsigned* pages,
+          bool* comparable) {
   FuzzedDataProvider in(data, size);
-  Session s(in);
-  const std::string& path = Paths().output;
-  if (pl_Initial(&s.doc, nullptr) != 0) return 0;
+  Session s(in, log);
+  if (pl_Initial(&s.doc, nullptr) != 0) return false;
   // Options before the file opens: version, object streams, ASCII output, compression,
   // encryption (an owner password only, so the file reads back without one).
   // The input's front bytes choose the options, the ending and the calls, one byte each;
@@ -624,67 +713,86 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool careful_ending = mode & 1;
   // About half the sequences take odd arguments now and then, the others none.
   s.odd_arguments = mode & 2;
-  pl_SetPdfVersion(s.doc, options % 3);
-  if (options & 4) pl_SetObjOpt(s.doc, 1);
-  if (options & 8) pl_PutASCIIFilter(s.doc, 1);
+  s.Call(pl_SetPdfVersion, options % 3);
+  if (options & 4) s.Call(pl_SetObjOpt, 1);
+  if (options & 8) s.Call(pl_PutASCIIFilter, 1);
   if (options & 16) {
     CompressOptions c{-1, 1, 75};
-    pl_PutCompressOpt(s.doc, &c);
+    s.Call(pl_PutCompressOpt, &c);
   }
   if (options & 32) {
     EncryptOptions e{};
     e.ownerPassword[0] = 'o';
     e.permissions = ~4;
     e.keyLength = in.PickValueInArray({40, 128, 56});
-    pl_PutEncryptOpt(s.doc, &e);
+    s.Call(pl_PutEncryptOpt, &e);
   }
+  *comparable = !(options & (4 | 32));
   if (options & 64) {
     PL_DocInfo info{u"author", nullptr, u"\u65E5\u672C", nullptr, u"k"};
-    pl_SetDocInfo(s.doc, &info);
-    pl_PutPageLabelOpt(s.doc, 0, in.ConsumeIntegralInRange(0, 5), u"p-", 1);
-    pl_PutPageModeOpt(s.doc, in.ConsumeIntegralInRange(0, 5));
+    s.Call(pl_SetDocInfo, &info);
+    s.Call(pl_PutPageLabelOpt, 0, in.ConsumeIntegralInRange(0, 5), u"p-", 1);
+    s.Call(pl_PutPageModeOpt, in.ConsumeIntegralInRange(0, 5));
   }
-  const uint8_t y_down = (options & 128) ? PL_OPEN_Y_DOWN : 0;
-  // Now and then a page size without area, which the open refuses.
-  const float width = s.Odd() ? in.PickValueInArray({0.0f, -100.0f, 100.0f}) : 595;
-  const float height = s.Odd() ? in.PickValueInArray({0.0f, -100.0f}) : 842;
-  if (pl_OpenPdf(s.doc, path.c_str(), y_down, width, height) == 0) {
-    // A front byte of 255 ends the calls; the bytes after it are all arguments.
-    for (int calls = 0; calls < 200 && in.remaining_bytes() > 0; ++calls) {
-      const uint8_t call = front();
-      if (call == 255) break;
-      kCalls[call % std::size(kCalls)](s);
-    }
-    // A careful ending after the careless calls, so that many sequences reach the
-    // close with their work done.
-    if (careful_ending) {
-      // Definitions end innermost first, whichever order they began in.
-      while (!s.definitions.empty()) {
-        const int top = s.definitions.back();
-        if (top < 0) EndForm(s);
-        else EndCell(s, size_t(top));
-        if (!s.definitions.empty() && s.definitions.back() == top) s.definitions.pop_back();
-      }
-      pl_Annot_End(s.doc);
-      if (s.field_open) pl_AcroForm_End(s.doc);
-      if (s.page_open) ClosePage(s, false);
-      for (; s.nodes > 0; --s.nodes) pl_ClosePages(s.doc);
-    }
+  s.y_down = (options & 128) ? PL_OPEN_Y_DOWN : 0;
+  s.path = path;
+  // Most sequences open the document first; the others make their calls from the start,
+  // the open among them, so every call meets every phase.
+  if (!(mode & 4)) OpenDocument(s);
+  // A front byte of 255 ends the calls; the bytes after it are all arguments.
+  for (int calls = 0; calls < 200 && in.remaining_bytes() > 0; ++calls) {
+    const uint8_t call = front();
+    if (call == 255) break;
+    kCalls[call % std::size(kCalls)](s);
   }
-  const int closed = pl_ClosePdf(s.doc);
-  for (PL_IMAGE& image : s.images) pl_FinishImage(s.doc, &image);
-  for (FunctionParams*& block : s.blocks) pl_FreeFunction(s.doc, &block);
-  if (s.import) pl_ImpPdf_Finish(s.doc, &s.import);
-  pl_FinishFonts(s.doc);
+  // A careful ending after the careless calls, so that many sequences reach the close
+  // with their work done.
+  if (careful_ending) {
+    // Definitions end innermost first, whichever order they began in.
+    while (!s.definitions.empty()) {
+      const int top = s.definitions.back();
+      if (top < 0) EndForm(s);
+      else EndCell(s, size_t(top));
+      if (!s.definitions.empty() && s.definitions.back() == top) s.definitions.pop_back();
+    }
+    s.Call(pl_Annot_End);
+    if (s.field_open) s.Call(pl_AcroForm_End);
+    if (s.page_open) ClosePage(s, false);
+    for (; s.nodes > 0; --s.nodes) s.Call(pl_ClosePages);
+  }
+  CloseDocument(s);
+  for (PL_IMAGE& image : s.images) s.Call(pl_FinishImage, &image);
+  for (FunctionParams*& block : s.blocks) s.Call(pl_FreeFunction, &block);
+  if (s.import) s.Always(pl_ImpPdf_Finish, &s.import);
+  s.Call(pl_FinishFonts);
   pl_Finish(&s.doc);
-  if (closed == 0) {
-    CheckDocument(path, s.pages);
-    const std::string findings = pptest::StrictPdfCheck(path);
+  *pages = s.pages;
+  return s.closed;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const Files& f = Paths();
+  Record first;
+  unsigned pages = 0;
+  bool comparable = false;
+  if (Play(data, size, first, f.output, &pages, &comparable)) {
+    CheckDocument(f.output, pages);
+    const std::string findings = pptest::StrictPdfCheck(f.output);
     if (!findings.empty()) {
       std::fprintf(stderr, "closed with 0, but the strict check finds:\n%s", findings.c_str());
       std::abort();
     }
+    // The document counted no failure, so every call it saw refused changed nothing: a
+    // twin that never makes them writes the same file.
+    if (comparable) {
+      Record twin{true, first.codes, 0};
+      if (!Play(data, size, twin, f.twin, &pages, &comparable)) Session::Diverged("the twin's close failed");
+      if (Normalized(f.output) != Normalized(f.twin)) Session::Diverged("the files differ");
+    }
   }
-  std::remove(path.c_str());
+  std::remove(f.output.c_str());
+  std::remove(f.twin.c_str());
   return 0;
 }

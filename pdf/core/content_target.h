@@ -162,7 +162,11 @@ struct CaptureBuffer {
   bool inside_object = false;
 };
 
+// What a target's content becomes.
+enum class TargetKind : uint8_t { kPage, kForm, kCell };
+
 struct ContentTarget {
+  TargetKind kind = TargetKind::kPage;
   InsertionState insertion = InsertionState::kPageLevel;
   std::vector<GraphicsStateRecord> states;  // bottom first
   ResourceSet resources;

@@ -96,6 +96,7 @@ struct DocumentContext {
   int32_t page_index = 0;            // pages closed; key of the next page
   bool page_open = false;
   bool keep_annotations = false;
+  bool document_closed = false;  // pl_ClosePdf ran
 
   // Content targets (the current one last) and the text subsystem's pending matrix.
   std::vector<ContentTarget*> targets;

@@ -128,6 +128,7 @@ DOCFORGE_API const char16_t* pl_GetErrorMessage(PL_HANDLE handle) {
 }
 
 DOCFORGE_API int pl_SetPdfVersion(PL_HANDLE handle, int32_t level) {
+  if (int refused = Admit(handle, CallClass::kVersion)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     ErrorCode rc = kOk;
@@ -139,13 +140,18 @@ DOCFORGE_API int pl_SetPdfVersion(PL_HANDLE handle, int32_t level) {
 }
 
 DOCFORGE_API int pl_OpenPdf(PL_HANDLE handle, const char* path, uint8_t flags, float width, float height) {
+  if (int refused = Admit(handle, CallClass::kOpen)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return OpenDocument(ctx, path, flags, width, height); });
 }
 
 DOCFORGE_API int pl_ClosePdf(PL_HANDLE handle) {
+  if (int refused = Admit(handle, CallClass::kClose)) return refused;
   DocumentContext& ctx = Context(handle);
-  return RunExport(ctx, [&] { return CloseDocument(ctx); });
+  return RunExport(ctx, [&] {
+    ctx.document_closed = true;
+    return CloseDocument(ctx);
+  });
 }
 
 }  // extern "C"

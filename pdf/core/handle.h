@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "core/call_phases.h"
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "docforge.h"
@@ -19,6 +20,14 @@ inline DocumentContext& Context(PL_HANDLE handle) {
 }
 
 inline bool IsNullHandle(const DocumentContext& ctx) { return &ctx == &NullHandleContext(); }
+
+// The table of call phases' answer for an export called through `handle`: 0 when it
+// may run, 3027 for a null handle, else the refusal (see core/call_phases.h).
+inline int Admit(PL_HANDLE handle, CallClass call) noexcept {
+  DocumentContext& ctx = Context(handle);
+  if (IsNullHandle(ctx)) return kEmptyPointer;
+  return AdmitCall(ctx, call);
+}
 
 // Runs an export's body; allocation failure becomes 3019 with its message, and every
 // failure is recorded once.

@@ -18,6 +18,7 @@ void StoreInfoText(std::u16string& stored, const char16_t* text) {
 extern "C" {
 
 DOCFORGE_API int pl_SetDocInfo(PL_HANDLE handle, const PL_DocInfo* info) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (!info) return RecordCodeError(ctx, kEmptyPointer);
@@ -31,6 +32,7 @@ DOCFORGE_API int pl_SetDocInfo(PL_HANDLE handle, const PL_DocInfo* info) {
 }
 
 DOCFORGE_API int pl_SetObjOpt(PL_HANDLE handle, int32_t on) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   if (!handle) return kEmptyPointer;
   // Kept whatever the level; the writer uses object streams only at PDF 1.5.
   Context(handle).object_streams = on != 0;
@@ -38,18 +40,21 @@ DOCFORGE_API int pl_SetObjOpt(PL_HANDLE handle, int32_t on) {
 }
 
 DOCFORGE_API int pl_PutPageModeOpt(PL_HANDLE handle, int32_t mode) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   if (!handle) return kEmptyPointer;
   Context(handle).page_mode = mode;
   return kOk;
 }
 
 DOCFORGE_API int pl_PutPageLayoutOpt(PL_HANDLE handle, int32_t layout) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   if (!handle) return kEmptyPointer;
   Context(handle).page_layout = layout;
   return kOk;
 }
 
 DOCFORGE_API int pl_PutViewPreferences(PL_HANDLE handle, const PL_ViewerPreferences* prefs) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   if (!handle) return kEmptyPointer;
   DocumentContext& ctx = Context(handle);
   if (!prefs) return RecordCodeError(ctx, kEmptyPointer);
@@ -60,6 +65,7 @@ DOCFORGE_API int pl_PutViewPreferences(PL_HANDLE handle, const PL_ViewerPreferen
 
 DOCFORGE_API int pl_PutPageLabelOpt(PL_HANDLE handle, int32_t firstPage, int32_t style,
                                     const char16_t* prefix, int32_t start) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     PageLabelRange range{firstPage, style, {}, start};
@@ -70,6 +76,7 @@ DOCFORGE_API int pl_PutPageLabelOpt(PL_HANDLE handle, int32_t firstPage, int32_t
 }
 
 DOCFORGE_API int pl_SetBaseUri(PL_HANDLE handle, const char* uri) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (uri && *uri) ctx.base_uri = uri;
@@ -78,6 +85,7 @@ DOCFORGE_API int pl_SetBaseUri(PL_HANDLE handle, const char* uri) {
 }
 
 DOCFORGE_API int pl_PutASCIIFilter(PL_HANDLE handle, int32_t on) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   if (!handle) return kEmptyPointer;
   Context(handle).ascii_filter = on != 0;
   return kOk;

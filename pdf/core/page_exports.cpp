@@ -16,6 +16,7 @@ ErrorCode Recorded(DocumentContext& ctx, ErrorCode rc) { return rc == kOk ? kOk 
 extern "C" {
 
 DOCFORGE_API int pl_CreatePages(PL_HANDLE handle) {
+  if (int refused = Admit(handle, CallClass::kCreatePages)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     // Nodes live under the root that pl_OpenPdf makes.
@@ -25,6 +26,7 @@ DOCFORGE_API int pl_CreatePages(PL_HANDLE handle) {
 }
 
 DOCFORGE_API int pl_ClosePages(PL_HANDLE handle) {
+  if (int refused = Admit(handle, CallClass::kClosePages)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     // The root is closed by pl_ClosePdf; closing it here would write it twice.
@@ -34,31 +36,37 @@ DOCFORGE_API int pl_ClosePages(PL_HANDLE handle) {
 }
 
 DOCFORGE_API int pl_CreatePage(PL_HANDLE handle) {
+  if (int refused = Admit(handle, CallClass::kCreatePage)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return CreatePage(ctx); });
 }
 
 DOCFORGE_API int pl_ClosePage(PL_HANDLE handle, int32_t keep) {
+  if (int refused = Admit(handle, CallClass::kClosePage)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return ClosePage(ctx, keep != 0); });
 }
 
 DOCFORGE_API int pl_SetPagePaper(PL_HANDLE handle, float width, float height) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return Recorded(ctx, SetPagePaper(ctx, width, height)); });
 }
 
 DOCFORGE_API int pl_SetCropOffset(PL_HANDLE handle, float top, float right, float bottom, float left) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return Recorded(ctx, SetCropOffset(ctx, top, right, bottom, left)); });
 }
 
 DOCFORGE_API int pl_SetBleedOffset(PL_HANDLE handle, float top, float right, float bottom, float left) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return Recorded(ctx, SetBleedOffset(ctx, top, right, bottom, left)); });
 }
 
 DOCFORGE_API int pl_SetCropBox(PL_HANDLE handle, float x0, float y0, float x1, float y1, int32_t nodeFlag) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (ctx.flags & kYAxisDown) {

@@ -201,6 +201,8 @@ ErrorCode ClosePage(DocumentContext& ctx, bool keep_annotations) {
 
 ErrorCode SetPagePaper(DocumentContext& ctx, float width, float height) {
   if (!IsWritableNumber(width) || !IsWritableNumber(height)) return kInvalidRange;
+  // A page without area is no page a reader can show, as for the document's size.
+  if (!(width > 0 && height > 0)) return kInvalidRange;
   if (!ctx.page_open) return kOk;
   Box box{{0, 0, width, height}};
   PageState& p = ctx.page;

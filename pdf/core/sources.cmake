@@ -6,6 +6,7 @@ pkg_check_modules(CORE_NETTLE REQUIRED IMPORTED_TARGET nettle)
 target_sources(docforge_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ascii85_encoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/block_stream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/call_phases.cpp
   ${CMAKE_CURRENT_LIST_DIR}/catalog_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/content_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/content_target_stack.cpp

@@ -7,11 +7,13 @@ using namespace docforge;
 extern "C" {
 
 DOCFORGE_API int pl_PushState(PL_HANDLE handle) {
+  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return PushGraphicsState(ctx); });
 }
 
 DOCFORGE_API int pl_PopState(PL_HANDLE handle) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   if (IsNullHandle(ctx)) return kEmptyPointer;
   // A pop without its push is answered, not recorded: q and Q stay balanced and the

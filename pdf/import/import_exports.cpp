@@ -47,6 +47,7 @@ int RunImport(PL_HANDLE handle, PL_IMPORT import, Body&& body) {
 extern "C" {
 
 DOCFORGE_API int pl_ImpPdf_Initial(PL_HANDLE handle, const char* path, PL_IMPORT* import) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   if (!handle) return kEmptyPointer;
   DocumentContext& ctx = Context(handle);
   return RunWithoutSpoiling(ctx, nullptr, [&]() -> ErrorCode {
@@ -59,10 +60,12 @@ DOCFORGE_API int pl_ImpPdf_Initial(PL_HANDLE handle, const char* path, PL_IMPORT
 }
 
 DOCFORGE_API int pl_ImpPdf_Check(PL_HANDLE handle, PL_IMPORT import) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   return RunImport(handle, import, [](DocumentContext& ctx, ImportedPage& page) -> ErrorCode { return CheckImport(ctx, page); });
 }
 
 DOCFORGE_API int pl_ImpPdf_GetPgCount(PL_HANDLE handle, PL_IMPORT import, uint32_t* count) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   return RunImport(handle, import, [&](DocumentContext& ctx, ImportedPage& page) -> ErrorCode {
     if (!count) return RecordCodeError(ctx, kEmptyPointer);
     *count = page.page_count;
@@ -71,6 +74,7 @@ DOCFORGE_API int pl_ImpPdf_GetPgCount(PL_HANDLE handle, PL_IMPORT import, uint32
 }
 
 DOCFORGE_API int pl_ImpPdf_GetVer(PL_HANDLE handle, PL_IMPORT import, int32_t* level) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   return RunImport(handle, import, [&](DocumentContext& ctx, ImportedPage& page) -> ErrorCode {
     if (!level) return RecordCodeError(ctx, kEmptyPointer);
     *level = page.source_level;
@@ -79,6 +83,7 @@ DOCFORGE_API int pl_ImpPdf_GetVer(PL_HANDLE handle, PL_IMPORT import, int32_t* l
 }
 
 DOCFORGE_API int pl_ImpPdf_GetSecurity(PL_HANDLE handle, PL_IMPORT import, uint32_t out[3]) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   return RunImport(handle, import, [&](DocumentContext& ctx, ImportedPage& page) -> ErrorCode {
     if (!out) return RecordCodeError(ctx, kEmptyPointer);
     out[0] = page.owner_flag | (uint32_t{page.user_flag} << 8);
@@ -89,11 +94,13 @@ DOCFORGE_API int pl_ImpPdf_GetSecurity(PL_HANDLE handle, PL_IMPORT import, uint3
 }
 
 DOCFORGE_API int pl_ImpPdf_SetPgNo(PL_HANDLE handle, PL_IMPORT import, uint32_t pageNo) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   return RunImport(handle, import,
                    [&](DocumentContext& ctx, ImportedPage& page) -> ErrorCode { return SelectImportPage(ctx, page, pageNo); });
 }
 
 DOCFORGE_API int pl_ImpPdf_GetPgBox(PL_HANDLE handle, PL_IMPORT import, int32_t box, float out[4]) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   return RunImport(handle, import, [&](DocumentContext& ctx, ImportedPage& page) -> ErrorCode {
     if (!out) return RecordCodeError(ctx, kEmptyPointer);
     const auto& b = page.boxes[box >= kCropBox && box <= kArtBox ? box : kMediaBox];
@@ -103,6 +110,7 @@ DOCFORGE_API int pl_ImpPdf_GetPgBox(PL_HANDLE handle, PL_IMPORT import, int32_t 
 }
 
 DOCFORGE_API int pl_ImpPdf_SetBoxMode(PL_HANDLE handle, PL_IMPORT import, int32_t box) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   return RunImport(handle, import, [&](DocumentContext&, ImportedPage& page) -> ErrorCode {
     page.box_mode = box;
     if (box >= kMediaBox && box <= kArtBox)
@@ -112,6 +120,7 @@ DOCFORGE_API int pl_ImpPdf_SetBoxMode(PL_HANDLE handle, PL_IMPORT import, int32_
 }
 
 DOCFORGE_API int pl_ImpPdf_GetPgSize(PL_HANDLE handle, PL_IMPORT import, float* width, float* height) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   return RunImport(handle, import, [&](DocumentContext& ctx, ImportedPage& page) -> ErrorCode {
     if (!width || !height) return RecordCodeError(ctx, kEmptyPointer);
     if (ErrorCode rc = SelectImportBoxSize(ctx, page)) return rc;
@@ -125,6 +134,7 @@ DOCFORGE_API int pl_ImpPdf_GetPgSize(PL_HANDLE handle, PL_IMPORT import, float* 
 }
 
 DOCFORGE_API int pl_ImpPdf_GetPgRotate(PL_HANDLE handle, PL_IMPORT import, int32_t* degrees) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   return RunImport(handle, import, [&](DocumentContext& ctx, ImportedPage& page) -> ErrorCode {
     if (!degrees) return RecordCodeError(ctx, kEmptyPointer);
     *degrees = page.rotation;
@@ -133,6 +143,7 @@ DOCFORGE_API int pl_ImpPdf_GetPgRotate(PL_HANDLE handle, PL_IMPORT import, int32
 }
 
 DOCFORGE_API int pl_ImpPdf_Do(PL_HANDLE handle, PL_IMPORT import, float x, float y, float width, float height) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   return RunImport(handle, import, [&](DocumentContext& ctx, ImportedPage& page) -> ErrorCode {
     if (ctx.flags & kYAxisDown) FlipY(ctx, &y);
     return PlaceImportedPage(ctx, page, x, y, width, height);
@@ -141,6 +152,7 @@ DOCFORGE_API int pl_ImpPdf_Do(PL_HANDLE handle, PL_IMPORT import, float x, float
 
 DOCFORGE_API int pl_ImpPdf_DoEx(PL_HANDLE handle, PL_IMPORT import, float x, float y, float width, float height,
                                 float rx, float ry, float rw, float rh) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   return RunImport(handle, import, [&](DocumentContext& ctx, ImportedPage& page) -> ErrorCode {
     if (ctx.flags & kYAxisDown) {
       FlipY(ctx, &y);
@@ -152,6 +164,7 @@ DOCFORGE_API int pl_ImpPdf_DoEx(PL_HANDLE handle, PL_IMPORT import, float x, flo
 }
 
 DOCFORGE_API int pl_ImpPdf_Finish(PL_HANDLE handle, PL_IMPORT* import) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   if (!handle) return kEmptyPointer;
   DocumentContext& ctx = Context(handle);
   return RunWithoutSpoiling(ctx, nullptr, [&]() -> ErrorCode {

@@ -92,16 +92,19 @@ using namespace docforge;
 extern "C" {
 
 DOCFORGE_API int pl_Annot_Bgn(PL_HANDLE handle, int32_t kind, int32_t pageNo) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return BeginAnnot(ctx, kind, pageNo); });
 }
 
 DOCFORGE_API int pl_Annot_SetCommData(PL_HANDLE handle, const AnnotCommonParams* params) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return SetCommonData(ctx, params); });
 }
 
 DOCFORGE_API int pl_Annot_End(PL_HANDLE handle) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   if (!handle) return kEmptyPointer;
   Interactive(Context(handle)).annot_page = 0;
   return kOk;

@@ -252,6 +252,7 @@ using namespace docforge;
 
 #define PL_KIND_EXPORT(name, Params, body)                                               \
   DOCFORGE_API int name(PL_HANDLE handle, const Params* params, const MarkupParams* markup) { \
+    if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;               \
     DocumentContext& ctx = Context(handle);                                              \
     return RunExport(ctx, [&] { return body; });                                         \
   }
@@ -276,11 +277,13 @@ PL_KIND_EXPORT(pl_Annot_SetFText, FreeTextParams, SetFText(ctx, params, markup))
 PL_KIND_EXPORT(pl_Annot_SetSound, SoundAnnotParams, SetSound(ctx, params, markup))
 
 DOCFORGE_API int pl_Annot_SetPopUp(PL_HANDLE handle, const PopupRectParams* params, const PopupTextParams* text) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return SetPopUp(ctx, params, text); });
 }
 
 DOCFORGE_API int pl_Annot_SetMovie(PL_HANDLE handle, const MovieParams* params) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return SetMovie(ctx, params); });
 }

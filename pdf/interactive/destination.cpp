@@ -104,6 +104,7 @@ using namespace docforge;
 extern "C" {
 
 DOCFORGE_API int pl_PutOpenAction(PL_HANDLE handle, const DestParams* dest) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (!dest) return RecordCodeError(ctx, kEmptyPointer);

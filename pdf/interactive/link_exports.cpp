@@ -127,28 +127,33 @@ using namespace docforge;
 extern "C" {
 
 DOCFORGE_API int pl_Annot_SetLinkSrc(PL_HANDLE handle, const char16_t* key) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return SetLinkSource(ctx, key); });
 }
 
 DOCFORGE_API int pl_Annot_SetLinkDest(PL_HANDLE handle, const LinkDestParams* params) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return SetLinkDestination(ctx, params); });
 }
 
 DOCFORGE_API int pl_Annot_SetLinkOther(PL_HANDLE handle, const char16_t* text, int32_t kind,
                                        int32_t newWindow) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return SetLinkOther(ctx, text, kind, newWindow); });
 }
 
 DOCFORGE_API int pl_Annot_SetLocalLink(PL_HANDLE handle, const char* name, const DestParams* dest) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return SetLocalLink(ctx, name, dest); });
 }
 
 DOCFORGE_API int pl_Annot_SetRemoteLink(PL_HANDLE handle, const char16_t* file, const char* name,
                                         const DestParams* dest, int32_t newWindow) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return SetRemoteLink(ctx, file, name, dest, newWindow); });
 }

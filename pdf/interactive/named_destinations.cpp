@@ -113,6 +113,7 @@ using namespace docforge;
 extern "C" {
 
 DOCFORGE_API int pl_SetNames(PL_HANDLE handle, const char* name, const DestParams* dest) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return SetName(ctx, name, dest); });
 }

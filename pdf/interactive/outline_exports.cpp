@@ -108,11 +108,13 @@ extern "C" {
 
 DOCFORGE_API int pl_AddOutlineLevel(PL_HANDLE handle, const DestParams* dest, const char16_t* title,
                                     int32_t open) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return AddPlain(ctx, kOutlineOpenLevel, dest, title, open); });
 }
 
 DOCFORGE_API int pl_AddOutline(PL_HANDLE handle, const DestParams* dest, const char16_t* title, int32_t open) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return AddPlain(ctx, kOutlineItem, dest, title, open); });
 }
@@ -120,6 +122,7 @@ DOCFORGE_API int pl_AddOutline(PL_HANDLE handle, const DestParams* dest, const c
 DOCFORGE_API int pl_AddOutlineLevel_Local(PL_HANDLE handle, const char16_t* title, uint32_t colorSpace,
                                           float c0, float c1, float c2, float c3, uint32_t style,
                                           const char* name, const DestParams* dest, int32_t open) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   OutlineStyle s{colorSpace, {c0, c1, c2, c3}, style};
   return RunExport(ctx, [&] { return AddLocal(ctx, kOutlineOpenLevelLocal, title, s, name, dest, open); });
@@ -128,6 +131,7 @@ DOCFORGE_API int pl_AddOutlineLevel_Local(PL_HANDLE handle, const char16_t* titl
 DOCFORGE_API int pl_AddOutline_Local(PL_HANDLE handle, const char16_t* title, uint32_t colorSpace, float c0,
                                      float c1, float c2, float c3, uint32_t style, const char* name,
                                      const DestParams* dest, int32_t open) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   OutlineStyle s{colorSpace, {c0, c1, c2, c3}, style};
   return RunExport(ctx, [&] { return AddLocal(ctx, kOutlineItemLocal, title, s, name, dest, open); });
@@ -137,6 +141,7 @@ DOCFORGE_API int pl_AddOutlineLevel_Remote(PL_HANDLE handle, const char16_t* tit
                                            float c0, float c1, float c2, float c3, uint32_t style,
                                            uint32_t action, const char16_t* file, const char* name,
                                            const DestParams* dest, int32_t open, int32_t newWindow) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   OutlineStyle s{colorSpace, {c0, c1, c2, c3}, style};
   return RunExport(ctx, [&] {
@@ -148,6 +153,7 @@ DOCFORGE_API int pl_AddOutline_Remote(PL_HANDLE handle, const char16_t* title, u
                                       float c1, float c2, float c3, uint32_t style, uint32_t action,
                                       const char16_t* file, const char* name, const DestParams* dest,
                                       int32_t open, int32_t newWindow) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   OutlineStyle s{colorSpace, {c0, c1, c2, c3}, style};
   return RunExport(ctx, [&] {
@@ -156,6 +162,7 @@ DOCFORGE_API int pl_AddOutline_Remote(PL_HANDLE handle, const char16_t* title, u
 }
 
 DOCFORGE_API int pl_CloseOutlineLevel(PL_HANDLE handle) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     OutlineCommand c;

@@ -214,21 +214,25 @@ using namespace docforge;
 extern "C" {
 
 DOCFORGE_API int pl_AcroForm_Bgn(PL_HANDLE handle, int32_t kind) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return BeginField(ctx, kind); });
 }
 
 DOCFORGE_API int pl_AcroForm_SetWCommData(PL_HANDLE handle, const WidgetCommonData* params) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return SetWidget(ctx, params); });
 }
 
 DOCFORGE_API int pl_AcroForm_SetTextField(PL_HANDLE handle, const TextFieldData* params) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return SetTextField(ctx, params); });
 }
 
 DOCFORGE_API int pl_AcroForm_End(PL_HANDLE handle) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   Interactive(Context(handle)).current_field = -1;
   return kOk;
 }

@@ -119,6 +119,7 @@ std::u16string_view Bounded(const char16_t* text) { return U16View(text); }
 extern "C" {
 
 DOCFORGE_API int pl_SetFont(PL_HANDLE handle, const FontRequest* request) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (!request) return RecordCodeError(ctx, kEmptyPointer);
@@ -129,6 +130,7 @@ DOCFORGE_API int pl_SetFont(PL_HANDLE handle, const FontRequest* request) {
 }
 
 DOCFORGE_API int pl_SetTextParas(PL_HANDLE handle, int32_t code, float value) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = CheckNumbers(ctx, {value}, kInvalidTextParameter)) return rc;
@@ -137,6 +139,7 @@ DOCFORGE_API int pl_SetTextParas(PL_HANDLE handle, int32_t code, float value) {
 }
 
 DOCFORGE_API int pl_TextTo(PL_HANDLE handle, float x, float y) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (ErrorCode rc = CheckNumbers(ctx, {x, y}, kInvalidTextParameter)) return rc;
@@ -151,11 +154,13 @@ DOCFORGE_API int pl_TextTo(PL_HANDLE handle, float x, float y) {
 }
 
 DOCFORGE_API int pl_NextLine(PL_HANDLE handle) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return NextLine(ctx); });
 }
 
 DOCFORGE_API int pl_SetTm(PL_HANDLE handle, float a, float b, float c, float d, float e, float f) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (ErrorCode rc = CheckNumbers(ctx, {a, b, c, d, e, f}, kInvalidTextParameter)) return rc;
@@ -173,6 +178,7 @@ DOCFORGE_API int pl_SetTm(PL_HANDLE handle, float a, float b, float c, float d, 
 }
 
 DOCFORGE_API int pl_SetCm(PL_HANDLE handle, float a, float b, float c, float d, float e, float f) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (ErrorCode rc = CheckNumbers(ctx, {a, b, c, d, e, f}, kInvalidRange)) return rc;
@@ -186,6 +192,7 @@ DOCFORGE_API int pl_SetCm(PL_HANDLE handle, float a, float b, float c, float d, 
 }
 
 DOCFORGE_API int pl_SetWriteDirect(PL_HANDLE handle, int32_t direction, int32_t flipped) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (direction < 0 || direction > 2) return InvalidTextParameter(ctx);
@@ -201,6 +208,7 @@ DOCFORGE_API int pl_SetWriteDirect(PL_HANDLE handle, int32_t direction, int32_t 
 }
 
 DOCFORGE_API int pl_ShowTextU(PL_HANDLE handle, const char16_t* text) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (!text) return RecordCodeError(ctx, kEmptyPointer);
@@ -210,6 +218,7 @@ DOCFORGE_API int pl_ShowTextU(PL_HANDLE handle, const char16_t* text) {
 
 DOCFORGE_API int pl_ShowTextU2(PL_HANDLE handle, const char16_t* text, const char16_t* shown, int32_t clusterCount,
                                const ClusterRecord* clusters) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (!text || !shown || (clusterCount > 0 && !clusters)) return RecordCodeError(ctx, kEmptyPointer);
@@ -220,6 +229,7 @@ DOCFORGE_API int pl_ShowTextU2(PL_HANDLE handle, const char16_t* text, const cha
 
 DOCFORGE_API int pl_ShowTextGI(PL_HANDLE handle, const char16_t* text, int32_t count, const uint32_t* glyphs,
                                int32_t clusterCount, const ClusterRecord* clusters) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (!text || !glyphs || (clusterCount > 0 && !clusters)) return RecordCodeError(ctx, kEmptyPointer);
@@ -255,14 +265,17 @@ int GetStringWidth(PL_HANDLE handle, const char16_t* text, float* width, int32_t
 }
 
 DOCFORGE_API int pl_GetStrWidthU(PL_HANDLE handle, const char16_t* text, float* width) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   return GetStringWidth(handle, text, width, kTextUnicode);
 }
 
 DOCFORGE_API int pl_GetStrWidthU2(PL_HANDLE handle, const char16_t* text, float* width) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   return GetStringWidth(handle, text, width, kTextClusters);
 }
 
 DOCFORGE_API int pl_GetCharWidth(PL_HANDLE handle, uint32_t ch, float* width) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     GraphicsStateRecord* gs = CurrentTextState(ctx);
@@ -285,6 +298,7 @@ DOCFORGE_API int pl_GetCharWidth(PL_HANDLE handle, uint32_t ch, float* width) {
 
 DOCFORGE_API int pl_CodeConv(PL_HANDLE handle, const void* text, const CodeConvParams* params, void* out,
                              CodeConvParams* result) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   int rc = RunExport(ctx, [&]() -> ErrorCode {
     if (!params || !result) return RecordCodeError(ctx, kEmptyPointer);
@@ -296,6 +310,7 @@ DOCFORGE_API int pl_CodeConv(PL_HANDLE handle, const void* text, const CodeConvP
 }
 
 DOCFORGE_API int pl_PutEmbOpt(PL_HANDLE handle, const EmbedOptions* options) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (!options || (options->mode == 0 && options->count > 0 && !options->fonts))
@@ -319,11 +334,13 @@ DOCFORGE_API int pl_PutEmbOpt(PL_HANDLE handle, const EmbedOptions* options) {
 }
 
 DOCFORGE_API int pl_InitFonts(PL_HANDLE handle) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return InitEmbedFontList(ctx); });
 }
 
 DOCFORGE_API int pl_FinishFonts(PL_HANDLE handle) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   if (!handle) return kEmptyPointer;
   DocumentContext& ctx = Context(handle);
   ctx.text->FinishFonts(ctx);
@@ -331,18 +348,21 @@ DOCFORGE_API int pl_FinishFonts(PL_HANDLE handle) {
 }
 
 DOCFORGE_API int pl_PutMissGlyphOpt(PL_HANDLE handle, int32_t on) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   if (!handle) return kEmptyPointer;
   Text(Context(handle)).missing_glyph_error = on != 0;
   return 0;
 }
 
 DOCFORGE_API int pl_PutEncodeOpt(PL_HANDLE handle, int32_t on) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   if (!handle) return kEmptyPointer;
   Text(Context(handle)).encode_option = on != 0;
   return 0;
 }
 
 DOCFORGE_API int pl_GetMissGlyphChar(PL_HANDLE handle, uint16_t* ch) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   if (!ch) return RunExport(ctx, [&] { return RecordCodeError(ctx, kEmptyPointer); });
   *ch = Text(ctx).missing_char;
@@ -350,6 +370,7 @@ DOCFORGE_API int pl_GetMissGlyphChar(PL_HANDLE handle, uint16_t* ch) {
 }
 
 DOCFORGE_API int pl_GetCurAssignedFont(PL_HANDLE handle, char16_t* name) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   if (!name) return RunExport(ctx, [&] { return RecordCodeError(ctx, kEmptyPointer); });
   const std::u16string& font = Text(ctx).missing_font;

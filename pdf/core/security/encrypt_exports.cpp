@@ -7,6 +7,7 @@ using namespace docforge;
 extern "C" {
 
 DOCFORGE_API int pl_PutEncryptOpt(PL_HANDLE handle, const EncryptOptions* options) {
+  if (int refused = Admit(handle, CallClass::kEncryption)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     // The keys are made when the file is opened; later options could not take effect.

@@ -8,11 +8,13 @@ using namespace docforge;
 extern "C" {
 
 DOCFORGE_API int pl_SetColor(PL_HANDLE handle, int32_t mode, float c1, float c2, float c3, float c4) {
+  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return SetColorByMode(ctx, mode, c1, c2, c3, c4); });
 }
 
 DOCFORGE_API int pl_LoadColorProfile(PL_HANDLE handle, const char* path) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   int32_t id = 0;
   int rc = RunExport(ctx, [&] {
@@ -23,6 +25,7 @@ DOCFORGE_API int pl_LoadColorProfile(PL_HANDLE handle, const char* path) {
 }
 
 DOCFORGE_API int pl_CheckColorProfile(PL_HANDLE handle, const char* path) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   int32_t id = 0;
   int loaded = RunExport(ctx, [&] {
@@ -51,6 +54,7 @@ DOCFORGE_API int pl_CheckColorProfile(PL_HANDLE handle, const char* path) {
 extern "C" {
 
 DOCFORGE_API int pl_LoadColorSpace(PL_HANDLE handle, const ColorSpaceParams* params, int32_t* id) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (!params || !id) return RecordCodeError(ctx, kEmptyPointer);
@@ -59,6 +63,7 @@ DOCFORGE_API int pl_LoadColorSpace(PL_HANDLE handle, const ColorSpaceParams* par
 }
 
 DOCFORGE_API int pl_SetColorSpace(PL_HANDLE handle, int32_t id, int32_t operatorCode) {
+  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     ColorSpaceRecord* rec = nullptr;
@@ -68,6 +73,7 @@ DOCFORGE_API int pl_SetColorSpace(PL_HANDLE handle, int32_t id, int32_t operator
 }
 
 DOCFORGE_API int pl_SetDefaultColorSpace(PL_HANDLE handle, int32_t which, ...) {
+  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
   if (!handle) return kEmptyPointer;
   va_list args;
   va_start(args, which);
@@ -108,6 +114,7 @@ void FreeBlock(FunctionParams* p) {
 extern "C" {
 
 DOCFORGE_API int pl_InitFunction(PL_HANDLE handle, int32_t type, int32_t m, int32_t n, FunctionParams** out) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (!out) return RecordCodeError(ctx, kEmptyPointer);
@@ -135,6 +142,7 @@ DOCFORGE_API int pl_InitFunction(PL_HANDLE handle, int32_t type, int32_t m, int3
 }
 
 DOCFORGE_API int pl_CreateFunction(PL_HANDLE handle, const FunctionParams* params, int32_t* id) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (!params || !id) return RecordCodeError(ctx, kEmptyPointer);

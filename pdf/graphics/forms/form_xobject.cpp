@@ -95,6 +95,7 @@ ErrorCode BeginForm(DocumentContext& ctx, float llx, float lly, float urx, float
   // and height.
   if (forms.defining || !(urx - llx != 0) || !(ury - lly != 0)) return RecordCodeError(ctx, kEmptyForm);
   auto target = std::make_unique<ContentTarget>();
+  target->kind = TargetKind::kForm;
   target->bbox = {llx, lly, urx, ury};
   if (ErrorCode rc = OpenDefinition(ctx, *target)) return rc;
   int32_t number = static_cast<int32_t>(forms.registry.size()) + 1;

@@ -53,6 +53,7 @@ void StoreClass(DocumentContext& ctx, int32_t cls, int32_t method, int32_t quali
 extern "C" {
 
 DOCFORGE_API int pl_CheckImage(PL_HANDLE handle, const char* path) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   if (!handle) return kEmptyPointer;
   try {
     return CheckImage(Context(handle), PathOf(path), false);
@@ -62,6 +63,7 @@ DOCFORGE_API int pl_CheckImage(PL_HANDLE handle, const char* path) {
 }
 
 DOCFORGE_API int pl_CheckImageMask(PL_HANDLE handle, const char* path) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   if (!handle) return kEmptyPointer;
   try {
     return CheckImage(Context(handle), PathOf(path), true);
@@ -71,6 +73,7 @@ DOCFORGE_API int pl_CheckImageMask(PL_HANDLE handle, const char* path) {
 }
 
 DOCFORGE_API int pl_GetImageWH(PL_HANDLE handle, const char* path, float* width, float* height) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   float w = 0, h = 0;
   int rc = RunExport(ctx, [&]() -> ErrorCode { return GetImageSize(ctx, PathOf(path), &w, &h); });
@@ -80,16 +83,19 @@ DOCFORGE_API int pl_GetImageWH(PL_HANDLE handle, const char* path, float* width,
 }
 
 DOCFORGE_API int pl_InitImage(PL_HANDLE handle, PL_IMAGE* image) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode { return CreateRecord(image, false); });
 }
 
 DOCFORGE_API int pl_InitImageMask(PL_HANDLE handle, PL_IMAGE* image) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode { return CreateRecord(image, true); });
 }
 
 DOCFORGE_API int pl_OpenImage(PL_HANDLE handle, const char* path, PL_IMAGE image) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     ImageRecord* record = Record(image);
@@ -99,6 +105,7 @@ DOCFORGE_API int pl_OpenImage(PL_HANDLE handle, const char* path, PL_IMAGE image
 }
 
 DOCFORGE_API int pl_OpenImageWithMask(PL_HANDLE handle, const char* path, const char* maskPath, PL_IMAGE image) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     ImageRecord* record = Record(image);
@@ -112,6 +119,7 @@ DOCFORGE_API int pl_GetImageColorProfile(PL_HANDLE, PL_IMAGE image) {
 }
 
 DOCFORGE_API int pl_GetImageColorProfileF(PL_HANDLE handle, PL_IMAGE image, const char* path) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     ImageRecord* record = Record(image);
@@ -121,6 +129,7 @@ DOCFORGE_API int pl_GetImageColorProfileF(PL_HANDLE handle, PL_IMAGE image, cons
 }
 
 DOCFORGE_API int pl_ColorizeImage(PL_HANDLE handle, PL_IMAGE image, int32_t colorSpaceId) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     ImageRecord* record = Record(image);
@@ -130,21 +139,25 @@ DOCFORGE_API int pl_ColorizeImage(PL_HANDLE handle, PL_IMAGE image, int32_t colo
 }
 
 DOCFORGE_API void pl_SetTransImgProcMode(PL_HANDLE handle, int32_t mode) {
+  if (Admit(handle, CallClass::kAnywhere)) return;
   if (!handle) return;
   Context(handle).images.transparent_mode = mode;
 }
 
 DOCFORGE_API void pl_SetNoPassOpt(PL_HANDLE handle, int32_t bits) {
+  if (Admit(handle, CallClass::kAnywhere)) return;
   if (!handle) return;
   Context(handle).images.caller_option_bits = bits;
 }
 
 DOCFORGE_API void pl_SetNoBitConvOpt(PL_HANDLE handle, int32_t flag) {
+  if (Admit(handle, CallClass::kAnywhere)) return;
   if (!handle) return;
   Context(handle).images.no_bit_conversion = flag;
 }
 
 DOCFORGE_API int pl_SetImageColorProfileOpt(PL_HANDLE handle, int32_t mode, int32_t profileId, int32_t strict) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   if (!handle) return kEmptyPointer;
   ImageProfileOption& option = Context(handle).images.profile_option;
   option.mode = mode;
@@ -164,6 +177,7 @@ DOCFORGE_API void pl_FinishImage(PL_HANDLE, PL_IMAGE* image) {
 }
 
 DOCFORGE_API int pl_PutImage(PL_HANDLE handle, PL_IMAGE image, float x, float y, float width, float height) {
+  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     ImageRecord* record = Record(image);
@@ -175,6 +189,7 @@ DOCFORGE_API int pl_PutImage(PL_HANDLE handle, PL_IMAGE image, float x, float y,
 }
 
 DOCFORGE_API int pl_CloseImage(PL_HANDLE handle, PL_IMAGE image) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     ImageRecord* record = Record(image);
@@ -186,6 +201,7 @@ DOCFORGE_API int pl_CloseImage(PL_HANDLE handle, PL_IMAGE image) {
 }
 
 DOCFORGE_API void pl_PutCompressOpt(PL_HANDLE handle, const CompressOptions* options) {
+  if (Admit(handle, CallClass::kAnywhere)) return;
   if (!handle) return;
   if (!options) return;
   RunSetter([&] {
@@ -197,6 +213,7 @@ DOCFORGE_API void pl_PutCompressOpt(PL_HANDLE handle, const CompressOptions* opt
 }
 
 DOCFORGE_API void pl_PutCompressOpt2(PL_HANDLE handle, const CompressOptions2* options) {
+  if (Admit(handle, CallClass::kAnywhere)) return;
   if (!handle) return;
   if (!options) return;
   RunSetter([&] {
@@ -209,6 +226,7 @@ DOCFORGE_API void pl_PutCompressOpt2(PL_HANDLE handle, const CompressOptions2* o
 }
 
 DOCFORGE_API void pl_PutDownSampling(PL_HANDLE handle, const DownsampleOptions* options) {
+  if (Admit(handle, CallClass::kAnywhere)) return;
   if (!handle) return;
   if (!options) return;
   DocumentContext& ctx = Context(handle);

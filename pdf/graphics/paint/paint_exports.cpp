@@ -40,6 +40,7 @@ ErrorCode CheckLineType(DocumentContext& ctx, const LineType* type) {
 extern "C" {
 
 DOCFORGE_API int pl_SetLineType(PL_HANDLE handle, const LineType* type) {
+  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = CheckLineType(ctx, type)) return rc;
@@ -48,6 +49,7 @@ DOCFORGE_API int pl_SetLineType(PL_HANDLE handle, const LineType* type) {
 }
 
 DOCFORGE_API int pl_SetLineWidth(PL_HANDLE handle, float width) {
+  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = CheckNumbers(ctx, {width}, kInvalidRange)) return rc;
@@ -56,16 +58,19 @@ DOCFORGE_API int pl_SetLineWidth(PL_HANDLE handle, float width) {
 }
 
 DOCFORGE_API int pl_SetLineCap(PL_HANDLE handle, int32_t cap) {
+  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return EmitLineCap(ctx, cap); });
 }
 
 DOCFORGE_API int pl_SetLineJoin(PL_HANDLE handle, int32_t join) {
+  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return EmitLineJoin(ctx, join); });
 }
 
 DOCFORGE_API int pl_SetMiterLimit(PL_HANDLE handle, float limit) {
+  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = CheckNumbers(ctx, {limit}, kInvalidRange)) return rc;
@@ -74,6 +79,7 @@ DOCFORGE_API int pl_SetMiterLimit(PL_HANDLE handle, float limit) {
 }
 
 DOCFORGE_API int pl_SetIntent(PL_HANDLE handle, int32_t intent) {
+  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     const char* name = RenderingIntentName(intent);
@@ -83,11 +89,13 @@ DOCFORGE_API int pl_SetIntent(PL_HANDLE handle, int32_t intent) {
 }
 
 DOCFORGE_API int pl_SetGraphState(PL_HANDLE handle, ExtGStateParams params) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return ApplyExtGState(ctx, params); });
 }
 
 DOCFORGE_API int pl_GraphicTo(PL_HANDLE handle, float x, float y) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = CheckNumbers(ctx, {x, y}, kInvalidRange)) return rc;
@@ -97,6 +105,7 @@ DOCFORGE_API int pl_GraphicTo(PL_HANDLE handle, float x, float y) {
 }
 
 DOCFORGE_API int pl_LineTo(PL_HANDLE handle, float x, float y) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = CheckNumbers(ctx, {x, y}, kInvalidRange)) return rc;
@@ -106,6 +115,7 @@ DOCFORGE_API int pl_LineTo(PL_HANDLE handle, float x, float y) {
 }
 
 DOCFORGE_API int pl_CurveTo(PL_HANDLE handle, float x1, float y1, float x2, float y2, float x3, float y3) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = CheckNumbers(ctx, {x1, y1, x2, y2, x3, y3}, kInvalidRange)) return rc;
@@ -115,6 +125,7 @@ DOCFORGE_API int pl_CurveTo(PL_HANDLE handle, float x1, float y1, float x2, floa
 }
 
 DOCFORGE_API int pl_CurveTo_v(PL_HANDLE handle, float x2, float y2, float x3, float y3) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = CheckNumbers(ctx, {x2, y2, x3, y3}, kInvalidRange)) return rc;
@@ -124,6 +135,7 @@ DOCFORGE_API int pl_CurveTo_v(PL_HANDLE handle, float x2, float y2, float x3, fl
 }
 
 DOCFORGE_API int pl_CurveTo_y(PL_HANDLE handle, float x1, float y1, float x3, float y3) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = CheckNumbers(ctx, {x1, y1, x3, y3}, kInvalidRange)) return rc;
@@ -133,6 +145,7 @@ DOCFORGE_API int pl_CurveTo_y(PL_HANDLE handle, float x1, float y1, float x3, fl
 }
 
 DOCFORGE_API int pl_Rect(PL_HANDLE handle, float x, float y, float width, float height) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = CheckNumbers(ctx, {x, y, width, height, double(x) + width, double(y) + height}, kInvalidRange)) return rc;
@@ -142,11 +155,13 @@ DOCFORGE_API int pl_Rect(PL_HANDLE handle, float x, float y, float width, float 
 }
 
 DOCFORGE_API int pl_ClosePath(PL_HANDLE handle) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return RecordClosePath(ctx); });
 }
 
 DOCFORGE_API int pl_Circle(PL_HANDLE handle, float x, float y, float r) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = CheckNumbers(ctx, {x, y, r, double(x) + r, double(y) + r, double(x) - r, double(y) - r}, kInvalidRange)) return rc;
@@ -156,11 +171,13 @@ DOCFORGE_API int pl_Circle(PL_HANDLE handle, float x, float y, float r) {
 }
 
 DOCFORGE_API int pl_Paint(PL_HANDLE handle, int32_t mode) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return PaintPath(ctx, mode); });
 }
 
 DOCFORGE_API int pl_PathClip(PL_HANDLE handle, const float* points, int32_t count, int32_t mode) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (count > 0 && !points) return RecordCodeError(ctx, kEmptyPointer);

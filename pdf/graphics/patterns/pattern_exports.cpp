@@ -11,6 +11,7 @@ using namespace docforge;
 extern "C" {
 
 DOCFORGE_API int pl_CreateShading(PL_HANDLE handle, const ShadingParams* params, int32_t* id) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (!params || !id) return RecordCodeError(ctx, kEmptyPointer);
@@ -19,6 +20,7 @@ DOCFORGE_API int pl_CreateShading(PL_HANDLE handle, const ShadingParams* params,
 }
 
 DOCFORGE_API int pl_Shading(PL_HANDLE handle, int32_t id) {
+  if (int refused = Admit(handle, CallClass::kDraw)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (ErrorCode rc = UseShading(ctx, id, kShadingPainted)) return rc;
@@ -27,6 +29,7 @@ DOCFORGE_API int pl_Shading(PL_HANDLE handle, int32_t id) {
 }
 
 DOCFORGE_API int pl_CreatePattern2(PL_HANDLE handle, const ShadingPatternParams* params, int32_t* id) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (!params || !id) return RecordCodeError(ctx, kEmptyPointer);
@@ -35,6 +38,7 @@ DOCFORGE_API int pl_CreatePattern2(PL_HANDLE handle, const ShadingPatternParams*
 }
 
 DOCFORGE_API int pl_BgnPattern1(PL_HANDLE handle, TilingParams* params) {
+  if (int refused = Admit(handle, CallClass::kBeginCell)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (!params) return RecordCodeError(ctx, kEmptyPointer);
@@ -43,6 +47,7 @@ DOCFORGE_API int pl_BgnPattern1(PL_HANDLE handle, TilingParams* params) {
 }
 
 DOCFORGE_API int pl_EndPattern1(PL_HANDLE handle, TilingParams* params, int32_t* id) {
+  if (int refused = Admit(handle, CallClass::kEndCell)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
     if (!params || !id) return RecordCodeError(ctx, kEmptyPointer);
@@ -51,6 +56,7 @@ DOCFORGE_API int pl_EndPattern1(PL_HANDLE handle, TilingParams* params, int32_t*
 }
 
 DOCFORGE_API int pl_SetPattern(PL_HANDLE handle, int32_t id, int32_t operatorCode, const ColorValues* color) {
+  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] { return SelectPattern(ctx, id, operatorCode, color); });
 }

@@ -42,6 +42,7 @@ ErrorCode WriteTilingPattern(DocumentContext& ctx, const TilingParams& p, const 
 
 ErrorCode BeginTilingPattern(DocumentContext& ctx, TilingParams* params) {
   auto cell = std::make_unique<ContentTarget>();
+  cell->kind = TargetKind::kCell;
   std::copy(params->bbox, params->bbox + 4, cell->bbox.begin());
   if (ErrorCode rc = OpenDefinition(ctx, *cell)) return rc;
   params->target = cell.get();

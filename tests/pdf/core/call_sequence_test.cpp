@@ -222,11 +222,11 @@ TEST(CallSequence, ARefusedCallLeavesLaterCallsWorking) {
       {"image_in_cell_after_refused_text",
        {Page(), BeginCell(0), Text(3014), Image(), FinishImage(), EndCell(0), EndPage()},
        3014},
-      // A page or a Pages node's end inside a definition would draw into it: refused, and
-      // the definition still ends.
+      // A page or a Pages node's end inside a definition would draw into it: refused
+      // without any effect, so the definition still ends and the file is whole.
       {"page_inside_a_definition",
        {BeginForm(), Page(3027), EndForm(), Pages(), BeginCell(0), EndPages(3027), EndCell(0), EndPages()},
-       3027},
+       0, 1},
       // Each call's code tells what that call did; the close gives the first failure.
       {"first_failure_is_closed_with",
        {Page(), Text(3014), Do([](PL_HANDLE d) { return pl_SetLineWidth(d, 2); }, 0),

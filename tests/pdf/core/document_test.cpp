@@ -283,9 +283,9 @@ TEST(DocumentWriter, RecordedFailureRemovesTheFileAndIsReturned) {
   ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
   ASSERT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 595, 842), 0);
   ASSERT_EQ(pl_CreatePage(doc), 0);
-  EXPECT_EQ(pl_SetPdfVersion(doc, 7), 3029);
+  EXPECT_EQ(pl_SetLineCap(doc, 7), 3046);
   EXPECT_EQ(pl_ClosePage(doc, 0), 0);
-  EXPECT_EQ(pl_ClosePdf(doc), 3029);
+  EXPECT_EQ(pl_ClosePdf(doc), 3046);
   EXPECT_FALSE(pptest::FileExists(path));
   pl_Finish(&doc);
 
@@ -353,22 +353,23 @@ TEST(DocumentWriter, MisuseGivesACodeAndNeverAWrongFile) {
     const char* name;
     std::function<int(PL_HANDLE)> misuse;
     int code;
+    int close;  // 0: the misuse was refused without effect, and the file is written whole
   };
   const Case cases[] = {
-      {"page_twice", [](PL_HANDLE d) { pl_CreatePage(d); return pl_CreatePage(d); }, 3027},
-      {"pop_without_push", [](PL_HANDLE d) { pl_CreatePage(d); return pl_PopState(d); }, 3027},
-      {"push_without_page", [](PL_HANDLE d) { return pl_PushState(d); }, 3016},
-      {"close_root_pages", [](PL_HANDLE d) { return pl_ClosePages(d); }, 3027},
-      {"close_page_without_page", [](PL_HANDLE d) { return pl_ClosePage(d, 0); }, 3027},
-      {"close_with_page_open", [](PL_HANDLE d) { pl_CreatePage(d); return pl_ClosePdf(d); }, 3027},
-      {"close_with_node_open", [](PL_HANDLE d) { pl_CreatePages(d); return pl_ClosePdf(d); }, 3027},
+      {"page_twice", [](PL_HANDLE d) { pl_CreatePage(d); return pl_CreatePage(d); }, 3027, 3027},
+      {"pop_without_push", [](PL_HANDLE d) { pl_CreatePage(d); return pl_PopState(d); }, 3027, 3027},
+      {"push_without_page", [](PL_HANDLE d) { return pl_PushState(d); }, 3016, 0},
+      {"close_root_pages", [](PL_HANDLE d) { return pl_ClosePages(d); }, 3027, 0},
+      {"close_page_without_page", [](PL_HANDLE d) { return pl_ClosePage(d, 0); }, 3027, 0},
+      {"close_with_page_open", [](PL_HANDLE d) { pl_CreatePage(d); return pl_ClosePdf(d); }, 3027, 3027},
+      {"close_with_node_open", [](PL_HANDLE d) { pl_CreatePages(d); return pl_ClosePdf(d); }, 3027, 3027},
       {"close_page_in_form",
        [](PL_HANDLE d) {
          pl_CreatePage(d);
          pl_BgnForm(d, 0, 0, 50, 50);
          return pl_ClosePage(d, 0);
        },
-       3027},
+       3027, 3027},
       {"close_page_in_pattern_cell",
        [](PL_HANDLE d) {
          pl_CreatePage(d);
@@ -376,14 +377,14 @@ TEST(DocumentWriter, MisuseGivesACodeAndNeverAWrongFile) {
          pl_BgnPattern1(d, &cell);
          return pl_ClosePage(d, 0);
        },
-       3027},
+       3027, 3027},
       {"close_in_pattern_cell",
        [](PL_HANDLE d) {
          TilingParams cell = OneCellPattern();
          pl_BgnPattern1(d, &cell);
          return pl_ClosePdf(d);
        },
-       3027},
+       3027, 3027},
   };
   for (const Case& c : cases) {
     std::string path = dir.file(std::string(c.name) + ".pdf");
@@ -391,10 +392,10 @@ TEST(DocumentWriter, MisuseGivesACodeAndNeverAWrongFile) {
     ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
     ASSERT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 595, 842), 0);
     EXPECT_EQ(c.misuse(doc), c.code) << c.name;
-    int close = pl_ClosePdf(doc);
-    EXPECT_EQ(close, c.code) << c.name;
+    EXPECT_EQ(pl_ClosePdf(doc), c.close) << c.name;
     pl_Finish(&doc);
-    EXPECT_FALSE(pptest::FileExists(path)) << c.name;
+    if (c.close == 0) pptest::ExpectValidPdf(path);
+    else EXPECT_FALSE(pptest::FileExists(path)) << c.name;
   }
 }
 

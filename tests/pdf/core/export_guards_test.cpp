@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "docforge.h"
 #include "pdf_check.h"
@@ -194,6 +195,23 @@ TEST(ExportGuards, BoxesAndStateNumbersAreRefusedByTheirCall) {
       if (close == 0) pptest::ExpectValidPdf(path);
       pl_Finish(&h);
     }
+  }
+}
+
+// Paper without area is no page a reader shows: refused by the call, as the open refuses
+// such a document size.
+TEST(ExportGuards, PaperWithoutAreaIsRefused) {
+  for (const auto& [width, height] : {std::pair{0.0f, 200.0f}, {100.0f, -5.0f}, {-1.0f, -1.0f}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    pptest::TempDir dir;
+    const std::string path = dir.file("out.pdf");
+    PL_HANDLE h = OpenPage(path);
+    EXPECT_EQ(pl_SetPagePaper(h, width, height), kInvalidRange);
+    EXPECT_EQ(pl_SetPagePaper(h, 100, 200), 0);
+    pl_ClosePage(h, 0);
+    EXPECT_EQ(pl_ClosePdf(h), kInvalidRange);
+    pl_Finish(&h);
+    EXPECT_FALSE(pptest::FileExists(path));
   }
 }
 

@@ -81,7 +81,7 @@ TEST(OutputFile, EarlierDocumentSurvivesEveryUnfinishedDocument) {
     std::function<void(PL_HANDLE)> end;  // null: the writing process is killed
     int close;                           // what pl_ClosePdf gives (-1: not called)
   } cases[] = {
-      {"failure recorded", [](PL_HANDLE d) { EXPECT_EQ(pl_SetPdfVersion(d, 7), 3029); }, 3029},
+      {"failure recorded", [](PL_HANDLE d) { EXPECT_EQ(pl_SetDocInfo(d, nullptr), 3027); }, 3027},
       {"close with a page open", [](PL_HANDLE d) { EXPECT_EQ(pl_CreatePage(d), 0); }, 3027},
       {"never closed", [](PL_HANDLE) {}, -1},
       {"process killed", nullptr, -1},

@@ -1,0 +1,165 @@
+// The table of call phases and the admission every pl_* export passes first.
+#include "core/call_phases.h"
+
+#include "core/document_context.h"
+#include "core/error_report.h"
+
+namespace docforge {
+
+namespace {
+
+constexpr int kPhaseCount = static_cast<int>(CallPhase::kCount);
+constexpr int kClassCount = static_cast<int>(CallClass::kCount);
+
+// What was wrong, as the refusal's message says it after the code's own text.
+enum Reason : uint8_t {
+  kRuns,
+  kNotOpen,
+  kOpenFailed,
+  kAlreadyOpen,
+  kClosed,
+  kPageOpen,
+  kNoPage,
+  kNestedOpen,
+  kNoNested,
+  kFormOpen,
+  kCellOpen,
+  kNoForm,
+  kNoCell,
+  kNoContent,
+};
+
+constexpr const char16_t* kReasonText[] = {
+    u"",
+    u"the document is not open",
+    u"the document's pl_OpenPdf failed",
+    u"the document is already open",
+    u"the document is closed",
+    u"a page is still open",
+    u"no page is open",
+    u"a nested Pages node is still open",
+    u"no nested Pages node is open (pl_ClosePdf closes the root)",
+    u"a form is still being defined",
+    u"a pattern cell is still being defined",
+    u"no form is being defined",
+    u"no pattern cell is being defined",
+    u"no page, form or pattern cell is open to draw into",
+};
+
+struct Cell {
+  ErrorCode code;
+  Reason reason;
+};
+
+constexpr Cell R{kOk, kRuns};
+constexpr Cell E(Reason reason) { return {kEmptyPointer, reason}; }
+constexpr Cell V(Reason reason) { return {kInvalidPdfVersion, reason}; }
+constexpr Cell F(Reason reason) { return {kEmptyForm, reason}; }
+constexpr Cell D{kEmptyPageParameters, kNoContent};
+
+// Rows: CallClass in its order, each with the exports it holds. Columns: the phases in
+// CallPhase's order: no document, open failed, root node, nested node, page, form off a
+// page, cell off a page, form on a page, cell on a page, cell in a form off a page, cell
+// in a form on a page, closed.
+// pl_Initial (no document yet), pl_Finish (destroys it in any phase), pl_GetErrorMessage
+// (reads it in any phase), pl_FreeFunction, pl_FinishImage and pl_GetImageColorProfile
+// (they read or free the caller's record, not the document) are outside the table.
+constexpr Cell kCallTable[kClassCount][kPhaseCount] = {
+    // kAnywhere: the options but the version and encryption, the text family, path
+    // construction, painting and clipping, pl_SetGraphState and pl_SetPattern (without
+    // a page, form or cell to draw into they do nothing and give 0), the image records and
+    // options, the colour-space, profile, function, shading and shading-pattern stores,
+    // pl_PopState (with nothing open it does nothing), the page-box calls, destinations,
+    // outlines, annotations and form fields (their own order: 3015, 3034), pl_CloseImage
+    // (it writes what a placed image still needs, or nothing) and the pl_ImpPdf_* calls
+    // (placing a page without content to draw into is their own refusal, not counted).
+    {R, R, R, R, R, R, R, R, R, R, R, R},
+    // kVersion: pl_SetPdfVersion.
+    {R, V(kOpenFailed), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen),
+     V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen), V(kClosed)},
+    // kEncryption: pl_PutEncryptOpt.
+    {R, V(kOpenFailed), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen),
+     V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen), V(kClosed)},
+    // kOpen: pl_OpenPdf.
+    {R, E(kOpenFailed), E(kAlreadyOpen), E(kAlreadyOpen), E(kAlreadyOpen), E(kAlreadyOpen), E(kAlreadyOpen),
+     E(kAlreadyOpen), E(kAlreadyOpen), E(kAlreadyOpen), E(kAlreadyOpen), E(kClosed)},
+    // kClose: pl_ClosePdf; after a failed open it removes the file and gives the failure.
+    {E(kNotOpen), R, R, E(kNestedOpen), E(kPageOpen), E(kFormOpen), E(kCellOpen), E(kFormOpen), E(kCellOpen),
+     E(kCellOpen), E(kCellOpen), E(kClosed)},
+    // kCreatePages: pl_CreatePages.
+    {E(kNotOpen), E(kOpenFailed), R, R, R, R, R, R, R, R, R, E(kClosed)},
+    // kClosePages: pl_ClosePages.
+    {E(kNotOpen), E(kOpenFailed), E(kNoNested), R, E(kPageOpen), E(kFormOpen), E(kCellOpen), E(kFormOpen),
+     E(kCellOpen), E(kCellOpen), E(kCellOpen), E(kClosed)},
+    // kCreatePage: pl_CreatePage.
+    {E(kNotOpen), E(kOpenFailed), R, R, E(kPageOpen), E(kFormOpen), E(kCellOpen), E(kFormOpen), E(kCellOpen),
+     E(kCellOpen), E(kCellOpen), E(kClosed)},
+    // kClosePage: pl_ClosePage.
+    {E(kNotOpen), E(kOpenFailed), E(kNoPage), E(kNoPage), R, E(kNoPage), E(kNoPage), E(kFormOpen), E(kCellOpen),
+     E(kNoPage), E(kCellOpen), E(kClosed)},
+    // kDraw: pl_PushState, line style, pl_SetIntent, pl_SetColor, pl_SetColorSpace,
+    // pl_SetDefaultColorSpace, pl_Shading, pl_PutForm, pl_PutImage.
+    {D, D, D, D, R, R, R, R, R, R, R, D},
+    // kBeginForm: pl_BgnForm (one form at a time: its number is fixed when it begins).
+    {F(kNotOpen), F(kOpenFailed), R, R, R, F(kFormOpen), R, F(kFormOpen), R, F(kFormOpen), F(kFormOpen), F(kClosed)},
+    // kEndForm: pl_EndForm.
+    {F(kNoForm), F(kNoForm), F(kNoForm), F(kNoForm), F(kNoForm), R, F(kNoForm), R, F(kNoForm), F(kCellOpen),
+     F(kCellOpen), F(kNoForm)},
+    // kBeginCell: pl_BgnPattern1.
+    {E(kNotOpen), E(kOpenFailed), R, R, R, R, R, R, R, R, R, E(kClosed)},
+    // kEndCell: pl_EndPattern1.
+    {E(kNoCell), E(kNoCell), E(kNoCell), E(kNoCell), E(kNoCell), E(kFormOpen), R, E(kFormOpen), R, R, R,
+     E(kNoCell)},
+};
+
+// The innermost definition on the target stack (kPage: none), and whether a form is
+// being defined anywhere on it.
+TargetKind InnermostDefinition(const DocumentContext& ctx, bool* form_open) {
+  TargetKind innermost = TargetKind::kPage;
+  *form_open = false;
+  for (auto it = ctx.targets.rbegin(); it != ctx.targets.rend(); ++it) {
+    if (innermost == TargetKind::kPage) innermost = (*it)->kind;
+    *form_open |= (*it)->kind == TargetKind::kForm;
+  }
+  return innermost;
+}
+
+}  // namespace
+
+CallPhase PhaseOf(const DocumentContext& ctx) {
+  if (ctx.document_closed) return CallPhase::kClosed;
+  if (!ctx.output) return CallPhase::kNoDocument;
+  if (!ctx.pages) return CallPhase::kOpenFailed;
+  bool form_open = false;
+  switch (InnermostDefinition(ctx, &form_open)) {
+    case TargetKind::kForm: return ctx.page_open ? CallPhase::kFormOnPage : CallPhase::kFormOffPage;
+    case TargetKind::kCell:
+      if (form_open) return ctx.page_open ? CallPhase::kCellInFormOnPage : CallPhase::kCellInFormOffPage;
+      return ctx.page_open ? CallPhase::kCellOnPage : CallPhase::kCellOffPage;
+    case TargetKind::kPage: break;
+  }
+  if (ctx.page_open) return CallPhase::kPage;
+  return ctx.pages->parent ? CallPhase::kNestedNode : CallPhase::kRootNode;
+}
+
+ErrorCode PhaseRefusal(CallClass call, CallPhase phase, const char16_t** reason) {
+  const Cell& cell = kCallTable[static_cast<int>(call)][static_cast<int>(phase)];
+  *reason = cell.code == kOk ? nullptr : kReasonText[cell.reason];
+  return cell.code;
+}
+
+ErrorCode AdmitCall(DocumentContext& ctx, CallClass call) noexcept {
+  const char16_t* reason = nullptr;
+  const ErrorCode code = PhaseRefusal(call, PhaseOf(ctx), &reason);
+  if (code == kOk) return kOk;
+  // Answered, not recorded: the first code, which the close gives, stays as it was.
+  try {
+    FormatErrorMessage(ctx, u"%ls\n%ls", {ErrorMessage(MessageEntryForCode(code)), reason});
+  } catch (...) {
+    ctx.last_message.clear();
+  }
+  ctx.last_error = code;
+  return code;
+}
+
+}  // namespace docforge
