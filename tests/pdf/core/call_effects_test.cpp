@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_fixture.h"
 #include "docforge.h"
 #include "pdf_check.h"
 #include "process.h"
@@ -55,22 +56,6 @@ FontRequest Face(const std::u16string& face, float size = 12) {
   f.weight = 400;
   f.colorMode = 4097;
   return f;
-}
-
-// A two by two 24-bit BMP.
-void WriteBmp(const std::string& path) {
-  std::vector<uint8_t> b;
-  auto u16 = [&b](uint32_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); };
-  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
-  b.push_back('B'), b.push_back('M');
-  u32(54 + 16), u32(0), u32(54);
-  u32(40), u32(2), u32(2), u16(1), u16(24), u32(0), u32(16), u32(2835), u32(2835), u32(0), u32(0);
-  const uint8_t rows[2][8] = {{0, 0, 255, 0, 255, 0, 0, 0}, {255, 0, 0, 255, 255, 255, 0, 0}};
-  for (const auto& row : rows) b.insert(b.end(), row, row + 8);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(b.data(), 1, b.size(), f);
-  std::fclose(f);
 }
 
 std::string Python(const std::string& script, const std::vector<std::string>& args) {
@@ -149,7 +134,7 @@ void Play(const Sequence& sequence, const pptest::TempDir& dir) {
   Session s;
   s.dir = &dir;
   s.image_path = dir.file("two.bmp");
-  WriteBmp(s.image_path);
+  ASSERT_TRUE(pptest::WriteTwoByTwoBmp(s.image_path));
   const std::string path = dir.file(std::string(sequence.name) + ".pdf");
   ASSERT_EQ(pl_Initial(&s.doc, nullptr), 0);
   ASSERT_EQ(pl_SetPdfVersion(s.doc, PL_PDF14), 0);
@@ -477,13 +462,7 @@ Step Import(const std::string& source, int code, std::array<float, 2>* size = nu
 // Gray pixels of page 1 at 36 dpi, as pdftoppm draws them.
 std::string Render(const std::string& pdf, const std::string& base) {
   pptest::RunCommand({"pdftoppm", "-r", "36", "-gray", "-f", "1", "-l", "1", "-singlefile", pdf, base});
-  FILE* f = std::fopen((base + ".pgm").c_str(), "rb");
-  std::string bytes;
-  if (!f) return bytes;
-  char buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
-  std::fclose(f);
-  return bytes;
+  return pptest::ReadFileBytes(base + ".pgm");
 }
 
 // An import the reader refuses is not counted against the document: the document closes

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_fixture.h"
 #include "docforge.h"
 #include "pdf_check.h"
 #include "process.h"
@@ -54,22 +55,6 @@ std::string CloseAndRead(PL_HANDLE& doc, const std::string& path, const std::str
       {"/usr/bin/python3", "-c", "import pikepdf,sys\npdf=pikepdf.open(sys.argv[1])\n" + script, path});
   EXPECT_EQ(r.err, "");
   return r.out;
-}
-
-// A two by two 24-bit BMP, written field by field.
-void WriteBmp(const std::string& path) {
-  std::vector<uint8_t> b;
-  auto u16 = [&b](uint32_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); };
-  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
-  b.push_back('B'), b.push_back('M');
-  u32(54 + 16), u32(0), u32(54);
-  u32(40), u32(2), u32(2), u16(1), u16(24), u32(0), u32(16), u32(2835), u32(2835), u32(0), u32(0);
-  const uint8_t rows[2][8] = {{0, 0, 255, 0, 255, 0, 0, 0}, {255, 0, 0, 255, 255, 255, 0, 0}};
-  for (const auto& row : rows) b.insert(b.end(), row, row + 8);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(b.data(), 1, b.size(), f);
-  std::fclose(f);
 }
 
 TilingParams Cell(int32_t paint_type) {
@@ -186,7 +171,7 @@ void Play(const Sequence& sequence, const pptest::TempDir& dir) {
   SCOPED_TRACE(sequence.name);
   Session s;
   s.image_path = dir.file("two.bmp");
-  WriteBmp(s.image_path);
+  ASSERT_TRUE(pptest::WriteTwoByTwoBmp(s.image_path));
   const std::string path = dir.file(std::string(sequence.name) + ".pdf");
   ASSERT_EQ(pl_Initial(&s.doc, nullptr), 0);
   ASSERT_EQ(pl_OpenPdf(s.doc, path.c_str(), 0, 595, 842), 0);

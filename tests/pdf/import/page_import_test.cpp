@@ -467,13 +467,7 @@ std::string RenderAt50(const std::string& pdf, const pptest::TempDir& dir, const
                 "-dFirstPage=" + n, "-dLastPage=" + n, "-sOutputFile=" + base + ".pgm", pdf});
   else
     RunCommand({"pdftoppm", "-r", "50", "-gray", "-cropbox", "-f", n, "-l", n, "-singlefile", pdf, base});
-  std::string bytes;
-  if (FILE* f = std::fopen((base + ".pgm").c_str(), "rb")) {
-    char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
-    std::fclose(f);
-  }
-  return bytes;
+  return pptest::ReadFileBytes(base + ".pgm");
 }
 
 TEST(PageImportTest, LargeAndOffsetPagesRenderAsTheirSources) {
