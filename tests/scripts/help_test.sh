@@ -4,6 +4,14 @@
 # with exit code 2 (a benchmark: non-zero), at once and doing nothing else: the build,
 # package and download tools they would call are stand-ins that record any call.
 set -uo pipefail
+case ${1:-} in
+  -h | --help)
+    echo "usage: tests/scripts/help_test.sh SOURCE_DIR [PROGRAM ...]"
+    echo
+    sed -n '2,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//'
+    exit 0 ;;
+  "" | -*) echo "usage: tests/scripts/help_test.sh SOURCE_DIR [PROGRAM ...]" >&2; exit 2 ;;
+esac
 source=$1
 shift
 work=$(mktemp -d)
