@@ -54,8 +54,8 @@ export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 for std in c99 c11 c17; do
   # The README's line, with the standard, warnings and the sanitizer build's flags added.
   # shellcheck disable=SC2046
-  "$cc" -std=$std -Wall -Wextra -pedantic -Werror "${flags[@]}" $(pkg-config --cflags --libs docforge) \
-    "$here/hello.c" -o "$work/hello_$std" "${link_flags[@]}"
+  "$cc" -std=$std -Wall -Wextra -pedantic -Werror "${flags[@]}" "$here/hello.c" -o "$work/hello_$std" \
+    $(pkg-config --cflags --libs docforge) "${link_flags[@]}"
   "$work/hello_$std" "$work/hello_$std.pdf" >/dev/null
   check_pdf "$work/hello_$std.pdf" "Hello from an installed docforge"
 done
