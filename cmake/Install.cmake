@@ -1,7 +1,6 @@
-# `cmake --install`: the product folder as the build makes it (every library, the printer
-# driver, printjob, the Settings and log folders) under <prefix>/lib/pdfprinter, where the
-# driver finds its library set and each library its peers ($ORIGIN); bin/printjob links
-# to it. Each library with a public header also gets its headers under
+# `cmake --install`: the product folder (every library, the printer driver, printjob) with
+# the driver's Settings and log folders under <prefix>/lib/pdfprinter, where the driver
+# finds its library set and each library its peers ($ORIGIN); bin/printjob links to it. Each library with a public header also gets its headers under
 # <prefix>/include/pdfprinter, a pkg-config file and a CMake package, as cairo and qpdf
 # ship them. The libraries are private to the product (unversioned names such as
 # libengine.so), so they stay out of the linker's default folders and the package files
