@@ -153,7 +153,13 @@ int NameKeyedRows() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    // It takes no options: every row is measured in one run.
+    const bool help = argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help");
+    std::fprintf(help ? stdout : stderr, "usage: %s\n", argv[0]);
+    return help ? 0 : 2;
+  }
   zuf::CFS_PsOutline master;
   master.InitTables();
   master.SetFaceOffset(kFaceOffset);

@@ -90,10 +90,15 @@ double BestSeconds(int runs, Work&& work) {
 int main(int argc, char** argv) {
   int pages = 1000, runs = 3;
   std::string source;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--pages")) pages = std::atoi(argv[i + 1]);
-    if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
-    if (!std::strcmp(argv[i], "--source")) source = argv[i + 1];
+  for (int i = 1; i < argc; i += 2) {
+    if (i + 1 < argc && !std::strcmp(argv[i], "--pages")) pages = std::atoi(argv[i + 1]);
+    else if (i + 1 < argc && !std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
+    else if (i + 1 < argc && !std::strcmp(argv[i], "--source")) source = argv[i + 1];
+    else {
+      const bool help = !std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help");
+      std::fprintf(help ? stdout : stderr, "usage: %s [--pages N] [--runs N] [--source PDF]\n", argv[0]);
+      return help ? 0 : 2;
+    }
   }
   const std::string dir = "/tmp/import_bench_" + std::to_string(getpid());
   if (mkdir(dir.c_str(), 0700) != 0) {

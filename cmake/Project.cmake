@@ -34,10 +34,42 @@ function(pp_shared_library name)
   set_target_properties(${name} PROPERTIES LINK_FLAGS "${PP_NO_UNDEFINED}")
 endfunction()
 
+# Every test file includes GoogleTest and GoogleMock, whose headers take longer to read
+# than most test files take to compile: the test programs share one precompiled header of
+# them. Not under a compiler launcher: ccache caches no file compiled with a precompiled
+# header unless its sloppiness allows it, and its hits save more.
+if(NOT DEFINED PP_TEST_PCH)
+  if(CMAKE_CXX_COMPILER_LAUNCHER)
+    set(PP_TEST_PCH OFF)
+  else()
+    set(PP_TEST_PCH ON)
+  endif()
+endif()
+
 # pp_test(name SOURCES ... [LIBS ...]): a GoogleTest program registered with CTest.
 function(pp_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  if(PP_FUZZ OR PP_SANITIZE)
+    # A test program's own code is checked by the sanitizers, not timed: unoptimised it
+    # compiles in about half the time, and the libraries under test keep their -O1.
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
+  if(PP_FUZZ)
+    # Coverage feedback serves the fuzz targets' libraries, not the tests' own code.
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  if(PP_TEST_PCH)
+    # The first test program makes the header, compiled as the others are (a program, with
+    # the global options); the rest reuse it.
+    get_property(pch_owner GLOBAL PROPERTY PP_TEST_PCH_OWNER)
+    if(pch_owner)
+      target_precompile_headers(${name} REUSE_FROM ${pch_owner})
+    else()
+      target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+      set_property(GLOBAL PROPERTY PP_TEST_PCH_OWNER ${name})
+    endif()
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE testsupport testsupport_setup ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60

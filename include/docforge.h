@@ -208,6 +208,12 @@ enum {
 
 /* The font of pl_SetFont (69 words): face name, flags, weight (above 500 is bold), size
  * in points (greater than 0; other sizes give 3010), text colour, three decorations.
+ * The face name is the font's family name as the font service lists it, for example
+ * u"DejaVu Sans" (bold and italic come from weight and PL_FONT_ITALIC, not from the name):
+ * `fc-list : family` lists the installed families; where a line gives a face several
+ * names, the service knows it by the font's own family name (name ID 1), the English one
+ * with any width in it: "DejaVu Sans,DejaVu Sans Condensed" is u"DejaVu Sans Condensed".
+ * fontwell's FS_EnumFontFamilies gives the service's own list.
  * colorMode: 4096 RGB (color[0..2]), 4098 CMYK (color[0..3]), any other value gray
  * (color[0]); 0..1 each. With PL_FONT_KEEP_COLORS no colour is written. */
 typedef struct FontRequest {

@@ -2,6 +2,20 @@
 # and UndefinedBehaviorSanitizer, whose libraries carry libFuzzer's coverage hooks, so the
 # tests and the fuzz targets link the same objects and the project is compiled once.
 # Sets `build` to its folder and configures it.
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+  # Run rather than sourced: it only says how it is used.
+  usage() {
+    cat <<'EOF'
+usage: root=REPOSITORY; source scripts/sanitized-build.sh
+
+Sourced by scripts/test and scripts/fuzz (and by hand, from the repository's root:
+root=$PWD; source scripts/sanitized-build.sh): configures the clang build with
+AddressSanitizer and UndefinedBehaviorSanitizer in build/test (PP_BUILD_DIR names another
+folder) and sets `build` to that folder. Run on its own it does nothing.
+EOF
+  }
+  case ${1:-} in -h | --help) usage; exit 0 ;; *) usage >&2; exit 2 ;; esac
+fi
 build=${PP_BUILD_DIR:-$root/build/test}
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPP_FUZZ=ON -DPP_TESTS=ON -DPP_BENCH=ON -DPP_WERROR="${PP_WERROR:-OFF}" >/dev/null

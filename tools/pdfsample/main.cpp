@@ -39,9 +39,10 @@ int WriteSample(PL_HANDLE doc, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: pdfsample OUT.pdf\n");
-    return 2;
+  if (argc != 2 || argv[1][0] == '-') {
+    const bool help = argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help");
+    std::fprintf(help ? stdout : stderr, "usage: pdfsample OUT.pdf\n");
+    return help ? 0 : 2;
   }
   PL_HANDLE doc = nullptr;
   if (pl_Initial(&doc, nullptr) != 0) return 1;

@@ -94,6 +94,12 @@ int main(int argc, char** argv) {
   std::string job;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::printf("usage: printjob [--product DIR] [--work DIR] [--raster DIR] JOB\n"
+                  "Plays the job file JOB through the printer driver; the format is in "
+                  "tools/printjob/FORMAT.md.\n");
+      return 0;
+    }
     if (a == "--product" && i + 1 < argc) options.product_folder = argv[++i];
     else if (a == "--work" && i + 1 < argc) options.work_folder = argv[++i];
     else if (a == "--raster" && i + 1 < argc) options.raster_folder = argv[++i];

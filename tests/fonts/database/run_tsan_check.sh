@@ -3,6 +3,17 @@
 # folder (ThreadSanitizer cannot share a build with AddressSanitizer) and runs it.
 # Takes about two minutes on a fresh folder, so CI does not run it.
 set -euo pipefail
+# The usage is the comment above.
+usage() {
+  echo "usage: tests/fonts/database/run_tsan_check.sh"
+  echo
+  sed -n '2,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//'
+}
+case ${1:-} in
+  -h | --help) usage; exit 0 ;;
+  "") ;;
+  *) echo "run_tsan_check.sh: takes no arguments" >&2; usage >&2; exit 2 ;;
+esac
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=${PP_TSAN_BUILD_DIR:-$root/build/tsan}
 cmake -S "$root" -B "$build" -DPP_SANITIZE=OFF -DPP_WERROR=ON \

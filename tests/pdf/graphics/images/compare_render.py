@@ -31,6 +31,10 @@ def composed(path, opaque):
 
 
 def main():
+    if len(sys.argv) != 4 or sys.argv[1].startswith("-"):
+        help = sys.argv[1:] in (["-h"], ["--help"])
+        print(__doc__, file=sys.stdout if help else sys.stderr)
+        sys.exit(0 if help else 2)
     scale = int(sys.argv[3])
 
     def at_72_dpi(path):

@@ -1,0 +1,114 @@
+# `cmake --install`: the product folder (every library, the printer driver, printjob) with
+# the driver's Settings and log folders under <prefix>/lib/pdfprinter, where the driver
+# finds its library set and each library its peers ($ORIGIN); bin/printjob links to it. Each library with a public header also gets its headers under
+# <prefix>/include/pdfprinter, a pkg-config file and a CMake package, as cairo and qpdf
+# ship them. The libraries are private to the product (unversioned names such as
+# libengine.so), so they stay out of the linker's default folders and the package files
+# give users the run-time path.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(PP_VERSION 1.0.0)
+set(PP_INSTALL_PRODUCT_DIR ${CMAKE_INSTALL_LIBDIR}/pdfprinter)
+set(PP_INSTALL_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/pdfprinter)
+
+# Every shared library and program of the folders that make the product.
+function(pp_product_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  set(found "")
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "EXECUTABLE")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  foreach(subdir ${subdirs})
+    pp_product_targets(${subdir} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The top folder's own subfolders, but for the tests, benchmarks and fuzz targets.
+set(product_targets "")
+get_property(top_folders DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+foreach(folder ${top_folders})
+  if(NOT folder MATCHES "^${PROJECT_SOURCE_DIR}/(tests|bench|fuzz)(/|$)")
+    pp_product_targets(${folder} part)
+    list(APPEND product_targets ${part})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES product_targets)
+# Installed files find their peers beside them, wherever the prefix is (and a sanitizer
+# build's files their shared runtime).
+set(install_rpath "$ORIGIN")
+if(PP_SANITIZER_RUNTIME_DIR)
+  list(APPEND install_rpath ${PP_SANITIZER_RUNTIME_DIR})
+endif()
+set_target_properties(${product_targets} PROPERTIES INSTALL_RPATH "${install_rpath}")
+install(TARGETS ${product_targets}
+        LIBRARY DESTINATION ${PP_INSTALL_PRODUCT_DIR}
+        RUNTIME DESTINATION ${PP_INSTALL_PRODUCT_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/cmaps/LICENSE.cmap-resources
+        DESTINATION ${PP_INSTALL_PRODUCT_DIR} RENAME cmapstore-cmap-resources-license.txt)
+# The driver writes each job's log into log/ and reads settings files from Settings/.
+install(DIRECTORY DESTINATION ${PP_INSTALL_PRODUCT_DIR}/Settings)
+install(DIRECTORY DESTINATION ${PP_INSTALL_PRODUCT_DIR}/log)
+if(TARGET printjob)
+  install(CODE "
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    file(RELATIVE_PATH target \"/${CMAKE_INSTALL_BINDIR}\" \"/${PP_INSTALL_PRODUCT_DIR}/printjob\")
+    file(CREATE_LINK \${target} \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/printjob\" SYMBOLIC)")
+endif()
+
+# name: headers (from include/) and the language users call it from.
+set(pp_public_libraries
+  "docforge:docforge.h:C"
+  "fontwell:fontwell.h,fontwell:CXX"
+  "cmapstore:cmapstore.h:C"
+  "pagegleaner:foliant_page.h:CXX"
+  "outpicker:outpicker.h:CXX")
+foreach(entry ${pp_public_libraries})
+  string(REPLACE ":" ";" entry "${entry}")
+  list(GET entry 0 PP_LIBRARY)
+  list(GET entry 1 headers)
+  list(GET entry 2 language)
+  if(NOT TARGET ${PP_LIBRARY})
+    continue()
+  endif()
+  string(REPLACE "," ";" headers "${headers}")
+  foreach(header ${headers})
+    if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/include/${header})
+      install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/${header} DESTINATION ${PP_INSTALL_INCLUDE_DIR})
+    else()
+      install(FILES ${PROJECT_SOURCE_DIR}/include/${header} DESTINATION ${PP_INSTALL_INCLUDE_DIR})
+    endif()
+  endforeach()
+  list(GET headers 0 PP_LIBRARY_HEADER)
+  # The C++ headers use C++17 (std::string_view); the C headers any C from C99.
+  if(language STREQUAL "CXX")
+    set(PP_LIBRARY_FEATURES cxx_std_17)
+  else()
+    set(PP_LIBRARY_FEATURES "")
+  endif()
+  set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${PP_LIBRARY})
+  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/package-config.cmake.in
+    ${CMAKE_BINARY_DIR}/packages/${PP_LIBRARY}Config.cmake
+    INSTALL_DESTINATION ${package_dir}
+    PATH_VARS PP_INSTALL_PRODUCT_DIR PP_INSTALL_INCLUDE_DIR)
+  write_basic_package_version_file(${CMAKE_BINARY_DIR}/packages/${PP_LIBRARY}ConfigVersion.cmake
+    VERSION ${PP_VERSION} COMPATIBILITY SameMajorVersion)
+  install(FILES ${CMAKE_BINARY_DIR}/packages/${PP_LIBRARY}Config.cmake
+                ${CMAKE_BINARY_DIR}/packages/${PP_LIBRARY}ConfigVersion.cmake
+          DESTINATION ${package_dir})
+  # The pkg-config file names the prefix given at install time (cmake --install --prefix).
+  set(PP_PREFIX_AT_INSTALL "@PP_PREFIX@")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/package.pc.in
+                 ${CMAKE_BINARY_DIR}/packages/${PP_LIBRARY}.pc.in @ONLY)
+  install(CODE "
+    set(PP_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    set(pc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/${PP_LIBRARY}.pc\")
+    message(STATUS \"Installing: \${pc}\")
+    configure_file(\"${CMAKE_BINARY_DIR}/packages/${PP_LIBRARY}.pc.in\" \"\${pc}\" @ONLY)")
+endforeach()
