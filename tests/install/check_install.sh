@@ -76,6 +76,10 @@ echo "find_package: docforge, fontwell, cmapstore, pagegleaner and outpicker fou
 
 # The installed product: printjob through its link in bin/, its driver and library set.
 mkdir "$work/job"
+# In the sanitizer build LeakSanitizer's walk of the thread-local blocks of the libraries
+# the driver loads at run time can crash in this layout (a bogus dynamic TLS range), so
+# leaks are left to the product's own printjob tests, which run the same code.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
 PDF_AUTO=1 PDF_FOLDER="$work/job/drawing" PDF_COUNT=0 PP_SHELL_OPEN=0 PP_REGISTRY_FILE="$work/job/registry.txt" \
   TMPDIR="$work/job" "$prefix/bin/printjob" "$root/samples/drawing.job" >"$work/job/log" 2>&1 ||
   { tail -20 "$work/job/log"; echo "FAIL: the installed printjob"; exit 1; }

@@ -243,7 +243,7 @@ int Write(const Face& face, char set, const std::string& out, bool probe, std::u
   request.weight = face.weight;
   request.flags = face.italic ? PL_FONT_ITALIC : 0;
   request.colorMode = 4097;
-  *shown = set == 'd' ? face.source : face.text;
+  *shown = set == 'd' ? face.source : set == 'j' ? face.lacking : face.text;
   if (s.Do(pl_SetFont(s.h, &request)) && s.Do(pl_TextTo(s.h, 40, 700))) {
     if (probe) *shown = ShowProbe(s, face, set);
     else ShowText(s, face, set);
