@@ -6,6 +6,7 @@
 
 #include "core/error_messages.h"
 #include "core/handle.h"
+#include "core/number_range.h"
 #include "core/u16_string.h"
 #include "interactive/border_style.h"
 #include "interactive/interactive_document.h"
@@ -38,10 +39,11 @@ ErrorCode SetMarkupData(DocumentContext& ctx, AnnotRecord& record, const MarkupP
   if (!markup) return kOk;
   AnnotPopupPart& popup = record.popup;
   if (markup->popup) {
+    const float* r = markup->popup->rect;
+    if (AllNearZero(r, 4)) return RecordDetailError(ctx, kInvalidAnnotParameter, kMsgParameterType, u"Rect");
+    if (ErrorCode rc = CheckNumbers(ctx, {r[0], r[1], r[2], r[3]}, kInvalidRange)) return rc;
     popup.has_popup = true;
     popup.open = markup->popup->open != 0;
-    if (AllNearZero(markup->popup->rect, 4))
-      return RecordDetailError(ctx, kInvalidAnnotParameter, kMsgParameterType, u"Rect");
     std::copy(markup->popup->rect, markup->popup->rect + 4, popup.rect.begin());
   }
   if (markup->title) popup.title = markup->title;

@@ -326,6 +326,72 @@ TEST(CallEffects, NonFiniteDestinationsAreRefused) {
   for (const Sequence& sequence : sequences) Play(sequence, dir);
 }
 
+// A rectangle with a value no reader takes is refused with 3046 by the annotation, popup
+// and field calls, before it changes the record: a later sound call completes it.
+TEST(CallEffects, NonFiniteRectanglesAreRefused) {
+  pptest::TempDir dir;
+  auto widget = [](float x1, float y1, float x2, float y2, int code) {
+    return Do(
+        [=](PL_HANDLE d) {
+          WidgetCommonData w{};
+          w.rect[0] = x1, w.rect[1] = y1, w.rect[2] = x2, w.rect[3] = y2;
+          w.name = u"name";
+          w.value = u"Ab";
+          return pl_AcroForm_SetWCommData(d, &w);
+        },
+        code);
+  };
+  auto field = [](int code) {
+    return Do(
+        [](PL_HANDLE d) {
+          auto t = std::make_unique<TextFieldData>();
+          t->font = Face(u"DejaVu Sans");
+          if (int rc = pl_AcroForm_SetTextField(d, t.get())) return rc;
+          return pl_AcroForm_End(d);
+        },
+        code);
+  };
+  auto common = [](float y1, int code) {
+    return Do(
+        [y1](PL_HANDLE d) {
+          const AnnotCommonParams c = Common(20, y1, 80, 80);
+          return pl_Annot_SetCommData(d, &c);
+        },
+        code);
+  };
+  auto note_with_popup = [](float y2, int code) {
+    return Do(
+        [y2](PL_HANDLE d) {
+          PopupRectParams popup{{100, 100, 200, y2}, 1};
+          MarkupParams m{0, &popup, u"title", 1, u"subject"};
+          AnnotIconParams icon{"Note"};
+          return pl_Annot_SetText(d, &icon, &m);
+        },
+        code);
+  };
+  const Sequence sequences[] = {
+      {"text_field_rect_nan",
+       {Page(), Do([](PL_HANDLE d) { return pl_AcroForm_Bgn(d, 0); }), widget(150, kNaN, 180, 162, 3046),
+        widget(150, 150, 180, 162, 0), field(0), EndPage()},
+       3046},
+      {"text_field_rect_infinite",
+       {Page(), Do([](PL_HANDLE d) { return pl_AcroForm_Bgn(d, 0); }), widget(150, 150, kInf, 162, 3046), field(0),
+        EndPage()},
+       3046},
+      {"annotation_rect_nan",
+       {Page(), Do([](PL_HANDLE d) { return pl_Annot_Bgn(d, 1, 0); }), common(kNaN, 3046), common(20, 0),
+        note_with_popup(kNaN, 3046), note_with_popup(200, 0), EndAnnot(), EndPage()},
+       3046},
+      // The same calls with sound rectangles write a file every reader takes.
+      {"sound_rectangles",
+       {Page(), Do([](PL_HANDLE d) { return pl_AcroForm_Bgn(d, 0); }), widget(150, 150, 180, 162, 0), field(0),
+        Do([](PL_HANDLE d) { return pl_Annot_Bgn(d, 1, 0); }), common(20, 0), note_with_popup(200, 0), EndAnnot(),
+        EndPage()},
+       0},
+  };
+  for (const Sequence& sequence : sequences) Play(sequence, dir);
+}
+
 // Annotations carry what readers need: a text field of any value names its font in /DA
 // and the form's /DR, and has a name; free text smaller than its text keeps its /DA; a
 // popup defined on its own gets the note it belongs to; free text (kind 13) is a kind of
