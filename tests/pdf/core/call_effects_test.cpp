@@ -326,8 +326,9 @@ TEST(CallEffects, NonFiniteDestinationsAreRefused) {
   for (const Sequence& sequence : sequences) Play(sequence, dir);
 }
 
-// A rectangle with a value no reader takes is refused with 3046 by the annotation, popup
-// and field calls, before it changes the record: a later sound call completes it.
+// A rectangle or line with a value no reader takes is refused with 3046 by the
+// annotation, popup, line and field calls, before it changes the record: a later sound
+// call completes it.
 TEST(CallEffects, NonFiniteRectanglesAreRefused) {
   pptest::TempDir dir;
   auto widget = [](float x1, float y1, float x2, float y2, int code) {
@@ -369,6 +370,25 @@ TEST(CallEffects, NonFiniteRectanglesAreRefused) {
         },
         code);
   };
+  auto line = [](float x2, int code) {
+    return Do(
+        [x2](PL_HANDLE d) {
+          PopupRectParams popup{{100, 100, 200, 200}, 0};
+          MarkupParams m{0, &popup, u"title", 1, u"subject"};
+          LineAnnotParams l{{10, 10, x2, 60}, {}, 0, 0, {}};
+          return pl_Annot_SetLine(d, &l, &m);
+        },
+        code);
+  };
+  auto popup = [](float x1, int code) {
+    return Do(
+        [x1](PL_HANDLE d) {
+          PopupRectParams p{{x1, 100, 200, 200}, 1};
+          PopupTextParams text{u"popup"};
+          return pl_Annot_SetPopUp(d, &p, &text);
+        },
+        code);
+  };
   const Sequence sequences[] = {
       {"text_field_rect_nan",
        {Page(), Do([](PL_HANDLE d) { return pl_AcroForm_Bgn(d, 0); }), widget(150, kNaN, 180, 162, 3046),
@@ -382,11 +402,16 @@ TEST(CallEffects, NonFiniteRectanglesAreRefused) {
        {Page(), Do([](PL_HANDLE d) { return pl_Annot_Bgn(d, 1, 0); }), common(kNaN, 3046), common(20, 0),
         note_with_popup(kNaN, 3046), note_with_popup(200, 0), EndAnnot(), EndPage()},
        3046},
+      {"line_and_popup_nan",
+       {Page(), BeginAnnot(5, Common(10, 10, 100, 100)), line(kNaN, 3046), line(-kInf, 3046), line(90, 0), EndAnnot(),
+        BeginAnnot(14, Common(10, 10, 100, 100)), popup(kNaN, 3046), popup(100, 0), EndAnnot(), EndPage()},
+       3046},
       // The same calls with sound rectangles write a file every reader takes.
       {"sound_rectangles",
        {Page(), Do([](PL_HANDLE d) { return pl_AcroForm_Bgn(d, 0); }), widget(150, 150, 180, 162, 0), field(0),
         Do([](PL_HANDLE d) { return pl_Annot_Bgn(d, 1, 0); }), common(20, 0), note_with_popup(200, 0), EndAnnot(),
-        EndPage()},
+        BeginAnnot(5, Common(10, 10, 100, 100)), line(90, 0), EndAnnot(), BeginAnnot(14, Common(10, 10, 100, 100)),
+        popup(100, 0), EndAnnot(), EndPage()},
        0},
   };
   for (const Sequence& sequence : sequences) Play(sequence, dir);
