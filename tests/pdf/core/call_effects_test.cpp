@@ -417,6 +417,36 @@ TEST(CallEffects, NonFiniteRectanglesAreRefused) {
   for (const Sequence& sequence : sequences) Play(sequence, dir);
 }
 
+// Items that lead to another file, with every action and odd pages, windows and
+// destinations, nested and left open at the close, write a file every reader takes.
+TEST(CallEffects, RemoteOutlinesWithOddArgumentsWriteWholeFiles) {
+  pptest::TempDir dir;
+  auto remote = [](uint32_t action, const DestParams* dest, int32_t new_window, bool level, int code = 0) {
+    const bool has_dest = dest != nullptr;
+    const DestParams copy = dest ? *dest : DestParams{};
+    return Do(
+        [=](PL_HANDLE d) {
+          const DestParams* p = has_dest ? &copy : nullptr;
+          return (level ? pl_AddOutlineLevel_Remote : pl_AddOutline_Remote)(d, u"item", 0, 0, 0, 0, 0, 0, action,
+                                                                            u"other.pdf", "", p, 1, new_window);
+        },
+        code);
+  };
+  auto close_level = [](int code = 0) { return Do([](PL_HANDLE d) { return pl_CloseOutlineLevel(d); }, code); };
+  const DestParams odd_page{1, {kNaN, kNaN, 0, 0}, INT32_MIN};
+  const DestParams far_page{9, {0, 0, 0, 0}, 4096};
+  const Sequence sequences[] = {
+      {"remote_levels_every_action",
+       {Page(), remote(1, &odd_page, 2, true), remote(2, nullptr, -1, true), remote(3, &far_page, 0, true),
+        remote(0, nullptr, 1, false), remote(0xFFFFFFFFu, &odd_page, INT32_MIN, true), close_level(), EndPage()},
+       0},
+      {"remote_levels_before_any_page",
+       {remote(1, &far_page, 1, true), remote(7, nullptr, 0, true), close_level(), close_level(), close_level()},
+       0},
+  };
+  for (const Sequence& sequence : sequences) Play(sequence, dir);
+}
+
 // Annotations carry what readers need: a text field of any value names its font in /DA
 // and the form's /DR, and has a name; free text smaller than its text keeps its /DA; a
 // popup defined on its own gets the note it belongs to; free text (kind 13) is a kind of
