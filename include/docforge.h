@@ -804,7 +804,9 @@ DOCFORGE_API int pl_CloseOutlineLevel(PL_HANDLE handle);
  * the kind's setters (for a link one of the link calls), then pl_Annot_End. Nothing is
  * written while it is defined; the page's annotations are written when the page closes,
  * and links added to a page closed with pl_ClosePage(handle, 1) when the document
- * closes. */
+ * closes. A rectangle (of the annotation, its popup or a field's widget) or a line with a
+ * value no reader takes (infinite, NaN, magnitude 2^31 or more) is refused with 3046
+ * before the call changes anything. */
 
 /* The border of an annotation: style 0 solid, 1 dashed, 2 beveled, 3 inset, 4 underline;
  * width in points; for a dashed border `dashCount` lengths and the phase. */

@@ -82,6 +82,13 @@ constexpr char16_t kLoneSurrogate[] = {u'A', 0xFE00, 0xD842, 0};
 constexpr const char16_t* kTexts[] = {u"Ab", u"Hello, world", u"\u65E5\u672C\u8A9E", u" ", u"x\u00E9\u2122",
                                       u"\U0001F600", u"\u845B\U000E0100\U00020B9F\uFE0F", kLoneSurrogate, u""};
 
+// With PP_FUZZ_TRACE set, the first run prints each entry of kCalls it plays (its index)
+// and what each library call in it gives, to read a finding as a list of calls.
+bool Tracing() {
+  static const bool tracing = std::getenv("PP_FUZZ_TRACE") != nullptr;
+  return tracing;
+}
+
 // What each call of a sequence gave, in call order: the first run records it, and its
 // twin run skips the calls the first run saw refused, giving what they gave.
 struct Record {
@@ -121,6 +128,7 @@ struct Session {
       }
       const int rc = f(doc, args...);
       log.codes.push_back(rc);
+      if (Tracing()) std::fprintf(stderr, "  gives %d\n", rc);
       return rc;
     }
   }
@@ -743,6 +751,7 @@ bool Play(const uint8_t* data, size_t size, Record& log, const std::string& path
   for (int calls = 0; calls < 200 && in.remaining_bytes() > 0; ++calls) {
     const uint8_t call = front();
     if (call == 255) break;
+    if (Tracing() && !log.twin) std::fprintf(stderr, "call %zu\n", call % std::size(kCalls));
     kCalls[call % std::size(kCalls)](s);
   }
   // A careful ending after the careless calls, so that many sequences reach the close

@@ -127,12 +127,24 @@ void StreamRecord::Clear() {
   filters.clear();
 }
 
+namespace {
+
+// Number 0 is the head of the free list, whatever is made before pl_OpenPdf: a function
+// or colour space defined before the open must not take it.
+void KeepFreeHead(DocumentContext& ctx) {
+  if (ctx.xref.empty()) ctx.xref.push_back(XrefEntry{0, 65535, XrefType::kFree});
+}
+
+}  // namespace
+
 uint32_t NewObjectNumber(DocumentContext& ctx) {
+  KeepFreeHead(ctx);
   ctx.xref.push_back(XrefEntry{});
   return static_cast<uint32_t>(ctx.xref.size() - 1);
 }
 
 void ReserveObjectNumbers(DocumentContext& ctx, uint32_t count) {
+  KeepFreeHead(ctx);
   ctx.xref.resize(ctx.xref.size() + count);
 }
 

@@ -1,5 +1,6 @@
 // The annotation bracket: pl_Annot_Bgn, pl_Annot_SetCommData and pl_Annot_End.
 #include "core/handle.h"
+#include "core/number_range.h"
 #include "core/page_geometry.h"
 #include "interactive/border_style.h"
 #include "interactive/interactive_document.h"
@@ -48,6 +49,9 @@ ErrorCode SetCommonData(DocumentContext& ctx, const AnnotCommonParams* params) {
   AnnotRecord* record = nullptr;
   AnnotPlace place;
   if (ErrorCode rc = CurrentAnnotRecord(ctx, &record, &place)) return rc;
+  // A rectangle a reader cannot take would leave the annotation unreadable.
+  const float* r = params->rect;
+  if (ErrorCode rc = CheckNumbers(ctx, {r[0], r[1], r[2], r[3]}, kInvalidRange)) return rc;
   AnnotCommon& c = record->common;
   if (params->mask & 2) CopyBorder(c.border, params->border);
   if (params->mask & 1) {

@@ -2,10 +2,12 @@
 // the markup entries into the annotation being defined on the open page.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 
 #include "core/error_messages.h"
 #include "core/handle.h"
+#include "core/number_range.h"
 #include "core/u16_string.h"
 #include "interactive/border_style.h"
 #include "interactive/interactive_document.h"
@@ -33,22 +35,28 @@ bool AllNearZero(const float* v, int n) {
   return true;
 }
 
-ErrorCode SetMarkupData(DocumentContext& ctx, AnnotRecord& record, const MarkupParams* markup) {
+// The markup's refusals, made before the call changes anything: a popup without a
+// rectangle, or with one no reader takes.
+ErrorCode CheckMarkup(DocumentContext& ctx, const MarkupParams* markup) {
+  if (!markup || !markup->popup) return kOk;
+  const float* r = markup->popup->rect;
+  if (AllNearZero(r, 4)) return RecordDetailError(ctx, kInvalidAnnotParameter, kMsgParameterType, u"Rect");
+  return CheckNumbers(ctx, {r[0], r[1], r[2], r[3]}, kInvalidRange);
+}
+
+void SetMarkupData(DocumentContext& ctx, AnnotRecord& record, const MarkupParams* markup) {
   record.no_markup = markup == nullptr;
-  if (!markup) return kOk;
+  if (!markup) return;
   AnnotPopupPart& popup = record.popup;
   if (markup->popup) {
     popup.has_popup = true;
     popup.open = markup->popup->open != 0;
-    if (AllNearZero(markup->popup->rect, 4))
-      return RecordDetailError(ctx, kInvalidAnnotParameter, kMsgParameterType, u"Rect");
     std::copy(markup->popup->rect, markup->popup->rect + 4, popup.rect.begin());
   }
   if (markup->title) popup.title = markup->title;
   if (markup->subject && ctx.version_level >= kPdf15) popup.subject = markup->subject;
   popup.markup_flags = markup->flags;
   if (ctx.version_level >= kPdf14) popup.opacity = markup->opacity;
-  return kOk;
 }
 
 // A missing array for a positive count is 3027.
@@ -66,20 +74,24 @@ void AppendPoints(std::vector<float>& points, int32_t count, const float* values
   if (count > 0) points.insert(points.end(), values, values + size_t(count) * 2);
 }
 
-// The common frame: the record, then (for most kinds) the markup before the kind's data.
+// The common frame: the record, the checks of the markup and of the kind's numbers
+// (`check`, when given), then (for most kinds) the markup before the kind's data.
 template <typename Params, typename Store>
 ErrorCode SetKind(DocumentContext& ctx, const Params* params, const MarkupParams* markup,
-                  std::initializer_list<uint32_t> kinds, bool markup_first, Store store) {
+                  std::initializer_list<uint32_t> kinds, bool markup_first, Store store,
+                  const std::function<ErrorCode()>& check = {}) {
   AnnotRecord* record = nullptr;
   if (ErrorCode rc = KindRecord(ctx, params, kinds, &record)) return rc;
   // A kind this document's version does not have takes no data.
   if (!record->data) return kOk;
-  if (markup_first) {
-    if (ErrorCode rc = SetMarkupData(ctx, *record, markup)) return rc;
+  if (ErrorCode rc = CheckMarkup(ctx, markup)) return rc;
+  if (check) {
+    if (ErrorCode rc = check()) return rc;
   }
+  if (markup_first) SetMarkupData(ctx, *record, markup);
   if (ErrorCode rc = store(*record->data)) return rc;
   record->data->data_set = true;
-  if (!markup_first) return SetMarkupData(ctx, *record, markup);
+  if (!markup_first) SetMarkupData(ctx, *record, markup);
   return kOk;
 }
 
@@ -91,13 +103,19 @@ ErrorCode SetIcon(DocumentContext& ctx, const AnnotIconParams* params, const Mar
 }
 
 ErrorCode SetLine(DocumentContext& ctx, const LineAnnotParams* params, const MarkupParams* markup) {
-  return SetKind(ctx, params, markup, {kAnnotLine}, true, [&](AnnotKindData& d) -> ErrorCode {
-    std::copy(params->line, params->line + 4, d.line.begin());
-    CopyColor(d.interior, params->interior);
-    d.start_ending = params->startEnding;
-    d.end_ending = params->endEnding;
-    return kOk;
-  });
+  return SetKind(
+      ctx, params, markup, {kAnnotLine}, true,
+      [&](AnnotKindData& d) -> ErrorCode {
+        std::copy(params->line, params->line + 4, d.line.begin());
+        CopyColor(d.interior, params->interior);
+        d.start_ending = params->startEnding;
+        d.end_ending = params->endEnding;
+        return kOk;
+      },
+      [&] {
+        const float* l = params->line;
+        return CheckNumbers(ctx, {l[0], l[1], l[2], l[3]}, kInvalidRange);
+      });
 }
 
 ErrorCode SetSquare(DocumentContext& ctx, const SquareAnnotParams* params, const MarkupParams* markup) {
@@ -170,12 +188,18 @@ ErrorCode SetInk(DocumentContext& ctx, const InkAnnotParams* params, const Marku
 }
 
 ErrorCode SetPopUp(DocumentContext& ctx, const PopupRectParams* params, const PopupTextParams* text) {
-  return SetKind(ctx, params, nullptr, {kAnnotPopup}, false, [&](AnnotKindData& d) -> ErrorCode {
-    std::copy(params->rect, params->rect + 4, d.popup_rect.begin());
-    d.popup_open = params->open != 0;
-    if (text && text->text) d.popup_text = text->text;
-    return kOk;
-  });
+  return SetKind(
+      ctx, params, nullptr, {kAnnotPopup}, false,
+      [&](AnnotKindData& d) -> ErrorCode {
+        std::copy(params->rect, params->rect + 4, d.popup_rect.begin());
+        d.popup_open = params->open != 0;
+        if (text && text->text) d.popup_text = text->text;
+        return kOk;
+      },
+      [&] {
+        const float* r = params->rect;
+        return CheckNumbers(ctx, {r[0], r[1], r[2], r[3]}, kInvalidRange);
+      });
 }
 
 ErrorCode SetAttFile(DocumentContext& ctx, const AttFileParams* params, const MarkupParams* markup) {

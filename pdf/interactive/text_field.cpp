@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/handle.h"
+#include "core/number_range.h"
 #include "core/output_sink.h"
 #include "core/pdf_date.h"
 #include "core/serializer.h"
@@ -51,6 +52,9 @@ void CopyColor(OptionalColor& dst, const AnnotColor& src) {
 ErrorCode SetWidget(DocumentContext& ctx, const WidgetCommonData* params) {
   AnnotKindData* d = nullptr;
   if (ErrorCode rc = CurrentField(ctx, params, &d)) return rc;
+  // A rectangle a reader cannot take would leave the widget, and the field, unreadable.
+  const float* r = params->rect;
+  if (ErrorCode rc = CheckNumbers(ctx, {r[0], r[1], r[2], r[3]}, kInvalidRange)) return rc;
   AnnotCommon& common = FieldRecord(ctx).common;
   std::copy(params->rect, params->rect + 4, common.rect.begin());
   if (params->flags & 1) CopyColor(d->border_color, params->borderColor);

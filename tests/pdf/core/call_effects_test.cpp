@@ -311,6 +311,127 @@ TEST(CallEffects, NonFiniteDestinationsAreRefused) {
   for (const Sequence& sequence : sequences) Play(sequence, dir);
 }
 
+// A rectangle or line with a value no reader takes is refused with 3046 by the
+// annotation, popup, line and field calls, before it changes the record: a later sound
+// call completes it.
+TEST(CallEffects, NonFiniteRectanglesAreRefused) {
+  pptest::TempDir dir;
+  auto widget = [](float x1, float y1, float x2, float y2, int code) {
+    return Do(
+        [=](PL_HANDLE d) {
+          WidgetCommonData w{};
+          w.rect[0] = x1, w.rect[1] = y1, w.rect[2] = x2, w.rect[3] = y2;
+          w.name = u"name";
+          w.value = u"Ab";
+          return pl_AcroForm_SetWCommData(d, &w);
+        },
+        code);
+  };
+  auto field = [](int code) {
+    return Do(
+        [](PL_HANDLE d) {
+          auto t = std::make_unique<TextFieldData>();
+          t->font = Face(u"DejaVu Sans");
+          if (int rc = pl_AcroForm_SetTextField(d, t.get())) return rc;
+          return pl_AcroForm_End(d);
+        },
+        code);
+  };
+  auto common = [](float y1, int code) {
+    return Do(
+        [y1](PL_HANDLE d) {
+          const AnnotCommonParams c = Common(20, y1, 80, 80);
+          return pl_Annot_SetCommData(d, &c);
+        },
+        code);
+  };
+  auto note_with_popup = [](float y2, int code) {
+    return Do(
+        [y2](PL_HANDLE d) {
+          PopupRectParams popup{{100, 100, 200, y2}, 1};
+          MarkupParams m{0, &popup, u"title", 1, u"subject"};
+          AnnotIconParams icon{"Note"};
+          return pl_Annot_SetText(d, &icon, &m);
+        },
+        code);
+  };
+  auto line = [](float x2, int code) {
+    return Do(
+        [x2](PL_HANDLE d) {
+          PopupRectParams popup{{100, 100, 200, 200}, 0};
+          MarkupParams m{0, &popup, u"title", 1, u"subject"};
+          LineAnnotParams l{{10, 10, x2, 60}, {}, 0, 0, {}};
+          return pl_Annot_SetLine(d, &l, &m);
+        },
+        code);
+  };
+  auto popup = [](float x1, int code) {
+    return Do(
+        [x1](PL_HANDLE d) {
+          PopupRectParams p{{x1, 100, 200, 200}, 1};
+          PopupTextParams text{u"popup"};
+          return pl_Annot_SetPopUp(d, &p, &text);
+        },
+        code);
+  };
+  const Sequence sequences[] = {
+      {"text_field_rect_nan",
+       {Page(), Do([](PL_HANDLE d) { return pl_AcroForm_Bgn(d, 0); }), widget(150, kNaN, 180, 162, 3046),
+        widget(150, 150, 180, 162, 0), field(0), EndPage()},
+       3046},
+      {"text_field_rect_infinite",
+       {Page(), Do([](PL_HANDLE d) { return pl_AcroForm_Bgn(d, 0); }), widget(150, 150, kInf, 162, 3046), field(0),
+        EndPage()},
+       3046},
+      {"annotation_rect_nan",
+       {Page(), Do([](PL_HANDLE d) { return pl_Annot_Bgn(d, 1, 0); }), common(kNaN, 3046), common(20, 0),
+        note_with_popup(kNaN, 3046), note_with_popup(200, 0), EndAnnot(), EndPage()},
+       3046},
+      {"line_and_popup_nan",
+       {Page(), BeginAnnot(5, Common(10, 10, 100, 100)), line(kNaN, 3046), line(-kInf, 3046), line(90, 0), EndAnnot(),
+        BeginAnnot(14, Common(10, 10, 100, 100)), popup(kNaN, 3046), popup(100, 0), EndAnnot(), EndPage()},
+       3046},
+      // The same calls with sound rectangles write a file every reader takes.
+      {"sound_rectangles",
+       {Page(), Do([](PL_HANDLE d) { return pl_AcroForm_Bgn(d, 0); }), widget(150, 150, 180, 162, 0), field(0),
+        Do([](PL_HANDLE d) { return pl_Annot_Bgn(d, 1, 0); }), common(20, 0), note_with_popup(200, 0), EndAnnot(),
+        BeginAnnot(5, Common(10, 10, 100, 100)), line(90, 0), EndAnnot(), BeginAnnot(14, Common(10, 10, 100, 100)),
+        popup(100, 0), EndAnnot(), EndPage()},
+       0},
+  };
+  for (const Sequence& sequence : sequences) Play(sequence, dir);
+}
+
+// Items that lead to another file, with every action and odd pages, windows and
+// destinations, nested and left open at the close, write a file every reader takes.
+TEST(CallEffects, RemoteOutlinesWithOddArgumentsWriteWholeFiles) {
+  pptest::TempDir dir;
+  auto remote = [](uint32_t action, const DestParams* dest, int32_t new_window, bool level, int code = 0) {
+    const bool has_dest = dest != nullptr;
+    const DestParams copy = dest ? *dest : DestParams{};
+    return Do(
+        [=](PL_HANDLE d) {
+          const DestParams* p = has_dest ? &copy : nullptr;
+          return (level ? pl_AddOutlineLevel_Remote : pl_AddOutline_Remote)(d, u"item", 0, 0, 0, 0, 0, 0, action,
+                                                                            u"other.pdf", "", p, 1, new_window);
+        },
+        code);
+  };
+  auto close_level = [](int code = 0) { return Do([](PL_HANDLE d) { return pl_CloseOutlineLevel(d); }, code); };
+  const DestParams odd_page{1, {kNaN, kNaN, 0, 0}, INT32_MIN};
+  const DestParams far_page{9, {0, 0, 0, 0}, 4096};
+  const Sequence sequences[] = {
+      {"remote_levels_every_action",
+       {Page(), remote(1, &odd_page, 2, true), remote(2, nullptr, -1, true), remote(3, &far_page, 0, true),
+        remote(0, nullptr, 1, false), remote(0xFFFFFFFFu, &odd_page, INT32_MIN, true), close_level(), EndPage()},
+       0},
+      {"remote_levels_before_any_page",
+       {remote(1, &far_page, 1, true), remote(7, nullptr, 0, true), close_level(), close_level(), close_level()},
+       0},
+  };
+  for (const Sequence& sequence : sequences) Play(sequence, dir);
+}
+
 // Annotations carry what readers need: a text field of any value names its font in /DA
 // and the form's /DR, and has a name; free text smaller than its text keeps its /DA; a
 // popup defined on its own gets the note it belongs to; free text (kind 13) is a kind of

@@ -117,6 +117,19 @@ Step Version(int32_t level, int code = 0, const char16_t* message = nullptr) {
   return {[level](Session& s) { return pl_SetPdfVersion(s.doc, level); }, code, message};
 }
 
+// An exponential function from 0 to 1, created and its block freed.
+Step Function() {
+  return {[](Session& s) {
+            FunctionParams* p = nullptr;
+            if (int rc = pl_InitFunction(s.doc, 2, 1, 1, &p)) return rc;
+            p->domain[1] = 1;
+            const int rc = pl_CreateFunction(s.doc, p, &s.id);
+            pl_FreeFunction(s.doc, &p);
+            return rc;
+          },
+          0};
+}
+
 struct Sequence {
   const char* name;
   std::vector<Step> steps;
@@ -207,6 +220,11 @@ TEST(CallPhase, RefusedCallsInTheWrongPhaseChangeNothing) {
         Colour(kEmptyPageParameters, u"The pointer of page parameters is empty.\nno page, form or pattern cell is open to draw into"),
         Close(kEmptyPointer, u"Empty Pointer Error\nthe document is not open")},
        false},
+      // A function made before the open took object number 0, the head of the free
+      // list, and was written over it; nested nodes begun while a page is open hold no page.
+      {"function_before_the_open_and_nodes_begun_on_a_page",
+       {Function(), Function(), Open(), Page(), Pages(), Pages(), Fill(), EndPage(), EndPages(), EndPages(), Close()},
+       true},
       {"calls_after_the_close",
        {Open(), Page(), EndPage(), Close(), Close(kEmptyPointer, u"Empty Pointer Error\nthe document is closed"),
         Open(kEmptyPointer, u"Empty Pointer Error\nthe document is closed"),
