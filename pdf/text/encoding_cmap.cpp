@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/serializer.h"
+#include "text/cmap_text.h"
 #include "text/font_output.h"
 
 namespace docforge {
@@ -31,49 +32,23 @@ std::string EncodingCMapText(const std::vector<CodeCid>& entries, const std::str
                              int32_t wmode) {
   // Runs of consecutive codes with consecutive CIDs; a run never crosses a change of the
   // code's first byte.
-  struct Run {
-    size_t first, last;
-  };
-  std::vector<Run> runs;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (!runs.empty()) {
-      const CodeCid& prev = entries[runs.back().last];
-      const CodeCid& cur = entries[i];
-      if (cur.code == prev.code + 1 && cur.cid == prev.cid + 1 && (cur.code >> 8) == (prev.code >> 8)) {
-        runs.back().last = i;
-        continue;
-      }
-    }
-    runs.push_back({i, i});
-  }
-  std::vector<const Run*> chars, ranges;
-  for (const Run& r : runs) (r.first == r.last ? chars : ranges).push_back(&r);
-  std::string out = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap \n";
-  out += "/CIDSystemInfo <</Registry (" + info.registry + ") /Ordering (" + info.ordering +
-         ") /Supplement " + std::to_string(info.supplement) + ">> def\n";
-  out += "/CMapName /" + name + " def\n/CMapType 1 def\n";
+  std::vector<CMapRun> chars, ranges;
+  CMapRuns(
+      entries,
+      [](const CodeCid& prev, const CodeCid& cur) {
+        return cur.code == prev.code + 1 && cur.cid == prev.cid + 1 && (cur.code >> 8) == (prev.code >> 8);
+      },
+      &chars, &ranges);
+  std::string out = CMapHead(info.registry, info.ordering, info.supplement, name, 1);
   if (wmode != 0) out += "/WMode 1 def\n";
   out += "1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
-  for (size_t at = 0; at < chars.size(); at += 100) {
-    size_t count = std::min<size_t>(100, chars.size() - at);
-    out += std::to_string(count) + " begincidchar\n";
-    for (size_t k = at; k < at + count; ++k) {
-      const CodeCid& e = entries[chars[k]->first];
-      out += Code(e.code) + " " + std::to_string(e.cid) + "\n";
-    }
-    out += "endcidchar\n";
-  }
-  for (size_t at = 0; at < ranges.size(); at += 100) {
-    size_t count = std::min<size_t>(100, ranges.size() - at);
-    out += std::to_string(count) + " begincidrange\n";
-    for (size_t k = at; k < at + count; ++k) {
-      const Run& r = *ranges[k];
-      out += Code(entries[r.first].code) + " " + Code(entries[r.last].code) + " " +
-             std::to_string(entries[r.first].cid) + "\n";
-    }
-    out += "endcidrange\n";
-  }
-  out += "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+  out += CMapSections("cidchar", chars, [&](const CMapRun& r) {
+    return Code(entries[r.first].code) + " " + std::to_string(entries[r.first].cid);
+  });
+  out += CMapSections("cidrange", ranges, [&](const CMapRun& r) {
+    return Code(entries[r.first].code) + " " + Code(entries[r.last].code) + " " + std::to_string(entries[r.first].cid);
+  });
+  out += CMapTail();
   return out;
 }
 

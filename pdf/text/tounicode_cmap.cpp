@@ -6,6 +6,7 @@
 #include "core/ascii85_encoder.h"
 #include "core/document_context.h"
 #include "core/flate_encoder.h"
+#include "text/cmap_text.h"
 #include "text/font_output.h"
 
 namespace docforge {
@@ -35,10 +36,6 @@ std::string Units(const std::u16string& text) {
   return out;
 }
 
-struct Run {
-  size_t first, last;  // indexes into the entries
-};
-
 }  // namespace
 
 std::string IncrementSubsetTag(const std::string& tag) {
@@ -65,52 +62,31 @@ std::string NextSubsetTag() {
 std::string ToUnicodeCMapText(const std::vector<CodeText>& entries, int32_t n, bool one_byte) {
   // Runs of consecutive codes with consecutive single units, or with multi-unit texts;
   // a run never crosses a change of the code's first byte.
-  std::vector<Run> runs;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (!runs.empty()) {
-      const CodeText& prev = entries[runs.back().last];
-      const CodeText& cur = entries[i];
-      bool next_code = cur.code == prev.code + 1 && (one_byte || (cur.code >> 8) == (prev.code >> 8));
-      bool singles = prev.text.size() == 1 && cur.text.size() == 1 && cur.text[0] == prev.text[0] + 1;
-      bool multis = prev.text.size() > 1 && cur.text.size() > 1;
-      if (next_code && (singles || multis)) {
-        runs.back().last = i;
-        continue;
-      }
-    }
-    runs.push_back({i, i});
-  }
-  std::vector<const Run*> chars, ranges;
-  for (const Run& r : runs) (r.first == r.last ? chars : ranges).push_back(&r);
-  std::string out = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap \n";
+  std::vector<CMapRun> chars, ranges;
+  CMapRuns(
+      entries,
+      [one_byte](const CodeText& prev, const CodeText& cur) {
+        bool next_code = cur.code == prev.code + 1 && (one_byte || (cur.code >> 8) == (prev.code >> 8));
+        bool singles = prev.text.size() == 1 && cur.text.size() == 1 && cur.text[0] == prev.text[0] + 1;
+        bool multis = prev.text.size() > 1 && cur.text.size() > 1;
+        return next_code && (singles || multis);
+      },
+      &chars, &ranges);
   std::string id = "F" + std::to_string(n);
-  out += "/CIDSystemInfo <</Registry (" + id + "+0) /Ordering (" + id + ") /Supplement 0>> def\n";
-  out += "/CMapName /" + id + "+0 def\n/CMapType 2 def\n";
+  std::string out = CMapHead(id + "+0", id, 0, id + "+0", 2);
   out += "1 begincodespacerange " + std::string(one_byte ? "<00> <FF>" : "<0000> <FFFF>") + " endcodespacerange\n";
   auto text_of = [&](const CodeText& e) {
     return e.text.size() == 1 ? Hex(e.text[0], false) : "< " + Units(e.text) + " >";
   };
-  for (size_t at = 0; at < chars.size(); at += 100) {
-    size_t count = std::min<size_t>(100, chars.size() - at);
-    out += std::to_string(count) + " beginbfchar\n";
-    for (size_t k = at; k < at + count; ++k) {
-      const CodeText& e = entries[chars[k]->first];
-      out += Hex(e.code, one_byte) + " " + text_of(e) + "\n";
-    }
-    out += "endbfchar\n";
-  }
-  for (size_t at = 0; at < ranges.size(); at += 100) {
-    size_t count = std::min<size_t>(100, ranges.size() - at);
-    out += std::to_string(count) + " beginbfrange\n";
-    for (size_t k = at; k < at + count; ++k) {
-      const Run& r = *ranges[k];
-      out += Hex(entries[r.first].code, one_byte) + " " + Hex(entries[r.last].code, one_byte) + " [";
-      for (size_t i = r.first; i <= r.last; ++i) out += " " + text_of(entries[i]);
-      out += " ]\n";
-    }
-    out += "endbfrange\n";
-  }
-  out += "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+  out += CMapSections("bfchar", chars, [&](const CMapRun& r) {
+    return Hex(entries[r.first].code, one_byte) + " " + text_of(entries[r.first]);
+  });
+  out += CMapSections("bfrange", ranges, [&](const CMapRun& r) {
+    std::string line = Hex(entries[r.first].code, one_byte) + " " + Hex(entries[r.last].code, one_byte) + " [";
+    for (size_t i = r.first; i <= r.last; ++i) line += " " + text_of(entries[i]);
+    return line + " ]";
+  });
+  out += CMapTail();
   return out;
 }
 
