@@ -67,22 +67,22 @@ class TextDocumentFile {
   // The encoding of each font of page 1, a line each in resource order: its name, or the
   // name of the CMap embedded as its encoding.
   std::string Encodings() {
-    return pptest::RunCommand({"/usr/bin/python3", "-c",
-                               "import pikepdf,sys\npdf=pikepdf.open(sys.argv[1])\n"
-                               "for k,f in sorted(pdf.pages[0].Resources.Font.items()):\n"
-                               "  e=f.get('/Encoding')\n"
-                               "  print(e.CMapName if isinstance(e,pikepdf.Stream) else e)",
-                               path_})
-        .out;
+    return Pikepdf(
+        "for k,f in sorted(pdf.pages[0].Resources.Font.items()):\n"
+        "  e=f.get('/Encoding')\n"
+        "  print(e.CMapName if isinstance(e,pikepdf.Stream) else e)");
   }
   // The decompressed content of page 1.
   std::string Content() {
-    return pptest::RunCommand({"/usr/bin/python3", "-c",
-                               "import pikepdf,sys\npdf=pikepdf.open(sys.argv[1])\n"
-                               "sys.stdout.write(pdf.pages[0].Contents.read_bytes().decode('latin-1') "
-                               "if not isinstance(pdf.pages[0].Contents, pikepdf.Array) else "
-                               "''.join(c.read_bytes().decode('latin-1') for c in pdf.pages[0].Contents))",
-                               path_})
+    return Pikepdf(
+        "sys.stdout.write(pdf.pages[0].Contents.read_bytes().decode('latin-1') "
+        "if not isinstance(pdf.pages[0].Contents, pikepdf.Array) else "
+        "''.join(c.read_bytes().decode('latin-1') for c in pdf.pages[0].Contents))");
+  }
+  // What a pikepdf script prints with the document open as `pdf`.
+  std::string Pikepdf(const std::string& script) {
+    return pptest::RunCommand(
+               {"/usr/bin/python3", "-c", "import pikepdf,sys\npdf=pikepdf.open(sys.argv[1])\n" + script, path_})
         .out;
   }
   const std::string& path() const { return path_; }
