@@ -1,9 +1,9 @@
 #include "bmp_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace printjob {
@@ -27,6 +27,13 @@ uint32_t format_for(uint16_t bits) {
   }
 }
 
+// `n` bytes of the file from `at`; false when the file holds fewer.
+bool ReadAt(std::ifstream& in, uint64_t at, char* to, uint64_t n) {
+  in.clear();
+  in.seekg(std::streamoff(at));
+  return in.read(to, std::streamsize(n)) && uint64_t(in.gcount()) == n;
+}
+
 }  // namespace
 
 BmpImage::~BmpImage() {
@@ -34,15 +41,19 @@ BmpImage::~BmpImage() {
   if (palette) EngDeletePalette(palette);
 }
 
+// The rows are read from the file straight into the bitmap, so a large source is held
+// once, not also as a copy of its file.
 bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::error_code size_error;
+  const uint64_t file_size = in ? uint64_t(std::filesystem::file_size(path, size_error)) : 0;
+  if (!in || size_error) {
     std::error_code ignored;
     error = (std::filesystem::exists(path, ignored) ? "cannot read " : "no such file: ") + path;
     return false;
   }
-  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') {
+  std::vector<uint8_t> b(54);
+  if (file_size < 54 || !ReadAt(in, 0, reinterpret_cast<char*>(b.data()), b.size()) || b[0] != 'B' || b[1] != 'M') {
     error = "not a BMP file: " + path;
     return false;
   }
@@ -58,9 +69,22 @@ bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
   }
   const uint32_t rows = uint32_t(height < 0 ? -height : height);
   const uint64_t stride = (uint64_t(width) * bits + 31) / 32 * 4;
-  if (data_at > b.size() || b.size() - data_at < stride * rows) {
+  if (data_at > file_size || file_size - data_at < stride * rows) {
     error = "short BMP file: " + path;
     return false;
+  }
+  std::vector<uint32_t> colours;
+  if (bits <= 8) {
+    // The colour table lies between the information header and the rows.
+    const uint64_t table = 14 + uint64_t(header);
+    const uint32_t used = u32(b, 46) ? u32(b, 46) : (1u << bits);
+    const uint64_t entries = table + 4 > data_at ? 0 : std::min<uint64_t>(used, (data_at - table) / 4);
+    std::vector<uint8_t> bytes(size_t(entries * 4));
+    if (!bytes.empty() && !ReadAt(in, table, reinterpret_cast<char*>(bytes.data()), bytes.size())) {
+      error = "short BMP file: " + path;
+      return false;
+    }
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) colours.push_back(u32(bytes, i) & 0xFFFFFF);
   }
   out.bitmap = EngCreateBitmap(SIZEL{width, int32_t(rows)}, int64_t(stride), format,
                                height < 0 ? BMF_TOPDOWN : 0, nullptr);
@@ -69,16 +93,13 @@ bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
     return false;
   }
   SURFOBJ* so = EngLockSurface(out.bitmap);
-  std::memcpy(so->pvBits, b.data() + data_at, stride * rows);
+  const bool read = ReadAt(in, data_at, static_cast<char*>(so->pvBits), stride * rows);
   EngUnlockSurface(so);
-  if (bits <= 8) {
-    std::vector<uint32_t> colours;
-    const size_t table = 14 + header;
-    const uint32_t used = u32(b, 46) ? u32(b, 46) : (1u << bits);
-    for (uint32_t i = 0; i < used && table + 4 * i + 4 <= data_at; ++i)
-      colours.push_back(u32(b, table + 4 * i) & 0xFFFFFF);
-    out.palette = EngCreatePalette(PAL_INDEXED, uint32_t(colours.size()), colours.data(), 0, 0, 0);
+  if (!read) {
+    error = "cannot read " + path;
+    return false;
   }
+  if (bits <= 8) out.palette = EngCreatePalette(PAL_INDEXED, uint32_t(colours.size()), colours.data(), 0, 0, 0);
   return true;
 }
 
