@@ -167,11 +167,15 @@ class IMAGEWELL_API GS_RasterImage {
 
   virtual int ReadConvertedData(GS_GrafData* data);
   virtual int ReadPassThroughData(GS_GrafData* data);
+  /* The alpha samples alone, in `samples` (a gray image of `bitsPerComponent`). */
   virtual int ReadAlphaData(GS_GrafData* data);
   virtual int ReadColorProfileData(tag_CPBlockTD* profile);
   virtual int ColorType() const;
 
  private:
+  /* The converted data; the samples are left out where `samples_wanted` is false and
+   * the file allows it. */
+  int ReadDelivered(GS_GrafData* data, bool samples_wanted);
   std::unique_ptr<RasterData> data_;
 };
 

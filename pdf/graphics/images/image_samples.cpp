@@ -251,15 +251,19 @@ ErrorCode ConvertSoftMaskSamples(DocumentContext& ctx, ImageRecord& record) {
   image->setCSConvOpt(zugs::SRC_CS_OTHER, zugs::DST_CS_RGB);
   ResetSamples(record);
   GrafData g;
-  // Passed-through data holds colours, never the alpha: the alpha is always decoded.
-  if (ErrorCode rc = ReadSamples(ctx, record, record.path, g, false)) return rc;
-  if (g.data.alphaLength <= 0) return ReportImageError(ctx, record.path, image, kImageConversion);
-  record.samples.assign(g.data.alpha, g.data.alpha + g.data.alphaLength);
+  // Passed-through data holds colours, never the alpha: the alpha is always decoded, and
+  // alone, so that the colours of a large image are not decoded beside it.
+  record.pass_result = zugs::GR_NO_PASSTHROUGH;
+  if (image->ReadAlphaData(&g.data) != zugs::GR_OK) return ReportImageError(ctx, record.path, image, kImageConversion);
+  if (g.data.sampleLength <= 0) return ReportImageError(ctx, record.path, image, kImageConversion);
+  record.samples.assign(g.data.samples, g.data.samples + g.data.sampleLength);
+  const int32_t alpha_bits = g.data.bitsPerComponent;
+  zugs::gl_ReleaseGData(&g.data);
   record.color_kind = kImageGray;
   MarkProcSet(ctx, kImageGray);
   record.columns = image->Columns();
   record.rows = image->Rows();
-  record.bits = g.data.alphaBits;
+  record.bits = alpha_bits;
   record.zero_is_white = false;  // alpha 0 is transparent whatever the colours say
   return kOk;
 }
