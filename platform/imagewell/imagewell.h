@@ -170,6 +170,14 @@ class IMAGEWELL_API GS_RasterImage {
   /* The alpha samples alone, in `samples` (a gray image of `bitsPerComponent`). */
   virtual int ReadAlphaData(GS_GrafData* data);
   virtual int ReadColorProfileData(tag_CPBlockTD* profile);
+  /* Whether ReadConvertedRows can deliver this image: its rows are read from the file as
+   * they are asked for, at full size (no down-sampling set). */
+  bool RowsReadable() const;
+  /* Rows [first, first + count) of what ReadConvertedData delivers (of ReadAlphaData with
+   * `alpha_only`), in the same fields, so that a large image can be encoded strip by
+   * strip without being held whole; GR_FAILED where RowsReadable() is false or the rows
+   * lie outside the image. */
+  int ReadConvertedRows(int first, int count, bool alpha_only, GS_GrafData* data);
   virtual int ColorType() const;
 
  private:

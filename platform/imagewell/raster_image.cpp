@@ -148,15 +148,35 @@ uint8_t* Allocate(size_t n) {
   return block;
 }
 
+// Rows [first, first + count) of a file whose rows are read as they are delivered, read
+// straight into the blocks handed out: the samples where asked, and the alpha.
+bool ReadRowRange(const RasterData& d, int first, int count, bool samples_wanted, GS_GrafData* out) {
+  const size_t row_bytes = d.RowBytes(), width = size_t(d.width);
+  const bool alpha = d.alpha_bits == 8;
+  std::vector<uint8_t> scratch(samples_wanted ? 0 : row_bytes);
+  if (samples_wanted) {
+    out->samples = Allocate(row_bytes * size_t(count));
+    out->sampleLength = int32_t(row_bytes * size_t(count));
+  }
+  if (alpha) {
+    out->alpha = Allocate(width * size_t(count));
+    out->alphaLength = int32_t(width * size_t(count));
+  }
+  for (int y = 0; y < count && (samples_wanted || alpha); ++y) {
+    uint8_t* samples = samples_wanted ? out->samples + row_bytes * size_t(y) : scratch.data();
+    if (!d.rows->Read(first + y, samples, alpha ? out->alpha + width * size_t(y) : nullptr)) return false;
+  }
+  return true;
+}
+
 // Delivers the samples (where asked) and the alpha of a file whose rows are read as they
 // are delivered: at full size they are read straight into the blocks handed out, so the
 // image is held once; down-sampled, only the rows each output row needs are held. Such a
 // file has 8-bit alpha at most, 16-bit samples never, and no colour-table alpha.
 bool DeliverRows(const RasterData& d, GS_GrafData* out, bool samples_wanted) {
   RowReader& rows = *d.rows;
-  const size_t row_bytes = d.RowBytes(), width = size_t(d.width), height = size_t(d.height);
   const bool alpha = d.alpha_bits == 8;
-  std::vector<uint8_t> scratch(row_bytes);
+  std::vector<uint8_t> scratch(d.RowBytes());
   out->bitsPerComponent = d.bits;
   out->colorType = ColorSpaceOf(d.model, d.bits);
   out->compression = COMP_NONE;
@@ -181,19 +201,7 @@ bool DeliverRows(const RasterData& d, GS_GrafData* out, bool samples_wanted) {
     }
     return true;
   }
-  if (samples_wanted) {
-    out->samples = Allocate(row_bytes * height);
-    out->sampleLength = int32_t(row_bytes * height);
-  }
-  if (alpha) {
-    out->alpha = Allocate(width * height);
-    out->alphaLength = int32_t(width * height);
-  }
-  for (size_t y = 0; y < height && (samples_wanted || alpha); ++y) {
-    uint8_t* samples = samples_wanted ? out->samples + row_bytes * y : scratch.data();
-    if (!rows.Read(int(y), samples, alpha ? out->alpha + width * y : nullptr)) return false;
-  }
-  return true;
+  return ReadRowRange(d, 0, d.height, samples_wanted, out);
 }
 
 }  // namespace
@@ -314,6 +322,50 @@ int GS_RasterImage::ReadAlphaData(GS_GrafData* out) {
   all.alpha = nullptr;
   gl_ReleaseGData(&all);
   return GR_OK;
+}
+
+bool GS_RasterImage::RowsReadable() const {
+  const RasterData& d = *data_;
+  return d.rows && !d.header_only && d.target_width == 0 && !(d.needs_conversion && !d.convert_other);
+}
+
+int GS_RasterImage::ReadConvertedRows(int first, int count, bool alpha_only, GS_GrafData* out) {
+  const RasterData& d = *data_;
+  if (!RowsReadable() || first < 0 || count <= 0 || first > d.height - count || (alpha_only && d.alpha_bits != 8)) {
+    data_->error = {"RasterImage", 14};
+    return GR_FAILED;
+  }
+  GS_GrafData rows{};
+  try {
+    if (!ReadRowRange(d, first, count, !alpha_only, &rows)) {
+      gl_ReleaseGData(&rows);
+      data_->error = {"RasterImage", 13};
+      return GR_FAILED;
+    }
+    if (alpha_only) {
+      out->samples = rows.alpha;
+      out->sampleLength = rows.alphaLength;
+      rows.alpha = nullptr;
+      out->bitsPerComponent = 8;
+      out->colorType = CS_GRAY;
+      out->compression = COMP_NONE;
+      return GR_OK;
+    }
+    *out = rows;
+    rows = GS_GrafData{};  // the blocks are the caller's now
+    out->palette = CopyOut(d.palette, &out->paletteLength);
+    out->paletteEntries = out->paletteLength / 3;
+    out->alphaBits = d.alpha_bits == 8 ? 8 : 0;
+    out->bitsPerComponent = d.bits;
+    out->colorType = ColorSpaceOf(d.model, d.bits);
+    out->compression = COMP_NONE;
+    return GR_OK;
+  } catch (const std::bad_alloc&) {
+    gl_ReleaseGData(&rows);
+    gl_ReleaseGData(out);
+    data_->error = {"RasterImage", 11};
+    return GR_FAILED;
+  }
 }
 
 int GS_RasterImage::ReadColorProfileData(tag_CPBlockTD* profile) {
