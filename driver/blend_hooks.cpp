@@ -88,15 +88,43 @@ bool VisitPartRows(PDEV* pdev, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& pa
   const int32_t band = int32_t(std::clamp<uint32_t>(kBlendBandBytes / BytesPerScanline(BMF_24BPP, w), 1, uint32_t(h)));
   TempBitmap copy;
   if (!copy.Make(pdev, w, band, BMF_24BPP)) return false;
+  // A 24- or 32-bit source is copied pixel by pixel through the translation, as the
+  // engine's same-size stretch copies it, without the stretch's scaling of each pixel.
+  const uint32_t format = source->iBitmapFormat;
+  const bool direct = source->pvScan0 && (format == BMF_24BPP || format == BMF_32BPP);
+  const int32_t step = format == BMF_32BPP ? 4 : 3;
   for (int32_t end = h; end > 0; end -= band) {
     const int32_t start = std::max(0, end - band);
     const RECTL whole{0, 0, w, end - start}, from{part.left, part.top + start, part.right, part.top + end};
-    if (!EngStretchBlt(copy.so, source, nullptr, nullptr, xlate, nullptr, nullptr, &whole, &from, nullptr, 3))
+    if (direct) {
+      for (int32_t y = 0; y < end - start; ++y) {
+        const uint8_t* in = static_cast<const uint8_t*>(source->pvScan0) + source->lDelta * (from.top + y) +
+                            ptrdiff_t(step) * part.left;
+        uint8_t* out = Row(copy.so, y);
+        for (int32_t x = 0; x < w; ++x, in += step, out += 3) {
+          const uint32_t c = XLATEOBJ_iXlate(xlate, uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16);
+          out[0] = uint8_t(c), out[1] = uint8_t(c >> 8), out[2] = uint8_t(c >> 16);
+        }
+      }
+    } else if (!EngStretchBlt(copy.so, source, nullptr, nullptr, xlate, nullptr, nullptr, &whole, &from, nullptr,
+                              3)) {
       return false;
+    }
     for (int32_t y = end - start - 1; y >= 0; --y)
       if (!row(Row(copy.so, y), start + y)) return true;
   }
   return true;
+}
+
+// A colour premultiplied by alpha a, divided by it: entry 256 * a + colour, 0 at alpha 0.
+const std::vector<uint8_t>& Unpremultiplied() {
+  static const std::vector<uint8_t> table = [] {
+    std::vector<uint8_t> t(256 * 256, 0);
+    for (uint32_t a = 1; a < 256; ++a)
+      for (uint32_t c = 0; c < 256; ++c) t[256 * a + c] = uint8_t(std::min<uint32_t>(255, (c * 255u + a / 2) / a));
+    return t;
+  }();
+  return table;
 }
 
 // Stores a file made of its head and of the rows `rows` hands its sink.
@@ -118,9 +146,8 @@ bool StoreColours(PDEV* pdev, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& par
     return VisitPartRows(pdev, source, xlate, part, [&](uint8_t* colours, int32_t y) {
       if (alpha)
         for (int32_t x = 0; x < w; ++x) {
-          const uint32_t a = alpha(x, y);
-          for (int32_t c = 3 * x; c < 3 * x + 3; ++c)
-            colours[c] = a ? uint8_t(std::min<uint32_t>(255, (colours[c] * 255u + a / 2) / a)) : 0;
+          const uint8_t* divided = Unpremultiplied().data() + 256 * alpha(x, y);
+          for (int32_t c = 3 * x; c < 3 * x + 3; ++c) colours[c] = divided[colours[c]];
         }
       return sink(colours, row_bytes);
     });
@@ -167,9 +194,9 @@ bool StorePerPixel(PDEV* pdev, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& pa
     return VisitPartRows(pdev, source, xlate, part, [&](uint8_t* colours, int32_t y) {
       for (int32_t x = 0; x < w; ++x) {
         const uint32_t a = alpha_at(x, y);
+        const uint8_t* divided = Unpremultiplied().data() + 256 * a;
         uint8_t* p = &line[size_t(x) * 4];
-        for (int32_t c = 0; c < 3; ++c)
-          p[c] = a ? uint8_t(std::min<uint32_t>(255, (colours[3 * x + c] * 255u + a / 2) / a)) : 0;
+        for (int32_t c = 0; c < 3; ++c) p[c] = divided[colours[3 * x + c]];
         p[3] = uint8_t(a);
       }
       return sink(line.data(), line.size());

@@ -62,6 +62,16 @@ void DecodeRow(const BmpLayout& l, const uint8_t* src, uint8_t* dst, uint8_t* al
     }
     return;
   }
+  // Bytes in blue, green, red (and alpha) order need no scaling.
+  if (l.bpp == 32 && l.masks[0] == 0xFF0000 && l.masks[1] == 0xFF00 && l.masks[2] == 0xFF &&
+      (l.masks[3] == 0 || l.masks[3] == 0xFF000000u)) {
+    for (int64_t x = 0; x < l.width; ++x) {
+      const uint8_t* p = src + x * 4;
+      dst[x * 3] = p[2], dst[x * 3 + 1] = p[1], dst[x * 3 + 2] = p[0];
+      if (alpha) alpha[x] = l.masks[3] ? p[3] : 0;
+    }
+    return;
+  }
   for (int64_t x = 0; x < l.width; ++x) {
     uint8_t* px = dst + x * 3;
     if (l.bpp == 24) {
