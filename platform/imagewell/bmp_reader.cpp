@@ -2,8 +2,10 @@
 // uncompressed or bit-field rows of 1, 4, 8, 16, 24 or 32 bits, bottom-up or top-down.
 // The rows are read from the open file as they are delivered, never the whole file.
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "raster_data.h"
@@ -28,9 +30,17 @@ uint8_t MaskedChannel(uint32_t pixel, uint32_t mask) {
   return static_cast<uint8_t>((((pixel & mask) >> shift) * 255 + max / 2) / max);
 }
 
-// `n` bytes of the file from `at`; false when it holds fewer.
+// `n` bytes of the file from `at`, read from the file itself, never from a buffer of
+// earlier reads; false when it holds fewer.
 bool ReadAt(FILE* file, uint64_t at, uint8_t* to, size_t n) {
-  return fseeko(file, off_t(at), SEEK_SET) == 0 && std::fread(to, 1, n, file) == n;
+  const int fd = fileno(file);
+  while (n > 0) {
+    const ssize_t got = pread(fd, to, n, off_t(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    to += got, at += uint64_t(got), n -= size_t(got);
+  }
+  return true;
 }
 
 // How the rows of a file are laid out and turned into samples.

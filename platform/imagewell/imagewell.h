@@ -2,7 +2,9 @@
  * raster images it places on pages (BMP, JPEG, PNG and TIFF files). A GS_Graphic loads
  * a file; its GS_RasterImage answers what the file says and delivers the samples, either
  * as the file's own compressed data ("pass-through") or decoded, optionally converted,
- * reduced to 8 bits and down-sampled. Sample, palette and alpha buffers handed out in a
+ * reduced to 8 bits and down-sampled. A BMP file stays open while its GS_Graphic lives:
+ * its rows are read when they are delivered, a few at a time when down-sampled, so a
+ * large file is held neither whole nor decoded. Sample, palette and alpha buffers handed out in a
  * GS_GrafData are released with gl_ReleaseGData, profile data with
  * gl_ReleaseColorProfileData. Nothing here throws. */
 #ifndef IMAGEWELL_H
