@@ -91,7 +91,8 @@ bool VisitPartRows(PDEV* pdev, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& pa
   // A 24- or 32-bit source is copied pixel by pixel through the translation, as the
   // engine's same-size stretch copies it, without the stretch's scaling of each pixel.
   const uint32_t format = source->iBitmapFormat;
-  const bool direct = source->pvScan0 && (format == BMF_24BPP || format == BMF_32BPP);
+  const bool direct = source->pvScan0 && (format == BMF_24BPP || format == BMF_32BPP) && part.left >= 0 &&
+                      part.top >= 0 && part.right <= source->sizlBitmap.cx && part.bottom <= source->sizlBitmap.cy;
   const int32_t step = format == BMF_32BPP ? 4 : 3;
   for (int32_t end = h; end > 0; end -= band) {
     const int32_t start = std::max(0, end - band);

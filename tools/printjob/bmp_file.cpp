@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace printjob {
@@ -27,12 +28,41 @@ uint32_t format_for(uint16_t bits) {
   }
 }
 
-// `n` bytes of the file from `at`; false when the file holds fewer.
-bool ReadAt(std::ifstream& in, uint64_t at, char* to, uint64_t n) {
-  in.clear();
-  in.seekg(std::streamoff(at));
-  return in.read(to, std::streamsize(n)) && uint64_t(in.gcount()) == n;
-}
+// A BMP file read where its parts lie: a regular file by seeking, anything else (a pipe)
+// read whole first.
+class BmpSource {
+ public:
+  explicit BmpSource(const std::string& path) : in_(path, std::ios::binary) {
+    std::error_code error;
+    if (in_ && std::filesystem::is_regular_file(path, error)) {
+      size_ = uint64_t(std::filesystem::file_size(path, error));
+      good_ = !error;
+    } else if (in_) {
+      whole_.assign(std::istreambuf_iterator<char>(in_), std::istreambuf_iterator<char>());
+      size_ = whole_.size();
+      good_ = !in_.bad();
+    }
+  }
+  bool good() const { return good_; }
+  uint64_t size() const { return size_; }
+  // `n` bytes from `at`; false when the file holds fewer.
+  bool ReadAt(uint64_t at, char* to, uint64_t n) {
+    if (at > size_ || size_ - at < n) return false;
+    if (!whole_.empty() || size_ == 0) {
+      std::copy_n(whole_.data() + at, n, to);
+      return true;
+    }
+    in_.clear();
+    in_.seekg(std::streamoff(at));
+    return in_.read(to, std::streamsize(n)) && uint64_t(in_.gcount()) == n;
+  }
+
+ private:
+  std::ifstream in_;
+  std::vector<char> whole_;
+  uint64_t size_ = 0;
+  bool good_ = false;
+};
 
 }  // namespace
 
@@ -44,16 +74,15 @@ BmpImage::~BmpImage() {
 // The rows are read from the file straight into the bitmap, so a large source is held
 // once, not also as a copy of its file.
 bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  std::error_code size_error;
-  const uint64_t file_size = in ? uint64_t(std::filesystem::file_size(path, size_error)) : 0;
-  if (!in || size_error) {
+  BmpSource in(path);
+  if (!in.good()) {
     std::error_code ignored;
     error = (std::filesystem::exists(path, ignored) ? "cannot read " : "no such file: ") + path;
     return false;
   }
+  const uint64_t file_size = in.size();
   std::vector<uint8_t> b(54);
-  if (file_size < 54 || !ReadAt(in, 0, reinterpret_cast<char*>(b.data()), b.size()) || b[0] != 'B' || b[1] != 'M') {
+  if (!in.ReadAt(0, reinterpret_cast<char*>(b.data()), b.size()) || b[0] != 'B' || b[1] != 'M') {
     error = "not a BMP file: " + path;
     return false;
   }
@@ -80,7 +109,7 @@ bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
     const uint32_t used = u32(b, 46) ? u32(b, 46) : (1u << bits);
     const uint64_t entries = table + 4 > data_at ? 0 : std::min<uint64_t>(used, (data_at - table) / 4);
     std::vector<uint8_t> bytes(size_t(entries * 4));
-    if (!bytes.empty() && !ReadAt(in, table, reinterpret_cast<char*>(bytes.data()), bytes.size())) {
+    if (!bytes.empty() && !in.ReadAt(table, reinterpret_cast<char*>(bytes.data()), bytes.size())) {
       error = "short BMP file: " + path;
       return false;
     }
@@ -93,7 +122,7 @@ bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
     return false;
   }
   SURFOBJ* so = EngLockSurface(out.bitmap);
-  const bool read = ReadAt(in, data_at, static_cast<char*>(so->pvBits), stride * rows);
+  const bool read = in.ReadAt(data_at, static_cast<char*>(so->pvBits), stride * rows);
   EngUnlockSurface(so);
   if (!read) {
     error = "cannot read " + path;
