@@ -89,12 +89,6 @@ void DeleteTempBitmap(SURFOBJ* bitmap, HSURF handle) {
   if (handle) EngDeleteSurface(handle);
 }
 
-namespace {
-
-// Hands a file's bytes to its sink piece by piece, in file order; false when they cannot
-// be made or the sink stops.
-using BytePieces = std::function<bool(const std::function<bool(const uint8_t*, size_t)>&)>;
-
 // The file is hashed, compared and written piece by piece, so a band of a page is never
 // held a second time as a file image.
 bool LookupOrStorePieces(PDEV* pdev, const SIZEL& dimensions, const BytePieces& pieces, std::string& path) {
@@ -114,12 +108,12 @@ bool LookupOrStorePieces(PDEV* pdev, const SIZEL& dimensions, const BytePieces& 
     if (!f) continue;
     std::vector<uint8_t> buffer;
     bool same = true;
-    pieces([&](const uint8_t* data, size_t n) {
+    const bool made = pieces([&](const uint8_t* data, size_t n) {
       buffer.resize(n);
       same = std::fread(buffer.data(), 1, n, f.get()) == n && std::memcmp(buffer.data(), data, n) == 0;
       return same;
     });
-    if (same && std::fgetc(f.get()) == EOF) {
+    if (made && same && std::fgetc(f.get()) == EOF) {
       path = e->path;
       return true;
     }
@@ -129,7 +123,10 @@ bool LookupOrStorePieces(PDEV* pdev, const SIZEL& dimensions, const BytePieces& 
   {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
     if (f) {
-      ok = pieces([&](const uint8_t* data, size_t n) { return std::fwrite(data, 1, n, f.get()) == n; });
+      // The pieces stop quietly at a failed write: the sink says whether all went out.
+      bool wrote = true;
+      ok = pieces([&](const uint8_t* data, size_t n) { return wrote = std::fwrite(data, 1, n, f.get()) == n; }) &&
+           wrote;
       if (std::fclose(f.release()) != 0) ok = false;
     }
   }
@@ -141,8 +138,6 @@ bool LookupOrStorePieces(PDEV* pdev, const SIZEL& dimensions, const BytePieces& 
   cache.entries.push_back({dimensions.cx, dimensions.cy, hash, path});
   return true;
 }
-
-}  // namespace
 
 bool LookupOrStoreImage(PDEV* pdev, SURFOBJ* surface, const std::vector<uint32_t>& palette,
                         std::string& path) {

@@ -4,7 +4,9 @@
 // image it masks, a monochrome image after a solid XOR fill becomes a stencil).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine.h"
 #include "pdf_output_context.h"
@@ -48,6 +50,12 @@ bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlat
 // be written.
 bool LookupOrStoreImage(PDEV* pdev, SURFOBJ* surface, const std::vector<uint32_t>& palette,
                         std::string& path);
+// Hands a file's bytes to its sink piece by piece, in file order; false when they cannot
+// be made. A sink returning false stops the pieces, which still return true.
+using BytePieces = std::function<bool(const std::function<bool(const uint8_t*, size_t)>&)>;
+// The same for a file made piece by piece, as often as it is hashed, compared and
+// written, so that it is never held whole.
+bool LookupOrStorePieces(PDEV* pdev, const SIZEL& dimensions, const BytePieces& pieces, std::string& path);
 // The same for the bytes of an image file of a size.
 bool LookupOrStoreFile(PDEV* pdev, const SIZEL& size, const std::vector<uint8_t>& bytes,
                        std::string& path);

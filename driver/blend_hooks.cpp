@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,66 +71,138 @@ bool PlaceBitmap(PDEV* pdev, CLIPOBJ* clip, SURFOBJ* bitmap, SURFOBJ* mask, cons
 
 uint8_t* Row(SURFOBJ* so, int32_t y) { return static_cast<uint8_t*>(so->pvScan0) + so->lDelta * y; }
 
-// Stores the bitmap (masked by a one-bit bitmap, bit 1 hides, when given) as image files;
-// false when one cannot be written.
-bool StoreBitmap(PDEV* pdev, SURFOBJ* bitmap, SURFOBJ* mask, std::string& image, std::string& mask_path) {
-  return LookupOrStoreImage(pdev, bitmap, {}, image) &&
-         (!mask || LookupOrStoreImage(pdev, mask, {0x000000, 0xFFFFFF}, mask_path));
+using PieceSink = std::function<bool(const uint8_t*, size_t)>;
+
+// Bytes of the bands a blended part is copied in: a large source is written to its image
+// file band by band, never copied whole.
+constexpr uint32_t kBlendBandBytes = 0x200000;
+
+// Hands the rows of the source part, each copied through the translation into 24-bit
+// pixels, to `row` bottom row first (a BMP file's order) with its row number in the part;
+// the row may be changed in place. False when a band cannot be made; a row returning
+// false stops the rest.
+bool VisitPartRows(PDEV* pdev, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& part,
+                   const std::function<bool(uint8_t*, int32_t)>& row) {
+  const int32_t w = part.right - part.left, h = part.bottom - part.top;
+  if (w <= 0 || h <= 0) return false;
+  const int32_t band = int32_t(std::clamp<uint32_t>(kBlendBandBytes / BytesPerScanline(BMF_24BPP, w), 1, uint32_t(h)));
+  TempBitmap copy;
+  if (!copy.Make(pdev, w, band, BMF_24BPP)) return false;
+  // A 24- or 32-bit source is copied pixel by pixel through the translation, as the
+  // engine's same-size stretch copies it, without the stretch's scaling of each pixel.
+  const uint32_t format = source->iBitmapFormat;
+  const bool direct = source->pvScan0 && (format == BMF_24BPP || format == BMF_32BPP) && part.left >= 0 &&
+                      part.top >= 0 && part.right <= source->sizlBitmap.cx && part.bottom <= source->sizlBitmap.cy;
+  const int32_t step = format == BMF_32BPP ? 4 : 3;
+  for (int32_t end = h; end > 0; end -= band) {
+    const int32_t start = std::max(0, end - band);
+    const RECTL whole{0, 0, w, end - start}, from{part.left, part.top + start, part.right, part.top + end};
+    if (direct) {
+      for (int32_t y = 0; y < end - start; ++y) {
+        const uint8_t* in = static_cast<const uint8_t*>(source->pvScan0) + source->lDelta * (from.top + y) +
+                            ptrdiff_t(step) * part.left;
+        uint8_t* out = Row(copy.so, y);
+        for (int32_t x = 0; x < w; ++x, in += step, out += 3) {
+          const uint32_t c = XLATEOBJ_iXlate(xlate, uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16);
+          out[0] = uint8_t(c), out[1] = uint8_t(c >> 8), out[2] = uint8_t(c >> 16);
+        }
+      }
+    } else if (!EngStretchBlt(copy.so, source, nullptr, nullptr, xlate, nullptr, nullptr, &whole, &from, nullptr,
+                              3)) {
+      return false;
+    }
+    for (int32_t y = end - start - 1; y >= 0; --y)
+      if (!row(Row(copy.so, y), start + y)) return true;
+  }
+  return true;
+}
+
+// A colour premultiplied by alpha a, divided by it: entry 256 * a + colour, 0 at alpha 0.
+const std::vector<uint8_t>& Unpremultiplied() {
+  static const std::vector<uint8_t> table = [] {
+    std::vector<uint8_t> t(256 * 256, 0);
+    for (uint32_t a = 1; a < 256; ++a)
+      for (uint32_t c = 0; c < 256; ++c) t[256 * a + c] = uint8_t(std::min<uint32_t>(255, (c * 255u + a / 2) / a));
+    return t;
+  }();
+  return table;
+}
+
+// Stores a file made of its head and of the rows `rows` hands its sink.
+bool StoreRows(PDEV* pdev, const RECTL& part, const std::vector<uint8_t>& head,
+               const std::function<bool(const PieceSink&)>& rows, std::string& path) {
+  if (head.empty()) return false;
+  return LookupOrStorePieces(pdev, SIZEL{part.right - part.left, part.bottom - part.top},
+                             [&](const PieceSink& sink) { return !sink(head.data(), head.size()) || rows(sink); },
+                             path);
+}
+
+// Stores the source part as a 24-bit image; with `alpha` the colours, premultiplied by
+// it, are divided by it first.
+bool StoreColours(PDEV* pdev, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& part,
+                  const std::function<uint32_t(int32_t, int32_t)>& alpha, std::string& image) {
+  const int32_t w = part.right - part.left, h = part.bottom - part.top;
+  const size_t row_bytes = BytesPerScanline(BMF_24BPP, w);
+  return StoreRows(pdev, part, BmpHead(BMF_24BPP, w, h, {}), [&](const PieceSink& sink) {
+    return VisitPartRows(pdev, source, xlate, part, [&](uint8_t* colours, int32_t y) {
+      if (alpha)
+        for (int32_t x = 0; x < w; ++x) {
+          const uint8_t* divided = Unpremultiplied().data() + 256 * alpha(x, y);
+          for (int32_t c = 3 * x; c < 3 * x + 3; ++c) colours[c] = divided[colours[c]];
+        }
+      return sink(colours, row_bytes);
+    });
+  }, image);
 }
 
 // Stores the part of a 32-bit source whose colours are premultiplied by their own alpha:
 // the colours divided by it become the image and the alpha its soft mask. PDF 1.3 has no
 // soft mask, so there the pixels at least half transparent are masked out. `image` stays
-// empty when nothing of the part is visible. Every bitmap of the work is freed before the
-// files are placed, so the library's reading of them meets none of them.
+// empty when nothing of the part is visible. The files are written band by band from the
+// source, so no copy of the part is held.
 bool StorePerPixel(PDEV* pdev, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& part, std::string& image,
                    std::string& mask_path) {
   const int32_t w = part.right - part.left, h = part.bottom - part.top;
-  TempBitmap copy;
-  if (!source->pvScan0 || !StretchSource(pdev, source, xlate, RECTL{0, 0, w, h}, part, copy)) return false;
-  // The alpha byte of each pixel is read from the source itself, which the copy matches
-  // pixel for pixel.
-  auto alpha_at = [&](int32_t x, int32_t y) {
+  if (!source->pvScan0 || w <= 0 || h <= 0) return false;
+  auto alpha_at = [&](int32_t x, int32_t y) -> uint32_t {
     return static_cast<const uint8_t*>(source->pvScan0)[ptrdiff_t(source->lDelta) * (part.top + y) +
-                                                          4 * ptrdiff_t(part.left + x) + 3];
+                                                         4 * ptrdiff_t(part.left + x) + 3];
   };
   bool any_visible = false, all_opaque = true;
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* colours = Row(copy.so, y);
+  for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       const uint32_t a = alpha_at(x, y);
       any_visible = any_visible || a != 0;
       all_opaque = all_opaque && a == 255;
-      for (int32_t c = 3 * x; c < 3 * x + 3; ++c)
-        colours[c] = a ? uint8_t(std::min<uint32_t>(255, (colours[c] * 255u + a / 2) / a)) : 0;
     }
-  }
   if (!any_visible) return true;
-  if (all_opaque) return StoreBitmap(pdev, copy.so, nullptr, image, mask_path);
+  if (all_opaque) return StoreColours(pdev, source, xlate, part, nullptr, image);
   if (pdev->jobSettings.pdfVersion == 0) {
-    TempBitmap mask;
-    if (!mask.Make(pdev, w, h, BMF_1BPP)) return false;
-    for (int32_t y = 0; y < h; ++y) {
-      uint8_t* to = Row(mask.so, y);
-      std::fill_n(to, (w + 7) / 8, uint8_t(0));
-      for (int32_t x = 0; x < w; ++x)
-        if (alpha_at(x, y) < 128) to[x / 8] = uint8_t(to[x / 8] | (0x80 >> (x % 8)));
-    }
-    return StoreBitmap(pdev, copy.so, mask.so, image, mask_path);
+    if (!StoreColours(pdev, source, xlate, part, alpha_at, image)) return false;
+    std::vector<uint8_t> line(BytesPerScanline(BMF_1BPP, w));
+    return StoreRows(pdev, part, BmpHead(BMF_1BPP, w, h, {0x000000, 0xFFFFFF}), [&](const PieceSink& sink) {
+      for (int32_t y = h - 1; y >= 0; --y) {
+        std::fill(line.begin(), line.end(), uint8_t(0));
+        for (int32_t x = 0; x < w; ++x)
+          if (alpha_at(x, y) < 128) line[size_t(x) / 8] = uint8_t(line[size_t(x) / 8] | (0x80 >> (x % 8)));
+        if (!sink(line.data(), line.size())) return true;
+      }
+      return true;
+    }, mask_path);
   }
-  std::vector<uint8_t> bgra(size_t(w) * size_t(h) * 4);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      uint8_t* p = &bgra[(size_t(y) * size_t(w) + size_t(x)) * 4];
-      std::copy_n(Row(copy.so, y) + 3 * x, 3, p);
-      p[3] = alpha_at(x, y);
-    }
-  DeleteTempBitmap(copy.so, copy.handle);
-  copy.so = nullptr;
-  copy.handle = nullptr;
-  std::vector<uint8_t> file = EncodeAlphaBmp(w, h, bgra);
-  std::vector<uint8_t>().swap(bgra);
-  return LookupOrStoreFile(pdev, SIZEL{w, h}, file, image);
+  std::vector<uint8_t> line(size_t(w) * 4);
+  return StoreRows(pdev, part, AlphaBmpHead(w, h), [&](const PieceSink& sink) {
+    return VisitPartRows(pdev, source, xlate, part, [&](uint8_t* colours, int32_t y) {
+      for (int32_t x = 0; x < w; ++x) {
+        const uint32_t a = alpha_at(x, y);
+        const uint8_t* divided = Unpremultiplied().data() + 256 * a;
+        uint8_t* p = &line[size_t(x) * 4];
+        for (int32_t c = 0; c < 3; ++c) p[c] = divided[colours[3 * x + c]];
+        p[3] = uint8_t(a);
+      }
+      return sink(line.data(), line.size());
+    });
+  }, image);
 }
 
 RECTL Ordered(const RECTL& r) {
@@ -258,12 +331,8 @@ int DrvAlphaBlend(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xla
     if (per_pixel) {
       if (!StorePerPixel(pdev, source, xlate, from, image, mask_path)) return false;
       if (image.empty()) return true;
-    } else {
-      TempBitmap copy;
-      if (!StretchSource(pdev, source, xlate, RECTL{0, 0, from.right - from.left, from.bottom - from.top}, from,
-                         copy) ||
-          !StoreBitmap(pdev, copy.so, nullptr, image, mask_path))
-        return false;
+    } else if (!StoreColours(pdev, source, xlate, from, nullptr, image)) {
+      return false;
     }
     return PlaceFiles(pdev, clip, image, mask_path, where, opacity);
   };

@@ -63,25 +63,31 @@ uint32_t BytesPerScanline(uint32_t format, int32_t width) {
   return uint32_t((bytes + 3) & ~uint64_t(3));
 }
 
-bool VisitBmp(const SURFOBJ* bitmap, const std::vector<uint32_t>& palette,
-              const std::function<bool(const uint8_t*, size_t)>& piece) {
-  const uint32_t format = bitmap ? bitmap->iBitmapFormat : 0;
-  if (!bitmap || !bitmap->pvScan0 ||
-      (format != BMF_1BPP && format != BMF_4BPP && format != BMF_8BPP && format != BMF_24BPP))
-    return false;
-  const int32_t width = bitmap->sizlBitmap.cx, height = bitmap->sizlBitmap.cy;
-  if (width <= 0 || height <= 0) return false;
+std::vector<uint8_t> BmpHead(uint32_t format, int32_t width, int32_t height, const std::vector<uint32_t>& palette) {
+  if ((format != BMF_1BPP && format != BMF_4BPP && format != BMF_8BPP && format != BMF_24BPP) || width <= 0 ||
+      height <= 0)
+    return {};
   const uint32_t bits = FormatBits(format);
   const uint32_t colours = bits <= 8 ? 1u << bits : 0;
-  const uint32_t row = BytesPerScanline(format, width);
-  const uint64_t stride = uint64_t(bitmap->lDelta < 0 ? -bitmap->lDelta : bitmap->lDelta);
-  const uint64_t image = uint64_t(row) * uint64_t(height);
+  const uint64_t image = uint64_t(BytesPerScanline(format, width)) * uint64_t(height);
   const uint32_t offset = 54 + 4 * colours;
-  if (image + offset > 0xFFFFFFFFu) return false;
+  if (image + offset > 0xFFFFFFFFu) return {};
   std::vector<uint8_t> head;
   head.reserve(offset);
   PutBmpHeaders(head, offset, 40, width, height, bits, 0, uint32_t(image));
   for (uint32_t i = 0; i < colours; ++i) put_u32le(head, i < palette.size() ? palette[i] & 0xFFFFFF : 0);
+  return head;
+}
+
+bool VisitBmp(const SURFOBJ* bitmap, const std::vector<uint32_t>& palette,
+              const std::function<bool(const uint8_t*, size_t)>& piece) {
+  if (!bitmap || !bitmap->pvScan0) return false;
+  const uint32_t format = bitmap->iBitmapFormat;
+  const int32_t width = bitmap->sizlBitmap.cx, height = bitmap->sizlBitmap.cy;
+  const std::vector<uint8_t> head = BmpHead(format, width, height, palette);
+  if (head.empty()) return false;
+  const uint32_t row = BytesPerScanline(format, width);
+  const uint64_t stride = uint64_t(bitmap->lDelta < 0 ? -bitmap->lDelta : bitmap->lDelta);
   if (!piece(head.data(), head.size())) return true;
   static const uint8_t kZeros[64] = {};
   const size_t copied = size_t(std::min<uint64_t>(stride, row));
@@ -107,18 +113,26 @@ std::vector<uint8_t> EncodeBmp(const SURFOBJ* bitmap, const std::vector<uint32_t
   return out;
 }
 
-std::vector<uint8_t> EncodeAlphaBmp(int32_t width, int32_t height, const std::vector<uint8_t>& bgra) {
+std::vector<uint8_t> AlphaBmpHead(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return {};
-  const uint64_t row = uint64_t(width) * 4, image = row * uint64_t(height);
+  const uint64_t image = uint64_t(width) * 4 * uint64_t(height);
   constexpr uint32_t kHeader = 108, kOffset = 14 + kHeader;
-  if (bgra.size() < image || image + kOffset > 0xFFFFFFFFu) return {};
+  if (image + kOffset > 0xFFFFFFFFu) return {};
   std::vector<uint8_t> out;
-  out.reserve(size_t(kOffset + image));
+  out.reserve(kOffset);
   PutBmpHeaders(out, kOffset, kHeader, width, height, 32, 3 /* bit fields: the masks below */,
                 uint32_t(image));
   for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) put_u32le(out, mask);
   put_u32le(out, 0x73524742);  // 'sRGB'
   for (int i = 0; i < 12; ++i) put_u32le(out, 0);  // end points and gamma, unused for sRGB
+  return out;
+}
+
+std::vector<uint8_t> EncodeAlphaBmp(int32_t width, int32_t height, const std::vector<uint8_t>& bgra) {
+  std::vector<uint8_t> out = AlphaBmpHead(width, height);
+  const uint64_t row = uint64_t(width) * 4;
+  if (out.empty() || bgra.size() < row * uint64_t(height)) return {};
+  out.reserve(out.size() + size_t(row * uint64_t(height)));
   for (int32_t y = height - 1; y >= 0; --y) {
     const auto* line = bgra.data() + size_t(row) * size_t(y);
     out.insert(out.end(), line, line + row);

@@ -28,6 +28,14 @@ std::vector<uint8_t> EncodeBmp(const SURFOBJ* bitmap, const std::vector<uint32_t
 bool VisitBmp(const SURFOBJ* bitmap, const std::vector<uint32_t>& palette,
               const std::function<bool(const uint8_t*, size_t)>& piece);
 
+// The head of the file VisitBmp writes for a bitmap of the format and size: its headers
+// and colour table, which its rows (bottom row first, each padded to four bytes) follow.
+// Empty where VisitBmp writes nothing.
+std::vector<uint8_t> BmpHead(uint32_t format, int32_t width, int32_t height, const std::vector<uint32_t>& palette);
+// The head of the file EncodeAlphaBmp writes, which rows of width * 4 bytes, bottom row
+// first, follow. Empty for an empty picture or one too large for the format.
+std::vector<uint8_t> AlphaBmpHead(int32_t width, int32_t height);
+
 // The BMP file of 32-bit pixels with an alpha channel (blue, green, red, alpha bytes per
 // pixel, rows top row first, width * 4 bytes each), written with a version 4 header that
 // names the alpha channel. Empty for an empty or short picture.

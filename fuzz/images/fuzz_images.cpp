@@ -1,8 +1,12 @@
 // An image file (BMP, PNG, JPEG, TIFF, GIF, told apart by their first bytes) loaded for
 // its facts and for its samples, delivered as docforge asks for them: converted, passed
-// through, alpha, profile and down-sampled.
+// through, alpha, profile, down-sampled and, where rows are read on demand, in strips,
+// which must join to the whole delivery.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "imagewell.h"
 #include "support/fuzz_file.h"
@@ -24,6 +28,23 @@ void Deliver(GS_RasterImage& image, bool downsample) {
   data = {};
   image.ReadAlphaData(&data);
   gl_ReleaseGData(&data);
+  if (image.RowsReadable()) {
+    GS_GrafData whole{};
+    const bool read = image.ReadConvertedData(&whole) == GR_OK;
+    std::vector<uint8_t> samples, alpha;
+    for (int first = 0; read && first < image.Rows(); first += 7) {
+      GS_GrafData strip{};
+      if (image.ReadConvertedRows(first, std::min(7, image.Rows() - first), false, &strip) != GR_OK) __builtin_trap();
+      samples.insert(samples.end(), strip.samples, strip.samples + strip.sampleLength);
+      alpha.insert(alpha.end(), strip.alpha, strip.alpha + strip.alphaLength);
+      gl_ReleaseGData(&strip);
+    }
+    if (read && (samples.size() != size_t(whole.sampleLength) || alpha.size() != size_t(whole.alphaLength) ||
+                 (!samples.empty() && std::memcmp(samples.data(), whole.samples, samples.size()) != 0) ||
+                 (!alpha.empty() && std::memcmp(alpha.data(), whole.alpha, alpha.size()) != 0)))
+      __builtin_trap();
+    gl_ReleaseGData(&whole);
+  }
   tag_CPBlockTD profile{};
   image.ReadColorProfileData(&profile);
   gl_ReleaseColorProfileData(profile);

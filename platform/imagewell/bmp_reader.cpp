@@ -1,5 +1,11 @@
 // Windows bitmaps: file header, info header (core, 40-byte or later), colour table and
 // uncompressed or bit-field rows of 1, 4, 8, 16, 24 or 32 bits, bottom-up or top-down.
+// The rows are read from the open file as they are delivered, never the whole file.
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "raster_data.h"
@@ -8,6 +14,8 @@ namespace zugs {
 namespace {
 
 constexpr uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
+
+using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 bool Fail(RasterData& out, int location) {
   out.error = {"BmpReader", location};
@@ -22,6 +30,102 @@ uint8_t MaskedChannel(uint32_t pixel, uint32_t mask) {
   return static_cast<uint8_t>((((pixel & mask) >> shift) * 255 + max / 2) / max);
 }
 
+// `n` bytes of the file from `at`, read from the file itself, never from a buffer of
+// earlier reads; false when it holds fewer.
+bool ReadAt(FILE* file, uint64_t at, uint8_t* to, size_t n) {
+  const int fd = fileno(file);
+  while (n > 0) {
+    const ssize_t got = pread(fd, to, n, off_t(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    to += got, at += uint64_t(got), n -= size_t(got);
+  }
+  return true;
+}
+
+// How the rows of a file are laid out and turned into samples.
+struct BmpLayout {
+  int64_t width = 0, height = 0;
+  bool top_down = false;
+  uint16_t bpp = 0;
+  uint32_t masks[4] = {0, 0, 0, 0};
+  uint64_t data_offset = 0;
+  size_t src_row = 0, row_bytes = 0;
+  size_t entries = 0;  // colour-table entries of an indexed file
+};
+
+// One row as it is stored to samples (and alpha, where given).
+void DecodeRow(const BmpLayout& l, const uint8_t* src, uint8_t* dst, uint8_t* alpha) {
+  if (l.bpp <= 8) {
+    std::copy(src, src + l.row_bytes, dst);
+    // Indexes past the table read as its last entry.
+    const int bpp = l.bpp;
+    if (l.entries && l.entries < (size_t{1} << bpp)) {
+      for (int64_t x = 0; x < l.width; ++x) {
+        int shift = 8 - bpp - int((x * bpp) % 8);
+        size_t byte = size_t(x) * bpp / 8;
+        uint32_t index = (dst[byte] >> shift) & ((1u << bpp) - 1);
+        if (index >= l.entries) {
+          dst[byte] = uint8_t((dst[byte] & ~(((1u << bpp) - 1) << shift)) | ((l.entries - 1) << shift));
+        }
+      }
+    }
+    return;
+  }
+  // Bytes in blue, green, red (and alpha) order need no scaling.
+  if (l.bpp == 32 && l.masks[0] == 0xFF0000 && l.masks[1] == 0xFF00 && l.masks[2] == 0xFF &&
+      (l.masks[3] == 0 || l.masks[3] == 0xFF000000u)) {
+    for (int64_t x = 0; x < l.width; ++x) {
+      const uint8_t* p = src + x * 4;
+      dst[x * 3] = p[2], dst[x * 3 + 1] = p[1], dst[x * 3 + 2] = p[0];
+      if (alpha) alpha[x] = l.masks[3] ? p[3] : 0;
+    }
+    return;
+  }
+  for (int64_t x = 0; x < l.width; ++x) {
+    uint8_t* px = dst + x * 3;
+    if (l.bpp == 24) {
+      px[0] = src[x * 3 + 2], px[1] = src[x * 3 + 1], px[2] = src[x * 3];
+      continue;
+    }
+    uint32_t pixel = l.bpp == 16 ? uint32_t(src[x * 2] | src[x * 2 + 1] << 8)
+                                 : uint32_t(src[x * 4]) | uint32_t(src[x * 4 + 1]) << 8 |
+                                       uint32_t(src[x * 4 + 2]) << 16 | uint32_t(src[x * 4 + 3]) << 24;
+    for (int c = 0; c < 3; ++c) px[c] = MaskedChannel(pixel, l.masks[c]);
+    if (alpha) alpha[x] = MaskedChannel(pixel, l.masks[3]);
+  }
+}
+
+class BmpRows : public RowReader {
+ public:
+  BmpRows(File file, const BmpLayout& layout) : file_(std::move(file)), layout_(layout), src_(layout.src_row) {}
+  bool Read(int y, uint8_t* samples, uint8_t* alpha) override {
+    if (y < 0 || y >= layout_.height) return false;
+    const uint64_t stored = uint64_t(layout_.top_down ? y : layout_.height - 1 - y);
+    if (!ReadAt(file_.get(), layout_.data_offset + layout_.src_row * stored, src_.data(), src_.size())) return false;
+    DecodeRow(layout_, src_.data(), samples, alpha);
+    return true;
+  }
+  // Whether any alpha value is below 255 and any above 0, read row by row.
+  bool ScanAlpha(bool& any_alpha, bool& any_visible) {
+    std::vector<uint8_t> samples(layout_.row_bytes), alpha(size_t(layout_.width));
+    for (int64_t y = 0; y < layout_.height; ++y) {
+      if (!Read(int(y), samples.data(), alpha.data())) return false;
+      for (uint8_t a : alpha) {
+        any_alpha = any_alpha || a != 255;
+        any_visible = any_visible || a != 0;
+      }
+      if (any_alpha && any_visible) break;
+    }
+    return true;
+  }
+
+ private:
+  File file_;
+  BmpLayout layout_;
+  std::vector<uint8_t> src_;
+};
+
 }  // namespace
 
 uint32_t GetU32le(const std::vector<uint8_t>& b, size_t at) {
@@ -35,9 +139,13 @@ uint16_t GetU16le(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
 
-bool ReadBmp(const std::vector<uint8_t>& file, RasterData& out) {
+bool ReadBmp(File input, uint64_t file_size, RasterData& out) {
+  // Every header field lies in the first 70 bytes; fields past the file's end read 0.
+  std::vector<uint8_t> file(size_t(std::min<uint64_t>(file_size, 128)));
+  if (!ReadAt(input.get(), 0, file.data(), file.size())) return Fail(out, 1);
   if (file.size() < 26 || file[0] != 'B' || file[1] != 'M') return Fail(out, 1);
-  uint32_t data_offset = GetU32le(file, 10);
+  BmpLayout l;
+  l.data_offset = GetU32le(file, 10);
   uint32_t header_size = GetU32le(file, 14);
   int64_t width, height;
   uint16_t bpp;
@@ -64,7 +172,7 @@ bool ReadBmp(const std::vector<uint8_t>& file, RasterData& out) {
     return Fail(out, 4);  // run-length and embedded JPEG/PNG bitmaps are not read
 
   // Bit-field masks follow a 40-byte header or sit inside a later one.
-  uint32_t masks[4] = {0, 0, 0, 0};
+  uint32_t* masks = l.masks;
   if (bpp == 16) masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
   if (bpp == 32) masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
   if (compression != kRgb) {
@@ -78,15 +186,17 @@ bool ReadBmp(const std::vector<uint8_t>& file, RasterData& out) {
   out.type = GT_BMP;
   out.width = static_cast<int>(width);
   out.height = static_cast<int>(height);
-  size_t table_at = 14 + header_size + (compression == kBitFields && header_size == 40 ? 12 : 0) +
-                    (compression == kAlphaBitFields && header_size == 40 ? 16 : 0);
+  uint64_t table_at = 14 + uint64_t(header_size) + (compression == kBitFields && header_size == 40 ? 12 : 0) +
+                      (compression == kAlphaBitFields && header_size == 40 ? 16 : 0);
   if (bpp == 1 || bpp == 4 || bpp == 8) {
     size_t entries = colors_used ? colors_used : size_t{1} << bpp;
     if (entries > (size_t{1} << bpp)) entries = size_t{1} << bpp;
-    if (table_at + entries * entry_size > file.size()) return Fail(out, 6);
+    if (table_at + entries * entry_size > file_size) return Fail(out, 6);
+    std::vector<uint8_t> table(entries * entry_size);
+    if (!ReadAt(input.get(), table_at, table.data(), table.size())) return Fail(out, 6);
     out.palette.resize(entries * 3);
     for (size_t i = 0; i < entries; ++i) {
-      const uint8_t* e = &file[table_at + i * entry_size];
+      const uint8_t* e = &table[i * entry_size];
       out.palette[i * 3] = e[2];
       out.palette[i * 3 + 1] = e[1];
       out.palette[i * 3 + 2] = e[0];
@@ -111,59 +221,23 @@ bool ReadBmp(const std::vector<uint8_t>& file, RasterData& out) {
     return Fail(out, 7);
   }
 
-  size_t src_row = ((size_t(width) * bpp + 31) / 32) * 4;
-  if (data_offset > file.size() || src_row * height > file.size() - data_offset) return Fail(out, 8);
-  size_t row_bytes = out.RowBytes();
-  out.samples.resize(row_bytes * height);
-  bool alpha = masks[3] != 0;
-  if (alpha) {
-    out.alpha.resize(size_t(width) * height);
-    out.alpha_bits = 8;
-  }
-  bool any_alpha = false, any_visible = false;
-  for (int64_t y = 0; y < height; ++y) {
-    const uint8_t* src = &file[data_offset + src_row * (top_down ? y : height - 1 - y)];
-    uint8_t* dst = &out.samples[row_bytes * y];
-    if (bpp <= 8) {
-      std::copy(src, src + row_bytes, dst);
-      // Indexes past the table read as its last entry.
-      size_t entries = out.palette.size() / 3;
-      if (entries && entries < (size_t{1} << bpp)) {
-        for (int64_t x = 0; x < width; ++x) {
-          int shift = 8 - bpp - int((x * bpp) % 8);
-          size_t byte = size_t(x) * bpp / 8;
-          uint32_t index = (dst[byte] >> shift) & ((1u << bpp) - 1);
-          if (index >= entries) {
-            dst[byte] = uint8_t((dst[byte] & ~(((1u << bpp) - 1) << shift)) | ((entries - 1) << shift));
-          }
-        }
-      }
-      continue;
-    }
-    for (int64_t x = 0; x < width; ++x) {
-      uint8_t* px = dst + x * 3;
-      if (bpp == 24) {
-        px[0] = src[x * 3 + 2], px[1] = src[x * 3 + 1], px[2] = src[x * 3];
-        continue;
-      }
-      uint32_t pixel = bpp == 16 ? uint32_t(src[x * 2] | src[x * 2 + 1] << 8)
-                                 : uint32_t(src[x * 4]) | uint32_t(src[x * 4 + 1]) << 8 |
-                                       uint32_t(src[x * 4 + 2]) << 16 | uint32_t(src[x * 4 + 3]) << 24;
-      for (int c = 0; c < 3; ++c) px[c] = MaskedChannel(pixel, masks[c]);
-      if (alpha) {
-        uint8_t a = MaskedChannel(pixel, masks[3]);
-        out.alpha[size_t(y) * width + x] = a;
-        any_alpha = any_alpha || a != 255;
-        any_visible = any_visible || a != 0;
-      }
-    }
-  }
+  l.width = width;
+  l.height = height;
+  l.top_down = top_down;
+  l.bpp = bpp;
+  l.src_row = ((size_t(width) * bpp + 31) / 32) * 4;
+  l.row_bytes = out.RowBytes();
+  l.entries = out.palette.size() / 3;
+  if (l.data_offset > file_size || l.src_row * height > file_size - l.data_offset) return Fail(out, 8);
+  auto rows = std::make_shared<BmpRows>(std::move(input), l);
   // An alpha channel that is opaque everywhere is no transparency, and one that is zero
   // everywhere is a writer that left the byte unused.
-  if (alpha && (!any_alpha || !any_visible)) {
-    out.alpha.clear();
-    out.alpha_bits = 0;
+  if (masks[3] != 0 && bpp > 8) {
+    bool any_alpha = false, any_visible = false;
+    if (!rows->ScanAlpha(any_alpha, any_visible)) return Fail(out, 8);
+    if (any_alpha && any_visible) out.alpha_bits = 8;
   }
+  out.rows = std::move(rows);
   return true;
 }
 

@@ -11,19 +11,20 @@ namespace {
 
 enum LoadError { kLoadOk = 0, kCannotOpen = 1, kUnknownFormat = 2, kBadData = 3 };
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) return false;
+using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+// The rest of an open file from its start.
+bool ReadWholeFile(const std::string& path, FILE* file, std::vector<uint8_t>& bytes) {
   // Read straight into a buffer of the file's size, so a large file is neither grown
   // block by block nor copied; a file that grows meanwhile is read on to its end.
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(path, error);
   if (!error && size > 0 && size < (uintmax_t(1) << 40)) bytes.resize(size_t(size));
-  if (!bytes.empty()) bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+  if (!bytes.empty()) bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
   uint8_t block[65536];
   size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) bytes.insert(bytes.end(), block, block + got);
-  return !std::ferror(file.get());
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + got);
+  return !std::ferror(file);
 }
 
 bool StartsWith(const std::vector<uint8_t>& bytes, std::initializer_list<uint8_t> prefix) {
@@ -45,17 +46,34 @@ GS_Graphic::GS_Graphic(const char* path, float, GS_LoadScope scope) : image(null
     for (char& c : name) {
       if (c == '\\') c = '/';
     }
-    std::vector<uint8_t> bytes;
-    if (name.empty() || !ReadWholeFile(name, bytes)) {
+    File file(name.empty() ? nullptr : std::fopen(name.c_str(), "rb"), std::fclose);
+    if (!file) {
       err_code_ = kCannotOpen;
       return;
     }
     auto data = std::make_unique<RasterData>();
     data->header_only = scope == LOAD_FACTS;
+    // A BMP file is read where its rows lie, when they are delivered: it is the format
+    // large pages come in, and it is never held whole.
+    uint8_t magic[2] = {0, 0};
+    std::error_code size_error;
+    const uintmax_t size = std::filesystem::file_size(name, size_error);
+    if (std::fread(magic, 1, 2, file.get()) == 2 && magic[0] == 'B' && magic[1] == 'M' && !size_error) {
+      if (!ReadBmp(std::move(file), uint64_t(size), *data)) {
+        err_code_ = kBadData;
+        return;
+      }
+      image = new GS_RasterImage(std::move(data));
+      return;
+    }
+    std::rewind(file.get());
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(name, file.get(), bytes)) {
+      err_code_ = kCannotOpen;
+      return;
+    }
     bool ok;
-    if (StartsWith(bytes, {'B', 'M'})) {
-      ok = ReadBmp(bytes, *data);
-    } else if (StartsWith(bytes, {0xFF, 0xD8, 0xFF})) {
+    if (StartsWith(bytes, {0xFF, 0xD8, 0xFF})) {
       ok = ReadJpeg(bytes, *data);
     } else if (StartsWith(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) {
       ok = ReadPng(bytes, *data);

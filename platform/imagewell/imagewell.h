@@ -2,7 +2,9 @@
  * raster images it places on pages (BMP, JPEG, PNG and TIFF files). A GS_Graphic loads
  * a file; its GS_RasterImage answers what the file says and delivers the samples, either
  * as the file's own compressed data ("pass-through") or decoded, optionally converted,
- * reduced to 8 bits and down-sampled. Sample, palette and alpha buffers handed out in a
+ * reduced to 8 bits and down-sampled. A BMP file stays open while its GS_Graphic lives:
+ * its rows are read when they are delivered, a few at a time when down-sampled, so a
+ * large file is held neither whole nor decoded. Sample, palette and alpha buffers handed out in a
  * GS_GrafData are released with gl_ReleaseGData, profile data with
  * gl_ReleaseColorProfileData. Nothing here throws. */
 #ifndef IMAGEWELL_H
@@ -167,11 +169,23 @@ class IMAGEWELL_API GS_RasterImage {
 
   virtual int ReadConvertedData(GS_GrafData* data);
   virtual int ReadPassThroughData(GS_GrafData* data);
+  /* The alpha samples alone, in `samples` (a gray image of `bitsPerComponent`). */
   virtual int ReadAlphaData(GS_GrafData* data);
   virtual int ReadColorProfileData(tag_CPBlockTD* profile);
+  /* Whether ReadConvertedRows can deliver this image: its rows are read from the file as
+   * they are asked for, at full size (no down-sampling set). */
+  bool RowsReadable() const;
+  /* Rows [first, first + count) of what ReadConvertedData delivers (of ReadAlphaData with
+   * `alpha_only`), in the same fields, so that a large image can be encoded strip by
+   * strip without being held whole; GR_FAILED where RowsReadable() is false or the rows
+   * lie outside the image. */
+  int ReadConvertedRows(int first, int count, bool alpha_only, GS_GrafData* data);
   virtual int ColorType() const;
 
  private:
+  /* The converted data; the samples are left out where `samples_wanted` is false and
+   * the file allows it. */
+  int ReadDelivered(GS_GrafData* data, bool samples_wanted);
   std::unique_ptr<RasterData> data_;
 };
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,16 @@ struct ReadError {
   int location = 0;
 };
 
+// The rows of a file decoded only when they are delivered, one at a time, so that a large
+// file is held neither whole nor decoded before the caller's size is known.
+class RowReader {
+ public:
+  virtual ~RowReader() = default;
+  // Row y (top row 0) into `samples` (RowBytes() of them) and, where `alpha` is not null,
+  // its 8-bit alpha (one a pixel); false when the file no longer holds the row.
+  virtual bool Read(int y, uint8_t* samples, uint8_t* alpha) = 0;
+};
+
 class RasterData {
  public:
   GS_GraphicType type = GT_UNSUPPORTED;
@@ -29,6 +41,9 @@ class RasterData {
   std::vector<uint8_t> palette;  // RGB triples
   std::vector<uint8_t> palette_alpha;  // alpha per colour-table entry (may be shorter)
   std::vector<uint8_t> alpha;    // alpha per pixel, `alpha_bits` each, rows packed
+  // Where set, `samples` and `alpha` stay empty: the rows (8-bit alpha where `alpha_bits`
+  // is 8) are read from the file as they are delivered.
+  std::shared_ptr<RowReader> rows;
   int alpha_bits = 0;
   bool has_alpha = false;  // the file carries alpha per pixel (known without decoding)
   bool has_key = false;
@@ -63,9 +78,10 @@ class RasterData {
 // `max_ratio` times the `coded` bytes its compression can expand to.
 bool PlausibleSize(uint64_t width, uint64_t height, uint64_t decoded, uint64_t coded, uint64_t max_ratio);
 
-// Each reader fills `out` from a whole file in memory; false with out.error set when the
-// file cannot be read.
-bool ReadBmp(const std::vector<uint8_t>& file, RasterData& out);
+// Each reader fills `out` from a whole file in memory (a BMP file from the open file,
+// whose rows it reads when they are delivered); false with out.error set when the file
+// cannot be read.
+bool ReadBmp(std::unique_ptr<FILE, int (*)(FILE*)> file, uint64_t file_size, RasterData& out);
 bool ReadJpeg(const std::vector<uint8_t>& file, RasterData& out);
 bool ReadPng(const std::vector<uint8_t>& file, RasterData& out);
 bool ReadTiff(const std::string& path, uint64_t file_size, RasterData& out);

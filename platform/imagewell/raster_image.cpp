@@ -74,6 +74,7 @@ std::vector<uint8_t> ReducedTo8(const std::vector<uint8_t>& samples) {
 // facts only, or one whose format is not decoded, holds none.
 bool Complete(const RasterData& d) {
   if (d.header_only || d.width <= 0 || d.height <= 0) return false;
+  if (d.rows) return true;
   if (d.samples.size() / d.RowBytes() < size_t(d.height)) return false;
   size_t alpha_row = (size_t(d.width) * d.alpha_bits + 7) / 8;
   return d.alpha.empty() || (alpha_row && d.alpha.size() / alpha_row >= size_t(d.height));
@@ -139,6 +140,70 @@ bool Deliver(const RasterData& d, Delivery& out) {
   return true;
 }
 
+// A malloc'd block of `n` bytes, zeroed.
+uint8_t* Allocate(size_t n) {
+  if (n == 0) return nullptr;
+  auto* block = static_cast<uint8_t*>(std::calloc(n, 1));
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+
+// Rows [first, first + count) of a file whose rows are read as they are delivered, read
+// straight into the blocks handed out: the samples where asked, and the alpha.
+bool ReadRowRange(const RasterData& d, int first, int count, bool samples_wanted, GS_GrafData* out) {
+  const size_t row_bytes = d.RowBytes(), width = size_t(d.width);
+  const bool alpha = d.alpha_bits == 8;
+  std::vector<uint8_t> scratch(samples_wanted ? 0 : row_bytes);
+  if (samples_wanted) {
+    out->samples = Allocate(row_bytes * size_t(count));
+    out->sampleLength = int32_t(row_bytes * size_t(count));
+  }
+  if (alpha) {
+    out->alpha = Allocate(width * size_t(count));
+    out->alphaLength = int32_t(width * size_t(count));
+  }
+  for (int y = 0; y < count && (samples_wanted || alpha); ++y) {
+    uint8_t* samples = samples_wanted ? out->samples + row_bytes * size_t(y) : scratch.data();
+    if (!d.rows->Read(first + y, samples, alpha ? out->alpha + width * size_t(y) : nullptr)) return false;
+  }
+  return true;
+}
+
+// Delivers the samples (where asked) and the alpha of a file whose rows are read as they
+// are delivered: at full size they are read straight into the blocks handed out, so the
+// image is held once; down-sampled, only the rows each output row needs are held. Such a
+// file has 8-bit alpha at most, 16-bit samples never, and no colour-table alpha.
+bool DeliverRows(const RasterData& d, GS_GrafData* out, bool samples_wanted) {
+  RowReader& rows = *d.rows;
+  const bool alpha = d.alpha_bits == 8;
+  std::vector<uint8_t> scratch(d.RowBytes());
+  out->bitsPerComponent = d.bits;
+  out->colorType = ColorSpaceOf(d.model, d.bits);
+  out->compression = COMP_NONE;
+  out->alphaBits = alpha ? 8 : 0;
+  out->palette = CopyOut(d.palette, &out->paletteLength);
+  out->paletteEntries = out->paletteLength / 3;
+  if (d.target_width > 0) {
+    const GSQV_SAMPLINGTYPE type = d.model == ColorModel::kIndexed || d.bits < 8 ? GSQV_SUBSAMPLE : d.sampling;
+    if (samples_wanted) {
+      const std::vector<uint8_t> samples =
+          Resample([&](int y, uint8_t* row) { return rows.Read(y, row, nullptr); }, d.width, d.height,
+                   d.Components(), d.bits, d.target_width, d.target_height, type, (1 << d.bits) - 1);
+      if (samples.empty()) return false;
+      out->samples = CopyOut(samples, &out->sampleLength);
+    }
+    if (alpha) {
+      const std::vector<uint8_t> values =
+          Resample([&](int y, uint8_t* row) { return rows.Read(y, scratch.data(), row); }, d.width, d.height, 1, 8,
+                   d.target_width, d.target_height, d.sampling, 255);
+      if (values.empty()) return false;
+      out->alpha = CopyOut(values, &out->alphaLength);
+    }
+    return true;
+  }
+  return ReadRowRange(d, 0, d.height, samples_wanted, out);
+}
+
 }  // namespace
 
 GS_RasterImage::GS_RasterImage(std::unique_ptr<RasterData> data) : data_(std::move(data)) {}
@@ -164,7 +229,8 @@ const int* GS_RasterImage::getRangeValue() const {
   return data_->range.size() == 4 ? data_->range.data() : nullptr;
 }
 bool GS_RasterImage::hasTransparency() const {
-  return data_->has_key || data_->has_alpha || !data_->alpha.empty() || !data_->palette_alpha.empty();
+  return data_->has_key || data_->has_alpha || !data_->alpha.empty() || !data_->palette_alpha.empty() ||
+         (data_->rows && data_->alpha_bits > 0);
 }
 int GS_RasterImage::getTransType() const { return data_->has_key ? 2 : 3; }
 GS_TransColor GS_RasterImage::getTransColor() const { return data_->key; }
@@ -190,13 +256,23 @@ bool GS_RasterImage::gl_setDownsample(int width, int height, GSQV_SAMPLINGTYPE t
   return true;
 }
 
-int GS_RasterImage::ReadConvertedData(GS_GrafData* out) {
+int GS_RasterImage::ReadConvertedData(GS_GrafData* out) { return ReadDelivered(out, true); }
+
+int GS_RasterImage::ReadDelivered(GS_GrafData* out, bool samples_wanted) {
   const RasterData& d = *data_;
   if (d.needs_conversion && !d.convert_other) {
     data_->error = {"RasterImage", 10};
     return GR_FAILED;
   }
   try {
+    if (d.rows) {
+      if (!Complete(d) || !DeliverRows(d, out, samples_wanted)) {
+        gl_ReleaseGData(out);
+        data_->error = {"RasterImage", 13};
+        return GR_FAILED;
+      }
+      return GR_OK;
+    }
     Delivery delivery;
     if (!Deliver(d, delivery)) {
       data_->error = {"RasterImage", 13};
@@ -237,7 +313,8 @@ int GS_RasterImage::ReadPassThroughData(GS_GrafData* out) {
 
 int GS_RasterImage::ReadAlphaData(GS_GrafData* out) {
   GS_GrafData all{};
-  if (int rc = ReadConvertedData(&all)) return rc;
+  // The colours are not read where they can be left out.
+  if (int rc = ReadDelivered(&all, false)) return rc;
   out->samples = all.alpha;
   out->sampleLength = all.alphaLength;
   out->bitsPerComponent = all.alphaBits;
@@ -245,6 +322,50 @@ int GS_RasterImage::ReadAlphaData(GS_GrafData* out) {
   all.alpha = nullptr;
   gl_ReleaseGData(&all);
   return GR_OK;
+}
+
+bool GS_RasterImage::RowsReadable() const {
+  const RasterData& d = *data_;
+  return d.rows && !d.header_only && d.target_width == 0 && !(d.needs_conversion && !d.convert_other);
+}
+
+int GS_RasterImage::ReadConvertedRows(int first, int count, bool alpha_only, GS_GrafData* out) {
+  const RasterData& d = *data_;
+  if (!RowsReadable() || first < 0 || count <= 0 || first > d.height - count || (alpha_only && d.alpha_bits != 8)) {
+    data_->error = {"RasterImage", 14};
+    return GR_FAILED;
+  }
+  GS_GrafData rows{};
+  try {
+    if (!ReadRowRange(d, first, count, !alpha_only, &rows)) {
+      gl_ReleaseGData(&rows);
+      data_->error = {"RasterImage", 13};
+      return GR_FAILED;
+    }
+    if (alpha_only) {
+      out->samples = rows.alpha;
+      out->sampleLength = rows.alphaLength;
+      rows.alpha = nullptr;
+      out->bitsPerComponent = 8;
+      out->colorType = CS_GRAY;
+      out->compression = COMP_NONE;
+      return GR_OK;
+    }
+    *out = rows;
+    rows = GS_GrafData{};  // the blocks are the caller's now
+    out->palette = CopyOut(d.palette, &out->paletteLength);
+    out->paletteEntries = out->paletteLength / 3;
+    out->alphaBits = d.alpha_bits == 8 ? 8 : 0;
+    out->bitsPerComponent = d.bits;
+    out->colorType = ColorSpaceOf(d.model, d.bits);
+    out->compression = COMP_NONE;
+    return GR_OK;
+  } catch (const std::bad_alloc&) {
+    gl_ReleaseGData(&rows);
+    gl_ReleaseGData(out);
+    data_->error = {"RasterImage", 11};
+    return GR_FAILED;
+  }
 }
 
 int GS_RasterImage::ReadColorProfileData(tag_CPBlockTD* profile) {

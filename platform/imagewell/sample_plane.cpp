@@ -36,31 +36,88 @@ double CubicWeight(double t) {  // Catmull-Rom
   return 0;
 }
 
-}  // namespace
+// The rows of a plane in memory.
+struct HeldRows {
+  const PackedRows& in;
+  bool Hold(int, int) { return true; }
+  const uint8_t* Row(int y) const { return in.Row(y); }
+};
 
-std::vector<uint8_t> Resample(const PackedRows& in, int width, int height, GSQV_SAMPLINGTYPE type, int max) {
-  const size_t out_row_bytes = (size_t(width) * in.channels * in.bits + 7) / 8;
-  std::vector<uint8_t> out(out_row_bytes * size_t(height));
-  double sx = double(in.width) / width, sy = double(in.height) / height;
+// The rows [first, last] of a fetched plane, the earlier ones dropped as the window moves
+// down; rows are asked for in rising order.
+class RowWindow {
+ public:
+  RowWindow(const RowFetch& fetch, size_t row_bytes) : fetch_(fetch), row_bytes_(row_bytes) {}
+  bool Hold(int first, int last) {
+    while (!rows_.empty() && first_ < first) {
+      spare_.push_back(std::move(rows_.front()));
+      rows_.erase(rows_.begin());
+      ++first_;
+    }
+    if (rows_.empty()) first_ = first;
+    while (first_ + int(rows_.size()) <= last) {
+      std::vector<uint8_t> row;
+      if (!spare_.empty()) {
+        row = std::move(spare_.back());
+        spare_.pop_back();
+      }
+      row.assign(row_bytes_, 0);
+      if (!fetch_(first_ + int(rows_.size()), row.data())) return false;
+      rows_.push_back(std::move(row));
+    }
+    return true;
+  }
+  const uint8_t* Row(int y) const { return rows_[size_t(y - first_)].data(); }
+
+ private:
+  const RowFetch& fetch_;
+  size_t row_bytes_;
+  int first_ = 0;
+  std::vector<std::vector<uint8_t>> rows_, spare_;
+};
+
+// The resampling of Resample over rows that `rows` holds once asked to; false when a
+// row cannot be had.
+template <typename Rows>
+bool ResampleRows(Rows& rows, int in_width, int in_height, int channels, int bits, int width, int height,
+                  GSQV_SAMPLINGTYPE type, int max, std::vector<uint8_t>& out) {
+  const size_t out_row_bytes = (size_t(width) * channels * bits + 7) / 8;
+  out.assign(out_row_bytes * size_t(height), 0);
+  auto at = [&](int x, int y, int c) { return ReadSample(rows.Row(y), size_t(x) * channels + c, bits); };
+  double sx = double(in_width) / width, sy = double(in_height) / height;
   for (int y = 0; y < height; ++y) {
     uint8_t* out_row = out.data() + out_row_bytes * size_t(y);
+    const double cy = (y + 0.5) * sy - 0.5;
+    // The source rows this output row reads, in the same terms as the loops below.
+    int first, last;
+    if (type == GSQV_SUBSAMPLE) {
+      first = last = std::clamp(int(std::lround(cy)), 0, in_height - 1);
+    } else if (type == GSQV_AVERAGE) {
+      first = int(y * sy);
+      last = std::min(std::max(first + 1, int((y + 1) * sy)), in_height) - 1;
+    } else {
+      const int reach = type == GSQV_BICUBIC ? 2 : 1, by = int(std::floor(cy));
+      first = std::clamp(by - reach + 1, 0, in_height - 1);
+      last = std::clamp(by + reach, 0, in_height - 1);
+    }
+    if (!rows.Hold(first, last)) return false;
     for (int x = 0; x < width; ++x) {
       // The target pixel covers [x0, x1) x [y0, y1) of the source; its centre is (cx, cy).
-      double cx = (x + 0.5) * sx - 0.5, cy = (y + 0.5) * sy - 0.5;
-      for (int c = 0; c < in.channels; ++c) {
+      double cx = (x + 0.5) * sx - 0.5;
+      for (int c = 0; c < channels; ++c) {
         double value = 0;
         if (type == GSQV_SUBSAMPLE) {
-          int px = std::clamp(int(std::lround(cx)), 0, in.width - 1);
-          int py = std::clamp(int(std::lround(cy)), 0, in.height - 1);
-          value = in.at(px, py, c);
+          int px = std::clamp(int(std::lround(cx)), 0, in_width - 1);
+          int py = std::clamp(int(std::lround(cy)), 0, in_height - 1);
+          value = at(px, py, c);
         } else if (type == GSQV_AVERAGE) {
           int x0 = int(x * sx), x1 = std::max(x0 + 1, int((x + 1) * sx));
           int y0 = int(y * sy), y1 = std::max(y0 + 1, int((y + 1) * sy));
-          x1 = std::min(x1, in.width), y1 = std::min(y1, in.height);
+          x1 = std::min(x1, in_width), y1 = std::min(y1, in_height);
           double sum = 0;
           for (int v = y0; v < y1; ++v) {
-            const uint8_t* row = in.Row(v);
-            for (int u = x0; u < x1; ++u) sum += ReadSample(row, size_t(u) * in.channels + c, in.bits);
+            const uint8_t* row = rows.Row(v);
+            for (int u = x0; u < x1; ++u) sum += ReadSample(row, size_t(u) * channels + c, bits);
           }
           value = sum / ((x1 - x0) * (y1 - y0));
         } else {
@@ -73,17 +130,33 @@ std::vector<uint8_t> Resample(const PackedRows& in, int width, int height, GSQV_
             for (int u = bx - reach + 1; u <= bx + reach; ++u) {
               double wx = cubic ? CubicWeight(cx - u) : std::max(0.0, 1 - std::fabs(cx - u));
               double w = wx * wy;
-              sum += w * in.at(std::clamp(u, 0, in.width - 1), std::clamp(v, 0, in.height - 1), c);
+              sum += w * at(std::clamp(u, 0, in_width - 1), std::clamp(v, 0, in_height - 1), c);
               weights += w;
             }
           }
           value = weights != 0 ? sum / weights : 0;
         }
-        WriteSample(out_row, size_t(x) * in.channels + c, in.bits,
-                    uint16_t(std::clamp(std::lround(value), 0L, long(max))));
+        WriteSample(out_row, size_t(x) * channels + c, bits, uint16_t(std::clamp(std::lround(value), 0L, long(max))));
       }
     }
   }
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Resample(const PackedRows& in, int width, int height, GSQV_SAMPLINGTYPE type, int max) {
+  HeldRows rows{in};
+  std::vector<uint8_t> out;
+  ResampleRows(rows, in.width, in.height, in.channels, in.bits, width, height, type, max, out);
+  return out;
+}
+
+std::vector<uint8_t> Resample(const RowFetch& fetch, int in_width, int in_height, int channels, int bits, int width,
+                              int height, GSQV_SAMPLINGTYPE type, int max) {
+  RowWindow rows(fetch, (size_t(in_width) * channels * bits + 7) / 8);
+  std::vector<uint8_t> out;
+  if (!ResampleRows(rows, in_width, in_height, channels, bits, width, height, type, max, out)) out.clear();
   return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "imagewell.h"
@@ -29,5 +30,13 @@ void WriteSample(uint8_t* row, size_t i, int bits, uint16_t value);
 // Packed rows of width x height in the bits of `in`; values run from 0 to `max`. Indexes
 // and one-bit samples are never mixed: the caller passes GSQV_SUBSAMPLE for them.
 std::vector<uint8_t> Resample(const PackedRows& in, int width, int height, GSQV_SAMPLINGTYPE type, int max);
+
+// Reads row y (top row 0) of a plane into a buffer of its row bytes; false when it cannot.
+using RowFetch = std::function<bool(int y, uint8_t* row)>;
+// The same for a plane of in_width x in_height whose rows are fetched as the output
+// reaches them: only the few rows one output row is made of are held at a time. Empty
+// when a row cannot be fetched.
+std::vector<uint8_t> Resample(const RowFetch& fetch, int in_width, int in_height, int channels, int bits, int width,
+                              int height, GSQV_SAMPLINGTYPE type, int max);
 
 }  // namespace zugs

@@ -1,5 +1,6 @@
 #include "bmp_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,42 @@ uint32_t format_for(uint16_t bits) {
   }
 }
 
+// A BMP file read where its parts lie: a regular file by seeking, anything else (a pipe)
+// read whole first.
+class BmpSource {
+ public:
+  explicit BmpSource(const std::string& path) : in_(path, std::ios::binary) {
+    std::error_code error;
+    if (in_ && std::filesystem::is_regular_file(path, error)) {
+      size_ = uint64_t(std::filesystem::file_size(path, error));
+      good_ = !error;
+    } else if (in_) {
+      whole_.assign(std::istreambuf_iterator<char>(in_), std::istreambuf_iterator<char>());
+      size_ = whole_.size();
+      good_ = !in_.bad();
+    }
+  }
+  bool good() const { return good_; }
+  uint64_t size() const { return size_; }
+  // `n` bytes from `at`; false when the file holds fewer.
+  bool ReadAt(uint64_t at, char* to, uint64_t n) {
+    if (at > size_ || size_ - at < n) return false;
+    if (!whole_.empty() || size_ == 0) {
+      std::copy_n(whole_.data() + at, n, to);
+      return true;
+    }
+    in_.clear();
+    in_.seekg(std::streamoff(at));
+    return in_.read(to, std::streamsize(n)) && uint64_t(in_.gcount()) == n;
+  }
+
+ private:
+  std::ifstream in_;
+  std::vector<char> whole_;
+  uint64_t size_ = 0;
+  bool good_ = false;
+};
+
 }  // namespace
 
 BmpImage::~BmpImage() {
@@ -34,15 +71,18 @@ BmpImage::~BmpImage() {
   if (palette) EngDeletePalette(palette);
 }
 
+// The rows are read from the file straight into the bitmap, so a large source is held
+// once, not also as a copy of its file.
 bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  BmpSource in(path);
+  if (!in.good()) {
     std::error_code ignored;
     error = (std::filesystem::exists(path, ignored) ? "cannot read " : "no such file: ") + path;
     return false;
   }
-  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') {
+  const uint64_t file_size = in.size();
+  std::vector<uint8_t> b(54);
+  if (!in.ReadAt(0, reinterpret_cast<char*>(b.data()), b.size()) || b[0] != 'B' || b[1] != 'M') {
     error = "not a BMP file: " + path;
     return false;
   }
@@ -58,9 +98,22 @@ bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
   }
   const uint32_t rows = uint32_t(height < 0 ? -height : height);
   const uint64_t stride = (uint64_t(width) * bits + 31) / 32 * 4;
-  if (data_at > b.size() || b.size() - data_at < stride * rows) {
+  if (data_at > file_size || file_size - data_at < stride * rows) {
     error = "short BMP file: " + path;
     return false;
+  }
+  std::vector<uint32_t> colours;
+  if (bits <= 8) {
+    // The colour table lies between the information header and the rows.
+    const uint64_t table = 14 + uint64_t(header);
+    const uint32_t used = u32(b, 46) ? u32(b, 46) : (1u << bits);
+    const uint64_t entries = table + 4 > data_at ? 0 : std::min<uint64_t>(used, (data_at - table) / 4);
+    std::vector<uint8_t> bytes(size_t(entries * 4));
+    if (!bytes.empty() && !in.ReadAt(table, reinterpret_cast<char*>(bytes.data()), bytes.size())) {
+      error = "short BMP file: " + path;
+      return false;
+    }
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) colours.push_back(u32(bytes, i) & 0xFFFFFF);
   }
   out.bitmap = EngCreateBitmap(SIZEL{width, int32_t(rows)}, int64_t(stride), format,
                                height < 0 ? BMF_TOPDOWN : 0, nullptr);
@@ -69,16 +122,13 @@ bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
     return false;
   }
   SURFOBJ* so = EngLockSurface(out.bitmap);
-  std::memcpy(so->pvBits, b.data() + data_at, stride * rows);
+  const bool read = in.ReadAt(data_at, static_cast<char*>(so->pvBits), stride * rows);
   EngUnlockSurface(so);
-  if (bits <= 8) {
-    std::vector<uint32_t> colours;
-    const size_t table = 14 + header;
-    const uint32_t used = u32(b, 46) ? u32(b, 46) : (1u << bits);
-    for (uint32_t i = 0; i < used && table + 4 * i + 4 <= data_at; ++i)
-      colours.push_back(u32(b, table + 4 * i) & 0xFFFFFF);
-    out.palette = EngCreatePalette(PAL_INDEXED, uint32_t(colours.size()), colours.data(), 0, 0, 0);
+  if (!read) {
+    error = "cannot read " + path;
+    return false;
   }
+  if (bits <= 8) out.palette = EngCreatePalette(PAL_INDEXED, uint32_t(colours.size()), colours.data(), 0, 0, 0);
   return true;
 }
 

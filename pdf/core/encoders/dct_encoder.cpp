@@ -88,6 +88,85 @@ int WriteJpeg(const std::uint8_t* samples, JDIMENSION width, JDIMENSION height, 
 
 }  // namespace
 
+// The libjpeg objects live here, apart from any call's frame, so that an error's jump
+// back into the calling method leaves them for the destructor to destroy.
+struct DctStripWriter::State {
+  jpeg_compress_struct cinfo;
+  JpegErrorManager errors;
+  JpegDestination dest;
+  ByteBuffer jpeg;
+  bool started = false, failed = false;
+  std::size_t stride = 0;
+};
+
+DctStripWriter::DctStripWriter() = default;
+
+DctStripWriter::~DctStripWriter() {
+  if (state_) jpeg_destroy_compress(&state_->cinfo);
+}
+
+int DctStripWriter::Start(const EncoderParams& params) {
+  const int components = params.components;
+  if (state_ || params.columns <= 0 || params.rows <= 0 || params.columns > JPEG_MAX_DIMENSION ||
+      params.rows > JPEG_MAX_DIMENSION || (components != 1 && components != 3 && components != 4))
+    return kEncoderJpegFailed;
+  state_ = std::make_unique<State>();
+  State& s = *state_;
+  s.dest.base.init_destination = InitDestination;
+  s.dest.base.empty_output_buffer = EmptyDestination;
+  s.dest.base.term_destination = TermDestination;
+  s.dest.out = &s.jpeg;
+  s.cinfo.err = jpeg_std_error(&s.errors.base);
+  s.errors.base.error_exit = JumpOnError;
+  s.errors.base.output_message = IgnoreMessage;
+  if (setjmp(s.errors.jump) != 0) {
+    s.failed = true;
+    return kEncoderJpegFailed;
+  }
+  jpeg_create_compress(&s.cinfo);
+  s.cinfo.dest = &s.dest.base;
+  s.cinfo.image_width = JDIMENSION(params.columns);
+  s.cinfo.image_height = JDIMENSION(params.rows);
+  s.cinfo.input_components = components;
+  s.cinfo.in_color_space = components == 3 ? JCS_RGB : components == 4 ? JCS_CMYK : JCS_GRAYSCALE;
+  jpeg_set_defaults(&s.cinfo);
+  jpeg_set_quality(&s.cinfo, params.quality < 0 ? 0 : params.quality > 100 ? 100 : params.quality, TRUE);
+  jpeg_start_compress(&s.cinfo, TRUE);
+  s.started = true;
+  s.stride = std::size_t(params.columns) * std::size_t(components);
+  return kEncoderOk;
+}
+
+int DctStripWriter::Write(const std::uint8_t* samples, int rows) {
+  if (!state_ || !state_->started || state_->failed || !samples || rows < 0 ||
+      JDIMENSION(rows) > state_->cinfo.image_height - state_->cinfo.next_scanline)
+    return kEncoderJpegFailed;
+  State& s = *state_;
+  if (setjmp(s.errors.jump) != 0) {
+    s.failed = true;
+    return kEncoderJpegFailed;
+  }
+  for (int y = 0; y < rows; ++y) {
+    JSAMPROW row = const_cast<JSAMPROW>(samples + s.stride * std::size_t(y));
+    jpeg_write_scanlines(&s.cinfo, &row, 1);
+  }
+  return kEncoderOk;
+}
+
+int DctStripWriter::Finish(ByteBuffer& out) {
+  if (!state_ || !state_->started || state_->failed || state_->cinfo.next_scanline < state_->cinfo.image_height)
+    return kEncoderJpegFailed;
+  State& s = *state_;
+  if (setjmp(s.errors.jump) != 0) {
+    s.failed = true;
+    return kEncoderJpegFailed;
+  }
+  jpeg_finish_compress(&s.cinfo);
+  s.started = false;
+  s.failed = true;  // finished: nothing more can be written
+  return out.Append(s.jpeg.bytes()) ? kEncoderOk : kEncoderNoMemory;
+}
+
 int DctEncode(std::span<const std::uint8_t> samples, const EncoderParams& params,
               ByteBuffer& out) {
   const int components = params.components;

@@ -14,31 +14,31 @@
 namespace docforge {
 namespace {
 
-int Dispatch(const ByteBuffer& in, ByteBuffer& out, const EncoderParams& params,
+int Dispatch(std::span<const std::uint8_t> in, ByteBuffer& out, const EncoderParams& params,
              int ascii85Mode) {
   switch (params.code) {
     case EncoderCode::kFlate: {
       std::vector<std::uint8_t> compressed;
       // Image samples: zlib gives the shorter stream where they carry noise.
-      if (const int rc = FlateCompress(in.data(), in.length(), &compressed, FlateBy::kZlib)) return rc;
+      if (const int rc = FlateCompress(in.data(), in.size(), &compressed, FlateBy::kZlib)) return rc;
       return out.Append(compressed.data(), compressed.size()) ? kEncoderOk : kEncoderNoMemory;
     }
     case EncoderCode::kAscii85: {
       std::string text;
-      Ascii85Encode(in.data(), in.length(),
+      Ascii85Encode(in.data(), in.size(),
                     ascii85Mode == 2 ? Ascii85End::kEndOfData : Ascii85End::kLineFeed, &text);
       return out.Append(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())
                  ? kEncoderOk
                  : kEncoderNoMemory;
     }
     case EncoderCode::kRunLength:
-      return RunLengthEncode(in.bytes(), out);
+      return RunLengthEncode(in, out);
     case EncoderCode::kCcittFax:
-      return CcittFaxEncode(in.bytes(), params, out);
+      return CcittFaxEncode(in, params, out);
     case EncoderCode::kDct:
-      return DctEncode(in.bytes(), params, out);
+      return DctEncode(in, params, out);
     case EncoderCode::kJpx:
-      return JpxEncode(in.bytes(), params, out);
+      return JpxEncode(in, params, out);
     case EncoderCode::kReserved:
       return kEncoderReservedCode;
     default:
@@ -50,6 +50,11 @@ int Dispatch(const ByteBuffer& in, ByteBuffer& out, const EncoderParams& params,
 }  // namespace
 
 int EncodeStream(const ByteBuffer& in, ByteBuffer& out, const EncoderParams* params,
+                 int ascii85Mode) {
+  return EncodeStream(in.bytes(), out, params, ascii85Mode);
+}
+
+int EncodeStream(std::span<const std::uint8_t> in, ByteBuffer& out, const EncoderParams* params,
                  int ascii85Mode) {
   if (params == nullptr) return kEncoderOk;
   try {

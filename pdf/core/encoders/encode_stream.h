@@ -1,6 +1,9 @@
 // One entry for every stream encoding the library offers.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "core/encoders/byte_buffer.h"
 #include "core/encoders/encoder_params.h"
 
@@ -12,6 +15,9 @@ namespace docforge {
 // null parameter block, writes nothing and succeeds. Returns an EncoderResult; memory
 // exhaustion anywhere is kEncoderNoMemory.
 int EncodeStream(const ByteBuffer& in, ByteBuffer& out, const EncoderParams* params,
+                 int ascii85Mode);
+// The same for bytes held elsewhere, which are read where they lie.
+int EncodeStream(std::span<const std::uint8_t> in, ByteBuffer& out, const EncoderParams* params,
                  int ascii85Mode);
 
 }  // namespace docforge

@@ -1,11 +1,14 @@
 #include "graphics/images/image_compression.h"
 
 #include <algorithm>
+#include <span>
 
 #include "core/document_context.h"
 #include "core/encoders/byte_buffer.h"
+#include "core/encoders/dct_encoder.h"
 #include "core/encoders/encode_stream.h"
 #include "core/error_report.h"
+#include "graphics/images/image_errors.h"
 
 namespace docforge {
 namespace {
@@ -35,22 +38,22 @@ EncoderParams ImageParams(EncoderCode code, const ImageRecord& record) {
 }
 
 // Encodes without recording: the automatic choice may drop a lossy candidate that fails.
+// The input is read where it lies, not copied first, so a large image is held once.
 int TryEncode(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, const EncoderParams& params,
               const FilterList& filters, int ascii85_mode = kAscii85WithEnd) {
-  ByteBuffer a, b;
-  if (!a.Append(in.data(), in.size())) return kEncoderNoMemory;
+  std::span<const uint8_t> data(in);
+  ByteBuffer coded, text;
   if (params.code != EncoderCode::kNone && params.code != EncoderCode::kAscii85) {
-    if (int rc = EncodeStream(a, b, &params, ascii85_mode)) return rc;
-    a.Swap(b);
-    b.Rewind(true);
+    if (int rc = EncodeStream(data, coded, &params, ascii85_mode)) return rc;
+    data = coded.bytes();
   }
   if (Lists(filters, StreamFilter::kASCII85)) {
     EncoderParams ascii;
     ascii.code = EncoderCode::kAscii85;
-    if (int rc = EncodeStream(a, b, &ascii, ascii85_mode)) return rc;
-    a.Swap(b);
+    if (int rc = EncodeStream(data, text, &ascii, ascii85_mode)) return rc;
+    data = text.bytes();
   }
-  out.assign(a.data(), a.data() + a.length());
+  out.assign(data.begin(), data.end());
   return kEncoderOk;
 }
 
@@ -82,6 +85,85 @@ ErrorCode CompressAutomatic(DocumentContext& ctx, ImageRecord& record, EncoderCo
   record.samples = take_lossy ? std::move(lossy) : std::move(flate);
   const FilterList& chosen = take_lossy ? lossy_filters : flate_filters;
   record.filters.insert(record.filters.end(), chosen.begin(), chosen.end());
+  return kOk;
+}
+
+bool JpxCapable(const ImageRecord& record) {
+  return record.color_kind != kImageCMYK && record.columns >= 128 && record.rows >= 64;
+}
+
+// The method a colour or gray record's samples are written with.
+int32_t ColourMethod(const ImageClassSettings& s, const ImageRecord& record) {
+  int32_t m = s.compression;
+  bool lossy_capable = record.bits == 8 && (record.color_kind == kImageGray || record.color_kind == kImageRGB ||
+                                             record.color_kind == kImageCMYK || record.color_kind == kImageLab);
+  if (!lossy_capable) {
+    m = kCompressFlate;
+  } else if (m == kCompressJpx && !JpxCapable(record)) {
+    m = kCompressDct;
+  }
+  // A colour key names exact sample values, which a lossy encoding would move.
+  if (record.mask_kind == kMaskColorKey && m != kCompressFlate && m != kCompressNone) m = kCompressFlate;
+  return m;
+}
+
+// Rows of a strip read at once: about a megabyte.
+int32_t StripRows(const ImageRecord& record) {
+  const size_t row = std::max<size_t>(1, size_t(record.columns) * size_t(Components(record.color_kind)));
+  return int32_t(std::clamp<size_t>((size_t(1) << 20) / row, 1, size_t(std::max(record.rows, 1))));
+}
+
+// The rows of a strip, released on every path.
+struct RowStrip {
+  zugs::GS_GrafData data{};
+  ~RowStrip() { zugs::gl_ReleaseGData(&data); }
+};
+
+// The whole samples of a record whose rows were left to be read, for the encodings that
+// take them at once.
+ErrorCode ReadPendingRows(DocumentContext& ctx, ImageRecord& record) {
+  record.rows_pending = false;
+  zugs::GS_RasterImage* image = record.raster();
+  RowStrip strip;
+  if (!image) return RecordCodeError(ctx, kImageLoad);
+  if (image->ReadConvertedRows(0, record.rows, record.rows_alpha, &strip.data) != zugs::GR_OK)
+    return ReportImageError(ctx, record.path, image, kImageConversion);
+  record.samples.assign(strip.data.samples, strip.data.samples + std::max(strip.data.sampleLength, 0));
+  return kOk;
+}
+
+// The JPEG of a record whose rows were left to be read, written a strip at a time: the
+// bytes DctCompressBlock gives, without the samples ever being held whole.
+ErrorCode EncodeRowsAsDct(DocumentContext& ctx, ImageRecord& record) {
+  record.rows_pending = false;
+  zugs::GS_RasterImage* image = record.raster();
+  if (!image) return RecordCodeError(ctx, kImageLoad);
+  record.filters.push_back(StreamFilter::kDCT);
+  AddAscii85(ctx, &record.filters);
+  const EncoderParams params = ImageParams(EncoderCode::kDct, record);
+  const size_t row = size_t(std::max(params.columns, 0)) * size_t(params.components);
+  const int32_t strip_rows = StripRows(record);
+  DctStripWriter writer;
+  int rc = writer.Start(params);
+  for (int32_t first = 0; rc == kEncoderOk && first < record.rows; first += strip_rows) {
+    const int32_t count = std::min(strip_rows, record.rows - first);
+    RowStrip strip;
+    if (image->ReadConvertedRows(first, count, record.rows_alpha, &strip.data) != zugs::GR_OK)
+      return ReportImageError(ctx, record.path, image, kImageConversion);
+    rc = size_t(std::max(strip.data.sampleLength, 0)) < row * size_t(count) ? kEncoderJpegFailed
+                                                                           : writer.Write(strip.data.samples, count);
+  }
+  ByteBuffer jpeg, text;
+  if (rc == kEncoderOk) rc = writer.Finish(jpeg);
+  std::span<const uint8_t> bytes = jpeg.bytes();
+  if (rc == kEncoderOk && Lists(record.filters, StreamFilter::kASCII85)) {
+    EncoderParams ascii;
+    ascii.code = EncoderCode::kAscii85;
+    rc = EncodeStream(bytes, text, &ascii, kAscii85WithEnd);
+    bytes = text.bytes();
+  }
+  if (ErrorCode code = Record(ctx, rc)) return code;
+  record.samples.assign(bytes.begin(), bytes.end());
   return kOk;
 }
 
@@ -160,6 +242,14 @@ ErrorCode FlateCompressString(DocumentContext& ctx, std::string& bytes, FilterLi
 }
 
 ErrorCode EncodeImageData(DocumentContext& ctx, ImageRecord& record) {
+  if (record.rows_pending) {
+    const ImageClassSettings& s = ctx.images.classes[std::clamp(record.image_class, 0, 2)];
+    if (record.image_class != kClassOneBit && ColourMethod(s, record) == kCompressDct) {
+      record.quality = s.quality;
+      return EncodeRowsAsDct(ctx, record);
+    }
+    if (ErrorCode rc = ReadPendingRows(ctx, record)) return rc;
+  }
   if (!record.filters.empty()) {
     // Passed-through data is already encoded.
     if (ctx.ascii_filter) return Ascii85CompressBlock(ctx, record.samples, &record.filters, kAscii85WithEnd);
@@ -170,25 +260,11 @@ ErrorCode EncodeImageData(DocumentContext& ctx, ImageRecord& record) {
     if (s.compression == kMonoFlate) return FlateCompressBlock(ctx, record.samples, &record.filters, true);
     return MonoCompressBlock(ctx, record, record.samples, s.compression, &record.filters);
   }
-  int32_t m = s.compression;
-  bool lossy_capable = record.bits == 8 && (record.color_kind == kImageGray || record.color_kind == kImageRGB ||
-                                             record.color_kind == kImageCMYK || record.color_kind == kImageLab);
-  bool jpx_capable = record.color_kind != kImageCMYK && record.columns >= 128 && record.rows >= 64;
-  if (!lossy_capable) {
-    m = kCompressFlate;
-  } else if (m == kCompressJpx && !jpx_capable) {
-    m = kCompressDct;
-  }
-  // A colour key names exact sample values, which a lossy encoding would move.
-  if (record.mask_kind == kMaskColorKey && m != kCompressFlate && m != kCompressNone) m = kCompressFlate;
+  const int32_t m = ColourMethod(s, record);
+  const bool jpx_capable = JpxCapable(record);
   record.quality = s.quality;
   switch (m) {
-    case kCompressDct: {
-      std::vector<uint8_t> copy = record.samples;
-      if (ErrorCode rc = DctCompressBlock(ctx, record, copy, &record.filters)) return rc;
-      record.samples = std::move(copy);
-      return kOk;
-    }
+    case kCompressDct: return DctCompressBlock(ctx, record, record.samples, &record.filters);
     case kCompressFlate: return FlateCompressBlock(ctx, record.samples, &record.filters, true);
     case kCompressJpx: {
       // A sample layout the JPX encoder cannot take is written with Flate instead.

@@ -49,6 +49,10 @@ struct ImageRecord {
   std::vector<float> white_point, black_point;
   std::vector<int32_t> range;
   std::vector<uint8_t> samples;
+  // The samples (the alpha alone for a soft mask) are read from the image library a strip
+  // at a time as they are encoded, never held whole: `samples` stays empty until then.
+  bool rows_pending = false;
+  bool rows_alpha = false;
   int32_t palette_entries = 0;
   std::vector<uint8_t> palette;  // RGB triples
   int32_t pass_result = 0;

@@ -47,13 +47,19 @@ void MarkProcSet(DocumentContext& ctx, int32_t kind) {
   if (kind == kImageIndexed) target->resources.procsets |= kProcSetImageI;
 }
 
-// Pass-through first, decoded samples when the data cannot pass through.
+// Pass-through first, decoded samples when the data cannot pass through. With
+// `rows_later`, where the library reads the rows as they are asked for, only the first
+// row is read now, for the facts of the delivery, and the rest as they are encoded.
 ErrorCode ReadSamples(DocumentContext& ctx, ImageRecord& record, const std::string& name, GrafData& g,
-                      bool allow_pass_through) {
+                      bool allow_pass_through, bool rows_later = false) {
   zugs::GS_RasterImage* image = record.raster();
   int rc = allow_pass_through ? image->ReadPassThroughData(&g.data) : zugs::GR_NO_PASSTHROUGH;
   record.pass_result = rc;
-  if (rc == zugs::GR_NO_PASSTHROUGH) {
+  if (rc == zugs::GR_NO_PASSTHROUGH && rows_later && image->RowsReadable()) {
+    if (image->ReadConvertedRows(0, 1, false, &g.data) != zugs::GR_OK)
+      return ReportImageError(ctx, name, image, kImageConversion);
+    record.rows_pending = true;
+  } else if (rc == zugs::GR_NO_PASSTHROUGH) {
     if (image->ReadConvertedData(&g.data) != zugs::GR_OK) return ReportImageError(ctx, name, image, kImageConversion);
   } else if (rc != zugs::GR_OK) {
     return ReportImageError(ctx, name, image, kImagePassThrough);
@@ -68,6 +74,8 @@ void AppendDeliveredFilter(ImageRecord& record, const zugs::GS_GrafData& g) {
 
 void ResetSamples(ImageRecord& record) {
   record.samples.clear();
+  record.rows_pending = false;
+  record.rows_alpha = false;
   record.filters.clear();
   record.palette.clear();
   record.palette_entries = 0;
@@ -102,7 +110,10 @@ ErrorCode CommonConversion(DocumentContext& ctx, ImageRecord& record, bool with_
   int32_t source_kind = ImageKindOf(image->ClSpace());
   ResetSamples(record);
   GrafData g;
-  if (ErrorCode rc = ReadSamples(ctx, record, record.path, g, true)) return rc;
+  // A colour key may widen one-bit samples, which needs them all at once.
+  const bool keyed = record.mask_kind == kMaskColorKey ||
+                     (with_masks && image->hasTransparency() && image->getTransType() == 2);
+  if (ErrorCode rc = ReadSamples(ctx, record, record.path, g, true, !keyed)) return rc;
   record.columns = image->Columns();
   record.rows = image->Rows();
   record.color_kind = ImageKindOf(g.data.colorType);
@@ -156,7 +167,9 @@ ErrorCode CommonConversion(DocumentContext& ctx, ImageRecord& record, bool with_
   AppendDeliveredFilter(record, g.data);
   record.bits = g.data.bitsPerComponent;
   size_t length = size_t(std::max(g.data.sampleLength, 0));
-  if (one_bit && record.mask_kind == kMaskColorKey && ctx.images.no_bit_conversion == 0) {
+  if (record.rows_pending) {
+    // The samples are read as they are encoded.
+  } else if (one_bit && record.mask_kind == kMaskColorKey && ctx.images.no_bit_conversion == 0) {
     record.samples = WidenOneBit(g.data.samples, length, record.columns, record.rows, widen_gray ? 255 : 1);
     record.bits = 8;
   } else {
@@ -251,15 +264,28 @@ ErrorCode ConvertSoftMaskSamples(DocumentContext& ctx, ImageRecord& record) {
   image->setCSConvOpt(zugs::SRC_CS_OTHER, zugs::DST_CS_RGB);
   ResetSamples(record);
   GrafData g;
-  // Passed-through data holds colours, never the alpha: the alpha is always decoded.
-  if (ErrorCode rc = ReadSamples(ctx, record, record.path, g, false)) return rc;
-  if (g.data.alphaLength <= 0) return ReportImageError(ctx, record.path, image, kImageConversion);
-  record.samples.assign(g.data.alpha, g.data.alpha + g.data.alphaLength);
+  // Passed-through data holds colours, never the alpha: the alpha is always decoded, and
+  // alone, so that the colours of a large image are not decoded beside it.
+  // Where the library reads the rows as they are asked for, they are read as they are
+  // encoded; the first row tells the depth.
+  record.pass_result = zugs::GR_NO_PASSTHROUGH;
+  const bool rows_later = image->RowsReadable();
+  if ((rows_later ? image->ReadConvertedRows(0, 1, true, &g.data) : image->ReadAlphaData(&g.data)) != zugs::GR_OK)
+    return ReportImageError(ctx, record.path, image, kImageConversion);
+  if (g.data.sampleLength <= 0) return ReportImageError(ctx, record.path, image, kImageConversion);
+  if (rows_later) {
+    record.rows_pending = true;
+    record.rows_alpha = true;
+  } else {
+    record.samples.assign(g.data.samples, g.data.samples + g.data.sampleLength);
+  }
+  const int32_t alpha_bits = g.data.bitsPerComponent;
+  zugs::gl_ReleaseGData(&g.data);
   record.color_kind = kImageGray;
   MarkProcSet(ctx, kImageGray);
   record.columns = image->Columns();
   record.rows = image->Rows();
-  record.bits = g.data.alphaBits;
+  record.bits = alpha_bits;
   record.zero_is_white = false;  // alpha 0 is transparent whatever the colours say
   return kOk;
 }

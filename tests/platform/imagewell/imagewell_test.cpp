@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <filesystem>
 #include <vector>
 
 #include "image_fixtures.h"
@@ -315,6 +318,92 @@ TEST(HostileImageFiles, FactsAreReadWithoutTheSamples) {
   }
   GS_Graphic huge(Fixture("huge.png").c_str(), 72.0f, LOAD_FACTS);
   EXPECT_FALSE(huge.Loaded());
+}
+
+// A BMP file's rows are read from the file when they are asked for: strips of rows join to
+// what the whole delivery gives, the alpha alone among them, and only at full size.
+TEST(BmpRowsOnDemand, StripsOfRowsJoinToTheWholeDelivery) {
+  for (const char* name : {"bmp1.bmp", "bmp1_colored.bmp", "bmp4.bmp", "bmp8_topdown.bmp", "bmp24.bmp",
+                           "bmp24_topdown.bmp", "bmp32.bmp", "bmp32_alpha.bmp"}) {
+    SCOPED_TRACE(name);
+    GS_Graphic graphic(Fixture(name).c_str(), 72.0f);
+    ASSERT_TRUE(graphic.Loaded());
+    GS_RasterImage& image = *graphic.image;
+    ASSERT_TRUE(image.RowsReadable());
+    Samples whole, alpha;
+    ASSERT_EQ(image.ReadConvertedData(&whole.data), GR_OK);
+    std::vector<uint8_t> joined, joined_alpha, alpha_alone;
+    for (int first = 0; first < image.Rows(); first += 5) {
+      const int count = std::min(5, image.Rows() - first);
+      Samples strip, alpha_strip;
+      ASSERT_EQ(image.ReadConvertedRows(first, count, false, &strip.data), GR_OK);
+      EXPECT_EQ(strip.data.bitsPerComponent, whole.data.bitsPerComponent);
+      EXPECT_EQ(strip.data.colorType, whole.data.colorType);
+      EXPECT_EQ(std::vector<uint8_t>(strip.data.palette, strip.data.palette + strip.data.paletteLength),
+                std::vector<uint8_t>(whole.data.palette, whole.data.palette + whole.data.paletteLength));
+      const auto bytes = strip.bytes(), values = strip.alpha();
+      joined.insert(joined.end(), bytes.begin(), bytes.end());
+      joined_alpha.insert(joined_alpha.end(), values.begin(), values.end());
+      if (image.hasTransparency()) {
+        ASSERT_EQ(image.ReadConvertedRows(first, count, true, &alpha_strip.data), GR_OK);
+        const auto alone = alpha_strip.bytes();
+        alpha_alone.insert(alpha_alone.end(), alone.begin(), alone.end());
+      }
+    }
+    EXPECT_EQ(joined, whole.bytes());
+    EXPECT_EQ(joined_alpha, whole.alpha());
+    if (image.hasTransparency()) {
+      ASSERT_EQ(image.ReadAlphaData(&alpha.data), GR_OK);
+      EXPECT_EQ(alpha.bytes(), whole.alpha());
+      EXPECT_EQ(alpha_alone, whole.alpha());
+    }
+    Samples refused;
+    EXPECT_EQ(image.ReadConvertedRows(image.Rows() - 1, 2, false, &refused.data), GR_FAILED);
+    EXPECT_EQ(image.ReadConvertedRows(-1, 1, false, &refused.data), GR_FAILED);
+    image.gl_setDownsample(20, 12, GSQV_AVERAGE);
+    EXPECT_FALSE(image.RowsReadable());
+    EXPECT_EQ(image.ReadConvertedRows(0, 1, false, &refused.data), GR_FAILED);
+  }
+}
+
+// Down-sampled, a BMP file read a few rows at a time gives the samples and alpha of the
+// same pixels read whole from another file, in every sampling mode.
+TEST(BmpRowsOnDemand, DownsampledRowsAreThoseOfTheWholePicture) {
+  struct Pair {
+    const char* bmp;
+    const char* twin;
+  };
+  for (const Pair& p : {Pair{"bmp24.bmp", "rgb.tif"}, Pair{"bmp24_topdown.bmp", "rgb.png"},
+                        Pair{"bmp32_alpha.bmp", "bmp32_alpha_twin.png"}}) {
+    for (GSQV_SAMPLINGTYPE type : {GSQV_AVERAGE, GSQV_SUBSAMPLE, GSQV_BILINEAR, GSQV_BICUBIC}) {
+      SCOPED_TRACE(std::string(p.bmp) + " mode " + std::to_string(int(type)));
+      GS_Graphic bmp(Fixture(p.bmp).c_str(), 72.0f), twin(Fixture(p.twin).c_str(), 72.0f);
+      ASSERT_TRUE(bmp.Loaded() && twin.Loaded());
+      ASSERT_TRUE(bmp.image->gl_setDownsample(17, 9, type));
+      ASSERT_TRUE(twin.image->gl_setDownsample(17, 9, type));
+      Samples a, b;
+      ASSERT_EQ(bmp.image->ReadConvertedData(&a.data), GR_OK);
+      ASSERT_EQ(twin.image->ReadConvertedData(&b.data), GR_OK);
+      EXPECT_EQ(a.bytes().size(), 17u * 9 * 3);
+      EXPECT_EQ(a.bytes(), b.bytes());
+      EXPECT_EQ(a.alpha(), b.alpha());
+    }
+  }
+}
+
+// The file stays open until its rows are delivered: one cut short meanwhile fails the
+// delivery instead of handing out rows it no longer holds.
+TEST(BmpRowsOnDemand, AFileCutShortAfterItsLoadFailsTheDelivery) {
+  pptest::TempDir dir;
+  const std::string path = dir.file("cut.bmp");
+  std::filesystem::copy_file(Fixture("bmp24.bmp"), path);
+  GS_Graphic graphic(path.c_str(), 72.0f);
+  ASSERT_TRUE(graphic.Loaded());
+  std::filesystem::resize_file(path, 200);
+  Samples samples, rows;
+  EXPECT_EQ(graphic.image->ReadConvertedData(&samples.data), GR_FAILED);
+  EXPECT_EQ(samples.data.samples, nullptr);
+  EXPECT_EQ(graphic.image->ReadConvertedRows(0, 24, false, &rows.data), GR_FAILED);
 }
 
 }  // namespace

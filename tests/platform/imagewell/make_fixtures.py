@@ -202,6 +202,11 @@ def main(out):
     rgba = rgb.copy()
     rgba.putalpha(Image.linear_gradient("L").rotate(90).resize((W, H)))
     rgba.save(f"{out}/alpha.png")
+    # The pixels of bmp32_alpha.bmp, alpha included, in a file read whole.
+    same_alpha = rgb.copy()
+    same_alpha.putalpha(Image.new("L", (W, H)))
+    same_alpha.putdata([p for row in alpha_px for p in row])
+    same_alpha.save(f"{out}/bmp32_alpha_twin.png")
     rgb.convert("L").convert("LA").save(f"{out}/gray_alpha.png")
     rgb.save(f"{out}/key.png", transparency=(255, 0, 0))
     p16.save(f"{out}/palette_key.png", transparency=1)

@@ -814,6 +814,87 @@ TEST(HostileJobs, BlendsReachingPastThePageCostTheirVisiblePart) {
   }
 }
 
+// A photograph-sized BMP of 4,000 x 4,000 pixels: the left half one colour, the right
+// half another. 32-bit pixels are opaque on the top half and carry alpha 64 below, their
+// colours premultiplied.
+void WritePhotographSizedBmp(const std::string& path, int bits) {
+  constexpr int kSide = 4000;
+  const uint32_t row = uint32_t(kSide) * uint32_t(bits / 8), image = row * kSide;
+  std::vector<uint8_t> head = {'B', 'M'};
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) head.push_back(uint8_t(v >> (8 * i)));
+  };
+  put32(54 + image), put32(0), put32(54), put32(40), put32(kSide), put32(kSide);
+  head.push_back(1), head.push_back(0), head.push_back(uint8_t(bits)), head.push_back(0);
+  for (int i = 0; i < 6; ++i) put32(i == 1 ? image : 0);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+  std::vector<uint8_t> line(row);
+  for (int y = 0; y < kSide; ++y) {  // bottom row first
+    const uint32_t alpha = bits == 32 && y < kSide / 2 ? 64 : 255;
+    for (int x = 0; x < kSide; ++x) {
+      const uint8_t bgr[3] = {uint8_t(x < kSide / 2 ? 0xA0 : 0x20), uint8_t(x < kSide / 2 ? 0x60 : 0x40),
+                              uint8_t(x < kSide / 2 ? 0x20 : 0xC0)};
+      uint8_t* p = &line[size_t(x) * size_t(bits / 8)];
+      for (int c = 0; c < 3; ++c) p[c] = uint8_t((bgr[c] * alpha + 127) / 255);
+      if (bits == 32) p[3] = uint8_t(alpha);
+    }
+    out.write(reinterpret_cast<const char*>(line.data()), std::streamsize(row));
+  }
+}
+
+// Whether two "RRGGBB" colours differ by at most `tolerance` in every channel.
+bool Near(const std::string& got, const std::string& want, int tolerance) {
+  if (got.size() != 6 || want.size() != 6) return false;
+  for (int c = 0; c < 3; ++c)
+    if (std::abs(std::stoi(got.substr(2 * c, 2), nullptr, 16) - std::stoi(want.substr(2 * c, 2), nullptr, 16)) >
+        tolerance)
+      return false;
+  return true;
+}
+
+// The issue's own job: a 4,000 x 4,000 source blended onto the whole page width, which
+// the driver writes to its image files band by band and the library reads and encodes a
+// strip of rows at a time. The PDF holds the picture: a 24-bit source is placed opaque at
+// PDF 1.3 and down-sampled to 150 dpi, a 32-bit source by its own alpha keeps its size
+// with a mask that hides its mostly transparent half. (Its memory is measured by hand:
+// under the sanitizers every freed strip stays in their quarantine.)
+TEST(HostileJobs, APhotographBlendedOntoTheWholePageKeepsItsPicture) {
+  pptest::TempDir fixtures;
+  WritePhotographSizedBmp(fixtures.file("photo24.bmp"), 24);
+  WritePhotographSizedBmp(fixtures.file("photo32.bmp"), 32);
+  struct Case {
+    const char* name;
+    std::string statement;
+    std::vector<std::string> images;  // pdfimages -list: width height type
+    std::string top_left, bottom_left, top_right;
+  } cases[] = {
+      {"24-bit", "alphablend " + fixtures.file("photo24.bmp") + " 0 0 4961 4961 128", {"1240 1240 image"},
+       "2060A0", "2060A0", "C04020"},
+      {"32-bit by its own alpha", "alphablend " + fixtures.file("photo32.bmp") + " 0 0 4961 4961 128 per-pixel",
+       {"4000 4000 image", "4000 4000 mask"}, "2060A0", "FFFFFF", "C04020"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(c.statement)));
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    ExpectPagesKept(dir, run, 2);
+    std::vector<std::string> images;
+    const auto listing = jobtest::Lines(pptest::RunCommand({"pdfimages", "-list", run.pdf}).out);
+    for (size_t line = 2; line < listing.size(); ++line) {
+      std::istringstream fields(listing[line]);
+      std::string page, number, type, width, height;
+      fields >> page >> number >> type >> width >> height;
+      images.push_back(width + " " + height + " " + type);
+    }
+    EXPECT_EQ(images, c.images);
+    EXPECT_PRED3(Near, PixelAt(run.pdf, 2, 1000, 1000), c.top_left, 6);
+    EXPECT_PRED3(Near, PixelAt(run.pdf, 2, 1000, 4000), c.bottom_left, 6);
+    EXPECT_PRED3(Near, PixelAt(run.pdf, 2, 4000, 1000), c.top_right, 6);
+  }
+}
+
 // The dash arrays of the document's content, each as its entries.
 std::vector<std::vector<double>> DashArrays(const std::string& pdf) {
   const std::string qdf = pptest::RunCommand({"qpdf", "--qdf", "--object-streams=disable", pdf, "-"}).out;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -156,6 +157,42 @@ TEST(DctJpxEncoderTest, LowerJpxQualityGivesSmallerFiles) {
     EXPECT_LT(out.length(), previous) << quality;
     previous = out.length();
   }
+}
+
+// Written a strip at a time, the JPEG is the bytes of the whole image encoded at once,
+// whatever the strips; a strip past the image or a finish before its last row fails.
+TEST(DctStripWriterTest, StripsOfAnySizeGiveTheBytesOfTheWholeImage) {
+  struct Case {
+    int width, height, components, quality;
+  };
+  for (const Case& c : {Case{100, 70, 3, 80}, Case{33, 17, 1, 60}, Case{40, 24, 4, 95}}) {
+    const Bytes samples = Picture(c.width, c.height, c.components);
+    const EncoderParams params = Params(EncoderCode::kDct, c.width, c.height, c.components, c.quality);
+    ByteBuffer whole;
+    ASSERT_EQ(DctEncode(samples, params, whole), kEncoderOk);
+    const size_t row = size_t(c.width) * size_t(c.components);
+    for (int strip : {1, 7, c.height}) {
+      SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", strips of " + std::to_string(strip));
+      DctStripWriter writer;
+      ASSERT_EQ(writer.Start(params), kEncoderOk);
+      for (int first = 0; first < c.height; first += strip)
+        ASSERT_EQ(writer.Write(samples.data() + row * size_t(first), std::min(strip, c.height - first)), kEncoderOk);
+      ByteBuffer out;
+      ASSERT_EQ(writer.Finish(out), kEncoderOk);
+      EXPECT_EQ(Bytes(out.bytes().begin(), out.bytes().end()), Bytes(whole.bytes().begin(), whole.bytes().end()));
+    }
+  }
+  const Bytes samples = Picture(16, 8, 3);
+  DctStripWriter past, early, refused;
+  ASSERT_EQ(past.Start(Params(EncoderCode::kDct, 16, 8, 3, 80)), kEncoderOk);
+  EXPECT_EQ(past.Write(samples.data(), 9), kEncoderJpegFailed);
+  ASSERT_EQ(early.Start(Params(EncoderCode::kDct, 16, 8, 3, 80)), kEncoderOk);
+  ASSERT_EQ(early.Write(samples.data(), 4), kEncoderOk);
+  ByteBuffer out;
+  EXPECT_EQ(early.Finish(out), kEncoderJpegFailed);
+  EXPECT_EQ(out.length(), 0u);
+  EXPECT_EQ(refused.Start(Params(EncoderCode::kDct, 16, 8, 2, 80)), kEncoderJpegFailed);
+  EXPECT_EQ(refused.Write(samples.data(), 1), kEncoderJpegFailed);
 }
 
 }  // namespace
