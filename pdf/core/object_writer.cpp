@@ -326,4 +326,22 @@ ErrorCode WriteStreamObject(DocumentContext& ctx, const uint8_t* data, size_t co
   return EndFilteredStream(ctx, length_request, data_start);
 }
 
+ErrorCode WriteEncodedStreamObject(DocumentContext& ctx, const uint8_t* data, size_t count,
+                                   const FilterList& filters) {
+  WriteRequest length_request;
+  int64_t data_start;
+  if (ErrorCode rc = BeginFilteredStream(ctx, length_request, &data_start, filters)) return rc;
+  const bool encrypt = EncryptionOn(ctx);
+  if (encrypt) {
+    if (ErrorCode rc = BeginEncryptBuffer(ctx)) return rc;
+  }
+  ErrorCode rc = count > 0 ? RawWrite(ctx, data, count) : kOk;
+  if (encrypt) {
+    ErrorCode enc = EncryptBuffered(ctx, EncryptedForm::kRaw);
+    if (rc == kOk) rc = enc;
+  }
+  if (rc != kOk) return rc;
+  return EndFilteredStream(ctx, length_request, data_start);
+}
+
 }  // namespace docforge
