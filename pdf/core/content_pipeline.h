@@ -42,7 +42,7 @@ struct ContentJob {
 };
 
 // A page content stream waiting to be written: its object number was given at the page's
-// close, its /Length object's number is given when it is written.
+// close.
 struct PendingContent {
   uint32_t number = 0;
   std::shared_ptr<ContentJob> job;

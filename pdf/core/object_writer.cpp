@@ -328,9 +328,12 @@ ErrorCode WriteStreamObject(DocumentContext& ctx, const uint8_t* data, size_t co
 
 ErrorCode WriteEncodedStreamObject(DocumentContext& ctx, const uint8_t* data, size_t count,
                                    const FilterList& filters) {
-  WriteRequest length_request;
+  if (ErrorCode rc = PutName(ctx, "Length")) return rc;
+  if (ErrorCode rc = PutInteger(ctx, static_cast<int64_t>(count))) return rc;
+  if (ErrorCode rc = PutNewline(ctx)) return rc;
+  if (ErrorCode rc = PutFilterArray(ctx, filters)) return rc;
   int64_t data_start;
-  if (ErrorCode rc = BeginFilteredStream(ctx, length_request, &data_start, filters)) return rc;
+  if (ErrorCode rc = PutStreamKeyword(ctx, &data_start)) return rc;
   const bool encrypt = EncryptionOn(ctx);
   if (encrypt) {
     if (ErrorCode rc = BeginEncryptBuffer(ctx)) return rc;
@@ -341,7 +344,7 @@ ErrorCode WriteEncodedStreamObject(DocumentContext& ctx, const uint8_t* data, si
     if (rc == kOk) rc = enc;
   }
   if (rc != kOk) return rc;
-  return EndFilteredStream(ctx, length_request, data_start);
+  return PutEndStream(ctx);
 }
 
 }  // namespace docforge
