@@ -3,13 +3,16 @@
 // byte for byte with no worker, one, or several.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "bmp_fixture.h"
+#include "core/file_io.h"
 #include "core/handle.h"
 #include "core/security/standard_security_handler.h"
 #include "docforge.h"
@@ -174,6 +177,56 @@ TEST(ContentPipeline, TheFileIsTheSameByteForByteWithoutWorkersWithOneAndWithThr
         continue;
       }
       EXPECT_TRUE(Normalized(pdf) == first) << workers << " workers";
+    }
+  }
+}
+
+size_t ThreadCount() {
+  size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory() ? 1 : 0;
+  return n;
+}
+
+// At most kPendingPages pages wait; the workers are at most the limit, and none is left
+// once the document is closed, or dropped unclosed, or once its writing failed.
+TEST(ContentPipeline, PendingPagesAndWorkersAreBoundedAndEndWithTheDocument) {
+  pptest::TempDir dir;
+  enum class End { kClose, kFinishUnclosed, kFailedWrite };
+  for (End end : {End::kClose, End::kFinishUnclosed, End::kFailedWrite}) {
+    for (int workers : {0, 2}) {
+      SCOPED_TRACE(std::to_string(int(end)) + ", " + std::to_string(workers) + " workers");
+      const size_t threads_before = ThreadCount();
+      PL_HANDLE doc = nullptr;
+      ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
+      Context(doc).content_worker_limit = workers;
+      const CompressOptions compress{2, 1, 75};
+      pl_PutCompressOpt(doc, &compress);
+      ASSERT_EQ(pl_OpenPdf(doc, dir.file("bounded.pdf").c_str(), 0, 595, 842), 0);
+      size_t most_threads = threads_before;
+      for (int page = 0; page < 12; ++page) {
+        ASSERT_EQ(pl_CreatePage(doc), 0);
+        for (int i = 0; i < 300; ++i) {
+          ASSERT_EQ(pl_Rect(doc, float(i % 20) * 25, float(i / 20) * 50, 20, 40), 0);
+          ASSERT_EQ(pl_Paint(doc, 400), 0);
+        }
+        ASSERT_EQ(pl_ClosePage(doc, 0), 0) << Message(doc);
+        EXPECT_LE(Context(doc).pending_content.size(), kPendingPages);
+        most_threads = std::max(most_threads, ThreadCount());
+      }
+      EXPECT_LE(most_threads, threads_before + size_t(workers));
+      if (end == End::kFailedWrite) {
+        // The file can no longer be written: neither can the pending pages.
+        const std::string read_only = dir.file("read-only");
+        std::fclose(std::fopen(read_only.c_str(), "wb"));
+        ASSERT_EQ(FileOpen(Context(doc), read_only, "rb", &Context(doc).output), kOk);
+        EXPECT_NE(pl_ClosePdf(doc), 0);
+      } else if (end == End::kClose) {
+        ASSERT_EQ(pl_ClosePdf(doc), 0) << Message(doc);
+        pptest::ExpectValidPdf(dir.file("bounded.pdf"));
+      }
+      if (end != End::kFinishUnclosed) EXPECT_EQ(ThreadCount(), threads_before);
+      pl_Finish(&doc);
+      EXPECT_EQ(ThreadCount(), threads_before);
     }
   }
 }
