@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bmp_fixture.h"
@@ -191,6 +192,9 @@ size_t ThreadCount() {
 // once the document is closed, or dropped unclosed, or once its writing failed.
 TEST(ContentPipeline, PendingPagesAndWorkersAreBoundedAndEndWithTheDocument) {
   pptest::TempDir dir;
+  // A sanitizer may start a thread of its own with the first thread: that one is counted
+  // before.
+  std::thread([] {}).join();
   enum class End { kClose, kFinishUnclosed, kFailedWrite };
   for (End end : {End::kClose, End::kFinishUnclosed, End::kFailedWrite}) {
     for (int workers : {0, 2}) {
