@@ -37,7 +37,7 @@ struct ContentJob {
   // Set by whoever runs the job, read once it is done.
   std::vector<uint8_t> encoded;
   int result = 0;  // an encoder code (encoder_params.h)
-  bool taken = false;  // a worker runs it
+  bool taken = false;  // a worker or the caller runs it
   bool done = false;
 };
 
