@@ -1,8 +1,8 @@
 #include "core/content_stream.h"
 
-#include <memory>
 #include <vector>
 
+#include "core/content_pipeline.h"
 #include "core/document_context.h"
 #include "core/object_writer.h"
 #include "core/output_sink.h"
@@ -39,21 +39,13 @@ ErrorCode ClosePageContent(DocumentContext& ctx) {
   ctx.column = 0;
   if (page.content.empty()) return pending;
 
-  // The writer owns the bytes: it may run after this call if an object is being written.
-  auto data = std::make_shared<const std::vector<uint8_t>>(std::move(page.content));
+  // The stream is encoded beside the caller and written at a later close (content_pipeline.h).
+  std::vector<uint8_t> data = std::move(page.content);
   page.content = {};
-  const FlateRoute route = page.glyph_placed_text ? FlateRoute::kZlib : FlateRoute::kWhole;
+  const bool glyph_placed = page.glyph_placed_text;
   page.glyph_placed_text = false;
   ObjectRef stream{NewObjectNumber(ctx), 0};
-  ErrorCode rc = WriteObject(
-      ctx, kKindPageContent, stream.number,
-      [data, route](DocumentContext& c) {
-        if (ErrorCode e = OutPrintf(c, "<<\n")) return e;
-        c.column = 0;
-        return WriteStreamObject(c, data->data(), data->size(), ContentFilters(c), route);
-      },
-      stream.generation);
-  if (rc != kOk) return rc;
+  if (ErrorCode rc = QueuePageContent(ctx, stream.number, std::move(data), glyph_placed)) return rc;
   page.contents.push_back(stream);
   return pending;
 }

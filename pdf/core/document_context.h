@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/block_stream.h"
+#include "core/content_pipeline.h"
 #include "core/content_target.h"
 #include "core/document_options.h"
 #include "core/document_services.h"
@@ -59,6 +61,12 @@ struct DocumentContext {
   std::vector<uint8_t>* object_stream_member = nullptr;  // body receiving output (0x80000)
   ObjectStreamBuilder object_stream_builder;              // members waiting for their stream
   int64_t pending_length = 0;
+  // Closed pages' content waiting to be written, oldest first, and the workers encoding
+  // it; content_worker_limit below 0 takes the machine's (ContentWorkerLimit), 0 encodes
+  // on the caller's thread.
+  std::deque<PendingContent> pending_content;
+  std::unique_ptr<ContentWorkers> content_workers;
+  int content_worker_limit = -1;
 
   // Serializer.
   int32_t column = 0;

@@ -57,6 +57,7 @@ ErrorCode WriteDocumentBody(DocumentContext& ctx) {
     SetPagePaper(ctx, size.v[2] - size.v[0], size.v[3] - size.v[1]);
     if (ErrorCode rc = ClosePage(ctx, false)) return rc;
   }
+  if (ErrorCode rc = WritePendingContent(ctx)) return rc;
   InteractiveServices& interactive = *ctx.interactive;
   if (ErrorCode rc = interactive.WriteKeptPageAnnots(ctx)) return rc;
   if (ErrorCode rc = interactive.WritePendingLinkActions(ctx)) return rc;
@@ -74,6 +75,7 @@ ErrorCode WriteDocumentBody(DocumentContext& ctx) {
 ErrorCode CloseDocument(DocumentContext& ctx) {
   if (!ctx.output) return RecordCodeError(ctx, kEmptyPointer);
   ErrorCode rc = ReportMemoryError(ctx, WriteDocumentBody(ctx));
+  StopContentWorkers(ctx);
   ErrorCode closed = FileClose(ctx, &ctx.output);
   if (rc == kOk) rc = closed;
   if (rc == kOk && ctx.first_error == kOk) rc = PlaceOutputFile(ctx, &ctx.output_file);

@@ -13,7 +13,9 @@ namespace docforge {
 namespace {
 
 // libdeflate's level 9: shorter than zlib's level 9 on the kinds FlateBy::kOnePass names,
-// in about two thirds of its time or less; its lower levels are faster but longer.
+// in about two thirds of its time or less. Its lower levels are faster but not short
+// enough: level 8 is longer than zlib's level 9 on some pages of text a line a call, and
+// every level up to 9 on content placed glyph by glyph, which therefore goes to zlib.
 constexpr int kLibdeflateLevel = 9;
 
 struct CompressorFree {
@@ -87,7 +89,11 @@ int FlateCompress(const uint8_t* data, size_t count, std::vector<uint8_t>* out, 
     // Should zlib fail on a short block, libdeflate's stream stands.
     thread_local std::vector<uint8_t> short_stream;
     short_stream.clear();
-    if (count <= kFlateBothUpTo && zlib_deflater.Compress(data, count, short_stream) &&
+    // Beyond kFlateBothUpTo, zlib compresses a block too when libdeflate leaves more than
+    // half of it: on such dense data (font programs, colour profiles) the two are within a
+    // fraction of a percent, either may win, and zlib is quick.
+    const bool dense = written > count / 2;
+    if ((count <= kFlateBothUpTo || dense) && zlib_deflater.Compress(data, count, short_stream) &&
         short_stream.size() < written) {
       out->resize(start);
       out->insert(out->end(), short_stream.begin(), short_stream.end());

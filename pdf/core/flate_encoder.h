@@ -16,7 +16,8 @@ enum class FlateBy {
   // CMaps, object and cross-reference streams as short as zlib's level 9 or shorter, in
   // a fraction of its time. A block of at most kFlateBothUpTo bytes is compressed by zlib
   // at level 9 as well and the shorter stream kept, since on short text libdeflate can
-  // come out a byte or two longer.
+  // come out a byte or two longer; so is a longer block that libdeflate leaves at more
+  // than half its size, since on dense data (some font programs) it can too.
   kOnePass,
   // zlib at level 9, for the kinds it compresses shorter: image samples with noise in
   // them, as photographs have.

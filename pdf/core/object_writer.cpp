@@ -326,4 +326,25 @@ ErrorCode WriteStreamObject(DocumentContext& ctx, const uint8_t* data, size_t co
   return EndFilteredStream(ctx, length_request, data_start);
 }
 
+ErrorCode WriteEncodedStreamObject(DocumentContext& ctx, const uint8_t* data, size_t count,
+                                   const FilterList& filters) {
+  if (ErrorCode rc = PutName(ctx, "Length")) return rc;
+  if (ErrorCode rc = PutInteger(ctx, static_cast<int64_t>(count))) return rc;
+  if (ErrorCode rc = PutNewline(ctx)) return rc;
+  if (ErrorCode rc = PutFilterArray(ctx, filters)) return rc;
+  int64_t data_start;
+  if (ErrorCode rc = PutStreamKeyword(ctx, &data_start)) return rc;
+  const bool encrypt = EncryptionOn(ctx);
+  if (encrypt) {
+    if (ErrorCode rc = BeginEncryptBuffer(ctx)) return rc;
+  }
+  ErrorCode rc = count > 0 ? RawWrite(ctx, data, count) : kOk;
+  if (encrypt) {
+    ErrorCode enc = EncryptBuffered(ctx, EncryptedForm::kRaw);
+    if (rc == kOk) rc = enc;
+  }
+  if (rc != kOk) return rc;
+  return PutEndStream(ctx);
+}
+
 }  // namespace docforge

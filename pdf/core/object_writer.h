@@ -134,4 +134,10 @@ enum class FlateRoute { kWhole, kZlib };
 ErrorCode WriteStreamObject(DocumentContext& ctx, const uint8_t* data, size_t count,
                             const FilterList& filters, FlateRoute route = FlateRoute::kWhole);
 
+// Bytes already encoded for `filters` as the stream of the current object, with a direct
+// /Length, since it is known before the dictionary is written; encrypted when encryption
+// is on.
+ErrorCode WriteEncodedStreamObject(DocumentContext& ctx, const uint8_t* data, size_t count,
+                                   const FilterList& filters);
+
 }  // namespace docforge

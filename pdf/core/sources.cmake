@@ -8,6 +8,7 @@ target_sources(docforge_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/block_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/call_phases.cpp
   ${CMAKE_CURRENT_LIST_DIR}/catalog_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/content_pipeline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/content_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/content_target_stack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document_context.cpp
@@ -35,4 +36,7 @@ target_sources(docforge_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/xref_writer.cpp)
 # libdeflate compresses streams held whole; zlib compresses streams written piece by piece.
 pkg_check_modules(CORE_LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
-target_link_libraries(docforge_objects PUBLIC rktlink ZLIB::ZLIB PkgConfig::CORE_NETTLE PkgConfig::CORE_LIBDEFLATE)
+# Page content is compressed on worker threads beside the caller (content_pipeline.h).
+find_package(Threads REQUIRED)
+target_link_libraries(docforge_objects PUBLIC rktlink ZLIB::ZLIB PkgConfig::CORE_NETTLE PkgConfig::CORE_LIBDEFLATE
+                      Threads::Threads)

@@ -182,6 +182,10 @@ TEST(FlateSize, EveryKindOfBlockInflatesWithZlibAndIsNoLongerThanZlibLevel9) {
   };
   const std::string font = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   ASSERT_FALSE(font.empty()) << "fonts-dejavu-core";
+  // A CFF face that compresses only to four fifths of its size: libdeflate's level 9 makes
+  // it longer than zlib's level 9 does.
+  const std::string dense_font = ReadFile("/usr/share/fonts/opentype/urw-base35/StandardSymbolsPS.otf");
+  ASSERT_FALSE(dense_font.empty()) << "fonts-urw-base35";
   const Case cases[] = {
       {"empty", "", FlateBy::kOnePass},
       {"one byte", "q", FlateBy::kOnePass},
@@ -194,6 +198,8 @@ TEST(FlateSize, EveryKindOfBlockInflatesWithZlibAndIsNoLongerThanZlibLevel9) {
       {"object stream of 200 objects", ObjectStream(200), FlateBy::kOnePass},
       {"font program", font, FlateBy::kOnePass},
       {"font program, first 6,000 bytes", font.substr(0, 6000), FlateBy::kOnePass},
+      {"font program that compresses little", dense_font, FlateBy::kOnePass},
+      {"page content placed glyph by glyph", PerCharacterContent(60), FlateBy::kZlib},
       {"CIDToGIDMap", CidToGidMap(20000), FlateBy::kOnePass},
       {"ToUnicode CMap", ToUnicode(), FlateBy::kOnePass},
       {"cross-reference stream", XrefRows(3000), FlateBy::kOnePass},
@@ -213,13 +219,20 @@ TEST(FlateSize, EveryKindOfBlockInflatesWithZlibAndIsNoLongerThanZlibLevel9) {
 
 // The kinds left to zlib are those the one-pass compressor makes longer than zlib's
 // level 9: content placed glyph by glyph (a page of it goes through zlib, as the
-// written-document test below shows) and samples with noise in them.
+// written-document test below shows) and samples with noise in them. Such samples
+// compress little, so the one-pass route compresses them with zlib as well and keeps
+// zlib's stream, at twice the time.
 TEST(FlateSize, TheOnePassCompressorLengthensTheKindsLeftToZlib) {
-  for (const std::string& data : {PerCharacterContent(60), SmoothImage(300, 200)}) {
+  struct Case {
+    std::string data;
+    bool longer;
+  };
+  for (const Case& c : {Case{PerCharacterContent(60), true}, Case{SmoothImage(300, 200), false}}) {
     std::vector<uint8_t> out;
-    ASSERT_EQ(FlateCompress(reinterpret_cast<const uint8_t*>(data.data()), data.size(), &out), kEncoderOk);
-    EXPECT_EQ(Inflated(out, data.size()), data);
-    EXPECT_GT(out.size(), ZlibLevel9Size(data)) << data.size() << " bytes";
+    ASSERT_EQ(FlateCompress(reinterpret_cast<const uint8_t*>(c.data.data()), c.data.size(), &out), kEncoderOk);
+    EXPECT_EQ(Inflated(out, c.data.size()), c.data);
+    if (c.longer) EXPECT_GT(out.size(), ZlibLevel9Size(c.data)) << c.data.size() << " bytes";
+    else EXPECT_EQ(out.size(), ZlibLevel9Size(c.data)) << c.data.size() << " bytes";
   }
 }
 

@@ -41,6 +41,8 @@ TEST(GraphicsStateStack, ObjectWrittenInsideQLeavesThePageContentWhole) {
   ASSERT_EQ(EmitOperator(ctx, kOpFillGray, {1}), kOk);
   ASSERT_EQ(ClosePageContent(ctx), kOk);
   EXPECT_EQ(ctx.page.contents.size(), 1u);
+  // The closed page's content waits to be written with what is pending.
+  ASSERT_EQ(WritePendingContent(ctx), kOk);
   const std::string bytes = page.Bytes();
   EXPECT_EQ(bytes.find(std::to_string(number) + " 0 obj\nnull\nendobj\n"), 0u) << bytes;
   EXPECT_NE(bytes.find("stream\nq Q 1 g\nendstream"), std::string::npos) << bytes;

@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "core/document_context.h"
+#include "core/content_pipeline.h"
 #include "core/content_stream.h"
+#include "core/document_context.h"
 #include "core/page_tree.h"
 #include "core/output_sink.h"
 #include "temp_dir.h"
@@ -29,9 +30,10 @@ class OpenPage {
     return pptest::ReadFileBytes(path_);
   }
   // The data of the stream objects written so far, each followed by '|'; the page's
-  // content, collected until the page closes, is written first.
+  // content, collected until the page closes and written later, is written first.
   std::string StreamText() {
     ClosePageContent(ctx);
+    WritePendingContent(ctx);
     std::string all = Bytes();
     std::string text;
     for (size_t at = all.find("stream\n"); at != std::string::npos; at = all.find("stream\n", at)) {

@@ -1,0 +1,99 @@
+// Page content encoded beside the caller: a closed page's content is handed to a worker
+// thread to be Flate-compressed (and ASCII85-encoded), and its stream object is written
+// later, by the caller's thread, so the caller builds the next page meanwhile.
+//
+// When a stream is written depends only on the sequence of calls, never on which worker
+// finished first: at most kPendingPages closed pages wait, the oldest is written at the
+// close of the page after them, and pl_ClosePdf writes every one first. So the file is the
+// same byte for byte whatever the number of cores, workers or their timing.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/error_codes.h"
+#include "core/object_writer.h"
+
+namespace docforge {
+
+struct DocumentContext;
+
+// Closed pages whose content may wait to be written: a fixed number, so the file does not
+// depend on the machine, and a few, so their content bounds the memory held.
+inline constexpr size_t kPendingPages = 4;
+
+// One page's content and what encoding makes of it.
+struct ContentJob {
+  std::vector<uint8_t> data;
+  bool flate = false;
+  bool zlib = false;  // placed glyph by glyph: zlib's level 9 compresses it shorter
+  bool ascii85 = false;
+  // Set by whoever runs the job, read once it is done.
+  std::vector<uint8_t> encoded;
+  int result = 0;  // an encoder code (encoder_params.h)
+  bool taken = false;  // a worker or the caller runs it
+  bool done = false;
+};
+
+// A page content stream waiting to be written: its object number was given at the page's
+// close.
+struct PendingContent {
+  uint32_t number = 0;
+  std::shared_ptr<ContentJob> job;
+  FilterList filters;
+};
+
+// Worker threads encoding content jobs, started when a job first finds none idle. A job
+// still queued when its stream is due is run by the caller's thread, which is also what
+// happens with no worker at all.
+class ContentWorkers {
+ public:
+  explicit ContentWorkers(int limit) : limit_(limit) {}
+  ~ContentWorkers() { Stop(); }
+  ContentWorkers(const ContentWorkers&) = delete;
+  ContentWorkers& operator=(const ContentWorkers&) = delete;
+
+  // Queues the job; false when it could not be queued (the caller runs it itself).
+  bool Submit(const std::shared_ptr<ContentJob>& job) noexcept;
+  // Returns once the job is done, running it here if no worker has taken it.
+  void Finish(ContentJob& job) noexcept;
+  // Joins every worker; jobs still queued stay undone.
+  void Stop() noexcept;
+
+ private:
+  void Work() noexcept;
+  void StartWorker() noexcept;
+
+  const int limit_;
+  std::mutex mutex_;
+  std::condition_variable work_ready_, job_done_;
+  std::deque<std::shared_ptr<ContentJob>> queue_;
+  std::vector<std::thread> threads_;
+  int idle_ = 0;
+  bool stopping_ = false;
+};
+
+// The encoding of a job: Flate in one pass, then ASCII85 in the blocks the streaming
+// route writes. Runs on any thread; touches nothing but the job.
+void RunContentJob(ContentJob& job) noexcept;
+
+// How many workers a document may start: one fewer than the cores the process may run on,
+// at most three, so none on one core.
+int ContentWorkerLimit();
+
+// Hands a closed page's content to be encoded as stream object `number`, after writing the
+// oldest pending streams beyond kPendingPages.
+ErrorCode QueuePageContent(DocumentContext& ctx, uint32_t number, std::vector<uint8_t> content,
+                           bool glyph_placed);
+// Writes the pending streams, oldest first, until at most `keep` are left.
+ErrorCode WritePendingContent(DocumentContext& ctx, size_t keep = 0);
+// Drops what is pending and joins the workers (the document's end, or its failure).
+void StopContentWorkers(DocumentContext& ctx) noexcept;
+
+}  // namespace docforge
