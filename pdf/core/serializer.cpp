@@ -221,4 +221,70 @@ ErrorCode PutTextStringU16(DocumentContext& ctx, std::u16string_view text) {
   return PutUnicodeTextString(ctx, ToUtf16BE(text));
 }
 
+TokenRun::TokenRun(DocumentContext& ctx, std::string& buffer) : ctx_(ctx), text_(buffer), column_(ctx.column) {
+  text_.clear();
+}
+
+void TokenRun::Separator() {
+  if (column_ >= kLineBreakColumn) {
+    column_ = 0;
+    text_ += '\n';
+  } else if (column_ != 0) {
+    column_ += 1;
+    text_ += ' ';
+  }
+}
+
+void TokenRun::Token(std::string_view token) {
+  Separator();
+  text_ += token;
+  column_ += static_cast<int32_t>(token.size());
+}
+
+void TokenRun::Integer(int64_t value) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  Token(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+}
+
+void TokenRun::HexString(const uint8_t* bytes, size_t count) {
+  Separator();
+  const size_t at = text_.size(), size = 2 * count + 2;
+  text_.resize(at + size);
+  char* out = text_.data() + at;
+  out[0] = '<';
+  for (size_t i = 0; i < count; ++i) {
+    out[1 + 2 * i] = kLowerHex[bytes[i] >> 4];
+    out[2 + 2 * i] = kLowerHex[bytes[i] & 0xF];
+  }
+  out[size - 1] = '>';
+  column_ += static_cast<int32_t>(size);
+}
+
+void TokenRun::LiteralString(std::string_view bytes) {
+  const std::string escaped = EscapeLiteralString(bytes);
+  text_ += escaped;
+  column_ += static_cast<int32_t>(escaped.size());
+}
+
+void TokenRun::Keyword(std::string_view text, KeywordMode mode) {
+  if (mode == KeywordMode::kNoSeparator) {
+    text_ += text;
+    column_ += static_cast<int32_t>(text.size());
+    return;
+  }
+  Token(text);
+  if (mode == KeywordMode::kSeparatedLine) {
+    text_ += '\n';
+    column_ = 0;
+  }
+}
+
+ErrorCode TokenRun::Flush() {
+  ErrorCode rc = OutWrite(ctx_, text_.data(), text_.size());
+  ctx_.column = column_;
+  text_.clear();
+  return rc;
+}
+
 }  // namespace docforge

@@ -55,6 +55,12 @@ struct TextRunBuffer {
   RunSnapshot incoming;  // snapshot B: conditions for new text
 };
 
+// Room for writing a segment's codes and its operator, kept from one segment to the next.
+struct SegmentBuffers {
+  std::string codes, tokens;
+  std::vector<size_t> piece_ends, space_ends, spaces;
+};
+
 // The text state of content interrupted by a definition, given back when it ends.
 struct InterruptedText {
   TextRunBuffer run;
@@ -138,6 +144,7 @@ struct TextDocument {
   std::map<std::u16string, int32_t> languages;
   std::map<ConvertedNameKey, std::string> converted_names;
   TextRunBuffer run;
+  SegmentBuffers segment_buffers;
   uint64_t last_request_serial = 0;  // the last number given to a stored font request
   char16_t missing_char = 0;
   std::u16string missing_font;
