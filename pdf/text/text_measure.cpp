@@ -181,6 +181,11 @@ ErrorCode ShownAdvance(DocumentContext& ctx, char16_t c, int32_t text_mode, doub
 ErrorCode MeasureText(DocumentContext& ctx, std::u16string_view text, int32_t text_mode, float* width) {
   if (!CurrentTextState(ctx)) return kOk;
   if (text_mode != kTextGlyphs && HasSequences(text)) return MeasureSequencedText(ctx, text, text_mode, width);
+  return MeasurePlainText(ctx, text, text_mode, width);
+}
+
+ErrorCode MeasurePlainText(DocumentContext& ctx, std::u16string_view text, int32_t text_mode, float* width) {
+  if (!CurrentTextState(ctx)) return kOk;
   double sum = 0;
   std::optional<KnownWidths> known;
   for (char16_t c : text) {

@@ -166,7 +166,8 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
     for (uint16_t w : advances) sum += w;
     width = GlyphTextWidth(gs->text, sum, shown.size(), spaces_from_clusters);
   } else {
-    if (ErrorCode rc = MeasureText(ctx, shown, text_mode, &width)) return rc;
+    // ShowText found no sequences in the text.
+    if (ErrorCode rc = MeasurePlainText(ctx, shown, text_mode, &width)) return rc;
   }
   gs = CurrentTextState(ctx);
   next.end = next.start;

@@ -166,9 +166,20 @@ ErrorCode ShowSequence(DocumentContext& ctx, const std::u16string& text, std::u1
 
 bool HasSequences(std::u16string_view text) {
   // Every sequence holds a surrogate or a selector of U+FE00-U+FE0F, so text with neither,
-  // as nearly all text is, is passed over by one cheap look at each unit.
-  for (char16_t u : text) {
-    if ((u >= 0xD800 && u <= 0xDFFF) || (u >= 0xFE00 && u <= 0xFE0F)) {
+  // as nearly all text is, is passed over by one cheap look at each unit, 16 units at a
+  // time without a branch between them.
+  auto candidate = [](char16_t u) -> unsigned {
+    return unsigned{static_cast<char16_t>(u - 0xD800) < 0x800} | unsigned{static_cast<char16_t>(u - 0xFE00) < 0x10};
+  };
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    unsigned any = 0;
+    for (size_t k = 0; k < 16; ++k) any |= candidate(text[i + k]);
+    if (any) break;
+  }
+  for (; i < n; ++i) {
+    if (candidate(text[i])) {
       Sequence seq;
       return NextSequence(text, 0, &seq);
     }
