@@ -225,39 +225,60 @@ TokenRun::TokenRun(DocumentContext& ctx, std::string& buffer) : ctx_(ctx), text_
   text_.clear();
 }
 
-void TokenRun::Separator() {
+// The separator PutToken writes before a token, into `out`; its length.
+size_t TokenRun::Separator(char* out) {
   if (column_ >= kLineBreakColumn) {
     column_ = 0;
-    text_ += '\n';
-  } else if (column_ != 0) {
-    column_ += 1;
-    text_ += ' ';
+    *out = '\n';
+    return 1;
   }
+  if (column_ != 0) {
+    column_ += 1;
+    *out = ' ';
+    return 1;
+  }
+  return 0;
 }
 
 void TokenRun::Token(std::string_view token) {
-  Separator();
+  char separator = 0;
+  if (Separator(&separator)) text_ += separator;
   text_ += token;
   column_ += static_cast<int32_t>(token.size());
 }
 
 void TokenRun::Integer(int64_t value) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
-  Token(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+  // Separator and digits are appended together.
+  char buf[32];
+  const size_t at = Separator(buf);
+  auto r = std::to_chars(buf + at, buf + sizeof buf, value);
+  text_.append(buf, static_cast<size_t>(r.ptr - buf));
+  column_ += static_cast<int32_t>(r.ptr - buf - at);
 }
 
 void TokenRun::HexString(const uint8_t* bytes, size_t count) {
-  Separator();
-  const size_t at = text_.size(), size = 2 * count + 2;
-  text_.resize(at + size);
-  char* out = text_.data() + at;
-  out[0] = '<';
-  for (size_t i = 0; i < count; ++i) {
-    out[1 + 2 * i] = kLowerHex[bytes[i] >> 4];
-    out[2 + 2 * i] = kLowerHex[bytes[i] & 0xF];
+  // A short string (a character's) is made on the stack and appended with its separator.
+  char small[72];
+  const size_t size = 2 * count + 2;
+  const bool on_stack = size + 1 <= sizeof small;
+  size_t at = 0;
+  char* out = small;
+  if (on_stack) {
+    at = Separator(small);
+  } else {
+    char separator = 0;
+    if (Separator(&separator)) text_ += separator;
+    at = text_.size();
+    text_.resize(at + size);
+    out = text_.data();
   }
-  out[size - 1] = '>';
+  out[at] = '<';
+  for (size_t i = 0; i < count; ++i) {
+    out[at + 1 + 2 * i] = kLowerHex[bytes[i] >> 4];
+    out[at + 2 + 2 * i] = kLowerHex[bytes[i] & 0xF];
+  }
+  out[at + size - 1] = '>';
+  if (on_stack) text_.append(small, at + size);
   column_ += static_cast<int32_t>(size);
 }
 

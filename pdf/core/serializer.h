@@ -68,7 +68,7 @@ class TokenRun {
   ErrorCode Flush();
 
  private:
-  void Separator();
+  size_t Separator(char* out);
   DocumentContext& ctx_;
   std::string& text_;
   int32_t column_;

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/document_context.h"
 #include "core/document_services.h"
 #include "core/text_encoding.h"
 #include "fontwell.h"
@@ -177,6 +178,7 @@ class TextSubsystem : public TextServices {
   TextDocument doc;
 };
 
-TextDocument& Text(DocumentContext& ctx);
+// Inline: text reaches its state through it many times on every call.
+inline TextDocument& Text(DocumentContext& ctx) { return static_cast<TextSubsystem&>(*ctx.text).doc; }
 
 }  // namespace docforge

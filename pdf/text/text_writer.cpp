@@ -521,7 +521,8 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
   const FormOfRun form_h = FormOf(doc, sel.record_h), form_v = FormOf(doc, sel.record_v);
   const CharFactsTable* presence = mode != kTextGlyphs ? KnownFacts(ctx, sel.record_h) : nullptr;
   // Across a line in a glyph-form face, a character the face has continues the segment
-  // before it in the same form: nothing is decided for it.
+  // before it in the same form: nothing is decided for it. The first unit of a run piece
+  // joins as well, in a piece of its own (the segment is placed by its first point only).
   const bool quick = !vertical_run && mode != kTextGlyphs && glyph_writer && form_h.subtype != FontSubtype::kType1;
   auto continues = [&](const Segment& seg) {
     return seg.form == FormClass::kRun && !seg.vertical_form && seg.eudc.name.empty() && seg.eudc.weight == 0 &&
@@ -533,8 +534,10 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
     std::array<float, 2> at = p.start;
     for (size_t i = 0; i < p.text.size(); ++i) {
       char16_t unit = p.text[i];
-      if (quick && i != 0 && !segments.empty() && continues(segments.back()) && KnownPresent(presence, unit)) {
+      if (quick && !segments.empty() && continues(segments.back()) && KnownPresent(presence, unit)) {
         Segment& seg = segments.back();
+        // A run piece's first unit starts a piece of the segment, with the piece's gap.
+        if (i == 0) seg.pieces.emplace_back().adjustment = p.adjustment;
         SegmentPiece& piece = seg.pieces.back();
         if (!p.unit_texts.empty()) {
           piece.units.push_back(unit);
@@ -548,7 +551,8 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
         const size_t room = form_h.subtype == FontSubtype::kType0 ? kCidChunk - seg.count : p.text.size();
         size_t end = i + 1;
         while (end < p.text.size() && end - i < room && KnownPresent(presence, p.text[end])) ++end;
-        piece.units.append(p.text, i, end - i);
+        if (end == i + 1) piece.units.push_back(unit);
+        else piece.units.append(p.text.data() + i, end - i);
         if (!p.advances.empty()) {
           for (size_t k = i; k < end; ++k) piece.advances.push_back(k < p.advances.size() ? p.advances[k] : 0);
         }
