@@ -333,22 +333,34 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   // taken here without the call).
   const bool known_codes = mode == kTextUnicode && subtype != FontSubtype::kType1;
   for (const SegmentPiece& p : seg.pieces) {
-    for (size_t i = 0; i < p.units.size(); ++i) {
-      const char16_t unit = p.units[i];
+    for (size_t i = 0; i < p.units.size();) {
       FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
-      const uint32_t* known = known_codes && IsGlyphFormKind(r.font_kind) ? r.unicode_codes.Find(unit) : nullptr;
-      if (known && *known != 0) {
-        const uint32_t code = *known - 1;
-        two_byte = true;
-        codes.push_back(static_cast<char>(code >> 8));
-        codes.push_back(static_cast<char>(code & 0xFF));
-        AfterFirstCharacter(r);
-      } else {
-        uint16_t advance = i < p.advances.size() ? p.advances[i] : 0;
-        const std::u16string* text = i < p.texts.size() && !p.texts[i].empty() ? &p.texts[i] : nullptr;
-        if (ErrorCode rc = EncodeUnit(ctx, ri, subtype, unit, mode, advance, text, &codes, &two_byte)) return rc;
+      if (known_codes && IsGlyphFormKind(r.font_kind)) {
+        // The known units from here on; the record's kind, settled by the first of them,
+        // keeps it a glyph form.
+        size_t k = i;
+        for (; k < p.units.size(); ++k) {
+          const char16_t unit = p.units[k];
+          const uint32_t* known = r.unicode_codes.Find(unit);
+          if (!known || *known == 0) break;
+          const uint32_t code = *known - 1;
+          codes.push_back(static_cast<char>(code >> 8));
+          codes.push_back(static_cast<char>(code & 0xFF));
+          if (unit == u' ') spaces.push_back(codes.size());
+        }
+        if (k > i) {
+          two_byte = true;
+          AfterFirstCharacter(r);
+          i = k;
+          continue;
+        }
       }
+      const char16_t unit = p.units[i];
+      uint16_t advance = i < p.advances.size() ? p.advances[i] : 0;
+      const std::u16string* text = i < p.texts.size() && !p.texts[i].empty() ? &p.texts[i] : nullptr;
+      if (ErrorCode rc = EncodeUnit(ctx, ri, subtype, unit, mode, advance, text, &codes, &two_byte)) return rc;
       if (unit == u' ') spaces.push_back(codes.size());
+      ++i;
     }
     piece_ends.push_back(codes.size());
     space_ends.push_back(spaces.size());
