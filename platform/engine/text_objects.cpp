@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -48,6 +49,11 @@ struct Face {
   FD_GLYPHSET glyphset{};
   // Unscaled advances by glyph, read from the face's metrics on first use; -1 unread.
   std::vector<int32_t> advances;
+  // Glyphs of the characters below U+10000, in pages of 256 made on first use; a string
+  // is looked up character by character, twice (its layout and its glyph positions).
+  static constexpr uint32_t kUnread = 0xFFFFFFFF;
+  using GlyphPage = std::array<uint32_t, 256>;
+  std::array<std::unique_ptr<GlyphPage>, 256> glyphs;
   // FreeType's face is not safe for calls from two threads at once.
   std::mutex mutex;
 };
@@ -153,8 +159,17 @@ std::shared_ptr<Face> open_face(const char* path, uint32_t face_index) {
 }
 
 FT_UInt glyph_of(Font& f, FT_ULong character) {
-  const std::lock_guard<std::mutex> lock(f.face->mutex);
-  return FT_Get_Char_Index(f.face->face.face, character);
+  Face& face = *f.face;
+  const std::lock_guard<std::mutex> lock(face.mutex);
+  if (character >= 0x10000) return FT_Get_Char_Index(face.face.face, character);
+  std::unique_ptr<Face::GlyphPage>& page = face.glyphs[character >> 8];
+  if (!page) {
+    page = std::make_unique<Face::GlyphPage>();
+    page->fill(Face::kUnread);
+  }
+  uint32_t& glyph = (*page)[character & 0xFF];
+  if (glyph == Face::kUnread) glyph = FT_Get_Char_Index(face.face.face, character);
+  return glyph;
 }
 
 // The glyph's advance in font units from the horizontal metrics, without loading its
