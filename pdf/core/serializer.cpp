@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
@@ -17,6 +18,21 @@ namespace {
 
 constexpr char kLowerHex[] = "0123456789abcdef";
 constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+// The two lower-case digits of every byte, so that a code string is written a byte at a
+// time.
+struct HexPairs {
+  char digits[512];
+};
+constexpr HexPairs MakeHexPairs() {
+  HexPairs pairs{};
+  for (int b = 0; b < 256; ++b) {
+    pairs.digits[2 * b] = kLowerHex[b >> 4];
+    pairs.digits[2 * b + 1] = kLowerHex[b & 0xF];
+  }
+  return pairs;
+}
+constexpr HexPairs kHexPairs = MakeHexPairs();
 constexpr size_t kStringLineLimit = 255;
 
 bool IsDelimiter(unsigned char c) {
@@ -273,10 +289,7 @@ void TokenRun::HexString(const uint8_t* bytes, size_t count) {
     out = text_.data();
   }
   out[at] = '<';
-  for (size_t i = 0; i < count; ++i) {
-    out[at + 1 + 2 * i] = kLowerHex[bytes[i] >> 4];
-    out[at + 2 + 2 * i] = kLowerHex[bytes[i] & 0xF];
-  }
+  for (size_t i = 0; i < count; ++i) std::memcpy(out + at + 1 + 2 * i, kHexPairs.digits + 2 * bytes[i], 2);
   out[at + size - 1] = '>';
   if (on_stack) text_.append(small, at + size);
   column_ += static_cast<int32_t>(size);
