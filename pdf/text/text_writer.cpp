@@ -401,7 +401,13 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   int32_t space_number = 0;
   float tw = CurrentTextState(ctx)->text.word_spacing.requested;
   if (two_byte && tw != 0 && size > 0) space_number = static_cast<int32_t>(std::trunc(tw * 1000 / size));
-  // The operator is laid out whole and written at once.
+  const bool array = seg.pieces.size() > 1 || space_number != 0 || seg.pieces[0].adjustment != 0;
+  int32_t category = 0;
+  const char* name = nullptr;
+  if (ErrorCode rc = OperatorName(ctx, array ? kOpShowArray : kOpShowText, &category, &name)) return rc;
+  if (ErrorCode rc = CheckInsertionState(ctx, category)) return rc;
+  // The operator is laid out whole and written at once, from where the insertion left
+  // the column.
   TokenRun out(ctx, buffers->tokens);
   // Codes [from, to) of the buffer as one string.
   auto put_string = [&](size_t from, size_t to) {
@@ -409,18 +415,10 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
     else out.LiteralString(std::string_view(codes).substr(from, to - from));
   };
   auto put_number = [&](int32_t n) { out.Integer(vertical ? n : -n); };
-  bool array = seg.pieces.size() > 1 || space_number != 0 || seg.pieces[0].adjustment != 0;
-  int32_t category = 0;
   if (!array) {
-    const char* name = nullptr;
-    if (ErrorCode rc = OperatorName(ctx, kOpShowText, &category, &name)) return rc;
-    if (ErrorCode rc = CheckInsertionState(ctx, category)) return rc;
     put_string(0, piece_ends[0]);
     out.Keyword(name, KeywordMode::kSeparatedLine);
   } else {
-    const char* name = nullptr;
-    if (ErrorCode rc = OperatorName(ctx, kOpShowArray, &category, &name)) return rc;
-    if (ErrorCode rc = CheckInsertionState(ctx, category)) return rc;
     out.Keyword("[", KeywordMode::kSeparated);
     for (size_t i = 0; i < piece_ends.size(); ++i) {
       if (seg.pieces[i].adjustment != 0) {
