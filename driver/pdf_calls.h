@@ -93,9 +93,9 @@ int CallPdfAt(PdfOutputContext* context, size_t slot, const char* checkName, OnF
       code = fn(handle, args...);
     }
   }
-  if (on_failure == OnFailure::kUnchecked) return code;
+  if (on_failure == OnFailure::kUnchecked || code == 0) return code;
   CheckPdfResult(context, code, checkName);
-  if (code && on_failure == OnFailure::kFinish) FinishPdf(context);
+  if (on_failure == OnFailure::kFinish) FinishPdf(context);
   return code;
 }
 

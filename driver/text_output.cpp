@@ -35,6 +35,10 @@ struct GatheredString {
 GatheredString Gather(PDEV* pdev, STROBJ* string) {
   GatheredString g;
   const float scale = PointsPerPixel(pdev);
+  // A line's glyphs take their room at once; the count is the engine's, held to a bound.
+  const size_t expected = std::min<size_t>(string->cGlyphs, 4096);
+  g.glyphs.reserve(expected);
+  g.positions.reserve(expected);
   auto add = [&](const GLYPHPOS* positions, uint32_t count) {
     for (uint32_t i = 0; positions && i < count && g.glyphs.size() < string->cGlyphs; ++i) {
       g.glyphs.push_back(positions[i].hg);

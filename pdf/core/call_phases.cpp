@@ -124,6 +124,14 @@ TargetKind InnermostDefinition(const DocumentContext& ctx, bool* form_open) {
   return innermost;
 }
 
+// Whether a class's row admits every phase.
+constexpr bool AdmittedEverywhere(CallClass call) {
+  for (const Cell& cell : kCallTable[static_cast<int>(call)])
+    if (cell.code != kOk) return false;
+  return true;
+}
+static_assert(AdmittedEverywhere(CallClass::kAnywhere), "kAnywhere calls are answered without their phase");
+
 }  // namespace
 
 CallPhase PhaseOf(const DocumentContext& ctx) {
@@ -149,6 +157,8 @@ ErrorCode PhaseRefusal(CallClass call, CallPhase phase, const char16_t** reason)
 }
 
 ErrorCode AdmitCall(DocumentContext& ctx, CallClass call) noexcept {
+  // Most calls, each character's among them, run in every phase: the phase is not worked out.
+  if (call == CallClass::kAnywhere) return kOk;
   const char16_t* reason = nullptr;
   const ErrorCode code = PhaseRefusal(call, PhaseOf(ctx), &reason);
   if (code == kOk) return kOk;

@@ -5,20 +5,10 @@
 
 namespace docforge {
 
-namespace {
-
-// 10^-n for the tolerances in use, so a comparison on every drawing call costs no pow.
-constexpr double kTolerances[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4,  1e-5,  1e-6,  1e-7,
-                                  1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
-
-}  // namespace
-
 double DecimalTolerance(int n) {
-  if (n >= 0 && n < static_cast<int>(std::size(kTolerances))) return kTolerances[n];
+  if (n >= 0 && n < static_cast<int>(std::size(kDecimalTolerances))) return kDecimalTolerances[n];
   return std::pow(10.0, -n);
 }
-
-bool FloatEqual(double a, double b, int n) { return std::fabs(a - b) <= DecimalTolerance(n); }
 
 bool FloatGreater(double a, double b, int n, bool inclusive) {
   double d = a - b, eps = DecimalTolerance(n);

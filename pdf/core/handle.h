@@ -24,9 +24,9 @@ inline bool IsNullHandle(const DocumentContext& ctx) { return &ctx == &NullHandl
 // The table of call phases' answer for an export called through `handle`: 0 when it
 // may run, 3027 for a null handle, else the refusal (see core/call_phases.h).
 inline int Admit(PL_HANDLE handle, CallClass call) noexcept {
-  DocumentContext& ctx = Context(handle);
-  if (IsNullHandle(ctx)) return kEmptyPointer;
-  return AdmitCall(ctx, call);
+  // Only a null handle stands for the null context.
+  if (!handle) return kEmptyPointer;
+  return AdmitCall(*reinterpret_cast<DocumentContext*>(handle), call);
 }
 
 // Runs an export's body; allocation failure becomes 3019 with its message, and every
@@ -35,7 +35,9 @@ template <typename Body>
 int RunExport(DocumentContext& ctx, Body&& body) noexcept {
   if (IsNullHandle(ctx)) return kEmptyPointer;
   try {
-    return ReportMemoryError(ctx, body());
+    // Success, the answer of nearly every call, has nothing to record.
+    const ErrorCode rc = body();
+    return rc == kOk ? kOk : ReportMemoryError(ctx, rc);
   } catch (const std::bad_alloc&) {
     return ReportMemoryError(ctx, kMemoryNotEnough);
   } catch (...) {

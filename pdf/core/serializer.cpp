@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
@@ -17,6 +18,21 @@ namespace {
 
 constexpr char kLowerHex[] = "0123456789abcdef";
 constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+// The two lower-case digits of every byte, so that a code string is written a byte at a
+// time.
+struct HexPairs {
+  char digits[512];
+};
+constexpr HexPairs MakeHexPairs() {
+  HexPairs pairs{};
+  for (int b = 0; b < 256; ++b) {
+    pairs.digits[2 * b] = kLowerHex[b >> 4];
+    pairs.digits[2 * b + 1] = kLowerHex[b & 0xF];
+  }
+  return pairs;
+}
+constexpr HexPairs kHexPairs = MakeHexPairs();
 constexpr size_t kStringLineLimit = 255;
 
 bool IsDelimiter(unsigned char c) {
@@ -219,6 +235,90 @@ ErrorCode PutRawBytes(DocumentContext& ctx, const void* bytes, size_t count) {
 ErrorCode PutTextStringU16(DocumentContext& ctx, std::u16string_view text) {
   if (auto bytes = ToPdfDocString(text)) return PutTextString(ctx, *bytes);
   return PutUnicodeTextString(ctx, ToUtf16BE(text));
+}
+
+TokenRun::TokenRun(DocumentContext& ctx, std::string& buffer) : ctx_(ctx), text_(buffer), column_(ctx.column) {
+  text_.clear();
+}
+
+// The separator PutToken writes before a token, into `out`; its length.
+size_t TokenRun::Separator(char* out) {
+  if (column_ >= kLineBreakColumn) {
+    column_ = 0;
+    *out = '\n';
+    return 1;
+  }
+  if (column_ != 0) {
+    column_ += 1;
+    *out = ' ';
+    return 1;
+  }
+  return 0;
+}
+
+void TokenRun::Token(std::string_view token) {
+  char separator = 0;
+  if (Separator(&separator)) text_ += separator;
+  text_ += token;
+  column_ += static_cast<int32_t>(token.size());
+}
+
+void TokenRun::Integer(int64_t value) {
+  // Separator and digits are appended together.
+  char buf[32];
+  const size_t at = Separator(buf);
+  auto r = std::to_chars(buf + at, buf + sizeof buf, value);
+  text_.append(buf, static_cast<size_t>(r.ptr - buf));
+  column_ += static_cast<int32_t>(r.ptr - buf - at);
+}
+
+void TokenRun::HexString(const uint8_t* bytes, size_t count) {
+  // A short string (a character's) is made on the stack and appended with its separator.
+  char small[72];
+  const size_t size = 2 * count + 2;
+  const bool on_stack = size + 1 <= sizeof small;
+  size_t at = 0;
+  char* out = small;
+  if (on_stack) {
+    at = Separator(small);
+  } else {
+    char separator = 0;
+    if (Separator(&separator)) text_ += separator;
+    at = text_.size();
+    text_.resize(at + size);
+    out = text_.data();
+  }
+  out[at] = '<';
+  for (size_t i = 0; i < count; ++i) std::memcpy(out + at + 1 + 2 * i, kHexPairs.digits + 2 * bytes[i], 2);
+  out[at + size - 1] = '>';
+  if (on_stack) text_.append(small, at + size);
+  column_ += static_cast<int32_t>(size);
+}
+
+void TokenRun::LiteralString(std::string_view bytes) {
+  const std::string escaped = EscapeLiteralString(bytes);
+  text_ += escaped;
+  column_ += static_cast<int32_t>(escaped.size());
+}
+
+void TokenRun::Keyword(std::string_view text, KeywordMode mode) {
+  if (mode == KeywordMode::kNoSeparator) {
+    text_ += text;
+    column_ += static_cast<int32_t>(text.size());
+    return;
+  }
+  Token(text);
+  if (mode == KeywordMode::kSeparatedLine) {
+    text_ += '\n';
+    column_ = 0;
+  }
+}
+
+ErrorCode TokenRun::Flush() {
+  ErrorCode rc = OutWrite(ctx_, text_.data(), text_.size());
+  ctx_.column = column_;
+  text_.clear();
+  return rc;
 }
 
 }  // namespace docforge

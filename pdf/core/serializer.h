@@ -52,4 +52,26 @@ ErrorCode PutRawBytes(DocumentContext& ctx, const void* bytes, size_t count);
 // has a byte, else UTF-16BE behind FE FF.
 ErrorCode PutTextStringU16(DocumentContext& ctx, std::u16string_view text);
 
+// Tokens laid out as the Put* writers above would write them one by one, with the same
+// separators and line breaks, and written together by Flush: an operator of many
+// operands (a TJ of one string and number per character) costs one write. `buffer` is
+// the caller's, so that its room is kept from one operator to the next.
+class TokenRun {
+ public:
+  TokenRun(DocumentContext& ctx, std::string& buffer);
+  void Token(std::string_view token);                   // as PutToken: separator, token
+  void Integer(int64_t value);                          // as PutInteger
+  void HexString(const uint8_t* bytes, size_t count);   // as PutHexString
+  void LiteralString(std::string_view bytes);           // as PutLiteralString
+  void Keyword(std::string_view text, KeywordMode mode);  // as PutKeyword
+  // Writes what was laid out; the column stands where the last token left it.
+  ErrorCode Flush();
+
+ private:
+  size_t Separator(char* out);
+  DocumentContext& ctx_;
+  std::string& text_;
+  int32_t column_;
+};
+
 }  // namespace docforge

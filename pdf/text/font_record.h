@@ -169,9 +169,14 @@ inline bool IsGlyphFormKind(int32_t kind) {
 }
 
 inline FontSubtype SubtypeOf(const FontRecord& r) {
-  if (r.subtype == "Type1") return FontSubtype::kType1;
-  if (r.subtype == "TrueType") return FontSubtype::kTrueType;
-  if (r.subtype == "Type0") return FontSubtype::kType0;
+  // By length first: text asks on every call.
+  const std::string& s = r.subtype;
+  if (s.size() == 5 && s.compare(0, 4, "Type") == 0) {
+    if (s[4] == '1') return FontSubtype::kType1;
+    if (s[4] == '0') return FontSubtype::kType0;
+  } else if (s.size() == 8 && s == "TrueType") {
+    return FontSubtype::kTrueType;
+  }
   return FontSubtype::kOther;
 }
 

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/document_context.h"
 #include "core/document_services.h"
 #include "core/text_encoding.h"
 #include "fontwell.h"
@@ -53,6 +54,12 @@ struct TextRunBuffer {
   RunSnapshot run;       // snapshot A: the collected run's conditions
   TextRunPiece next;     // template for the next text
   RunSnapshot incoming;  // snapshot B: conditions for new text
+};
+
+// Room for writing a segment's codes and its operator, kept from one segment to the next.
+struct SegmentBuffers {
+  std::string codes, tokens;
+  std::vector<size_t> piece_ends, space_ends, spaces;
 };
 
 // The text state of content interrupted by a definition, given back when it ends.
@@ -138,6 +145,7 @@ struct TextDocument {
   std::map<std::u16string, int32_t> languages;
   std::map<ConvertedNameKey, std::string> converted_names;
   TextRunBuffer run;
+  SegmentBuffers segment_buffers;
   uint64_t last_request_serial = 0;  // the last number given to a stored font request
   char16_t missing_char = 0;
   std::u16string missing_font;
@@ -170,6 +178,7 @@ class TextSubsystem : public TextServices {
   TextDocument doc;
 };
 
-TextDocument& Text(DocumentContext& ctx);
+// Inline: text reaches its state through it many times on every call.
+inline TextDocument& Text(DocumentContext& ctx) { return static_cast<TextSubsystem&>(*ctx.text).doc; }
 
 }  // namespace docforge

@@ -131,6 +131,8 @@ class KnownWidths {
     facts_ = KnownFacts(ctx, ri);
     text_ = &gs->text;
     subtype_ = SubtypeOf(*record_);
+    // Nothing changes the record while the widths are taken from what is known.
+    glyph_form_ = IsGlyphFormKind(record_->font_kind) && subtype_ != FontSubtype::kType1;
   }
 
   // The character's advance in text space, or false.
@@ -158,7 +160,7 @@ class KnownWidths {
     *w = f.width[0];
     // Glyph forms record their widths as they encode; a CMap form records only widths
     // other than its default.
-    if (IsGlyphFormKind(record_->font_kind) && subtype_ != FontSubtype::kType1) return true;
+    if (glyph_form_) return true;
     return subtype_ == FontSubtype::kType0 && *w == record_->default_width;
   }
 
@@ -166,6 +168,7 @@ class KnownWidths {
   const CharFactsTable* facts_ = nullptr;
   const TextStateRecord* text_ = nullptr;
   FontSubtype subtype_ = FontSubtype::kOther;
+  bool glyph_form_ = false;
 };
 
 }  // namespace
@@ -181,6 +184,11 @@ ErrorCode ShownAdvance(DocumentContext& ctx, char16_t c, int32_t text_mode, doub
 ErrorCode MeasureText(DocumentContext& ctx, std::u16string_view text, int32_t text_mode, float* width) {
   if (!CurrentTextState(ctx)) return kOk;
   if (text_mode != kTextGlyphs && HasSequences(text)) return MeasureSequencedText(ctx, text, text_mode, width);
+  return MeasurePlainText(ctx, text, text_mode, width);
+}
+
+ErrorCode MeasurePlainText(DocumentContext& ctx, std::u16string_view text, int32_t text_mode, float* width) {
+  if (!CurrentTextState(ctx)) return kOk;
   double sum = 0;
   std::optional<KnownWidths> known;
   for (char16_t c : text) {

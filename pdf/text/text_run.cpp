@@ -166,7 +166,8 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
     for (uint16_t w : advances) sum += w;
     width = GlyphTextWidth(gs->text, sum, shown.size(), spaces_from_clusters);
   } else {
-    if (ErrorCode rc = MeasureText(ctx, shown, text_mode, &width)) return rc;
+    // ShowText found no sequences in the text.
+    if (ErrorCode rc = MeasurePlainText(ctx, shown, text_mode, &width)) return rc;
   }
   gs = CurrentTextState(ctx);
   next.end = next.start;
@@ -207,7 +208,26 @@ ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16str
   // and fail every later flush the same way.
   if (text_mode != kTextGlyphs && HasSequences(shown))
     return ShowSequencedText(ctx, source, shown, text_mode, clusters, cluster_count);
-  TextRunPiece before = Text(ctx).run.next;
+  const TextRunPiece& next = Text(ctx).run.next;
+  if (next.text.empty() && next.clusters.empty() && next.unit_texts.empty() && next.advances.empty()) {
+    // The usual template holds no text: its place and mode are all there is to keep.
+    const int32_t adjustment = next.adjustment, mode = next.text_mode;
+    const std::array<float, 2> start = next.start, end = next.end;
+    ErrorCode rc = AddTextToRun(ctx, source, shown, text_mode, clusters, cluster_count, advances);
+    if (rc != kOk) {
+      TextRunPiece& now = Text(ctx).run.next;
+      now.text.clear();
+      now.clusters.clear();
+      now.unit_texts.clear();
+      now.advances.clear();
+      now.adjustment = adjustment;
+      now.text_mode = mode;
+      now.start = start;
+      now.end = end;
+    }
+    return rc;
+  }
+  TextRunPiece before = next;
   ErrorCode rc = AddTextToRun(ctx, source, shown, text_mode, clusters, cluster_count, advances);
   if (rc != kOk) Text(ctx).run.next = std::move(before);
   return rc;

@@ -39,6 +39,9 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
 // Width of `text` in text space at the current font and text state (Tc, Tw, Tz); text
 // with sequences (text_sequences.h) is measured as it is shown.
 ErrorCode MeasureText(DocumentContext& ctx, std::u16string_view text, int32_t text_mode, float* width);
+// The same for text known to hold no sequences (text being shown, which ShowText looked
+// at already), or glyph text.
+ErrorCode MeasurePlainText(DocumentContext& ctx, std::u16string_view text, int32_t text_mode, float* width);
 // Characters from U+2000 on, except the halfwidth forms U+FF60-U+FF9F, are wide: in
 // vertical writing only they take the vertical form.
 bool IsWideChar(char16_t c);

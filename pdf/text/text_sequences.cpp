@@ -2,6 +2,10 @@
 // of the text and shown as its glyph, with the sequence as that glyph's text.
 #include "text/text_sequences.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <string>
 #include <vector>
 
@@ -166,9 +170,37 @@ ErrorCode ShowSequence(DocumentContext& ctx, const std::u16string& text, std::u1
 
 bool HasSequences(std::u16string_view text) {
   // Every sequence holds a surrogate or a selector of U+FE00-U+FE0F, so text with neither,
-  // as nearly all text is, is passed over by one cheap look at each unit.
-  for (char16_t u : text) {
-    if ((u >= 0xD800 && u <= 0xDFFF) || (u >= 0xFE00 && u <= 0xFE0F)) {
+  // as nearly all text is, is passed over by one cheap look at each unit, several units
+  // at a time without a branch between them.
+  auto candidate = [](char16_t u) -> unsigned {
+    return unsigned{static_cast<char16_t>(u - 0xD800) < 0x800} | unsigned{static_cast<char16_t>(u - 0xFE00) < 0x10};
+  };
+  const size_t n = text.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Eight units at a time: an unsigned u - base < limit is a signed compare once both
+  // sides have their top bit flipped.
+  const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+  const __m128i surrogates = _mm_set1_epi16(static_cast<short>(0xD800));
+  const __m128i selectors = _mm_set1_epi16(static_cast<short>(0xFE00));
+  const __m128i surrogate_limit = _mm_set1_epi16(static_cast<short>(0x800 ^ 0x8000));
+  const __m128i selector_limit = _mm_set1_epi16(static_cast<short>(0x10 ^ 0x8000));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i s = _mm_xor_si128(_mm_sub_epi16(u, surrogates), flip);
+    const __m128i f = _mm_xor_si128(_mm_sub_epi16(u, selectors), flip);
+    const __m128i hit = _mm_or_si128(_mm_cmplt_epi16(s, surrogate_limit), _mm_cmplt_epi16(f, selector_limit));
+    if (_mm_movemask_epi8(hit) != 0) break;
+  }
+#else
+  for (; i + 16 <= n; i += 16) {
+    unsigned any = 0;
+    for (size_t k = 0; k < 16; ++k) any |= candidate(text[i + k]);
+    if (any) break;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (candidate(text[i])) {
       Sequence seq;
       return NextSequence(text, 0, &seq);
     }

@@ -9,7 +9,6 @@
 
 namespace docforge {
 
-TextDocument& Text(DocumentContext& ctx) { return static_cast<TextSubsystem&>(*ctx.text).doc; }
 
 std::unique_ptr<TextServices> MakeTextServices() { return std::make_unique<TextSubsystem>(); }
 

@@ -38,11 +38,6 @@ ErrorCode PutParam(DocumentContext& ctx, int32_t code, float value,
 
 }  // namespace
 
-GraphicsStateRecord* CurrentTextState(DocumentContext& ctx) {
-  ContentTarget* target = ctx.current_target();
-  return target ? target->current() : nullptr;
-}
-
 ErrorCode PutCharSpacing(DocumentContext& ctx, float value) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   if (gs && (gs->text.selected.flags & kVerticalFormInUse)) value = -value;

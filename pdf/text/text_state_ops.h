@@ -5,15 +5,18 @@
 #include <array>
 #include <cstdint>
 
-#include "core/error_codes.h"
 #include "core/content_target.h"
+#include "core/document_context.h"
+#include "core/error_codes.h"
 
 namespace docforge {
 
-struct DocumentContext;
-
-// The current target's graphics state; null without one.
-GraphicsStateRecord* CurrentTextState(DocumentContext& ctx);
+// The current target's graphics state; null without one. Inline: text asks for it many
+// times on every call.
+inline GraphicsStateRecord* CurrentTextState(DocumentContext& ctx) {
+  ContentTarget* target = ctx.current_target();
+  return target ? target->current() : nullptr;
+}
 
 // Tc (negated while the vertical form is in use), Tw, Tz, TL, Ts; reals with 3 decimals.
 ErrorCode PutCharSpacing(DocumentContext& ctx, float value);

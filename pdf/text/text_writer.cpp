@@ -278,6 +278,28 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char
   return kOk;
 }
 
+// The document's segment buffers for one writing, given back empty with their room: a
+// writing within a writing finds them taken and works in buffers of its own.
+class BorrowedBuffers {
+ public:
+  explicit BorrowedBuffers(SegmentBuffers& home) : home_(home), own_(std::move(home)) {}
+  ~BorrowedBuffers() {
+    own_.codes.clear();
+    own_.tokens.clear();
+    own_.piece_ends.clear();
+    own_.space_ends.clear();
+    own_.spaces.clear();
+    home_ = std::move(own_);
+  }
+  BorrowedBuffers(const BorrowedBuffers&) = delete;
+  BorrowedBuffers& operator=(const BorrowedBuffers&) = delete;
+  SegmentBuffers* operator->() { return &own_; }
+
+ private:
+  SegmentBuffers& home_;
+  SegmentBuffers own_;
+};
+
 ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t mode) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   TextStateRecord& t = gs->text;
@@ -296,19 +318,49 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   if (ErrorCode rc = PutRenderMode(ctx, CurrentTextState(ctx)->text.render_mode_requested)) return rc;
   // Encode first: the font's kind may change with its first character. The codes of
   // every piece go into one buffer, with where each piece ends and where its spaces end.
-  std::string codes;
-  std::vector<size_t> piece_ends, space_ends, spaces;
+  TextDocument& doc = Text(ctx);
+  BorrowedBuffers buffers(doc.segment_buffers);
+  std::string& codes = buffers->codes;
+  std::vector<size_t>& piece_ends = buffers->piece_ends;
+  std::vector<size_t>& space_ends = buffers->space_ends;
+  std::vector<size_t>& spaces = buffers->spaces;
   codes.reserve(2 * seg.count);
   piece_ends.reserve(seg.pieces.size());
   space_ends.reserve(seg.pieces.size());
   bool two_byte = false;
-  const FontSubtype subtype = SubtypeOf(Text(ctx).fonts[static_cast<size_t>(ri)]);
+  const FontSubtype subtype = SubtypeOf(doc.fonts[static_cast<size_t>(ri)]);
+  // Characters a glyph form wrote before are only their codes (EncodeUnit's first step,
+  // taken here without the call).
+  const bool known_codes = mode == kTextUnicode && subtype != FontSubtype::kType1;
   for (const SegmentPiece& p : seg.pieces) {
-    for (size_t i = 0; i < p.units.size(); ++i) {
+    for (size_t i = 0; i < p.units.size();) {
+      FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
+      if (known_codes && IsGlyphFormKind(r.font_kind)) {
+        // The known units from here on; the record's kind, settled by the first of them,
+        // keeps it a glyph form.
+        size_t k = i;
+        for (; k < p.units.size(); ++k) {
+          const char16_t unit = p.units[k];
+          const uint32_t* known = r.unicode_codes.Find(unit);
+          if (!known || *known == 0) break;
+          const uint32_t code = *known - 1;
+          codes.push_back(static_cast<char>(code >> 8));
+          codes.push_back(static_cast<char>(code & 0xFF));
+          if (unit == u' ') spaces.push_back(codes.size());
+        }
+        if (k > i) {
+          two_byte = true;
+          AfterFirstCharacter(r);
+          i = k;
+          continue;
+        }
+      }
+      const char16_t unit = p.units[i];
       uint16_t advance = i < p.advances.size() ? p.advances[i] : 0;
       const std::u16string* text = i < p.texts.size() && !p.texts[i].empty() ? &p.texts[i] : nullptr;
-      if (ErrorCode rc = EncodeUnit(ctx, ri, subtype, p.units[i], mode, advance, text, &codes, &two_byte)) return rc;
-      if (p.units[i] == u' ') spaces.push_back(codes.size());
+      if (ErrorCode rc = EncodeUnit(ctx, ri, subtype, unit, mode, advance, text, &codes, &two_byte)) return rc;
+      if (unit == u' ') spaces.push_back(codes.size());
+      ++i;
     }
     piece_ends.push_back(codes.size());
     space_ends.push_back(spaces.size());
@@ -349,47 +401,46 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   int32_t space_number = 0;
   float tw = CurrentTextState(ctx)->text.word_spacing.requested;
   if (two_byte && tw != 0 && size > 0) space_number = static_cast<int32_t>(std::trunc(tw * 1000 / size));
-  // Codes [from, to) of the buffer as one string.
-  auto put_string = [&](size_t from, size_t to) -> ErrorCode {
-    if (two_byte) return PutHexString(ctx, reinterpret_cast<const uint8_t*>(codes.data()) + from, to - from);
-    return PutLiteralString(ctx, std::string_view(codes).substr(from, to - from));
-  };
-  auto put_number = [&](int32_t n) { return PutInteger(ctx, vertical ? n : -n); };
-  bool array = seg.pieces.size() > 1 || space_number != 0 || seg.pieces[0].adjustment != 0;
+  const bool array = seg.pieces.size() > 1 || space_number != 0 || seg.pieces[0].adjustment != 0;
   int32_t category = 0;
+  const char* name = nullptr;
+  if (ErrorCode rc = OperatorName(ctx, array ? kOpShowArray : kOpShowText, &category, &name)) return rc;
+  if (ErrorCode rc = CheckInsertionState(ctx, category)) return rc;
+  // The operator is laid out whole and written at once, from where the insertion left
+  // the column.
+  TokenRun out(ctx, buffers->tokens);
+  // Codes [from, to) of the buffer as one string.
+  auto put_string = [&](size_t from, size_t to) {
+    if (two_byte) out.HexString(reinterpret_cast<const uint8_t*>(codes.data()) + from, to - from);
+    else out.LiteralString(std::string_view(codes).substr(from, to - from));
+  };
+  auto put_number = [&](int32_t n) { out.Integer(vertical ? n : -n); };
   if (!array) {
-    const char* name = nullptr;
-    if (ErrorCode rc = OperatorName(ctx, kOpShowText, &category, &name)) return rc;
-    if (ErrorCode rc = CheckInsertionState(ctx, category)) return rc;
-    if (ErrorCode rc = put_string(0, piece_ends[0])) return rc;
-    if (ErrorCode rc = PutKeyword(ctx, name, KeywordMode::kSeparatedLine)) return rc;
+    put_string(0, piece_ends[0]);
+    out.Keyword(name, KeywordMode::kSeparatedLine);
   } else {
-    const char* name = nullptr;
-    if (ErrorCode rc = OperatorName(ctx, kOpShowArray, &category, &name)) return rc;
-    if (ErrorCode rc = CheckInsertionState(ctx, category)) return rc;
-    if (ErrorCode rc = PutKeyword(ctx, "[", KeywordMode::kSeparated)) return rc;
+    out.Keyword("[", KeywordMode::kSeparated);
     for (size_t i = 0; i < piece_ends.size(); ++i) {
       if (seg.pieces[i].adjustment != 0) {
         ctx.page.glyph_placed_text = true;
-        if (ErrorCode rc = put_number(seg.pieces[i].adjustment)) return rc;
+        put_number(seg.pieces[i].adjustment);
       }
       const size_t begin = i ? piece_ends[i - 1] : 0, end = piece_ends[i];
       // With two-byte codes Tw does not act, so each space carries its own number.
       size_t from = begin;
       if (space_number) {
         for (size_t k = i ? space_ends[i - 1] : 0; k < space_ends[i]; ++k) {
-          if (ErrorCode rc = put_string(from, spaces[k])) return rc;
-          if (ErrorCode rc = put_number(space_number)) return rc;
+          put_string(from, spaces[k]);
+          put_number(space_number);
           from = spaces[k];
         }
       }
-      if (from < end || from == begin) {
-        if (ErrorCode rc = put_string(from, end)) return rc;
-      }
+      if (from < end || from == begin) put_string(from, end);
     }
-    if (ErrorCode rc = PutKeyword(ctx, "]", KeywordMode::kSeparated)) return rc;
-    if (ErrorCode rc = PutKeyword(ctx, name, KeywordMode::kSeparatedLine)) return rc;
+    out.Keyword("]", KeywordMode::kSeparated);
+    out.Keyword(name, KeywordMode::kSeparatedLine);
   }
+  if (ErrorCode rc = out.Flush()) return rc;
   if (bold) {
     if (ErrorCode rc = PutRenderMode(ctx, saved_mode)) return rc;
     // The stroke colour and width come back with the next operator that needs them.
@@ -480,7 +531,8 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
   const FormOfRun form_h = FormOf(doc, sel.record_h), form_v = FormOf(doc, sel.record_v);
   const CharFactsTable* presence = mode != kTextGlyphs ? KnownFacts(ctx, sel.record_h) : nullptr;
   // Across a line in a glyph-form face, a character the face has continues the segment
-  // before it in the same form: nothing is decided for it.
+  // before it in the same form: nothing is decided for it. The first unit of a run piece
+  // joins as well, in a piece of its own (the segment is placed by its first point only).
   const bool quick = !vertical_run && mode != kTextGlyphs && glyph_writer && form_h.subtype != FontSubtype::kType1;
   auto continues = [&](const Segment& seg) {
     return seg.form == FormClass::kRun && !seg.vertical_form && seg.eudc.name.empty() && seg.eudc.weight == 0 &&
@@ -492,12 +544,30 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
     std::array<float, 2> at = p.start;
     for (size_t i = 0; i < p.text.size(); ++i) {
       char16_t unit = p.text[i];
-      if (quick && i != 0 && !segments.empty() && continues(segments.back()) && KnownPresent(presence, unit)) {
+      if (quick && !segments.empty() && continues(segments.back()) && KnownPresent(presence, unit)) {
         Segment& seg = segments.back();
-        seg.pieces.back().units.push_back(unit);
-        if (!p.advances.empty()) seg.pieces.back().advances.push_back(i < p.advances.size() ? p.advances[i] : 0);
-        KeepUnitText(p, i, seg.pieces.back());
-        ++seg.count;
+        // A run piece's first unit starts a piece of the segment, with the piece's gap.
+        if (i == 0) seg.pieces.emplace_back().adjustment = p.adjustment;
+        SegmentPiece& piece = seg.pieces.back();
+        if (!p.unit_texts.empty()) {
+          piece.units.push_back(unit);
+          if (!p.advances.empty()) piece.advances.push_back(i < p.advances.size() ? p.advances[i] : 0);
+          KeepUnitText(p, i, piece);
+          ++seg.count;
+          continue;
+        }
+        // The units after it that the face has continue the segment too, up to the end of
+        // a CID chunk: they join at once.
+        const size_t room = form_h.subtype == FontSubtype::kType0 ? kCidChunk - seg.count : p.text.size();
+        size_t end = i + 1;
+        while (end < p.text.size() && end - i < room && KnownPresent(presence, p.text[end])) ++end;
+        if (end == i + 1) piece.units.push_back(unit);
+        else piece.units.append(p.text.data() + i, end - i);
+        if (!p.advances.empty()) {
+          for (size_t k = i; k < end; ++k) piece.advances.push_back(k < p.advances.size() ? p.advances[k] : 0);
+        }
+        seg.count += end - i;
+        i = end - 1;
         continue;
       }
       Segment next;

@@ -37,6 +37,14 @@ ErrorCode CheckUnembeddedText(DocumentContext& ctx, std::u16string_view shown, i
   const TextDocument& doc = Text(ctx);
   const SelectedFont& sel = gs->text.selected;
   const bool vertical_run = InVerticalRun(sel);
+  // Forms that carry their program take any text: when every form the units may go to
+  // does, the units are not looked at one by one.
+  auto carries_program = [&](int32_t ri) {
+    if (ri < 0 || static_cast<size_t>(ri) >= doc.fonts.size()) return true;
+    const FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
+    return !WithoutProgram(r.font_kind) || SubtypeOf(r) == FontSubtype::kType1;
+  };
+  if (carries_program(sel.record_h) && (!vertical_run || carries_program(sel.record_v))) return kOk;
   for (char16_t unit : shown) {
     const bool vertical_form = vertical_run && (text_mode == kTextGlyphs || IsWideChar(unit));
     const int32_t ri = vertical_form && sel.record_v >= 0 ? sel.record_v : sel.record_h;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -48,6 +49,11 @@ struct Face {
   FD_GLYPHSET glyphset{};
   // Unscaled advances by glyph, read from the face's metrics on first use; -1 unread.
   std::vector<int32_t> advances;
+  // Glyphs of the characters below U+10000, in pages of 256 made on first use; a string
+  // is looked up character by character, twice (its layout and its glyph positions).
+  static constexpr uint32_t kUnread = 0xFFFFFFFF;
+  using GlyphPage = std::array<uint32_t, 256>;
+  std::array<std::unique_ptr<GlyphPage>, 256> glyphs;
   // FreeType's face is not safe for calls from two threads at once.
   std::mutex mutex;
 };
@@ -57,6 +63,10 @@ struct Font {
   IFIMETRICS ifi{};
   std::shared_ptr<Face> face;
   XFORMOBJ* xform = nullptr;
+  // The transform, which stays as made, and the length along the baseline of its unit
+  // advance: taken once, not for every glyph.
+  XFORML matrix{};
+  double advance_scale = 0;
   GLYPHDATA glyph_data{};  // the last answer of FONTOBJ_cGetGlyphs
   ~Font() { EngDeleteXform(xform); }
 };
@@ -152,16 +162,27 @@ std::shared_ptr<Face> open_face(const char* path, uint32_t face_index) {
   return face;
 }
 
+// glyph_of with the face's lock held.
+FT_UInt glyph_of_locked(Face& face, FT_ULong character) {
+  if (character >= 0x10000) return FT_Get_Char_Index(face.face.face, character);
+  std::unique_ptr<Face::GlyphPage>& page = face.glyphs[character >> 8];
+  if (!page) {
+    page = std::make_unique<Face::GlyphPage>();
+    page->fill(Face::kUnread);
+  }
+  uint32_t& glyph = (*page)[character & 0xFF];
+  if (glyph == Face::kUnread) glyph = FT_Get_Char_Index(face.face.face, character);
+  return glyph;
+}
+
 FT_UInt glyph_of(Font& f, FT_ULong character) {
   const std::lock_guard<std::mutex> lock(f.face->mutex);
-  return FT_Get_Char_Index(f.face->face.face, character);
+  return glyph_of_locked(*f.face, character);
 }
 
 // The glyph's advance in font units from the horizontal metrics, without loading its
 // outline; false for a glyph the face does not have.
-bool unscaled_advance(Font& font, uint32_t glyph, float* advance) {
-  Face& f = *font.face;
-  const std::lock_guard<std::mutex> lock(f.mutex);
+bool unscaled_advance_locked(Face& f, uint32_t glyph, float* advance) {
   if (glyph >= f.advances.size()) return false;
   int32_t& known = f.advances[glyph];
   if (known < 0) {
@@ -171,6 +192,11 @@ bool unscaled_advance(Font& font, uint32_t glyph, float* advance) {
   }
   *advance = float(known);
   return true;
+}
+
+bool unscaled_advance(Font& font, uint32_t glyph, float* advance) {
+  const std::lock_guard<std::mutex> lock(font.face->mutex);
+  return unscaled_advance_locked(*font.face, glyph, advance);
 }
 
 // A device distance as a 32-bit number: held at the ends of the range (a font may be
@@ -200,9 +226,10 @@ struct Box {
 
 // A glyph's cell (its advance by the face's ascender and descender) under the font's
 // transform m, placed at the glyph's origin; font units run with y downwards.
+// The face's lock is held.
 void add_glyph_cell(Font& f, const XFORML& m, const GLYPHPOS& g, Box& box) {
   float advance = 0;
-  unscaled_advance(f, g.hg, &advance);
+  unscaled_advance_locked(*f.face, g.hg, &advance);
   const float ascender = float(f.ifi.fwdWinAscender), descender = float(f.ifi.fwdWinDescender);
   for (float x : {0.0f, advance})
     for (float y : {-ascender, descender})
@@ -234,6 +261,8 @@ ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
   f->fo.flFontType = FO_TYPE_TRUETYPE | (flags & (FO_SIM_BOLD | FO_SIM_ITALIC | FO_VERT_FACE));
   f->fo.sizLogResPpi = SIZEL{600, 600};
   f->xform = EngCreateXform(transform);
+  XFORMOBJ_iGetXform(f->xform, &f->matrix);
+  f->advance_scale = std::hypot(double(f->matrix.eM11), double(f->matrix.eM12));
   return &f.release()->fo;
 }
 
@@ -248,11 +277,9 @@ ENGINE_API int32_t EngHostGlyphAdvance(FONTOBJ* font, uint32_t glyph) {
   Font* f = font_of(font);
   float advance = 0;
   if (!unscaled_advance(*f, glyph, &advance)) return 0;
-  XFORML m{};
-  XFORMOBJ_iGetXform(f->xform, &m);
   // The advance runs along the baseline, which the transform may turn; a font scaled
   // beyond the device's range is held at its ends.
-  return saturated(double(advance) * std::hypot(double(m.eM11), double(m.eM12)) + 0.5);
+  return saturated(double(advance) * f->advance_scale + 0.5);
 }
 
 ENGINE_API IFIMETRICS* FONTOBJ_pifi(FONTOBJ* font) { return font ? &font_of(font)->ifi : nullptr; }
@@ -263,9 +290,7 @@ ENGINE_API uint32_t FONTOBJ_cGetGlyphs(FONTOBJ* font, uint32_t /*mode*/, uint32_
   Font* f = font_of(font);
   float advance = 0;
   if (!unscaled_advance(*f, glyphs[0], &advance)) return 0;
-  XFORML m{};
-  XFORMOBJ_iGetXform(f->xform, &m);
-  const double pixels = double(advance) * std::hypot(double(m.eM11), double(m.eM12));
+  const double pixels = double(advance) * f->advance_scale;
   f->glyph_data = GLYPHDATA{glyphs[0], FIX(saturated(std::round(pixels * 16.0)))};
   *glyph_data = &f->glyph_data;
   return 1;
@@ -291,11 +316,14 @@ ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint
   s->all_at_once = all_at_once != 0;
   Box box;
   XFORML m{};
-  if (font) XFORMOBJ_iGetXform(font_of(font)->xform, &m);
+  if (font) m = font_of(font)->matrix;
   s->positions.reserve(count);
+  // One hold of the face's lock for the string's glyphs and cells.
+  std::unique_lock<std::mutex> lock;
+  if (font) lock = std::unique_lock<std::mutex>(font_of(font)->face->mutex);
   for (uint32_t i = 0; i < count; ++i) {
     GLYPHPOS g{};
-    g.hg = glyph_indices ? text[i] : glyph_of(*font_of(font), text[i]);
+    g.hg = glyph_indices ? text[i] : glyph_of_locked(*font_of(font)->face, text[i]);
     g.ptl = positions[i];
     s->positions.push_back(g);
     if (font)

@@ -688,6 +688,7 @@ bool JobHost::Execute(const Statement& s) {
       if (!selector) advances[at] = EngHostGlyphAdvance(st.font, EngHostGlyphOf(st.font, c));
     }
     std::vector<POINTL> positions;
+    positions.reserve(advances.size());
     for (double advance : advances) {
       positions.push_back(POINTL{int32_t(std::lround(x)), int32_t(std::lround(y))});
       x += advance * dx;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <string>
+#include <vector>
 
 #include "writer_fixture.h"
 
@@ -88,6 +90,49 @@ TEST(Serializer, HexStringsUseLowerCaseDigits) {
   PutHexString(out.ctx, bytes, 3);
   PutUnicodeHexString(out.ctx, u"\u00ABz", true);
   EXPECT_EQ(out.Bytes(), "<00ab7f><00AB007A>");
+}
+
+// An operator laid out whole by TokenRun is byte for byte what the writers put one token
+// at a time, line breaks and the column it leaves included.
+TEST(Serializer, TokenRunLaysOutWhatTheWritersWriteOneByOne) {
+  const uint8_t codes[] = {0x00, 0x03, 0x00, 0x44, 0xAB, 0xFF};
+  std::vector<uint8_t> long_codes(300);
+  for (size_t i = 0; i < long_codes.size(); ++i) long_codes[i] = uint8_t(i * 7);
+  for (int start_column : {0, 1, 78, 79, 80, 120}) {
+    test::CapturedOutput one_by_one, laid_out;
+    one_by_one.ctx.column = laid_out.ctx.column = start_column;
+    PutKeyword(one_by_one.ctx, "[", KeywordMode::kSeparated);
+    for (int i = 0; i < 12; ++i) {
+      PutHexString(one_by_one.ctx, codes, 2 + size_t(i % 5));
+      PutInteger(one_by_one.ctx, i * -250 + 7);
+    }
+    PutHexString(one_by_one.ctx, long_codes.data(), long_codes.size());
+    PutLiteralString(one_by_one.ctx, "(a)\\b");
+    PutInteger(one_by_one.ctx, -32767);
+    PutKeyword(one_by_one.ctx, "]", KeywordMode::kNoSeparator);
+    PutKeyword(one_by_one.ctx, "TJ", KeywordMode::kSeparatedLine);
+    PutKeyword(one_by_one.ctx, "Tj", KeywordMode::kSeparated);
+
+    std::string buffer = "left over";
+    TokenRun run(laid_out.ctx, buffer);
+    run.Keyword("[", KeywordMode::kSeparated);
+    for (int i = 0; i < 12; ++i) {
+      run.HexString(codes, 2 + size_t(i % 5));
+      run.Integer(i * -250 + 7);
+    }
+    run.HexString(long_codes.data(), long_codes.size());
+    run.LiteralString("(a)\\b");
+    run.Integer(-32767);
+    run.Keyword("]", KeywordMode::kNoSeparator);
+    run.Keyword("TJ", KeywordMode::kSeparatedLine);
+    run.Keyword("Tj", KeywordMode::kSeparated);
+    ASSERT_EQ(run.Flush(), kOk);
+    EXPECT_EQ(laid_out.ctx.column, one_by_one.ctx.column) << start_column;
+    // The next token is separated as it would be.
+    PutInteger(one_by_one.ctx, 5);
+    PutInteger(laid_out.ctx, 5);
+    EXPECT_EQ(laid_out.Bytes(), one_by_one.Bytes()) << start_column;
+  }
 }
 
 }  // namespace
