@@ -1,6 +1,7 @@
 #include "comparison.h"
 
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -55,12 +56,26 @@ void SetHeap() {
   mallopt(M_TOP_PAD, kTopPad);
 }
 
-void PrintConditions() {
+// Keeps this process, and the printjob it starts, on the processor it started on, so that
+// every library runs on the same one with the same neighbours, and none pays for moving
+// between processors with cold caches; -1 when the processor cannot be kept.
+int KeepProcessor() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return -1;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+}
+
+void PrintConditions(int cpu) {
   std::ifstream in("/proc/loadavg");
   std::string load;
   std::getline(in, load);
   std::printf("load average at start (1, 5, 15 minutes; runnable/threads; last pid): %s\n",
               load.empty() ? "unknown" : load.c_str());
+  if (cpu >= 0) std::printf("every library on processor %d, printjob too\n", cpu);
+  else std::printf("processor: not kept (sched_setaffinity failed)\n");
   std::printf("heap of every library: no trimming, mmap threshold %d MB, top pad %d MB (GLIBC_TUNABLES=%s)\n",
               kMmapThreshold >> 20, kTopPad >> 20, HeapTunables().c_str());
 }
@@ -104,7 +119,7 @@ bool ParseOptions(int argc, char** argv, int default_pages, Options& options, co
     }
   }
   SetHeap();
-  PrintConditions();
+  PrintConditions(KeepProcessor());
   return true;
 }
 
