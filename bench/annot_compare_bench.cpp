@@ -2,7 +2,7 @@
 // and libharu, prints the time and size of each, and docforge's peak memory after a tenth
 // of the pages and after all of them: it must not grow with the pages already closed.
 //
-//   annot_compare_bench [--pages N (1000)] [--repeat N (1)] [--out DIR]
+//   annot_compare_bench [--pages N (1000)] [--repeat ROUNDS (9)] [--out DIR]
 #include <hpdf.h>
 #include <sys/resource.h>
 
@@ -89,15 +89,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no folder for the output\n");
     return 1;
   }
-  double peak_at_tenth = 0;
-  std::vector<bench::Result> results;
-  results.push_back(bench::TimeWriter("docforge", out.file("docforge.pdf"), options.repeat,
-                                      [&](const std::string& path) {
-                                        return WriteWithDocforge(path, options.pages, &peak_at_tenth);
-                                      }));
-  double peak_at_end = PeakMegabytes();
-  results.push_back(bench::TimeWriter("libharu", out.file("libharu.pdf"), options.repeat,
-                                      [&](const std::string& path) { return WriteWithHaru(path, options.pages); }));
+  // docforge's peak memory is read in the untimed first round, where it writes first.
+  double peak_at_tenth = 0, peak_at_end = 0, unused = 0;
+  bench::Comparison comparison(options);
+  comparison.Add(
+      "docforge", out.file("docforge.pdf"),
+      [&](const std::string& path) { return WriteWithDocforge(path, options.pages, &unused); },
+      [&](const std::string& path) {
+        std::string error = WriteWithDocforge(path, options.pages, &peak_at_tenth);
+        peak_at_end = PeakMegabytes();
+        return error;
+      });
+  comparison.Add("libharu", out.file("libharu.pdf"),
+                 [&](const std::string& path) { return WriteWithHaru(path, options.pages); });
+  const std::vector<bench::Result> results = comparison.Run();
   std::printf("%d pages with %d links and %d notes each (%d annotations)\n%s", options.pages, kLinksPerPage,
               kNotesPerPage, options.pages * (kLinksPerPage + kNotesPerPage), bench::FormatTable(results).c_str());
   std::printf("docforge peak memory: %.1f MB after %d pages, %.1f MB after %d pages\n", peak_at_tenth,

@@ -5,7 +5,7 @@
 // random page-sized triangles shaded between their corners' colours; with --alphablend a
 // 64 x 48 bitmap with its own alpha blended over the whole page at a constant alpha of 200.
 //
-//   bitmap_compare_bench [--pattern|--gradient|--alphablend] [--pages N (200)] [--repeat N (1)] [--out DIR]
+//   bitmap_compare_bench [--pattern|--gradient|--alphablend] [--pages N (200)] [--repeat ROUNDS (9)] [--out DIR]
 #include <cairo-pdf.h>
 #include <cairo.h>
 
@@ -343,10 +343,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bench::PrintJobRunner runner(bench::ProgramFolder(), work.file("run"));
-  std::vector<bench::Result> results;
-  results.push_back(bench::TimeWriter("printbridge", out.file("printbridge.pdf"), options.repeat,
-                                      [&](const std::string& path) { return runner.Play(job, path); }));
-  results.push_back(bench::TimeWriter("cairo", out.file("cairo.pdf"), options.repeat, [&](const std::string& path) {
+  bench::Comparison comparison(options);
+  comparison.Add(
+      "printbridge", out.file("printbridge.pdf"), [&](const std::string& path) { return runner.Play(job, path); },
+      [&](const std::string& path) { return runner.PlayWatchingMemory(job, path); });
+  comparison.Add("cairo", out.file("cairo.pdf"), [&](const std::string& path) {
     switch (kind) {
       case PageKind::kPattern: return DrawPatternWithCairo(path, options.pages);
       case PageKind::kGradient: return DrawGradientWithCairo(path, options.pages);
@@ -354,7 +355,8 @@ int main(int argc, char** argv) {
       case PageKind::kBitmaps: break;
     }
     return DrawWithCairo(path, options.pages);
-  }));
+  });
+  const std::vector<bench::Result> results = comparison.Run();
   static const char* const kPages[] = {"a 900 x 600 photo and four 96 x 96 logos",
                                        "the whole page filled with a 3 x 3 dither pattern brush",
                                        "100 random page-sized gradient triangles",

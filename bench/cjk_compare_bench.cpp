@@ -3,7 +3,7 @@
 // a subset of the face, and prints the time and file size of each beside docforge's.
 // Every page holds the same line.
 //
-//   cjk_compare_bench [--pages N (1)] [--repeat N (1)] [--out DIR] [--only docforge|cairo]
+//   cjk_compare_bench [--pages N (1)] [--repeat ROUNDS (9)] [--out DIR] [--only docforge|cairo]
 #include <cstdio>
 
 #include "cairo_support.h"
@@ -35,11 +35,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<bench::Result> results = bench::TimeDocforgeAndCairo(options, out, family, font_file, pages);
-  if (results.empty()) {
+  bench::Comparison comparison(options);
+  bench::AddDocforgeAndCairo(comparison, out, family, font_file, pages);
+  if (comparison.empty()) {
     std::fprintf(stderr, "no library named %s\n", options.only.c_str());
     return 2;
   }
+  const std::vector<bench::Result> results = comparison.Run();
   std::printf("%d page(s) of one Japanese line, %s (face 0) embedded as a subset, PDF 1.5\n%s", options.pages,
               font_file.c_str(), bench::FormatTable(results).c_str());
   for (const bench::Result& r : results)

@@ -1,7 +1,10 @@
 #include "comparison.h"
 
+#include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +15,14 @@
 namespace bench {
 
 namespace {
+
+// The heap every library writes in. No trimming and no mapping of large blocks of their
+// own, so that a block freed is reused from the heap rather than given back to the kernel
+// and faulted in again; fixed thresholds also stop glibc from moving them after the first
+// large free, which made a library's heap depend on which library ran before it.
+constexpr int kMmapThreshold = 32 << 20;  // glibc's largest on 64-bit systems
+constexpr int kTrimThreshold = 1 << 30;
+constexpr int kTopPad = 16 << 20;
 
 bool ParsePositive(const char* text, int& value) {
   const char* end = text + std::strlen(text);
@@ -25,23 +36,67 @@ std::string Fixed(double value, int decimals) {
   return buffer;
 }
 
+double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; }
+
 // User and system time of this process and of its reaped children (a played printjob).
-double ProcessorSeconds() {
-  double total = 0;
+Sample ProcessorTime() {
+  Sample total;
   for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
     rusage usage{};
     if (getrusage(who, &usage) != 0) continue;
-    for (const timeval& t : {usage.ru_utime, usage.ru_stime}) total += double(t.tv_sec) + double(t.tv_usec) * 1e-6;
+    total.system_seconds += Seconds(usage.ru_stime);
+    total.cpu_seconds += Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   }
   return total;
 }
 
-void PrintLoad() {
+void SetHeap() {
+  mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+  mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+  mallopt(M_TOP_PAD, kTopPad);
+}
+
+// Keeps this process, and the printjob it starts, on the processor it started on, so that
+// every library runs on the same one with the same neighbours, and none pays for moving
+// between processors with cold caches; -1 when the processor cannot be kept.
+int KeepProcessor() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return -1;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+}
+
+void PrintConditions(int cpu) {
   std::ifstream in("/proc/loadavg");
   std::string load;
   std::getline(in, load);
   std::printf("load average at start (1, 5, 15 minutes; runnable/threads; last pid): %s\n",
               load.empty() ? "unknown" : load.c_str());
+  if (cpu >= 0) std::printf("every library on processor %d, printjob too\n", cpu);
+  else std::printf("processor: not kept (sched_setaffinity failed)\n");
+  std::printf("heap of every library: no trimming, mmap threshold %d MB, top pad %d MB (GLIBC_TUNABLES=%s)\n",
+              kMmapThreshold >> 20, kTopPad >> 20, HeapTunables().c_str());
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// `a`'s time over `b`'s in each round both were timed in, where `b`'s is not zero.
+std::vector<double> RoundRatios(const Result& a, const Result& b, bool cpu) {
+  std::vector<double> ratios;
+  const std::size_t rounds = std::min(a.rounds.size(), b.rounds.size());
+  for (std::size_t i = 0; i < rounds; ++i) {
+    const double top = cpu ? a.rounds[i].cpu_seconds : a.rounds[i].seconds;
+    const double bottom = cpu ? b.rounds[i].cpu_seconds : b.rounds[i].seconds;
+    if (bottom > 0) ratios.push_back(top / bottom);
+  }
+  return ratios;
 }
 
 }  // namespace
@@ -58,42 +113,79 @@ bool ParseOptions(int argc, char** argv, int default_pages, Options& options, co
     else if (arg == "--only" && has_value) options.only = argv[++i];
     else ok = false;
     if (!ok) {
-      std::fprintf(stderr, "usage: %s %s[--pages N] [--repeat N] [--out DIR] [--only LIBRARY]\n", argv[0],
-                   own_options);
+      std::fprintf(stderr, "usage: %s %s[--pages N] [--repeat ROUNDS (9)] [--out DIR] [--only LIBRARY]\n",
+                   argv[0], own_options);
       return false;
     }
   }
-  PrintLoad();
+  SetHeap();
+  PrintConditions(KeepProcessor());
   return true;
 }
 
-Result TimeWriter(const std::string& library, const std::string& path, int repeat,
-                  const std::function<std::string(const std::string& path)>& write) {
-  Result result;
-  result.library = library;
-  for (int run = 0; run < repeat; ++run) {
-    const double cpu_start = ProcessorSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    result.error = write(path);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    const double cpu = ProcessorSeconds() - cpu_start;
-    if (!result.error.empty()) return result;
-    if (run == 0 || took.count() < result.seconds) {
-      result.seconds = took.count();
-      result.cpu_seconds = cpu;
+std::string HeapTunables() {
+  return "glibc.malloc.mmap_threshold=" + std::to_string(kMmapThreshold) +
+         ":glibc.malloc.trim_threshold=" + std::to_string(kTrimThreshold) +
+         ":glibc.malloc.top_pad=" + std::to_string(kTopPad);
+}
+
+void Comparison::Add(const std::string& library, const std::string& path, Writer write, Writer warm_up) {
+  if (options_.Runs(library)) entries_.push_back({library, path, std::move(write), std::move(warm_up)});
+}
+
+std::vector<Result> Comparison::Run() {
+  std::vector<Result> results(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    results[i].library = entries_[i].library;
+    const Writer& warm_up = entries_[i].warm_up ? entries_[i].warm_up : entries_[i].write;
+    results[i].error = warm_up(entries_[i].path);
+  }
+  const std::size_t count = entries_.size();
+  for (int round = 0; round < options_.repeat; ++round) {
+    for (std::size_t turn = 0; turn < count; ++turn) {
+      const std::size_t i = (std::size_t(round) + turn) % count;
+      Result& result = results[i];
+      if (!result.error.empty()) continue;
+      const Sample cpu_start = ProcessorTime();
+      const auto start = std::chrono::steady_clock::now();
+      result.error = entries_[i].write(entries_[i].path);
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      const Sample cpu_end = ProcessorTime();
+      result.rounds.push_back({took.count(), cpu_end.cpu_seconds - cpu_start.cpu_seconds,
+                               cpu_end.system_seconds - cpu_start.system_seconds});
     }
   }
-  std::error_code ec;
-  result.bytes = std::filesystem::file_size(path, ec);
-  result.ok = !ec;
-  if (ec) result.error = "no output file";
-  return result;
+  for (std::size_t i = 0; i < count; ++i) {
+    Result& result = results[i];
+    if (!result.error.empty()) continue;
+    std::vector<double> wall, cpu, system;
+    for (const Sample& s : result.rounds) {
+      wall.push_back(s.seconds);
+      cpu.push_back(s.cpu_seconds);
+      system.push_back(s.system_seconds);
+    }
+    result.seconds = Median(wall);
+    result.cpu_seconds = Median(cpu);
+    result.system_seconds = Median(system);
+    result.least_cpu_seconds = *std::min_element(cpu.begin(), cpu.end());
+    std::error_code ec;
+    result.bytes = std::filesystem::file_size(entries_[i].path, ec);
+    result.ok = !ec;
+    if (ec) result.error = "no output file";
+  }
+  return results;
+}
+
+double RoundRatio(const Result& a, const Result& b, bool cpu) { return Median(RoundRatios(a, b, cpu)); }
+
+double LeastCpuRatio(const Result& a, const Result& b) {
+  return a.least_cpu_seconds > 0 && b.least_cpu_seconds > 0 ? a.least_cpu_seconds / b.least_cpu_seconds : 0;
 }
 
 std::string FormatTable(const std::vector<Result>& results) {
-  char line[256];
-  std::snprintf(line, sizeof line, "%-18s %10s %10s %12s %10s %10s %10s\n", "library", "seconds", "cpu s",
-                "bytes", "time x", "cpu x", "size x");
+  char line[320];
+  std::snprintf(line, sizeof line, "%-18s %8s %8s %8s %7s %12s %7s %7s %17s %7s\n", "library", "seconds", "cpu s",
+                "least", "sys s", "bytes", "time x", "cpu x", "cpu x by round", "size x");
   std::string table = line;
   const Result* base = results.empty() || !results.front().ok ? nullptr : &results.front();
   for (const Result& r : results) {
@@ -101,17 +193,28 @@ std::string FormatTable(const std::vector<Result>& results) {
       table += r.library + ": failed: " + r.error + "\n";
       continue;
     }
-    // Ratios are to the first row; a zero base (a run too fast to time) has none.
-    const bool timed = base && base->seconds > 0;
-    const bool cpu_timed = base && base->cpu_seconds > 0;
+    // Ratios are to the first row; a base too fast to time in some round has none there.
+    const std::vector<double> wall = base ? RoundRatios(r, *base, false) : std::vector<double>();
+    const std::vector<double> cpu = base ? RoundRatios(r, *base, true) : std::vector<double>();
+    const double least = base ? LeastCpuRatio(r, *base) : 0;
     const bool sized = base && base->bytes > 0;
-    std::snprintf(line, sizeof line, "%-18s %10s %10s %12ju %10s %10s %10s\n", r.library.c_str(),
-                  Fixed(r.seconds, 3).c_str(), Fixed(r.cpu_seconds, 3).c_str(), r.bytes,
-                  timed ? Fixed(r.seconds / base->seconds, 2).c_str() : "-",
-                  cpu_timed ? Fixed(r.cpu_seconds / base->cpu_seconds, 2).c_str() : "-",
+    const std::string by_round = cpu.empty() ? "-"
+                                             : Fixed(Median(cpu), 2) + " (" +
+                                                   Fixed(*std::min_element(cpu.begin(), cpu.end()), 2) + "-" +
+                                                   Fixed(*std::max_element(cpu.begin(), cpu.end()), 2) + ")";
+    std::snprintf(line, sizeof line, "%-18s %8s %8s %8s %7s %12ju %7s %7s %17s %7s\n", r.library.c_str(),
+                  Fixed(r.seconds, 3).c_str(), Fixed(r.cpu_seconds, 3).c_str(), Fixed(r.least_cpu_seconds, 3).c_str(),
+                  Fixed(r.system_seconds, 3).c_str(), r.bytes, wall.empty() ? "-" : Fixed(Median(wall), 2).c_str(),
+                  least > 0 ? Fixed(least, 2).c_str() : "-", by_round.c_str(),
                   sized ? Fixed(double(r.bytes) / double(base->bytes), 2).c_str() : "-");
     table += line;
   }
+  std::snprintf(line, sizeof line,
+                "%zu rounds after an untimed one. seconds, cpu s, sys s: medians; least: the least processor time of "
+                "a round.\ntime x: median of the rounds' wall-time ratios to the first row; cpu x: least over the "
+                "first row's least;\ncpu x by round: median (lowest-highest) of the rounds' processor-time ratios.\n",
+                base ? base->rounds.size() : std::size_t(0));
+  table += line;
   return table;
 }
 

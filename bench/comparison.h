@@ -1,5 +1,14 @@
 // One comparison run: the command line shared by the comparison benchmarks, the timing
 // of each library writing the same pages, and the table that sets them side by side.
+//
+// The libraries are timed in rounds, each round running every library once in an order
+// turned by one place from the round before (A B C, B C A, C A B, ...), so that a change
+// of load or a library's place in the run weighs on all of them alike. The processor-time
+// ratio is that of each library's least disturbed round. Every library runs on the same
+// processor, and writes in the same heap:
+// glibc's malloc set once for the whole process (and for printjob) so that no library
+// gives its heap back to the kernel and faults it in again, a cost that grows with the
+// load and with other processes' memory traffic rather than with the library's work.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -10,7 +19,7 @@ namespace bench {
 
 struct Options {
   int pages = 0;
-  int repeat = 1;        // each library writes this many times; the fastest run counts
+  int repeat = 9;        // rounds of timing, each library once a round, after one untimed round
   std::string out_dir;   // where the PDFs stay; empty: a scratch folder removed at the end
   std::string only;      // one library to run alone, so a whole process times it; empty: all
   bool Runs(const std::string& library) const { return only.empty() || only == library; }
@@ -18,26 +27,71 @@ struct Options {
 
 // Reads --pages N, --repeat N, --out DIR and --only LIBRARY; false (after printing the usage,
 // with `own_options`, the program's own, before the shared ones) on a bad command line. On
-// success it prints the machine's load average, so that every figure carries the load it
-// was measured at.
+// success it sets the heap (HeapTunables), keeps the process on the processor it is on,
+// and prints the machine's load average, the processor and the heap settings, so that
+// every figure carries the conditions it was measured in.
 bool ParseOptions(int argc, char** argv, int default_pages, Options& options, const char* own_options = "");
+
+// The glibc malloc tunables every library in a comparison writes under, in the form of
+// GLIBC_TUNABLES, for processes the comparison starts.
+std::string HeapTunables();
+
+// One timed run: wall time, and the processor time (user and system) of this process and
+// of the children it reaped during the run.
+struct Sample {
+  double seconds = 0;
+  double cpu_seconds = 0;
+  double system_seconds = 0;
+};
 
 struct Result {
   std::string library;
-  double seconds = 0;      // wall time of the fastest run
-  double cpu_seconds = 0;  // processor time (user and system, this process and its children) of that run
+  std::vector<Sample> rounds;  // one a round, in round order
+  double seconds = 0;          // median wall time of the rounds
+  double cpu_seconds = 0;      // median processor time of the rounds
+  double system_seconds = 0;   // median system (kernel) part of it
+  double least_cpu_seconds = 0;  // the least processor time of a round
   std::uintmax_t bytes = 0;
   bool ok = false;
   std::string error;
 };
 
-// Writes `path` through `write` options.repeat times and keeps the fastest run; `write`
-// returns an empty string on success, else what failed. On a loaded machine the processor
-// time stays near its idle figure where the wall time grows.
-Result TimeWriter(const std::string& library, const std::string& path, int repeat,
-                  const std::function<std::string(const std::string& path)>& write);
+// Writes `path`; an empty string on success, else what failed.
+using Writer = std::function<std::string(const std::string& path)>;
 
-// The table: library, wall and processor seconds, bytes, and each as a ratio to the first row.
+class Comparison {
+ public:
+  explicit Comparison(const Options& options) : options_(options) {}
+
+  // Adds a library unless --only names another. `warm_up`, when given, replaces `write`
+  // in the untimed first round (for example to watch a process's memory, which costs time).
+  void Add(const std::string& library, const std::string& path, Writer write, Writer warm_up = nullptr);
+  bool empty() const { return entries_.empty(); }
+
+  // One untimed round, then options.repeat timed rounds in turning order. A library that
+  // fails stops being run; its result carries the error.
+  std::vector<Result> Run();
+
+ private:
+  struct Entry {
+    std::string library, path;
+    Writer write, warm_up;
+  };
+  Options options_;
+  std::vector<Entry> entries_;
+};
+
+// The median of `a`'s time over `b`'s, taken round by round (processor time when `cpu`).
+double RoundRatio(const Result& a, const Result& b, bool cpu);
+// `a`'s least processor time over `b`'s; 0 when either has none. Other processes only
+// ever add to a library's processor time (cache refills after each preemption, memory
+// traffic), so each library's least disturbed round comes nearest its idle figure.
+double LeastCpuRatio(const Result& a, const Result& b);
+
+// The table: library, median wall, processor and system seconds, the least processor
+// time, bytes, and ratios to the first row: the median of the rounds' wall-time ratios,
+// the least processor times' ratio, the median and range of the rounds' processor-time
+// ratios, and size.
 std::string FormatTable(const std::vector<Result>& results);
 
 }  // namespace bench

@@ -6,11 +6,11 @@
 // the driver's path apart from the cost of the PDF it asks for. With --vector the pages
 // are text and vector graphics, and docforge (which the driver drives for them) has no
 // rows. The driver's time is the whole job as played by printjob, start-up included;
-// the start-up alone (a job of no pages) and printjob's peak memory are printed below
-// the table. The job file is written beside the PDFs, so `--out DIR` keeps it for timing
+// the start-up alone (a job of no pages) is a row of its own, and printjob's peak
+// memory is printed below the table. The job file is written beside the PDFs, so `--out DIR` keeps it for timing
 // printjob alone.
 //
-//   driver_compare_bench [--vector] [--pages N (200)] [--repeat N (1)] [--out DIR]
+//   driver_compare_bench [--vector] [--pages N (200)] [--repeat ROUNDS (9)] [--out DIR]
 //                        [--only printbridge|docforge|docforge-per-char|cairo]
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -33,6 +33,8 @@
 namespace {
 
 constexpr char kFamily[] = "Liberation Sans";
+// The row of printjob playing a job of no pages.
+constexpr char kStartUp[] = "start-up";
 // Device pixels to points, as the driver takes them.
 constexpr float kScale = 72.0f / float(bench::kDeviceDpi);
 
@@ -150,50 +152,59 @@ int main(int argc, char** argv) {
   }
   const bench::PrintJobRunner runner(bench::ProgramFolder(), work.file("run"));
 
-  std::vector<bench::Result> results;
+  bench::Comparison comparison(options);
+  comparison.Add(
+      "printbridge", out.file("printbridge.pdf"), [&](const std::string& path) { return runner.Play(job, path); },
+      [&](const std::string& path) { return runner.PlayWatchingMemory(job, path); });
+  if (!vector) {
+    comparison.Add("docforge", out.file("docforge.pdf"), [&](const std::string& path) {
+      return bench::WriteTextWithDocforge(path, kFamily, text_pages);
+    });
+    comparison.Add("docforge-per-char", out.file("docforge-per-char.pdf"), [&](const std::string& path) {
+      return bench::WriteCharactersWithDocforge(path, kFamily, placed_pages);
+    });
+  }
+  comparison.Add("cairo", out.file("cairo.pdf"),
+                 [&](const std::string& path) { return bench::DrawPagesWithCairo(path, font_file, pages); });
+  // printjob's start-up is timed in the same rounds, so that it can be told apart from the
+  // job's own time on a loaded machine, where starting a process costs most.
   if (options.Runs("printbridge"))
-    results.push_back(bench::TimeWriter("printbridge", out.file("printbridge.pdf"), options.repeat,
-                                        [&](const std::string& path) { return runner.Play(job, path); }));
-  if (!vector && options.Runs("docforge"))
-    results.push_back(bench::TimeWriter("docforge", out.file("docforge.pdf"), options.repeat,
-                                        [&](const std::string& path) {
-                                          return bench::WriteTextWithDocforge(path, kFamily, text_pages);
-                                        }));
-  if (!vector && options.Runs("docforge-per-char"))
-    results.push_back(bench::TimeWriter("docforge-per-char", out.file("docforge-per-char.pdf"),
-                                        options.repeat, [&](const std::string& path) {
-                                          return bench::WriteCharactersWithDocforge(path, kFamily,
-                                                                                    placed_pages);
-                                        }));
-  if (options.Runs("cairo"))
-    results.push_back(bench::TimeWriter("cairo", out.file("cairo.pdf"), options.repeat,
-                                        [&](const std::string& path) {
-                                          return bench::DrawPagesWithCairo(path, font_file, pages);
-                                        }));
-  if (results.empty()) {
+    comparison.Add(kStartUp, work.file("empty.pdf"), [&](const std::string& path) {
+      return runner.Play(empty_job, path);
+    });
+  if (comparison.empty()) {
     std::fprintf(stderr, "no library named %s\n", options.only.c_str());
     return 2;
   }
+  const std::vector<bench::Result> results = comparison.Run();
   std::printf("%d pages of %s, text in %s\n%s", options.pages,
               vector ? "text and vector graphics" : "60 text lines", font_file.c_str(),
               bench::FormatTable(results).c_str());
-  // The driver's cost over docforge's own for the same pages.
+  // The driver's cost over docforge's own for the same pages, with and without printjob's
+  // start-up, in the table's measures.
   const bench::Result& first = results.front();
-  if (first.library == "printbridge" && first.ok)
+  const bench::Result* start_up = nullptr;
+  for (const bench::Result& r : results)
+    if (r.library == kStartUp && r.ok) start_up = &r;
+  if (first.library == "printbridge" && first.ok) {
+    bench::Result job_alone = first;
+    if (start_up) {
+      for (std::size_t i = 0; i < job_alone.rounds.size() && i < start_up->rounds.size(); ++i) {
+        job_alone.rounds[i].seconds -= start_up->rounds[i].seconds;
+        job_alone.rounds[i].cpu_seconds -= start_up->rounds[i].cpu_seconds;
+      }
+      job_alone.least_cpu_seconds -= start_up->least_cpu_seconds;
+    }
     for (const bench::Result& r : results)
-      if (r.ok && r.seconds > 0 && r.cpu_seconds > 0 && r.library.rfind("docforge", 0) == 0)
-        std::printf("printbridge / %s: wall %.2f, cpu %.2f\n", r.library.c_str(), first.seconds / r.seconds,
-                    first.cpu_seconds / r.cpu_seconds);
-  if (options.Runs("printbridge")) {
-    const bench::Result start_up =
-        bench::TimeWriter("start-up", work.file("empty.pdf"), options.repeat,
-                          [&](const std::string& path) { return runner.Play(empty_job, path); });
-    if (start_up.ok)
-      std::printf("printjob start-up and a job of no pages: %.3f s, cpu %.3f s\n", start_up.seconds,
-                  start_up.cpu_seconds);
-    else std::printf("printjob start-up: failed: %s\n", start_up.error.c_str());
-    std::printf("printjob peak memory: %.1f MB\n", double(runner.peak_kilobytes()) / 1024.0);
+      if (r.ok && r.library.rfind("docforge", 0) == 0)
+        std::printf("printbridge / %s: time %.2f, cpu %.2f, by round %.2f; less printjob's start-up: time %.2f, "
+                    "cpu %.2f, by round %.2f\n",
+                    r.library.c_str(), bench::RoundRatio(first, r, false), bench::LeastCpuRatio(first, r),
+                    bench::RoundRatio(first, r, true), bench::RoundRatio(job_alone, r, false),
+                    bench::LeastCpuRatio(job_alone, r), bench::RoundRatio(job_alone, r, true));
   }
+  if (options.Runs("printbridge"))
+    std::printf("printjob peak memory: %.1f MB\n", double(runner.peak_kilobytes()) / 1024.0);
   for (const bench::Result& r : results)
     if (!r.ok) return 1;
   return 0;

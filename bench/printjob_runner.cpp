@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <iterator>
 #include <map>
 #include <vector>
+
+#include "comparison.h"
 
 extern char** environ;
 
@@ -35,10 +38,10 @@ long HighWaterKilobytes(pid_t pid) {
 }
 
 // Runs argv with this process's environment changed by `overrides`, its output into
-// `output`; the exit status, or -1 when it could not run or ended by a signal. The
-// child's peak resident memory in kilobytes goes to `peak_kilobytes`.
+// `output`; the exit status, or -1 when it could not run or ended by a signal. With
+// `peak_kilobytes`, the child's peak resident memory in kilobytes goes there.
 int Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& overrides,
-        const std::string& output, long& peak_kilobytes) {
+        const std::string& output, long* peak_kilobytes) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -60,16 +63,15 @@ int Run(const std::vector<std::string>& argv, const std::map<std::string, std::s
   const int spawned = posix_spawn(&pid, arg_ptrs[0], &actions, nullptr, arg_ptrs.data(), env_ptrs.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
-  // The child's own high-water mark, read while it runs: the rusage of a reaped child
-  // also counts this process's memory, which the child shared until its exec.
   int status = 0;
   for (;;) {
-    const long peak = HighWaterKilobytes(pid);
-    if (peak > peak_kilobytes) peak_kilobytes = peak;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
+    // The child's own high-water mark, read while it runs: the rusage of a reaped child
+    // also counts this process's memory, which the child shared until its exec.
+    if (peak_kilobytes) *peak_kilobytes = std::max(*peak_kilobytes, HighWaterKilobytes(pid));
+    const pid_t done = waitpid(pid, &status, peak_kilobytes ? WNOHANG : 0);
     if (done == pid) break;
     if (done < 0 && errno != EINTR) return -1;
-    usleep(2000);
+    if (peak_kilobytes) usleep(2000);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -100,23 +102,32 @@ PrintJobRunner::PrintJobRunner(const std::string& product, const std::string& wo
 }
 
 std::string PrintJobRunner::Play(const std::string& job, const std::string& pdf) const {
+  return Play(job, pdf, false);
+}
+
+std::string PrintJobRunner::PlayWatchingMemory(const std::string& job, const std::string& pdf) const {
+  return Play(job, pdf, true);
+}
+
+std::string PrintJobRunner::Play(const std::string& job, const std::string& pdf, bool watch_memory) const {
   if (!setup_error_.empty()) return setup_error_;
   const std::string ini = work_ + "/auto.ini", output = work_ + "/printjob.out";
   std::error_code ec;
   fs::remove(pdf, ec);
   fs::remove(ini, ec);
-  // The automated run names the output <PDF_FOLDER>.pdf and answers in the INI file.
+  // The automated run names the output <PDF_FOLDER>.pdf and answers in the INI file; the
+  // heap settings follow any the caller gave, so that they are the ones in force.
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
   const std::map<std::string, std::string> env = {
+      {"GLIBC_TUNABLES", (tunables && *tunables ? std::string(tunables) + ":" : std::string()) + HeapTunables()},
       {"PDF_AUTO", "1"},
       {"PDF_FOLDER", pdf.substr(0, pdf.size() - 4)},
       {"PDF_COUNT", "0"},
       {"PDF_INI", ini},
       {"PP_REGISTRY_FILE", work_ + "/registry.txt"},
       {"PP_SHELL_OPEN", "0"}};
-  long peak = 0;
   const int status = Run({product_ + "/printjob", "--product", product_, "--work", work_ + "/printjob", job},
-                         env, output, peak);
-  if (peak > peak_kilobytes_) peak_kilobytes_ = peak;
+                         env, output, watch_memory ? &peak_kilobytes_ : nullptr);
   const std::string answer = ReadFile(ini);
   if (status != 0 || answer.find("ErrCode=5004") == std::string::npos || !fs::exists(pdf)) {
     std::string out = ReadFile(output);

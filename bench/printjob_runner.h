@@ -15,12 +15,20 @@ class PrintJobRunner {
   const std::string& setup_error() const { return setup_error_; }
 
   // Plays `job` so that the driver writes `pdf` (a path ending in ".pdf"); an empty
-  // string when the job succeeded and reported its PDF written, else what failed.
+  // string when the job succeeded and reported its PDF written, else what failed. The
+  // runner waits for printjob without waking, so that its own processor time and its
+  // share of the cores stay out of printjob's figures; printjob's heap is set as the
+  // comparison's (HeapTunables).
   std::string Play(const std::string& job, const std::string& pdf) const;
-  // The largest resident memory of a `printjob` run so far, in kilobytes.
+  // Plays as Play, reading printjob's resident memory every 2 ms while it runs, which
+  // costs time: for an untimed run.
+  std::string PlayWatchingMemory(const std::string& job, const std::string& pdf) const;
+  // The largest resident memory of a watched `printjob` run so far, in kilobytes.
   long peak_kilobytes() const { return peak_kilobytes_; }
 
  private:
+  std::string Play(const std::string& job, const std::string& pdf, bool watch_memory) const;
+
   std::string product_, work_, setup_error_;
   mutable long peak_kilobytes_ = 0;
 };

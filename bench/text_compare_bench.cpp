@@ -2,7 +2,7 @@
 // cairo's PDF surface and libharu, each embedding a subset of the face, and prints the
 // time and file size of each beside docforge's.
 //
-//   text_compare_bench [--pages N (1000)] [--repeat N (1)] [--out DIR]
+//   text_compare_bench [--pages N (1000)] [--repeat ROUNDS (9)] [--out DIR]
 //                      [--only docforge|cairo|libharu]
 #include <cstdio>
 
@@ -39,16 +39,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<bench::Result> results = bench::TimeDocforgeAndCairo(options, out, family, font_file, pages);
-  if (options.Runs("libharu"))
-    results.push_back(bench::TimeWriter("libharu", out.file("libharu.pdf"), options.repeat,
-                                        [&](const std::string& path) {
-                                          return bench::WriteTextWithHaru(path, font_file, pages);
-                                        }));
-  if (results.empty()) {
+  bench::Comparison comparison(options);
+  bench::AddDocforgeAndCairo(comparison, out, family, font_file, pages);
+  comparison.Add("libharu", out.file("libharu.pdf"),
+                 [&](const std::string& path) { return bench::WriteTextWithHaru(path, font_file, pages); });
+  if (comparison.empty()) {
     std::fprintf(stderr, "no library named %s\n", options.only.c_str());
     return 2;
   }
+  const std::vector<bench::Result> results = comparison.Run();
   std::printf("%d pages of mixed Latin text, %s embedded as a subset, PDF 1.5\n%s", options.pages,
               peers ? font_file.c_str() : family.c_str(), bench::FormatTable(results).c_str());
   for (const bench::Result& r : results)

@@ -2,17 +2,13 @@
 
 namespace bench {
 
-std::vector<Result> TimeDocforgeAndCairo(const Options& options, const ScratchFolder& out,
-                                         const std::string& family, const std::string& font_file,
-                                         const TextPages& pages) {
-  std::vector<Result> results;
-  if (options.Runs("docforge"))
-    results.push_back(TimeWriter("docforge", out.file("docforge.pdf"), options.repeat,
-                                 [&](const std::string& path) { return WriteTextWithDocforge(path, family, pages); }));
-  if (options.Runs("cairo"))
-    results.push_back(TimeWriter("cairo", out.file("cairo.pdf"), options.repeat,
-                                 [&](const std::string& path) { return WriteTextWithCairo(path, font_file, pages); }));
-  return results;
+void AddDocforgeAndCairo(Comparison& comparison, const ScratchFolder& out, const std::string& family,
+                         const std::string& font_file, const TextPages& pages) {
+  comparison.Add("docforge", out.file("docforge.pdf"),
+                 [&pages, family](const std::string& path) { return WriteTextWithDocforge(path, family, pages); });
+  comparison.Add("cairo", out.file("cairo.pdf"), [&pages, font_file](const std::string& path) {
+    return WriteTextWithCairo(path, font_file, pages);
+  });
 }
 
 }  // namespace bench

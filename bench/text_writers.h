@@ -40,10 +40,9 @@ std::string WriteTextWithCairo(const std::string& path, const std::string& font_
 std::string WriteTextWithHaru(const std::string& path, const std::string& font_file,
                               const TextPages& pages);
 
-// Times docforge and cairo, each as the options allow, writing `pages` into `out`
-// ("docforge.pdf", "cairo.pdf"); a comparison adds its other libraries after them.
-std::vector<Result> TimeDocforgeAndCairo(const Options& options, const ScratchFolder& out,
-                                         const std::string& family, const std::string& font_file,
-                                         const TextPages& pages);
+// Adds docforge and cairo writing `pages` into `out` ("docforge.pdf", "cairo.pdf") to
+// `comparison`; a comparison adds its other libraries after them. `pages` must outlive it.
+void AddDocforgeAndCairo(Comparison& comparison, const ScratchFolder& out, const std::string& family,
+                         const std::string& font_file, const TextPages& pages);
 
 }  // namespace bench
