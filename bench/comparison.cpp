@@ -56,26 +56,21 @@ void SetHeap() {
   mallopt(M_TOP_PAD, kTopPad);
 }
 
-// Keeps this process, and the printjob it starts, on the processor it started on, so that
-// every library runs on the same one with the same neighbours, and none pays for moving
-// between processors with cold caches; -1 when the processor cannot be kept.
-int KeepProcessor() {
-  const int cpu = sched_getcpu();
-  if (cpu < 0) return -1;
+// The processors this process may run on: docforge compresses page content on worker
+// threads, one fewer than these, so the count is part of the conditions of its figures.
+int UsableProcessors() {
   cpu_set_t set;
   CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;
 }
 
-void PrintConditions(int cpu) {
+void PrintConditions(int processors) {
   std::ifstream in("/proc/loadavg");
   std::string load;
   std::getline(in, load);
   std::printf("load average at start (1, 5, 15 minutes; runnable/threads; last pid): %s\n",
               load.empty() ? "unknown" : load.c_str());
-  if (cpu >= 0) std::printf("every library on processor %d, printjob too\n", cpu);
-  else std::printf("processor: not kept (sched_setaffinity failed)\n");
+  if (processors > 0) std::printf("processors this run may use: %d\n", processors);
   std::printf("heap of every library: no trimming, mmap threshold %d MB, top pad %d MB (GLIBC_TUNABLES=%s)\n",
               kMmapThreshold >> 20, kTopPad >> 20, HeapTunables().c_str());
 }
@@ -119,7 +114,7 @@ bool ParseOptions(int argc, char** argv, int default_pages, Options& options, co
     }
   }
   SetHeap();
-  PrintConditions(KeepProcessor());
+  PrintConditions(UsableProcessors());
   return true;
 }
 

@@ -4,8 +4,9 @@
 // The libraries are timed in rounds, each round running every library once in an order
 // turned by one place from the round before (A B C, B C A, C A B, ...), so that a change
 // of load or a library's place in the run weighs on all of them alike. The processor-time
-// ratio is that of each library's least disturbed round. Every library runs on the same
-// processor, and writes in the same heap:
+// ratio is that of each library's least disturbed round. The process keeps every processor
+// it was given (docforge compresses page content on worker threads), and every library
+// writes in the same heap:
 // glibc's malloc set once for the whole process (and for printjob) so that no library
 // gives its heap back to the kernel and faults it in again, a cost that grows with the
 // load and with other processes' memory traffic rather than with the library's work.
@@ -27,8 +28,8 @@ struct Options {
 
 // Reads --pages N, --repeat N, --out DIR and --only LIBRARY; false (after printing the usage,
 // with `own_options`, the program's own, before the shared ones) on a bad command line. On
-// success it sets the heap (HeapTunables), keeps the process on the processor it is on,
-// and prints the machine's load average, the processor and the heap settings, so that
+// success it sets the heap (HeapTunables) and prints the machine's load average, the
+// number of processors the run may use and the heap settings, so that
 // every figure carries the conditions it was measured in.
 bool ParseOptions(int argc, char** argv, int default_pages, Options& options, const char* own_options = "");
 
