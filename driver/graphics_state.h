@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine.h"
+#include "page_box.h"
 #include "pdf_output_context.h"
 
 namespace printbridge {
@@ -37,8 +38,14 @@ int PdfClipWithRecordedPath(PdfOutputContext* ctx);
 // The recorded path becomes a clip by the rule of the paint-mode flags.
 int PdfClipWithPath(PdfOutputContext* ctx, int modeFlags);
 
-// Records an engine path in points; a sub-path's start is logged with the line when given.
-bool EmitPath(PDEV* pdev, PATHOBJ* path, const char* subpathLogLine);
+// The box the page's coordinates are held to (page_box.h).
+CoordinateBox PageCoordinateBox(const PdfOutputContext* ctx);
+// Records a path in points, as the library takes it; a sub-path's start is logged with
+// the line when given.
+bool EmitBoxPath(PDEV* pdev, const BoxPath& path, const char* subpathLogLine);
+// Records an engine path in points, held to the page's coordinate box as `use` paints it;
+// a sub-path's start is logged with the line when given.
+bool EmitPath(PDEV* pdev, PATHOBJ* path, const char* subpathLogLine, const PathUse& use = PathUse{});
 // Pushes the graphics state and sets the clip; with `within`, a clip of rectangles is set
 // from those meeting it only.
 bool SetClipFromClipObj(PDEV* pdev, CLIPOBJ* clip, int modeFlags, bool* pushed,
