@@ -66,8 +66,8 @@ int PdfSetGraphState(PdfOutputContext* ctx, float a, int mode) {
 
 int PdfFillRect(PdfOutputContext* ctx, uint32_t rgb, float x, float y, float w, float h) {
   if (int r = PdfSetColor(ctx, false, rgb)) return r;
-  // Held to the page's coordinate box as PdfRect holds its rectangles.
-  const CoordinateBox box = PageCoordinateBox(ctx);
+  // Held to the page's fill box as PdfRect holds its rectangles.
+  const CoordinateBox box = PageFillBox(ctx);
   const double left = double(x), right = double(x) + w, top = double(y) - h, bottom = double(y);
   if (box.ClampX(left) != left || box.ClampX(right) != right || box.ClampY(top) != top || box.ClampY(bottom) != bottom) {
     x = float(box.ClampX(left));
@@ -80,9 +80,7 @@ int PdfFillRect(PdfOutputContext* ctx, uint32_t rgb, float x, float y, float w, 
 }
 
 int PdfRect(PdfOutputContext* ctx, float left, float right, float top, float bottom) {
-  // A rectangle is filled or clips: held to the page's coordinate box, its inside there
-  // stays as it was.
-  const CoordinateBox box = PageCoordinateBox(ctx);
+  const CoordinateBox box = PageFillBox(ctx);
   left = float(box.ClampX(left));
   right = float(box.ClampX(right));
   top = float(box.ClampY(top));
@@ -101,10 +99,15 @@ CoordinateBox PageCoordinateBox(const PdfOutputContext* ctx) {
   return ctx ? CoordinateBoxOf(ctx->pageWidth, ctx->pageHeight) : CoordinateBoxOf(0, 0);
 }
 
+CoordinateBox PageFillBox(const PdfOutputContext* ctx) {
+  return ctx ? FillBoxOf(ctx->pageWidth, ctx->pageHeight) : FillBoxOf(0, 0);
+}
+
 namespace {
 
-// A 28.4 fixed-point device coordinate in points, as FixToPoints gives it.
-double FixToBoxPoints(const PDEV* pdev, FIX v) { return double(float(v >> 4)) * double(PointsPerPixel(pdev)); }
+// A 28.4 fixed-point device coordinate in points, as FixToPoints gives it: the number the
+// path would have been written with.
+double FixToBoxPoints(const PDEV* pdev, FIX v) { return double(FixToPoints(pdev, v)); }
 
 // True when every point of the engine path lies in the box.
 bool EnginePathWithin(const PDEV* pdev, PATHOBJ* path, const CoordinateBox& box) {

@@ -303,9 +303,14 @@ class Holder {
 
 CoordinateBox CoordinateBoxOf(double pageWidth, double pageHeight) {
   // One point short of the bound, so the library's turned y, worked out in floats, stays
-  // within it.
-  const double margin = kLargestSizePoints - 1 - std::max({pageWidth, pageHeight, 0.0});
-  return CoordinateBox{-margin, -margin, pageWidth + margin, pageHeight + margin};
+  // within it; the edges are whole points, which the library writes exactly.
+  const double margin = std::floor(kLargestSizePoints - 1 - std::max({pageWidth, pageHeight, 0.0}));
+  return CoordinateBox{-margin, -margin, std::floor(pageWidth + margin), std::floor(pageHeight + margin)};
+}
+
+CoordinateBox FillBoxOf(double pageWidth, double pageHeight) {
+  return CoordinateBox{-kFillMarginPoints, -kFillMarginPoints, std::max(pageWidth, 0.0) + kFillMarginPoints,
+                       std::max(pageHeight, 0.0) + kFillMarginPoints};
 }
 
 bool PathWithin(const BoxPath& path, const CoordinateBox& box) {

@@ -25,9 +25,14 @@ struct CoordinateBox {
 };
 
 // The page with a margin as wide as the bound leaves: x and the y the library turns
-// (height - y) stay within kLargestSizePoints, and the margin (at least 18,366 points) is
+// (height - y) stay within kLargestSizePoints, and the margin (at least 18,365 points) is
 // wider than half the widest pen, so nothing drawn on the box's edge reaches the page.
 CoordinateBox CoordinateBoxOf(double pageWidth, double pageHeight);
+// The page with a margin of kFillMarginPoints, for what is filled or clips and never
+// stroked: nothing of it shows beyond the page, and the width and height of a rectangle
+// held to it stay within kLargestSizePoints too.
+constexpr double kFillMarginPoints = 16;
+CoordinateBox FillBoxOf(double pageWidth, double pageHeight);
 
 enum class PathStep : uint8_t { kMove, kLine, kCurve, kClose };
 

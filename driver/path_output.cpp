@@ -148,10 +148,12 @@ double SetLineAttributes(PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* line, dou
     if (period > 0 && pathLength / period > kMostDashPeriods) {
       const double stretch = pathLength / period / kMostDashPeriods;
       for (int32_t i = 0; i < type.count; ++i) dashes[size_t(i)] = float(dashes[size_t(i)] * stretch);
-      period = 0;
-      for (int32_t i = 0; i < type.count; ++i) period += dashes[size_t(i)];
-      if (type.count % 2) period *= 2;
     }
+    // The period as the library writes the lengths (to a thousandth of a point), which is
+    // the one readers step along a path.
+    period = 0;
+    for (int32_t i = 0; i < type.count; ++i) period += std::round(double(dashes[size_t(i)]) * 1000) / 1000;
+    if (type.count % 2) period *= 2;
     join = line->iJoin == JOIN_BEVEL ? 2 : line->iJoin == JOIN_MITER ? 0 : 1;
     miter = std::max(line->eMiterLimit, 1.0f);
   }
