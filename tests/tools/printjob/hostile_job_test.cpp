@@ -946,6 +946,17 @@ TEST(HostileJobs, CoordinatesFarPastThePageStayWithinTheBoundAndDrawAsNearOnes) 
        "curve 12000000 -12000000 -12000000 12000000 3000 4000\nstrokefill\n"
        "move 600 5000\ncurve 12000000 5000 12000000 6000 600 6000\nstroke",
        ""},
+      {"bitmaps, a blend and a pattern reaching far past the page",
+       "bitmap " + kRaster + "photo24.bmp -12000000 600 12000000 1200\n"
+       "alphablend " + kRaster + "photo24.bmp -12000000 -12000000 12000000 12000000 128\n"
+       "copybits " + kRaster + "photo24.bmp -12000000 -12000000\n"
+       "brush pattern " + kRaster + "brush8.bmp\nrect -12000000 2000 12000000 2400",
+       ""},
+      {"gradients reaching far past the page",
+       "gradient triangle -12000000 3000 FF0000 12000000 3000 00FF00 0 3100 0000FF\n"
+       "gradient rect-h -2147483648 3200 FF0000 2147483647 3300 0000FF\n"
+       "gradient rect-v 600 -12000000 FF0000 1200 12000000 0000FF",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
