@@ -35,11 +35,12 @@ struct Subpath {
   bool closed = false;
 };
 
-// The length of a cubic curve, by splitting until the control polygon meets its chord.
+// The length of a cubic curve: the mean of its chord and control polygon, whose error
+// falls with the square of their difference, over pieces split until they nearly meet.
 double CurveLength(BoxPoint p0, BoxPoint p1, BoxPoint p2, BoxPoint p3, int depth = 0) {
   const double chord = Distance(p0, p3);
   const double polygon = Distance(p0, p1) + Distance(p1, p2) + Distance(p2, p3);
-  if (depth >= 24 || polygon - chord <= 1e-9 * (polygon + 1)) return (chord + polygon) / 2;
+  if (depth >= 16 || polygon - chord <= 1e-4 * (polygon + 1)) return (chord + polygon) / 2;
   const BoxPoint a = Lerp(p0, p1, 0.5), b = Lerp(p1, p2, 0.5), c = Lerp(p2, p3, 0.5);
   const BoxPoint d = Lerp(a, b, 0.5), e = Lerp(b, c, 0.5), m = Lerp(d, e, 0.5);
   return CurveLength(p0, a, d, m, depth + 1) + CurveLength(m, e, c, p3, depth + 1);
