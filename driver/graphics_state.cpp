@@ -248,8 +248,9 @@ bool EmitClipRects(PDEV* pdev, const std::vector<RECTL>& rects) {
   if (!rects.empty()) LogLine(pdev, "ClipPath BEGINSUBPATH");
   for (const RECTL& r : rects) {
     if (Aborted(pdev)) return true;
-    // Held to the page's coordinate box, each rectangle keeps its inside there.
-    const CoordinateBox box = PageCoordinateBox(ctx);
+    // Held to the page's fill box, as PdfRect holds rectangles, each keeps its inside on
+    // the page.
+    const CoordinateBox box = PageFillBox(ctx);
     const float left = float(box.ClampX(ClipEdgeToPoints(pdev, r.left)));
     const float top = float(box.ClampY(ClipEdgeToPoints(pdev, r.top)));
     const float right = float(box.ClampX(ClipEdgeToPoints(pdev, r.right)));
