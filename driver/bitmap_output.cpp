@@ -167,6 +167,12 @@ bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlat
   const SIZEL s = size ? *size : surface->sizlBitmap;
   const RECTL placed{targetPoint.x, targetPoint.y, int32_t(std::min<int64_t>(int64_t(targetPoint.x) + s.cx, INT32_MAX)),
                      int32_t(std::min<int64_t>(int64_t(targetPoint.y) + s.cy, INT32_MAX))};
+  // A bitmap wholly off the page shows nothing, and its place is not written: it may lie
+  // beyond the numbers readers take.
+  const double kp = PointsPerPixel(pdev);
+  if (ctx && (placed.right <= 0 || placed.bottom <= 0 || placed.left * kp >= ctx->pageWidth ||
+              placed.top * kp >= ctx->pageHeight))
+    return true;
   if (clip && clip->iDComplexity == DC_COMPLEX && !SetClipFromClipObj(pdev, clip, 0, &pushed, &placed))
     return false;
   const float k = PointsPerPixel(pdev);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -57,24 +58,50 @@ int PaintShading(PdfOutputContext* ctx, const ShadingParams& params) {
   return PDF_CALL(ctx, Shading, id);
 }
 
+// The colour a fraction t of the way from a's to b's.
+TRIVERTEX Mix(const TRIVERTEX& a, const TRIVERTEX& b, double t) {
+  auto mix = [&](uint16_t p, uint16_t q) { return uint16_t(std::lround(p + std::clamp(t, 0.0, 1.0) * (double(q) - p))); };
+  TRIVERTEX v = a;
+  v.Red = mix(a.Red, b.Red);
+  v.Green = mix(a.Green, b.Green);
+  v.Blue = mix(a.Blue, b.Blue);
+  return v;
+}
+
 // One rectangle shaded across (from the upper-left vertex's colour at its x to the
 // lower-right's) or down, clipped to the rectangle: an axial shading paints the whole
 // clip across its axis.
 int ShadeRectangle(PDEV* pdev, const PageSpace& page, const TRIVERTEX& a, const TRIVERTEX& b, bool across) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
-  int32_t ramp = 0;
-  if (int r = ColourRamp(ctx, a, b, &ramp)) return r;
   ShadingParams s{};
   s.shadingType = 2;
   s.deviceKind = PL_CS_DEVICE_RGB;
   s.coordsCount = 4;
-  s.coords[0] = float(page.X(a.x));
-  s.coords[1] = float(page.Y(a.y));
-  s.coords[2] = float(page.X(across ? b.x : a.x));
-  s.coords[3] = float(page.Y(across ? a.y : b.y));
+  double coords[4] = {page.X(a.x), page.Y(a.y), page.X(across ? b.x : a.x), page.Y(across ? a.y : b.y)};
+  // The axis held to the page's fill box (the same in the page's own space, which turns
+  // y): a ramp between the colours where the axis meets the box's edges shades the box as
+  // the whole axis did, a ramp being linear. Past both ends alike the colour is one.
+  const CoordinateBox box = PageFillBox(pdev->job.pdf_context.get());
+  const int axis = across ? 0 : 1;
+  const double lo = across ? box.left : box.top, hi = across ? box.right : box.bottom;
+  const double u0 = coords[axis], u1 = coords[axis + 2];
+  TRIVERTEX from = a, to = b;
+  if (std::max(u0, u1) > hi || std::min(u0, u1) < lo) {
+    double n0 = std::clamp(u0, lo, hi), n1 = std::clamp(u1, lo, hi);
+    from = Mix(a, b, (n0 - u0) / (u1 - u0));
+    to = Mix(a, b, (n1 - u0) / (u1 - u0));
+    if (n0 == n1) n0 = lo, n1 = hi;
+    coords[axis] = n0;
+    coords[axis + 2] = n1;
+  }
+  const double other_lo = across ? box.top : box.left, other_hi = across ? box.bottom : box.right;
+  coords[1 - axis] = coords[3 - axis] = std::clamp(coords[1 - axis], other_lo, other_hi);
+  for (int i = 0; i < 4; ++i) s.coords[i] = float(coords[i]);
   // The clip holds the shading to the rectangle; extended, the pixels on its edges take
   // the end colours, never the page.
   s.extend[0] = s.extend[1] = 1;
+  int32_t ramp = 0;
+  if (int r = ColourRamp(ctx, from, to, &ramp)) return r;
   s.functionCount = 1;
   s.functions = &ramp;
   const float k = PointsPerPixel(pdev);
@@ -92,18 +119,69 @@ void PutBigEndian(std::vector<uint8_t>& out, uint64_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
 }
 
+// A vertex of the mesh in the page's own space, with its colour.
+struct MeshVertex {
+  double x = 0, y = 0, red = 0, green = 0, blue = 0;
+};
+
+MeshVertex Between(const MeshVertex& a, const MeshVertex& b, double t) {
+  auto at = [&](double p, double q) { return p + (q - p) * t; };
+  return {at(a.x, b.x), at(a.y, b.y), at(a.red, b.red), at(a.green, b.green), at(a.blue, b.blue)};
+}
+
+// The triangle held to the box, as a fan of triangles: a triangle shades linearly, so
+// colours taken along its edges where they cross the box's edges shade each piece as the
+// triangle did there.
+void HoldTriangle(const MeshVertex (&t)[3], const CoordinateBox& box, std::vector<MeshVertex>& out) {
+  std::vector<MeshVertex> shape(std::begin(t), std::end(t));
+  // Each side of the box as the distance of a vertex inside it.
+  const std::function<double(const MeshVertex&)> inside[4] = {
+      [&](const MeshVertex& v) { return v.x - box.left; }, [&](const MeshVertex& v) { return box.right - v.x; },
+      [&](const MeshVertex& v) { return v.y - box.top; }, [&](const MeshVertex& v) { return box.bottom - v.y; }};
+  for (const auto& distance : inside) {
+    std::vector<MeshVertex> kept;
+    for (size_t i = 0; i < shape.size(); ++i) {
+      const MeshVertex &a = shape[i], &b = shape[(i + 1) % shape.size()];
+      const double da = distance(a), db = distance(b);
+      if (da >= 0) kept.push_back(a);
+      if ((da >= 0) != (db >= 0)) kept.push_back(Between(a, b, da / (da - db)));
+    }
+    shape = std::move(kept);
+    if (shape.size() < 3) return;
+  }
+  for (size_t i = 1; i + 1 < shape.size(); ++i) {
+    out.push_back(shape[0]);
+    out.push_back(shape[i]);
+    out.push_back(shape[i + 1]);
+  }
+}
+
 // The triangles as one free-form mesh (each vertex with flag 0 begins a triangle of its
-// own), coordinates spread over 32 bits between the mesh's extremes.
+// own), held to the page's fill box, coordinates spread over 32 bits between the mesh's
+// extremes.
 int ShadeTriangles(PDEV* pdev, const PageSpace& page, const TRIVERTEX* v,
                    const std::vector<const GRADIENT_TRIANGLE*>& triangles) {
+  const CoordinateBox box = PageFillBox(pdev->job.pdf_context.get());
+  std::vector<MeshVertex> mesh;
+  mesh.reserve(triangles.size() * 3);
+  for (const GRADIENT_TRIANGLE* t : triangles) {
+    MeshVertex corners[3];
+    int n = 0;
+    for (uint32_t i : {t->Vertex1, t->Vertex2, t->Vertex3})
+      corners[n++] = MeshVertex{page.X(v[i].x), page.Y(v[i].y), double(v[i].Red), double(v[i].Green), double(v[i].Blue)};
+    if (std::all_of(std::begin(corners), std::end(corners), [&](const MeshVertex& c) { return box.Holds({c.x, c.y}); }))
+      mesh.insert(mesh.end(), std::begin(corners), std::end(corners));
+    else
+      HoldTriangle(corners, box, mesh);
+  }
+  if (mesh.empty()) return 0;
   double x0 = std::numeric_limits<double>::max(), x1 = -x0, y0 = x0, y1 = -x0;
-  for (const GRADIENT_TRIANGLE* t : triangles)
-    for (uint32_t i : {t->Vertex1, t->Vertex2, t->Vertex3}) {
-      x0 = std::min(x0, page.X(v[i].x));
-      x1 = std::max(x1, page.X(v[i].x));
-      y0 = std::min(y0, page.Y(v[i].y));
-      y1 = std::max(y1, page.Y(v[i].y));
-    }
+  for (const MeshVertex& m : mesh) {
+    x0 = std::min(x0, m.x);
+    x1 = std::max(x1, m.x);
+    y0 = std::min(y0, m.y);
+    y1 = std::max(y1, m.y);
+  }
   // The decode range is written as floats: it is widened to hold the extremes after
   // rounding, so every vertex maps inside it.
   const float fx0 = std::nextafter(float(x0), -INFINITY), fx1 = std::nextafter(float(x1), INFINITY);
@@ -112,17 +190,17 @@ int ShadeTriangles(PDEV* pdev, const PageSpace& page, const TRIVERTEX* v,
   auto code = [&](double value, float low, float high) {
     return uint64_t(std::llround(std::clamp((value - low) / (double(high) - low), 0.0, 1.0) * kMaxCode));
   };
+  auto channel = [](double c) { return uint64_t(std::lround(std::clamp(c, 0.0, 65535.0))); };
   std::vector<uint8_t> data;
-  data.reserve(triangles.size() * 3 * kMeshVertexBytes);
-  for (const GRADIENT_TRIANGLE* t : triangles)
-    for (uint32_t i : {t->Vertex1, t->Vertex2, t->Vertex3}) {
-      data.push_back(0);
-      PutBigEndian(data, code(page.X(v[i].x), fx0, fx1), 4);
-      PutBigEndian(data, code(page.Y(v[i].y), fy0, fy1), 4);
-      PutBigEndian(data, v[i].Red, 2);
-      PutBigEndian(data, v[i].Green, 2);
-      PutBigEndian(data, v[i].Blue, 2);
-    }
+  data.reserve(mesh.size() * kMeshVertexBytes);
+  for (const MeshVertex& m : mesh) {
+    data.push_back(0);
+    PutBigEndian(data, code(m.x, fx0, fx1), 4);
+    PutBigEndian(data, code(m.y, fy0, fy1), 4);
+    PutBigEndian(data, channel(m.red), 2);
+    PutBigEndian(data, channel(m.green), 2);
+    PutBigEndian(data, channel(m.blue), 2);
+  }
   const float decode[10] = {fx0, fx1, fy0, fy1, 0, 1, 0, 1, 0, 1};
   ShadingParams s{};
   s.shadingType = 4;

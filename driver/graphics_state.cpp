@@ -66,11 +66,25 @@ int PdfSetGraphState(PdfOutputContext* ctx, float a, int mode) {
 
 int PdfFillRect(PdfOutputContext* ctx, uint32_t rgb, float x, float y, float w, float h) {
   if (int r = PdfSetColor(ctx, false, rgb)) return r;
+  // Held to the page's fill box as PdfRect holds its rectangles.
+  const CoordinateBox box = PageFillBox(ctx);
+  const double left = double(x), right = double(x) + w, top = double(y) - h, bottom = double(y);
+  if (box.ClampX(left) != left || box.ClampX(right) != right || box.ClampY(top) != top || box.ClampY(bottom) != bottom) {
+    x = float(box.ClampX(left));
+    w = float(box.ClampX(right)) - x;
+    y = float(box.ClampY(bottom));
+    h = y - float(box.ClampY(top));
+  }
   if (int r = PDF_CALL(ctx, Rect, x, y, w, h)) return r;
   return PDF_CALL(ctx, Paint, int32_t(PL_PAINT_FILL_EVENODD));
 }
 
 int PdfRect(PdfOutputContext* ctx, float left, float right, float top, float bottom) {
+  const CoordinateBox box = PageFillBox(ctx);
+  left = float(box.ClampX(left));
+  right = float(box.ClampX(right));
+  top = float(box.ClampY(top));
+  bottom = float(box.ClampY(bottom));
   return PDF_RECORD(ctx, Rect, left, bottom, right - left, bottom - top);
 }
 
@@ -81,8 +95,91 @@ int PdfClipWithPath(PdfOutputContext* ctx, int modeFlags) {
   return PdfPaintPath(ctx, (modeFlags & kModeWinding) ? PL_CLIP_NONZERO : PL_CLIP_EVENODD);
 }
 
-bool EmitPath(PDEV* pdev, PATHOBJ* path, const char* subpathLogLine) {
+CoordinateBox PageCoordinateBox(const PdfOutputContext* ctx) {
+  return ctx ? CoordinateBoxOf(ctx->pageWidth, ctx->pageHeight) : CoordinateBoxOf(0, 0);
+}
+
+CoordinateBox PageFillBox(const PdfOutputContext* ctx) {
+  return ctx ? FillBoxOf(ctx->pageWidth, ctx->pageHeight) : FillBoxOf(0, 0);
+}
+
+namespace {
+
+// A 28.4 fixed-point device coordinate in points, as FixToPoints gives it: the number the
+// path would have been written with.
+double FixToBoxPoints(const PDEV* pdev, FIX v) { return double(FixToPoints(pdev, v)); }
+
+// True when every point of the engine path lies in the box.
+bool EnginePathWithin(const PDEV* pdev, PATHOBJ* path, const CoordinateBox& box) {
+  PATHDATA data{};
+  PATHOBJ_vEnumStart(path);
+  bool more = true;
+  while (more) {
+    more = PATHOBJ_bEnum(path, &data) != 0;
+    for (uint32_t i = 0; i < data.count && data.pptfx; ++i)
+      if (!box.Holds({FixToBoxPoints(pdev, data.pptfx[i].x), FixToBoxPoints(pdev, data.pptfx[i].y)})) return false;
+  }
+  return true;
+}
+
+// The engine path in points, each subpath begun and closed as the path records it.
+BoxPath EnginePath(const PDEV* pdev, PATHOBJ* path) {
+  BoxPath out;
+  auto at = [&](const POINTFIX& p) { return BoxPoint{FixToBoxPoints(pdev, p.x), FixToBoxPoints(pdev, p.y)}; };
+  PATHDATA data{};
+  PATHOBJ_vEnumStart(path);
+  bool more = true, started = false;
+  while (more && !Aborted(pdev)) {
+    more = PATHOBJ_bEnum(path, &data) != 0;
+    uint32_t i = 0;
+    if ((!started || (data.flags & PD_BEGINSUBPATH)) && data.count) {
+      out.push_back(PathSegment{PathStep::kMove, {at(data.pptfx[0]), {}, {}}});
+      started = true;
+      i = 1;
+    }
+    if (data.flags & PD_BEZIERS) {
+      for (; i + 3 <= data.count; i += 3)
+        out.push_back(PathSegment{PathStep::kCurve, {at(data.pptfx[i]), at(data.pptfx[i + 1]), at(data.pptfx[i + 2])}});
+    } else {
+      for (; i < data.count; ++i) out.push_back(PathSegment{PathStep::kLine, {at(data.pptfx[i]), {}, {}}});
+    }
+    if (started && (data.flags & PD_ENDSUBPATH) && (data.flags & PD_CLOSEFIGURE))
+      out.push_back(PathSegment{PathStep::kClose, {}});
+  }
+  return out;
+}
+
+}  // namespace
+
+bool EmitBoxPath(PDEV* pdev, const BoxPath& path, const char* subpathLogLine) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  for (const PathSegment& s : path) {
+    const BoxPoint* p = s.p;
+    int code = 0;
+    switch (s.step) {
+      case PathStep::kMove:
+        if (subpathLogLine) LogLine(pdev, subpathLogLine);
+        code = PDF_CALL(ctx, GraphicTo, float(p[0].x), float(p[0].y));
+        break;
+      case PathStep::kLine: code = PDF_CALL(ctx, LineTo, float(p[0].x), float(p[0].y)); break;
+      case PathStep::kCurve:
+        code = PDF_CALL(ctx, CurveTo, float(p[0].x), float(p[0].y), float(p[1].x), float(p[1].y), float(p[2].x),
+                        float(p[2].y));
+        break;
+      case PathStep::kClose: code = PDF_CALL(ctx, ClosePath); break;
+    }
+    if (code) return false;
+  }
+  return true;
+}
+
+bool EmitPath(PDEV* pdev, PATHOBJ* path, const char* subpathLogLine, const PathUse& use) {
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  const CoordinateBox box = PageCoordinateBox(ctx);
+  // A path reaching past the box is held to it; one inside is written point by point.
+  if (!EnginePathWithin(pdev, path, box)) {
+    return EmitBoxPath(pdev, HoldPathToBox(EnginePath(pdev, path), box, use), subpathLogLine);
+  }
   PATHDATA data{};
   PATHOBJ_vEnumStart(path);
   // A path's first point begins it even where the engine's batch of that point does not
@@ -151,8 +248,13 @@ bool EmitClipRects(PDEV* pdev, const std::vector<RECTL>& rects) {
   if (!rects.empty()) LogLine(pdev, "ClipPath BEGINSUBPATH");
   for (const RECTL& r : rects) {
     if (Aborted(pdev)) return true;
-    const float left = ClipEdgeToPoints(pdev, r.left), top = ClipEdgeToPoints(pdev, r.top);
-    const float right = ClipEdgeToPoints(pdev, r.right), bottom = ClipEdgeToPoints(pdev, r.bottom);
+    // Held to the page's fill box, as PdfRect holds rectangles, each keeps its inside on
+    // the page.
+    const CoordinateBox box = PageFillBox(ctx);
+    const float left = float(box.ClampX(ClipEdgeToPoints(pdev, r.left)));
+    const float top = float(box.ClampY(ClipEdgeToPoints(pdev, r.top)));
+    const float right = float(box.ClampX(ClipEdgeToPoints(pdev, r.right)));
+    const float bottom = float(box.ClampY(ClipEdgeToPoints(pdev, r.bottom)));
     if (PDF_CALL(ctx, GraphicTo, left, top) || PDF_CALL(ctx, LineTo, right, top) ||
         PDF_CALL(ctx, LineTo, right, bottom) || PDF_CALL(ctx, LineTo, left, bottom) || PDF_CALL(ctx, ClosePath))
       return false;

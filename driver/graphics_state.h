@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine.h"
+#include "page_box.h"
 #include "pdf_output_context.h"
 
 namespace printbridge {
@@ -26,7 +27,8 @@ int PdfSetGraphState(PdfOutputContext* ctx, float a, int mode);
 int PdfSetFullOpacity(PdfOutputContext* ctx);
 int PdfFillRect(PdfOutputContext* ctx, uint32_t rgb, float x, float y, float w, float h);
 // Adds a rectangle given by its edges in points to the path (the library takes the
-// bottom edge in a top-down document).
+// bottom edge in a top-down document), held to the page's fill box: filled or clipping,
+// it keeps its inside on the page.
 int PdfRect(PdfOutputContext* ctx, float left, float right, float top, float bottom);
 int PdfPushState(PdfOutputContext* ctx);
 int PdfPopState(PdfOutputContext* ctx);
@@ -37,8 +39,16 @@ int PdfClipWithRecordedPath(PdfOutputContext* ctx);
 // The recorded path becomes a clip by the rule of the paint-mode flags.
 int PdfClipWithPath(PdfOutputContext* ctx, int modeFlags);
 
-// Records an engine path in points; a sub-path's start is logged with the line when given.
-bool EmitPath(PDEV* pdev, PATHOBJ* path, const char* subpathLogLine);
+// The box the page's coordinates are held to (page_box.h).
+CoordinateBox PageCoordinateBox(const PdfOutputContext* ctx);
+// The page's box for rectangles and shadings, which are filled or clip (page_box.h).
+CoordinateBox PageFillBox(const PdfOutputContext* ctx);
+// Records a path in points, as the library takes it; a sub-path's start is logged with
+// the line when given.
+bool EmitBoxPath(PDEV* pdev, const BoxPath& path, const char* subpathLogLine);
+// Records an engine path in points, held to the page's coordinate box as `use` paints it;
+// a sub-path's start is logged with the line when given.
+bool EmitPath(PDEV* pdev, PATHOBJ* path, const char* subpathLogLine, const PathUse& use = PathUse{});
 // Pushes the graphics state and sets the clip; with `within`, a clip of rectangles is set
 // from those meeting it only.
 bool SetClipFromClipObj(PDEV* pdev, CLIPOBJ* clip, int modeFlags, bool* pushed,

@@ -27,12 +27,20 @@ void FlushShapeBatch(PdfOutputContext* ctx) {
     PdfRect(ctx, r.left, r.right, r.top, r.bottom);
     PdfPaintPath(ctx, 401);
   }
+  const CoordinateBox box = PageCoordinateBox(ctx);
   for (const BatchedQuad& q : ctx->shapeBatch.quads) {
     if (q.count == 0) continue;
     PdfSetColor(ctx, false, q.colour);
-    PDF_CALL(ctx, GraphicTo, q.x[0], q.y[0]);
-    for (int i = 1; i < q.count; ++i) PDF_CALL(ctx, LineTo, q.x[i], q.y[i]);
-    PDF_CALL(ctx, ClosePath);
+    // Filled, a quad held to the page's coordinate box keeps its inside there.
+    BoxPath quad;
+    for (int i = 0; i < q.count; ++i)
+      quad.push_back(PathSegment{i ? PathStep::kLine : PathStep::kMove, {{q.x[i], q.y[i]}, {}, {}}});
+    quad.push_back(PathSegment{PathStep::kClose, {}});
+    for (const PathSegment& s : HoldPathToBox(quad, box, PathUse{})) {
+      if (s.step == PathStep::kMove) PDF_CALL(ctx, GraphicTo, float(s.p[0].x), float(s.p[0].y));
+      else if (s.step == PathStep::kLine) PDF_CALL(ctx, LineTo, float(s.p[0].x), float(s.p[0].y));
+      else if (s.step == PathStep::kClose) PDF_CALL(ctx, ClosePath);
+    }
     PdfPaintPath(ctx, 401);
   }
   ctx->shapeBatch = ShapeBatch{};
@@ -96,12 +104,14 @@ double PathLengthPoints(PDEV* pdev, PATHOBJ* path) {
   return length;
 }
 
-void SetLineAttributes(PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* line, double pathLength) {
+// Sets the pen; the period of the dash pattern set (0 for a solid pen).
+double SetLineAttributes(PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* line, double pathLength) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   std::array<float, 10> dashes{};
   LineType type{0, dashes.data(), 0};
   float width = 0, miter = 1;
   int32_t cap = 1, join = 1;
+  double period = 0;
   if (line) {
     if (line->pstyle && line->cstyle) {
       uint32_t count = line->cstyle;
@@ -133,21 +143,26 @@ void SetLineAttributes(PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* line, doubl
     if (gaps_closed) type.count = 0;
     // Dashes too short for the path to hold them within kMostDashPeriods are lengthened
     // in proportion, so the pattern keeps its look and its count stays what readers take.
-    double period = 0;
     for (int32_t i = 0; i < type.count; ++i) period += dashes[size_t(i)];
     if (type.count % 2) period *= 2;
     if (period > 0 && pathLength / period > kMostDashPeriods) {
       const double stretch = pathLength / period / kMostDashPeriods;
       for (int32_t i = 0; i < type.count; ++i) dashes[size_t(i)] = float(dashes[size_t(i)] * stretch);
     }
+    // The period as the library writes the lengths (to a thousandth of a point), which is
+    // the one readers step along a path.
+    period = 0;
+    for (int32_t i = 0; i < type.count; ++i) period += std::round(double(dashes[size_t(i)]) * 1000) / 1000;
+    if (type.count % 2) period *= 2;
     join = line->iJoin == JOIN_BEVEL ? 2 : line->iJoin == JOIN_MITER ? 0 : 1;
     miter = std::max(line->eMiterLimit, 1.0f);
   }
-  if (PDF_CALL(ctx, SetLineType, static_cast<const LineType*>(&type))) return;
-  if (PDF_CALL(ctx, SetLineWidth, width)) return;
-  if (PDF_CALL(ctx, SetLineCap, cap)) return;
-  if (PDF_CALL(ctx, SetLineJoin, join)) return;
+  if (PDF_CALL(ctx, SetLineType, static_cast<const LineType*>(&type))) return period;
+  if (PDF_CALL(ctx, SetLineWidth, width)) return period;
+  if (PDF_CALL(ctx, SetLineCap, cap)) return period;
+  if (PDF_CALL(ctx, SetLineJoin, join)) return period;
   PDF_CALL(ctx, SetMiterLimit, miter);
+  return period;
 }
 
 bool Ok(PDEV* pdev) { return !pdev->job.pdf_context || !pdev->job.pdf_context->errorCode; }
@@ -242,14 +257,23 @@ bool StrokeOrFillPath(PDEV* pdev, CLIPOBJ* clip, PATHOBJ* path, BRUSHOBJ* fill, 
         !ReportDriverError(pdev, PdfSetColor(ctx, false, colour)))
       return false;
   }
+  // How the path is painted decides what of it the coordinate box keeps: a stroke of open
+  // subpaths keeps their ends, a dashed one its dashes; a fill or clip its inside.
+  const bool clips = pdev->inPathEscape || (batch && (rop4 == kRop4And || ctx->clipNextBatchFill));
+  const int32_t mode = PaintModeFromFlags(modeFlags);
+  PathUse use;
+  use.closed = clips || mode != PL_PAINT_STROKE;
   if (stroke) {
     uint32_t colour = 0;
     GetBrushFill(pdev, stroke, &colour, nullptr, rop4);
     if (!ReportDriverError(pdev, PdfSetColor(ctx, true, colour))) return false;
-    SetLineAttributes(pdev, xform, line, line && line->pstyle ? PathLengthPoints(pdev, path) : 0);
+    const double period = SetLineAttributes(pdev, xform, line, line && line->pstyle ? PathLengthPoints(pdev, path) : 0);
     if (!Ok(pdev)) return ReportDriverError(pdev, ctx->errorCode);
+    const bool stroked = mode == PL_PAINT_STROKE || mode == PL_PAINT_CLOSE_FILL_STROKE ||
+                         mode == PL_PAINT_CLOSE_FILL_STROKE_EVENODD;
+    if (!clips && stroked) use.dashPeriod = period;
   }
-  if (!EmitPath(pdev, path, nullptr)) return ReportDriverError(pdev, ctx->errorCode);
+  if (!EmitPath(pdev, path, nullptr, use)) return ReportDriverError(pdev, ctx->errorCode);
   if (!pdev->inPathEscape && !Aborted(pdev)) {
     int code = 0;
     if (!batch) {

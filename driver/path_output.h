@@ -5,14 +5,10 @@
 
 #include "engine.h"
 #include "graphics_state.h"
+#include "page_box.h"
 #include "pdf_output_context.h"
 
 namespace printbridge {
-
-// The largest size in points (font size, text matrix entry, line width, dash length) the
-// driver writes: the bound of reals that readers are told to expect, beyond any page (at
-// most 14,400 points a side). Larger ones are left out with their hook failing.
-constexpr double kLargestSizePoints = 32767.0;
 
 struct PDEV;
 

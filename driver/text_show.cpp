@@ -1,6 +1,7 @@
 // The PDF steps of the driver's text: selecting the engine font's family, the writing
 // direction and text parameters, and showing a string one character at a time.
 #include <algorithm>
+#include <cmath>
 
 #include "driver_strings.h"
 #include "graphics_state.h"
@@ -21,6 +22,24 @@ constexpr uint32_t kLinkColour = 0xFF0000;
 constexpr int32_t kRgbColourMode = 4096;
 constexpr int32_t kSingleLine = 1;
 constexpr float kDefaultFontSize = 9.0f;
+// How far from its origin, in ems, a glyph's outline may reach: beyond the outlines of
+// every common face.
+constexpr double kGlyphReachEms = 4;
+
+// False for a glyph whose origin lies outside the page's coordinate box and too far from
+// the page for its outline to reach it: it shows nothing and is left out, so no origin
+// beyond the box is written for it.
+bool MayShow(const PdfOutputContext* ctx, const TextPlacement& placement, const TextPoint& at) {
+  if (!ctx || PageCoordinateBox(ctx).Holds({at.x, at.y})) return true;
+  const float* m = placement.matrix;
+  const double em = double(placement.size) *
+                    std::max({1.0, double(placement.scaling) / 100, double(std::fabs(m[0]) + std::fabs(m[2])),
+                              double(std::fabs(m[1]) + std::fabs(m[3]))});
+  const double reach = kGlyphReachEms * em + std::fabs(placement.shift);
+  const double dx = std::max({0.0, -double(at.x), double(at.x) - ctx->pageWidth});
+  const double dy = std::max({0.0, -double(at.y), double(at.y) - ctx->pageHeight});
+  return !(std::hypot(dx, dy) > reach);
+}
 
 void SetFace(FontRequest& request, std::u16string_view face) {
   if (!face.empty() && face.front() == u'@') face.remove_prefix(1);
@@ -144,8 +163,10 @@ int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
           return code;
         in_link = true;
       }
+      if (!MayShow(ctx, placement, at)) continue;
       if (int code = PDF_CALL(ctx, TextTo, at.x, at.y)) return code;
     } else {
+      if (!MayShow(ctx, placement, at)) continue;
       PdfPushState(ctx);
       const float x = shown[0] == u'\uFF08' ? at.x - placement.shift : at.x;
       const float* m = placement.matrix;

@@ -948,3 +948,119 @@ TEST(HostileJobs, SizesBeyondWhatReadersTakeAreBounded) {
     ExpectPagesKept(dir, run, 2);
   }
 }
+
+// The numbers of the content (pages, their forms and tiling patterns) beyond the bound of
+// reals readers are told to expect, each with its operator.
+std::string ContentNumbersBeyondTheBound(const std::string& pdf) {
+  static const char* const kScript = R"(
+import sys, decimal, pikepdf
+found = []
+def numbers(v):
+    if isinstance(v, (int, float, decimal.Decimal)) and not isinstance(v, bool):
+        yield float(v)
+    elif isinstance(v, pikepdf.Array):
+        for x in v:
+            yield from numbers(x)
+def walk(content, resources, seen):
+    for operands, op in pikepdf.parse_content_stream(content):
+        for o in operands:
+            for n in numbers(o):
+                if abs(n) > 32767:
+                    found.append('%s %s' % (n, op))
+    if resources is None:
+        return
+    for kind in ('/XObject', '/Pattern'):
+        for name, x in resources.get(kind, {}).items():
+            if isinstance(x, pikepdf.Stream) and x.objgen not in seen and (
+                    x.get('/Subtype') == '/Form' or x.get('/PatternType') == 1):
+                seen.add(x.objgen)
+                walk(x, x.get('/Resources'), seen)
+with pikepdf.open(sys.argv[1]) as pdf:
+    for page in pdf.pages:
+        walk(page, page.obj.get('/Resources'), set())
+print(' '.join(found[:20]))
+)";
+  const auto run = pptest::RunCommand({"/usr/bin/python3", "-c", kScript, pdf});
+  return run.exit_code == 0 ? run.out : "pikepdf failed: " + run.err;
+}
+
+// A page rendered at 24 dpi: its PPM bytes.
+std::string LowResolutionPage(const pptest::TempDir& dir, const std::string& pdf, int page, const std::string& name) {
+  const std::string prefix = dir.file(name);
+  pptest::RunCommand({"pdftoppm", "-r", "24", "-f", std::to_string(page), "-l", std::to_string(page),
+                      "-singlefile", pdf, prefix});
+  return pptest::ReadFileBytes(prefix + ".ppm");
+}
+
+// A job drawing with coordinates near 1.2e7 pixels (1.44e6 points) writes no coordinate
+// beyond the bound, and its page shows what the same drawing shows with its far points
+// moved to just outside the page along the same lines (dashes falling where they did).
+TEST(HostileJobs, CoordinatesFarPastThePageStayWithinTheBoundAndDrawAsNearOnes) {
+  // The dashed path is 24,000,400 pixels long either way, so both are lengthened alike.
+  std::string zigzag;
+  for (int i = 0; i < 120; ++i) zigzag += " 30600 -98750 30600 1000";
+  struct Case {
+    const char* name;
+    std::string far, near;  // near empty: checked for the bound alone
+  } cases[] = {
+      {"dashed stroke out to 1.2e7 and back",
+       "pen 000000 8 dash\nmove 600 1000\nline 12000600 1000 12000600 1400 600 1400\nstroke",
+       "pen 000000 8 dash\nmove 600 1000\nline 30600 1000" + zigzag + " 30600 1400 600 1400\nstroke"},
+      {"wide solid stroke across the page between far points",
+       "pen 3366CC 200 solid\nmove -12000000 -6000000\nline 12000000 6000000\nstroke",
+       "pen 3366CC 200 solid\nmove -2000 -1000\nline 10000 5000\nstroke"},
+      {"fill of a wedge reaching far off",
+       "brush 3366CC\nmove 600 600\nline 12000600 1200600 600 1200\nfill",
+       "brush 3366CC\nmove 600 600\nline 10600 1600 20600 3199 600 1200\nfill"},
+      {"clip path with far corners",
+       "move 600 2000\nline 12000000 2000 12000000 12000000 600 12000000\nclip path\nbrush 66CC33\n"
+       "rect 0 0 4961 7016\nclip none",
+       "move 600 2000\nline 6000 2000 6000 8000 600 8000\nclip path\nbrush 66CC33\nrect 0 0 4961 7016\nclip none"},
+      {"rectangle across the whole range", "brush 3366CC\nrect -2147483648 3000 2147483647 3100",
+       "brush 3366CC\nrect -100 3000 5100 3100"},
+      {"text far off the page beside text on it",
+       "font " + kFont + " 100\nbrush 000000\ntext -12000000 600 Far away\ntext 12000000 12000000 Far\n"
+       "text 600 1800 Near",
+       "font " + kFont + " 100\nbrush 000000\ntext 600 1800 Near"},
+      {"curves with far control points, stroked dashed and filled",
+       "pen 000000 8 dashdot\nbrush 3366CC\nmove 1000 1000\n"
+       "curve 12000000 -12000000 -12000000 12000000 3000 4000\nstrokefill\n"
+       "move 600 5000\ncurve 12000000 5000 12000000 6000 600 6000\nstroke",
+       ""},
+      {"bitmaps, a blend and a pattern reaching far past the page",
+       "bitmap " + kRaster + "photo24.bmp -12000000 600 12000000 1200\n"
+       "alphablend " + kRaster + "photo24.bmp -12000000 -12000000 12000000 12000000 128\n"
+       "copybits " + kRaster + "photo24.bmp -12000000 -12000000\n"
+       "brush pattern " + kRaster + "brush8.bmp\nrect -12000000 2000 12000000 2400",
+       ""},
+      {"gradients reaching far past the page",
+       "gradient triangle -12000000 3000 FF0000 12000000 3000 00FF00 0 3100 0000FF\n"
+       "gradient rect-h -2147483648 3200 FF0000 2147483647 3300 0000FF\n"
+       "gradient rect-v 600 -12000000 FF0000 1200 12000000 0000FF",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(c.far)));
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    ExpectPagesKept(dir, run, 2);
+    EXPECT_EQ(ContentNumbersBeyondTheBound(run.pdf), "\n");
+    if (c.near.empty()) continue;
+    pptest::TempDir near_dir;
+    const auto near = RunJob(near_dir, MakeProduct(near_dir, false), WriteJob(near_dir, TwoPages(c.near)));
+    ASSERT_EQ(near.result.exit_code, 0) << near.result.out;
+    const std::string far_page = LowResolutionPage(dir, run.pdf, 2, "far");
+    const std::string near_page = LowResolutionPage(near_dir, near.pdf, 2, "near");
+    ASSERT_EQ(far_page.size(), near_page.size());
+    ASSERT_GT(far_page.size(), 1000u);
+    size_t differing = 0;
+    int most = 0;
+    for (size_t i = 0; i < far_page.size(); ++i) {
+      const int d = std::abs(int(uint8_t(far_page[i])) - int(uint8_t(near_page[i])));
+      most = std::max(most, d);
+      differing += d > 0;
+    }
+    EXPECT_EQ(differing, 0u) << "largest difference " << most;
+  }
+}
