@@ -163,13 +163,14 @@ DOCFORGE_API int pl_ClosePdf(PL_HANDLE handle);
 /* Page tree. Nested Pages nodes are opened and closed in pairs; one page is open at a
  * time. pl_ClosePage with `keep` set keeps the page's annotation list open for
  * annotations added later.
- * A closed page's content stream is compressed on a worker thread (at most three, none on
- * a one-core machine) while the caller goes on, and is written later: at the close of the
- * fourth page after it, or by pl_ClosePdf, whichever comes first. So the file is the same
- * whatever the machine, and a page's content that cannot be compressed or written (3019
- * for memory, 3024 for Flate) fails that later pl_ClosePage or pl_ClosePdf rather than
- * its own close. Threads end by pl_ClosePdf and pl_Finish. The streams are ordinary zlib
- * streams, each at most as long as zlib's level 9 makes them. */
+ * A closed page's content stream is compressed on worker threads (one fewer than the
+ * processors the process may use, at most seven; none on one processor) while the caller
+ * goes on, and is written later: at the close of the eighth page after it, or by
+ * pl_ClosePdf, whichever comes first. So the file is the same whatever the machine, and a
+ * page's content that cannot be compressed or written (3019 for memory, 3024 for Flate)
+ * fails that later pl_ClosePage or pl_ClosePdf rather than its own close. Threads end by
+ * pl_ClosePdf and pl_Finish. The streams are ordinary zlib streams, each at most as long
+ * as zlib's level 9 makes them. */
 DOCFORGE_API int pl_CreatePages(PL_HANDLE handle);
 DOCFORGE_API int pl_ClosePages(PL_HANDLE handle);
 DOCFORGE_API int pl_CreatePage(PL_HANDLE handle);

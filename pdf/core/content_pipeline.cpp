@@ -45,7 +45,7 @@ int ContentWorkerLimit() {
   unsigned cores = std::thread::hardware_concurrency();
   cpu_set_t allowed;
   if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = std::min(cores, static_cast<unsigned>(CPU_COUNT(&allowed)));
-  return cores <= 1 ? 0 : static_cast<int>(std::min(cores - 1, 3u));
+  return cores <= 1 ? 0 : static_cast<int>(std::min(cores - 1, 7u));
 }
 
 void ContentWorkers::StartWorker() noexcept {

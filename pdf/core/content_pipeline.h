@@ -26,7 +26,7 @@ struct DocumentContext;
 
 // Closed pages whose content may wait to be written: a fixed number, so the file does not
 // depend on the machine, and a few, so their content bounds the memory held.
-inline constexpr size_t kPendingPages = 4;
+inline constexpr size_t kPendingPages = 8;
 
 // One page's content and what encoding makes of it.
 struct ContentJob {
@@ -84,7 +84,7 @@ class ContentWorkers {
 void RunContentJob(ContentJob& job) noexcept;
 
 // How many workers a document may start: one fewer than the cores the process may run on,
-// at most three, so none on one core.
+// at most seven, so none on one core.
 int ContentWorkerLimit();
 
 // Hands a closed page's content to be encoded as stream object `number`, after writing the

@@ -153,7 +153,7 @@ std::string Normalized(const std::string& path) {
   return std::regex_replace(bytes, std::regex("/[A-Z]{6}\\+"), "/AAAAAA+");
 }
 
-TEST(ContentPipeline, TheFileIsTheSameByteForByteWithoutWorkersWithOneAndWithThree) {
+TEST(ContentPipeline, TheFileIsTheSameByteForByteWithoutWorkersAndWithOneToSeven) {
   pptest::TempDir dir;
   const std::string bmp = dir.file("image.bmp");
   ASSERT_TRUE(pptest::WriteTwoByTwoBmp(bmp));
@@ -168,7 +168,7 @@ TEST(ContentPipeline, TheFileIsTheSameByteForByteWithoutWorkersWithOneAndWithThr
   for (const Spec& spec : specs) {
     SCOPED_TRACE(spec.name);
     std::string first;
-    for (int workers : {0, 1, 3}) {
+    for (int workers : {0, 1, 3, 7}) {
       const std::string pdf = dir.file("workers" + std::to_string(workers) + ".pdf");
       WriteDocument(pdf, spec, workers, bmp);
       if (HasFatalFailure()) return;
