@@ -21,8 +21,11 @@
 #include "pdf_check.h"
 #include "process.h"
 #include "temp_dir.h"
+#include "text_calls.h"
 
 namespace {
+
+using pptest::Face;
 
 struct Session {
   PL_HANDLE doc = nullptr;
@@ -48,15 +51,6 @@ struct Sequence {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-FontRequest Face(const std::u16string& face, float size = 12) {
-  FontRequest f{};
-  face.copy(f.face, face.size());
-  f.size = size;
-  f.weight = 400;
-  f.colorMode = 4097;
-  return f;
-}
 
 std::string Python(const std::string& script, const std::vector<std::string>& args) {
   std::vector<std::string> argv{"/usr/bin/python3", "-c", script};

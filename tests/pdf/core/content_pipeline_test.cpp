@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -19,6 +18,7 @@
 #include "docforge.h"
 #include "pdf_check.h"
 #include "temp_dir.h"
+#include "text_calls.h"
 
 namespace docforge {
 namespace {
@@ -51,17 +51,6 @@ struct Spec {
   bool link;
 };
 
-// Without embedding options DejaVu Sans is embedded as a subset and Liberation Sans is
-// written by name.
-FontRequest Font(const std::u16string& face, float size) {
-  FontRequest f{};
-  face.copy(f.face, face.size());
-  f.size = size;
-  f.weight = 400;
-  f.colorMode = 4097;
-  return f;
-}
-
 // Nine pages, more than wait at once: lines a call, characters placed one by one, paths,
 // an image, a form, a link to an earlier page, and a page with nothing drawn.
 void WriteDocument(const std::string& path, const Spec& spec, int workers, const std::string& bmp) {
@@ -87,7 +76,9 @@ void WriteDocument(const std::string& path, const Spec& spec, int workers, const
   ctx.file_id.fill(0x5A);
   ctx.doc_info.creation_date = ctx.doc_info.mod_date = "D:20260101000000Z";
   if (spec.encrypted) ctx.security = MakeSecurityHandler(ctx.encrypt_options, ctx.file_id);
-  const FontRequest font = Font(spec.embed ? u"DejaVu Sans" : u"Liberation Sans", 10);
+  // Without embedding options DejaVu Sans is embedded as a subset and Liberation Sans is
+  // written by name.
+  const FontRequest font = pptest::Face(spec.embed ? u"DejaVu Sans" : u"Liberation Sans", 10);
   const std::u16string words[] = {u"pages ", u"wait ", u"while ", u"workers ", u"compress ", u"them. "};
   for (int page = 0; page < 9; ++page) {
     ASSERT_EQ(pl_CreatePage(doc), 0) << Message(doc);
@@ -103,13 +94,7 @@ void WriteDocument(const std::string& path, const Spec& spec, int workers, const
           ASSERT_EQ(pl_ShowTextU(doc, text.c_str()), 0);
           continue;
         }
-        double x = 40;
-        for (char16_t c : text) {
-          const char16_t shown[2] = {c, u'\0'};
-          ASSERT_EQ(pl_TextTo(doc, float(std::lround(x * 600 / 72) * 72.0 / 600), y), 0);
-          ASSERT_EQ(pl_ShowTextU(doc, shown), 0);
-          x += c == u' ' ? 3.18 : 5.9;
-        }
+        ASSERT_NO_FATAL_FAILURE(pptest::ShowCharByChar(doc, text, y));
       }
     } else if (kind == 2) {
       for (int i = 0; i < 200; ++i) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "pdf_check.h"
 #include "process.h"
 #include "temp_dir.h"
+#include "text_calls.h"
 
 namespace docforge {
 namespace {
@@ -260,15 +260,6 @@ for obj in pdf.objects:
 print(' '.join(sorted(kinds)))
 )";
 
-FontRequest Request(float size) {
-  FontRequest f{};
-  std::u16string(u"DejaVu Sans").copy(f.face, 11);
-  f.size = size;
-  f.weight = 400;
-  f.colorMode = 4097;
-  return f;
-}
-
 // A page of lines a call, a page of the same lines a character a call on a 600 dpi grid,
 // and a page with an RGB picture and a one-bit picture.
 void WriteDocument(const std::string& path, bool driver_form, const std::string& rgb_png,
@@ -284,7 +275,7 @@ void WriteDocument(const std::string& path, bool driver_form, const std::string&
   embed.mode = 1;
   ASSERT_EQ(pl_PutEmbOpt(doc, &embed), 0);
   ASSERT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 595, 842), 0);
-  const FontRequest font = Request(10);
+  const FontRequest font = pptest::Face(u"DejaVu Sans", 10);
   const std::u16string words[] = {u"Flate ", u"streams ", u"of ", u"every ", u"kind ", u"compress ", u"well, ",
                                   u"docforge ", u"writes ", u"them. "};
   for (bool per_char : {false, true}) {
@@ -300,13 +291,7 @@ void WriteDocument(const std::string& path, bool driver_form, const std::string&
         ASSERT_EQ(pl_ShowTextU(doc, text.c_str()), 0);
         continue;
       }
-      double x = 40;
-      for (char16_t c : text) {
-        const char16_t shown[2] = {c, u'\0'};
-        ASSERT_EQ(pl_TextTo(doc, float(std::lround(x * 600 / 72) * 72.0 / 600), y), 0);
-        ASSERT_EQ(pl_ShowTextU(doc, shown), 0);
-        x += c == u' ' ? 3.18 : 5.9;
-      }
+      ASSERT_NO_FATAL_FAILURE(pptest::ShowCharByChar(doc, text, y));
     }
     ASSERT_EQ(pl_ClosePage(doc, 0), 0);
   }
