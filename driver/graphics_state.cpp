@@ -178,7 +178,9 @@ bool EmitPath(PDEV* pdev, PATHOBJ* path, const char* subpathLogLine, const PathU
   const CoordinateBox box = PageCoordinateBox(ctx);
   // A path reaching past the box is held to it; one inside is written point by point.
   if (!EnginePathWithin(pdev, path, box)) {
-    return EmitBoxPath(pdev, HoldPathToBox(EnginePath(pdev, path), box, use), subpathLogLine);
+    PathUse on_page = use;
+    if (ctx) on_page.page = CoordinateBox{0, 0, ctx->pageWidth, ctx->pageHeight};
+    return EmitBoxPath(pdev, HoldPathToBox(EnginePath(pdev, path), box, on_page), subpathLogLine);
   }
   PATHDATA data{};
   PATHOBJ_vEnumStart(path);

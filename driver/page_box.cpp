@@ -17,6 +17,9 @@ constexpr int kDeepestSplit = 48;
 // The back-and-forth legs a dashed stroke's detour may take: beyond them (periods of
 // more than a million points) the dashes after the detour may move.
 constexpr int kMostDetourLegs = 64;
+// The error allowed in the length of a curve written as chords, against the period of
+// the dashes.
+constexpr double kLengthTolerance = 1e-4;
 
 BoxPoint Lerp(BoxPoint a, BoxPoint b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 double Distance(BoxPoint a, BoxPoint b) { return std::hypot(b.x - a.x, b.y - a.y); }
@@ -35,15 +38,45 @@ struct Subpath {
   bool closed = false;
 };
 
-// The length of a cubic curve: the mean of its chord and control polygon, whose error
-// falls with the square of their difference, over pieces split until they nearly meet.
-double CurveLength(BoxPoint p0, BoxPoint p1, BoxPoint p2, BoxPoint p3, int depth = 0) {
-  const double chord = Distance(p0, p3);
-  const double polygon = Distance(p0, p1) + Distance(p1, p2) + Distance(p2, p3);
-  if (depth >= 16 || polygon - chord <= 1e-4 * (polygon + 1)) return (chord + polygon) / 2;
-  const BoxPoint a = Lerp(p0, p1, 0.5), b = Lerp(p1, p2, 0.5), c = Lerp(p2, p3, 0.5);
-  const BoxPoint d = Lerp(a, b, 0.5), e = Lerp(b, c, 0.5), m = Lerp(d, e, 0.5);
-  return CurveLength(p0, a, d, m, depth + 1) + CurveLength(m, e, c, p3, depth + 1);
+// The speed of a cubic curve at t.
+double Speed(const BoxPoint (&q)[4], double t) {
+  const double u = 1 - t;
+  const double x = 3 * u * u * (q[1].x - q[0].x) + 6 * u * t * (q[2].x - q[1].x) + 3 * t * t * (q[3].x - q[2].x);
+  const double y = 3 * u * u * (q[1].y - q[0].y) + 6 * u * t * (q[2].y - q[1].y) + 3 * t * t * (q[3].y - q[2].y);
+  return std::hypot(x, y);
+}
+
+// The length of the curve over [a, b] by eight-point Gauss-Legendre quadrature.
+double GaussLength(const BoxPoint (&q)[4], double a, double b) {
+  static constexpr double kNodes[4] = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267,
+                                       0.9602898564975363};
+  static constexpr double kWeights[4] = {0.3626837833783620, 0.3137066458778873, 0.2223810344533745,
+                                         0.1012285362903763};
+  const double mid = (a + b) / 2, half = (b - a) / 2;
+  double sum = 0;
+  for (int i = 0; i < 4; ++i) sum += kWeights[i] * (Speed(q, mid - half * kNodes[i]) + Speed(q, mid + half * kNodes[i]));
+  return sum * half;
+}
+
+// The length over [a, b], halved until the halves agree with the whole to `tolerance`, or
+// the budget of halvings is spent (a cusp's kink is where they go).
+double AdaptiveLength(const BoxPoint (&q)[4], double a, double b, double whole, double tolerance, int depth,
+                      int* budget) {
+  const double mid = (a + b) / 2, left = GaussLength(q, a, mid), right = GaussLength(q, mid, b);
+  if (depth >= 40 || *budget <= 0 || std::fabs(left + right - whole) <= tolerance) return left + right;
+  --*budget;
+  return AdaptiveLength(q, a, mid, left, tolerance / 2, depth + 1, budget) +
+         AdaptiveLength(q, mid, b, right, tolerance / 2, depth + 1, budget);
+}
+
+// The length of a cubic curve to within about `tolerance` points, in at most
+// kMostLengthHalvings halvings of its parameter.
+constexpr int kMostLengthHalvings = 4096;
+double CurveLength(const BoxPoint (&q)[4], double tolerance) {
+  int budget = kMostLengthHalvings;
+  // No finer than the numbers hold: a billionth of the control polygon.
+  const double polygon = Distance(q[0], q[1]) + Distance(q[1], q[2]) + Distance(q[2], q[3]);
+  return AdaptiveLength(q, 0, 1, GaussLength(q, 0, 1), std::max(tolerance, polygon * 1e-9), 0, &budget);
 }
 
 // True when all the points lie past one edge of the box: their hull, and the curve, is
@@ -54,27 +87,38 @@ bool PastOneEdge(const BoxPoint (&q)[4], const CoordinateBox& box) {
          all([&](BoxPoint p) { return p.y < box.top; }) || all([&](BoxPoint p) { return p.y > box.bottom; });
 }
 
-// A curve as pieces: those inside the box stay curves; those outside, and the smallest
+// A curve as pieces: those inside the box stay curves; those outside, those across its
+// edge lying past one side of `far` (the page grown by the pen's reach), and the smallest
 // across its edge, become their chords.
-void SplitCurve(const BoxPoint (&q)[4], const CoordinateBox& box, bool measure, int depth,
-                std::vector<Piece>& out) {
+void SplitCurve(const BoxPoint (&q)[4], const CoordinateBox& box, const CoordinateBox* far, double tolerance,
+                int depth, std::vector<Piece>& out) {
   if (std::all_of(std::begin(q), std::end(q), [&](BoxPoint p) { return box.Holds(p); })) {
     out.push_back(Piece{true, q[1], q[2], q[3], 0});
     return;
   }
   double extent = 0;
   for (const BoxPoint& p : q) extent = std::max({extent, std::fabs(p.x - q[0].x), std::fabs(p.y - q[0].y)});
-  if (PastOneEdge(q, box) || extent <= kSmallestCurvePiece || depth >= kDeepestSplit) {
-    out.push_back(Piece{false, {}, {}, q[3], measure ? CurveLength(q[0], q[1], q[2], q[3]) : Distance(q[0], q[3])});
+  if (PastOneEdge(q, box) || (far && PastOneEdge(q, *far)) || extent <= kSmallestCurvePiece ||
+      depth >= kDeepestSplit) {
+    out.push_back(Piece{false, {}, {}, q[3], tolerance > 0 ? CurveLength(q, tolerance) : Distance(q[0], q[3])});
     return;
   }
   const BoxPoint a = Lerp(q[0], q[1], 0.5), b = Lerp(q[1], q[2], 0.5), c = Lerp(q[2], q[3], 0.5);
   const BoxPoint d = Lerp(a, b, 0.5), e = Lerp(b, c, 0.5), m = Lerp(d, e, 0.5);
-  SplitCurve({q[0], a, d, m}, box, measure, depth + 1, out);
-  SplitCurve({m, e, c, q[3]}, box, measure, depth + 1, out);
+  SplitCurve({q[0], a, d, m}, box, far, tolerance, depth + 1, out);
+  SplitCurve({m, e, c, q[3]}, box, far, tolerance, depth + 1, out);
 }
 
-std::vector<Subpath> Subpaths(const BoxPath& path, const CoordinateBox& box, bool measure) {
+std::vector<Subpath> Subpaths(const BoxPath& path, const CoordinateBox& box, const PathUse& use) {
+  // A dashed stroke's pieces written as chords are measured to a ten-thousandth of its
+  // period, which keeps the dashes after them in place; a solid one's need no length.
+  const double tolerance = use.dashPeriod > 0 ? use.dashPeriod * kLengthTolerance : 0;
+  std::optional<CoordinateBox> far;
+  if (use.page) {
+    const double reach = std::max(use.reach, 0.0) + kFarSlackPoints;
+    far = CoordinateBox{use.page->left - reach, use.page->top - reach, use.page->right + reach,
+                        use.page->bottom + reach};
+  }
   std::vector<Subpath> subpaths;
   BoxPoint at;
   for (const PathSegment& s : path) {
@@ -93,7 +137,7 @@ std::vector<Subpath> Subpaths(const BoxPath& path, const CoordinateBox& box, boo
       sub.pieces.push_back(Piece{false, {}, {}, s.p[0], Distance(at, s.p[0])});
       at = s.p[0];
     } else {
-      SplitCurve({at, s.p[0], s.p[1], s.p[2]}, box, measure, 0, sub.pieces);
+      SplitCurve({at, s.p[0], s.p[1], s.p[2]}, box, far ? &*far : nullptr, tolerance, 0, sub.pieces);
       at = s.p[2];
     }
   }
@@ -198,15 +242,19 @@ class Holder {
       return;
     }
     const BoxPoint in = Held(Lerp(a, b, t0)), out = Held(Lerp(a, b, t1));
-    if (!inside_) {
-      out_length_ += length * t0;
+    // A piece of curve written as its chord ran farther than the chord: the difference
+    // counts as run outside the box, where it is made up before the path comes back.
+    const double excess = std::max(length - Distance(a, b), 0.0), straight = length - excess;
+    const bool entering = !inside_;
+    if (entering) {
+      out_length_ += straight * t0 + excess;
       out_angle_ += Turn(a, in);
       Enter(in);
     }
     Emit(PathStep::kLine, out);
     if (t1 < 1) {
       Leave(out);
-      out_length_ = length * (1 - t1);
+      out_length_ = straight * (1 - t1) + (entering ? 0 : excess);
       out_angle_ = Turn(out, b);
     }
   }
@@ -326,7 +374,7 @@ bool PathWithin(const BoxPath& path, const CoordinateBox& box) {
 BoxPath HoldPathToBox(const BoxPath& path, const CoordinateBox& box, const PathUse& use) {
   if (PathWithin(path, box)) return path;
   Holder holder(box, use);
-  for (const Subpath& sub : Subpaths(path, box, use.dashPeriod > 0)) holder.Hold(sub);
+  for (const Subpath& sub : Subpaths(path, box, use)) holder.Hold(sub);
   return holder.Take();
 }
 

@@ -2,6 +2,7 @@
 // geometry that keeps a path's look on the page while its points stay inside the box.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace printbridge {
@@ -55,10 +56,22 @@ struct PathUse {
   // The period of the dash pattern in points (0: solid): the dashes keep their places
   // along every part of the path inside the box.
   double dashPeriod = 0;
+  // How far from the path its paint reaches, in points: half the pen's width times what
+  // its caps and miters add (0 for a fill or clip).
+  double reach = 0;
+  // The page, when given: a piece of a curve crossing the box's edge whose control points
+  // all lie past one side of the page, farther than `reach` and kFarSlackPoints, shows
+  // nothing there drawn as a curve or as its chord, and is written as its chord.
+  std::optional<CoordinateBox> page;
 };
 
+// What a piece of curve written as its chord keeps from the page beyond the pen's reach:
+// an inch, more than a pixel of any reader's rendering and its smoothing.
+constexpr double kFarSlackPoints = 72;
+
 // The path with every point inside the box and the same look inside it: parts inside are
-// kept as they are (a curve crossing the edge is split there, exactly); a run outside is
+// kept as they are (a curve crossing the edge is split there, exactly, down to pieces far
+// enough from the page to be written as their chords); a run outside is
 // replaced by a way along the box's edge that turns around the box as far as the run did,
 // so fills and clips keep their inside. For a dashed stroke the way along the edge is
 // lengthened by going back and forth on it, so the dashes after it fall where they did;

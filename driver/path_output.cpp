@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 #include <cmath>
+#include <numbers>
 
 #include "brush_patterns.h"
 #include "pdev.h"
@@ -77,6 +78,14 @@ bool LineAttributesWritable(const PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* 
     for (uint32_t i = 0; i < std::min<uint32_t>(line->cstyle, 10); ++i)
       if (!writable(double(line->pstyle[i].e) * PointsPerPixel(pdev))) return false;
   return true;
+}
+
+// How far from its path a stroke of the pen paints: half its width, as far again in a
+// square cap's corner (by the square root of two), or the miter limit times it at a join.
+double PenReachPoints(const PDEV* pdev, XFORMOBJ* xform, const LINEATTRS* line) {
+  double factor = line->iEndCap == ENDCAP_SQUARE ? std::numbers::sqrt2 : 1.0;
+  if (line->iJoin == JOIN_MITER) factor = std::max(factor, double(line->eMiterLimit));
+  return std::fabs(double(LineWidthPoints(pdev, xform, line))) / 2 * factor;
 }
 
 // At most this many dash periods along a stroke's path: readers draw each dash on its
@@ -272,6 +281,7 @@ bool StrokeOrFillPath(PDEV* pdev, CLIPOBJ* clip, PATHOBJ* path, BRUSHOBJ* fill, 
     const bool stroked = mode == PL_PAINT_STROKE || mode == PL_PAINT_CLOSE_FILL_STROKE ||
                          mode == PL_PAINT_CLOSE_FILL_STROKE_EVENODD;
     if (!clips && stroked) use.dashPeriod = period;
+    if (!clips && stroked && line) use.reach = PenReachPoints(pdev, xform, line);
   }
   if (!EmitPath(pdev, path, nullptr, use)) return ReportDriverError(pdev, ctx->errorCode);
   if (!pdev->inPathEscape && !Aborted(pdev)) {

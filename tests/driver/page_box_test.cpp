@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ PathSegment Curve(double x1, double y1, double x2, double y2, double x3, double 
   return PathSegment{PathStep::kCurve, {{x1, y1}, {x2, y2}, {x3, y3}}};
 }
 PathSegment Close() { return PathSegment{PathStep::kClose, {}}; }
+
+PathUse Use(bool closed, double period, double reach = 0, std::optional<CoordinateBox> page = std::nullopt) {
+  return PathUse{closed, period, reach, page};
+}
 
 BoxPoint Lerp(BoxPoint a, BoxPoint b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 
@@ -112,7 +117,7 @@ TEST(HoldPathToBox, PathInsideTheBoxIsKeptAsItIs) {
   const CoordinateBox box = CoordinateBoxOf(kA4Width, kA4Height);
   const BoxPath path = {Move(10, 10), Line(30000, -30000), Curve(0, 0, 500, 800, -29000, 29000), Close()};
   for (bool closed : {true, false}) {
-    const BoxPath held = HoldPathToBox(path, box, PathUse{closed, 3});
+    const BoxPath held = HoldPathToBox(path, box, Use(closed, 3));
     ASSERT_EQ(held.size(), path.size());
     for (size_t i = 0; i < path.size(); ++i) {
       EXPECT_EQ(held[i].step, path[i].step);
@@ -176,7 +181,8 @@ std::vector<std::array<double, 4>> DashesOnPage(const BoxPath& path, double peri
       const double pos = along + s, k = std::floor(pos / period), phase = pos - k * period;
       const double next = (phase < on ? k * period + on : (k + 1) * period) - along;
       if (!(next > s)) {
-        s = std::nextafter(s, length);
+        // Far along the path, a step as small as the distance along it can hold.
+        s = std::max(std::nextafter(s, length), std::nextafter(along + s, 1e300) - along);
         continue;
       }
       const double end = std::min(length, next);
@@ -244,7 +250,7 @@ TEST(HoldPathToBox, StrokeKeepsItsDashesOnThePage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool solid = c.period == c.on;
-    const BoxPath held = HoldPathToBox(c.path, box, PathUse{false, solid ? 0 : c.period});
+    const BoxPath held = HoldPathToBox(c.path, box, Use(false, solid ? 0 : c.period));
     ExpectWithin(held, box);
     EXPECT_LT(held.size(), 200u);
     const auto before = DashesOnPage(c.path, c.period, c.on);
@@ -253,6 +259,89 @@ TEST(HoldPathToBox, StrokeKeepsItsDashesOnThePage) {
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i)
       for (int k = 0; k < 4; ++k) EXPECT_NEAR(after[i][k], before[i][k], 1e-3) << i;
+  }
+}
+
+// The path with its curves flattened to within a thousandth of a point.
+BoxPath Flattened(const BoxPath& path) {
+  BoxPath out;
+  BoxPoint at;
+  auto flatten = [&](auto& self, BoxPoint p0, BoxPoint p1, BoxPoint p2, BoxPoint p3, int depth) -> void {
+    const double dx = p3.x - p0.x, dy = p3.y - p0.y, chord = std::hypot(dx, dy);
+    auto off = [&](BoxPoint p) {
+      return chord > 0 ? std::fabs((p.x - p0.x) * dy - (p.y - p0.y) * dx) / chord : std::hypot(p.x - p0.x, p.y - p0.y);
+    };
+    if (depth >= 40 || std::max(off(p1), off(p2)) < 1e-3) {
+      out.push_back(Line(p3.x, p3.y));
+      return;
+    }
+    const BoxPoint a = Lerp(p0, p1, 0.5), b = Lerp(p1, p2, 0.5), c = Lerp(p2, p3, 0.5);
+    const BoxPoint d = Lerp(a, b, 0.5), e = Lerp(b, c, 0.5), m = Lerp(d, e, 0.5);
+    self(self, p0, a, d, m, depth + 1);
+    self(self, m, e, c, p3, depth + 1);
+  };
+  BoxPoint start;
+  for (const PathSegment& s : path) {
+    if (s.step == PathStep::kCurve) {
+      flatten(flatten, at, s.p[0], s.p[1], s.p[2], 0);
+      at = s.p[2];
+      continue;
+    }
+    out.push_back(s);
+    if (s.step == PathStep::kMove) start = at = s.p[0];
+    else if (s.step == PathStep::kLine) at = s.p[0];
+    else at = start;
+  }
+  return out;
+}
+
+// A curve reaching far past the page, given the page and the pen's reach, is cut into a
+// few pieces however far it reaches: the parts near the page stay curves, those far from
+// it (past the pen's reach) become their chords, and dashes on the page and a fill's
+// inside there stay as they were.
+TEST(HoldPathToBox, CurveFarPastThePageCostsAFewPiecesAndShowsAsBefore) {
+  const CoordinateBox box = CoordinateBoxOf(kA4Width, kA4Height);
+  const CoordinateBox page{0, 0, kA4Width, kA4Height};
+  constexpr double F = 1.44e6;
+  struct Case {
+    const char* name;
+    BoxPath path;
+    double period, on, reach;
+  } cases[] = {
+      {"out and back along x", {Move(72, 100), Curve(F, 100, F, 136, 72, 136)}, 2.88, 2.16, 0.5},
+      {"out and back along x, wide pen", {Move(72, 100), Curve(F, 100, F, 136, 72, 136)}, 288.1, 100, 2000},
+      {"wide loop around the page",
+       {Move(300, 400), Curve(F, -F, -F, -F, 200, 500), Curve(-F, F, F, F, 300, 400)}, 11.52, 4.32, 0.5},
+      {"from far off onto the page", {Move(-F, -F / 2), Curve(-F / 3, F, 700, -F, 400, 600)}, 5.76, 0.36, 0.5},
+      {"through the page between far points", {Move(-F, 300), Curve(F / 2, 900, -F / 2, 200, F, 400)}, 7.2, 3.6, 0.5},
+      {"solid", {Move(72, 100), Curve(F, 100, F, 136, 72, 136)}, 1e12, 1e12, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool solid = c.period == c.on;
+    size_t curves = 0;
+    for (const PathSegment& s : c.path) curves += s.step == PathStep::kCurve;
+    const BoxPath held = HoldPathToBox(c.path, box, Use(false, solid ? 0 : c.period, c.reach, page));
+    ExpectWithin(held, box);
+    // Each curve crosses the box's edge at most twice: a curve and a chord on either side
+    // of each crossing, and the way along the edge.
+    EXPECT_LE(held.size(), 1 + 12 * curves);
+    const auto before = DashesOnPage(Flattened(c.path), c.period, c.on);
+    const auto after = DashesOnPage(Flattened(held), c.period, c.on);
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(after[i][k], before[i][k], 1e-2) << i;
+    // Filled, the same inside on the page.
+    const BoxPath filled = HoldPathToBox(c.path, box, Use(true, 0, 0, page));
+    ExpectWithin(filled, box);
+    EXPECT_LE(filled.size(), 2 + 12 * curves);
+    const auto polygons_before = Polygons(c.path), polygons_after = Polygons(filled);
+    for (int i = 0; i <= 24; ++i)
+      for (int j = 0; j <= 24; ++j) {
+        const BoxPoint p{-1 + (kA4Width + 2) * i / 24.0, -1 + (kA4Height + 2) * j / 24.0};
+        ASSERT_EQ(WindingNumber(polygons_after, p), WindingNumber(polygons_before, p)) << p.x << " " << p.y;
+      }
   }
 }
 
