@@ -109,20 +109,9 @@ namespace {
 // path would have been written with.
 double FixToBoxPoints(const PDEV* pdev, FIX v) { return double(FixToPoints(pdev, v)); }
 
-// True when every point of the engine path lies in the box.
-bool EnginePathWithin(const PDEV* pdev, PATHOBJ* path, const CoordinateBox& box) {
-  PATHDATA data{};
-  PATHOBJ_vEnumStart(path);
-  bool more = true;
-  while (more) {
-    more = PATHOBJ_bEnum(path, &data) != 0;
-    for (uint32_t i = 0; i < data.count && data.pptfx; ++i)
-      if (!box.Holds({FixToBoxPoints(pdev, data.pptfx[i].x), FixToBoxPoints(pdev, data.pptfx[i].y)})) return false;
-  }
-  return true;
-}
-
-// The engine path in points, each subpath begun and closed as the path records it.
+// The engine path in points, each subpath begun and closed as the path records it. A
+// path's first point begins it even where the engine's batch of that point does not say
+// so, or an empty batch came first: a segment never goes out without a start.
 BoxPath EnginePath(const PDEV* pdev, PATHOBJ* path) {
   BoxPath out;
   auto at = [&](const POINTFIX& p) { return BoxPoint{FixToBoxPoints(pdev, p.x), FixToBoxPoints(pdev, p.y)}; };
@@ -176,44 +165,12 @@ bool EmitBoxPath(PDEV* pdev, const BoxPath& path, const char* subpathLogLine) {
 bool EmitPath(PDEV* pdev, PATHOBJ* path, const char* subpathLogLine, const PathUse& use) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   const CoordinateBox box = PageCoordinateBox(ctx);
-  // A path reaching past the box is held to it; one inside is written point by point.
-  if (!EnginePathWithin(pdev, path, box)) {
-    PathUse on_page = use;
-    if (ctx) on_page.page = CoordinateBox{0, 0, ctx->pageWidth, ctx->pageHeight};
-    return EmitBoxPath(pdev, HoldPathToBox(EnginePath(pdev, path), box, on_page), subpathLogLine);
-  }
-  PATHDATA data{};
-  PATHOBJ_vEnumStart(path);
-  // A path's first point begins it even where the engine's batch of that point does not
-  // say so, or an empty batch came first: a segment never goes out without a start.
-  bool more = true, started = false;
-  while (more && !Aborted(pdev)) {
-    more = PATHOBJ_bEnum(path, &data) != 0;
-    uint32_t i = 0;
-    if ((!started || (data.flags & PD_BEGINSUBPATH)) && data.count) {
-      if (subpathLogLine) LogLine(pdev, subpathLogLine);
-      if (PDF_CALL(ctx, GraphicTo, FixToPoints(pdev, data.pptfx[0].x), FixToPoints(pdev, data.pptfx[0].y)))
-        return false;
-      started = true;
-      i = 1;
-    }
-    if (data.flags & PD_BEZIERS) {
-      for (; i + 3 <= data.count; i += 3) {
-        const POINTFIX* p = data.pptfx + i;
-        if (PDF_CALL(ctx, CurveTo, FixToPoints(pdev, p[0].x), FixToPoints(pdev, p[0].y),
-                     FixToPoints(pdev, p[1].x), FixToPoints(pdev, p[1].y),
-                     FixToPoints(pdev, p[2].x), FixToPoints(pdev, p[2].y)))
-          return false;
-      }
-    } else {
-      for (; i < data.count; ++i)
-        if (PDF_CALL(ctx, LineTo, FixToPoints(pdev, data.pptfx[i].x), FixToPoints(pdev, data.pptfx[i].y)))
-          return false;
-    }
-    if (started && (data.flags & PD_ENDSUBPATH) && (data.flags & PD_CLOSEFIGURE) && PDF_CALL(ctx, ClosePath))
-      return false;
-  }
-  return true;
+  // A path reaching past the box is held to it; one inside is written as it is.
+  BoxPath engine = EnginePath(pdev, path);
+  if (PathWithin(engine, box)) return EmitBoxPath(pdev, engine, subpathLogLine);
+  PathUse on_page = use;
+  if (ctx) on_page.page = CoordinateBox{0, 0, ctx->pageWidth, ctx->pageHeight};
+  return EmitBoxPath(pdev, HoldPathToBox(engine, box, on_page), subpathLogLine);
 }
 
 namespace {
