@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "core/ascii85_encoder.h"
 #include "core/document_context.h"
 #include "core/encoders/encoder_params.h"
 #include "core/error_report.h"
@@ -27,12 +26,8 @@ void RunContentJob(ContentJob& job) noexcept {
       job.encoded = std::move(packed);
       return;
     }
-    // The blocks the streaming route encodes: 256 bytes each, then the rest with the end.
     std::string text;
-    size_t at = 0;
-    for (; packed.size() - at >= kDeflateBlock; at += kDeflateBlock)
-      Ascii85Encode(packed.data() + at, kDeflateBlock, Ascii85End::kLineFeed, &text);
-    Ascii85Encode(packed.data() + at, packed.size() - at, Ascii85End::kEndOfData, &text);
+    Ascii85DeflatedBlocks(packed.data(), packed.size(), &text);
     job.encoded.assign(text.begin(), text.end());
   } catch (...) {
     job.encoded = {};

@@ -255,6 +255,27 @@ ErrorCode EndFilteredStream(DocumentContext& ctx, const WriteRequest& length_req
       length_request.generation);
 }
 
+namespace {
+
+// "stream", the bytes as they are (encrypted when encryption is on) and "endstream".
+ErrorCode PutStreamBody(DocumentContext& ctx, const uint8_t* data, size_t count) {
+  int64_t data_start;
+  if (ErrorCode rc = PutStreamKeyword(ctx, &data_start)) return rc;
+  const bool encrypt = EncryptionOn(ctx);
+  if (encrypt) {
+    if (ErrorCode rc = BeginEncryptBuffer(ctx)) return rc;
+  }
+  ErrorCode rc = OutWrite(ctx, data, count);
+  if (encrypt) {
+    ErrorCode enc = EncryptBuffered(ctx, EncryptedForm::kRaw);
+    if (rc == kOk) rc = enc;
+  }
+  if (rc != kOk) return rc;
+  return PutEndStream(ctx);
+}
+
+}  // namespace
+
 ErrorCode WriteStreamRecord(DocumentContext& ctx, StreamRecord& record) {
   auto entry = [&](const char* key, int64_t value) -> ErrorCode {
     if (ErrorCode rc = PutName(ctx, key)) return rc;
@@ -286,19 +307,7 @@ ErrorCode WriteStreamRecord(DocumentContext& ctx, StreamRecord& record) {
   }
   if (ErrorCode rc = PutFilterArray(ctx, record.filters)) return rc;
   record.filters.clear();
-  int64_t data_start;
-  if (ErrorCode rc = PutStreamKeyword(ctx, &data_start)) return rc;
-  bool encrypt = EncryptionOn(ctx);
-  if (encrypt) {
-    if (ErrorCode rc = BeginEncryptBuffer(ctx)) return rc;
-  }
-  ErrorCode rc = OutWrite(ctx, record.data.data(), record.data.size());
-  if (encrypt) {
-    ErrorCode enc = EncryptBuffered(ctx, EncryptedForm::kRaw);
-    if (rc == kOk) rc = enc;
-  }
-  if (rc != kOk) return rc;
-  return PutEndStream(ctx);
+  return PutStreamBody(ctx, record.data.data(), record.data.size());
 }
 
 ErrorCode WriteStreamObject(DocumentContext& ctx, const uint8_t* data, size_t count,
@@ -332,19 +341,7 @@ ErrorCode WriteEncodedStreamObject(DocumentContext& ctx, const uint8_t* data, si
   if (ErrorCode rc = PutInteger(ctx, static_cast<int64_t>(count))) return rc;
   if (ErrorCode rc = PutNewline(ctx)) return rc;
   if (ErrorCode rc = PutFilterArray(ctx, filters)) return rc;
-  int64_t data_start;
-  if (ErrorCode rc = PutStreamKeyword(ctx, &data_start)) return rc;
-  const bool encrypt = EncryptionOn(ctx);
-  if (encrypt) {
-    if (ErrorCode rc = BeginEncryptBuffer(ctx)) return rc;
-  }
-  ErrorCode rc = count > 0 ? RawWrite(ctx, data, count) : kOk;
-  if (encrypt) {
-    ErrorCode enc = EncryptBuffered(ctx, EncryptedForm::kRaw);
-    if (rc == kOk) rc = enc;
-  }
-  if (rc != kOk) return rc;
-  return PutEndStream(ctx);
+  return PutStreamBody(ctx, data, count);
 }
 
 }  // namespace docforge

@@ -133,10 +133,10 @@ ErrorCode WriteDeflatedWhole(DocumentContext& ctx, const uint8_t* bytes, size_t 
   packed.clear();
   if (int rc = FlateCompress(bytes, count, &packed))
     return RecordCodeError(ctx, rc == kEncoderNoMemory ? kMemoryNotEnough : kFlateCompression);
-  size_t at = 0;
-  for (; packed.size() - at >= kDeflateBlock; at += kDeflateBlock)
-    if (ErrorCode rc = WriteDeflatedChunk(ctx, packed.data() + at, kDeflateBlock, false)) return rc;
-  return WriteDeflatedChunk(ctx, packed.data() + at, packed.size() - at, true);
+  if (!ctx.ascii_filter) return RawWrite(ctx, packed.data(), packed.size());
+  std::string text;
+  Ascii85DeflatedBlocks(packed.data(), packed.size(), &text);
+  return RawWrite(ctx, text.data(), text.size());
 }
 
 ErrorCode DeflateBegin(DocumentContext& ctx) {
@@ -220,6 +220,13 @@ ErrorCode DeflateEnd(DocumentContext& ctx) {
   }
   ctx.flags &= ~kFlateActive;
   return kOk;
+}
+
+void Ascii85DeflatedBlocks(const uint8_t* packed, size_t count, std::string* text) {
+  size_t at = 0;
+  for (; count - at >= kDeflateBlock; at += kDeflateBlock)
+    Ascii85Encode(packed + at, kDeflateBlock, Ascii85End::kLineFeed, text);
+  Ascii85Encode(packed + at, count - at, Ascii85End::kEndOfData, text);
 }
 
 ErrorCode WriteDeflatedChunk(DocumentContext& ctx, const uint8_t* bytes, size_t count, bool last) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/error_codes.h"
@@ -61,5 +62,8 @@ ErrorCode DeflateWrite(DocumentContext& ctx, const uint8_t* bytes, size_t count)
 ErrorCode DeflateEnd(DocumentContext& ctx);
 // One block of compressed output: ASCII85-encoded first when the ASCII filter is on.
 ErrorCode WriteDeflatedChunk(DocumentContext& ctx, const uint8_t* bytes, size_t count, bool last);
+// Appends to `text` the ASCII85 form that block-by-block writing gives a whole compressed
+// stream: each block of 256 bytes ended by a line feed, the last by the end-of-data mark.
+void Ascii85DeflatedBlocks(const uint8_t* packed, size_t count, std::string* text);
 
 }  // namespace docforge

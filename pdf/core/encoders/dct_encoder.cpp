@@ -10,8 +10,9 @@
 namespace docforge {
 namespace {
 
-// libjpeg reports errors through error_exit, which must not return; it jumps back into
-// WriteJpeg, whose frame holds only trivially destructible objects.
+// libjpeg reports errors through error_exit, which must not return; it jumps back into the
+// DctStripWriter method that called libjpeg, whose frame holds only trivially destructible
+// objects.
 struct JpegErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
@@ -48,42 +49,6 @@ void TermDestination(j_compress_ptr cinfo) {
   auto* dest = reinterpret_cast<JpegDestination*>(cinfo->dest);
   const std::size_t used = sizeof dest->block - dest->base.free_in_buffer;
   if (!dest->out->Append(dest->block, used)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
-}
-
-// Compresses the rows into `out`; 0 on success, 1 on failure.
-int WriteJpeg(const std::uint8_t* samples, JDIMENSION width, JDIMENSION height, int components,
-              int quality, ByteBuffer* out) {
-  jpeg_compress_struct cinfo;
-  JpegErrorManager errors;
-  JpegDestination dest;
-  dest.base.init_destination = InitDestination;
-  dest.base.empty_output_buffer = EmptyDestination;
-  dest.base.term_destination = TermDestination;
-  dest.out = out;
-  cinfo.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = JumpOnError;
-  errors.base.output_message = IgnoreMessage;
-  if (setjmp(errors.jump) != 0) {
-    jpeg_destroy_compress(&cinfo);
-    return 1;
-  }
-  jpeg_create_compress(&cinfo);
-  cinfo.dest = &dest.base;
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = components;
-  cinfo.in_color_space = components == 3 ? JCS_RGB : components == 4 ? JCS_CMYK : JCS_GRAYSCALE;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  const std::size_t stride = std::size_t(width) * std::size_t(components);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(samples + stride * cinfo.next_scanline);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  return 0;
 }
 
 }  // namespace
@@ -169,24 +134,13 @@ int DctStripWriter::Finish(ByteBuffer& out) {
 
 int DctEncode(std::span<const std::uint8_t> samples, const EncoderParams& params,
               ByteBuffer& out) {
-  const int components = params.components;
-  if (params.columns <= 0 || params.rows <= 0 || params.columns > JPEG_MAX_DIMENSION ||
-      params.rows > JPEG_MAX_DIMENSION ||
-      (components != 1 && components != 3 && components != 4)) {
-    return kEncoderJpegFailed;
-  }
+  DctStripWriter writer;
+  if (int rc = writer.Start(params)) return rc;
   const std::size_t needed =
-      std::size_t(params.columns) * std::size_t(params.rows) * std::size_t(components);
+      std::size_t(params.columns) * std::size_t(params.rows) * std::size_t(params.components);
   if (samples.data() == nullptr || samples.size() < needed) return kEncoderJpegFailed;
-
-  const int quality = params.quality < 0 ? 0 : params.quality > 100 ? 100 : params.quality;
-  // The JPEG is collected apart so that a failed encoding leaves nothing in `out`.
-  ByteBuffer jpeg;
-  if (WriteJpeg(samples.data(), JDIMENSION(params.columns), JDIMENSION(params.rows), components,
-                quality, &jpeg) != 0) {
-    return kEncoderJpegFailed;
-  }
-  return out.Append(jpeg.bytes()) ? kEncoderOk : kEncoderNoMemory;
+  if (int rc = writer.Write(samples.data(), params.rows)) return rc;
+  return writer.Finish(out);
 }
 
 }  // namespace docforge
