@@ -140,14 +140,13 @@ BoxPath EnginePath(const PDEV* pdev, PATHOBJ* path) {
 
 }  // namespace
 
-bool EmitBoxPath(PDEV* pdev, const BoxPath& path, const char* subpathLogLine) {
-  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+bool EmitBoxPath(PdfOutputContext* ctx, const BoxPath& path, PDEV* pdev, const char* subpathLogLine) {
   for (const PathSegment& s : path) {
     const BoxPoint* p = s.p;
     int code = 0;
     switch (s.step) {
       case PathStep::kMove:
-        if (subpathLogLine) LogLine(pdev, subpathLogLine);
+        if (pdev && subpathLogLine) LogLine(pdev, subpathLogLine);
         code = PDF_CALL(ctx, GraphicTo, float(p[0].x), float(p[0].y));
         break;
       case PathStep::kLine: code = PDF_CALL(ctx, LineTo, float(p[0].x), float(p[0].y)); break;
@@ -167,10 +166,10 @@ bool EmitPath(PDEV* pdev, PATHOBJ* path, const char* subpathLogLine, const PathU
   const CoordinateBox box = PageCoordinateBox(ctx);
   // A path reaching past the box is held to it; one inside is written as it is.
   BoxPath engine = EnginePath(pdev, path);
-  if (PathWithin(engine, box)) return EmitBoxPath(pdev, engine, subpathLogLine);
+  if (PathWithin(engine, box)) return EmitBoxPath(ctx, engine, pdev, subpathLogLine);
   PathUse on_page = use;
   if (ctx) on_page.page = CoordinateBox{0, 0, ctx->pageWidth, ctx->pageHeight};
-  return EmitBoxPath(pdev, HoldPathToBox(engine, box, on_page), subpathLogLine);
+  return EmitBoxPath(ctx, HoldPathToBox(engine, box, on_page), pdev, subpathLogLine);
 }
 
 namespace {

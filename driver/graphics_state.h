@@ -43,9 +43,10 @@ int PdfClipWithPath(PdfOutputContext* ctx, int modeFlags);
 CoordinateBox PageCoordinateBox(const PdfOutputContext* ctx);
 // The page's box for rectangles and shadings, which are filled or clip (page_box.h).
 CoordinateBox PageFillBox(const PdfOutputContext* ctx);
-// Records a path in points, as the library takes it; a sub-path's start is logged with
-// the line when given.
-bool EmitBoxPath(PDEV* pdev, const BoxPath& path, const char* subpathLogLine);
+// Records a path in points, as the library takes it, up to the first call refused; a
+// sub-path's start is logged with the line when one is given.
+bool EmitBoxPath(PdfOutputContext* ctx, const BoxPath& path, PDEV* pdev = nullptr,
+                 const char* subpathLogLine = nullptr);
 // Records an engine path in points, held to the page's coordinate box as `use` paints it;
 // a sub-path's start is logged with the line when given.
 bool EmitPath(PDEV* pdev, PATHOBJ* path, const char* subpathLogLine, const PathUse& use = PathUse{});

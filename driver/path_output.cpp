@@ -37,11 +37,7 @@ void FlushShapeBatch(PdfOutputContext* ctx) {
     for (int i = 0; i < q.count; ++i)
       quad.push_back(PathSegment{i ? PathStep::kLine : PathStep::kMove, {{q.x[i], q.y[i]}, {}, {}}});
     quad.push_back(PathSegment{PathStep::kClose, {}});
-    for (const PathSegment& s : HoldPathToBox(quad, box, PathUse{})) {
-      if (s.step == PathStep::kMove) PDF_CALL(ctx, GraphicTo, float(s.p[0].x), float(s.p[0].y));
-      else if (s.step == PathStep::kLine) PDF_CALL(ctx, LineTo, float(s.p[0].x), float(s.p[0].y));
-      else if (s.step == PathStep::kClose) PDF_CALL(ctx, ClosePath);
-    }
+    EmitBoxPath(ctx, HoldPathToBox(quad, box, PathUse{}));
     PdfPaintPath(ctx, 401);
   }
   ctx->shapeBatch = ShapeBatch{};
