@@ -175,7 +175,7 @@ void GiveOwnership(const OutputFile& file) {
 
 }  // namespace
 
-WriterLock& WriterLock::operator=(WriterLock&& other) noexcept {
+OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
   if (this != &other) {
     Release();
     fd_ = other.fd_;
@@ -184,22 +184,9 @@ WriterLock& WriterLock::operator=(WriterLock&& other) noexcept {
   return *this;
 }
 
-void WriterLock::Release() {
+void OwnedFd::Release() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-}
-
-FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-FolderHandle::~FolderHandle() {
-  if (fd_ >= 0) close(fd_);
 }
 
 bool MayFollowLink(const struct stat& folder, const struct stat& link) {

@@ -14,17 +14,16 @@ namespace docforge {
 
 struct DocumentContext;
 
-// An exclusive flock on an open description of a file: held while a live process
-// writes the file, and gone with the process however it ends.
-class WriterLock {
+// A file descriptor owned alone: closed when the owner ends or lets it go.
+class OwnedFd {
  public:
-  WriterLock() = default;
-  explicit WriterLock(int fd) : fd_(fd) {}
-  WriterLock(WriterLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  WriterLock& operator=(WriterLock&& other) noexcept;
-  WriterLock(const WriterLock&) = delete;
-  WriterLock& operator=(const WriterLock&) = delete;
-  ~WriterLock() { Release(); }
+  OwnedFd() = default;
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  OwnedFd(OwnedFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  OwnedFd& operator=(OwnedFd&& other) noexcept;
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd() { Release(); }
   int fd() const { return fd_; }
   void Release();
 
@@ -32,23 +31,14 @@ class WriterLock {
   int fd_ = -1;
 };
 
+// An exclusive flock on an open description of a file: held while a live process
+// writes the file, and gone with the process however it ends.
+using WriterLock = OwnedFd;
+
 // A folder held open while the document is written: its file is made, put in place and
 // removed by name inside that very folder, so a link or folder swapped into the path
 // meanwhile cannot send them elsewhere.
-class FolderHandle {
- public:
-  FolderHandle() = default;
-  explicit FolderHandle(int fd) : fd_(fd) {}
-  FolderHandle(FolderHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  FolderHandle& operator=(FolderHandle&& other) noexcept;
-  FolderHandle(const FolderHandle&) = delete;
-  FolderHandle& operator=(const FolderHandle&) = delete;
-  ~FolderHandle();
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
+using FolderHandle = OwnedFd;
 
 struct OutputFile {
   FolderHandle folder;  // the folder the document is placed in
