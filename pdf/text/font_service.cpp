@@ -58,6 +58,13 @@ bool SameKey(const FontKey& a, FontKeyView b) {
          std::memcmp(a.name.data(), b.name.data(), b.name.size() * sizeof(char16_t)) == 0;
 }
 
+// The same for two keys in place: no view is built (its fields stored and read back at
+// once) on every character's lookup.
+bool SameKey(const FontKey& a, const FontKey& b) {
+  return a.weight == b.weight && a.italic == b.italic && a.name.size() == b.name.size() &&
+         std::memcmp(a.name.data(), b.name.data(), b.name.size() * sizeof(char16_t)) == 0;
+}
+
 }  // namespace
 
 bool FontKeyLess(FontKeyView a, FontKeyView b) {

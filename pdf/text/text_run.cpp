@@ -92,6 +92,19 @@ bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* ad
   if (last.text.empty()) return false;
   const RunSnapshot& a = run.run;
   const RunSnapshot& b = run.incoming;
+  // The comparisons come before the adjustment's divisions: on every character a run
+  // refuses, they decide alone.
+  if (last.text_mode != piece.text_mode || a.direction != b.direction || a.flipped != b.flipped ||
+      !(b.pending_cm == kIdentityMatrix))
+    return false;
+  if (a.direction == 0 && !FloatEqual(piece.start[1], last.start[1], 3)) return false;
+  // Vertical and rotated text continue a run only in the same column.
+  if (a.direction != 0 && !FloatEqual(piece.start[0], last.start[0], 3)) return false;
+  const bool same_request = (a.request_serial != 0 && a.request_serial == b.request_serial) ||
+                            std::memcmp(&a.request, &b.request, sizeof a.request) == 0;
+  if (!same_request || !SameParams(a, b) ||
+      std::memcmp(a.text_matrix.data(), b.text_matrix.data(), sizeof a.text_matrix) != 0)
+    return false;
   float size = b.request.size;
   if (b.request.flags & (PL_FONT_SUPERSCRIPT | PL_FONT_SUBSCRIPT)) size *= 0.656f;
   if (!(size > 0)) return false;
@@ -99,21 +112,15 @@ bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* ad
   if (b.direction == 0) {
     adj = std::trunc((piece.start[0] - last.end[0]) * 1000.0 / size);
     float tz = std::trunc(b.horizontal_scaling) == 0 ? 1.0f : b.horizontal_scaling;
-    adj = std::trunc(adj * 100.0 / tz);
+    // At 100 % the scaling gives back the whole number it was given (exactly, or far
+    // beyond the limit below either way).
+    if (tz != 100.0f) adj = std::trunc(adj * 100.0 / tz);
   } else {
     adj = std::trunc((piece.start[1] - last.end[1]) * -1000.0 / size);
   }
   if (std::fabs(adj) > 32767) return false;
   *adjustment = static_cast<int32_t>(adj);
-  if (a.direction == 0 && !FloatEqual(piece.start[1], last.start[1], 3)) return false;
-  // Vertical and rotated text continue a run only in the same column.
-  if (a.direction != 0 && !FloatEqual(piece.start[0], last.start[0], 3)) return false;
-  const bool same_request = (a.request_serial != 0 && a.request_serial == b.request_serial) ||
-                            std::memcmp(&a.request, &b.request, sizeof a.request) == 0;
-  return SameParams(a, b) && same_request &&
-         a.direction == b.direction && a.flipped == b.flipped &&
-         std::memcmp(a.text_matrix.data(), b.text_matrix.data(), sizeof a.text_matrix) == 0 &&
-         b.pending_cm == kIdentityMatrix && last.text_mode == piece.text_mode;
+  return true;
 }
 
 namespace {

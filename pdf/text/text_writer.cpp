@@ -25,12 +25,12 @@ namespace {
 constexpr int32_t kOpShowArray = 108;
 constexpr size_t kCidChunk = 241;
 
-// One piece's share of a segment: the units to show and the TJ number before them.
+// One piece's share of a segment: the units [from, to) of a run piece, read in place
+// with their advances and cluster texts, and the TJ number before them.
 struct SegmentPiece {
-  std::u16string units;
-  std::vector<uint16_t> advances;
+  const TextRunPiece* source = nullptr;
+  size_t from = 0, to = 0;
   int32_t adjustment = 0;
-  std::vector<std::u16string> texts;  // each unit's cluster text, when the piece has any
 };
 
 // Which form writes a character.
@@ -332,15 +332,16 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   // Characters a glyph form wrote before are only their codes (EncodeUnit's first step,
   // taken here without the call).
   const bool known_codes = mode == kTextUnicode && subtype != FontSubtype::kType1;
-  for (const SegmentPiece& p : seg.pieces) {
-    for (size_t i = 0; i < p.units.size();) {
+  for (const SegmentPiece& piece : seg.pieces) {
+    const TextRunPiece& p = *piece.source;
+    for (size_t i = piece.from; i < piece.to;) {
       FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
       if (known_codes && IsGlyphFormKind(r.font_kind)) {
         // The known units from here on; the record's kind, settled by the first of them,
         // keeps it a glyph form.
         size_t k = i;
-        for (; k < p.units.size(); ++k) {
-          const char16_t unit = p.units[k];
+        for (; k < piece.to; ++k) {
+          const char16_t unit = p.text[k];
           const uint32_t* known = r.unicode_codes.Find(unit);
           if (!known || *known == 0) break;
           const uint32_t code = *known - 1;
@@ -355,9 +356,10 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
           continue;
         }
       }
-      const char16_t unit = p.units[i];
+      const char16_t unit = p.text[i];
+      // Only glyph text has advances; a missing one counts as 0.
       uint16_t advance = i < p.advances.size() ? p.advances[i] : 0;
-      const std::u16string* text = i < p.texts.size() && !p.texts[i].empty() ? &p.texts[i] : nullptr;
+      const std::u16string* text = i < p.unit_texts.size() && !p.unit_texts[i].empty() ? &p.unit_texts[i] : nullptr;
       if (ErrorCode rc = EncodeUnit(ctx, ri, subtype, unit, mode, advance, text, &codes, &two_byte)) return rc;
       if (unit == u' ') spaces.push_back(codes.size());
       ++i;
@@ -493,14 +495,6 @@ FormOfRun FormOf(const TextDocument& doc, int32_t ri) {
   return {SubtypeOf(r), r.type1_group};
 }
 
-// Gives the segment's piece the cluster text of the run piece's unit i, which was just
-// added to it, when the run piece has cluster texts.
-void KeepUnitText(const TextRunPiece& p, size_t i, SegmentPiece& piece) {
-  if (i >= p.unit_texts.size() || p.unit_texts[i].empty()) return;
-  piece.texts.resize(piece.units.size() - 1);
-  piece.texts.push_back(p.unit_texts[i]);
-}
-
 // Whether the face is known to have a glyph for the unit, so that no EUDC face serves it.
 bool KnownPresent(const CharFactsTable* facts, char16_t unit) {
   const CharFacts* f = facts ? facts->Find(unit) : nullptr;
@@ -547,12 +541,10 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
       if (quick && !segments.empty() && continues(segments.back()) && KnownPresent(presence, unit)) {
         Segment& seg = segments.back();
         // A run piece's first unit starts a piece of the segment, with the piece's gap.
-        if (i == 0) seg.pieces.emplace_back().adjustment = p.adjustment;
+        if (i == 0) seg.pieces.push_back(SegmentPiece{&p, 0, 0, p.adjustment});
         SegmentPiece& piece = seg.pieces.back();
         if (!p.unit_texts.empty()) {
-          piece.units.push_back(unit);
-          if (!p.advances.empty()) piece.advances.push_back(i < p.advances.size() ? p.advances[i] : 0);
-          KeepUnitText(p, i, piece);
+          piece.to = i + 1;
           ++seg.count;
           continue;
         }
@@ -561,11 +553,7 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
         const size_t room = form_h.subtype == FontSubtype::kType0 ? kCidChunk - seg.count : p.text.size();
         size_t end = i + 1;
         while (end < p.text.size() && end - i < room && KnownPresent(presence, p.text[end])) ++end;
-        if (end == i + 1) piece.units.push_back(unit);
-        else piece.units.append(p.text.data() + i, end - i);
-        if (!p.advances.empty()) {
-          for (size_t k = i; k < end; ++k) piece.advances.push_back(k < p.advances.size() ? p.advances[k] : 0);
-        }
+        piece.to = end;
         seg.count += end - i;
         i = end - 1;
         continue;
@@ -607,11 +595,9 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
       Segment& seg = segments.back();
       // A segment placed at its own point has its gap in that point already.
       bool placed = place_segments && new_segment;
-      if (new_segment || i == 0) seg.pieces.push_back(SegmentPiece{{}, {}, i == 0 && !placed ? p.adjustment : 0, {}});
-      seg.pieces.back().units.push_back(unit);
-      // Only glyph text has advances; a missing one counts as 0 when the units are encoded.
-      if (!p.advances.empty()) seg.pieces.back().advances.push_back(i < p.advances.size() ? p.advances[i] : 0);
-      KeepUnitText(p, i, seg.pieces.back());
+      if (new_segment || i == 0) seg.pieces.push_back(SegmentPiece{&p, i, i, i == 0 && !placed ? p.adjustment : 0});
+      // A segment's piece holds units of one run piece that follow each other.
+      seg.pieces.back().to = i + 1;
       ++seg.count;
       if (place_segments) {
         double advance = 0;
