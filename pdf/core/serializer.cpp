@@ -241,6 +241,13 @@ TokenRun::TokenRun(DocumentContext& ctx, std::string& buffer) : ctx_(ctx), text_
   text_.clear();
 }
 
+// Room for `count` more bytes at the end of what was laid out: tokens are written into it
+// in place, without an append (and its copy call) each.
+char* TokenRun::Room(size_t count) {
+  if (used_ + count > text_.size()) text_.resize(std::max(used_ + count, 2 * text_.size() + 64));
+  return text_.data() + used_;
+}
+
 // The separator PutToken writes before a token, into `out`; its length.
 size_t TokenRun::Separator(char* out) {
   if (column_ >= kLineBreakColumn) {
@@ -257,67 +264,64 @@ size_t TokenRun::Separator(char* out) {
 }
 
 void TokenRun::Token(std::string_view token) {
-  char separator = 0;
-  if (Separator(&separator)) text_ += separator;
-  text_ += token;
+  char* out = Room(1 + token.size());
+  const size_t at = Separator(out);
+  if (!token.empty()) std::memcpy(out + at, token.data(), token.size());
+  used_ += at + token.size();
   column_ += static_cast<int32_t>(token.size());
 }
 
 void TokenRun::Integer(int64_t value) {
-  // Separator and digits are appended together.
-  char buf[32];
-  const size_t at = Separator(buf);
-  auto r = std::to_chars(buf + at, buf + sizeof buf, value);
-  text_.append(buf, static_cast<size_t>(r.ptr - buf));
-  column_ += static_cast<int32_t>(r.ptr - buf - at);
+  // Separator and digits go straight into the room: 20 characters hold any value.
+  char* out = Room(21);
+  const size_t at = Separator(out);
+  auto r = std::to_chars(out + at, out + 21, value);
+  used_ += static_cast<size_t>(r.ptr - out);
+  column_ += static_cast<int32_t>(r.ptr - out - at);
 }
 
 void TokenRun::HexString(const uint8_t* bytes, size_t count) {
-  // A short string (a character's) is made on the stack and appended with its separator.
-  char small[72];
   const size_t size = 2 * count + 2;
-  const bool on_stack = size + 1 <= sizeof small;
-  size_t at = 0;
-  char* out = small;
-  if (on_stack) {
-    at = Separator(small);
-  } else {
-    char separator = 0;
-    if (Separator(&separator)) text_ += separator;
-    at = text_.size();
-    text_.resize(at + size);
-    out = text_.data();
-  }
-  out[at] = '<';
-  for (size_t i = 0; i < count; ++i) std::memcpy(out + at + 1 + 2 * i, kHexPairs.digits + 2 * bytes[i], 2);
-  out[at + size - 1] = '>';
-  if (on_stack) text_.append(small, at + size);
+  char* out = Room(1 + size);
+  const size_t at = Separator(out);
+  out += at;
+  out[0] = '<';
+  for (size_t i = 0; i < count; ++i) std::memcpy(out + 1 + 2 * i, kHexPairs.digits + 2 * bytes[i], 2);
+  out[size - 1] = '>';
+  used_ += at + size;
   column_ += static_cast<int32_t>(size);
 }
 
 void TokenRun::LiteralString(std::string_view bytes) {
   const std::string escaped = EscapeLiteralString(bytes);
-  text_ += escaped;
+  Append(escaped);
   column_ += static_cast<int32_t>(escaped.size());
+}
+
+void TokenRun::Append(std::string_view bytes) {
+  if (bytes.empty()) return;
+  std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+  used_ += bytes.size();
 }
 
 void TokenRun::Keyword(std::string_view text, KeywordMode mode) {
   if (mode == KeywordMode::kNoSeparator) {
-    text_ += text;
+    Append(text);
     column_ += static_cast<int32_t>(text.size());
     return;
   }
   Token(text);
   if (mode == KeywordMode::kSeparatedLine) {
-    text_ += '\n';
+    Append("\n");
     column_ = 0;
   }
 }
 
 ErrorCode TokenRun::Flush() {
-  ErrorCode rc = OutWrite(ctx_, text_.data(), text_.size());
+  ErrorCode rc = OutWrite(ctx_, text_.data(), used_);
   ctx_.column = column_;
   text_.clear();
+  used_ = 0;
   return rc;
 }
 

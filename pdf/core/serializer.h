@@ -68,9 +68,12 @@ class TokenRun {
   ErrorCode Flush();
 
  private:
+  char* Room(size_t count);
+  void Append(std::string_view bytes);
   size_t Separator(char* out);
   DocumentContext& ctx_;
-  std::string& text_;
+  std::string& text_;  // laid out in its first used_ bytes; the rest is room
+  size_t used_ = 0;
   int32_t column_;
 };
 

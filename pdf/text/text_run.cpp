@@ -17,10 +17,12 @@
 namespace docforge {
 namespace {
 
+// Equal values, as they nearly always are, are equal at once; NaN is never equal.
+bool Near(float a, float b) { return a == b || FloatEqual(a, b, 3); }
+
 bool SameParams(const RunSnapshot& a, const RunSnapshot& b) {
-  return FloatEqual(a.char_spacing, b.char_spacing, 3) && FloatEqual(a.word_spacing, b.word_spacing, 3) &&
-         FloatEqual(a.leading, b.leading, 3) && FloatEqual(a.horizontal_scaling, b.horizontal_scaling, 3) &&
-         FloatEqual(a.rise, b.rise, 3) && a.render_mode == b.render_mode;
+  return Near(a.char_spacing, b.char_spacing) && Near(a.word_spacing, b.word_spacing) && Near(a.leading, b.leading) &&
+         Near(a.horizontal_scaling, b.horizontal_scaling) && Near(a.rise, b.rise) && a.render_mode == b.render_mode;
 }
 
 bool HasText(const TextRunBuffer& run) {
@@ -97,9 +99,9 @@ bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* ad
   if (last.text_mode != piece.text_mode || a.direction != b.direction || a.flipped != b.flipped ||
       !(b.pending_cm == kIdentityMatrix))
     return false;
-  if (a.direction == 0 && !FloatEqual(piece.start[1], last.start[1], 3)) return false;
+  if (a.direction == 0 && !Near(piece.start[1], last.start[1])) return false;
   // Vertical and rotated text continue a run only in the same column.
-  if (a.direction != 0 && !FloatEqual(piece.start[0], last.start[0], 3)) return false;
+  if (a.direction != 0 && !Near(piece.start[0], last.start[0])) return false;
   const bool same_request = (a.request_serial != 0 && a.request_serial == b.request_serial) ||
                             std::memcmp(&a.request, &b.request, sizeof a.request) == 0;
   if (!same_request || !SameParams(a, b) ||
@@ -133,8 +135,9 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
   TextRunBuffer& run = doc.run;
   TextRunPiece& next = run.next;
   size_t spaces_from_clusters = 0;
-  next.clusters.clear();
-  next.unit_texts.clear();
+  // Plain text has no clusters: the empty containers are left alone.
+  if (!next.clusters.empty()) next.clusters.clear();
+  if (!next.unit_texts.empty()) next.unit_texts.clear();
   if (text_mode != kTextUnicode && clusters) {
     for (int32_t i = 0; i < cluster_count; ++i) {
       size_t t0 = clusters[i].textStart, g0 = clusters[i].glyphStart;
@@ -153,7 +156,7 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
   if (shown.empty()) return kOk;
   next.text.assign(shown);
   next.text_mode = text_mode;
-  next.advances = advances;
+  if (!advances.empty() || !next.advances.empty()) next.advances = advances;
   if (ErrorCode rc = SetCurrentFont(ctx, gs->font_request, text_mode, run.incoming.forced, true)) return rc;
   if (text_mode == kTextGlyphs) {
     if (ErrorCode rc = CheckGlyphIds(ctx, shown)) return rc;
@@ -200,8 +203,8 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
     }
     next.start = next.end;
     next.text.clear();
-    next.clusters.clear();
-    next.unit_texts.clear();
+    if (!next.clusters.empty()) next.clusters.clear();
+    if (!next.unit_texts.empty()) next.unit_texts.clear();
     return kOk;
   }
   return FlushPendingRun(ctx, true);
