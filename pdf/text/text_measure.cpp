@@ -187,6 +187,19 @@ ErrorCode MeasureText(DocumentContext& ctx, std::u16string_view text, int32_t te
   return MeasurePlainText(ctx, text, text_mode, width);
 }
 
+bool KnownPlainWidth(DocumentContext& ctx, std::u16string_view text, float* width) {
+  if (!CurrentTextState(ctx)) return false;
+  const KnownWidths known(ctx, kTextUnicode);
+  double sum = 0;
+  for (char16_t c : text) {
+    double a = 0;
+    if (!known.Advance(c, &a)) return false;
+    sum += a;
+  }
+  *width = static_cast<float>(sum);
+  return true;
+}
+
 ErrorCode MeasurePlainText(DocumentContext& ctx, std::u16string_view text, int32_t text_mode, float* width) {
   if (!CurrentTextState(ctx)) return kOk;
   double sum = 0;

@@ -25,10 +25,41 @@ bool SameParams(const RunSnapshot& a, const RunSnapshot& b) {
          Near(a.horizontal_scaling, b.horizontal_scaling) && Near(a.rise, b.rise) && a.render_mode == b.render_mode;
 }
 
-bool HasText(const TextRunBuffer& run) {
-  for (const TextRunPiece& p : run.pieces)
-    if (!p.text.empty()) return true;
-  return false;
+// The run's text is its pieces' units, so any piece with text leaves it non-empty.
+bool HasText(const TextRunBuffer& run) { return !run.text.empty(); }
+
+bool HasExtras(const TextRunPiece& p) { return !p.clusters.empty() || !p.unit_texts.empty() || !p.advances.empty(); }
+
+// The template's text becomes the run's last piece, its extras moved along.
+void AppendPiece(TextRunBuffer& run, TextRunPiece& next, int32_t adjustment) {
+  RunPiece& piece = run.pieces.emplace_back();
+  piece.text_begin = run.text.size();
+  run.text += next.text;
+  piece.text_end = run.text.size();
+  piece.adjustment = adjustment;
+  piece.start = next.start;
+  piece.end = next.end;
+  piece.text_mode = next.text_mode;
+  if (HasExtras(next)) {
+    piece.extras = static_cast<int32_t>(run.extras.size());
+    run.extras.push_back(PieceExtras{std::move(next.clusters), std::move(next.unit_texts), std::move(next.advances)});
+  }
+}
+
+// One character, the usual text shown alone, is pushed without the general append.
+void AppendUnits(std::u16string& text, std::u16string_view units) {
+  if (units.size() == 1) text.push_back(units[0]);
+  else text += units;
+}
+
+// A written or dropped run keeps one empty piece.
+void EmptyRun(TextRunBuffer& run) {
+  run.pieces.resize(1);
+  RunPiece& first = run.pieces[0];
+  first.text_begin = first.text_end = 0;
+  first.extras = -1;
+  run.text.clear();
+  run.extras.clear();
 }
 
 // The run's text parameters become the state's requested ones for the writing.
@@ -90,8 +121,8 @@ float GlyphTextWidth(const TextStateRecord& t, double advances, size_t glyphs, s
 }
 
 bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* adjustment) {
-  const TextRunPiece& last = run.pieces.back();
-  if (last.text.empty()) return false;
+  const RunPiece& last = run.pieces.back();
+  if (last.empty()) return false;
   const RunSnapshot& a = run.run;
   const RunSnapshot& b = run.incoming;
   // The comparisons come before the adjustment's divisions: on every character a run
@@ -185,21 +216,29 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
   else next.end[1] -= width;
   int32_t adjustment = 0;
   if (RunAccepts(run, next, &adjustment)) {
-    TextRunPiece& last = run.pieces.back();
     if (adjustment != 0) {
       // The template's text moves into the run: it is emptied below in any case.
-      run.pieces.push_back(std::move(next));
-      run.pieces.back().adjustment = adjustment;
+      AppendPiece(run, next, adjustment);
       next.advances.clear();
     } else {
-      if (!next.unit_texts.empty()) {
-        last.unit_texts.resize(last.text.size());
-        last.unit_texts.insert(last.unit_texts.end(), next.unit_texts.begin(), next.unit_texts.end());
+      RunPiece& last = run.pieces.back();
+      if (HasExtras(next)) {
+        if (last.extras < 0) {
+          last.extras = static_cast<int32_t>(run.extras.size());
+          run.extras.emplace_back();
+        }
+        PieceExtras& e = run.extras[static_cast<size_t>(last.extras)];
+        if (!next.unit_texts.empty()) {
+          e.unit_texts.resize(last.text_end - last.text_begin);
+          e.unit_texts.insert(e.unit_texts.end(), next.unit_texts.begin(), next.unit_texts.end());
+        }
+        e.advances.insert(e.advances.end(), next.advances.begin(), next.advances.end());
+        for (auto& [unit, text] : next.clusters) e.clusters.emplace(unit, text);
       }
-      last.text += next.text;
-      last.advances.insert(last.advances.end(), next.advances.begin(), next.advances.end());
+      // The last piece's units end the run's text.
+      run.text += next.text;
+      last.text_end = run.text.size();
       last.end = next.end;
-      for (auto& [unit, text] : next.clusters) last.clusters.emplace(unit, text);
     }
     next.start = next.end;
     next.text.clear();
@@ -208,6 +247,61 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
     return kOk;
   }
   return FlushPendingRun(ctx, true);
+}
+
+// AddTextToRun for plain Unicode text after an empty template, where nothing it does
+// for such text needs more than a look: the state's own font request stands, with its
+// colours kept and its number already the incoming one (SetCurrentFont gives the last
+// selection's result and changes nothing), the form takes any text, and every unit's
+// width is known. *taken false: nothing was changed, and the long way is taken.
+ErrorCode AddPlainText(DocumentContext& ctx, std::u16string_view shown, bool* taken) {
+  *taken = false;
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (!gs || shown.empty()) return kOk;
+  const TextStateRecord& t = gs->text;
+  TextDocument& doc = Text(ctx);
+  TextRunBuffer& run = doc.run;
+  const RunSnapshot& in = run.incoming;
+  if (!t.has_request || t.text_mode != kTextUnicode || !(gs->font_request.flags & PL_FONT_KEEP_COLORS) ||
+      t.last_selection != kOk || !in.has_request || in.forced > 1 || gs->font_request_serial == 0 ||
+      in.request_serial != gs->font_request_serial)
+    return kOk;
+  const SelectedFont& sel = t.selected;
+  if (InVerticalRun(sel)) return kOk;
+  if (sel.record_h < 0 || static_cast<size_t>(sel.record_h) >= doc.fonts.size() ||
+      !TakesAnyText(doc.fonts[static_cast<size_t>(sel.record_h)]))
+    return kOk;
+  float width = 0;
+  if (!KnownPlainWidth(ctx, shown, &width)) return kOk;
+  *taken = true;
+  TextRunPiece& next = run.next;
+  next.text_mode = kTextUnicode;
+  next.end = next.start;
+  if (in.direction == 0) next.end[0] += width;
+  else next.end[1] -= width;
+  int32_t adjustment = 0;
+  if (!RunAccepts(run, next, &adjustment)) {
+    next.text.assign(shown);
+    return FlushPendingRun(ctx, true);
+  }
+  // The text joins the run at once; the template stays empty.
+  if (adjustment != 0) {
+    RunPiece& piece = run.pieces.emplace_back();
+    piece.text_begin = run.text.size();
+    AppendUnits(run.text, shown);
+    piece.text_end = run.text.size();
+    piece.adjustment = adjustment;
+    piece.start = next.start;
+    piece.end = next.end;
+    piece.text_mode = kTextUnicode;
+  } else {
+    RunPiece& last = run.pieces.back();
+    AppendUnits(run.text, shown);
+    last.text_end = run.text.size();
+    last.end = next.end;
+  }
+  next.start = next.end;
+  return kOk;
 }
 
 }  // namespace
@@ -223,7 +317,10 @@ ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16str
     // The usual template holds no text: its place and mode are all there is to keep.
     const int32_t adjustment = next.adjustment, mode = next.text_mode;
     const std::array<float, 2> start = next.start, end = next.end;
-    ErrorCode rc = AddTextToRun(ctx, source, shown, text_mode, clusters, cluster_count, advances);
+    bool taken = false;
+    ErrorCode rc = kOk;
+    if (text_mode == kTextUnicode && advances.empty()) rc = AddPlainText(ctx, shown, &taken);
+    if (!taken) rc = AddTextToRun(ctx, source, shown, text_mode, clusters, cluster_count, advances);
     if (rc != kOk) {
       TextRunPiece& now = Text(ctx).run.next;
       now.text.clear();
@@ -257,10 +354,10 @@ ErrorCode StartNextRun(DocumentContext& ctx) {
   TextDocument& doc = Text(ctx);
   TextRunBuffer& run = doc.run;
   run.pieces.clear();
+  run.text.clear();
+  run.extras.clear();
   // The template's text moves into the run: it is emptied below in any case.
-  TextRunPiece first = std::move(run.next);
-  first.adjustment = 0;
-  run.pieces.push_back(std::move(first));
+  AppendPiece(run, run.next, 0);
   run.next.start = run.next.end;
   run.next.text.clear();
   run.next.clusters.clear();
@@ -303,7 +400,7 @@ ErrorCode WriteRun(DocumentContext& ctx) {
     MoveTextTo(*gs, run.pieces[0].start[0], run.pieces[0].start[1]);
     rc = DrawDecorations(ctx, run.pieces, run.run.direction);
   }
-  if (rc == kOk) rc = WriteRunPieces(ctx, run.pieces);
+  if (rc == kOk) rc = WriteRunPieces(ctx, run);
   if (rc == kOk) {
     // The run ends where PDF's text position now stands.
     TextStateRecord& t = CurrentTextState(ctx)->text;
@@ -315,8 +412,7 @@ ErrorCode WriteRun(DocumentContext& ctx) {
     // tracked position advances.
     t.matrix[4] += dx * t.matrix[0] + dy * t.matrix[2];
     t.matrix[5] += dx * t.matrix[1] + dy * t.matrix[3];
-    run.pieces.resize(1);
-    run.pieces[0].text.clear();
+    EmptyRun(run);
   }
   if (GraphicsStateRecord* now = CurrentTextState(ctx)) Restore(now->text, saved);
   return rc;
@@ -330,8 +426,7 @@ ErrorCode FlushRun(DocumentContext& ctx) {
     // A run that cannot be written is dropped with its one failure, so later calls do not
     // meet it again.
     TextRunBuffer& run = Text(ctx).run;
-    run.pieces.resize(1);
-    run.pieces[0].text.clear();
+    EmptyRun(run);
     run.run.pending_cm = kIdentityMatrix;
   }
   return rc;

@@ -34,7 +34,12 @@ ErrorCode FlushPendingRun(DocumentContext& ctx, bool start_next = false);
 ErrorCode StartNextRun(DocumentContext& ctx);
 
 // Writes the pieces in the current font (after the run's state was applied).
-ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces);
+ErrorCode WriteRunPieces(DocumentContext& ctx, const TextRunBuffer& run);
+
+// The width MeasurePlainText gives Unicode text when every unit's width is known already,
+// found without asking the font service or recording anything; false for other text,
+// which is measured the long way.
+bool KnownPlainWidth(DocumentContext& ctx, std::u16string_view text, float* width);
 
 // Width of `text` in text space at the current font and text state (Tc, Tw, Tz); text
 // with sequences (text_sequences.h) is measured as it is shown.
@@ -59,6 +64,6 @@ ErrorCode ShownAdvance(DocumentContext& ctx, char16_t c, int32_t text_mode, doub
 ErrorCode MeasureChar(DocumentContext& ctx, int32_t record, char16_t c, bool vertical, uint16_t* width);
 
 // Lines of the decorations along a run about to be written.
-ErrorCode DrawDecorations(DocumentContext& ctx, const std::vector<TextRunPiece>& pieces, int32_t direction);
+ErrorCode DrawDecorations(DocumentContext& ctx, const std::vector<RunPiece>& pieces, int32_t direction);
 
 }  // namespace docforge

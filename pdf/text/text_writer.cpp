@@ -25,10 +25,11 @@ namespace {
 constexpr int32_t kOpShowArray = 108;
 constexpr size_t kCidChunk = 241;
 
-// One piece's share of a segment: the units [from, to) of a run piece, read in place
-// with their advances and cluster texts, and the TJ number before them.
+// One piece's share of a segment: the units [from, to) of a run piece's text, read in
+// place with their advances and cluster texts, and the TJ number before them.
 struct SegmentPiece {
-  const TextRunPiece* source = nullptr;
+  std::u16string_view text;  // the run piece's units
+  const PieceExtras* extras = nullptr;
   size_t from = 0, to = 0;
   int32_t adjustment = 0;
 };
@@ -333,7 +334,8 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   // taken here without the call).
   const bool known_codes = mode == kTextUnicode && subtype != FontSubtype::kType1;
   for (const SegmentPiece& piece : seg.pieces) {
-    const TextRunPiece& p = *piece.source;
+    const std::u16string_view p_text = piece.text;
+    const PieceExtras& p = *piece.extras;
     for (size_t i = piece.from; i < piece.to;) {
       FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
       if (known_codes && IsGlyphFormKind(r.font_kind)) {
@@ -341,7 +343,7 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
         // keeps it a glyph form.
         size_t k = i;
         for (; k < piece.to; ++k) {
-          const char16_t unit = p.text[k];
+          const char16_t unit = p_text[k];
           const uint32_t* known = r.unicode_codes.Find(unit);
           if (!known || *known == 0) break;
           const uint32_t code = *known - 1;
@@ -356,7 +358,7 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
           continue;
         }
       }
-      const char16_t unit = p.text[i];
+      const char16_t unit = p_text[i];
       // Only glyph text has advances; a missing one counts as 0.
       uint16_t advance = i < p.advances.size() ? p.advances[i] : 0;
       const std::u16string* text = i < p.unit_texts.size() && !p.unit_texts[i].empty() ? &p.unit_texts[i] : nullptr;
@@ -503,7 +505,8 @@ bool KnownPresent(const CharFactsTable* facts, char16_t unit) {
 
 }  // namespace
 
-ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces) {
+ErrorCode WriteRunPieces(DocumentContext& ctx, const TextRunBuffer& run) {
+  const std::vector<RunPiece>& pieces = run.pieces;
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   TextDocument& doc = Text(ctx);
   int32_t ri = CurrentRecordIndex(*gs);
@@ -534,26 +537,29 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
            !(seg.count >= kCidChunk && form_h.subtype == FontSubtype::kType0);
   };
   std::vector<Segment> segments;
-  for (const TextRunPiece& p : pieces) {
-    std::array<float, 2> at = p.start;
-    for (size_t i = 0; i < p.text.size(); ++i) {
-      char16_t unit = p.text[i];
+  static const PieceExtras kNoExtras;
+  for (const RunPiece& piece : pieces) {
+    const std::u16string_view text(run.text.data() + piece.text_begin, piece.text_end - piece.text_begin);
+    const PieceExtras& p = piece.extras >= 0 ? run.extras[static_cast<size_t>(piece.extras)] : kNoExtras;
+    std::array<float, 2> at = piece.start;
+    for (size_t i = 0; i < text.size(); ++i) {
+      char16_t unit = text[i];
       if (quick && !segments.empty() && continues(segments.back()) && KnownPresent(presence, unit)) {
         Segment& seg = segments.back();
         // A run piece's first unit starts a piece of the segment, with the piece's gap.
-        if (i == 0) seg.pieces.push_back(SegmentPiece{&p, 0, 0, p.adjustment});
-        SegmentPiece& piece = seg.pieces.back();
+        if (i == 0) seg.pieces.push_back(SegmentPiece{text, &p, 0, 0, piece.adjustment});
+        SegmentPiece& share = seg.pieces.back();
         if (!p.unit_texts.empty()) {
-          piece.to = i + 1;
+          share.to = i + 1;
           ++seg.count;
           continue;
         }
         // The units after it that the face has continue the segment too, up to the end of
         // a CID chunk: they join at once.
-        const size_t room = form_h.subtype == FontSubtype::kType0 ? kCidChunk - seg.count : p.text.size();
+        const size_t room = form_h.subtype == FontSubtype::kType0 ? kCidChunk - seg.count : text.size();
         size_t end = i + 1;
-        while (end < p.text.size() && end - i < room && KnownPresent(presence, p.text[end])) ++end;
-        piece.to = end;
+        while (end < text.size() && end - i < room && KnownPresent(presence, text[end])) ++end;
+        share.to = end;
         seg.count += end - i;
         i = end - 1;
         continue;
@@ -575,9 +581,9 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
         next.type1_group = form.type1_group;
         if (form.subtype == FontSubtype::kType1 && mode == kTextGlyphs) {
           // The group of the code the glyph is written with, decided as the writing does.
-          const std::u16string* text = i < p.unit_texts.size() && !p.unit_texts[i].empty() ? &p.unit_texts[i] : nullptr;
+          const std::u16string* cluster = i < p.unit_texts.size() && !p.unit_texts[i].empty() ? &p.unit_texts[i] : nullptr;
           Type1Glyph g;
-          if (ErrorCode rc = ShowType1Glyph(ctx, record, unit, text, &g)) return rc;
+          if (ErrorCode rc = ShowType1Glyph(ctx, record, unit, cluster, &g)) return rc;
           if (!g.missing) next.type1_group = g.group;
         } else if (form.subtype == FontSubtype::kType1) {
           if (ErrorCode rc = Type1GroupOf(ctx, record, unit, &next.type1_group)) return rc;
@@ -595,7 +601,8 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
       Segment& seg = segments.back();
       // A segment placed at its own point has its gap in that point already.
       bool placed = place_segments && new_segment;
-      if (new_segment || i == 0) seg.pieces.push_back(SegmentPiece{&p, i, i, i == 0 && !placed ? p.adjustment : 0});
+      if (new_segment || i == 0)
+        seg.pieces.push_back(SegmentPiece{text, &p, i, i, i == 0 && !placed ? piece.adjustment : 0});
       // A segment's piece holds units of one run piece that follow each other.
       seg.pieces.back().to = i + 1;
       ++seg.count;
@@ -609,8 +616,9 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
   // Cluster texts of the shown units go to the record that writes them.
   auto merge_clusters = [&](int32_t record) {
     FontRecord& r = doc.fonts[static_cast<size_t>(record)];
-    for (const TextRunPiece& p : pieces) {
-      for (const auto& [unit, text] : p.clusters) {
+    for (const RunPiece& piece : pieces) {
+      if (piece.extras < 0) continue;
+      for (const auto& [unit, text] : run.extras[static_cast<size_t>(piece.extras)].clusters) {
         uint16_t glyph = unit;
         // A Type 1 face shows characters: its clusters stay keyed by them.
         if (mode == kTextClusters && SubtypeOf(r) != FontSubtype::kType1) {

@@ -31,6 +31,8 @@ bool NamedCode(const TextDocument& doc, const FontRecord& r, char16_t unit) {
 
 }  // namespace
 
+bool TakesAnyText(const FontRecord& r) { return !WithoutProgram(r.font_kind) || SubtypeOf(r) == FontSubtype::kType1; }
+
 ErrorCode CheckUnembeddedText(DocumentContext& ctx, std::u16string_view shown, int32_t text_mode) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   if (!gs) return kOk;
@@ -41,8 +43,7 @@ ErrorCode CheckUnembeddedText(DocumentContext& ctx, std::u16string_view shown, i
   // does, the units are not looked at one by one.
   auto carries_program = [&](int32_t ri) {
     if (ri < 0 || static_cast<size_t>(ri) >= doc.fonts.size()) return true;
-    const FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
-    return !WithoutProgram(r.font_kind) || SubtypeOf(r) == FontSubtype::kType1;
+    return TakesAnyText(doc.fonts[static_cast<size_t>(ri)]);
   };
   if (carries_program(sel.record_h) && (!vertical_run || carries_program(sel.record_v))) return kOk;
   for (char16_t unit : shown) {
