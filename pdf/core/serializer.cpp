@@ -241,12 +241,7 @@ TokenRun::TokenRun(DocumentContext& ctx, std::string& buffer) : ctx_(ctx), text_
   text_.clear();
 }
 
-// Room for `count` more bytes at the end of what was laid out: tokens are written into it
-// in place, without an append (and its copy call) each.
-char* TokenRun::Room(size_t count) {
-  if (used_ + count > text_.size()) text_.resize(std::max(used_ + count, 2 * text_.size() + 64));
-  return text_.data() + used_;
-}
+void TokenRun::Grow(size_t count) { text_.resize(std::max(used_ + count, 2 * text_.size() + 64)); }
 
 // The separator PutToken writes before a token, into `out`; its length.
 size_t TokenRun::Separator(char* out) {
@@ -271,25 +266,49 @@ void TokenRun::Token(std::string_view token) {
   column_ += static_cast<int32_t>(token.size());
 }
 
-void TokenRun::Integer(int64_t value) {
-  // Separator and digits go straight into the room: 20 characters hold any value.
-  char* out = Room(21);
+size_t TokenRun::IntegerAt(char* out, int64_t value) {
   const size_t at = Separator(out);
-  auto r = std::to_chars(out + at, out + 21, value);
-  used_ += static_cast<size_t>(r.ptr - out);
-  column_ += static_cast<int32_t>(r.ptr - out - at);
+  char* end = out + at;
+  if (value > -1000 && value < 1000) {
+    // The small numbers of TJ arrays, written as to_chars writes them.
+    uint32_t u = static_cast<uint32_t>(value < 0 ? -value : value);
+    if (value < 0) *end++ = '-';
+    if (u >= 100) *end++ = static_cast<char>('0' + u / 100);
+    if (u >= 10) *end++ = static_cast<char>('0' + u / 10 % 10);
+    *end++ = static_cast<char>('0' + u % 10);
+  } else {
+    end = std::to_chars(end, out + 21, value).ptr;
+  }
+  column_ += static_cast<int32_t>(end - out - at);
+  return static_cast<size_t>(end - out);
 }
 
-void TokenRun::HexString(const uint8_t* bytes, size_t count) {
+size_t TokenRun::HexStringAt(char* out, const uint8_t* bytes, size_t count) {
   const size_t size = 2 * count + 2;
-  char* out = Room(1 + size);
   const size_t at = Separator(out);
   out += at;
   out[0] = '<';
-  for (size_t i = 0; i < count; ++i) std::memcpy(out + 1 + 2 * i, kHexPairs.digits + 2 * bytes[i], 2);
+  if (count == 2) {
+    // One two-byte code, a character's.
+    std::memcpy(out + 1, kHexPairs.digits + 2 * bytes[0], 2);
+    std::memcpy(out + 3, kHexPairs.digits + 2 * bytes[1], 2);
+  } else {
+    for (size_t i = 0; i < count; ++i) std::memcpy(out + 1 + 2 * i, kHexPairs.digits + 2 * bytes[i], 2);
+  }
   out[size - 1] = '>';
-  used_ += at + size;
   column_ += static_cast<int32_t>(size);
+  return at + size;
+}
+
+// Separator and digits go straight into the room: 20 characters hold any value.
+void TokenRun::Integer(int64_t value) { used_ += IntegerAt(Room(21), value); }
+
+void TokenRun::HexString(const uint8_t* bytes, size_t count) { used_ += HexStringAt(Room(3 + 2 * count), bytes, count); }
+
+void TokenRun::IntegerAndHexString(int64_t value, const uint8_t* bytes, size_t count) {
+  char* out = Room(21 + 3 + 2 * count);
+  const size_t n = IntegerAt(out, value);
+  used_ += n + HexStringAt(out + n, bytes, count);
 }
 
 void TokenRun::LiteralString(std::string_view bytes) {

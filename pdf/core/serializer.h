@@ -62,13 +62,24 @@ class TokenRun {
   void Token(std::string_view token);                   // as PutToken: separator, token
   void Integer(int64_t value);                          // as PutInteger
   void HexString(const uint8_t* bytes, size_t count);   // as PutHexString
+  // Integer and HexString in one: a TJ array's number and the string after it.
+  void IntegerAndHexString(int64_t value, const uint8_t* bytes, size_t count);
   void LiteralString(std::string_view bytes);           // as PutLiteralString
   void Keyword(std::string_view text, KeywordMode mode);  // as PutKeyword
   // Writes what was laid out; the column stands where the last token left it.
   ErrorCode Flush();
 
  private:
-  char* Room(size_t count);
+  // Room for `count` more bytes at the end of what was laid out: tokens are written into
+  // it in place, without an append (and its copy call) each.
+  char* Room(size_t count) {
+    if (used_ + count > text_.size()) Grow(count);
+    return text_.data() + used_;
+  }
+  void Grow(size_t count);
+  // The tokens laid out at `out` (room enough), their length.
+  size_t IntegerAt(char* out, int64_t value);
+  size_t HexStringAt(char* out, const uint8_t* bytes, size_t count);
   void Append(std::string_view bytes);
   size_t Separator(char* out);
   DocumentContext& ctx_;

@@ -72,7 +72,7 @@ struct RunPiece {
 
 struct TextRunBuffer {
   std::vector<RunPiece> pieces;
-  std::u16string text;              // the units of every piece, one after the other
+  std::vector<char16_t> text;       // the units of every piece, one after the other
   std::vector<PieceExtras> extras;  // of the pieces that have them
   RunSnapshot run;       // snapshot A: the collected run's conditions
   TextRunPiece next;     // template for the next text

@@ -71,10 +71,6 @@ ErrorCode MeasureChar(DocumentContext& ctx, int32_t ri, char16_t c, bool vertica
 
 bool IsWideChar(char16_t c) { return c >= 0x2000 && !(c >= 0xFF60 && c <= 0xFF9F); }
 
-bool InVerticalRun(const SelectedFont& sel) {
-  return (sel.flags & (kVerticalFormInUse | kVerticalFormExists)) && sel.record_v >= 0;
-}
-
 ErrorCode MeasureCharAsShown(DocumentContext& ctx, char16_t c, int32_t text_mode, uint16_t* width,
                              bool* vertical_form, bool at_show) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
@@ -128,7 +124,8 @@ class KnownWidths {
     if (ri < 0) return;
     record_ = &Text(ctx).fonts[static_cast<size_t>(ri)];
     if (record_->text_mode == kTextGlyphs) return;
-    facts_ = KnownFacts(ctx, ri);
+    const TextDocument& doc = Text(ctx);
+    facts_ = ri == doc.known_facts_record ? doc.known_facts : KnownFacts(ctx, ri);
     text_ = &gs->text;
     subtype_ = SubtypeOf(*record_);
     // Nothing changes the record while the widths are taken from what is known.

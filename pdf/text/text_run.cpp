@@ -17,10 +17,25 @@
 namespace docforge {
 namespace {
 
+// Whether two matrices are the same bytes, compared in three words.
+bool SameBytes(const std::array<float, 6>& a, const std::array<float, 6>& b) {
+  uint64_t x[3], y[3];
+  static_assert(sizeof x == sizeof a);
+  std::memcpy(x, a.data(), sizeof x);
+  std::memcpy(y, b.data(), sizeof y);
+  return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0;
+}
+
+// std::trunc without the library call for the usual magnitudes, where the whole number
+// is exact in 64 bits (a zero may lose its sign, which no adjustment keeps).
+inline double Truncated(double v) {
+  return std::fabs(v) < 4503599627370496.0 ? static_cast<double>(static_cast<int64_t>(v)) : std::trunc(v);
+}
+
 // Equal values, as they nearly always are, are equal at once; NaN is never equal.
 bool Near(float a, float b) { return a == b || FloatEqual(a, b, 3); }
 
-bool SameParams(const RunSnapshot& a, const RunSnapshot& b) {
+inline bool SameParams(const RunSnapshot& a, const RunSnapshot& b) {
   return Near(a.char_spacing, b.char_spacing) && Near(a.word_spacing, b.word_spacing) && Near(a.leading, b.leading) &&
          Near(a.horizontal_scaling, b.horizontal_scaling) && Near(a.rise, b.rise) && a.render_mode == b.render_mode;
 }
@@ -34,7 +49,7 @@ bool HasExtras(const TextRunPiece& p) { return !p.clusters.empty() || !p.unit_te
 void AppendPiece(TextRunBuffer& run, TextRunPiece& next, int32_t adjustment) {
   RunPiece& piece = run.pieces.emplace_back();
   piece.text_begin = run.text.size();
-  run.text += next.text;
+  run.text.insert(run.text.end(), next.text.begin(), next.text.end());
   piece.text_end = run.text.size();
   piece.adjustment = adjustment;
   piece.start = next.start;
@@ -44,12 +59,6 @@ void AppendPiece(TextRunBuffer& run, TextRunPiece& next, int32_t adjustment) {
     piece.extras = static_cast<int32_t>(run.extras.size());
     run.extras.push_back(PieceExtras{std::move(next.clusters), std::move(next.unit_texts), std::move(next.advances)});
   }
-}
-
-// One character, the usual text shown alone, is pushed without the general append.
-void AppendUnits(std::u16string& text, std::u16string_view units) {
-  if (units.size() == 1) text.push_back(units[0]);
-  else text += units;
 }
 
 // A written or dropped run keeps one empty piece.
@@ -120,7 +129,10 @@ float GlyphTextWidth(const TextStateRecord& t, double advances, size_t glyphs, s
   return width;
 }
 
-bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* adjustment) {
+namespace {
+
+// RunAccepts, inline where plain text is added.
+inline bool Accepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* adjustment) {
   const RunPiece& last = run.pieces.back();
   if (last.empty()) return false;
   const RunSnapshot& a = run.run;
@@ -128,32 +140,37 @@ bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* ad
   // The comparisons come before the adjustment's divisions: on every character a run
   // refuses, they decide alone.
   if (last.text_mode != piece.text_mode || a.direction != b.direction || a.flipped != b.flipped ||
-      !(b.pending_cm == kIdentityMatrix))
+      !(SameBytes(b.pending_cm, kIdentityMatrix) || b.pending_cm == kIdentityMatrix))
     return false;
   if (a.direction == 0 && !Near(piece.start[1], last.start[1])) return false;
   // Vertical and rotated text continue a run only in the same column.
   if (a.direction != 0 && !Near(piece.start[0], last.start[0])) return false;
   const bool same_request = (a.request_serial != 0 && a.request_serial == b.request_serial) ||
                             std::memcmp(&a.request, &b.request, sizeof a.request) == 0;
-  if (!same_request || !SameParams(a, b) ||
-      std::memcmp(a.text_matrix.data(), b.text_matrix.data(), sizeof a.text_matrix) != 0)
-    return false;
+  if (!same_request || !SameParams(a, b) || !SameBytes(a.text_matrix, b.text_matrix)) return false;
   float size = b.request.size;
   if (b.request.flags & (PL_FONT_SUPERSCRIPT | PL_FONT_SUBSCRIPT)) size *= 0.656f;
   if (!(size > 0)) return false;
   double adj;
   if (b.direction == 0) {
-    adj = std::trunc((piece.start[0] - last.end[0]) * 1000.0 / size);
-    float tz = std::trunc(b.horizontal_scaling) == 0 ? 1.0f : b.horizontal_scaling;
+    adj = Truncated((piece.start[0] - last.end[0]) * 1000.0 / size);
+    // A scaling that truncates to 0 is one of magnitude below 1 (NaN is not).
+    float tz = std::fabs(b.horizontal_scaling) < 1.0f ? 1.0f : b.horizontal_scaling;
     // At 100 % the scaling gives back the whole number it was given (exactly, or far
     // beyond the limit below either way).
-    if (tz != 100.0f) adj = std::trunc(adj * 100.0 / tz);
+    if (tz != 100.0f) adj = Truncated(adj * 100.0 / tz);
   } else {
-    adj = std::trunc((piece.start[1] - last.end[1]) * -1000.0 / size);
+    adj = Truncated((piece.start[1] - last.end[1]) * -1000.0 / size);
   }
   if (std::fabs(adj) > 32767) return false;
   *adjustment = static_cast<int32_t>(adj);
   return true;
+}
+
+}  // namespace
+
+bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* adjustment) {
+  return Accepts(run, piece, adjustment);
 }
 
 namespace {
@@ -236,7 +253,7 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
         for (auto& [unit, text] : next.clusters) e.clusters.emplace(unit, text);
       }
       // The last piece's units end the run's text.
-      run.text += next.text;
+      run.text.insert(run.text.end(), next.text.begin(), next.text.end());
       last.text_end = run.text.size();
       last.end = next.end;
     }
@@ -280,7 +297,7 @@ ErrorCode AddPlainText(DocumentContext& ctx, std::u16string_view shown, bool* ta
   if (in.direction == 0) next.end[0] += width;
   else next.end[1] -= width;
   int32_t adjustment = 0;
-  if (!RunAccepts(run, next, &adjustment)) {
+  if (!Accepts(run, next, &adjustment)) {
     next.text.assign(shown);
     return FlushPendingRun(ctx, true);
   }
@@ -288,7 +305,8 @@ ErrorCode AddPlainText(DocumentContext& ctx, std::u16string_view shown, bool* ta
   if (adjustment != 0) {
     RunPiece& piece = run.pieces.emplace_back();
     piece.text_begin = run.text.size();
-    AppendUnits(run.text, shown);
+    if (shown.size() == 1) run.text.push_back(shown[0]);
+    else run.text.insert(run.text.end(), shown.begin(), shown.end());
     piece.text_end = run.text.size();
     piece.adjustment = adjustment;
     piece.start = next.start;
@@ -296,7 +314,8 @@ ErrorCode AddPlainText(DocumentContext& ctx, std::u16string_view shown, bool* ta
     piece.text_mode = kTextUnicode;
   } else {
     RunPiece& last = run.pieces.back();
-    AppendUnits(run.text, shown);
+    if (shown.size() == 1) run.text.push_back(shown[0]);
+    else run.text.insert(run.text.end(), shown.begin(), shown.end());
     last.text_end = run.text.size();
     last.end = next.end;
   }
@@ -310,7 +329,11 @@ ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16str
                    const ClusterRecord* clusters, int32_t cluster_count, const std::vector<uint16_t>& advances) {
   // A refused text leaves nothing behind: its template would otherwise join the next run
   // and fail every later flush the same way.
-  if (text_mode != kTextGlyphs && HasSequences(shown))
+  // One unit that is neither a surrogate nor a selector starts no sequence: a character
+  // shown alone is passed at once.
+  const bool plain_unit = shown.size() == 1 && static_cast<char16_t>(shown[0] - 0xD800) >= 0x800 &&
+                          static_cast<char16_t>(shown[0] - 0xFE00) >= 0x10;
+  if (text_mode != kTextGlyphs && !plain_unit && HasSequences(shown))
     return ShowSequencedText(ctx, source, shown, text_mode, clusters, cluster_count);
   const TextRunPiece& next = Text(ctx).run.next;
   if (next.text.empty() && next.clusters.empty() && next.unit_texts.empty() && next.advances.empty()) {

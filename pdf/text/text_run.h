@@ -50,8 +50,11 @@ ErrorCode MeasurePlainText(DocumentContext& ctx, std::u16string_view text, int32
 // Characters from U+2000 on, except the halfwidth forms U+FF60-U+FF9F, are wide: in
 // vertical writing only they take the vertical form.
 bool IsWideChar(char16_t c);
-// Whether the selection writes vertically through a vertical form.
-bool InVerticalRun(const SelectedFont& sel);
+// Whether the selection writes vertically through a vertical form. Inline: text asks on
+// every call.
+inline bool InVerticalRun(const SelectedFont& sel) {
+  return (sel.flags & (kVerticalFormInUse | kVerticalFormExists)) && sel.record_v >= 0;
+}
 // Width in 1/1000 em of `c` as it is shown: in the vertical or horizontal form
 // (*vertical_form tells which), or in the EUDC font that serves it. `at_show`: measured
 // for a call that shows or measures it, where the missing-glyph option applies (CheckGlyph).

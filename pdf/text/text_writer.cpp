@@ -295,11 +295,46 @@ class BorrowedBuffers {
   BorrowedBuffers(const BorrowedBuffers&) = delete;
   BorrowedBuffers& operator=(const BorrowedBuffers&) = delete;
   SegmentBuffers* operator->() { return &own_; }
+  SegmentBuffers& operator*() { return own_; }
 
  private:
   SegmentBuffers& home_;
   SegmentBuffers own_;
 };
+
+// The codes of a segment whose every unit the record wrote before, by the record's
+// table, with where each piece and its spaces end; false, with the buffers left empty,
+// when any unit is new to it.
+bool KnownCodes(const FontRecord& r, const Segment& seg, SegmentBuffers& b) {
+  b.codes.resize(2 * seg.count);
+  b.piece_ends.resize(seg.pieces.size());
+  b.space_ends.resize(seg.pieces.size());
+  char* out = b.codes.data();
+  size_t at = 0;
+  for (size_t s = 0; s < seg.pieces.size(); ++s) {
+    const SegmentPiece& piece = seg.pieces[s];
+    for (size_t i = piece.from; i < piece.to; ++i) {
+      const char16_t unit = piece.text[i];
+      const uint32_t* known = r.unicode_codes.Find(unit);
+      if (!known || *known == 0 || at + 2 > b.codes.size()) {
+        b.codes.clear();
+        b.piece_ends.clear();
+        b.space_ends.clear();
+        b.spaces.clear();
+        return false;
+      }
+      const uint32_t code = *known - 1;
+      out[at] = static_cast<char>(code >> 8);
+      out[at + 1] = static_cast<char>(code & 0xFF);
+      at += 2;
+      if (unit == u' ') b.spaces.push_back(at);
+    }
+    b.piece_ends[s] = at;
+    b.space_ends[s] = b.spaces.size();
+  }
+  b.codes.resize(at);
+  return true;
+}
 
 ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t mode) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
@@ -333,7 +368,17 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   // Characters a glyph form wrote before are only their codes (EncodeUnit's first step,
   // taken here without the call).
   const bool known_codes = mode == kTextUnicode && subtype != FontSubtype::kType1;
-  for (const SegmentPiece& piece : seg.pieces) {
+  if (known_codes && IsGlyphFormKind(doc.fonts[static_cast<size_t>(ri)].font_kind) &&
+      KnownCodes(doc.fonts[static_cast<size_t>(ri)], seg, *buffers)) {
+    // Every unit was written before: the codes are all there is, and the record's kind,
+    // settled by the first of them, keeps it a glyph form.
+    if (seg.count > 0) {
+      two_byte = true;
+      AfterFirstCharacter(doc.fonts[static_cast<size_t>(ri)]);
+    }
+  }
+  for (size_t s = piece_ends.size(); s < seg.pieces.size(); ++s) {
+    const SegmentPiece& piece = seg.pieces[s];
     const std::u16string_view p_text = piece.text;
     const PieceExtras& p = *piece.extras;
     for (size_t i = piece.from; i < piece.to;) {
@@ -424,12 +469,24 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
     out.Keyword(name, KeywordMode::kSeparatedLine);
   } else {
     out.Keyword("[", KeywordMode::kSeparated);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(codes.data());
     for (size_t i = 0; i < piece_ends.size(); ++i) {
-      if (seg.pieces[i].adjustment != 0) {
-        ctx.page.glyph_placed_text = true;
-        put_number(seg.pieces[i].adjustment);
-      }
+      const int32_t adjustment = seg.pieces[i].adjustment;
       const size_t begin = i ? piece_ends[i - 1] : 0, end = piece_ends[i];
+      if (two_byte && !space_number) {
+        // The usual piece: its number, if any, and its codes.
+        if (adjustment == 0) {
+          out.HexString(bytes + begin, end - begin);
+          continue;
+        }
+        ctx.page.glyph_placed_text = true;
+        out.IntegerAndHexString(vertical ? adjustment : -adjustment, bytes + begin, end - begin);
+        continue;
+      }
+      if (adjustment != 0) {
+        ctx.page.glyph_placed_text = true;
+        put_number(adjustment);
+      }
       // With two-byte codes Tw does not act, so each space carries its own number.
       size_t from = begin;
       if (space_number) {
@@ -538,78 +595,102 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, const TextRunBuffer& run) {
   };
   std::vector<Segment> segments;
   static const PieceExtras kNoExtras;
-  for (const RunPiece& piece : pieces) {
-    const std::u16string_view text(run.text.data() + piece.text_begin, piece.text_end - piece.text_begin);
-    const PieceExtras& p = piece.extras >= 0 ? run.extras[static_cast<size_t>(piece.extras)] : kNoExtras;
-    std::array<float, 2> at = piece.start;
-    for (size_t i = 0; i < text.size(); ++i) {
-      char16_t unit = text[i];
-      if (quick && !segments.empty() && continues(segments.back()) && KnownPresent(presence, unit)) {
-        Segment& seg = segments.back();
-        // A run piece's first unit starts a piece of the segment, with the piece's gap.
-        if (i == 0) seg.pieces.push_back(SegmentPiece{text, &p, 0, 0, piece.adjustment});
-        SegmentPiece& share = seg.pieces.back();
-        if (!p.unit_texts.empty()) {
-          share.to = i + 1;
-          ++seg.count;
+  // A line whose every character the face is known to have, within one CID chunk, is cut
+  // below into one segment with each piece whole: it is made so at once.
+  bool whole = quick && presence != nullptr;
+  size_t units = 0;
+  for (size_t k = 0; whole && k < pieces.size(); ++k) {
+    const RunPiece& piece = pieces[k];
+    if (piece.empty()) whole = false;
+    for (size_t i = piece.text_begin; whole && i < piece.text_end; ++i) whole = KnownPresent(presence, run.text[i]);
+    units += piece.text_end - piece.text_begin;
+  }
+  if (whole && !(form_h.subtype == FontSubtype::kType0 && units > kCidChunk)) {
+    Segment& seg = segments.emplace_back();
+    seg.type1_group = form_h.type1_group;
+    seg.start = pieces[0].start;
+    seg.count = units;
+    seg.pieces.reserve(pieces.size());
+    for (const RunPiece& piece : pieces) {
+      const size_t n = piece.text_end - piece.text_begin;
+      const PieceExtras* extras = piece.extras >= 0 ? &run.extras[static_cast<size_t>(piece.extras)] : &kNoExtras;
+      seg.pieces.push_back(
+          SegmentPiece{std::u16string_view(run.text.data() + piece.text_begin, n), extras, 0, n, piece.adjustment});
+    }
+  } else {
+    for (const RunPiece& piece : pieces) {
+      const std::u16string_view text(run.text.data() + piece.text_begin, piece.text_end - piece.text_begin);
+      const PieceExtras& p = piece.extras >= 0 ? run.extras[static_cast<size_t>(piece.extras)] : kNoExtras;
+      std::array<float, 2> at = piece.start;
+      for (size_t i = 0; i < text.size(); ++i) {
+        char16_t unit = text[i];
+        if (quick && !segments.empty() && continues(segments.back()) && KnownPresent(presence, unit)) {
+          Segment& seg = segments.back();
+          // A run piece's first unit starts a piece of the segment, with the piece's gap.
+          if (i == 0) seg.pieces.push_back(SegmentPiece{text, &p, 0, 0, piece.adjustment});
+          SegmentPiece& share = seg.pieces.back();
+          if (!p.unit_texts.empty()) {
+            share.to = i + 1;
+            ++seg.count;
+            continue;
+          }
+          // The units after it that the face has continue the segment too, up to the end of
+          // a CID chunk: they join at once.
+          const size_t room = form_h.subtype == FontSubtype::kType0 ? kCidChunk - seg.count : text.size();
+          size_t end = i + 1;
+          while (end < text.size() && end - i < room && KnownPresent(presence, text[end])) ++end;
+          share.to = end;
+          seg.count += end - i;
+          i = end - 1;
           continue;
         }
-        // The units after it that the face has continue the segment too, up to the end of
-        // a CID chunk: they join at once.
-        const size_t room = form_h.subtype == FontSubtype::kType0 ? kCidChunk - seg.count : text.size();
-        size_t end = i + 1;
-        while (end < text.size() && end - i < room && KnownPresent(presence, text[end])) ++end;
-        share.to = end;
-        seg.count += end - i;
-        i = end - 1;
-        continue;
-      }
-      Segment next;
-      next.vertical_form = vertical_run && (mode == kTextGlyphs || IsWideChar(unit));
-      int32_t record = next.vertical_form ? sel.record_v : sel.record_h;
-      const FormOfRun& form = next.vertical_form ? form_v : form_h;
-      bool eudc = false;
-      if (mode != kTextGlyphs && !KnownPresent(presence, unit)) {
-        if (ErrorCode rc = CheckGlyph(ctx, sel.record_h, unit, &eudc, &next.eudc, false)) return rc;
-      }
-      if (eudc) next.form = FormClass::kEudc;
-      else if (!glyph_writer) {
-        // A CMap or one-byte font: characters it has no code for go to the Identity form.
-        const bool by_code = WritesByCharacterCode(doc, doc.fonts[static_cast<size_t>(record)], unit);
-        next.form = by_code ? FormClass::kRun : FormClass::kIdentity;
-      } else if (mode != kTextGlyphs || form.subtype == FontSubtype::kType1) {
-        next.type1_group = form.type1_group;
-        if (form.subtype == FontSubtype::kType1 && mode == kTextGlyphs) {
-          // The group of the code the glyph is written with, decided as the writing does.
-          const std::u16string* cluster = i < p.unit_texts.size() && !p.unit_texts[i].empty() ? &p.unit_texts[i] : nullptr;
-          Type1Glyph g;
-          if (ErrorCode rc = ShowType1Glyph(ctx, record, unit, cluster, &g)) return rc;
-          if (!g.missing) next.type1_group = g.group;
-        } else if (form.subtype == FontSubtype::kType1) {
-          if (ErrorCode rc = Type1GroupOf(ctx, record, unit, &next.type1_group)) return rc;
+        Segment next;
+        next.vertical_form = vertical_run && (mode == kTextGlyphs || IsWideChar(unit));
+        int32_t record = next.vertical_form ? sel.record_v : sel.record_h;
+        const FormOfRun& form = next.vertical_form ? form_v : form_h;
+        bool eudc = false;
+        if (mode != kTextGlyphs && !KnownPresent(presence, unit)) {
+          if (ErrorCode rc = CheckGlyph(ctx, sel.record_h, unit, &eudc, &next.eudc, false)) return rc;
         }
-      }
-      bool chunk_full = next.form == FormClass::kRun && !segments.empty() && segments.back().count >= kCidChunk &&
-                        form.subtype == FontSubtype::kType0;
-      bool new_segment = segments.empty() || !segments.back().SameForm(next) || chunk_full;
-      if (new_segment) {
-        next.start = at;
-        segments.push_back(std::move(next));
-        // A run is mostly one segment with a share of every piece.
-        if (segments.size() == 1) segments.back().pieces.reserve(pieces.size());
-      }
-      Segment& seg = segments.back();
-      // A segment placed at its own point has its gap in that point already.
-      bool placed = place_segments && new_segment;
-      if (new_segment || i == 0)
-        seg.pieces.push_back(SegmentPiece{text, &p, i, i, i == 0 && !placed ? piece.adjustment : 0});
-      // A segment's piece holds units of one run piece that follow each other.
-      seg.pieces.back().to = i + 1;
-      ++seg.count;
-      if (place_segments) {
-        double advance = 0;
-        if (ErrorCode rc = ShownAdvance(ctx, unit, mode, &advance, false)) return rc;
-        at[1] -= static_cast<float>(advance);
+        if (eudc) next.form = FormClass::kEudc;
+        else if (!glyph_writer) {
+          // A CMap or one-byte font: characters it has no code for go to the Identity form.
+          const bool by_code = WritesByCharacterCode(doc, doc.fonts[static_cast<size_t>(record)], unit);
+          next.form = by_code ? FormClass::kRun : FormClass::kIdentity;
+        } else if (mode != kTextGlyphs || form.subtype == FontSubtype::kType1) {
+          next.type1_group = form.type1_group;
+          if (form.subtype == FontSubtype::kType1 && mode == kTextGlyphs) {
+            // The group of the code the glyph is written with, decided as the writing does.
+            const std::u16string* cluster = i < p.unit_texts.size() && !p.unit_texts[i].empty() ? &p.unit_texts[i] : nullptr;
+            Type1Glyph g;
+            if (ErrorCode rc = ShowType1Glyph(ctx, record, unit, cluster, &g)) return rc;
+            if (!g.missing) next.type1_group = g.group;
+          } else if (form.subtype == FontSubtype::kType1) {
+            if (ErrorCode rc = Type1GroupOf(ctx, record, unit, &next.type1_group)) return rc;
+          }
+        }
+        bool chunk_full = next.form == FormClass::kRun && !segments.empty() && segments.back().count >= kCidChunk &&
+                          form.subtype == FontSubtype::kType0;
+        bool new_segment = segments.empty() || !segments.back().SameForm(next) || chunk_full;
+        if (new_segment) {
+          next.start = at;
+          segments.push_back(std::move(next));
+          // A run is mostly one segment with a share of every piece.
+          if (segments.size() == 1) segments.back().pieces.reserve(pieces.size());
+        }
+        Segment& seg = segments.back();
+        // A segment placed at its own point has its gap in that point already.
+        bool placed = place_segments && new_segment;
+        if (new_segment || i == 0)
+          seg.pieces.push_back(SegmentPiece{text, &p, i, i, i == 0 && !placed ? piece.adjustment : 0});
+        // A segment's piece holds units of one run piece that follow each other.
+        seg.pieces.back().to = i + 1;
+        ++seg.count;
+        if (place_segments) {
+          double advance = 0;
+          if (ErrorCode rc = ShownAdvance(ctx, unit, mode, &advance, false)) return rc;
+          at[1] -= static_cast<float>(advance);
+        }
       }
     }
   }

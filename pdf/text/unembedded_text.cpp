@@ -11,13 +11,6 @@
 namespace docforge {
 namespace {
 
-// Forms written without a program: the licence kinds, and the glyph-id forms that are
-// never embedded.
-bool WithoutProgram(int32_t kind) {
-  return kind == kKindRestricted || kind == kKindUnsupportedBits || kind == kKindIdentityRequested ||
-         kind == kKindIdentityUnicode || kind == kKindEncodedNoProgram;
-}
-
 bool IsGlyphIdForm(int32_t kind) {
   return kind == kKindIdentityRequested || kind == kKindIdentityUnicode || kind == kKindEncodedNoProgram;
 }
@@ -30,8 +23,6 @@ bool NamedCode(const TextDocument& doc, const FontRecord& r, char16_t unit) {
 }
 
 }  // namespace
-
-bool TakesAnyText(const FontRecord& r) { return !WithoutProgram(r.font_kind) || SubtypeOf(r) == FontSubtype::kType1; }
 
 ErrorCode CheckUnembeddedText(DocumentContext& ctx, std::u16string_view shown, int32_t text_mode) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
