@@ -266,7 +266,7 @@ void TokenRun::Token(std::string_view token) {
   column_ += static_cast<int32_t>(token.size());
 }
 
-size_t TokenRun::IntegerAt(char* out, int64_t value) {
+[[gnu::always_inline]] inline size_t TokenRun::IntegerAt(char* out, int64_t value) {
   const size_t at = Separator(out);
   char* end = out + at;
   if (value > -1000 && value < 1000) {
@@ -283,7 +283,7 @@ size_t TokenRun::IntegerAt(char* out, int64_t value) {
   return static_cast<size_t>(end - out);
 }
 
-size_t TokenRun::HexStringAt(char* out, const uint8_t* bytes, size_t count) {
+[[gnu::always_inline]] inline size_t TokenRun::HexStringAt(char* out, const uint8_t* bytes, size_t count) {
   const size_t size = 2 * count + 2;
   const size_t at = Separator(out);
   out += at;

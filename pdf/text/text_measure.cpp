@@ -119,19 +119,28 @@ class KnownWidths {
  public:
   KnownWidths(DocumentContext& ctx, int32_t text_mode) {
     GraphicsStateRecord* gs = CurrentTextState(ctx);
-    if (!gs || text_mode == kTextGlyphs || InVerticalRun(gs->text.selected)) return;
-    int32_t ri = gs->text.selected.record_h;
+    if (!gs || text_mode == kTextGlyphs) return;
+    Take(ctx, *gs);
+  }
+  // The widths of Unicode text in `gs`, the current state.
+  KnownWidths(DocumentContext& ctx, const GraphicsStateRecord& gs) { Take(ctx, gs); }
+
+ private:
+  void Take(DocumentContext& ctx, const GraphicsStateRecord& gs) {
+    if (InVerticalRun(gs.text.selected)) return;
+    int32_t ri = gs.text.selected.record_h;
     if (ri < 0) return;
     record_ = &Text(ctx).fonts[static_cast<size_t>(ri)];
     if (record_->text_mode == kTextGlyphs) return;
     const TextDocument& doc = Text(ctx);
     facts_ = ri == doc.known_facts_record ? doc.known_facts : KnownFacts(ctx, ri);
-    text_ = &gs->text;
+    text_ = &gs.text;
     subtype_ = SubtypeOf(*record_);
     // Nothing changes the record while the widths are taken from what is known.
     glyph_form_ = IsGlyphFormKind(record_->font_kind) && subtype_ != FontSubtype::kType1;
   }
 
+ public:
   // The character's advance in text space, or false.
   bool Advance(char16_t c, double* advance) const {
     if (!facts_) return false;
@@ -184,9 +193,8 @@ ErrorCode MeasureText(DocumentContext& ctx, std::u16string_view text, int32_t te
   return MeasurePlainText(ctx, text, text_mode, width);
 }
 
-bool KnownPlainWidth(DocumentContext& ctx, std::u16string_view text, float* width) {
-  if (!CurrentTextState(ctx)) return false;
-  const KnownWidths known(ctx, kTextUnicode);
+bool KnownPlainWidth(DocumentContext& ctx, const GraphicsStateRecord& gs, std::u16string_view text, float* width) {
+  const KnownWidths known(ctx, gs);
   double sum = 0;
   for (char16_t c : text) {
     double a = 0;

@@ -289,7 +289,7 @@ ErrorCode AddPlainText(DocumentContext& ctx, std::u16string_view shown, bool* ta
       !TakesAnyText(doc.fonts[static_cast<size_t>(sel.record_h)]))
     return kOk;
   float width = 0;
-  if (!KnownPlainWidth(ctx, shown, &width)) return kOk;
+  if (!KnownPlainWidth(ctx, *gs, shown, &width)) return kOk;
   *taken = true;
   TextRunPiece& next = run.next;
   next.text_mode = kTextUnicode;

@@ -39,7 +39,8 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, const TextRunBuffer& run);
 // The width MeasurePlainText gives Unicode text when every unit's width is known already,
 // found without asking the font service or recording anything; false for other text,
 // which is measured the long way.
-bool KnownPlainWidth(DocumentContext& ctx, std::u16string_view text, float* width);
+// `gs` is the current state.
+bool KnownPlainWidth(DocumentContext& ctx, const GraphicsStateRecord& gs, std::u16string_view text, float* width);
 
 // Width of `text` in text space at the current font and text state (Tc, Tw, Tz); text
 // with sequences (text_sequences.h) is measured as it is shown.

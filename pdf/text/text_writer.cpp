@@ -305,7 +305,7 @@ class BorrowedBuffers {
 // The codes of a segment whose every unit the record wrote before, by the record's
 // table, with where each piece and its spaces end; false, with the buffers left empty,
 // when any unit is new to it.
-bool KnownCodes(const FontRecord& r, const Segment& seg, SegmentBuffers& b) {
+[[gnu::noinline]] bool KnownCodes(const FontRecord& r, const Segment& seg, SegmentBuffers& b) {
   b.codes.resize(2 * seg.count);
   b.piece_ends.resize(seg.pieces.size());
   b.space_ends.resize(seg.pieces.size());
