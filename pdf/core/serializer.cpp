@@ -266,49 +266,90 @@ void TokenRun::Token(std::string_view token) {
   column_ += static_cast<int32_t>(token.size());
 }
 
-[[gnu::always_inline]] inline size_t TokenRun::IntegerAt(char* out, int64_t value) {
-  const size_t at = Separator(out);
-  char* end = out + at;
+namespace {
+
+// The digits of `value` from `out` (20 characters of room), as to_chars writes them; the
+// end. The small numbers of TJ arrays are written without the general routine.
+inline char* Digits(char* out, int64_t value) {
   if (value > -1000 && value < 1000) {
-    // The small numbers of TJ arrays, written as to_chars writes them.
     uint32_t u = static_cast<uint32_t>(value < 0 ? -value : value);
-    if (value < 0) *end++ = '-';
-    if (u >= 100) *end++ = static_cast<char>('0' + u / 100);
-    if (u >= 10) *end++ = static_cast<char>('0' + u / 10 % 10);
-    *end++ = static_cast<char>('0' + u % 10);
-  } else {
-    end = std::to_chars(end, out + 21, value).ptr;
+    if (value < 0) *out++ = '-';
+    if (u >= 100) *out++ = static_cast<char>('0' + u / 100);
+    if (u >= 10) *out++ = static_cast<char>('0' + u / 10 % 10);
+    *out++ = static_cast<char>('0' + u % 10);
+    return out;
   }
-  column_ += static_cast<int32_t>(end - out - at);
-  return static_cast<size_t>(end - out);
+  return std::to_chars(out, out + 20, value).ptr;
 }
 
-[[gnu::always_inline]] inline size_t TokenRun::HexStringAt(char* out, const uint8_t* bytes, size_t count) {
-  const size_t size = 2 * count + 2;
-  const size_t at = Separator(out);
-  out += at;
-  out[0] = '<';
+// "<" the bytes' hexadecimal digits ">" from `out`; the end.
+inline char* HexDigits(char* out, const uint8_t* bytes, size_t count) {
+  *out++ = '<';
   if (count == 2) {
     // One two-byte code, a character's.
-    std::memcpy(out + 1, kHexPairs.digits + 2 * bytes[0], 2);
-    std::memcpy(out + 3, kHexPairs.digits + 2 * bytes[1], 2);
+    std::memcpy(out, kHexPairs.digits + 2 * bytes[0], 2);
+    std::memcpy(out + 2, kHexPairs.digits + 2 * bytes[1], 2);
   } else {
-    for (size_t i = 0; i < count; ++i) std::memcpy(out + 1 + 2 * i, kHexPairs.digits + 2 * bytes[i], 2);
+    for (size_t i = 0; i < count; ++i) std::memcpy(out + 2 * i, kHexPairs.digits + 2 * bytes[i], 2);
   }
-  out[size - 1] = '>';
-  column_ += static_cast<int32_t>(size);
-  return at + size;
+  out += 2 * count;
+  *out++ = '>';
+  return out;
 }
 
+}  // namespace
+
 // Separator and digits go straight into the room: 20 characters hold any value.
-void TokenRun::Integer(int64_t value) { used_ += IntegerAt(Room(21), value); }
+void TokenRun::Integer(int64_t value) {
+  char* out = Room(21);
+  const size_t at = Separator(out);
+  char* end = Digits(out + at, value);
+  column_ += static_cast<int32_t>(end - out - static_cast<std::ptrdiff_t>(at));
+  used_ += static_cast<size_t>(end - out);
+}
 
-void TokenRun::HexString(const uint8_t* bytes, size_t count) { used_ += HexStringAt(Room(3 + 2 * count), bytes, count); }
+void TokenRun::HexString(const uint8_t* bytes, size_t count) {
+  char* out = Room(3 + 2 * count);
+  const size_t at = Separator(out);
+  char* end = HexDigits(out + at, bytes, count);
+  column_ += static_cast<int32_t>(2 * count + 2);
+  used_ += static_cast<size_t>(end - out);
+}
 
-void TokenRun::IntegerAndHexString(int64_t value, const uint8_t* bytes, size_t count) {
-  char* out = Room(21 + 3 + 2 * count);
-  const size_t n = IntegerAt(out, value);
-  used_ += n + HexStringAt(out + n, bytes, count);
+void TokenRun::NumberedHexStrings(const uint8_t* codes, const size_t* ends, const int32_t* numbers, size_t count,
+                                  bool negate) {
+  if (count == 0) return;
+  // Each piece takes at most a separator and 20 digits, a separator, its codes' digits
+  // and the brackets.
+  char* const start = Room(24 * count + 2 * ends[count - 1]);
+  // The column and the end are kept here, not in the members the bytes might alias.
+  char* out = start;
+  int32_t column = column_;
+  auto separator = [&] {
+    if (column >= kLineBreakColumn) {
+      column = 0;
+      *out++ = '\n';
+    } else if (column != 0) {
+      column += 1;
+      *out++ = ' ';
+    }
+  };
+  size_t begin = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (numbers[i] != 0) {
+      separator();
+      char* const digits = out;
+      out = Digits(out, negate ? -int64_t{numbers[i]} : int64_t{numbers[i]});
+      column += static_cast<int32_t>(out - digits);
+    }
+    separator();
+    const size_t n = ends[i] - begin;
+    out = HexDigits(out, codes + begin, n);
+    column += static_cast<int32_t>(2 * n + 2);
+    begin = ends[i];
+  }
+  column_ = column;
+  used_ += static_cast<size_t>(out - start);
 }
 
 void TokenRun::LiteralString(std::string_view bytes) {

@@ -62,8 +62,11 @@ class TokenRun {
   void Token(std::string_view token);                   // as PutToken: separator, token
   void Integer(int64_t value);                          // as PutInteger
   void HexString(const uint8_t* bytes, size_t count);   // as PutHexString
-  // Integer and HexString in one: a TJ array's number and the string after it.
-  void IntegerAndHexString(int64_t value, const uint8_t* bytes, size_t count);
+  // A TJ array's pieces, as Integer and HexString would write them one by one: piece i is
+  // codes [ends[i - 1], ends[i]) of `codes` (from 0 for the first), with numbers[i] (negated
+  // when `negate`) before it when that is not 0.
+  void NumberedHexStrings(const uint8_t* codes, const size_t* ends, const int32_t* numbers, size_t count,
+                          bool negate);
   void LiteralString(std::string_view bytes);           // as PutLiteralString
   void Keyword(std::string_view text, KeywordMode mode);  // as PutKeyword
   // Writes what was laid out; the column stands where the last token left it.
@@ -77,9 +80,6 @@ class TokenRun {
     return text_.data() + used_;
   }
   void Grow(size_t count);
-  // The tokens laid out at `out` (room enough), their length.
-  size_t IntegerAt(char* out, int64_t value);
-  size_t HexStringAt(char* out, const uint8_t* bytes, size_t count);
   void Append(std::string_view bytes);
   size_t Separator(char* out);
   DocumentContext& ctx_;

@@ -83,6 +83,7 @@ struct TextRunBuffer {
 struct SegmentBuffers {
   std::string codes, tokens;
   std::vector<size_t> piece_ends, space_ends, spaces;
+  std::vector<int32_t> numbers;  // each piece's TJ number
 };
 
 // The text state of content interrupted by a definition, given back when it ends.

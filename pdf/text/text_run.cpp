@@ -10,6 +10,7 @@
 #include "graphics/content_gate.h"
 #include "text/font_selection.h"
 #include "text/font_service.h"
+#include "text/known_widths.h"
 #include "text/text_sequences.h"
 #include "text/text_state_ops.h"
 #include "text/unembedded_text.h"

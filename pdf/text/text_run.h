@@ -36,12 +36,6 @@ ErrorCode StartNextRun(DocumentContext& ctx);
 // Writes the pieces in the current font (after the run's state was applied).
 ErrorCode WriteRunPieces(DocumentContext& ctx, const TextRunBuffer& run);
 
-// The width MeasurePlainText gives Unicode text when every unit's width is known already,
-// found without asking the font service or recording anything; false for other text,
-// which is measured the long way.
-// `gs` is the current state.
-bool KnownPlainWidth(DocumentContext& ctx, const GraphicsStateRecord& gs, std::u16string_view text, float* width);
-
 // Width of `text` in text space at the current font and text state (Tc, Tw, Tz); text
 // with sequences (text_sequences.h) is measured as it is shown.
 ErrorCode MeasureText(DocumentContext& ctx, std::u16string_view text, int32_t text_mode, float* width);

@@ -290,6 +290,7 @@ class BorrowedBuffers {
     own_.piece_ends.clear();
     own_.space_ends.clear();
     own_.spaces.clear();
+    own_.numbers.clear();
     home_ = std::move(own_);
   }
   BorrowedBuffers(const BorrowedBuffers&) = delete;
@@ -469,20 +470,21 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
     out.Keyword(name, KeywordMode::kSeparatedLine);
   } else {
     out.Keyword("[", KeywordMode::kSeparated);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(codes.data());
-    for (size_t i = 0; i < piece_ends.size(); ++i) {
+    // The usual array: each piece's number, if any, and its codes, laid out in one go.
+    const bool numbered = two_byte && !space_number;
+    if (numbered) {
+      std::vector<int32_t>& numbers = buffers->numbers;
+      numbers.resize(piece_ends.size());
+      for (size_t i = 0; i < piece_ends.size(); ++i) {
+        numbers[i] = seg.pieces[i].adjustment;
+        if (numbers[i] != 0) ctx.page.glyph_placed_text = true;
+      }
+      out.NumberedHexStrings(reinterpret_cast<const uint8_t*>(codes.data()), piece_ends.data(), numbers.data(),
+                             piece_ends.size(), !vertical);
+    }
+    for (size_t i = 0; !numbered && i < piece_ends.size(); ++i) {
       const int32_t adjustment = seg.pieces[i].adjustment;
       const size_t begin = i ? piece_ends[i - 1] : 0, end = piece_ends[i];
-      if (two_byte && !space_number) {
-        // The usual piece: its number, if any, and its codes.
-        if (adjustment == 0) {
-          out.HexString(bytes + begin, end - begin);
-          continue;
-        }
-        ctx.page.glyph_placed_text = true;
-        out.IntegerAndHexString(vertical ? adjustment : -adjustment, bytes + begin, end - begin);
-        continue;
-      }
       if (adjustment != 0) {
         ctx.page.glyph_placed_text = true;
         put_number(adjustment);
