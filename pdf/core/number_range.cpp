@@ -6,7 +6,6 @@
 
 namespace docforge {
 
-bool IsWritableNumber(double value) { return std::isfinite(value) && std::fabs(value) < 2147483648.0; }
 
 ErrorCode CheckNumbers(DocumentContext& ctx, std::initializer_list<double> values, ErrorCode code) {
   for (double v : values)

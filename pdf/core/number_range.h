@@ -3,6 +3,7 @@
 // refused with the export's parameter code instead of reaching the file.
 #pragma once
 
+#include <cmath>
 #include <initializer_list>
 
 #include "core/document_context.h"
@@ -10,7 +11,8 @@
 
 namespace docforge {
 
-bool IsWritableNumber(double value);
+// Inline: text positions are checked on every call.
+inline bool IsWritableNumber(double value) { return std::isfinite(value) && std::fabs(value) < 2147483648.0; }
 
 // `code`, recorded, when one of the values is not writable; kOk otherwise.
 ErrorCode CheckNumbers(DocumentContext& ctx, std::initializer_list<double> values, ErrorCode code);

@@ -241,6 +241,8 @@ TokenRun::TokenRun(DocumentContext& ctx, std::string& buffer) : ctx_(ctx), text_
   text_.clear();
 }
 
+void TokenRun::Grow(size_t count) { text_.resize(std::max(used_ + count, 2 * text_.size() + 64)); }
+
 // The separator PutToken writes before a token, into `out`; its length.
 size_t TokenRun::Separator(char* out) {
   if (column_ >= kLineBreakColumn) {
@@ -257,67 +259,129 @@ size_t TokenRun::Separator(char* out) {
 }
 
 void TokenRun::Token(std::string_view token) {
-  char separator = 0;
-  if (Separator(&separator)) text_ += separator;
-  text_ += token;
+  char* out = Room(1 + token.size());
+  const size_t at = Separator(out);
+  if (!token.empty()) std::memcpy(out + at, token.data(), token.size());
+  used_ += at + token.size();
   column_ += static_cast<int32_t>(token.size());
 }
 
+namespace {
+
+// The digits of `value` from `out` (20 characters of room), as to_chars writes them; the
+// end. The small numbers of TJ arrays are written without the general routine.
+inline char* Digits(char* out, int64_t value) {
+  if (value > -1000 && value < 1000) {
+    uint32_t u = static_cast<uint32_t>(value < 0 ? -value : value);
+    if (value < 0) *out++ = '-';
+    if (u >= 100) *out++ = static_cast<char>('0' + u / 100);
+    if (u >= 10) *out++ = static_cast<char>('0' + u / 10 % 10);
+    *out++ = static_cast<char>('0' + u % 10);
+    return out;
+  }
+  return std::to_chars(out, out + 20, value).ptr;
+}
+
+// "<" the bytes' hexadecimal digits ">" from `out`; the end.
+inline char* HexDigits(char* out, const uint8_t* bytes, size_t count) {
+  *out++ = '<';
+  if (count == 2) {
+    // One two-byte code, a character's.
+    std::memcpy(out, kHexPairs.digits + 2 * bytes[0], 2);
+    std::memcpy(out + 2, kHexPairs.digits + 2 * bytes[1], 2);
+  } else {
+    for (size_t i = 0; i < count; ++i) std::memcpy(out + 2 * i, kHexPairs.digits + 2 * bytes[i], 2);
+  }
+  out += 2 * count;
+  *out++ = '>';
+  return out;
+}
+
+}  // namespace
+
+// Separator and digits go straight into the room: 20 characters hold any value.
 void TokenRun::Integer(int64_t value) {
-  // Separator and digits are appended together.
-  char buf[32];
-  const size_t at = Separator(buf);
-  auto r = std::to_chars(buf + at, buf + sizeof buf, value);
-  text_.append(buf, static_cast<size_t>(r.ptr - buf));
-  column_ += static_cast<int32_t>(r.ptr - buf - at);
+  char* out = Room(21);
+  const size_t at = Separator(out);
+  char* end = Digits(out + at, value);
+  column_ += static_cast<int32_t>(end - out - static_cast<std::ptrdiff_t>(at));
+  used_ += static_cast<size_t>(end - out);
 }
 
 void TokenRun::HexString(const uint8_t* bytes, size_t count) {
-  // A short string (a character's) is made on the stack and appended with its separator.
-  char small[72];
-  const size_t size = 2 * count + 2;
-  const bool on_stack = size + 1 <= sizeof small;
-  size_t at = 0;
-  char* out = small;
-  if (on_stack) {
-    at = Separator(small);
-  } else {
-    char separator = 0;
-    if (Separator(&separator)) text_ += separator;
-    at = text_.size();
-    text_.resize(at + size);
-    out = text_.data();
+  char* out = Room(3 + 2 * count);
+  const size_t at = Separator(out);
+  char* end = HexDigits(out + at, bytes, count);
+  column_ += static_cast<int32_t>(2 * count + 2);
+  used_ += static_cast<size_t>(end - out);
+}
+
+void TokenRun::NumberedHexStrings(const uint8_t* codes, const size_t* ends, const int32_t* numbers, size_t count,
+                                  bool negate) {
+  if (count == 0) return;
+  // Each piece takes at most a separator and 20 digits, a separator, its codes' digits
+  // and the brackets.
+  char* const start = Room(24 * count + 2 * ends[count - 1]);
+  // The column and the end are kept here, not in the members the bytes might alias.
+  char* out = start;
+  int32_t column = column_;
+  auto separator = [&] {
+    if (column >= kLineBreakColumn) {
+      column = 0;
+      *out++ = '\n';
+    } else if (column != 0) {
+      column += 1;
+      *out++ = ' ';
+    }
+  };
+  size_t begin = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (numbers[i] != 0) {
+      separator();
+      char* const digits = out;
+      out = Digits(out, negate ? -int64_t{numbers[i]} : int64_t{numbers[i]});
+      column += static_cast<int32_t>(out - digits);
+    }
+    separator();
+    const size_t n = ends[i] - begin;
+    out = HexDigits(out, codes + begin, n);
+    column += static_cast<int32_t>(2 * n + 2);
+    begin = ends[i];
   }
-  out[at] = '<';
-  for (size_t i = 0; i < count; ++i) std::memcpy(out + at + 1 + 2 * i, kHexPairs.digits + 2 * bytes[i], 2);
-  out[at + size - 1] = '>';
-  if (on_stack) text_.append(small, at + size);
-  column_ += static_cast<int32_t>(size);
+  column_ = column;
+  used_ += static_cast<size_t>(out - start);
 }
 
 void TokenRun::LiteralString(std::string_view bytes) {
   const std::string escaped = EscapeLiteralString(bytes);
-  text_ += escaped;
+  Append(escaped);
   column_ += static_cast<int32_t>(escaped.size());
+}
+
+void TokenRun::Append(std::string_view bytes) {
+  if (bytes.empty()) return;
+  std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+  used_ += bytes.size();
 }
 
 void TokenRun::Keyword(std::string_view text, KeywordMode mode) {
   if (mode == KeywordMode::kNoSeparator) {
-    text_ += text;
+    Append(text);
     column_ += static_cast<int32_t>(text.size());
     return;
   }
   Token(text);
   if (mode == KeywordMode::kSeparatedLine) {
-    text_ += '\n';
+    Append("\n");
     column_ = 0;
   }
 }
 
 ErrorCode TokenRun::Flush() {
-  ErrorCode rc = OutWrite(ctx_, text_.data(), text_.size());
+  ErrorCode rc = OutWrite(ctx_, text_.data(), used_);
   ctx_.column = column_;
   text_.clear();
+  used_ = 0;
   return rc;
 }
 

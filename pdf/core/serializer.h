@@ -62,15 +62,29 @@ class TokenRun {
   void Token(std::string_view token);                   // as PutToken: separator, token
   void Integer(int64_t value);                          // as PutInteger
   void HexString(const uint8_t* bytes, size_t count);   // as PutHexString
+  // A TJ array's pieces, as Integer and HexString would write them one by one: piece i is
+  // codes [ends[i - 1], ends[i]) of `codes` (from 0 for the first), with numbers[i] (negated
+  // when `negate`) before it when that is not 0.
+  void NumberedHexStrings(const uint8_t* codes, const size_t* ends, const int32_t* numbers, size_t count,
+                          bool negate);
   void LiteralString(std::string_view bytes);           // as PutLiteralString
   void Keyword(std::string_view text, KeywordMode mode);  // as PutKeyword
   // Writes what was laid out; the column stands where the last token left it.
   ErrorCode Flush();
 
  private:
+  // Room for `count` more bytes at the end of what was laid out: tokens are written into
+  // it in place, without an append (and its copy call) each.
+  char* Room(size_t count) {
+    if (used_ + count > text_.size()) Grow(count);
+    return text_.data() + used_;
+  }
+  void Grow(size_t count);
+  void Append(std::string_view bytes);
   size_t Separator(char* out);
   DocumentContext& ctx_;
-  std::string& text_;
+  std::string& text_;  // laid out in its first used_ bytes; the rest is room
+  size_t used_ = 0;
   int32_t column_;
 };
 

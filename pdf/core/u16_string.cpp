@@ -10,10 +10,6 @@ size_t U16StrLen(const char16_t* text, int mode) {
   return mode == 2 ? n * 2 : n;
 }
 
-std::u16string_view U16View(const char16_t* text) {
-  return text ? std::u16string_view(text) : std::u16string_view();
-}
-
 void U16StrCopyMax501(const char16_t* source, char16_t* destination) {
   size_t n = std::min(U16StrLen(source), kInfoTextMaxUnits);
   std::copy_n(source, n, destination);

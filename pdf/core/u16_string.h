@@ -11,8 +11,10 @@ namespace docforge {
 
 // Units of a zero-terminated text (bytes when mode is 2); 0 for null.
 size_t U16StrLen(const char16_t* text, int mode = 0);
-// View of a zero-terminated text; empty for null.
-std::u16string_view U16View(const char16_t* text);
+// View of a zero-terminated text; empty for null. Inline: every shown text passes it.
+inline std::u16string_view U16View(const char16_t* text) {
+  return text ? std::u16string_view(text) : std::u16string_view();
+}
 
 // Copies at most 501 units of `source` into `destination` (room for 502) and
 // terminates it; the source is left as it is.

@@ -26,7 +26,7 @@ constexpr LinePlace kPlaces[3][3] = {
 
 }  // namespace
 
-ErrorCode DrawDecorations(DocumentContext& ctx, const std::vector<TextRunPiece>& pieces, int32_t direction) {
+ErrorCode DrawDecorations(DocumentContext& ctx, const std::vector<RunPiece>& pieces, int32_t direction) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   uint32_t flags = gs->text.font.request.flags;
   constexpr uint32_t kOrder[3] = {PL_FONT_UNDERLINE, PL_FONT_OVERLINE, PL_FONT_STRIKEOUT};

@@ -164,8 +164,11 @@ struct FontRecord {
 enum class FontSubtype { kOther, kType1, kTrueType, kType0 };
 // Kinds whose codes are glyph ids of the face (with or without its program).
 inline bool IsGlyphFormKind(int32_t kind) {
-  return kind == kKindToSubset || kind == kKindSubset || kind == kKindIdentityRequested ||
-         kind == kKindEncodedNoProgram || kind == kKindSubsetRequested || kind == kKindIdentityUnicode;
+  // One test of a bit: text asks for every character it writes.
+  constexpr uint32_t kGlyphForms = 1u << kKindToSubset | 1u << kKindSubset | 1u << kKindIdentityRequested |
+                                   1u << kKindEncodedNoProgram | 1u << kKindSubsetRequested |
+                                   1u << kKindIdentityUnicode;
+  return kind >= 0 && kind < 32 && (kGlyphForms >> kind & 1u) != 0;
 }
 
 inline FontSubtype SubtypeOf(const FontRecord& r) {

@@ -100,11 +100,14 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
   // Text shown passes the state's own request: equal to itself, and already the
   // incoming one when their numbers agree, so each character copies and compares nothing.
   const bool own = &request == &gs->font_request;
-  auto store_request = [&] {
+  // `equal_to_state`: the request is, byte for byte, the state's, so the state's number
+  // names it too (a run begun from a copy of the request then still compares numbers).
+  auto store_request = [&](bool equal_to_state) {
     if (!store) return;
     RunSnapshot& incoming = doc.run.incoming;
     const GraphicsStateRecord* now = CurrentTextState(ctx);
-    const uint64_t serial = now && &request == &now->font_request ? now->font_request_serial : 0;
+    const uint64_t serial =
+        now && (&request == &now->font_request || equal_to_state) ? now->font_request_serial : 0;
     if (serial == 0 || !incoming.has_request || incoming.request_serial != serial) {
       incoming.request = request;
       incoming.request_serial = serial;
@@ -113,7 +116,7 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
     incoming.forced = forced ? 1 : 0;
   };
   if (gs->text.has_request && gs->text.text_mode == text_mode && (own || SameRequest(gs->font_request, request))) {
-    store_request();
+    store_request(true);
     if (request.flags & PL_FONT_KEEP_COLORS) return gs->text.last_selection;
     return EmitTextColor(ctx, request.colorMode, request.color);
   }
@@ -142,7 +145,7 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
                     text_mode, forced);
     // Only a request that selects a font reaches the pending run: a refused one would
     // fail every later flush of the run.
-    if (rc == kOk) store_request();
+    if (rc == kOk) store_request(false);
   }
   if (GraphicsStateRecord* now = CurrentTextState(ctx)) {
     if (rc && !own) {

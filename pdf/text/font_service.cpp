@@ -58,6 +58,13 @@ bool SameKey(const FontKey& a, FontKeyView b) {
          std::memcmp(a.name.data(), b.name.data(), b.name.size() * sizeof(char16_t)) == 0;
 }
 
+// The same for two keys in place: no view is built (its fields stored and read back at
+// once) on every character's lookup.
+bool SameKey(const FontKey& a, const FontKey& b) {
+  return a.weight == b.weight && a.italic == b.italic && a.name.size() == b.name.size() &&
+         std::memcmp(a.name.data(), b.name.data(), b.name.size() * sizeof(char16_t)) == 0;
+}
+
 }  // namespace
 
 bool FontKeyLess(FontKeyView a, FontKeyView b) {
@@ -154,6 +161,7 @@ ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int3
 const CharFactsTable* KnownFacts(DocumentContext& ctx, int32_t record) {
   TextDocument& doc = Text(ctx);
   if (record < 0 || static_cast<size_t>(record) >= doc.fonts.size()) return nullptr;
+  if (record == doc.known_facts_record) return doc.known_facts;
   const FontKey& key = doc.fonts[static_cast<size_t>(record)].font_key;
   zuf::CFS_FontInfo* info = nullptr;
   if (doc.last_info_key && SameKey(*doc.last_info_key, key)) {
@@ -163,7 +171,14 @@ const CharFactsTable* KnownFacts(DocumentContext& ctx, int32_t record) {
     if (it == doc.font_infos.end()) return nullptr;
     info = it->second.get();
   }
-  return FactsTableOf(ctx, *info);
+  const CharFactsTable* table = FactsTableOf(ctx, *info);
+  // The face's handle stays until the document ends; a table that could not be made is
+  // asked for again.
+  if (table) {
+    doc.known_facts_record = record;
+    doc.known_facts = table;
+  }
+  return table;
 }
 
 ErrorCode QueryFontType(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, int32_t* type) {

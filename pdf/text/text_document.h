@@ -22,7 +22,8 @@ namespace docforge {
 
 struct DocumentContext;
 
-// One piece of a text run: text, the TJ adjustment before it, start and end points.
+// Text on its way into the run (the template of the run's next piece): text, the TJ
+// adjustment before it, start and end points.
 struct TextRunPiece {
   std::u16string text;
   int32_t adjustment = 0;
@@ -49,8 +50,30 @@ struct RunSnapshot {
   uint8_t forced = 0;
 };
 
+// What a run piece brings beyond its units: the template's cluster texts and advances,
+// as TextRunPiece keeps them.
+struct PieceExtras {
+  std::map<char16_t, std::u16string> clusters;
+  std::vector<std::u16string> unit_texts;
+  std::vector<uint16_t> advances;
+};
+
+// One piece of a text run: its units [text_begin, text_end) of the run's text, the TJ
+// adjustment before it, start and end points. Plain text, nearly all text, brings no
+// extras: a piece of it is these numbers only.
+struct RunPiece {
+  size_t text_begin = 0, text_end = 0;
+  int32_t adjustment = 0;
+  std::array<float, 2> start{}, end{};
+  int32_t text_mode = kTextUnicode;
+  int32_t extras = -1;  // its entry of the run's extras; -1: none
+  bool empty() const { return text_begin == text_end; }
+};
+
 struct TextRunBuffer {
-  std::vector<TextRunPiece> pieces;
+  std::vector<RunPiece> pieces;
+  std::vector<char16_t> text;       // the units of every piece, one after the other
+  std::vector<PieceExtras> extras;  // of the pieces that have them
   RunSnapshot run;       // snapshot A: the collected run's conditions
   TextRunPiece next;     // template for the next text
   RunSnapshot incoming;  // snapshot B: conditions for new text
@@ -60,6 +83,7 @@ struct TextRunBuffer {
 struct SegmentBuffers {
   std::string codes, tokens;
   std::vector<size_t> piece_ends, space_ends, spaces;
+  std::vector<int32_t> numbers;  // each piece's TJ number
 };
 
 // The text state of content interrupted by a definition, given back when it ends.
@@ -138,6 +162,10 @@ struct TextDocument {
   std::map<const zuf::CFS_FontInfo*, CharFactsTable> char_facts;
   const zuf::CFS_FontInfo* last_facts_info = nullptr;
   CharFactsTable* last_facts = nullptr;
+  // The table KnownFacts found last and the record it was found for: a record keeps its
+  // face once registered, until the records are released.
+  int32_t known_facts_record = -1;
+  const CharFactsTable* known_facts = nullptr;
   std::map<FontDescKey, EmbedClass> embedded, not_embedded;
   EmbeddingOptions embedding;
   std::map<FontKey, FaceStyle, FontKeyOrder> face_styles;

@@ -142,7 +142,7 @@ DOCFORGE_API int pl_TextTo(PL_HANDLE handle, float x, float y) {
   if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
-    if (ErrorCode rc = CheckNumbers(ctx, {x, y}, kInvalidTextParameter)) return rc;
+    if (!IsWritableNumber(x) || !IsWritableNumber(y)) return RecordCodeError(ctx, kInvalidTextParameter);
     GraphicsStateRecord* gs = CurrentTextState(ctx);
     if (!gs) return kOk;
     if (ctx.flags & kYAxisDown) FlipY(ctx, &y);
@@ -212,7 +212,8 @@ DOCFORGE_API int pl_ShowTextU(PL_HANDLE handle, const char16_t* text) {
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (!text) return RecordCodeError(ctx, kEmptyPointer);
-    return ShowText(ctx, Bounded(text), Bounded(text), kTextUnicode, nullptr, 0, {});
+    const std::u16string_view view = Bounded(text);
+    return ShowText(ctx, view, view, kTextUnicode, nullptr, 0, {});
   });
 }
 

@@ -10,6 +10,7 @@
 #include "text/text_run.h"
 #include "text/text_sequences.h"
 #include "text/text_state_ops.h"
+#include "text/known_widths.h"
 
 namespace docforge {
 
@@ -71,10 +72,6 @@ ErrorCode MeasureChar(DocumentContext& ctx, int32_t ri, char16_t c, bool vertica
 
 bool IsWideChar(char16_t c) { return c >= 0x2000 && !(c >= 0xFF60 && c <= 0xFF9F); }
 
-bool InVerticalRun(const SelectedFont& sel) {
-  return (sel.flags & (kVerticalFormInUse | kVerticalFormExists)) && sel.record_v >= 0;
-}
-
 ErrorCode MeasureCharAsShown(DocumentContext& ctx, char16_t c, int32_t text_mode, uint16_t* width,
                              bool* vertical_form, bool at_show) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
@@ -105,73 +102,6 @@ ErrorCode MeasureCharAsShown(DocumentContext& ctx, char16_t c, int32_t text_mode
   return MeasureChar(ctx, ri, c, *vertical_form, width);
 }
 
-namespace {
-
-double AdvanceOf(const TextStateRecord& t, char16_t c, uint16_t w, bool vertical_form) {
-  double a = w * double(t.font.size) * 0.001 + t.char_spacing.requested;
-  if (c == u' ') a += t.word_spacing.requested;
-  // Horizontal scaling does not act along a vertical form's column.
-  if (!vertical_form) a *= t.horizontal_scaling.requested * 0.01;
-  return a;
-}
-
-// Horizontal text measured in the selection's horizontal form from what is known
-// already: the answers MeasureCharAsShown would reach without asking the font service,
-// opening an EUDC face or recording anything. Resolved once for the characters of a
-// text; anything else is measured the long way.
-class KnownWidths {
- public:
-  KnownWidths(DocumentContext& ctx, int32_t text_mode) {
-    GraphicsStateRecord* gs = CurrentTextState(ctx);
-    if (!gs || text_mode == kTextGlyphs || InVerticalRun(gs->text.selected)) return;
-    int32_t ri = gs->text.selected.record_h;
-    if (ri < 0) return;
-    record_ = &Text(ctx).fonts[static_cast<size_t>(ri)];
-    if (record_->text_mode == kTextGlyphs) return;
-    facts_ = KnownFacts(ctx, ri);
-    text_ = &gs->text;
-    subtype_ = SubtypeOf(*record_);
-    // Nothing changes the record while the widths are taken from what is known.
-    glyph_form_ = IsGlyphFormKind(record_->font_kind) && subtype_ != FontSubtype::kType1;
-  }
-
-  // The character's advance in text space, or false.
-  bool Advance(char16_t c, double* advance) const {
-    if (!facts_) return false;
-    const CharFacts* f = facts_->Find(c);
-    // A character the face lacks may be served by an EUDC face.
-    if (!f || !(f->known & CharFacts::kPresent)) return false;
-    uint16_t w = 0;
-    if (!Width(*f, c, &w)) return false;
-    *advance = AdvanceOf(*text_, c, w, false);
-    return true;
-  }
-
- private:
-  bool Width(const CharFacts& f, char16_t c, uint16_t* w) const {
-    if (!record_->used_widths.empty()) {
-      auto hit = record_->used_widths.find(c);
-      if (hit != record_->used_widths.end()) {
-        *w = static_cast<uint16_t>(hit->second.width);
-        return true;
-      }
-    }
-    if (!(f.known & CharFacts::kWidth)) return false;
-    *w = f.width[0];
-    // Glyph forms record their widths as they encode; a CMap form records only widths
-    // other than its default.
-    if (glyph_form_) return true;
-    return subtype_ == FontSubtype::kType0 && *w == record_->default_width;
-  }
-
-  const FontRecord* record_ = nullptr;
-  const CharFactsTable* facts_ = nullptr;
-  const TextStateRecord* text_ = nullptr;
-  FontSubtype subtype_ = FontSubtype::kOther;
-  bool glyph_form_ = false;
-};
-
-}  // namespace
 
 ErrorCode ShownAdvance(DocumentContext& ctx, char16_t c, int32_t text_mode, double* advance, bool at_show) {
   uint16_t w = 0;

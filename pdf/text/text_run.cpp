@@ -10,6 +10,7 @@
 #include "graphics/content_gate.h"
 #include "text/font_selection.h"
 #include "text/font_service.h"
+#include "text/known_widths.h"
 #include "text/text_sequences.h"
 #include "text/text_state_ops.h"
 #include "text/unembedded_text.h"
@@ -17,16 +18,58 @@
 namespace docforge {
 namespace {
 
-bool SameParams(const RunSnapshot& a, const RunSnapshot& b) {
-  return FloatEqual(a.char_spacing, b.char_spacing, 3) && FloatEqual(a.word_spacing, b.word_spacing, 3) &&
-         FloatEqual(a.leading, b.leading, 3) && FloatEqual(a.horizontal_scaling, b.horizontal_scaling, 3) &&
-         FloatEqual(a.rise, b.rise, 3) && a.render_mode == b.render_mode;
+// Whether two matrices are the same bytes, compared in three words.
+bool SameBytes(const std::array<float, 6>& a, const std::array<float, 6>& b) {
+  uint64_t x[3], y[3];
+  static_assert(sizeof x == sizeof a);
+  std::memcpy(x, a.data(), sizeof x);
+  std::memcpy(y, b.data(), sizeof y);
+  return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0;
 }
 
-bool HasText(const TextRunBuffer& run) {
-  for (const TextRunPiece& p : run.pieces)
-    if (!p.text.empty()) return true;
-  return false;
+// std::trunc without the library call for the usual magnitudes, where the whole number
+// is exact in 64 bits (a zero may lose its sign, which no adjustment keeps).
+inline double Truncated(double v) {
+  return std::fabs(v) < 4503599627370496.0 ? static_cast<double>(static_cast<int64_t>(v)) : std::trunc(v);
+}
+
+// Equal values, as they nearly always are, are equal at once; NaN is never equal.
+bool Near(float a, float b) { return a == b || FloatEqual(a, b, 3); }
+
+inline bool SameParams(const RunSnapshot& a, const RunSnapshot& b) {
+  return Near(a.char_spacing, b.char_spacing) && Near(a.word_spacing, b.word_spacing) && Near(a.leading, b.leading) &&
+         Near(a.horizontal_scaling, b.horizontal_scaling) && Near(a.rise, b.rise) && a.render_mode == b.render_mode;
+}
+
+// The run's text is its pieces' units, so any piece with text leaves it non-empty.
+bool HasText(const TextRunBuffer& run) { return !run.text.empty(); }
+
+bool HasExtras(const TextRunPiece& p) { return !p.clusters.empty() || !p.unit_texts.empty() || !p.advances.empty(); }
+
+// The template's text becomes the run's last piece, its extras moved along.
+void AppendPiece(TextRunBuffer& run, TextRunPiece& next, int32_t adjustment) {
+  RunPiece& piece = run.pieces.emplace_back();
+  piece.text_begin = run.text.size();
+  run.text.insert(run.text.end(), next.text.begin(), next.text.end());
+  piece.text_end = run.text.size();
+  piece.adjustment = adjustment;
+  piece.start = next.start;
+  piece.end = next.end;
+  piece.text_mode = next.text_mode;
+  if (HasExtras(next)) {
+    piece.extras = static_cast<int32_t>(run.extras.size());
+    run.extras.push_back(PieceExtras{std::move(next.clusters), std::move(next.unit_texts), std::move(next.advances)});
+  }
+}
+
+// A written or dropped run keeps one empty piece.
+void EmptyRun(TextRunBuffer& run) {
+  run.pieces.resize(1);
+  RunPiece& first = run.pieces[0];
+  first.text_begin = first.text_end = 0;
+  first.extras = -1;
+  run.text.clear();
+  run.extras.clear();
 }
 
 // The run's text parameters become the state's requested ones for the writing.
@@ -87,33 +130,48 @@ float GlyphTextWidth(const TextStateRecord& t, double advances, size_t glyphs, s
   return width;
 }
 
-bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* adjustment) {
-  const TextRunPiece& last = run.pieces.back();
-  if (last.text.empty()) return false;
+namespace {
+
+// RunAccepts, inline where plain text is added.
+inline bool Accepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* adjustment) {
+  const RunPiece& last = run.pieces.back();
+  if (last.empty()) return false;
   const RunSnapshot& a = run.run;
   const RunSnapshot& b = run.incoming;
+  // The comparisons come before the adjustment's divisions: on every character a run
+  // refuses, they decide alone.
+  if (last.text_mode != piece.text_mode || a.direction != b.direction || a.flipped != b.flipped ||
+      !(SameBytes(b.pending_cm, kIdentityMatrix) || b.pending_cm == kIdentityMatrix))
+    return false;
+  if (a.direction == 0 && !Near(piece.start[1], last.start[1])) return false;
+  // Vertical and rotated text continue a run only in the same column.
+  if (a.direction != 0 && !Near(piece.start[0], last.start[0])) return false;
+  const bool same_request = (a.request_serial != 0 && a.request_serial == b.request_serial) ||
+                            std::memcmp(&a.request, &b.request, sizeof a.request) == 0;
+  if (!same_request || !SameParams(a, b) || !SameBytes(a.text_matrix, b.text_matrix)) return false;
   float size = b.request.size;
   if (b.request.flags & (PL_FONT_SUPERSCRIPT | PL_FONT_SUBSCRIPT)) size *= 0.656f;
   if (!(size > 0)) return false;
   double adj;
   if (b.direction == 0) {
-    adj = std::trunc((piece.start[0] - last.end[0]) * 1000.0 / size);
-    float tz = std::trunc(b.horizontal_scaling) == 0 ? 1.0f : b.horizontal_scaling;
-    adj = std::trunc(adj * 100.0 / tz);
+    adj = Truncated((piece.start[0] - last.end[0]) * 1000.0 / size);
+    // A scaling that truncates to 0 is one of magnitude below 1 (NaN is not).
+    float tz = std::fabs(b.horizontal_scaling) < 1.0f ? 1.0f : b.horizontal_scaling;
+    // At 100 % the scaling gives back the whole number it was given (exactly, or far
+    // beyond the limit below either way).
+    if (tz != 100.0f) adj = Truncated(adj * 100.0 / tz);
   } else {
-    adj = std::trunc((piece.start[1] - last.end[1]) * -1000.0 / size);
+    adj = Truncated((piece.start[1] - last.end[1]) * -1000.0 / size);
   }
   if (std::fabs(adj) > 32767) return false;
   *adjustment = static_cast<int32_t>(adj);
-  if (a.direction == 0 && !FloatEqual(piece.start[1], last.start[1], 3)) return false;
-  // Vertical and rotated text continue a run only in the same column.
-  if (a.direction != 0 && !FloatEqual(piece.start[0], last.start[0], 3)) return false;
-  const bool same_request = (a.request_serial != 0 && a.request_serial == b.request_serial) ||
-                            std::memcmp(&a.request, &b.request, sizeof a.request) == 0;
-  return SameParams(a, b) && same_request &&
-         a.direction == b.direction && a.flipped == b.flipped &&
-         std::memcmp(a.text_matrix.data(), b.text_matrix.data(), sizeof a.text_matrix) == 0 &&
-         b.pending_cm == kIdentityMatrix && last.text_mode == piece.text_mode;
+  return true;
+}
+
+}  // namespace
+
+bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* adjustment) {
+  return Accepts(run, piece, adjustment);
 }
 
 namespace {
@@ -126,8 +184,9 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
   TextRunBuffer& run = doc.run;
   TextRunPiece& next = run.next;
   size_t spaces_from_clusters = 0;
-  next.clusters.clear();
-  next.unit_texts.clear();
+  // Plain text has no clusters: the empty containers are left alone.
+  if (!next.clusters.empty()) next.clusters.clear();
+  if (!next.unit_texts.empty()) next.unit_texts.clear();
   if (text_mode != kTextUnicode && clusters) {
     for (int32_t i = 0; i < cluster_count; ++i) {
       size_t t0 = clusters[i].textStart, g0 = clusters[i].glyphStart;
@@ -146,7 +205,7 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
   if (shown.empty()) return kOk;
   next.text.assign(shown);
   next.text_mode = text_mode;
-  next.advances = advances;
+  if (!advances.empty() || !next.advances.empty()) next.advances = advances;
   if (ErrorCode rc = SetCurrentFont(ctx, gs->font_request, text_mode, run.incoming.forced, true)) return rc;
   if (text_mode == kTextGlyphs) {
     if (ErrorCode rc = CheckGlyphIds(ctx, shown)) return rc;
@@ -175,29 +234,94 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
   else next.end[1] -= width;
   int32_t adjustment = 0;
   if (RunAccepts(run, next, &adjustment)) {
-    TextRunPiece& last = run.pieces.back();
     if (adjustment != 0) {
       // The template's text moves into the run: it is emptied below in any case.
-      run.pieces.push_back(std::move(next));
-      run.pieces.back().adjustment = adjustment;
+      AppendPiece(run, next, adjustment);
       next.advances.clear();
     } else {
-      if (!next.unit_texts.empty()) {
-        last.unit_texts.resize(last.text.size());
-        last.unit_texts.insert(last.unit_texts.end(), next.unit_texts.begin(), next.unit_texts.end());
+      RunPiece& last = run.pieces.back();
+      if (HasExtras(next)) {
+        if (last.extras < 0) {
+          last.extras = static_cast<int32_t>(run.extras.size());
+          run.extras.emplace_back();
+        }
+        PieceExtras& e = run.extras[static_cast<size_t>(last.extras)];
+        if (!next.unit_texts.empty()) {
+          e.unit_texts.resize(last.text_end - last.text_begin);
+          e.unit_texts.insert(e.unit_texts.end(), next.unit_texts.begin(), next.unit_texts.end());
+        }
+        e.advances.insert(e.advances.end(), next.advances.begin(), next.advances.end());
+        for (auto& [unit, text] : next.clusters) e.clusters.emplace(unit, text);
       }
-      last.text += next.text;
-      last.advances.insert(last.advances.end(), next.advances.begin(), next.advances.end());
+      // The last piece's units end the run's text.
+      run.text.insert(run.text.end(), next.text.begin(), next.text.end());
+      last.text_end = run.text.size();
       last.end = next.end;
-      for (auto& [unit, text] : next.clusters) last.clusters.emplace(unit, text);
     }
     next.start = next.end;
     next.text.clear();
-    next.clusters.clear();
-    next.unit_texts.clear();
+    if (!next.clusters.empty()) next.clusters.clear();
+    if (!next.unit_texts.empty()) next.unit_texts.clear();
     return kOk;
   }
   return FlushPendingRun(ctx, true);
+}
+
+// AddTextToRun for plain Unicode text after an empty template, where nothing it does
+// for such text needs more than a look: the state's own font request stands, with its
+// colours kept and its number already the incoming one (SetCurrentFont gives the last
+// selection's result and changes nothing), the form takes any text, and every unit's
+// width is known. *taken false: nothing was changed, and the long way is taken.
+ErrorCode AddPlainText(DocumentContext& ctx, std::u16string_view shown, bool* taken) {
+  *taken = false;
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (!gs || shown.empty()) return kOk;
+  const TextStateRecord& t = gs->text;
+  TextDocument& doc = Text(ctx);
+  TextRunBuffer& run = doc.run;
+  const RunSnapshot& in = run.incoming;
+  if (!t.has_request || t.text_mode != kTextUnicode || !(gs->font_request.flags & PL_FONT_KEEP_COLORS) ||
+      t.last_selection != kOk || !in.has_request || in.forced > 1 || gs->font_request_serial == 0 ||
+      in.request_serial != gs->font_request_serial)
+    return kOk;
+  const SelectedFont& sel = t.selected;
+  if (InVerticalRun(sel)) return kOk;
+  if (sel.record_h < 0 || static_cast<size_t>(sel.record_h) >= doc.fonts.size() ||
+      !TakesAnyText(doc.fonts[static_cast<size_t>(sel.record_h)]))
+    return kOk;
+  float width = 0;
+  if (!KnownPlainWidth(ctx, *gs, shown, &width)) return kOk;
+  *taken = true;
+  TextRunPiece& next = run.next;
+  next.text_mode = kTextUnicode;
+  next.end = next.start;
+  if (in.direction == 0) next.end[0] += width;
+  else next.end[1] -= width;
+  int32_t adjustment = 0;
+  if (!Accepts(run, next, &adjustment)) {
+    next.text.assign(shown);
+    return FlushPendingRun(ctx, true);
+  }
+  // The text joins the run at once; the template stays empty.
+  if (adjustment != 0) {
+    RunPiece& piece = run.pieces.emplace_back();
+    piece.text_begin = run.text.size();
+    if (shown.size() == 1) run.text.push_back(shown[0]);
+    else run.text.insert(run.text.end(), shown.begin(), shown.end());
+    piece.text_end = run.text.size();
+    piece.adjustment = adjustment;
+    piece.start = next.start;
+    piece.end = next.end;
+    piece.text_mode = kTextUnicode;
+  } else {
+    RunPiece& last = run.pieces.back();
+    if (shown.size() == 1) run.text.push_back(shown[0]);
+    else run.text.insert(run.text.end(), shown.begin(), shown.end());
+    last.text_end = run.text.size();
+    last.end = next.end;
+  }
+  next.start = next.end;
+  return kOk;
 }
 
 }  // namespace
@@ -206,14 +330,21 @@ ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16str
                    const ClusterRecord* clusters, int32_t cluster_count, const std::vector<uint16_t>& advances) {
   // A refused text leaves nothing behind: its template would otherwise join the next run
   // and fail every later flush the same way.
-  if (text_mode != kTextGlyphs && HasSequences(shown))
+  // One unit that is neither a surrogate nor a selector starts no sequence: a character
+  // shown alone is passed at once.
+  const bool plain_unit = shown.size() == 1 && static_cast<char16_t>(shown[0] - 0xD800) >= 0x800 &&
+                          static_cast<char16_t>(shown[0] - 0xFE00) >= 0x10;
+  if (text_mode != kTextGlyphs && !plain_unit && HasSequences(shown))
     return ShowSequencedText(ctx, source, shown, text_mode, clusters, cluster_count);
   const TextRunPiece& next = Text(ctx).run.next;
   if (next.text.empty() && next.clusters.empty() && next.unit_texts.empty() && next.advances.empty()) {
     // The usual template holds no text: its place and mode are all there is to keep.
     const int32_t adjustment = next.adjustment, mode = next.text_mode;
     const std::array<float, 2> start = next.start, end = next.end;
-    ErrorCode rc = AddTextToRun(ctx, source, shown, text_mode, clusters, cluster_count, advances);
+    bool taken = false;
+    ErrorCode rc = kOk;
+    if (text_mode == kTextUnicode && advances.empty()) rc = AddPlainText(ctx, shown, &taken);
+    if (!taken) rc = AddTextToRun(ctx, source, shown, text_mode, clusters, cluster_count, advances);
     if (rc != kOk) {
       TextRunPiece& now = Text(ctx).run.next;
       now.text.clear();
@@ -247,10 +378,10 @@ ErrorCode StartNextRun(DocumentContext& ctx) {
   TextDocument& doc = Text(ctx);
   TextRunBuffer& run = doc.run;
   run.pieces.clear();
+  run.text.clear();
+  run.extras.clear();
   // The template's text moves into the run: it is emptied below in any case.
-  TextRunPiece first = std::move(run.next);
-  first.adjustment = 0;
-  run.pieces.push_back(std::move(first));
+  AppendPiece(run, run.next, 0);
   run.next.start = run.next.end;
   run.next.text.clear();
   run.next.clusters.clear();
@@ -293,7 +424,7 @@ ErrorCode WriteRun(DocumentContext& ctx) {
     MoveTextTo(*gs, run.pieces[0].start[0], run.pieces[0].start[1]);
     rc = DrawDecorations(ctx, run.pieces, run.run.direction);
   }
-  if (rc == kOk) rc = WriteRunPieces(ctx, run.pieces);
+  if (rc == kOk) rc = WriteRunPieces(ctx, run);
   if (rc == kOk) {
     // The run ends where PDF's text position now stands.
     TextStateRecord& t = CurrentTextState(ctx)->text;
@@ -305,8 +436,7 @@ ErrorCode WriteRun(DocumentContext& ctx) {
     // tracked position advances.
     t.matrix[4] += dx * t.matrix[0] + dy * t.matrix[2];
     t.matrix[5] += dx * t.matrix[1] + dy * t.matrix[3];
-    run.pieces.resize(1);
-    run.pieces[0].text.clear();
+    EmptyRun(run);
   }
   if (GraphicsStateRecord* now = CurrentTextState(ctx)) Restore(now->text, saved);
   return rc;
@@ -320,8 +450,7 @@ ErrorCode FlushRun(DocumentContext& ctx) {
     // A run that cannot be written is dropped with its one failure, so later calls do not
     // meet it again.
     TextRunBuffer& run = Text(ctx).run;
-    run.pieces.resize(1);
-    run.pieces[0].text.clear();
+    EmptyRun(run);
     run.run.pending_cm = kIdentityMatrix;
   }
   return rc;

@@ -34,7 +34,7 @@ ErrorCode FlushPendingRun(DocumentContext& ctx, bool start_next = false);
 ErrorCode StartNextRun(DocumentContext& ctx);
 
 // Writes the pieces in the current font (after the run's state was applied).
-ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces);
+ErrorCode WriteRunPieces(DocumentContext& ctx, const TextRunBuffer& run);
 
 // Width of `text` in text space at the current font and text state (Tc, Tw, Tz); text
 // with sequences (text_sequences.h) is measured as it is shown.
@@ -45,8 +45,11 @@ ErrorCode MeasurePlainText(DocumentContext& ctx, std::u16string_view text, int32
 // Characters from U+2000 on, except the halfwidth forms U+FF60-U+FF9F, are wide: in
 // vertical writing only they take the vertical form.
 bool IsWideChar(char16_t c);
-// Whether the selection writes vertically through a vertical form.
-bool InVerticalRun(const SelectedFont& sel);
+// Whether the selection writes vertically through a vertical form. Inline: text asks on
+// every call.
+inline bool InVerticalRun(const SelectedFont& sel) {
+  return (sel.flags & (kVerticalFormInUse | kVerticalFormExists)) && sel.record_v >= 0;
+}
 // Width in 1/1000 em of `c` as it is shown: in the vertical or horizontal form
 // (*vertical_form tells which), or in the EUDC font that serves it. `at_show`: measured
 // for a call that shows or measures it, where the missing-glyph option applies (CheckGlyph).
@@ -59,6 +62,6 @@ ErrorCode ShownAdvance(DocumentContext& ctx, char16_t c, int32_t text_mode, doub
 ErrorCode MeasureChar(DocumentContext& ctx, int32_t record, char16_t c, bool vertical, uint16_t* width);
 
 // Lines of the decorations along a run about to be written.
-ErrorCode DrawDecorations(DocumentContext& ctx, const std::vector<TextRunPiece>& pieces, int32_t direction);
+ErrorCode DrawDecorations(DocumentContext& ctx, const std::vector<RunPiece>& pieces, int32_t direction);
 
 }  // namespace docforge

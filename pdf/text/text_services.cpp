@@ -12,11 +12,7 @@ namespace docforge {
 
 std::unique_ptr<TextServices> MakeTextServices() { return std::make_unique<TextSubsystem>(); }
 
-bool TextSubsystem::HasPendingText(DocumentContext&) {
-  for (const TextRunPiece& p : doc.run.pieces)
-    if (!p.text.empty()) return true;
-  return false;
-}
+bool TextSubsystem::HasPendingText(DocumentContext&) { return !doc.run.text.empty(); }
 
 ErrorCode TextSubsystem::FlushTextRun(DocumentContext& ctx) { return FlushRun(ctx); }
 
@@ -60,6 +56,8 @@ namespace {
 void StartFreshRun(TextDocument& doc) {
   doc.run.pieces.clear();
   doc.run.pieces.emplace_back();
+  doc.run.text.clear();
+  doc.run.extras.clear();
   doc.run.next = TextRunPiece{};
   RunSnapshot fresh;
   fresh.request = doc.run.incoming.request;
@@ -94,6 +92,8 @@ void TextSubsystem::LeaveDefinition(DocumentContext& ctx) {
 void TextSubsystem::EndPage(DocumentContext&) {
   doc.run.pieces.clear();
   doc.run.pieces.emplace_back();
+  doc.run.text.clear();
+  doc.run.extras.clear();
 }
 
 ErrorCode TextSubsystem::WriteFontResourceEntries(DocumentContext& ctx, const ResourceSet& resources) {
@@ -128,6 +128,8 @@ ErrorCode TextSubsystem::WriteFontResources(DocumentContext& ctx) {
 void TextSubsystem::ReleaseFontRecords(DocumentContext&) {
   // Records and the resources that name them go together, so nothing refers to a freed record.
   doc.fonts.clear();
+  doc.known_facts_record = -1;
+  doc.known_facts = nullptr;
   doc.resources.clear();
   doc.font_names.clear();
   doc.finish_at_close = false;

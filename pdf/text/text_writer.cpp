@@ -25,12 +25,13 @@ namespace {
 constexpr int32_t kOpShowArray = 108;
 constexpr size_t kCidChunk = 241;
 
-// One piece's share of a segment: the units to show and the TJ number before them.
+// One piece's share of a segment: the units [from, to) of a run piece's text, read in
+// place with their advances and cluster texts, and the TJ number before them.
 struct SegmentPiece {
-  std::u16string units;
-  std::vector<uint16_t> advances;
+  std::u16string_view text;  // the run piece's units
+  const PieceExtras* extras = nullptr;
+  size_t from = 0, to = 0;
   int32_t adjustment = 0;
-  std::vector<std::u16string> texts;  // each unit's cluster text, when the piece has any
 };
 
 // Which form writes a character.
@@ -289,16 +290,52 @@ class BorrowedBuffers {
     own_.piece_ends.clear();
     own_.space_ends.clear();
     own_.spaces.clear();
+    own_.numbers.clear();
     home_ = std::move(own_);
   }
   BorrowedBuffers(const BorrowedBuffers&) = delete;
   BorrowedBuffers& operator=(const BorrowedBuffers&) = delete;
   SegmentBuffers* operator->() { return &own_; }
+  SegmentBuffers& operator*() { return own_; }
 
  private:
   SegmentBuffers& home_;
   SegmentBuffers own_;
 };
+
+// The codes of a segment whose every unit the record wrote before, by the record's
+// table, with where each piece and its spaces end; false, with the buffers left empty,
+// when any unit is new to it.
+[[gnu::noinline]] bool KnownCodes(const FontRecord& r, const Segment& seg, SegmentBuffers& b) {
+  b.codes.resize(2 * seg.count);
+  b.piece_ends.resize(seg.pieces.size());
+  b.space_ends.resize(seg.pieces.size());
+  char* out = b.codes.data();
+  size_t at = 0;
+  for (size_t s = 0; s < seg.pieces.size(); ++s) {
+    const SegmentPiece& piece = seg.pieces[s];
+    for (size_t i = piece.from; i < piece.to; ++i) {
+      const char16_t unit = piece.text[i];
+      const uint32_t* known = r.unicode_codes.Find(unit);
+      if (!known || *known == 0 || at + 2 > b.codes.size()) {
+        b.codes.clear();
+        b.piece_ends.clear();
+        b.space_ends.clear();
+        b.spaces.clear();
+        return false;
+      }
+      const uint32_t code = *known - 1;
+      out[at] = static_cast<char>(code >> 8);
+      out[at + 1] = static_cast<char>(code & 0xFF);
+      at += 2;
+      if (unit == u' ') b.spaces.push_back(at);
+    }
+    b.piece_ends[s] = at;
+    b.space_ends[s] = b.spaces.size();
+  }
+  b.codes.resize(at);
+  return true;
+}
 
 ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t mode) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
@@ -332,15 +369,27 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   // Characters a glyph form wrote before are only their codes (EncodeUnit's first step,
   // taken here without the call).
   const bool known_codes = mode == kTextUnicode && subtype != FontSubtype::kType1;
-  for (const SegmentPiece& p : seg.pieces) {
-    for (size_t i = 0; i < p.units.size();) {
+  if (known_codes && IsGlyphFormKind(doc.fonts[static_cast<size_t>(ri)].font_kind) &&
+      KnownCodes(doc.fonts[static_cast<size_t>(ri)], seg, *buffers)) {
+    // Every unit was written before: the codes are all there is, and the record's kind,
+    // settled by the first of them, keeps it a glyph form.
+    if (seg.count > 0) {
+      two_byte = true;
+      AfterFirstCharacter(doc.fonts[static_cast<size_t>(ri)]);
+    }
+  }
+  for (size_t s = piece_ends.size(); s < seg.pieces.size(); ++s) {
+    const SegmentPiece& piece = seg.pieces[s];
+    const std::u16string_view p_text = piece.text;
+    const PieceExtras& p = *piece.extras;
+    for (size_t i = piece.from; i < piece.to;) {
       FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
       if (known_codes && IsGlyphFormKind(r.font_kind)) {
         // The known units from here on; the record's kind, settled by the first of them,
         // keeps it a glyph form.
         size_t k = i;
-        for (; k < p.units.size(); ++k) {
-          const char16_t unit = p.units[k];
+        for (; k < piece.to; ++k) {
+          const char16_t unit = p_text[k];
           const uint32_t* known = r.unicode_codes.Find(unit);
           if (!known || *known == 0) break;
           const uint32_t code = *known - 1;
@@ -355,9 +404,10 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
           continue;
         }
       }
-      const char16_t unit = p.units[i];
+      const char16_t unit = p_text[i];
+      // Only glyph text has advances; a missing one counts as 0.
       uint16_t advance = i < p.advances.size() ? p.advances[i] : 0;
-      const std::u16string* text = i < p.texts.size() && !p.texts[i].empty() ? &p.texts[i] : nullptr;
+      const std::u16string* text = i < p.unit_texts.size() && !p.unit_texts[i].empty() ? &p.unit_texts[i] : nullptr;
       if (ErrorCode rc = EncodeUnit(ctx, ri, subtype, unit, mode, advance, text, &codes, &two_byte)) return rc;
       if (unit == u' ') spaces.push_back(codes.size());
       ++i;
@@ -420,12 +470,25 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
     out.Keyword(name, KeywordMode::kSeparatedLine);
   } else {
     out.Keyword("[", KeywordMode::kSeparated);
-    for (size_t i = 0; i < piece_ends.size(); ++i) {
-      if (seg.pieces[i].adjustment != 0) {
-        ctx.page.glyph_placed_text = true;
-        put_number(seg.pieces[i].adjustment);
+    // The usual array: each piece's number, if any, and its codes, laid out in one go.
+    const bool numbered = two_byte && !space_number;
+    if (numbered) {
+      std::vector<int32_t>& numbers = buffers->numbers;
+      numbers.resize(piece_ends.size());
+      for (size_t i = 0; i < piece_ends.size(); ++i) {
+        numbers[i] = seg.pieces[i].adjustment;
+        if (numbers[i] != 0) ctx.page.glyph_placed_text = true;
       }
+      out.NumberedHexStrings(reinterpret_cast<const uint8_t*>(codes.data()), piece_ends.data(), numbers.data(),
+                             piece_ends.size(), !vertical);
+    }
+    for (size_t i = 0; !numbered && i < piece_ends.size(); ++i) {
+      const int32_t adjustment = seg.pieces[i].adjustment;
       const size_t begin = i ? piece_ends[i - 1] : 0, end = piece_ends[i];
+      if (adjustment != 0) {
+        ctx.page.glyph_placed_text = true;
+        put_number(adjustment);
+      }
       // With two-byte codes Tw does not act, so each space carries its own number.
       size_t from = begin;
       if (space_number) {
@@ -493,14 +556,6 @@ FormOfRun FormOf(const TextDocument& doc, int32_t ri) {
   return {SubtypeOf(r), r.type1_group};
 }
 
-// Gives the segment's piece the cluster text of the run piece's unit i, which was just
-// added to it, when the run piece has cluster texts.
-void KeepUnitText(const TextRunPiece& p, size_t i, SegmentPiece& piece) {
-  if (i >= p.unit_texts.size() || p.unit_texts[i].empty()) return;
-  piece.texts.resize(piece.units.size() - 1);
-  piece.texts.push_back(p.unit_texts[i]);
-}
-
 // Whether the face is known to have a glyph for the unit, so that no EUDC face serves it.
 bool KnownPresent(const CharFactsTable* facts, char16_t unit) {
   const CharFacts* f = facts ? facts->Find(unit) : nullptr;
@@ -509,7 +564,8 @@ bool KnownPresent(const CharFactsTable* facts, char16_t unit) {
 
 }  // namespace
 
-ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces) {
+ErrorCode WriteRunPieces(DocumentContext& ctx, const TextRunBuffer& run) {
+  const std::vector<RunPiece>& pieces = run.pieces;
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   TextDocument& doc = Text(ctx);
   int32_t ri = CurrentRecordIndex(*gs);
@@ -540,91 +596,112 @@ ErrorCode WriteRunPieces(DocumentContext& ctx, std::vector<TextRunPiece>& pieces
            !(seg.count >= kCidChunk && form_h.subtype == FontSubtype::kType0);
   };
   std::vector<Segment> segments;
-  for (const TextRunPiece& p : pieces) {
-    std::array<float, 2> at = p.start;
-    for (size_t i = 0; i < p.text.size(); ++i) {
-      char16_t unit = p.text[i];
-      if (quick && !segments.empty() && continues(segments.back()) && KnownPresent(presence, unit)) {
-        Segment& seg = segments.back();
-        // A run piece's first unit starts a piece of the segment, with the piece's gap.
-        if (i == 0) seg.pieces.emplace_back().adjustment = p.adjustment;
-        SegmentPiece& piece = seg.pieces.back();
-        if (!p.unit_texts.empty()) {
-          piece.units.push_back(unit);
-          if (!p.advances.empty()) piece.advances.push_back(i < p.advances.size() ? p.advances[i] : 0);
-          KeepUnitText(p, i, piece);
-          ++seg.count;
+  static const PieceExtras kNoExtras;
+  // A line whose every character the face is known to have, within one CID chunk, is cut
+  // below into one segment with each piece whole: it is made so at once.
+  bool whole = quick && presence != nullptr;
+  size_t units = 0;
+  for (size_t k = 0; whole && k < pieces.size(); ++k) {
+    const RunPiece& piece = pieces[k];
+    if (piece.empty()) whole = false;
+    for (size_t i = piece.text_begin; whole && i < piece.text_end; ++i) whole = KnownPresent(presence, run.text[i]);
+    units += piece.text_end - piece.text_begin;
+  }
+  if (whole && !(form_h.subtype == FontSubtype::kType0 && units > kCidChunk)) {
+    Segment& seg = segments.emplace_back();
+    seg.type1_group = form_h.type1_group;
+    seg.start = pieces[0].start;
+    seg.count = units;
+    seg.pieces.reserve(pieces.size());
+    for (const RunPiece& piece : pieces) {
+      const size_t n = piece.text_end - piece.text_begin;
+      const PieceExtras* extras = piece.extras >= 0 ? &run.extras[static_cast<size_t>(piece.extras)] : &kNoExtras;
+      seg.pieces.push_back(
+          SegmentPiece{std::u16string_view(run.text.data() + piece.text_begin, n), extras, 0, n, piece.adjustment});
+    }
+  } else {
+    for (const RunPiece& piece : pieces) {
+      const std::u16string_view text(run.text.data() + piece.text_begin, piece.text_end - piece.text_begin);
+      const PieceExtras& p = piece.extras >= 0 ? run.extras[static_cast<size_t>(piece.extras)] : kNoExtras;
+      std::array<float, 2> at = piece.start;
+      for (size_t i = 0; i < text.size(); ++i) {
+        char16_t unit = text[i];
+        if (quick && !segments.empty() && continues(segments.back()) && KnownPresent(presence, unit)) {
+          Segment& seg = segments.back();
+          // A run piece's first unit starts a piece of the segment, with the piece's gap.
+          if (i == 0) seg.pieces.push_back(SegmentPiece{text, &p, 0, 0, piece.adjustment});
+          SegmentPiece& share = seg.pieces.back();
+          if (!p.unit_texts.empty()) {
+            share.to = i + 1;
+            ++seg.count;
+            continue;
+          }
+          // The units after it that the face has continue the segment too, up to the end of
+          // a CID chunk: they join at once.
+          const size_t room = form_h.subtype == FontSubtype::kType0 ? kCidChunk - seg.count : text.size();
+          size_t end = i + 1;
+          while (end < text.size() && end - i < room && KnownPresent(presence, text[end])) ++end;
+          share.to = end;
+          seg.count += end - i;
+          i = end - 1;
           continue;
         }
-        // The units after it that the face has continue the segment too, up to the end of
-        // a CID chunk: they join at once.
-        const size_t room = form_h.subtype == FontSubtype::kType0 ? kCidChunk - seg.count : p.text.size();
-        size_t end = i + 1;
-        while (end < p.text.size() && end - i < room && KnownPresent(presence, p.text[end])) ++end;
-        if (end == i + 1) piece.units.push_back(unit);
-        else piece.units.append(p.text.data() + i, end - i);
-        if (!p.advances.empty()) {
-          for (size_t k = i; k < end; ++k) piece.advances.push_back(k < p.advances.size() ? p.advances[k] : 0);
+        Segment next;
+        next.vertical_form = vertical_run && (mode == kTextGlyphs || IsWideChar(unit));
+        int32_t record = next.vertical_form ? sel.record_v : sel.record_h;
+        const FormOfRun& form = next.vertical_form ? form_v : form_h;
+        bool eudc = false;
+        if (mode != kTextGlyphs && !KnownPresent(presence, unit)) {
+          if (ErrorCode rc = CheckGlyph(ctx, sel.record_h, unit, &eudc, &next.eudc, false)) return rc;
         }
-        seg.count += end - i;
-        i = end - 1;
-        continue;
-      }
-      Segment next;
-      next.vertical_form = vertical_run && (mode == kTextGlyphs || IsWideChar(unit));
-      int32_t record = next.vertical_form ? sel.record_v : sel.record_h;
-      const FormOfRun& form = next.vertical_form ? form_v : form_h;
-      bool eudc = false;
-      if (mode != kTextGlyphs && !KnownPresent(presence, unit)) {
-        if (ErrorCode rc = CheckGlyph(ctx, sel.record_h, unit, &eudc, &next.eudc, false)) return rc;
-      }
-      if (eudc) next.form = FormClass::kEudc;
-      else if (!glyph_writer) {
-        // A CMap or one-byte font: characters it has no code for go to the Identity form.
-        const bool by_code = WritesByCharacterCode(doc, doc.fonts[static_cast<size_t>(record)], unit);
-        next.form = by_code ? FormClass::kRun : FormClass::kIdentity;
-      } else if (mode != kTextGlyphs || form.subtype == FontSubtype::kType1) {
-        next.type1_group = form.type1_group;
-        if (form.subtype == FontSubtype::kType1 && mode == kTextGlyphs) {
-          // The group of the code the glyph is written with, decided as the writing does.
-          const std::u16string* text = i < p.unit_texts.size() && !p.unit_texts[i].empty() ? &p.unit_texts[i] : nullptr;
-          Type1Glyph g;
-          if (ErrorCode rc = ShowType1Glyph(ctx, record, unit, text, &g)) return rc;
-          if (!g.missing) next.type1_group = g.group;
-        } else if (form.subtype == FontSubtype::kType1) {
-          if (ErrorCode rc = Type1GroupOf(ctx, record, unit, &next.type1_group)) return rc;
+        if (eudc) next.form = FormClass::kEudc;
+        else if (!glyph_writer) {
+          // A CMap or one-byte font: characters it has no code for go to the Identity form.
+          const bool by_code = WritesByCharacterCode(doc, doc.fonts[static_cast<size_t>(record)], unit);
+          next.form = by_code ? FormClass::kRun : FormClass::kIdentity;
+        } else if (mode != kTextGlyphs || form.subtype == FontSubtype::kType1) {
+          next.type1_group = form.type1_group;
+          if (form.subtype == FontSubtype::kType1 && mode == kTextGlyphs) {
+            // The group of the code the glyph is written with, decided as the writing does.
+            const std::u16string* cluster = i < p.unit_texts.size() && !p.unit_texts[i].empty() ? &p.unit_texts[i] : nullptr;
+            Type1Glyph g;
+            if (ErrorCode rc = ShowType1Glyph(ctx, record, unit, cluster, &g)) return rc;
+            if (!g.missing) next.type1_group = g.group;
+          } else if (form.subtype == FontSubtype::kType1) {
+            if (ErrorCode rc = Type1GroupOf(ctx, record, unit, &next.type1_group)) return rc;
+          }
         }
-      }
-      bool chunk_full = next.form == FormClass::kRun && !segments.empty() && segments.back().count >= kCidChunk &&
-                        form.subtype == FontSubtype::kType0;
-      bool new_segment = segments.empty() || !segments.back().SameForm(next) || chunk_full;
-      if (new_segment) {
-        next.start = at;
-        segments.push_back(std::move(next));
-        // A run is mostly one segment with a share of every piece.
-        if (segments.size() == 1) segments.back().pieces.reserve(pieces.size());
-      }
-      Segment& seg = segments.back();
-      // A segment placed at its own point has its gap in that point already.
-      bool placed = place_segments && new_segment;
-      if (new_segment || i == 0) seg.pieces.push_back(SegmentPiece{{}, {}, i == 0 && !placed ? p.adjustment : 0, {}});
-      seg.pieces.back().units.push_back(unit);
-      // Only glyph text has advances; a missing one counts as 0 when the units are encoded.
-      if (!p.advances.empty()) seg.pieces.back().advances.push_back(i < p.advances.size() ? p.advances[i] : 0);
-      KeepUnitText(p, i, seg.pieces.back());
-      ++seg.count;
-      if (place_segments) {
-        double advance = 0;
-        if (ErrorCode rc = ShownAdvance(ctx, unit, mode, &advance, false)) return rc;
-        at[1] -= static_cast<float>(advance);
+        bool chunk_full = next.form == FormClass::kRun && !segments.empty() && segments.back().count >= kCidChunk &&
+                          form.subtype == FontSubtype::kType0;
+        bool new_segment = segments.empty() || !segments.back().SameForm(next) || chunk_full;
+        if (new_segment) {
+          next.start = at;
+          segments.push_back(std::move(next));
+          // A run is mostly one segment with a share of every piece.
+          if (segments.size() == 1) segments.back().pieces.reserve(pieces.size());
+        }
+        Segment& seg = segments.back();
+        // A segment placed at its own point has its gap in that point already.
+        bool placed = place_segments && new_segment;
+        if (new_segment || i == 0)
+          seg.pieces.push_back(SegmentPiece{text, &p, i, i, i == 0 && !placed ? piece.adjustment : 0});
+        // A segment's piece holds units of one run piece that follow each other.
+        seg.pieces.back().to = i + 1;
+        ++seg.count;
+        if (place_segments) {
+          double advance = 0;
+          if (ErrorCode rc = ShownAdvance(ctx, unit, mode, &advance, false)) return rc;
+          at[1] -= static_cast<float>(advance);
+        }
       }
     }
   }
   // Cluster texts of the shown units go to the record that writes them.
   auto merge_clusters = [&](int32_t record) {
     FontRecord& r = doc.fonts[static_cast<size_t>(record)];
-    for (const TextRunPiece& p : pieces) {
-      for (const auto& [unit, text] : p.clusters) {
+    for (const RunPiece& piece : pieces) {
+      if (piece.extras < 0) continue;
+      for (const auto& [unit, text] : run.extras[static_cast<size_t>(piece.extras)].clusters) {
         uint16_t glyph = unit;
         // A Type 1 face shows characters: its clusters stay keyed by them.
         if (mode == kTextClusters && SubtypeOf(r) != FontSubtype::kType1) {

@@ -11,13 +11,6 @@
 namespace docforge {
 namespace {
 
-// Forms written without a program: the licence kinds, and the glyph-id forms that are
-// never embedded.
-bool WithoutProgram(int32_t kind) {
-  return kind == kKindRestricted || kind == kKindUnsupportedBits || kind == kKindIdentityRequested ||
-         kind == kKindIdentityUnicode || kind == kKindEncodedNoProgram;
-}
-
 bool IsGlyphIdForm(int32_t kind) {
   return kind == kKindIdentityRequested || kind == kKindIdentityUnicode || kind == kKindEncodedNoProgram;
 }
@@ -41,8 +34,7 @@ ErrorCode CheckUnembeddedText(DocumentContext& ctx, std::u16string_view shown, i
   // does, the units are not looked at one by one.
   auto carries_program = [&](int32_t ri) {
     if (ri < 0 || static_cast<size_t>(ri) >= doc.fonts.size()) return true;
-    const FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
-    return !WithoutProgram(r.font_kind) || SubtypeOf(r) == FontSubtype::kType1;
+    return TakesAnyText(doc.fonts[static_cast<size_t>(ri)]);
   };
   if (carries_program(sel.record_h) && (!vertical_run || carries_program(sel.record_v))) return kOk;
   for (char16_t unit : shown) {

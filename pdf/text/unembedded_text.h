@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/error_codes.h"
+#include "text/font_record.h"
 
 namespace docforge {
 
@@ -17,5 +18,15 @@ struct DocumentContext;
 // licence is restricted, 3026 for one that allows only bitmaps or no known use, recorded
 // with the face's name: glyph text, or characters that would take the face's glyph-id form.
 ErrorCode CheckUnembeddedText(DocumentContext& ctx, std::u16string_view shown, int32_t text_mode);
+// Forms written without a program: the licence kinds, and the glyph-id forms that are
+// never embedded.
+inline bool WithoutProgram(int32_t kind) {
+  return kind == kKindRestricted || kind == kKindUnsupportedBits || kind == kKindIdentityRequested ||
+         kind == kKindIdentityUnicode || kind == kKindEncodedNoProgram;
+}
+// Whether the record's form takes any text without looking at it: it carries its program.
+inline bool TakesAnyText(const FontRecord& r) {
+  return !WithoutProgram(r.font_kind) || SubtypeOf(r) == FontSubtype::kType1;
+}
 
 }  // namespace docforge

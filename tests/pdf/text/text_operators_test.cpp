@@ -330,5 +330,63 @@ TEST(TextOperators, RotatedTextMergesOnlyInTheSameColumn) {
   }
 }
 
+// The driver shows text a character a call. A character first met is measured the long
+// way; once its width is known it joins the run at once: both ways write the same bytes.
+TEST(TextOperators, CharactersShownAloneWriteTheSameContentWhetherTheirWidthsWereKnownOrNot) {
+  TextDocumentFile doc(1);
+  auto write_page = [&] {
+    FontRequest r = Request(u"Liberation Sans", 10, 400, PL_FONT_KEEP_COLORS);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    struct Line {
+      std::u16string text;
+      float y, char_spacing, scaling;
+    };
+    const Line lines[] = {{u"Hello, world", 700, 0, 100},
+                          {u"spaced  out \u00e9t\u00e9", 686, 0.5f, 100},
+                          {u"narrow jumps", 672, 0, 80}};
+    for (const Line& line : lines) {
+      ASSERT_EQ(pl_SetTextParas(doc.h, PL_TEXT_CHAR_SPACING, line.char_spacing), 0);
+      ASSERT_EQ(pl_SetTextParas(doc.h, PL_TEXT_HORIZ_SCALING, line.scaling), 0);
+      float x = 72;
+      for (size_t i = 0; i < line.text.size(); ++i) {
+        const char16_t shown[2] = {line.text[i], 0};
+        ASSERT_EQ(pl_TextTo(doc.h, x, line.y), 0);
+        ASSERT_EQ(pl_ShowTextU(doc.h, shown), 0);
+        float w = 0;
+        ASSERT_EQ(pl_GetCharWidth(doc.h, line.text[i], &w), 0);
+        // Characters that meet exactly join their piece; the others take a TJ number.
+        const float gaps[] = {0, 0.7f, -0.3f, 0, 2.5f};
+        x += w + gaps[i % 5];
+      }
+      // Text of more than one unit, and a size change within the line.
+      ASSERT_EQ(pl_TextTo(doc.h, x + 3, line.y), 0);
+      ASSERT_EQ(pl_ShowTextU(doc.h, u"xyz"), 0);
+      FontRequest larger = Request(u"Liberation Sans", 12, 400, PL_FONT_KEEP_COLORS);
+      ASSERT_EQ(pl_SetFont(doc.h, &larger), 0);
+      ASSERT_EQ(pl_TextTo(doc.h, x + 30, line.y), 0);
+      ASSERT_EQ(pl_ShowTextU(doc.h, u"Q"), 0);
+      ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    }
+  };
+  write_page();
+  ASSERT_EQ(pl_ClosePage(doc.h, 0), 0);
+  ASSERT_EQ(pl_CreatePage(doc.h), 0);
+  ASSERT_EQ(pl_SetPagePaper(doc.h, 595, 842), 0);
+  write_page();
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdf(doc.path());
+  const std::string pages = doc.Pikepdf(
+      "for p in pdf.pages:\n"
+      "  c=p.Contents\n"
+      "  b=b''.join(x.read_bytes() for x in c) if isinstance(c, pikepdf.Array) else c.read_bytes()\n"
+      "  sys.stdout.write(b.decode('latin-1')+'\\n=====\\n')");
+  const size_t cut = pages.find("\n=====\n");
+  ASSERT_NE(cut, std::string::npos) << pages;
+  const std::string first = pages.substr(0, cut), second = pages.substr(cut + 7, first.size());
+  EXPECT_EQ(first, second);
+  EXPECT_TRUE(Has(first, "] TJ")) << first;
+  EXPECT_GE(Count(first, "> -"), 3u) << first;
+}
+
 }  // namespace
 }  // namespace docforge::test
