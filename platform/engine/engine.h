@@ -576,6 +576,12 @@ ENGINE_API void EngHostDeleteFont(FONTOBJ* font);
  * advance in device pixels under the font's transform (along its baseline). */
 ENGINE_API uint32_t EngHostGlyphOf(FONTOBJ* font, uint32_t character);
 ENGINE_API int32_t EngHostGlyphAdvance(FONTOBJ* font, uint32_t glyph);
+/* The advance of each of count units of a string as the host lays it out, each as
+ * EngHostGlyphAdvance gives it, in one hold of the face: a glyph index advances by its
+ * glyph; a character by its glyph, a surrogate pair at its first unit as one character
+ * (its second unit 0), and a variation selector takes no room. 0 without a font. */
+ENGINE_API int EngHostStringAdvances(FONTOBJ* font, const char16_t* text, uint32_t count,
+                                     int glyph_indices, int32_t* advances);
 /* A string object of count characters (or glyph indices with glyph_indices non-zero)
  * at the given positions; every position given at once when all_at_once is non-zero,
  * else in batches of batch positions. For characters the glyph handles come from the

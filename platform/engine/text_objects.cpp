@@ -180,6 +180,13 @@ FT_UInt glyph_of(Font& f, FT_ULong character) {
   return glyph_of_locked(*f.face, character);
 }
 
+// A device distance as a 32-bit number: held at the ends of the range (a font may be
+// scaled beyond it), 0 for no number.
+int32_t saturated(double v) {
+  if (std::isnan(v)) return 0;
+  return int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+}
+
 // The glyph's advance in font units from the horizontal metrics, without loading its
 // outline; false for a glyph the face does not have.
 bool unscaled_advance_locked(Face& f, uint32_t glyph, float* advance) {
@@ -199,11 +206,12 @@ bool unscaled_advance(Font& font, uint32_t glyph, float* advance) {
   return unscaled_advance_locked(*font.face, glyph, advance);
 }
 
-// A device distance as a 32-bit number: held at the ends of the range (a font may be
-// scaled beyond it), 0 for no number.
-int32_t saturated(double v) {
-  if (std::isnan(v)) return 0;
-  return int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+// The glyph's advance in device pixels along the baseline, which the transform may turn;
+// a font scaled beyond the device's range is held at its ends. The face's lock is held.
+int32_t pixel_advance_locked(Font& f, uint32_t glyph) {
+  float advance = 0;
+  if (!unscaled_advance_locked(*f.face, glyph, &advance)) return 0;
+  return saturated(double(advance) * f.advance_scale + 0.5);
 }
 
 // The bounds of a string's background, in device pixels.
@@ -224,16 +232,36 @@ struct Box {
   }
 };
 
-// A glyph's cell (its advance by the face's ascender and descender) under the font's
-// transform m, placed at the glyph's origin; font units run with y downwards.
-// The face's lock is held.
-void add_glyph_cell(Font& f, const XFORML& m, const GLYPHPOS& g, Box& box) {
+// What a glyph's cell (its advance by the face's ascender and descender, under the
+// font's transform m; font units run with y downwards) adds to its origin apart from the
+// advance: the same for every glyph of a string, so worked out once.
+struct CellTerms {
+  XFORML m{};
+  float start_x = 0, start_y = 0;  // the cell's start, no advance along the baseline
+  float top_x = 0, top_y = 0, bottom_x = 0, bottom_y = 0;  // up to the ascender, down to the descender
+  explicit CellTerms(const Font& f) : m(f.matrix) {
+    const float ascender = float(f.ifi.fwdWinAscender), descender = float(f.ifi.fwdWinDescender);
+    start_x = 0.0f * m.eM11;
+    start_y = 0.0f * m.eM12;
+    top_x = -ascender * m.eM21;
+    top_y = -ascender * m.eM22;
+    bottom_x = descender * m.eM21;
+    bottom_y = descender * m.eM22;
+  }
+};
+
+// A glyph's cell placed at the glyph's origin, its corners from the start at the
+// ascender to the advance at the descender. The face's lock is held.
+void add_glyph_cell(Font& f, const CellTerms& t, const GLYPHPOS& g, Box& box) {
   float advance = 0;
   unscaled_advance_locked(*f.face, g.hg, &advance);
-  const float ascender = float(f.ifi.fwdWinAscender), descender = float(f.ifi.fwdWinDescender);
-  for (float x : {0.0f, advance})
-    for (float y : {-ascender, descender})
-      box.add(float(g.ptl.x) + x * m.eM11 + y * m.eM21, float(g.ptl.y) + x * m.eM12 + y * m.eM22);
+  const float x = float(g.ptl.x), y = float(g.ptl.y);
+  const float start_x = x + t.start_x, start_y = y + t.start_y;
+  const float end_x = x + advance * t.m.eM11, end_y = y + advance * t.m.eM12;
+  box.add(start_x + t.top_x, start_y + t.top_y);
+  box.add(start_x + t.bottom_x, start_y + t.bottom_y);
+  box.add(end_x + t.top_x, end_y + t.top_y);
+  box.add(end_x + t.bottom_x, end_y + t.bottom_y);
 }
 
 }  // namespace
@@ -275,11 +303,32 @@ ENGINE_API uint32_t EngHostGlyphOf(FONTOBJ* font, uint32_t character) {
 ENGINE_API int32_t EngHostGlyphAdvance(FONTOBJ* font, uint32_t glyph) {
   if (!font) return 0;
   Font* f = font_of(font);
-  float advance = 0;
-  if (!unscaled_advance(*f, glyph, &advance)) return 0;
-  // The advance runs along the baseline, which the transform may turn; a font scaled
-  // beyond the device's range is held at its ends.
-  return saturated(double(advance) * f->advance_scale + 0.5);
+  const std::lock_guard<std::mutex> lock(f->face->mutex);
+  return pixel_advance_locked(*f, glyph);
+}
+
+ENGINE_API int EngHostStringAdvances(FONTOBJ* font, const char16_t* text, uint32_t count,
+                                     int glyph_indices, int32_t* advances) {
+  if (!font || (count && (!text || !advances))) return 0;
+  Font* f = font_of(font);
+  // One hold of the face's lock for the whole string: a lock per glyph cost more than
+  // the lookups it guarded.
+  const std::lock_guard<std::mutex> lock(f->face->mutex);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t c = text[i];
+    if (glyph_indices) {
+      advances[i] = pixel_advance_locked(*f, c);
+      continue;
+    }
+    const uint32_t at = i;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+      advances[i] = 0;
+    }
+    const bool selector = (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+    advances[at] = selector ? 0 : pixel_advance_locked(*f, glyph_of_locked(*f->face, c));
+  }
+  return 1;
 }
 
 ENGINE_API IFIMETRICS* FONTOBJ_pifi(FONTOBJ* font) { return font ? &font_of(font)->ifi : nullptr; }
@@ -315,21 +364,25 @@ ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint
   s->batch = batch ? batch : 1;
   s->all_at_once = all_at_once != 0;
   Box box;
-  XFORML m{};
-  if (font) m = font_of(font)->matrix;
-  s->positions.reserve(count);
-  // One hold of the face's lock for the string's glyphs and cells.
-  std::unique_lock<std::mutex> lock;
-  if (font) lock = std::unique_lock<std::mutex>(font_of(font)->face->mutex);
-  for (uint32_t i = 0; i < count; ++i) {
-    GLYPHPOS g{};
-    g.hg = glyph_indices ? text[i] : glyph_of_locked(*font_of(font)->face, text[i]);
-    g.ptl = positions[i];
-    s->positions.push_back(g);
-    if (font)
-      add_glyph_cell(*font_of(font), m, g, box);
-    else
+  s->positions.resize(count);
+  if (font) {
+    Font& f = *font_of(font);
+    const CellTerms terms(f);
+    // One hold of the face's lock for the string's glyphs and cells.
+    const std::lock_guard<std::mutex> lock(f.face->mutex);
+    for (uint32_t i = 0; i < count; ++i) {
+      GLYPHPOS& g = s->positions[i];
+      g.hg = glyph_indices ? text[i] : glyph_of_locked(*f.face, text[i]);
+      g.ptl = positions[i];
+      add_glyph_cell(f, terms, g, box);
+    }
+  } else {
+    for (uint32_t i = 0; i < count; ++i) {
+      GLYPHPOS& g = s->positions[i];
+      g.hg = text[i];
+      g.ptl = positions[i];
       box.add(float(g.ptl.x), float(g.ptl.y));
+    }
   }
   s->so.cGlyphs = count;
   s->so.flAccel = glyph_indices ? SO_GLYPHINDEX_TEXT : 0;

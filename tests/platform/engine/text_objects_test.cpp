@@ -147,6 +147,48 @@ TEST(EngineFont, EveryGlyphAdvanceIsTheOneFreeTypeLoads) {
   }
 }
 
+// A string's advances in one call are those of its glyphs one by one: a surrogate pair
+// advances at its first unit by its character's glyph, a variation selector (one the
+// face has a glyph for too) and the pair's second unit take no room, an unpaired
+// surrogate is a character of its own.
+TEST(EngineString, StringAdvancesAreThoseOfEachCharactersGlyph) {
+  const float s = 100.0f / 2048.0f;
+  const XFORML upright{s, 0, 0, s, 0, 0}, turned{0, -s, s, 0, 0, 0};
+  for (const XFORML& m : {upright, turned}) {
+    FONTOBJ* font = EngHostCreateFont(kDejaVu, 0, &m, 0);
+    ASSERT_NE(font, nullptr);
+    auto of = [&](uint32_t c) { return EngHostGlyphAdvance(font, EngHostGlyphOf(font, c)); };
+    ASSERT_NE(EngHostGlyphOf(font, 0x10300), 0u);
+    ASSERT_NE(EngHostGlyphOf(font, 0xFE0F), 0u);
+    const struct {
+      std::u16string text;
+      std::vector<int32_t> expected;
+    } cases[] = {
+        {u"Ab", {of(u'A'), of(u'b')}},
+        {u"A\xD800\xDF00" u"b", {of(u'A'), of(0x10300), 0, of(u'b')}},
+        {u"M\xFE0F\xFE00m", {of(u'M'), 0, 0, of(u'm')}},
+        {u"M\xDB40\xDD00\xDB40\xDDEF", {of(u'M'), 0, 0, 0, 0}},
+        {u"\xDF00\xD800", {of(0xDF00), of(0xD800)}},
+        {u"\xD800\xD800\xDF00", {of(0xD800), of(0x10300), 0}},
+        {u"", {}},
+    };
+    for (const auto& c : cases) {
+      std::vector<int32_t> advances(c.text.size(), -1);
+      ASSERT_EQ(EngHostStringAdvances(font, c.text.data(), uint32_t(c.text.size()), 0, advances.data()), 1);
+      EXPECT_EQ(advances, c.expected) << c.text.size();
+    }
+    // Glyph indices advance by their glyphs, an index the face lacks by nothing.
+    const std::u16string glyphs = {char16_t(EngHostGlyphOf(font, u'W')), u'\xFFFF', u'\0'};
+    std::vector<int32_t> advances(3, -1);
+    ASSERT_EQ(EngHostStringAdvances(font, glyphs.data(), 3, 1, advances.data()), 1);
+    EXPECT_EQ(advances, (std::vector<int32_t>{of(u'W'), 0, EngHostGlyphAdvance(font, 0)}));
+    EngHostDeleteFont(font);
+  }
+  int32_t advance = -1;
+  EXPECT_EQ(EngHostStringAdvances(nullptr, u"A", 1, 0, &advance), 0);
+  EXPECT_EQ(advance, -1);
+}
+
 TEST(EngineString, GlyphIndexStringsAreEnumeratedInBatches) {
   const std::u16string glyphs = {u'\x24', u'\x25', u'\x26', u'\x27', u'\x28'};
   std::vector<POINTL> pos;
