@@ -40,10 +40,13 @@ GatheredString Gather(PDEV* pdev, STROBJ* string) {
   g.glyphs.reserve(expected);
   g.positions.reserve(expected);
   auto add = [&](const GLYPHPOS* positions, uint32_t count) {
-    for (uint32_t i = 0; positions && i < count && g.glyphs.size() < string->cGlyphs; ++i) {
-      g.glyphs.push_back(positions[i].hg);
-      g.positions.push_back(
-          TextPoint{float(positions[i].ptl.x) * scale, float(positions[i].ptl.y) * scale});
+    const size_t at = g.glyphs.size();
+    const size_t n = positions ? std::min<size_t>(count, string->cGlyphs - at) : 0;
+    g.glyphs.resize(at + n);
+    g.positions.resize(at + n);
+    for (size_t i = 0; i < n; ++i) {
+      g.glyphs[at + i] = positions[i].hg;
+      g.positions[at + i] = TextPoint{float(positions[i].ptl.x) * scale, float(positions[i].ptl.y) * scale};
     }
     if (g.batchEnds.empty() || g.batchEnds.back() != g.glyphs.size()) g.batchEnds.push_back(g.glyphs.size());
   };

@@ -26,11 +26,12 @@ constexpr float kDefaultFontSize = 9.0f;
 // every common face.
 constexpr double kGlyphReachEms = 4;
 
-// False for a glyph whose origin lies outside the page's coordinate box and too far from
-// the page for its outline to reach it: it shows nothing and is left out, so no origin
-// beyond the box is written for it.
-bool MayShow(const PdfOutputContext* ctx, const TextPlacement& placement, const TextPoint& at) {
-  if (!ctx || PageCoordinateBox(ctx).Holds({at.x, at.y})) return true;
+// False for a glyph whose origin lies outside the page's coordinate box (`box`, the
+// string's page's) and too far from the page for its outline to reach it: it shows
+// nothing and is left out, so no origin beyond the box is written for it.
+bool MayShow(const PdfOutputContext* ctx, const CoordinateBox& box, const TextPlacement& placement,
+             const TextPoint& at) {
+  if (!ctx || box.Holds({at.x, at.y})) return true;
   const float* m = placement.matrix;
   const double em = double(placement.size) *
                     std::max({1.0, double(placement.scaling) / 100, double(std::fabs(m[0]) + std::fabs(m[2])),
@@ -141,6 +142,8 @@ int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
   if (links.on && upright) spans = PdfAddUrlLink(ctx, text, positions, links);
   size_t next_link = 0;
   bool in_link = false;
+  // The page, and so its box, stays for the whole string.
+  const CoordinateBox box = PageCoordinateBox(ctx);
   for (size_t i = 0, units = 1; i < text.size(); i += units) {
     // Glyph text keeps a glyph per position; characters of more than one unit are shown
     // whole at their first position.
@@ -163,10 +166,10 @@ int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
           return code;
         in_link = true;
       }
-      if (!MayShow(ctx, placement, at)) continue;
+      if (!MayShow(ctx, box, placement, at)) continue;
       if (int code = PDF_CALL(ctx, TextTo, at.x, at.y)) return code;
     } else {
-      if (!MayShow(ctx, placement, at)) continue;
+      if (!MayShow(ctx, box, placement, at)) continue;
       PdfPushState(ctx);
       const float x = shown[0] == u'\uFF08' ? at.x - placement.shift : at.x;
       const float* m = placement.matrix;
