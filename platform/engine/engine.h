@@ -576,12 +576,6 @@ ENGINE_API void EngHostDeleteFont(FONTOBJ* font);
  * advance in device pixels under the font's transform (along its baseline). */
 ENGINE_API uint32_t EngHostGlyphOf(FONTOBJ* font, uint32_t character);
 ENGINE_API int32_t EngHostGlyphAdvance(FONTOBJ* font, uint32_t glyph);
-/* The advance of each of count units of a string as the host lays it out, each as
- * EngHostGlyphAdvance gives it, in one hold of the face: a glyph index advances by its
- * glyph; a character by its glyph, a surrogate pair at its first unit as one character
- * (its second unit 0), and a variation selector takes no room. 0 without a font. */
-ENGINE_API int EngHostStringAdvances(FONTOBJ* font, const char16_t* text, uint32_t count,
-                                     int glyph_indices, int32_t* advances);
 /* A string object of count characters (or glyph indices with glyph_indices non-zero)
  * at the given positions; every position given at once when all_at_once is non-zero,
  * else in batches of batch positions. For characters the glyph handles come from the
@@ -590,6 +584,15 @@ ENGINE_API int EngHostStringAdvances(FONTOBJ* font, const char16_t* text, uint32
 ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint32_t count,
                                        const POINTL* positions, int glyph_indices,
                                        int all_at_once, uint32_t batch);
+/* The string object EngHostCreateString makes, with the positions a text call without
+ * widths gets: the first unit at the origin (x, y), each next one where the one before
+ * it ends along the font's baseline, at the nearest whole pixel. A unit advances as
+ * EngHostGlyphAdvance gives its glyph's advance; a surrogate pair advances at its first
+ * unit by its character's glyph, and its second unit and a variation selector take no
+ * room. Null without a font. */
+ENGINE_API STROBJ* EngHostLayOutString(FONTOBJ* font, const char16_t* text, uint32_t count,
+                                       int32_t x, int32_t y, int glyph_indices, int all_at_once,
+                                       uint32_t batch);
 ENGINE_API void EngHostDeleteString(STROBJ* string);
 
 /* ---- gradient and alpha records ---------------------------------------------------- */

@@ -77,15 +77,6 @@ int32_t to_int(const std::string& w) {
   return int32_t(v);
 }
 
-// std::lround without its call: a glyph's place is rounded twice for every glyph of a
-// job. Numbers beyond the exact integers of a double are already whole.
-long round_to_long(double v) {
-  if (!(std::fabs(v) < 0x1p52)) return std::lround(v);
-  const long whole = long(v);
-  const double part = v - double(whole);
-  return part >= 0.5 ? whole + 1 : part <= -0.5 ? whole - 1 : whole;
-}
-
 // Device pixels as the engine's 28.4 fixed point.
 FIX to_fix(double v) {
   if (!(std::fabs(v) < double(INT32_MAX) / 16)) throw std::out_of_range("coordinate out of range");
@@ -178,10 +169,7 @@ struct JobHost::State {
   uint32_t brush_rgb = 0;
   FONTOBJ* font = nullptr;
   uint32_t batch = 0;  // positions per batch of a string; 0: all at once
-  // A text statement's units, advances and positions, kept for the next one's storage.
-  std::u16string units;
-  std::vector<int32_t> advances;
-  std::vector<POINTL> positions;
+  std::u16string units;  // a text statement's, kept for the next one's storage
   int32_t dpi = 0;
   std::unique_ptr<PatternSource> pattern;  // the fill brush when it is not solid
   RasterPage raster;
@@ -685,25 +673,8 @@ bool JobHost::Execute(const Statement& s) {
       for (char16_t& c : units) c = char16_t(EngHostGlyphOf(st.font, c));
     }
     // Each glyph starts where the one before it ends, along the font's baseline.
-    XFORML m{};
-    XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(st.font), &m);
-    const double length = std::hypot(double(m.eM11), double(m.eM12));
-    const double dx = length > 0 ? m.eM11 / length : 1, dy = length > 0 ? m.eM12 / length : 0;
-    double x = to_int(w[0]), y = to_int(w[1]);
-    // A character advances at its first unit: a surrogate pair is one character, and a
-    // variation selector takes no room.
-    std::vector<int32_t>& advances = st.advances;
-    advances.assign(units.size(), 0);
-    EngHostStringAdvances(st.font, units.data(), uint32_t(units.size()), glyph_indices, advances.data());
-    std::vector<POINTL>& positions = st.positions;
-    positions.resize(advances.size());
-    for (size_t i = 0; i < advances.size(); ++i) {
-      positions[i] = POINTL{int32_t(round_to_long(x)), int32_t(round_to_long(y))};
-      x += double(advances[i]) * dx;
-      y += double(advances[i]) * dy;
-    }
-    STROBJ* string = EngHostCreateString(st.font, units.data(), uint32_t(units.size()),
-                                         positions.data(), glyph_indices, st.batch == 0, st.batch);
+    STROBJ* string = EngHostLayOutString(st.font, units.data(), uint32_t(units.size()), to_int(w[0]),
+                                         to_int(w[1]), glyph_indices, st.batch == 0, st.batch);
     BRUSHOBJ* fore = EngCreateSolidBrush(device_colour(st.brush_rgb), st.brush_rgb);
     POINTL origin{0, 0};
     const int ok = st.hook<PFN_DrvTextOut>(INDEX_DrvTextOut)(st.device.so, string, st.font, st.clip,

@@ -11,19 +11,26 @@ namespace {
 // The characters that part words: the C locale's white space (space, \t, \n, \v, \f, \r).
 bool IsGap(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The words of `text` in order, parted by runs of white space; the vector keeps its
-// storage from the statement before, as most statements have a like number of words.
-void SplitWords(std::string_view text, std::vector<std::string>& words) {
+// The first word of `text` into `first` and the words after it into `words`, in order,
+// parted by runs of white space; the strings keep their storage from the statement
+// before, as most statements have a like number of words.
+void SplitWords(std::string_view text, std::string& first, std::vector<std::string>& words) {
   size_t count = 0;
   size_t at = 0;
-  for (;;) {
+  first.clear();
+  for (bool is_first = true;; is_first = false) {
     while (at < text.size() && IsGap(text[at])) ++at;
     if (at == text.size()) break;
     size_t end = at;
     while (end < text.size() && !IsGap(text[end])) ++end;
-    if (count < words.size()) words[count].assign(text.substr(at, end - at));
-    else words.emplace_back(text.substr(at, end - at));
-    ++count;
+    const std::string_view word = text.substr(at, end - at);
+    if (is_first) {
+      first.assign(word);
+    } else {
+      if (count < words.size()) words[count].assign(word);
+      else words.emplace_back(word);
+      ++count;
+    }
     at = end;
   }
   words.resize(count);
@@ -89,12 +96,7 @@ bool JobScriptReader::Next(Statement& out, std::string& error) {
     if (start == std::string::npos || line[start] == '#') continue;
     out.line = number_;
     // The verb is the first word, found as the words are: past any white space.
-    SplitWords(std::string_view(line).substr(start), out.words);
-    out.verb.clear();
-    if (!out.words.empty()) {
-      out.verb = std::move(out.words.front());
-      out.words.erase(out.words.begin());
-    }
+    SplitWords(std::string_view(line).substr(start), out.verb, out.words);
     const size_t after = line.find_first_not_of(" \t", start + out.verb.size());
     if (after != std::string::npos) out.rest.assign(line, after);
     else out.rest.clear();
