@@ -80,11 +80,10 @@ bool HasArabic(std::u16string_view text) {
   return false;
 }
 
-std::u16string ApplySymbolRule(std::u16string_view face, std::u16string_view text) {
-  std::u16string shown(text);
+void ApplySymbolRule(std::u16string_view face, std::u16string_view text, std::u16string& shown) {
+  shown.assign(text);
   if (face == u"Symbol")
     for (char16_t& c : shown) c = char16_t(c & 0x0FFF);
-  return shown;
 }
 
 uint32_t PackGlyphEntry(uint32_t glyph, float advanceThousandths) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace printjob {
@@ -48,6 +49,17 @@ bool WellFormedUtf8ToUtf16(std::string_view text, std::u16string& out) {
     return end - at > i && at[i] >= lowest && at[i] <= highest;
   };
   while (at < end) {
+    // Most text is ASCII: eight bytes below 0x80 become eight units at once.
+    if (end - at >= 8) {
+      uint64_t eight = 0;
+      std::memcpy(&eight, at, 8);
+      if ((eight & 0x8080808080808080u) == 0) {
+        for (int i = 0; i < 8; ++i) to[i] = char16_t(at[i]);
+        to += 8;
+        at += 8;
+        continue;
+      }
+    }
     const unsigned b = *at;
     if (b < 0x80) {
       *to++ = char16_t(b);

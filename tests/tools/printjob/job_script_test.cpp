@@ -69,7 +69,8 @@ TEST(JobScript, StatementsArePartedIntoVerbWordsAndRestLineByLine) {
 // well-formed, to the same units; anything else is left to the system's conversion. ICU's
 // strict conversion judges which is which. Every one- and two-byte sequence is tried,
 // and longer ones from every kind of lead byte with trail bytes at the edges of the
-// ranges, each between two letters.
+// ranges, each between two letters and after runs of ASCII that put it at every place of
+// eight bytes taken at once.
 TEST(JobScript, WellFormedUtf8GivesTheSystemsUnitsAndNothingElseIsTaken) {
   const std::vector<unsigned char> leads = {0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1,
                                             0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
@@ -89,19 +90,21 @@ TEST(JobScript, WellFormedUtf8GivesTheSystemsUnitsAndNothingElseIsTaken) {
   size_t well_formed = 0;
   std::u16string out = u"left over";
   for (const std::string& sequence : inputs) {
-    const std::string text = "x" + sequence + "y";
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t needed = 0;
-    u_strFromUTF8(nullptr, 0, &needed, text.data(), int32_t(text.size()), &status);
-    const bool valid = status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status);
-    const bool taken = printjob::WellFormedUtf8ToUtf16(text, out);
-    ASSERT_EQ(taken, valid) << testing::PrintToString(text);
-    if (taken) {
-      ++well_formed;
-      ASSERT_EQ(out, win::ToUtf16(text)) << testing::PrintToString(text);
+    for (size_t before : {1, 8, 9, 10, 11, 12, 13, 14, 15}) {
+      const std::string text = std::string("0123456789abcdef").substr(0, before) + sequence + "ghijklmnopq";
+      UErrorCode status = U_ZERO_ERROR;
+      int32_t needed = 0;
+      u_strFromUTF8(nullptr, 0, &needed, text.data(), int32_t(text.size()), &status);
+      const bool valid = status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status);
+      const bool taken = printjob::WellFormedUtf8ToUtf16(text, out);
+      ASSERT_EQ(taken, valid) << testing::PrintToString(text);
+      if (taken) {
+        ++well_formed;
+        ASSERT_EQ(out, win::ToUtf16(text)) << testing::PrintToString(text);
+      }
     }
   }
-  EXPECT_GT(well_formed, 2000u);
+  EXPECT_GT(well_formed, 20000u);
 }
 
 }  // namespace
