@@ -165,8 +165,8 @@ std::shared_ptr<Face> open_face(const char* path, uint32_t face_index) {
   return face;
 }
 
-// glyph_of with the face's lock held.
-FT_UInt glyph_of_locked(Face& face, FT_ULong character) {
+// glyph_of_locked for a character not read yet, or beyond U+FFFF.
+[[gnu::noinline]] FT_UInt glyph_of_unread(Face& face, FT_ULong character) {
   if (character >= 0x10000) return FT_Get_Char_Index(face.face.face, character);
   std::unique_ptr<Face::GlyphPage>& page = face.glyphs[character >> 8];
   if (!page) {
@@ -176,6 +176,14 @@ FT_UInt glyph_of_locked(Face& face, FT_ULong character) {
   uint32_t& glyph = (*page)[character & 0xFF];
   if (glyph == Face::kUnread) glyph = FT_Get_Char_Index(face.face.face, character);
   return glyph;
+}
+
+// glyph_of with the face's lock held: a character read before is answered in place.
+inline FT_UInt glyph_of_locked(Face& face, FT_ULong character) {
+  if (character < 0x10000)
+    if (const Face::GlyphPage* page = face.glyphs[character >> 8].get())
+      if (const uint32_t glyph = (*page)[character & 0xFF]; glyph != Face::kUnread) return glyph;
+  return glyph_of_unread(face, character);
 }
 
 FT_UInt glyph_of(Font& f, FT_ULong character) {
@@ -415,14 +423,17 @@ ENGINE_API STROBJ* EngHostLayOutString(FONTOBJ* font, const char16_t* text, uint
   moves.assign(count, 0);
   {
     const std::lock_guard<std::mutex> lock(f.face->mutex);
+    bool paired_or_selected = false;  // a surrogate or a variation selector is among the characters
     for (uint32_t i = 0; i < count; ++i) {
       GLYPHPOS& g = s->positions[i];
-      g.hg = glyph_indices ? text[i] : glyph_of_locked(*f.face, text[i]);
+      const uint32_t unit = text[i];
+      g.hg = glyph_indices ? unit : glyph_of_locked(*f.face, unit);
       if (unscaled_advance_locked(*f.face, g.hg, &cells[i])) moves[i] = pixel_advance(f, cells[i]);
+      paired_or_selected |= (unit >= 0xD800 && unit <= 0xDFFF) || (unit >= 0xFE00 && unit <= 0xFE0F);
     }
     // A character advances at its first unit: a surrogate pair is one character, and a
     // variation selector takes no room.
-    for (uint32_t i = 0; !glyph_indices && i < count; ++i) {
+    for (uint32_t i = 0; !glyph_indices && paired_or_selected && i < count; ++i) {
       uint32_t c = text[i];
       const uint32_t at = i;
       if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
@@ -435,8 +446,10 @@ ENGINE_API STROBJ* EngHostLayOutString(FONTOBJ* font, const char16_t* text, uint
     }
   }
   double at_x = x, at_y = y;
+  // Along a level baseline every glyph keeps the origin's y.
+  const bool level = dy == 0;
   for (uint32_t i = 0; i < count; ++i) {
-    s->positions[i].ptl = POINTL{int32_t(round_to_long(at_x)), int32_t(round_to_long(at_y))};
+    s->positions[i].ptl = POINTL{int32_t(round_to_long(at_x)), level ? y : int32_t(round_to_long(at_y))};
     at_x += double(moves[i]) * dx;
     at_y += double(moves[i]) * dy;
   }
