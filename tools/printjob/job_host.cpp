@@ -673,8 +673,9 @@ bool JobHost::Execute(const Statement& s) {
       for (char16_t& c : units) c = char16_t(EngHostGlyphOf(st.font, c));
     }
     // Each glyph starts where the one before it ends, along the font's baseline.
-    STROBJ* string = EngHostLayOutString(st.font, units.data(), uint32_t(units.size()), to_int(w[0]),
-                                         to_int(w[1]), glyph_indices, st.batch == 0, st.batch);
+    const int32_t x = to_int(w[0]), y = to_int(w[1]);
+    STROBJ* string = EngHostLayOutString(st.font, units.data(), uint32_t(units.size()), x, y, glyph_indices,
+                                         st.batch == 0, st.batch);
     BRUSHOBJ* fore = EngCreateSolidBrush(device_colour(st.brush_rgb), st.brush_rgb);
     POINTL origin{0, 0};
     const int ok = st.hook<PFN_DrvTextOut>(INDEX_DrvTextOut)(st.device.so, string, st.font, st.clip,
