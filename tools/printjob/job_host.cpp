@@ -1,6 +1,7 @@
 #include "job_host.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -235,9 +236,26 @@ bool JobHost::SaveCancelled() const { return state_->save_cancelled_last; }
 namespace {
 
 void report(const Statement& s, const char* hook, long result) {
-  if (result) say("%d: %s -> %ld\n", s.line, hook, result);
-  else if (save_cancelled) say("%d: %s -> 0 (save cancelled: no PDF written)\n", s.line, hook);
-  else say("%d: %s -> 0 (last error %u)\n", s.line, hook, unsigned(EngGetLastError()));
+  const size_t name = std::strlen(hook);
+  if (result && name <= 64) {
+    // The line say("%d: %s -> %ld\n") would write, without the cost of formatting: a job
+    // reports one for each string it draws.
+    char line[128];
+    char* at = std::to_chars(line, line + 11, s.line).ptr;
+    at = std::copy_n(": ", 2, at);
+    at = std::copy_n(hook, name, at);
+    at = std::copy_n(" -> ", 4, at);
+    at = std::to_chars(at, at + 20, result).ptr;
+    *at++ = '\n';
+    ++said;
+    std::fwrite(line, 1, size_t(at - line), stdout);
+  } else if (result) {
+    say("%d: %s -> %ld\n", s.line, hook, result);
+  } else if (save_cancelled) {
+    say("%d: %s -> 0 (save cancelled: no PDF written)\n", s.line, hook);
+  } else {
+    say("%d: %s -> 0 (last error %u)\n", s.line, hook, unsigned(EngGetLastError()));
+  }
 }
 
 bool set_registry(bool machine, const std::string& name, const std::string& value) {
