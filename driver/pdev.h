@@ -16,6 +16,7 @@
 #include "pdf_output_context.h"
 #include "spooler.h"
 #include "temp_files.h"
+#include "text_output.h"
 
 namespace printbridge {
 
@@ -142,6 +143,7 @@ struct PDEV {
   // land there.
   SURFOBJ* redirectTarget = nullptr;
   RECTL redirectTile{0, 0, 0, 0};
+  TextBuffers text;  // DrvTextOut's, kept for the next string
 };
 
 // The device record of a surface when it is one of ours and the job goes on; null with

@@ -24,32 +24,27 @@ namespace {
 // Clip rectangles are asked for in batches of this many.
 constexpr uint32_t kClipBatch = 8;
 
-// The string's glyphs and positions in points, gathered from the engine's batches; a
-// string whose positions come all at once is one batch.
-struct GatheredString {
-  std::vector<uint32_t> glyphs;
-  std::vector<TextPoint> positions;
-  std::vector<size_t> batchEnds;
-};
-
-GatheredString Gather(PDEV* pdev, STROBJ* string) {
-  GatheredString g;
+// The string's glyphs and positions in points into `g`, gathered from the engine's
+// batches; a string whose positions come all at once is one batch.
+void Gather(PDEV* pdev, STROBJ* string, TextBuffers& g) {
   const float scale = PointsPerPixel(pdev);
-  // A line's glyphs take their room at once; the count is the engine's, held to a bound.
-  const size_t expected = std::min<size_t>(string->cGlyphs, 4096);
-  g.glyphs.reserve(expected);
-  g.positions.reserve(expected);
+  g.glyphs.clear();
+  g.positions.clear();
+  g.batchEnds.clear();
   auto add = [&](const GLYPHPOS* positions, uint32_t count) {
-    for (uint32_t i = 0; positions && i < count && g.glyphs.size() < string->cGlyphs; ++i) {
-      g.glyphs.push_back(positions[i].hg);
-      g.positions.push_back(
-          TextPoint{float(positions[i].ptl.x) * scale, float(positions[i].ptl.y) * scale});
+    const size_t at = g.glyphs.size();
+    const size_t n = positions ? std::min<size_t>(count, string->cGlyphs - at) : 0;
+    g.glyphs.resize(at + n);
+    g.positions.resize(at + n);
+    for (size_t i = 0; i < n; ++i) {
+      g.glyphs[at + i] = positions[i].hg;
+      g.positions[at + i] = TextPoint{float(positions[i].ptl.x) * scale, float(positions[i].ptl.y) * scale};
     }
     if (g.batchEnds.empty() || g.batchEnds.back() != g.glyphs.size()) g.batchEnds.push_back(g.glyphs.size());
   };
   if (string->pgp) {
     add(string->pgp, string->cGlyphs);
-    return g;
+    return;
   }
   STROBJ_vEnumStart(string);
   bool more = true;
@@ -59,7 +54,6 @@ GatheredString Gather(PDEV* pdev, STROBJ* string) {
     more = STROBJ_bEnum(string, &count, &positions) != 0;
     add(positions, count);
   }
-  return g;
 }
 
 // The glyphs with their advances, so that the document's widths of glyph-index text are
@@ -156,7 +150,8 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   const IFIMETRICS* ifi = string && font && string->cGlyphs ? FONTOBJ_pifi(font) : nullptr;
   XFORML m{1, 0, 0, 1, 0, 0};
-  std::u16string face, style;
+  // The engine font's names, which outlive the call.
+  std::u16string_view face, style;
   TextPlacement placement;
   // A font no reader takes (its size or matrix beyond kLargestSizePoints) is left out, not
   // handed on to fail the whole document or a reader.
@@ -244,16 +239,17 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
     }
   }
 
-  const GatheredString gathered = Gather(pdev, string);
+  TextBuffers& gathered = pdev->text;
+  Gather(pdev, string, gathered);
   const size_t count = gathered.glyphs.size();
   const bool glyph_indices = string->flAccel & SO_GLYPHINDEX_TEXT;
-  std::u16string text;
+  std::u16string& text = gathered.text;
   if (glyph_indices) {
     if (!GlyphsToUnicode(pdev, font, face, gathered.glyphs.data(), count, &text)) return 0;
   } else {
     // The engine's string stays as it is: the Symbol rule works on a copy.
-    text = ApplySymbolRule(face, std::u16string_view(string->pwszOrg ? string->pwszOrg : u"",
-                                                     string->pwszOrg ? count : 0));
+    ApplySymbolRule(face, std::u16string_view(string->pwszOrg ? string->pwszOrg : u"", string->pwszOrg ? count : 0),
+                    text);
     text.resize(count, u'\uFFFD');
   }
 

@@ -35,9 +35,10 @@ TextPlacement PlaceText(const XFORML& m, float unitsPerEm, int32_t dpi, bool ver
 
 // Whether the text holds a character of the Arabic blocks (shown by glyph index).
 bool HasArabic(std::u16string_view text);
-// The text as shown in the "Symbol" face: its private-use codes U+F020-U+F0FF become
-// U+0020-U+00FF (every unit keeps its low 12 bits); other faces keep the text.
-std::u16string ApplySymbolRule(std::u16string_view face, std::u16string_view text);
+// The text as shown in the "Symbol" face, into `shown` (over what it held): its private-use
+// codes U+F020-U+F0FF become U+0020-U+00FF (every unit keeps its low 12 bits); other faces
+// keep the text.
+void ApplySymbolRule(std::u16string_view face, std::u16string_view text, std::u16string& shown);
 
 // A glyph as pl_ShowTextGI takes it: the glyph index in the low 16 bits and its advance
 // in thousandths of an em (rounded, kept within 16 bits) in the high 16 bits.
@@ -56,7 +57,7 @@ std::vector<TextSpan> FindWebAddresses(std::u16string_view text);
 // and the background box of the string in points.
 struct LinkDetection {
   bool on = false;
-  std::u16string face;
+  std::u16string_view face;  // the engine font's, which outlives the string
   float size = 0;
   int32_t weight = 0;
   bool italic = false;
@@ -66,6 +67,15 @@ struct LinkDetection {
 
 struct TextPoint {
   float x = 0, y = 0;
+};
+
+// A string's glyphs, positions in points and text as DrvTextOut gathers them, kept by the
+// device between strings so that a job of many strings allocates them once.
+struct TextBuffers {
+  std::vector<uint32_t> glyphs;
+  std::vector<TextPoint> positions;
+  std::vector<size_t> batchEnds;  // where each of the engine's batches ends
+  std::u16string text;
 };
 
 // Selects the font (face, size in points, weight) and sets the fill colour; the link

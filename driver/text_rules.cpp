@@ -80,11 +80,10 @@ bool HasArabic(std::u16string_view text) {
   return false;
 }
 
-std::u16string ApplySymbolRule(std::u16string_view face, std::u16string_view text) {
-  std::u16string shown(text);
+void ApplySymbolRule(std::u16string_view face, std::u16string_view text, std::u16string& shown) {
+  shown.assign(text);
   if (face == u"Symbol")
     for (char16_t& c : shown) c = char16_t(c & 0x0FFF);
-  return shown;
 }
 
 uint32_t PackGlyphEntry(uint32_t glyph, float advanceThousandths) {
@@ -95,7 +94,7 @@ uint32_t PackGlyphEntry(uint32_t glyph, float advanceThousandths) {
 std::vector<TextSpan> FindWebAddresses(std::u16string_view text) {
   std::vector<TextSpan> spans;
   // Every prefix holds a ':' or a '.', so most lines of text are answered by one scan.
-  if (text.find_first_of(u":.") == std::u16string_view::npos) return spans;
+  if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c == u':' || c == u'.'; })) return spans;
   for (size_t i = 0; i < text.size();) {
     bool starts = false;
     if (text[i] == u'h' || text[i] == u'w')

@@ -26,11 +26,9 @@ constexpr float kDefaultFontSize = 9.0f;
 // every common face.
 constexpr double kGlyphReachEms = 4;
 
-// False for a glyph whose origin lies outside the page's coordinate box and too far from
-// the page for its outline to reach it: it shows nothing and is left out, so no origin
-// beyond the box is written for it.
-bool MayShow(const PdfOutputContext* ctx, const TextPlacement& placement, const TextPoint& at) {
-  if (!ctx || PageCoordinateBox(ctx).Holds({at.x, at.y})) return true;
+// True for a glyph whose origin, outside the page's coordinate box, lies near enough the
+// page for its outline to reach it.
+bool ReachesPage(const PdfOutputContext* ctx, const TextPlacement& placement, const TextPoint& at) {
   const float* m = placement.matrix;
   const double em = double(placement.size) *
                     std::max({1.0, double(placement.scaling) / 100, double(std::fabs(m[0]) + std::fabs(m[2])),
@@ -39,6 +37,14 @@ bool MayShow(const PdfOutputContext* ctx, const TextPlacement& placement, const 
   const double dx = std::max({0.0, -double(at.x), double(at.x) - ctx->pageWidth});
   const double dy = std::max({0.0, -double(at.y), double(at.y) - ctx->pageHeight});
   return !(std::hypot(dx, dy) > reach);
+}
+
+// False for a glyph whose origin lies outside the page's coordinate box (`box`, the
+// string's page's) and too far from the page for its outline to reach it: it shows
+// nothing and is left out, so no origin beyond the box is written for it.
+inline bool MayShow(const PdfOutputContext* ctx, const CoordinateBox& box, const TextPlacement& placement,
+                    const TextPoint& at) {
+  return !ctx || box.Holds({at.x, at.y}) || ReachesPage(ctx, placement, at);
 }
 
 void SetFace(FontRequest& request, std::u16string_view face) {
@@ -141,12 +147,15 @@ int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
   if (links.on && upright) spans = PdfAddUrlLink(ctx, text, positions, links);
   size_t next_link = 0;
   bool in_link = false;
+  // The page, and so its box, stays for the whole string.
+  const CoordinateBox box = PageCoordinateBox(ctx);
   for (size_t i = 0, units = 1; i < text.size(); i += units) {
     // Glyph text keeps a glyph per position; characters of more than one unit are shown
     // whole at their first position.
     units = glyphs ? 1 : CharacterUnits(text, i);
+    // At most four units, copied one by one rather than through a call per glyph.
     char16_t shown[5] = {};
-    text.copy(shown, units, i);
+    for (size_t k = 0; k < units; ++k) shown[k] = text[i + k];
     if (shown[0] == u'\u00A0') shown[0] = u' ';
     const TextPoint& at = positions[i];
     if (upright) {
@@ -163,10 +172,10 @@ int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
           return code;
         in_link = true;
       }
-      if (!MayShow(ctx, placement, at)) continue;
+      if (!MayShow(ctx, box, placement, at)) continue;
       if (int code = PDF_CALL(ctx, TextTo, at.x, at.y)) return code;
     } else {
-      if (!MayShow(ctx, placement, at)) continue;
+      if (!MayShow(ctx, box, placement, at)) continue;
       PdfPushState(ctx);
       const float x = shown[0] == u'\uFF08' ? at.x - placement.shift : at.x;
       const float* m = placement.matrix;

@@ -584,6 +584,15 @@ ENGINE_API int32_t EngHostGlyphAdvance(FONTOBJ* font, uint32_t glyph);
 ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint32_t count,
                                        const POINTL* positions, int glyph_indices,
                                        int all_at_once, uint32_t batch);
+/* The string object EngHostCreateString makes, with the positions a text call without
+ * widths gets: the first unit at the origin (x, y), each next one where the one before
+ * it ends along the font's baseline, at the nearest whole pixel. A unit advances as
+ * EngHostGlyphAdvance gives its glyph's advance; a surrogate pair advances at its first
+ * unit by its character's glyph, and its second unit and a variation selector take no
+ * room. Null without a font. */
+ENGINE_API STROBJ* EngHostLayOutString(FONTOBJ* font, const char16_t* text, uint32_t count,
+                                       int32_t x, int32_t y, int glyph_indices, int all_at_once,
+                                       uint32_t batch);
 ENGINE_API void EngHostDeleteString(STROBJ* string);
 
 /* ---- gradient and alpha records ---------------------------------------------------- */

@@ -75,6 +75,9 @@ struct String {
   STROBJ so{};
   std::vector<GLYPHPOS> positions;
   std::u16string text;
+  // Laying out: each glyph's unscaled advance (its cell) and the pixels it moves the next.
+  std::vector<float> cells;
+  std::vector<int32_t> moves;
   uint32_t batch = 0;
   size_t enum_pos = 0;
   bool all_at_once = false;
@@ -162,8 +165,8 @@ std::shared_ptr<Face> open_face(const char* path, uint32_t face_index) {
   return face;
 }
 
-// glyph_of with the face's lock held.
-FT_UInt glyph_of_locked(Face& face, FT_ULong character) {
+// glyph_of_locked for a character not read yet, or beyond U+FFFF.
+[[gnu::noinline]] FT_UInt glyph_of_unread(Face& face, FT_ULong character) {
   if (character >= 0x10000) return FT_Get_Char_Index(face.face.face, character);
   std::unique_ptr<Face::GlyphPage>& page = face.glyphs[character >> 8];
   if (!page) {
@@ -175,9 +178,24 @@ FT_UInt glyph_of_locked(Face& face, FT_ULong character) {
   return glyph;
 }
 
+// glyph_of with the face's lock held: a character read before is answered in place.
+inline FT_UInt glyph_of_locked(Face& face, FT_ULong character) {
+  if (character < 0x10000)
+    if (const Face::GlyphPage* page = face.glyphs[character >> 8].get())
+      if (const uint32_t glyph = (*page)[character & 0xFF]; glyph != Face::kUnread) return glyph;
+  return glyph_of_unread(face, character);
+}
+
 FT_UInt glyph_of(Font& f, FT_ULong character) {
   const std::lock_guard<std::mutex> lock(f.face->mutex);
   return glyph_of_locked(*f.face, character);
+}
+
+// A device distance as a 32-bit number: held at the ends of the range (a font may be
+// scaled beyond it), 0 for no number.
+int32_t saturated(double v) {
+  if (std::isnan(v)) return 0;
+  return int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
 }
 
 // The glyph's advance in font units from the horizontal metrics, without loading its
@@ -199,11 +217,19 @@ bool unscaled_advance(Font& font, uint32_t glyph, float* advance) {
   return unscaled_advance_locked(*font.face, glyph, advance);
 }
 
-// A device distance as a 32-bit number: held at the ends of the range (a font may be
-// scaled beyond it), 0 for no number.
-int32_t saturated(double v) {
-  if (std::isnan(v)) return 0;
-  return int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+// An unscaled advance in device pixels along the baseline, which the transform may turn;
+// a font scaled beyond the device's range is held at its ends.
+int32_t pixel_advance(const Font& f, float advance) {
+  return saturated(double(advance) * f.advance_scale + 0.5);
+}
+
+// std::lround without its call, for the places of a string's glyphs. Numbers beyond the
+// exact integers of a double are already whole.
+long round_to_long(double v) {
+  if (!(std::fabs(v) < 0x1p52)) return std::lround(v);
+  const long whole = long(v);
+  const double part = v - double(whole);
+  return part >= 0.5 ? whole + 1 : part <= -0.5 ? whole - 1 : whole;
 }
 
 // The bounds of a string's background, in device pixels.
@@ -224,16 +250,62 @@ struct Box {
   }
 };
 
-// A glyph's cell (its advance by the face's ascender and descender) under the font's
-// transform m, placed at the glyph's origin; font units run with y downwards.
-// The face's lock is held.
-void add_glyph_cell(Font& f, const XFORML& m, const GLYPHPOS& g, Box& box) {
-  float advance = 0;
-  unscaled_advance_locked(*f.face, g.hg, &advance);
-  const float ascender = float(f.ifi.fwdWinAscender), descender = float(f.ifi.fwdWinDescender);
-  for (float x : {0.0f, advance})
-    for (float y : {-ascender, descender})
-      box.add(float(g.ptl.x) + x * m.eM11 + y * m.eM21, float(g.ptl.y) + x * m.eM12 + y * m.eM22);
+// What a glyph's cell (its advance by the face's ascender and descender, under the
+// font's transform m; font units run with y downwards) adds to its origin apart from the
+// advance: the same for every glyph of a string, so worked out once.
+struct CellTerms {
+  XFORML m{};
+  float start_x = 0, start_y = 0;  // the cell's start, no advance along the baseline
+  float top_x = 0, top_y = 0, bottom_x = 0, bottom_y = 0;  // up to the ascender, down to the descender
+  // No corner of any cell can reach infinity: the transform's entries are at most 1e28,
+  // and advances, ascenders and origins are below 2^32.
+  bool finite = false;
+  explicit CellTerms(const Font& f) : m(f.matrix) {
+    const float ascender = float(f.ifi.fwdWinAscender), descender = float(f.ifi.fwdWinDescender);
+    start_x = 0.0f * m.eM11;
+    start_y = 0.0f * m.eM12;
+    top_x = -ascender * m.eM21;
+    top_y = -ascender * m.eM22;
+    bottom_x = descender * m.eM21;
+    bottom_y = descender * m.eM22;
+    finite = std::fabs(m.eM11) <= 1e28f && std::fabs(m.eM12) <= 1e28f && std::fabs(m.eM21) <= 1e28f &&
+             std::fabs(m.eM22) <= 1e28f;
+  }
+};
+
+// A glyph's cell placed at the glyph's origin, its corners from the start at the
+// ascender to the advance (unscaled, 0 for a glyph the face lacks) at the descender.
+[[gnu::always_inline]] inline void add_glyph_cell(const CellTerms& t, const GLYPHPOS& g, float advance, Box& box) {
+  const float x = float(g.ptl.x), y = float(g.ptl.y);
+  const float start_x = x + t.start_x, start_y = y + t.start_y;
+  const float end_x = x + advance * t.m.eM11, end_y = y + advance * t.m.eM12;
+  box.add(start_x + t.top_x, start_y + t.top_y);
+  box.add(start_x + t.bottom_x, start_y + t.bottom_y);
+  box.add(end_x + t.top_x, end_y + t.top_y);
+  box.add(end_x + t.bottom_x, end_y + t.bottom_y);
+}
+
+// A string object over the spare one's buffers, with its text and count positions yet
+// to be filled.
+std::unique_ptr<String> new_string(const char16_t* text, uint32_t count, int all_at_once,
+                                   uint32_t batch) {
+  std::unique_ptr<String> s = std::move(spare_string);
+  if (s) s->Reset();
+  else s = std::make_unique<String>();
+  s->text.assign(text, count);
+  s->batch = batch ? batch : 1;
+  s->all_at_once = all_at_once != 0;
+  s->positions.resize(count);
+  return s;
+}
+
+STROBJ* finish_string(std::unique_ptr<String> s, bool glyph_indices, const Box& box) {
+  s->so.cGlyphs = uint32_t(s->positions.size());
+  s->so.flAccel = glyph_indices ? SO_GLYPHINDEX_TEXT : 0;
+  s->so.rclBkGround = box.rect();
+  s->so.pgp = s->all_at_once ? s->positions.data() : nullptr;
+  s->so.pwszOrg = s->text.data();
+  return &s.release()->so;
 }
 
 }  // namespace
@@ -277,9 +349,7 @@ ENGINE_API int32_t EngHostGlyphAdvance(FONTOBJ* font, uint32_t glyph) {
   Font* f = font_of(font);
   float advance = 0;
   if (!unscaled_advance(*f, glyph, &advance)) return 0;
-  // The advance runs along the baseline, which the transform may turn; a font scaled
-  // beyond the device's range is held at its ends.
-  return saturated(double(advance) * f->advance_scale + 0.5);
+  return pixel_advance(*f, advance);
 }
 
 ENGINE_API IFIMETRICS* FONTOBJ_pifi(FONTOBJ* font) { return font ? &font_of(font)->ifi : nullptr; }
@@ -308,35 +378,99 @@ ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint
                                        const POINTL* positions, int glyph_indices,
                                        int all_at_once, uint32_t batch) {
   if ((count && (!text || !positions)) || (!glyph_indices && !font)) return nullptr;
-  std::unique_ptr<String> s = std::move(spare_string);
-  if (s) s->Reset();
-  else s = std::make_unique<String>();
-  s->text.assign(text, count);
-  s->batch = batch ? batch : 1;
-  s->all_at_once = all_at_once != 0;
+  std::unique_ptr<String> s = new_string(text, count, all_at_once, batch);
   Box box;
-  XFORML m{};
-  if (font) m = font_of(font)->matrix;
-  s->positions.reserve(count);
-  // One hold of the face's lock for the string's glyphs and cells.
-  std::unique_lock<std::mutex> lock;
-  if (font) lock = std::unique_lock<std::mutex>(font_of(font)->face->mutex);
-  for (uint32_t i = 0; i < count; ++i) {
-    GLYPHPOS g{};
-    g.hg = glyph_indices ? text[i] : glyph_of_locked(*font_of(font)->face, text[i]);
-    g.ptl = positions[i];
-    s->positions.push_back(g);
-    if (font)
-      add_glyph_cell(*font_of(font), m, g, box);
-    else
+  if (font) {
+    Font& f = *font_of(font);
+    const CellTerms terms(f);
+    // One hold of the face's lock for the string's glyphs and cells.
+    const std::lock_guard<std::mutex> lock(f.face->mutex);
+    for (uint32_t i = 0; i < count; ++i) {
+      GLYPHPOS& g = s->positions[i];
+      g.hg = glyph_indices ? text[i] : glyph_of_locked(*f.face, text[i]);
+      g.ptl = positions[i];
+      float advance = 0;
+      unscaled_advance_locked(*f.face, g.hg, &advance);
+      add_glyph_cell(terms, g, advance, box);
+    }
+  } else {
+    for (uint32_t i = 0; i < count; ++i) {
+      GLYPHPOS& g = s->positions[i];
+      g.hg = text[i];
+      g.ptl = positions[i];
       box.add(float(g.ptl.x), float(g.ptl.y));
+    }
   }
-  s->so.cGlyphs = count;
-  s->so.flAccel = glyph_indices ? SO_GLYPHINDEX_TEXT : 0;
-  s->so.rclBkGround = box.rect();
-  s->so.pgp = s->all_at_once ? s->positions.data() : nullptr;
-  s->so.pwszOrg = s->text.data();
-  return &s.release()->so;
+  return finish_string(std::move(s), glyph_indices, box);
+}
+
+ENGINE_API STROBJ* EngHostLayOutString(FONTOBJ* font, const char16_t* text, uint32_t count,
+                                       int32_t x, int32_t y, int glyph_indices, int all_at_once,
+                                       uint32_t batch) {
+  if (!font || (count && !text)) return nullptr;
+  std::unique_ptr<String> s = new_string(text, count, all_at_once, batch);
+  Font& f = *font_of(font);
+  const CellTerms terms(f);
+  // The baseline's direction; an advance of no length runs along x.
+  const double length = f.advance_scale;
+  const double dx = length > 0 ? f.matrix.eM11 / length : 1, dy = length > 0 ? f.matrix.eM12 / length : 0;
+  // The glyphs, their cells and their moves first, in one hold of the face's lock (a
+  // lock per glyph cost more than the lookups it guarded); then the places, one after
+  // another; then the cells' box. Short loops keep many glyphs in flight at once.
+  std::vector<float>& cells = s->cells;
+  std::vector<int32_t>& moves = s->moves;
+  cells.assign(count, 0.0f);
+  moves.assign(count, 0);
+  {
+    const std::lock_guard<std::mutex> lock(f.face->mutex);
+    bool paired_or_selected = false;  // a surrogate or a variation selector is among the characters
+    for (uint32_t i = 0; i < count; ++i) {
+      GLYPHPOS& g = s->positions[i];
+      const uint32_t unit = text[i];
+      g.hg = glyph_indices ? unit : glyph_of_locked(*f.face, unit);
+      if (unscaled_advance_locked(*f.face, g.hg, &cells[i])) moves[i] = pixel_advance(f, cells[i]);
+      paired_or_selected |= (unit >= 0xD800 && unit <= 0xDFFF) || (unit >= 0xFE00 && unit <= 0xFE0F);
+    }
+    // A character advances at its first unit: a surrogate pair is one character, and a
+    // variation selector takes no room.
+    for (uint32_t i = 0; !glyph_indices && paired_or_selected && i < count; ++i) {
+      uint32_t c = text[i];
+      const uint32_t at = i;
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        float whole = 0;
+        moves[at] = unscaled_advance_locked(*f.face, glyph_of_locked(*f.face, c), &whole) ? pixel_advance(f, whole) : 0;
+        moves[i] = 0;
+      }
+      if ((c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)) moves[at] = 0;
+    }
+  }
+  double at_x = x, at_y = y;
+  // Along a level baseline every glyph keeps the origin's y.
+  const bool level = dy == 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    s->positions[i].ptl = POINTL{int32_t(round_to_long(at_x)), level ? y : int32_t(round_to_long(at_y))};
+    at_x += double(moves[i]) * dx;
+    at_y += double(moves[i]) * dy;
+  }
+  Box box;
+  if (terms.finite) {
+    // Rounding keeps the order of sums, so a cell's least and greatest corners are the
+    // sums of its least and greatest parts: two corners a glyph, not four.
+    const float low_x = std::min(terms.top_x, terms.bottom_x), high_x = std::max(terms.top_x, terms.bottom_x);
+    const float low_y = std::min(terms.top_y, terms.bottom_y), high_y = std::max(terms.top_y, terms.bottom_y);
+    for (uint32_t i = 0; i < count; ++i) {
+      const POINTL& at = s->positions[i].ptl;
+      const float x = float(at.x), y = float(at.y);
+      const float start_x = x + terms.start_x, start_y = y + terms.start_y;
+      const float end_x = x + cells[i] * terms.m.eM11, end_y = y + cells[i] * terms.m.eM12;
+      box.add(std::min(start_x, end_x) + low_x, std::min(start_y, end_y) + low_y);
+      box.add(std::max(start_x, end_x) + high_x, std::max(start_y, end_y) + high_y);
+    }
+  } else {
+    for (uint32_t i = 0; i < count; ++i) add_glyph_cell(terms, s->positions[i], cells[i], box);
+  }
+  return finish_string(std::move(s), glyph_indices, box);
 }
 
 ENGINE_API void EngHostDeleteString(STROBJ* string) {

@@ -77,10 +77,14 @@ TEST(WebAddresses, RunFromTheirPrefixToTheFirstSpaceTabOrWideCharacter) {
 
 TEST(SymbolFace, PrivateUseCodesBecomeTheirLowCodesOnACopy) {
   const std::u16string engine_string = u"\uF041\uF062\uF020";
-  EXPECT_EQ(printbridge::ApplySymbolRule(u"Symbol", engine_string), u"Ab ");
+  std::u16string shown = u"what the buffer held before";
+  printbridge::ApplySymbolRule(u"Symbol", engine_string, shown);
+  EXPECT_EQ(shown, u"Ab ");
   EXPECT_EQ(engine_string, u"\uF041\uF062\uF020");
-  EXPECT_EQ(printbridge::ApplySymbolRule(u"Symbol MT", engine_string), engine_string);
-  EXPECT_EQ(printbridge::ApplySymbolRule(u"DejaVu Sans", u"\uF041"), u"\uF041");
+  printbridge::ApplySymbolRule(u"Symbol MT", engine_string, shown);
+  EXPECT_EQ(shown, engine_string);
+  printbridge::ApplySymbolRule(u"DejaVu Sans", u"\uF041", shown);
+  EXPECT_EQ(shown, u"\uF041");
 }
 
 TEST(ArabicText, IsFoundInEachOfItsThreeBlocks) {

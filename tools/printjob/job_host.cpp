@@ -1,6 +1,7 @@
 #include "job_host.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include <unicode/ubidi.h>
@@ -168,6 +170,7 @@ struct JobHost::State {
   uint32_t brush_rgb = 0;
   FONTOBJ* font = nullptr;
   uint32_t batch = 0;  // positions per batch of a string; 0: all at once
+  std::u16string units;  // a text statement's, kept for the next one's storage
   int32_t dpi = 0;
   std::unique_ptr<PatternSource> pattern;  // the fill brush when it is not solid
   RasterPage raster;
@@ -233,9 +236,26 @@ bool JobHost::SaveCancelled() const { return state_->save_cancelled_last; }
 namespace {
 
 void report(const Statement& s, const char* hook, long result) {
-  if (result) say("%d: %s -> %ld\n", s.line, hook, result);
-  else if (save_cancelled) say("%d: %s -> 0 (save cancelled: no PDF written)\n", s.line, hook);
-  else say("%d: %s -> 0 (last error %u)\n", s.line, hook, unsigned(EngGetLastError()));
+  const size_t name = std::strlen(hook);
+  if (result && name <= 64) {
+    // The line say("%d: %s -> %ld\n") would write, without the cost of formatting: a job
+    // reports one for each string it draws.
+    char line[128];
+    char* at = std::to_chars(line, line + 11, s.line).ptr;
+    at = std::copy_n(": ", 2, at);
+    at = std::copy_n(hook, name, at);
+    at = std::copy_n(" -> ", 4, at);
+    at = std::to_chars(at, at + 20, result).ptr;
+    *at++ = '\n';
+    ++said;
+    std::fwrite(line, 1, size_t(at - line), stdout);
+  } else if (result) {
+    say("%d: %s -> %ld\n", s.line, hook, result);
+  } else if (save_cancelled) {
+    say("%d: %s -> 0 (save cancelled: no PDF written)\n", s.line, hook);
+  } else {
+    say("%d: %s -> 0 (last error %u)\n", s.line, hook, unsigned(EngGetLastError()));
+  }
 }
 
 bool set_registry(bool machine, const std::string& name, const std::string& value) {
@@ -261,6 +281,8 @@ std::string ReadDriverValue(bool machine, const std::string& name) {
 bool JobHost::Execute(const Statement& s) {
   State& st = *state_;
   const auto& w = s.words;
+  // Compared as a view, most verbs are told apart by their length alone.
+  const std::string_view verb = s.verb;
   auto need = [&](size_t n) {
     if (w.size() < n) {
       say("%d: %s needs %zu arguments\n", s.line, s.verb.c_str(), n);
@@ -277,7 +299,7 @@ bool JobHost::Execute(const Statement& s) {
     return st.device.so != nullptr;
   };
 
-  if (s.verb == "printer") {
+  if (verb == "printer") {
     if (!need(1)) return false;
     std::string description = st.path_of(w[0]);
     if (w[0] == "default") {
@@ -292,18 +314,18 @@ bool JobHost::Execute(const Statement& s) {
     say("%d: printer %s -> %u\n", s.line, description.c_str(), rc);
     return rc == 0;
   }
-  if (s.verb == "device-name") {
+  if (verb == "device-name") {
     st.printer_name = s.rest;
     return true;
   }
-  if (s.verb == "registry") {
+  if (verb == "registry") {
     if (!need(2)) return false;
     if (w[0] != "machine" && w[0] != "user") return fail("the hive is machine or user, not " + w[0]);
     const size_t at = s.rest.find(w[1], w[0].size()) + w[1].size();
     const std::string value = at < s.rest.size() ? s.rest.substr(s.rest.find_first_not_of(' ', at)) : "";
     return set_registry(w[0] == "machine", w[1], value) || fail("cannot write the registry");
   }
-  if (s.verb == "settings") {
+  if (verb == "settings") {
     if (!need(1)) return false;
     // The driver looks in the product folder's Settings, then its CustomSettings: a name
     // found in neither would silently give the job the defaults.
@@ -318,7 +340,7 @@ bool JobHost::Execute(const Statement& s) {
                   "CustomSettings/");
     return set_registry(false, "PDFSettingTempFN", s.rest) || fail("cannot write the registry");
   }
-  if (s.verb == "devmode") {
+  if (verb == "devmode") {
     if (!need(2)) return false;
     DEVMODEW& dm = st.caller_devmode;
     if (!st.have_devmode) {
@@ -347,13 +369,13 @@ bool JobHost::Execute(const Statement& s) {
     dm.dmFields |= f->second.second;
     return true;
   }
-  if (s.verb == "enable" || s.verb == "reset") {
+  if (verb == "enable" || verb == "reset") {
     if (!st.printer) {
       say("%d: %s without a printer\n", s.line, s.verb.c_str());
       return false;
     }
     // A reset needs a device to replace; refused before a new one is made, so nothing leaks.
-    if (s.verb == "reset" && !st.device.pdev) {
+    if (verb == "reset" && !st.device.pdev) {
       say("%d: reset without a device\n", s.line);
       return false;
     }
@@ -397,7 +419,7 @@ bool JobHost::Execute(const Statement& s) {
       st.hook<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(st.device.pdev);
       EngHostDeleteDevice(st.device.hdev);
     };
-    if (s.verb == "reset") {
+    if (verb == "reset") {
       auto reset = st.hook<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
       const int ok = reset(st.device.pdev, next.pdev);
       report(s, "DrvResetPDEV", ok);
@@ -412,7 +434,7 @@ bool JobHost::Execute(const Statement& s) {
     st.device.so = EngLockSurface(st.device.surface);
     return true;
   }
-  if (s.verb == "disable") {
+  if (verb == "disable") {
     if (!st.device.pdev) return fail("no device to disable");
     if (st.device.so) EngUnlockSurface(st.device.so);
     st.hook<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(st.device.pdev);
@@ -426,12 +448,12 @@ bool JobHost::Execute(const Statement& s) {
     st.driver_enabled = false;
     return true;
   }
-  if (s.verb == "abort") {
+  if (verb == "abort") {
     if (!need_device()) return false;
     EngHostSetAbort(st.device.hdev, 1);
     return true;
   }
-  if (s.verb == "startdoc") {
+  if (verb == "startdoc") {
     if (!need_device()) return false;
     std::u16string name = win::ToUtf16(s.rest.empty() ? "Untitled" : s.rest);
     EngSetLastError(0);
@@ -448,15 +470,15 @@ bool JobHost::Execute(const Statement& s) {
       {"sendpage", {INDEX_DrvSendPage, "DrvSendPage"}}};
   if (const auto p = page_hooks.find(s.verb); p != page_hooks.end()) {
     if (!need_device()) return false;
-    if (s.verb == "startpage" && !st.options.raster_folder.empty())
+    if (verb == "startpage" && !st.options.raster_folder.empty())
       st.raster.Begin(st.device.so->sizlBitmap.cx, st.device.so->sizlBitmap.cy);
     const int ok = st.hook<PageHook>(p->second.first)(st.device.so);
     report(s, p->second.second, ok);
-    if (s.verb == "sendpage" && st.raster.Active())
+    if (verb == "sendpage" && st.raster.Active())
       st.raster.WritePpm(st.options.raster_folder + "/page-" + std::to_string(++st.page_number) + ".ppm");
     return ok != 0;
   }
-  if (s.verb == "enddoc") {
+  if (verb == "enddoc") {
     if (!need_device()) return false;
     const int ok = st.hook<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(st.device.so, 0);
     report(s, "DrvEndDoc", ok);
@@ -464,7 +486,7 @@ bool JobHost::Execute(const Statement& s) {
     return ok != 0;
   }
   // Drawing state.
-  if (s.verb == "pen") {
+  if (verb == "pen") {
     if (!need(2)) return false;
     st.pen = Pen{};
     st.pen.colour = parse_rgb(w[0]);
@@ -486,7 +508,7 @@ bool JobHost::Execute(const Statement& s) {
     }
     return true;
   }
-  if (s.verb == "brush") {
+  if (verb == "brush") {
     if (!need(1)) return false;
     st.pattern.reset();
     if (w[0] == "pattern" || w[0] == "hatch") {
@@ -518,19 +540,19 @@ bool JobHost::Execute(const Statement& s) {
     if (st.have_brush) st.brush_rgb = parse_rgb(w[0]);
     return true;
   }
-  if (s.verb == "move") {
+  if (verb == "move") {
     if (!need(2)) return false;
     return PATHOBJ_bMoveTo(st.path, fix(std::stod(w[0]), std::stod(w[1])));
   }
-  if (s.verb == "line" || s.verb == "curve") {
+  if (verb == "line" || verb == "curve") {
     if (w.empty() || w.size() % 2) return fail("needs pairs of coordinates");
     std::vector<POINTFIX> points;
     for (size_t i = 0; i < w.size(); i += 2) points.push_back(fix(std::stod(w[i]), std::stod(w[i + 1])));
-    return s.verb == "line" ? PATHOBJ_bPolyLineTo(st.path, points.data(), uint32_t(points.size()))
+    return verb == "line" ? PATHOBJ_bPolyLineTo(st.path, points.data(), uint32_t(points.size()))
                             : PATHOBJ_bPolyBezierTo(st.path, points.data(), uint32_t(points.size()));
   }
-  if (s.verb == "close") return PATHOBJ_bCloseFigure(st.path);
-  if (s.verb == "clip") {
+  if (verb == "close") return PATHOBJ_bCloseFigure(st.path);
+  if (verb == "clip") {
     if (!need(1)) return false;
     if (w[0] == "none") return EngClipSetRects(st.clip, nullptr, 0);
     if (w[0] == "path") {
@@ -546,7 +568,7 @@ bool JobHost::Execute(const Statement& s) {
       rects.push_back(RECTL{to_int(w[i]), to_int(w[i + 1]), to_int(w[i + 2]), to_int(w[i + 3])});
     return EngClipSetRects(st.clip, rects.data(), uint32_t(rects.size()));
   }
-  if (s.verb == "stroke" || s.verb == "fill" || s.verb == "strokefill") {
+  if (verb == "stroke" || verb == "fill" || verb == "strokefill") {
     if (!need_device()) return false;
     BRUSHOBJ* stroke = EngCreateSolidBrush(device_colour(st.pen.colour), st.pen.colour);
     BRUSHOBJ* fill = st.have_brush ? st.fill_brush() : nullptr;
@@ -562,11 +584,11 @@ bool JobHost::Execute(const Statement& s) {
     const uint32_t options = !w.empty() && w[0] == "winding" ? 2 : 1;
     POINTL origin{0, 0};
     int ok = 0;
-    if (s.verb == "stroke") {
+    if (verb == "stroke") {
       ok = st.hook<PFN_DrvStrokePath>(INDEX_DrvStrokePath)(st.device.so, st.path, st.clip, nullptr,
                                                            stroke, &origin, &line, mix);
       report(s, "DrvStrokePath", ok);
-    } else if (s.verb == "fill") {
+    } else if (verb == "fill") {
       ok = st.hook<PFN_DrvFillPath>(INDEX_DrvFillPath)(st.device.so, st.path, st.clip, fill,
                                                        &origin, mix, options);
       report(s, "DrvFillPath", ok);
@@ -581,7 +603,7 @@ bool JobHost::Execute(const Statement& s) {
     st.path = EngCreatePath();
     return ok != 0;
   }
-  if (s.verb == "rect") {
+  if (verb == "rect") {
     if (!need_device() || !need(4)) return false;
     const RECTL r{to_int(w[0]), to_int(w[1]), to_int(w[2]), to_int(w[3])};
     CLIPOBJ* area = EngCreateClip();  // made after the numbers, which may fail the statement
@@ -607,7 +629,7 @@ bool JobHost::Execute(const Statement& s) {
     EngDeleteClip(area);
     return ok != 0;
   }
-  if (s.verb == "font") {
+  if (verb == "font") {
     if (!need(2)) return false;
     const float size = std::stof(w[1]);
     uint32_t flags = 0;
@@ -646,56 +668,32 @@ bool JobHost::Execute(const Statement& s) {
     st.font = EngHostCreateFont(file.c_str(), face, &m, flags);
     return st.font != nullptr;
   }
-  if (s.verb == "batch") {
+  if (verb == "batch") {
     if (!need(1)) return false;
     st.batch = uint32_t(to_int(w[0]));
     return true;
   }
-  if (s.verb == "text" || s.verb == "glyphs" || s.verb == "glyph-text") {
+  if (verb == "text" || verb == "glyphs" || verb == "glyph-text") {
     if (!need_device() || !need(3)) return false;
     if (!st.font) return fail("no font: a font statement comes first");
-    std::u16string units;
-    if (s.verb == "glyphs") {
+    std::u16string& units = st.units;
+    if (verb == "glyphs") {
+      units.clear();
       for (size_t i = 2; i < w.size(); ++i) units.push_back(char16_t(to_int(w[i])));
     } else {
       size_t at = s.rest.find(w[1], s.rest.find(w[0]) + w[0].size()) + w[1].size();
-      units = win::ToUtf16(s.rest.substr(s.rest.find_first_not_of(' ', at)));
+      const std::string_view text = std::string_view(s.rest).substr(s.rest.find_first_not_of(' ', at));
+      if (!WellFormedUtf8ToUtf16(text, units)) units = win::ToUtf16(text);
     }
-    const bool glyph_indices = s.verb != "text";
-    if (s.verb == "glyph-text") {
+    const bool glyph_indices = verb != "text";
+    if (verb == "glyph-text") {
       units = DisplayOrder(units);
       for (char16_t& c : units) c = char16_t(EngHostGlyphOf(st.font, c));
     }
     // Each glyph starts where the one before it ends, along the font's baseline.
-    XFORML m{};
-    XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(st.font), &m);
-    const double length = std::hypot(double(m.eM11), double(m.eM12));
-    const double dx = length > 0 ? m.eM11 / length : 1, dy = length > 0 ? m.eM12 / length : 0;
-    double x = to_int(w[0]), y = to_int(w[1]);
-    // A character advances at its first unit: a surrogate pair is one character, and a
-    // variation selector takes no room.
-    std::vector<double> advances(units.size(), 0.0);
-    for (size_t i = 0; i < units.size(); ++i) {
-      uint32_t c = units[i];
-      if (glyph_indices) {
-        advances[i] = EngHostGlyphAdvance(st.font, c);
-        continue;
-      }
-      const size_t at = i;
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
-        c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-      const bool selector = (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
-      if (!selector) advances[at] = EngHostGlyphAdvance(st.font, EngHostGlyphOf(st.font, c));
-    }
-    std::vector<POINTL> positions;
-    positions.reserve(advances.size());
-    for (double advance : advances) {
-      positions.push_back(POINTL{int32_t(std::lround(x)), int32_t(std::lround(y))});
-      x += advance * dx;
-      y += advance * dy;
-    }
-    STROBJ* string = EngHostCreateString(st.font, units.data(), uint32_t(units.size()),
-                                         positions.data(), glyph_indices, st.batch == 0, st.batch);
+    const int32_t x = to_int(w[0]), y = to_int(w[1]);
+    STROBJ* string = EngHostLayOutString(st.font, units.data(), uint32_t(units.size()), x, y, glyph_indices,
+                                         st.batch == 0, st.batch);
     BRUSHOBJ* fore = EngCreateSolidBrush(device_colour(st.brush_rgb), st.brush_rgb);
     POINTL origin{0, 0};
     const int ok = st.hook<PFN_DrvTextOut>(INDEX_DrvTextOut)(st.device.so, string, st.font, st.clip,
@@ -706,7 +704,7 @@ bool JobHost::Execute(const Statement& s) {
     EngHostDeleteString(string);
     return ok != 0;
   }
-  if (s.verb == "bitmap") {
+  if (verb == "bitmap") {
     if (!need_device() || !need(5)) return false;
     LockedBitmap bmp;
     std::string error;
@@ -751,7 +749,7 @@ bool JobHost::Execute(const Statement& s) {
     }
     return ok != 0;
   }
-  if (s.verb == "alphablend") {
+  if (verb == "alphablend") {
     if (!need_device() || !need(6)) return false;
     LockedBitmap bmp;
     std::string error;
@@ -773,7 +771,7 @@ bool JobHost::Execute(const Statement& s) {
     report(s, "DrvAlphaBlend", ok);
     return ok != 0;
   }
-  if (s.verb == "gradient") {
+  if (verb == "gradient") {
     // gradient rect-h|rect-v|triangle, then vertices "x y RRGGBB": pairs make rectangles,
     // triples triangles.
     static const std::map<std::string, std::pair<uint32_t, size_t>> modes = {
@@ -809,7 +807,7 @@ bool JobHost::Execute(const Statement& s) {
     report(s, "DrvGradientFill", ok);
     return ok != 0;
   }
-  if (s.verb == "copybits") {
+  if (verb == "copybits") {
     if (!need_device() || !need(3)) return false;
     LockedBitmap bmp;
     std::string error;
@@ -827,7 +825,7 @@ bool JobHost::Execute(const Statement& s) {
     report(s, "DrvCopyBits", ok);
     return ok != 0;
   }
-  if (s.verb == "drawescape") {
+  if (verb == "drawescape") {
     if (!need_device() || !need(1)) return false;
     const uint32_t code = uint32_t(to_int(w[0]));
     std::vector<uint8_t> in;
@@ -840,7 +838,7 @@ bool JobHost::Execute(const Statement& s) {
     say("%d: DrvDrawEscape %u -> %u\n", s.line, code, r);
     return true;
   }
-  if (s.verb == "escape") {
+  if (verb == "escape") {
     if (!need_device() || !need(1)) return false;
     const uint32_t code = uint32_t(to_int(w[0]));
     std::vector<uint8_t> in;

@@ -147,6 +147,77 @@ TEST(EngineFont, EveryGlyphAdvanceIsTheOneFreeTypeLoads) {
   }
 }
 
+// A string laid out by the engine has each unit where the one before it ends: a glyph
+// index advances by its glyph, a character by its glyph as EngHostGlyphAdvance gives it,
+// a surrogate pair at its first unit by its character's glyph, and a variation selector
+// (one the face has a glyph for too) and the pair's second unit take no room. The string
+// is the one EngHostCreateString makes at those places, background box included, under
+// every transform.
+TEST(EngineString, LaidOutStringsAdvanceByEachCharactersGlyph) {
+  const float s = 100.0f / 2048.0f, huge = 1e30f / 2048.0f;
+  const float c = s * std::cos(0.5f), n = s * std::sin(0.5f);
+  const XFORML transforms[] = {
+      {s, 0, 0, s, 0, 0},  {0, -s, s, 0, 0, 0},  {c, -n, n, c, 0, 0},         {c, n, -n, c, 0, 0},
+      {-s, 0, 0, s, 0, 0}, {s, 0, 0, -s, 0, 0},  {huge, 0, 0, huge, 0, 0}};
+  for (const XFORML& m : transforms) {
+    SCOPED_TRACE(m.eM11);
+    FONTOBJ* font = EngHostCreateFont(kDejaVu, 0, &m, 0);
+    ASSERT_NE(font, nullptr);
+    auto of = [&](uint32_t ch) { return EngHostGlyphAdvance(font, EngHostGlyphOf(font, ch)); };
+    ASSERT_NE(EngHostGlyphOf(font, 0x10300), 0u);
+    ASSERT_NE(EngHostGlyphOf(font, 0xFE0F), 0u);
+    const struct {
+      std::u16string text;
+      bool glyph_indices;
+      std::vector<int32_t> advances;
+    } cases[] = {
+        {u"Ab", false, {of(u'A'), of(u'b')}},
+        {u"A\xD800\xDF00" u"b", false, {of(u'A'), of(0x10300), 0, of(u'b')}},
+        {u"M\xFE0F\xFE00m", false, {of(u'M'), 0, 0, of(u'm')}},
+        {u"M\xDB40\xDD00\xDB40\xDDEF", false, {of(u'M'), 0, 0, 0, 0}},
+        {u"\xDF00\xD800", false, {of(0xDF00), of(0xD800)}},
+        {u"\xD800\xD800\xDF00", false, {of(0xD800), of(0x10300), 0}},
+        {{char16_t(EngHostGlyphOf(font, u'W')), u'\xFFFF', u'\0'},
+         true,
+         {of(u'W'), 0, EngHostGlyphAdvance(font, 0)}},
+        {u"", false, {}},
+    };
+    XFORML turned{};
+    XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(font), &turned);
+    const double length = std::hypot(double(turned.eM11), double(turned.eM12));
+    for (const auto& t : cases) {
+      SCOPED_TRACE(testing::PrintToString(std::vector<int>(t.text.begin(), t.text.end())));
+      std::vector<POINTL> expected;
+      double x = 1000, y = -2000;
+      for (int32_t advance : t.advances) {
+        expected.push_back(POINTL{int32_t(std::lround(x)), int32_t(std::lround(y))});
+        x += advance * (turned.eM11 / length);
+        y += advance * (turned.eM12 / length);
+      }
+      const uint32_t count = uint32_t(t.text.size());
+      STROBJ* laid = EngHostLayOutString(font, t.text.data(), count, 1000, -2000, t.glyph_indices, 1, 0);
+      STROBJ* made = EngHostCreateString(font, t.text.data(), count, expected.data(), t.glyph_indices, 1, 0);
+      ASSERT_TRUE(laid && made);
+      ASSERT_EQ(laid->cGlyphs, count);
+      for (uint32_t i = 0; i < count; ++i) {
+        EXPECT_EQ(laid->pgp[i].ptl.x, expected[i].x) << i;
+        EXPECT_EQ(laid->pgp[i].ptl.y, expected[i].y) << i;
+        EXPECT_EQ(laid->pgp[i].hg, made->pgp[i].hg) << i;
+      }
+      const RECTL& a = laid->rclBkGround;
+      const RECTL& b = made->rclBkGround;
+      EXPECT_EQ(std::vector<int32_t>({a.left, a.top, a.right, a.bottom}),
+                std::vector<int32_t>({b.left, b.top, b.right, b.bottom}));
+      EXPECT_EQ(laid->flAccel, made->flAccel);
+      EXPECT_EQ(std::u16string(laid->pwszOrg, count), t.text);
+      EngHostDeleteString(made);
+      EngHostDeleteString(laid);
+    }
+    EngHostDeleteFont(font);
+  }
+  EXPECT_EQ(EngHostLayOutString(nullptr, u"A", 1, 0, 0, 0, 1, 0), nullptr);
+}
+
 TEST(EngineString, GlyphIndexStringsAreEnumeratedInBatches) {
   const std::u16string glyphs = {u'\x24', u'\x25', u'\x26', u'\x27', u'\x28'};
   std::vector<POINTL> pos;
