@@ -2,6 +2,7 @@
 // PDF library set behind them and the engine stand-in, on a small page at a low
 // resolution so that each input stays cheap. The set-up statements are the harness's
 // own: the job's printer, settings and registry statements are skipped.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -68,6 +69,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("PDF_INI", (root + "/work/auto.ini").c_str(), 1);
   setenv("TMPDIR", (root + "/tmp").c_str(), 1);
   setenv("PP_SHELL_OPEN", "0", 1);
+  // libFuzzer reads the coverage counters of every instrumented library it has seen after
+  // each input, so the driver, which a job loads and frees, stays mapped for the process.
+  dlopen((std::string(PP_PRODUCT_DIR) + "/libprintbridge.so").c_str(), RTLD_NOW | RTLD_NODELETE);
   return 0;
 }
 
