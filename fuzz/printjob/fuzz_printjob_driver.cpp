@@ -70,8 +70,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("TMPDIR", (root + "/tmp").c_str(), 1);
   setenv("PP_SHELL_OPEN", "0", 1);
   // libFuzzer reads the coverage counters of every instrumented library it has seen after
-  // each input, so the driver, which a job loads and frees, stays mapped for the process.
-  dlopen((std::string(PP_PRODUCT_DIR) + "/libprintbridge.so").c_str(), RTLD_NOW | RTLD_NODELETE);
+  // each input, so the driver and the library set it loads and frees with a job stay
+  // mapped for the whole process.
+  for (const char* library : {"libprintbridge.so", "liboutpicker.so", "librktsetup.so", "librktlink.so",
+                              "liblzwkit.so", "libimagewell.so", "libcmapstore.so", "libzylbase.so",
+                              "libfontwell.so", "libpagegleaner.so", "libdocforge.so", "libdocforge2.so"})
+    dlopen((std::string(PP_PRODUCT_DIR) + "/" + library).c_str(), RTLD_NOW | RTLD_NODELETE);
   return 0;
 }
 
