@@ -46,16 +46,28 @@ bool HasText(const TextRunBuffer& run) { return !run.text.empty(); }
 
 bool HasExtras(const TextRunPiece& p) { return !p.clusters.empty() || !p.unit_texts.empty() || !p.advances.empty(); }
 
-// The template's text becomes the run's last piece, its extras moved along.
-void AppendPiece(TextRunBuffer& run, TextRunPiece& next, int32_t adjustment) {
+// Units added to the end of the run's text, which is where its last piece ends.
+void AppendUnits(TextRunBuffer& run, std::u16string_view units) {
+  if (units.size() == 1) run.text.push_back(units[0]);  // a character shown alone
+  else run.text.insert(run.text.end(), units.begin(), units.end());
+}
+
+// A new last piece of the run: `units` from the template's place, after `adjustment`.
+RunPiece& NewPiece(TextRunBuffer& run, const TextRunPiece& next, std::u16string_view units, int32_t adjustment) {
   RunPiece& piece = run.pieces.emplace_back();
   piece.text_begin = run.text.size();
-  run.text.insert(run.text.end(), next.text.begin(), next.text.end());
+  AppendUnits(run, units);
   piece.text_end = run.text.size();
   piece.adjustment = adjustment;
   piece.start = next.start;
   piece.end = next.end;
   piece.text_mode = next.text_mode;
+  return piece;
+}
+
+// The template's text becomes the run's last piece, its extras moved along.
+void AppendPiece(TextRunBuffer& run, TextRunPiece& next, int32_t adjustment) {
+  RunPiece& piece = NewPiece(run, next, next.text, adjustment);
   if (HasExtras(next)) {
     piece.extras = static_cast<int32_t>(run.extras.size());
     run.extras.push_back(PieceExtras{std::move(next.clusters), std::move(next.unit_texts), std::move(next.advances)});
@@ -132,8 +144,8 @@ float GlyphTextWidth(const TextStateRecord& t, double advances, size_t glyphs, s
 
 namespace {
 
-// RunAccepts, inline where plain text is added.
-inline bool Accepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* adjustment) {
+// Whether the template joins the run, and the TJ adjustment it would take.
+inline bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* adjustment) {
   const RunPiece& last = run.pieces.back();
   if (last.empty()) return false;
   const RunSnapshot& a = run.run;
@@ -141,7 +153,7 @@ inline bool Accepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t
   // The comparisons come before the adjustment's divisions: on every character a run
   // refuses, they decide alone.
   if (last.text_mode != piece.text_mode || a.direction != b.direction || a.flipped != b.flipped ||
-      !(SameBytes(b.pending_cm, kIdentityMatrix) || b.pending_cm == kIdentityMatrix))
+      b.pending_cm != kIdentityMatrix)
     return false;
   if (a.direction == 0 && !Near(piece.start[1], last.start[1])) return false;
   // Vertical and rotated text continue a run only in the same column.
@@ -167,14 +179,6 @@ inline bool Accepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t
   *adjustment = static_cast<int32_t>(adj);
   return true;
 }
-
-}  // namespace
-
-bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* adjustment) {
-  return Accepts(run, piece, adjustment);
-}
-
-namespace {
 
 ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u16string_view shown, int32_t text_mode,
                        const ClusterRecord* clusters, int32_t cluster_count, const std::vector<uint16_t>& advances) {
@@ -253,8 +257,7 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
         e.advances.insert(e.advances.end(), next.advances.begin(), next.advances.end());
         for (auto& [unit, text] : next.clusters) e.clusters.emplace(unit, text);
       }
-      // The last piece's units end the run's text.
-      run.text.insert(run.text.end(), next.text.begin(), next.text.end());
+      AppendUnits(run, next.text);
       last.text_end = run.text.size();
       last.end = next.end;
     }
@@ -298,25 +301,16 @@ ErrorCode AddPlainText(DocumentContext& ctx, std::u16string_view shown, bool* ta
   if (in.direction == 0) next.end[0] += width;
   else next.end[1] -= width;
   int32_t adjustment = 0;
-  if (!Accepts(run, next, &adjustment)) {
+  if (!RunAccepts(run, next, &adjustment)) {
     next.text.assign(shown);
     return FlushPendingRun(ctx, true);
   }
   // The text joins the run at once; the template stays empty.
   if (adjustment != 0) {
-    RunPiece& piece = run.pieces.emplace_back();
-    piece.text_begin = run.text.size();
-    if (shown.size() == 1) run.text.push_back(shown[0]);
-    else run.text.insert(run.text.end(), shown.begin(), shown.end());
-    piece.text_end = run.text.size();
-    piece.adjustment = adjustment;
-    piece.start = next.start;
-    piece.end = next.end;
-    piece.text_mode = kTextUnicode;
+    NewPiece(run, next, shown, adjustment);
   } else {
     RunPiece& last = run.pieces.back();
-    if (shown.size() == 1) run.text.push_back(shown[0]);
-    else run.text.insert(run.text.end(), shown.begin(), shown.end());
+    AppendUnits(run, shown);
     last.text_end = run.text.size();
     last.end = next.end;
   }

@@ -23,9 +23,6 @@ ErrorCode ShowText(DocumentContext& ctx, std::u16string_view source, std::u16str
 // for each glyph, Tw for each space, and Tz outside the vertical form.
 float GlyphTextWidth(const TextStateRecord& t, double advances, size_t glyphs, size_t spaces);
 
-// Whether the template joins the run, and the TJ adjustment it would take.
-bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int32_t* adjustment);
-
 ErrorCode FlushRun(DocumentContext& ctx);
 // Writes the pending run under the flush guard and starts the next one from the
 // template; without `start_next` nothing happens when no text is pending (changes that

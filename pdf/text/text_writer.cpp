@@ -145,6 +145,15 @@ ErrorCode ShowType1Glyph(DocumentContext& ctx, int32_t ri, uint16_t glyph, const
   return kOk;
 }
 
+// The code a glyph form wrote `unit` with before (EncodeUnit's first step); false for a
+// unit it has not written.
+inline bool KnownCode(const FontRecord& r, char16_t unit, uint32_t* code) {
+  const uint32_t* known = r.unicode_codes.Find(unit);
+  if (!known || *known == 0) return false;
+  *code = *known - 1;
+  return true;
+}
+
 // Encodes one unit for record `ri`: its code bytes and whether codes are two bytes.
 ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char16_t unit, int32_t mode,
                      uint16_t advance, const std::u16string* cluster_text, std::string* bytes, bool* two_byte) {
@@ -152,12 +161,11 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char
   FontRecord* r = &doc.fonts[static_cast<size_t>(ri)];
   if (mode == kTextUnicode && IsGlyphFormKind(r->font_kind)) {
     // A character written before in this record: its code, and nothing else to record.
-    const uint32_t* known = r->unicode_codes.Find(unit);
-    if (known && *known != 0 && subtype != FontSubtype::kType1) {
-      const uint32_t code = *known - 1;
+    uint32_t known = 0;
+    if (subtype != FontSubtype::kType1 && KnownCode(*r, unit, &known)) {
       *two_byte = true;
-      bytes->push_back(static_cast<char>(code >> 8));
-      bytes->push_back(static_cast<char>(code & 0xFF));
+      bytes->push_back(static_cast<char>(known >> 8));
+      bytes->push_back(static_cast<char>(known & 0xFF));
       AfterFirstCharacter(*r);
       return kOk;
     }
@@ -316,15 +324,14 @@ class BorrowedBuffers {
     const SegmentPiece& piece = seg.pieces[s];
     for (size_t i = piece.from; i < piece.to; ++i) {
       const char16_t unit = piece.text[i];
-      const uint32_t* known = r.unicode_codes.Find(unit);
-      if (!known || *known == 0 || at + 2 > b.codes.size()) {
+      uint32_t code = 0;
+      if (!KnownCode(r, unit, &code) || at + 2 > b.codes.size()) {
         b.codes.clear();
         b.piece_ends.clear();
         b.space_ends.clear();
         b.spaces.clear();
         return false;
       }
-      const uint32_t code = *known - 1;
       out[at] = static_cast<char>(code >> 8);
       out[at + 1] = static_cast<char>(code & 0xFF);
       at += 2;
@@ -390,9 +397,8 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
         size_t k = i;
         for (; k < piece.to; ++k) {
           const char16_t unit = p_text[k];
-          const uint32_t* known = r.unicode_codes.Find(unit);
-          if (!known || *known == 0) break;
-          const uint32_t code = *known - 1;
+          uint32_t code = 0;
+          if (!KnownCode(r, unit, &code)) break;
           codes.push_back(static_cast<char>(code >> 8));
           codes.push_back(static_cast<char>(code & 0xFF));
           if (unit == u' ') spaces.push_back(codes.size());
