@@ -57,6 +57,11 @@ std::string TwoPages(const std::string& second) {
          "sendpage\nstartpage\n" + second + "\nbrush CC6633\nrect 2400 600 3000 1200\nsendpage\nenddoc\ndisable\n";
 }
 
+// The two-page job around `second`, played by a product of its own in `dir`.
+jobtest::JobRun PlayTwoPages(const pptest::TempDir& dir, const std::string& second) {
+  return RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(second)));
+}
+
 void ExpectPagesKept(const pptest::TempDir& dir, const jobtest::JobRun& run, int pages) {
   ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
   pptest::ExpectValidPdf(run.pdf);
@@ -91,7 +96,7 @@ TEST(HostileJobs, ExtremeDrawingKeepsTheDocumentAndItsPages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pptest::TempDir dir;
-    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(c.statements)));
+    const auto run = PlayTwoPages(dir, c.statements);
     EXPECT_EQ(run.result.exit_code, c.drawn ? 0 : 1) << run.result.out;
     ExpectPagesKept(dir, run, 2);
   }
@@ -166,7 +171,7 @@ TEST(HostileJobs, LargeGradientsAloneAndUnderManyClipRectanglesAreDrawn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pptest::TempDir dir;
-    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(c.statements)));
+    const auto run = PlayTwoPages(dir, c.statements);
     EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
     ExpectPagesKept(dir, run, 2);
     EXPECT_TRUE(Reddish(PixelAt(run.pdf, 2, c.inside_x, c.inside_y))) << PixelAt(run.pdf, 2, c.inside_x, c.inside_y);
@@ -184,7 +189,7 @@ TEST(HostileJobs, PalettedBitmapsWithMixedRasterOperationsAreWritten) {
       SCOPED_TRACE(std::string(rop) + " " + bitmap);
       pptest::TempDir dir;
       const std::string statements = "brush 00A000\nbitmap " + kRaster + bitmap + " rop " + rop;
-      const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(statements)));
+      const auto run = PlayTwoPages(dir, statements);
       EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
       ExpectPagesKept(dir, run, 2);
     }
@@ -743,7 +748,7 @@ TEST(HostileJobs, GlyphIndicesBeyondTheFontAreMissingGlyphs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pptest::TempDir dir;
-    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(c.statements)));
+    const auto run = PlayTwoPages(dir, c.statements);
     EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
     ExpectPagesKept(dir, run, 2);
     EXPECT_NE(run.ini.find("ErrCode=5004"), std::string::npos) << run.ini;
@@ -795,7 +800,7 @@ TEST(HostileJobs, BlendsReachingPastThePageCostTheirVisiblePart) {
   for (const Case& c : cases) {
     dirs.push_back(std::make_unique<pptest::TempDir>());
     pptest::TempDir& dir = *dirs.back();
-    runs.push_back(RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(c.statements))));
+    runs.push_back(PlayTwoPages(dir, c.statements));
     EXPECT_LT(ChildrenPeakKilobytes(), kPeakKilobytes) << c.name;
   }
   for (size_t i = 0; i < runs.size(); ++i) {
@@ -877,7 +882,7 @@ TEST(HostileJobs, APhotographBlendedOntoTheWholePageKeepsItsPicture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pptest::TempDir dir;
-    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(c.statement)));
+    const auto run = PlayTwoPages(dir, c.statement);
     EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
     ExpectPagesKept(dir, run, 2);
     std::vector<std::string> images;
@@ -934,7 +939,7 @@ TEST(HostileJobs, SizesBeyondWhatReadersTakeAreBounded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pptest::TempDir dir;
-    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(c.statements)));
+    const auto run = PlayTwoPages(dir, c.statements);
     EXPECT_EQ(run.result.exit_code, c.drawn ? 0 : 1) << run.result.out;
     bool dashed = false;
     for (const auto& dashes : DashArrays(run.pdf)) {
@@ -1042,7 +1047,7 @@ TEST(HostileJobs, CoordinatesFarPastThePageStayWithinTheBoundAndDrawAsNearOnes) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pptest::TempDir dir;
-    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, TwoPages(c.far)));
+    const auto run = PlayTwoPages(dir, c.far);
     EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
     ExpectPagesKept(dir, run, 2);
     EXPECT_EQ(ContentNumbersBeyondTheBound(run.pdf), "\n");
