@@ -42,7 +42,9 @@ class KnownWidths {
     if (ri < 0) return;
     record_ = &Text(ctx).fonts[static_cast<size_t>(ri)];
     if (record_->text_mode == kTextGlyphs) return;
-    facts_ = KnownFacts(ctx, ri);
+    // The table found last is taken without the call, as every character shown alone asks.
+    const TextDocument& doc = Text(ctx);
+    facts_ = ri == doc.known_facts_record ? doc.known_facts : KnownFacts(ctx, ri);
     text_ = &gs.text;
     subtype_ = SubtypeOf(*record_);
     // Nothing changes the record while the widths are taken from what is known.

@@ -46,14 +46,15 @@ bool HasText(const TextRunBuffer& run) { return !run.text.empty(); }
 
 bool HasExtras(const TextRunPiece& p) { return !p.clusters.empty() || !p.unit_texts.empty() || !p.advances.empty(); }
 
-// Units added to the end of the run's text, which is where its last piece ends.
-void AppendUnits(TextRunBuffer& run, std::u16string_view units) {
+// Units added to the end of the run's text, which is where its last piece ends; in place,
+// as every character shown alone comes here.
+[[gnu::always_inline]] inline void AppendUnits(TextRunBuffer& run, std::u16string_view units) {
   if (units.size() == 1) run.text.push_back(units[0]);  // a character shown alone
   else run.text.insert(run.text.end(), units.begin(), units.end());
 }
 
 // A new last piece of the run: `units` from the template's place, after `adjustment`.
-RunPiece& NewPiece(TextRunBuffer& run, const TextRunPiece& next, std::u16string_view units, int32_t adjustment) {
+inline RunPiece& NewPiece(TextRunBuffer& run, const TextRunPiece& next, std::u16string_view units, int32_t adjustment) {
   RunPiece& piece = run.pieces.emplace_back();
   piece.text_begin = run.text.size();
   AppendUnits(run, units);
