@@ -257,9 +257,6 @@ struct CellTerms {
   XFORML m{};
   float start_x = 0, start_y = 0;  // the cell's start, no advance along the baseline
   float top_x = 0, top_y = 0, bottom_x = 0, bottom_y = 0;  // up to the ascender, down to the descender
-  // No corner of any cell can reach infinity: the transform's entries are at most 1e28,
-  // and advances, ascenders and origins are below 2^32.
-  bool finite = false;
   explicit CellTerms(const Font& f) : m(f.matrix) {
     const float ascender = float(f.ifi.fwdWinAscender), descender = float(f.ifi.fwdWinDescender);
     start_x = 0.0f * m.eM11;
@@ -268,8 +265,6 @@ struct CellTerms {
     top_y = -ascender * m.eM22;
     bottom_x = descender * m.eM21;
     bottom_y = descender * m.eM22;
-    finite = std::fabs(m.eM11) <= 1e28f && std::fabs(m.eM12) <= 1e28f && std::fabs(m.eM21) <= 1e28f &&
-             std::fabs(m.eM22) <= 1e28f;
   }
 };
 
@@ -454,22 +449,7 @@ ENGINE_API STROBJ* EngHostLayOutString(FONTOBJ* font, const char16_t* text, uint
     at_y += double(moves[i]) * dy;
   }
   Box box;
-  if (terms.finite) {
-    // Rounding keeps the order of sums, so a cell's least and greatest corners are the
-    // sums of its least and greatest parts: two corners a glyph, not four.
-    const float low_x = std::min(terms.top_x, terms.bottom_x), high_x = std::max(terms.top_x, terms.bottom_x);
-    const float low_y = std::min(terms.top_y, terms.bottom_y), high_y = std::max(terms.top_y, terms.bottom_y);
-    for (uint32_t i = 0; i < count; ++i) {
-      const POINTL& at = s->positions[i].ptl;
-      const float x = float(at.x), y = float(at.y);
-      const float start_x = x + terms.start_x, start_y = y + terms.start_y;
-      const float end_x = x + cells[i] * terms.m.eM11, end_y = y + cells[i] * terms.m.eM12;
-      box.add(std::min(start_x, end_x) + low_x, std::min(start_y, end_y) + low_y);
-      box.add(std::max(start_x, end_x) + high_x, std::max(start_y, end_y) + high_y);
-    }
-  } else {
-    for (uint32_t i = 0; i < count; ++i) add_glyph_cell(terms, s->positions[i], cells[i], box);
-  }
+  for (uint32_t i = 0; i < count; ++i) add_glyph_cell(terms, s->positions[i], cells[i], box);
   return finish_string(std::move(s), glyph_indices, box);
 }
 
