@@ -1,7 +1,6 @@
 #include "job_host.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -236,26 +235,9 @@ bool JobHost::SaveCancelled() const { return state_->save_cancelled_last; }
 namespace {
 
 void report(const Statement& s, const char* hook, long result) {
-  const size_t name = std::strlen(hook);
-  if (result && name <= 64) {
-    // The line say("%d: %s -> %ld\n") would write, without the cost of formatting: a job
-    // reports one for each string it draws.
-    char line[128];
-    char* at = std::to_chars(line, line + 11, s.line).ptr;
-    at = std::copy_n(": ", 2, at);
-    at = std::copy_n(hook, name, at);
-    at = std::copy_n(" -> ", 4, at);
-    at = std::to_chars(at, at + 20, result).ptr;
-    *at++ = '\n';
-    ++said;
-    std::fwrite(line, 1, size_t(at - line), stdout);
-  } else if (result) {
-    say("%d: %s -> %ld\n", s.line, hook, result);
-  } else if (save_cancelled) {
-    say("%d: %s -> 0 (save cancelled: no PDF written)\n", s.line, hook);
-  } else {
-    say("%d: %s -> 0 (last error %u)\n", s.line, hook, unsigned(EngGetLastError()));
-  }
+  if (result) say("%d: %s -> %ld\n", s.line, hook, result);
+  else if (save_cancelled) say("%d: %s -> 0 (save cancelled: no PDF written)\n", s.line, hook);
+  else say("%d: %s -> 0 (last error %u)\n", s.line, hook, unsigned(EngGetLastError()));
 }
 
 bool set_registry(bool machine, const std::string& name, const std::string& value) {
@@ -683,7 +665,9 @@ bool JobHost::Execute(const Statement& s) {
     } else {
       size_t at = s.rest.find(w[1], s.rest.find(w[0]) + w[0].size()) + w[1].size();
       const std::string_view text = std::string_view(s.rest).substr(s.rest.find_first_not_of(' ', at));
-      if (!WellFormedUtf8ToUtf16(text, units)) units = win::ToUtf16(text);
+      // A byte gives at most one unit: the system's conversion writes into the kept buffer.
+      units.resize(text.size() + 1);
+      units.resize(win::Utf8ToUtf16(text.data(), text.size(), units.data(), units.size()));
     }
     const bool glyph_indices = verb != "text";
     if (verb == "glyph-text") {

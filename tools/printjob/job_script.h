@@ -2,7 +2,6 @@
 #pragma once
 #include <fstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace printjob {
@@ -13,12 +12,6 @@ struct Statement {
   std::vector<std::string> words;  // the words after the verb
   std::string rest;                // everything after the verb, as written
 };
-
-// The UTF-16 of well-formed UTF-8 text into `out` (replacing what it held), as the
-// system's conversion gives it; false, with `out` unspecified, at the first byte that is
-// not well-formed, which the caller leaves to the system's conversion and its
-// replacement characters.
-bool WellFormedUtf8ToUtf16(std::string_view text, std::u16string& out);
 
 // Reads a job file one statement at a time, so that a job of any length is played in
 // the memory of its longest line.

@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unicode/ustring.h>
-
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "temp_dir.h"
-#include "win/text.h"
 
 namespace {
 
@@ -63,48 +60,6 @@ TEST(JobScript, StatementsArePartedIntoVerbWordsAndRestLineByLine) {
     EXPECT_EQ(read[i].words, expected[i].words);
     EXPECT_EQ(read[i].rest, expected[i].rest);
   }
-}
-
-// A text statement's UTF-8 is converted without the system's conversion when it is
-// well-formed, to the same units; anything else is left to the system's conversion. ICU's
-// strict conversion judges which is which. Every one- and two-byte sequence is tried,
-// and longer ones from every kind of lead byte with trail bytes at the edges of the
-// ranges, each between two letters and after runs of ASCII that put it at every place of
-// eight bytes taken at once.
-TEST(JobScript, WellFormedUtf8GivesTheSystemsUnitsAndNothingElseIsTaken) {
-  const std::vector<unsigned char> leads = {0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1,
-                                            0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
-  const std::vector<unsigned char> trails = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F,
-                                             0xA0, 0xBF, 0xC0, 0xC2, 0xE0, 0xF4, 0xFF};
-  std::vector<std::string> inputs = {"", "plain", std::string("nul\0inside", 10)};
-  for (int a = 0; a < 256; ++a) {
-    inputs.push_back(std::string(1, char(a)));
-    for (int b = 0; b < 256; ++b) inputs.push_back({char(a), char(b)});
-  }
-  for (unsigned char a : leads)
-    for (unsigned char b : trails)
-      for (unsigned char c : trails) {
-        inputs.push_back({char(a), char(b), char(c)});
-        for (unsigned char d : trails) inputs.push_back({char(a), char(b), char(c), char(d)});
-      }
-  size_t well_formed = 0;
-  std::u16string out = u"left over";
-  for (const std::string& sequence : inputs) {
-    for (size_t before : {1, 8, 9, 10, 11, 12, 13, 14, 15}) {
-      const std::string text = std::string("0123456789abcdef").substr(0, before) + sequence + "ghijklmnopq";
-      UErrorCode status = U_ZERO_ERROR;
-      int32_t needed = 0;
-      u_strFromUTF8(nullptr, 0, &needed, text.data(), int32_t(text.size()), &status);
-      const bool valid = status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status);
-      const bool taken = printjob::WellFormedUtf8ToUtf16(text, out);
-      ASSERT_EQ(taken, valid) << testing::PrintToString(text);
-      if (taken) {
-        ++well_formed;
-        ASSERT_EQ(out, win::ToUtf16(text)) << testing::PrintToString(text);
-      }
-    }
-  }
-  EXPECT_GT(well_formed, 20000u);
 }
 
 }  // namespace
