@@ -7,16 +7,17 @@ namespace FOLIANT {
 
 namespace {
 
-// The value of a catalog entry: a direct dictionary, or the dictionary a reference
-// names. Null (absent, missing or free) is no value; false for anything unreadable.
-bool CatalogDictionary(CSourFile& source, const PdfObject& entry, PdfObject& out) {
-  out = PdfObject();
+// The dictionary a catalog entry holds directly or through a reference; null for anything
+// else. Neither entry is needed to read or place a page, so a value of another type, or an
+// object that does not parse, counts as absent rather than costing the file its pages.
+PdfObject CatalogDictionary(CSourFile& source, const PdfObject& entry) {
+  PdfObject out;
   if (entry.kind == ObjKind::kRef) {
-    if (!source.LoadObject(entry.ref, out)) return false;
+    if (!source.LoadObject(entry.ref, out)) return PdfObject();
   } else {
     out = entry;
   }
-  return out.IsNull() || out.kind == ObjKind::kDict;
+  return out.kind == ObjKind::kDict ? out : PdfObject();
 }
 
 // Font resources of the form's /DR: names to font objects. A /Font that names no
@@ -78,11 +79,10 @@ class NamesScan {
 
 }  // namespace
 
-bool ReadCatalogExtras(CSourFile& source, SourceForm& form, SourceNames& names) {
+void ReadCatalogExtras(CSourFile& source, SourceForm& form, SourceNames& names) {
   form = SourceForm();
   names = SourceNames();
-  PdfObject acroform;
-  if (!CatalogDictionary(source, source.catalog().Get("AcroForm"), acroform)) return false;
+  const PdfObject acroform = CatalogDictionary(source, source.catalog().Get("AcroForm"));
   if (acroform.kind == ObjKind::kDict) {
     // /Fields may stand in an array object of its own.
     const PdfObject fields = source.Resolve(acroform.Get("Fields"));
@@ -92,10 +92,8 @@ bool ReadCatalogExtras(CSourFile& source, SourceForm& form, SourceNames& names) 
       });
     CollectFonts(source, acroform, form.fonts);
   }
-  PdfObject dictionary;
-  if (!CatalogDictionary(source, source.catalog().Get("Names"), dictionary)) return false;
+  const PdfObject dictionary = CatalogDictionary(source, source.catalog().Get("Names"));
   if (dictionary.kind == ObjKind::kDict) NamesScan(source, names).Scan(dictionary, false, 0);
-  return true;
 }
 
 }  // namespace FOLIANT

@@ -25,9 +25,8 @@ struct SourceNames {
   std::set<ObjectId> references;  // every other readable reference that is not a page
 };
 
-// Reads /AcroForm and /Names of the source's catalog (direct or indirect); true when
-// both are absent or readable, false when an indirect one cannot be parsed or one is
-// not a dictionary.
-bool ReadCatalogExtras(CSourFile& source, SourceForm& form, SourceNames& names);
+// Reads /AcroForm and /Names of the source's catalog (direct or indirect); an entry that
+// is not a dictionary, or names an object that does not parse, leaves its part empty.
+void ReadCatalogExtras(CSourFile& source, SourceForm& form, SourceNames& names);
 
 }  // namespace FOLIANT

@@ -125,7 +125,7 @@ int CSourFile::Parse() {
   if (!LoadObject(root->ref, catalog_) || catalog_.kind != ObjKind::kDict) return kReaderBadObject;
   if (int rc = WalkPageTree(*this, pages_, page_tree_); rc != kReaderOk) return rc;
   // The names reader needs the page list: references to pages are never carried along.
-  if (!ReadCatalogExtras(*this, form_, names_)) return kReaderBadObject;
+  ReadCatalogExtras(*this, form_, names_);
   return kReaderOk;
 }
 

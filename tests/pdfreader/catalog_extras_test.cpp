@@ -44,34 +44,42 @@ const std::vector<NumberedObject> kFormObjects{
 struct FormCase {
   const char* name;
   std::string catalog;
-  int code;
   std::vector<ObjectId> fields;
   bool helv;
 };
 
 class CatalogFormTest : public ::testing::TestWithParam<FormCase> {};
 
+// A form or name dictionary that is not one (of the wrong type, or an object that does not
+// parse) counts as absent: placing a page needs neither, so the file still opens.
 TEST_P(CatalogFormTest, FieldsAndFontsAreReadFromDirectOrIndirectForms) {
   const FormCase& c = GetParam();
   CSourFile source("");
-  ASSERT_EQ(source.OpenData(OnePage(c.catalog, kFormObjects)), c.code);
-  if (c.code != 0) return;
+  ASSERT_EQ(source.OpenData(OnePage(c.catalog, kFormObjects)), 0);
   EXPECT_EQ(source.form().fields, c.fields);
   const auto helv = source.form().fonts.find("Helv");
   EXPECT_EQ(helv != source.form().fonts.end() && helv->second == (ObjectId{8, 0}), c.helv);
+  // No row has a name dictionary that is one.
+  EXPECT_FALSE(source.names().has_dests);
+  EXPECT_TRUE(source.names().references.empty());
+  EXPECT_EQ(source.pages().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogs, CatalogFormTest,
     ::testing::Values(
-        FormCase{"Direct", "/AcroForm << /Fields [5 0 R 7 0 R] /DR << /Font << /Helv 8 0 R >> >> >>", 0,
+        FormCase{"Direct", "/AcroForm << /Fields [5 0 R 7 0 R] /DR << /Font << /Helv 8 0 R >> >> >>",
                  {{5, 0}, {7, 0}}, true},
-        FormCase{"IndirectWithIndirectFields", "/AcroForm 10 0 R", 0, {{5, 0}, {7, 0}}, true},
-        FormCase{"Absent", "", 0, {}, false},
-        FormCase{"MissingObject", "/AcroForm 40 0 R", 0, {}, false},
-        FormCase{"UnparsableObject", "/AcroForm 11 0 R", FOLIANT::kReaderBadObject, {}, false},
-        FormCase{"NotADictionary", "/AcroForm 5", FOLIANT::kReaderBadObject, {}, false},
-        FormCase{"NamesNotADictionary", "/Names [1 2]", FOLIANT::kReaderBadObject, {}, false}),
+        FormCase{"IndirectWithIndirectFields", "/AcroForm 10 0 R", {{5, 0}, {7, 0}}, true},
+        FormCase{"Absent", "", {}, false},
+        FormCase{"MissingObject", "/AcroForm 40 0 R", {}, false},
+        FormCase{"UnparsableObject", "/AcroForm 11 0 R", {}, false},
+        FormCase{"NotADictionary", "/AcroForm 5", {}, false},
+        FormCase{"DirectArray", "/AcroForm [5 0 R 7 0 R]", {}, false},
+        FormCase{"ArrayObject", "/AcroForm 9 0 R", {}, false},
+        FormCase{"NamesNotADictionary", "/Names [1 2]", {}, false},
+        FormCase{"NamesArrayObject", "/Names 9 0 R /AcroForm 10 0 R", {{5, 0}, {7, 0}}, true},
+        FormCase{"NamesUnparsableObject", "/Names 11 0 R", {}, false}),
     [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
 
 // /Names with its /Dests tree, a script, a page, a missing object and a nested array.
