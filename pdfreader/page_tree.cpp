@@ -73,7 +73,11 @@ int WalkPageTree(CSourFile& source, std::vector<PageInfo>& pages, std::set<Objec
     const PdfObject& type = node.Get("Type");
     const PdfObject kids = source.Resolve(node.Get("Kids"));
     const bool is_node = type.IsName("Pages") || (type.IsNull() && kids.kind == ObjKind::kArray);
-    const bool is_page = type.IsName("Page") || (type.IsNull() && !is_node);
+    // A kid without /Type or /Kids is a page, as readers repair it; the root (the one node
+    // visited without a parent's record) without them is no tree, in which readers find
+    // no page.
+    const bool is_root = !parent;
+    const bool is_page = type.IsName("Page") || (type.IsNull() && !is_node && !is_root);
     Attributes inherited = Inherit(node, parent);
     if (is_page) {
       std::shared_ptr<const PdfObject> object;

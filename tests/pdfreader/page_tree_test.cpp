@@ -113,4 +113,28 @@ TEST(PageTreeTest, AKidNoReaderCanUseFailsInit) {
   }
 }
 
+// A root without /Type and without a /Kids array is no tree: pikepdf finds no page in it,
+// whatever its /Count says, and nothing in it can be placed as one.
+TEST(PageTreeTest, ARootThatIsNoTreeFailsInit) {
+  pptest::TempDir dir;
+  const struct {
+    const char* name;
+    std::vector<std::string> objects;
+  } kCases[] = {
+      {"empty", {kCatalog, "<< >>"}},
+      {"count without kids", {kCatalog, "<< /Count 1 /MediaBox [0 0 77 100] >>"}},
+      {"kids naming a page, not an array", {kCatalog, "<< /Kids 3 0 R /Count 1 >>", Page(101)}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = pptest::WriteFileBytes(dir, "no-tree.pdf", BuildPdf(c.objects));
+    const auto peer = RunCommand({"/usr/bin/python3", "-c",
+                                  "import pikepdf, sys\nprint(len(pikepdf.open(sys.argv[1]).pages))", path});
+    EXPECT_EQ(peer.out, "0\n") << peer.err;
+    FOLIANT::CFoliantPage reader(path.c_str());
+    EXPECT_EQ(reader.init(), FOLIANT::kReaderBadStructure);
+    EXPECT_EQ(reader.getPageCount(), 0u);
+  }
+}
+
 }  // namespace
