@@ -82,6 +82,8 @@ class PAGEGLEANER_API CFoliantPage : public ImportObjectMap {
   // The resource dictionary's text; with an owner (the output object the text is written
   // into) its strings are encrypted with the output key under the owner's identity.
   int getPageRes(const std::string** out, unsigned owner_number = 0, unsigned owner_generation = 0);
+  // The decoded content streams in /Contents order, each without its trailing white space
+  // and followed by one carriage return.
   int getPageContents(const std::string** out);
   int next(ImportObjectMap::iterator& it);
   int next(ImportObjectMap::const_iterator& it) const;

@@ -278,8 +278,13 @@ int CFoliantPage::getPageContents(const std::string** out) {
       PdfObject stream;
       if (!source_->LoadObject(id, stream)) return int(kReaderBadObject);
       if (int rc = source_->DecodeStream(stream, decoded); rc != kReaderOk) return rc;
-      if (contents_.size() + decoded.size() + 1 > source_->decode_cap()) return int(kReaderBadFilterData);
-      contents_ += decoded;
+      // Each stream ends in one carriage return right after its last token: white space
+      // there separates nothing, and a reader that looks past a closing EI for the next
+      // operator must meet either one or the end of the contents.
+      std::size_t used = decoded.size();
+      while (used > 0 && IsPdfWhite(static_cast<unsigned char>(decoded[used - 1]))) --used;
+      if (contents_.size() + used + 1 > source_->decode_cap()) return int(kReaderBadFilterData);
+      contents_.append(decoded, 0, used);
       contents_ += '\r';
     }
     if (out) *out = &contents_;

@@ -273,6 +273,42 @@ TEST(CopyTest, ContentsArraysInsideContentsArraysKeepEveryStream) {
   }
 }
 
+// White space after a stream's last token separates nothing; each stream ends in one
+// carriage return right after it, so a reader looking past a final EI for the next
+// operator meets the end of the contents, not more white space.
+TEST(CopyTest, EachContentStreamEndsInOneCarriageReturnAfterItsLastToken) {
+  pptest::TempDir dir;
+  const std::string image = "BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI";
+  const struct {
+    const char* name;
+    std::string first, second, expected;
+  } kCases[] = {
+      {"inline image last", "q", image + "\n", "q\r" + image + "\r"},
+      {"inline image ending each", image + " \r\n", image + std::string("\n\t\f\0 ", 5), image + "\r" + image + "\r"},
+      {"comment last", "0 g", "% done\n", "0 g\r% done\r"},
+      {"white space only", " \n", "", "\r\r"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto stream = [](const std::string& data) {
+      return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    const std::string pdf = pptest::BuildNumberedPdf({
+        {1, 0, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 10 10] >>"},
+        {3, 0, "<< /Type /Page /Parent 2 0 R /Contents [4 0 R 5 0 R] >>"},
+        {4, 0, stream(c.first)},
+        {5, 0, stream(c.second)},
+    });
+    CFoliantPage reader(pptest::WriteFileBytes(dir, "ends.pdf", pdf).c_str());
+    ASSERT_EQ(reader.init(), 0);
+    ASSERT_EQ(reader.setPageNo(1), 0);
+    const std::string* contents = nullptr;
+    ASSERT_EQ(reader.getPageContents(&contents), 0);
+    EXPECT_EQ(*contents, c.expected);
+  }
+}
+
 TEST(CopyTest, EncryptedSourceWithoutItsKeyHandsOutNothing) {
   // A user password other than the empty one: neither password path finds the key.
   pptest::TempDir dir;

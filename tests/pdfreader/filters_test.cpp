@@ -264,7 +264,8 @@ TEST(FiltersTest, DamagedFlateAndLzwPagesKeepWhatDecodedBeforeTheDamage) {
     ASSERT_FALSE(contents->empty());
     const std::string decoded = contents->substr(0, contents->size() - 1);  // each stream ends with CR
     if (c.expect == kWhole) {
-      EXPECT_EQ(decoded, text);
+      // The final line feed is white space after the last token, which the CR replaces.
+      EXPECT_EQ(decoded + "\n", text);
     } else {
       EXPECT_LT(decoded.size(), text.size());
       EXPECT_EQ(text.compare(0, decoded.size(), decoded), 0) << decoded;

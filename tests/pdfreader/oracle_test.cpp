@@ -79,7 +79,8 @@ std::vector<std::string> ReaderBoxes(CFoliantPage& reader) {
   return lines;
 }
 
-// The page's content streams joined as the reader joins them, each followed by CR.
+// The page's content streams joined as the reader joins them: each without the white space
+// after its last token, then CR.
 std::string QpdfContents(const std::string& path, int page) {
   const auto pages = pptest::RunCommand({"qpdf", "--show-pages", path}).out;
   const std::string head = "page " + std::to_string(page) + ":";
@@ -95,10 +96,11 @@ std::string QpdfContents(const std::string& path, int page) {
   std::string line;
   while (std::getline(in, line)) {
     if (std::sscanf(line.c_str(), " %u %u R", &num, &gen) != 2) continue;
-    joined += pptest::RunCommand({"qpdf", "--show-object=" + std::to_string(num) + "," + std::to_string(gen),
-                                  "--filtered-stream-data", path})
-                  .out;
-    joined += '\r';
+    std::string data = pptest::RunCommand({"qpdf", "--show-object=" + std::to_string(num) + "," +
+                                               std::to_string(gen), "--filtered-stream-data", path})
+                           .out;
+    data.erase(data.find_last_not_of(std::string(" \t\n\f\r\0", 6)) + 1);
+    joined += data + '\r';
   }
   return joined;
 }
