@@ -541,8 +541,10 @@ DOCFORGE_API void pl_PutDownSampling(PL_HANDLE handle, const DownsampleOptions* 
  * 1 CropBox, 2 BleedBox, 3 TrimBox, 4 ArtBox. */
 typedef struct pl_import* PL_IMPORT;
 
-/* 0 and *import; 3035 when the file cannot be read as a PDF with pages, 3038 when its
- * header declares a version after PDF 1.5 (1.6 or later). A refusal of any pl_ImpPdf_*
+/* 0 and *import; 3035 when the file cannot be read as a PDF with pages (a page-tree root
+ * that is neither a /Pages node nor a page holds none), 3038 when its header declares a
+ * version after PDF 1.5 (1.6 or later). Catalog entries a placed page does not need, such
+ * as an /AcroForm or /Names of the wrong type, are ignored. A refusal of any pl_ImpPdf_*
  * call leaves its message for pl_GetErrorMessage but is not counted against the
  * document: pl_ClosePdf still writes it. */
 DOCFORGE_API int pl_ImpPdf_Initial(PL_HANDLE handle, const char* path, PL_IMPORT* import);
@@ -566,10 +568,12 @@ DOCFORGE_API int pl_ImpPdf_GetPgSize(PL_HANDLE handle, PL_IMPORT import, float* 
 DOCFORGE_API int pl_ImpPdf_GetPgRotate(PL_HANDLE handle, PL_IMPORT import, int32_t* degrees);
 /* Places the selected page's box in the rectangle at (x, y) of width x height points,
  * turned by its /Rotate as a viewer shows it (so the size pl_ImpPdf_GetPgSize gives keeps
- * its proportions). The first placement of a page reads it before anything is written: a
- * resource dictionary (3040) or contents (3041) the reader refuses, such as a stream
- * that decodes past the reader's limit, refuses the call and leaves the document as it
- * was. */
+ * its proportions). Only the page's contents and resources are placed: its annotations
+ * (links, form fields, comments, free text, stamps) are not carried, so what a page shows
+ * only through them is left out, and a page drawn only by annotations places blank. The
+ * first placement of a page reads it before anything is written: a resource dictionary
+ * (3040) or contents (3041) the reader refuses, such as a stream that decodes past the
+ * reader's limit, refuses the call and leaves the document as it was. */
 DOCFORGE_API int pl_ImpPdf_Do(PL_HANDLE handle, PL_IMPORT import, float x, float y, float width,
                               float height);
 /* The same for the region (rx, ry, rw, rh) of the page, in page space; each region of a
