@@ -901,4 +901,90 @@ TEST(PageImportTest, PlacementInsideAFormWritesOutsideItAndAPatternCellRefuses) 
   EXPECT_LT(diff, 40);
 }
 
+// Pages as other writers make them: a catalog entry of the wrong type that placing a page
+// does not need is ignored, a page-tree root that is no tree holds no page (as every
+// reader finds), contents that end in an inline image end so that every reader finds its
+// EI, and a page drawn only by an annotation places blank, since annotations stay behind.
+TEST(PageImportTest, PagesOfOtherWritersPlaceAsTheReadersShowThem) {
+  pptest::TempDir dir;
+  const char* const kWriter = R"PY(
+import sys, pikepdf
+from pikepdf import Name, Dictionary, Array
+path, kind = sys.argv[1], sys.argv[2]
+pdf = pikepdf.new()
+pdf.add_blank_page(page_size=(200, 200))
+page = pdf.pages[0]
+square = b"0 g 20 20 80 80 re f\n"
+# A 2 by 2 gray image over the upper right quarter, drawn at the current matrix.
+image = b"80 0 0 80 110 110 cm BI /W 2 /H 2 /BPC 8 /CS /G ID \x00\x40\x40\x00 EI"
+page.Contents = pdf.make_stream(square)
+if kind == "acroform-array":
+    pdf.Root.AcroForm = Array([1, 2])
+elif kind == "names-array":
+    pdf.Root.Names = Array([Name.Dests, 3])
+elif kind == "indirect-wrong-types":
+    pdf.Root.AcroForm = pdf.make_indirect(Array([Name.Fields]))
+    pdf.Root.Names = pdf.make_indirect(pikepdf.Object.parse(b"7"))
+    pdf.Root.Outlines = pdf.make_indirect(Array([]))
+elif kind == "empty-root":
+    pdf.Root.Pages = pdf.make_indirect(Dictionary())
+elif kind == "inline-image-last":
+    page.Contents = pdf.make_stream(square + b"q " + image + b"\nQ " + image + b"\n")
+elif kind == "inline-image-ends-each":
+    page.Contents = Array([pdf.make_stream(b"q " + image + b"\n"),
+                           pdf.make_stream(b"Q " + square + b"1 0 0 1 -100 0 cm " + image + b"\n")])
+elif kind == "free-text-only":
+    page.Contents = pdf.make_stream(b"")
+    look = pdf.make_stream(b"0 g 0 0 80 80 re f", Type=Name.XObject, Subtype=Name.Form, BBox=Array([0, 0, 80, 80]))
+    note = Dictionary(Type=Name.Annot, Subtype=Name.FreeText, Rect=Array([20, 20, 100, 100]),
+                      Contents=pikepdf.String("note"), DA=pikepdf.String("0 g /Helv 12 Tf"), F=4,
+                      AP=Dictionary(N=look))
+    page.Annots = Array([pdf.make_indirect(note)])
+pdf.save(path, compress_streams=False)
+)PY";
+  enum Shows { kAsSource, kBlank };
+  const struct {
+    const char* kind;
+    int code;
+    Shows shows;
+  } kCases[] = {
+      {"acroform-array", 0, kAsSource},       {"names-array", 0, kAsSource},
+      {"indirect-wrong-types", 0, kAsSource}, {"empty-root", 3035, kAsSource},
+      {"inline-image-last", 0, kAsSource},    {"inline-image-ends-each", 0, kAsSource},
+      {"free-text-only", 0, kBlank},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    const std::string source = dir.file(std::string(c.kind) + ".pdf");
+    const auto made = RunCommand({"/usr/bin/python3", "-c", kWriter, source, c.kind});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    const std::string out = dir.file(std::string(c.kind) + "-out.pdf");
+    const int rc = WriteDocument(out, {PL_PDF14}, 200, 200, PlaceWhole(source));
+    EXPECT_EQ(rc, c.code);
+    if (c.code != 0) EXPECT_EQ(RunCommand({"qpdf", "--show-npages", source}).out, "0\n");
+    if (rc != 0 || c.code != 0) continue;
+    // qpdf finds nothing wrong with the source (Ghostscript's strict mode stops at a
+    // catalog entry of the wrong type, though it draws the page).
+    const auto check = RunCommand({"qpdf", "--check", source});
+    EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+    pptest::ExpectValidPdf(out);
+    for (bool gs : {false, true}) {
+      SCOPED_TRACE(gs ? "Ghostscript" : "poppler");
+      const std::string stem = std::string(c.kind) + (gs ? "-gs" : "-poppler");
+      const std::string a = RenderAt50(source, dir, stem + "-source", gs);
+      const std::string b = RenderAt50(out, dir, stem + "-out", gs);
+      const long ink = long(std::count(a.begin(), a.end(), '\0'));
+      EXPECT_GT(ink, 1000);
+      if (c.shows == kAsSource) {
+        const long diff = PixelDifference(a, b);
+        EXPECT_GE(diff, 0);
+        EXPECT_LE(diff, long(a.size() / 100));
+      } else {
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(std::count(b.begin(), b.end(), '\0'), 0);
+      }
+    }
+  }
+}
+
 }  // namespace
