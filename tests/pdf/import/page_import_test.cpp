@@ -961,7 +961,9 @@ pdf.save(path, compress_streams=False)
     const std::string out = dir.file(std::string(c.kind) + "-out.pdf");
     const int rc = WriteDocument(out, {PL_PDF14}, 200, 200, PlaceWhole(source));
     EXPECT_EQ(rc, c.code);
-    if (c.code != 0) EXPECT_EQ(RunCommand({"qpdf", "--show-npages", source}).out, "0\n");
+    if (c.code != 0) {
+      EXPECT_EQ(RunCommand({"qpdf", "--show-npages", source}).out, "0\n");
+    }
     if (rc != 0 || c.code != 0) continue;
     // qpdf finds nothing wrong with the source (Ghostscript's strict mode stops at a
     // catalog entry of the wrong type, though it draws the page).
