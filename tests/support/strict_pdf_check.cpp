@@ -855,7 +855,7 @@ class TextReader : public QPDFObjectHandle::ParserCallbacks {
       // (A TrueType font may draw such codes through its own cmap whatever the encoding.)
       const bool type1 = font.getKey("/Subtype").isNameAndEquals("/Type1") ||
                          font.getKey("/Subtype").isNameAndEquals("/MMType1");
-      f.leaves_out = type1 && f.to_unicode;
+      f.leaves_out = type1;
       if (type1 && base.isName())
         for (unsigned c = 0; c < 32; ++c)
           if (!named.count(c)) f.notdef_codes.insert(c);
@@ -965,6 +965,10 @@ void CheckShownText(QPDF& pdf, const std::u16string* shown_text, Findings& findi
     const std::u16string_view character = std::u16string_view(*expected).substr(at, NextCharacter(*expected, at) - at);
     for (const FontText* f : {last_font, next})
       if (f && f->leaves_out && !f->Reads(character)) return true;
+    // Text made only of such characters shows no code at all: the fonts it selected say.
+    if (!last_font && !next)
+      for (const auto& [id, f] : fonts)
+        if (f.leaves_out && !f.Reads(character)) return true;
     return false;
   };
   for (ShownCode& code : shown) {
