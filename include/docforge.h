@@ -296,8 +296,9 @@ enum {
  * Text in a face that lacks one of its characters: the character is written with the
  * face's glyph 0 (.notdef, which most viewers draw as an empty box or nothing) and the
  * call returns 0; no other face is tried for it. Text extraction gives such a character
- * back as itself, or, from a Type 1 or name-keyed CFF face written as a simple font, as
- * nothing; never as another character. pl_GetMissGlyphChar and
+ * back as itself; never as another character. A Type 1 or name-keyed CFF face written as
+ * a simple font leaves such a character out of the text instead: nothing is drawn for
+ * it and every reader gives it back as nothing. pl_GetMissGlyphChar and
  * pl_GetCurAssignedFont then name the character and the face; with pl_PutMissGlyphOpt on,
  * such a character fails the call with 1005 instead.
  * The language of a face, and with it the predefined CMap of its CJK text (UniJIS-,
@@ -355,7 +356,7 @@ DOCFORGE_API int pl_PutMissGlyphOpt(PL_HANDLE handle, int32_t on);
  * Identity form, so they show as tilde and backslash rather than the CMap's overline and
  * yen or won sign. 0 writes them through the CMap. Always 0. */
 DOCFORGE_API int pl_PutEncodeOpt(PL_HANDLE handle, int32_t on);
-/* The last character a face lacked and was written as glyph 0 (0 before any);
+/* The last character a face lacked (written as glyph 0 or left out; 0 before any);
  * pl_GetCurAssignedFont gives that face's name. 3027 for a null `ch`. */
 DOCFORGE_API int pl_GetMissGlyphChar(PL_HANDLE handle, uint16_t* ch);
 /* The font the last missing character was assigned to (empty before any character was

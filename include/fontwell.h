@@ -9,7 +9,10 @@
  * an .otf file a TrueType face. Faces whose outlines are CFF2 (variable OpenType) are
  * not listed, as fontwell neither writes a CFF2 program nor makes a CFF instance of one:
  * FS_CreateFont answers a request for one as for a face that is not installed, and so
- * docforge's pl_SetFont with 1001 "Font Not Found". */
+ * docforge's pl_SetFont with 1001 "Font Not Found". A face without an OS/2 table is
+ * listed: head's macStyle gives its weight (700 or 400) and italic, hhea its ascent and
+ * descent, and nothing restricts its embedding. A Type 1 program is read as .pfb segments
+ * or as .pfa hexadecimal, whose data may begin on the "currentfile eexec" line itself. */
 #ifndef FONTWELL_H
 #define FONTWELL_H
 

@@ -1,8 +1,9 @@
 // A Type 1 program in any of its forms: split, decrypted, every glyph run as readers run
-// it, and subset; and the CharStrings tokeniser on the input taken as an already decrypted
+// it, and subset with its clear text; and the CharStrings tokeniser on the input taken as an already decrypted
 // private part.
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (zuf::SplitProgram(file, program) == 0) {
     zuf::DecryptType1(program.private_.data(), program.private_.size(), zuf::kEexecKey);
     RunEveryGlyph(program.private_);
-    zuf::SubsetCharStrings(program.private_, names, out, nullptr);
+    std::set<std::string> kept;
+    zuf::SubsetCharStrings(program.private_, names, out, nullptr, &kept);
+    (void)zuf::SubsetClearText(program.clear, kept);
   }
   RunEveryGlyph(file);
   zuf::SubsetCharStrings(file, names, out, nullptr);

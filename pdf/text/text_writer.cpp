@@ -179,13 +179,13 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char
     if (ErrorCode rc = ShowType1Glyph(ctx, ri, unit, cluster_text, &g)) return rc;
     code = g.code;
     *two_byte = false;
-    bytes->push_back(static_cast<char>(g.code));
     r = &doc.fonts[static_cast<size_t>(ri)];
-    // A glyph the face lacks is drawn as code 0 and stands for nothing.
+    // A glyph the face lacks is left out, as a lacking character is.
     if (g.missing) {
       AfterFirstCharacter(*r);
       return kOk;
     }
+    bytes->push_back(static_cast<char>(g.code));
     // A code whose character is 0 gets no ToUnicode entry of its own; one that stands
     // for more than its character keeps its text.
     r->code_to_unicode.try_emplace(code, g.text.size() == 1 ? g.text[0] : u'\0');
@@ -206,16 +206,20 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char
     if (ErrorCode rc = QueryType1Code(ctx, *info, r->font_key.name, unit, &c8, &group, &missing)) return rc;
     code = c8;
     *two_byte = false;
-    bytes->push_back(static_cast<char>(c8));
     r = &doc.fonts[static_cast<size_t>(ri)];
-    // A character the face lacks is drawn as code 0 (.notdef) and stands for nothing, so
-    // that no lacking character reads back as another.
-    missing = missing || code == 0;
-    r->code_to_unicode.try_emplace(code, missing ? u'\0' : unit);
+    // A character the face lacks is left out of the codes: as code 0, which has no text,
+    // pdf.js read it back as the control character U+0000. Code 0 lies outside /Widths,
+    // so the readers advanced it by nothing: the text after it stays where it was.
+    if (missing || code == 0) {
+      AfterFirstCharacter(*r);
+      return kOk;
+    }
+    bytes->push_back(static_cast<char>(c8));
+    r->code_to_unicode.try_emplace(code, unit);
     // A display string's cluster may stand for more than its character.
-    if (cluster_text && !missing) r->code_texts.try_emplace(code, *cluster_text);
+    if (cluster_text) r->code_texts.try_emplace(code, *cluster_text);
     uint16_t width = 0;
-    if (!missing && group == r->type1_group) {
+    if (group == r->type1_group) {
       if (ErrorCode rc = MeasureChar(ctx, ri, unit, false, &width)) return rc;
     }
   } else if (mode == kTextGlyphs || IsGlyphFormKind(r->font_kind)) {

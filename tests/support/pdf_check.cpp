@@ -118,6 +118,16 @@ std::string CheckPdf(const std::string& path, const std::string& password, const
   return findings.str();
 }
 
+std::string PdfJsText(const std::string& path, const std::string& password) {
+  const std::string modules = SourcePath("build/pdfjs");
+  auto r = RunCommand({"node", SourcePath("tests/support/pdfjs/pdfjs_check.mjs"), path, password, modules, "text"});
+  std::istringstream in(r.out);
+  std::string line, text;
+  while (std::getline(in, line))
+    if (line.rfind("text: ", 0) == 0) text += line.substr(6) + "\n";
+  return text;
+}
+
 void ExpectValidPdf(const std::string& path, const std::string& password) {
   std::string findings = CheckPdf(path, password);
   EXPECT_EQ(findings, "") << "PDF check failed for " << path;

@@ -13,6 +13,10 @@ void ExpectValidPdf(const std::string& path, const std::string& password = {});
 // text the test showed, in order (a character a font lacks may read back as nothing).
 void ExpectValidPdfShowing(const std::string& path, const std::u16string& shown, const std::string& password = {});
 
+// The text pdf.js reads from the pages, a line per page (empty when pdf.js is missing
+// or cannot open the file).
+std::string PdfJsText(const std::string& path, const std::string& password = {});
+
 // The same checks, returning the findings instead ("" when the file is clean); with
 // `shown`, the text check of ExpectValidPdfShowing too.
 std::string CheckPdf(const std::string& path, const std::string& password = {},

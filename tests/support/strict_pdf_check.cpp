@@ -725,6 +725,15 @@ struct FontText {
   bool to_unicode = false;
   ToUnicodeMap map;
   std::set<unsigned> notdef_codes;  // codes of a simple font that its encoding sends to .notdef
+  std::set<unsigned> glyph_codes;   // codes of a simple font that its Differences name a glyph
+  bool leaves_out = false;          // a simple Type 1 font, which leaves out the characters its face lacks
+
+  // Whether a code of the font reads back as a text holding `character`.
+  bool Reads(std::u16string_view character) const {
+    for (const auto& [code, text] : map.texts)
+      if (text.find(character) != std::u16string::npos) return true;
+    return false;
+  }
 };
 
 // A shown code and the text it reads back as (`known` false when nothing says).
@@ -838,6 +847,7 @@ class TextReader : public QPDFObjectHandle::ParserCallbacks {
           if (code >= 0 && code < 256) {
             named.insert(unsigned(code));
             if (item.getName() == "/.notdef") f.notdef_codes.insert(unsigned(code));
+            else f.glyph_codes.insert(unsigned(code));
           }
           ++code;
         }
@@ -845,6 +855,7 @@ class TextReader : public QPDFObjectHandle::ParserCallbacks {
       // (A TrueType font may draw such codes through its own cmap whatever the encoding.)
       const bool type1 = font.getKey("/Subtype").isNameAndEquals("/Type1") ||
                          font.getKey("/Subtype").isNameAndEquals("/MMType1");
+      f.leaves_out = type1;
       if (type1 && base.isName())
         for (unsigned c = 0; c < 32; ++c)
           if (!named.count(c)) f.notdef_codes.insert(c);
@@ -880,6 +891,13 @@ class TextReader : public QPDFObjectHandle::ParserCallbacks {
       } else if (font->win_ansi && WinAnsi((unsigned char)code[0])) {
         shown.text.assign(1, WinAnsi((unsigned char)code[0]));
         shown.known = true;
+      } else if (font->simple && !font->glyph_codes.count((unsigned char)code[0])) {
+        // pdf.js reads a code that neither the ToUnicode nor a glyph name gives a text
+        // as the character of the code's own value; poppler reads it as nothing.
+        const unsigned char c = (unsigned char)code[0];
+        if (c < 0x20 || c == 0x7F)
+          Finding(font->label + ": code " + Hex(code) + " has no text, so pdf.js reads it back as the control "
+                  "character U+00" + Hex(code).substr(1, 2));
       }
       if (shown_.size() < 1000000) shown_.push_back(std::move(shown));
     }
@@ -940,6 +958,19 @@ void CheckShownText(QPDF& pdf, const std::u16string* shown_text, Findings& findi
   const std::u16string want = WithoutSelectors(*shown_text);
   const std::u16string* expected = &want;
   size_t pos = 0, gaps = 0;
+  const FontText* last_font = nullptr;
+  // A simple Type 1 font leaves out a character its face lacks: one that no code of the
+  // font reads back as may be passed over where its codes stand.
+  auto left_out = [&](const FontText* next, size_t at) {
+    const std::u16string_view character = std::u16string_view(*expected).substr(at, NextCharacter(*expected, at) - at);
+    for (const FontText* f : {last_font, next})
+      if (f && f->leaves_out && !f->Reads(character)) return true;
+    // Text made only of such characters shows no code at all: the fonts it selected say.
+    if (!last_font && !next)
+      for (const auto& [id, f] : fonts)
+        if (f.leaves_out && !f.Reads(character)) return true;
+    return false;
+  };
   for (ShownCode& code : shown) {
     code.text = WithoutSelectors(code.text);
     if (!code.known || code.text.empty()) {
@@ -948,11 +979,14 @@ void CheckShownText(QPDF& pdf, const std::u16string* shown_text, Findings& findi
     }
     // A code without a text stands for one character: a unit or a surrogate pair.
     size_t found = std::u16string::npos;
-    for (size_t k = 0, at = pos; k <= gaps && at <= expected->size(); ++k, at = NextCharacter(*expected, at)) {
+    for (size_t k = 0, at = pos; at <= expected->size(); at = NextCharacter(*expected, at)) {
       if (expected->compare(at, code.text.size(), code.text) == 0) {
         found = at - pos;
         break;
       }
+      if (at == expected->size()) break;
+      if (k < gaps) ++k;
+      else if (!left_out(code.font, at)) break;
     }
     if (found == std::u16string::npos) {
       findings.Add("text: code " + Hex(code.code) + " of " + code.font->label + " reads back as \"" + Utf8(code.text) +
@@ -962,9 +996,11 @@ void CheckShownText(QPDF& pdf, const std::u16string* shown_text, Findings& findi
     }
     pos += found + code.text.size();
     gaps = 0;
+    last_font = code.font;
   }
   size_t rest = 0;
-  for (size_t at = pos; at < expected->size(); at = NextCharacter(*expected, at)) ++rest;
+  for (size_t at = pos; at < expected->size(); at = NextCharacter(*expected, at))
+    if (!left_out(nullptr, at)) ++rest;
   if (rest > gaps)
     findings.Add("text: the shown codes read back as the text only up to \"" + Utf8(expected->substr(0, pos)) +
                  "\"; \"" + Utf8(expected->substr(pos)) + "\" is not read back");

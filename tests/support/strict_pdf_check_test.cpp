@@ -301,9 +301,15 @@ TEST(StrictPdfCheck, ReadsTheShownTextThroughTheFonts) {
   const Case cases[] = {
       {"each code as shown", TextDocument("BT /F1 9 Tf (\001 Hab) Tj [(a) 5 (H)] TJ ET", simple, map),
        u"\u2708 HabaH", ""},
-      // A character the font lacks is drawn as code 0 and reads back as nothing.
-      {"a lacking character as nothing", TextDocument("BT /F1 9 Tf <0100204800> Tj ET", simple, map),
+      // A simple Type 1 font leaves out a character its face lacks: it reads back as nothing.
+      {"a lacking character left out", TextDocument("BT /F1 9 Tf <012048> Tj ET", simple, map),
        u"\u2708\u2269 H\u2269", ""},
+      // Only a character none of the font's codes reads back as may be missing.
+      {"a character of the font left out", TextDocument("BT /F1 9 Tf <2048> Tj ET", simple, map),
+       u" aH", "reads back as \"H\" where the text shown is \"a\""},
+      // Drawn as code 0 without a text, pdf.js reads it back as U+0000; poppler as nothing.
+      {"a code without text below 32", TextDocument("BT /F1 9 Tf <0100204800> Tj ET", simple, map),
+       u"\u2708\u2269 H\u2269", "code <00> has no text, so pdf.js reads it back as the control character U+0000"},
       {"two-byte codes", TextDocument("BT /F1 9 Tf <00010002> Tj ET", cid,
                                       "2 beginbfchar <0001> <0041> <0002> <d83dde00> endbfchar", "<0000> <FFFF>"),
        u"A\U0001F600", ""},

@@ -1,6 +1,8 @@
 // CFS_Truetype: construction, copying, the table loaders and the face description
 // (GetInfo for the folder scan, GetFontInfo for the master object, GetFontName).
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 #include "fontwell/gsub.h"
@@ -258,10 +260,17 @@ int CFS_Truetype::GetInfo(FS_FACEINFO* info) {
     if (!tables_) AllocTables();
     if (ReadTableDirectory(file_, faceOffset_, tables_->directory, &tables_->isCff) != 0)
       return SetError(kMessage, 4, FS_ERR_BAD_FONT);
-    if (int rc = LoadOS2Table()) return rc;
+    const bool hasOs2 = tables_->directory.Find("OS/2") != nullptr;
+    if (hasOs2) {
+      if (int rc = LoadOS2Table()) return rc;
+    }
     if (int rc = GetFontName(info)) return rc;
     familyName_ = info->familyName;
     if (int rc = LoadHeadTable()) return rc;
+    if (!hasOs2) {
+      if (int rc = LoadHheaTable()) return rc;
+      FillMissingOs2();
+    }
     const Os2Table& os2 = tables_->os2;
     uint16_t unitsPerEm = tables_->head.unitsPerEm;
     if (unitsPerEm == 0) return SetError(kMessage, 150, FS_ERR_BAD_FONT);
@@ -306,8 +315,22 @@ int CFS_Truetype::GetFontInfo(FS_FACEINFO* info) {
   }
 }
 
-int CFS_Truetype::LoadFaceTables(FS_FACEINFO* info, bool os2Required) {
-  if (os2Required || tables_->directory.Find("OS/2")) {
+void CFS_Truetype::FillMissingOs2() {
+  Os2Table& os2 = tables_->os2;
+  const HeadTable& head = tables_->head;
+  const HheaTable& hhea = tables_->hhea;
+  os2.usWinAscent = static_cast<uint16_t>(std::clamp<int32_t>(hhea.ascender, 0, 0xFFFF));
+  os2.usWinDescent = static_cast<uint16_t>(std::clamp<int32_t>(std::abs(hhea.descender), 0, 0xFFFF));
+  os2.usWeightClass = (head.macStyle & 1) ? 700 : 400;
+  if (head.macStyle & 2) os2.fsSelection |= 1;
+  // The outline metrics' first character is usFirstCharIndex - 2: the codes 0 to 255.
+  os2.usFirstCharIndex = 2;
+  os2.usLastCharIndex = 255;
+}
+
+int CFS_Truetype::LoadFaceTables(FS_FACEINFO* info, bool os2Defaults) {
+  const bool hasOs2 = tables_->directory.Find("OS/2") != nullptr;
+  if (hasOs2) {
     if (int rc = LoadOS2Table()) return rc;
   }
   if (int rc = GetFontName(info)) return rc;
@@ -315,6 +338,7 @@ int CFS_Truetype::LoadFaceTables(FS_FACEINFO* info, bool os2Required) {
   if (int rc = LoadHeadTable()) return rc;
   if (int rc = LoadMaxpTable()) return rc;
   if (int rc = LoadHheaTable()) return rc;
+  if (!hasOs2 && os2Defaults) FillMissingOs2();
   if (int rc = LoadPostTable()) return rc;
   if (const TableEntry* gsub = tables_->directory.Find("GSUB")) {
     tables_->gsubOffset = gsub->offset;
@@ -323,7 +347,17 @@ int CFS_Truetype::LoadFaceTables(FS_FACEINFO* info, bool os2Required) {
   if (int rc = LoadMortTable()) return rc;
   if (int rc = LoadCMapTable()) return rc;
   DeriveCodePagesFromCmap(tables_->os2, tables_->cmap, symbol_);
-  return LoadHmtxTable();
+  if (int rc = LoadHmtxTable()) return rc;
+  if (!hasOs2 && os2Defaults) {
+    // The average width the table would give: the mean advance.
+    const std::vector<int32_t>& advances = tables_->hmtx.advances;
+    int64_t sum = 0;
+    for (int32_t a : advances) sum += a;
+    if (!advances.empty())
+      tables_->os2.xAvgCharWidth =
+          static_cast<uint16_t>(std::clamp<int64_t>(sum / static_cast<int64_t>(advances.size()), 0, 0xFFFF));
+  }
+  return 0;
 }
 
 int CFS_Truetype::LoadTopDict() { return 0; }

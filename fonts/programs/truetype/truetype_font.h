@@ -163,9 +163,15 @@ class CFS_Truetype : public CFS_BaseFont {
   };
   int FillOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size, const OutlineMetricsSource& source,
                              const char* message);
-  // The tables of the master's full load, from OS/2 (optional unless required) to hmtx,
-  // with the names into the record.
-  int LoadFaceTables(FS_FACEINFO* info, bool os2Required);
+  // The tables of the master's full load, from OS/2 (when the face has one) to hmtx, with
+  // the names into the record; without an OS/2 table, `os2Defaults` fills its record by
+  // FillMissingOs2 (a resource-fork face fills it in its own way).
+  int LoadFaceTables(FS_FACEINFO* info, bool os2Defaults);
+  // A face without an OS/2 table (older Mac faces, some test faces) takes what the table
+  // would say from head and hhea: the hhea ascent and descent as the Windows ones, weight
+  // 700 or 400 and italic from macStyle, no licence restriction, and the codes 0 to 255
+  // as its character range.
+  void FillMissingOs2();
   // Italic, weight and embeddable of the face into the record.
   void FillStyle(FS_FACEINFO* info) const;
   // The class serves CFF outlines itself (the OpenType CFF class); this class does not

@@ -59,7 +59,9 @@ int CFS_Type1::GetType1EmbInfo(uint8_t group, const uint8_t* codes, int count, F
   std::vector<uint8_t> plain = std::move(program.private_);
   DecryptType1(plain.data(), plain.size(), kEexecKey);
   std::vector<uint8_t> subset;
-  if (SubsetCharStrings(plain, names, subset, nullptr) != 0) return SetError(kEmbInfo, 72, FS_ERR_READ);
+  std::set<std::string> kept;
+  if (SubsetCharStrings(plain, names, subset, nullptr, &kept) != 0) return SetError(kEmbInfo, 72, FS_ERR_READ);
+  program.clear = SubsetClearText(program.clear, kept);
   std::vector<uint8_t> encrypted;
   EncryptType1(subset.data(), subset.size(), kEexecKey, encrypted);
 

@@ -2,8 +2,11 @@
 #include "programs/type1/type1_program.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 
+#include "database/glyph_names.h"
 #include "programs/font_file.h"
 #include "programs/type1/type1_subset.h"
 #include "winfonts.h"
@@ -103,16 +106,43 @@ int SplitPfa(const std::vector<uint8_t>& file, Type1Program& out) {
   out = Type1Program{};
   std::size_t pos = 0;
   bool eexec = false;
+  // Type-design tools often begin the hexadecimal data on the "currentfile eexec" line
+  // itself: the clear text ends at the word, the data follows behind the white space.
+  std::string_view sameLine;
   while (pos < file.size()) {
     std::string_view line = NextLine(file, pos);
-    out.clear.append(line);
-    out.clear.push_back('\r');
-    if (Trim(line) == "currentfile eexec") {
+    std::string_view trimmed = Trim(line);
+    constexpr std::string_view kEexec = "currentfile eexec";
+    if (trimmed.substr(0, kEexec.size()) == kEexec &&
+        (trimmed.size() == kEexec.size() || trimmed[kEexec.size()] == ' ' || trimmed[kEexec.size()] == '\t')) {
+      out.clear.append(line.substr(0, static_cast<std::size_t>(trimmed.data() - line.data()) + kEexec.size()));
+      out.clear.push_back('\r');
+      sameLine = Trim(trimmed.substr(kEexec.size()));
       eexec = true;
       break;
     }
+    out.clear.append(line);
+    out.clear.push_back('\r');
   }
   if (!eexec) return 19;
+  auto decodeHex = [&out](std::string_view line) {
+    int high = -1;
+    for (char ch : line) {
+      int v = HexValue(static_cast<uint8_t>(ch));
+      if (v < 0) {
+        if (ch == ' ' || ch == '\t') continue;
+        return false;
+      }
+      if (high < 0) {
+        high = v;
+      } else {
+        out.private_.push_back(static_cast<uint8_t>(high << 4 | v));
+        high = -1;
+      }
+    }
+    return true;
+  };
+  if (!decodeHex(sameLine)) return 19;
   bool zeros = false;
   while (pos < file.size()) {
     std::size_t lineStart = pos;
@@ -122,20 +152,7 @@ int SplitPfa(const std::vector<uint8_t>& file, Type1Program& out) {
       pos = lineStart;
       break;
     }
-    int high = -1;
-    for (char ch : line) {
-      int v = HexValue(static_cast<uint8_t>(ch));
-      if (v < 0) {
-        if (ch == ' ' || ch == '\t') continue;
-        return 19;
-      }
-      if (high < 0) {
-        high = v;
-      } else {
-        out.private_.push_back(static_cast<uint8_t>(high << 4 | v));
-        high = -1;
-      }
-    }
+    if (!decodeHex(line)) return 19;
   }
   if (!zeros || out.private_.empty()) return 19;
   while (pos < file.size()) {
@@ -197,6 +214,88 @@ int SplitProgram(const std::vector<uint8_t>& file, Type1Program& out) {
   bool hex = all.size() - p >= 4;
   for (std::size_t i = p; hex && i < p + 4; ++i) hex = HexValue(static_cast<uint8_t>(all[i])) >= 0;
   return hex ? SplitPfa(file, out) : SplitRaw(file, out);
+}
+
+namespace {
+
+// The next PostScript token of `text` from `pos`: a name with its slash, a brace, or a
+// run of regular characters; comments are skipped. Empty at the end.
+std::string_view NextToken(std::string_view text, std::size_t& pos) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0; };
+  for (;;) {
+    while (pos < text.size() && space(text[pos])) ++pos;
+    if (pos < text.size() && text[pos] == '%') {
+      while (pos < text.size() && text[pos] != '\r' && text[pos] != '\n') ++pos;
+      continue;
+    }
+    break;
+  }
+  std::size_t start = pos;
+  if (pos < text.size() && (text[pos] == '{' || text[pos] == '}' || text[pos] == '[' || text[pos] == ']')) {
+    ++pos;
+    return text.substr(start, 1);
+  }
+  if (pos < text.size() && text[pos] == '/') ++pos;
+  while (pos < text.size() && !space(text[pos]) && !std::strchr("/{}[]()<>%", text[pos])) ++pos;
+  return text.substr(start, pos - start);
+}
+
+}  // namespace
+
+std::string SubsetClearText(const std::string& clear, const std::set<std::string>& kept) {
+  const std::string_view text(clear);
+  std::size_t at = 0;
+  for (;;) {
+    at = text.find("/Encoding", at);
+    if (at == std::string_view::npos) return clear;
+    std::size_t pos = at + 9;
+    if (pos < text.size() && !std::strchr(" \t\r\n", text[pos])) {
+      at = pos;
+      continue;
+    }
+    std::string_view size = NextToken(text, pos);
+    if (size.empty() || size.find_first_not_of("0123456789") != std::string_view::npos) return clear;
+    if (NextToken(text, pos) != "array") return clear;
+    break;
+  }
+  // The statements up to the "def" outside braces that stores the vector; the entries
+  // are the "dup code /name put" among them.
+  std::size_t pos = text.find("array", at) + 5;
+  std::map<int, std::string> entries;
+  int depth = 0;
+  std::string_view window[3];
+  for (;;) {
+    std::string_view token = NextToken(text, pos);
+    if (token.empty()) return clear;
+    if (token == "{") ++depth;
+    if (token == "}") --depth;
+    if (depth < 0) return clear;
+    if (depth == 0 && token == "def") break;
+    if (depth == 0 && token == "put" && window[0] == "dup" && window[2].size() > 1 && window[2][0] == '/' &&
+        window[1].size() <= 3 && window[1].find_first_not_of("0123456789") == std::string_view::npos &&
+        !window[1].empty()) {
+      const int code = std::atoi(std::string(window[1]).c_str());
+      // A glyph keeps the name the subset's CharStrings give it.
+      const std::string own(window[2].substr(1));
+      const std::string written = WrittenGlyphName(own);
+      if (code < 256 && kept.count(written)) entries[code] = written;
+      else if (code < 256 && kept.count(own)) entries[code] = own;
+    }
+    window[0] = window[1];
+    window[1] = window[2];
+    window[2] = token;
+  }
+  // Lines end as the program's own do.
+  const std::size_t firstEnd = text.find_first_of("\r\n");
+  const std::string eol = firstEnd == std::string_view::npos ? "\n"
+                          : text.compare(firstEnd, 2, "\r\n") == 0 ? "\r\n"
+                                                                   : std::string(1, text[firstEnd]);
+  std::string out(text.substr(0, at));
+  out += "/Encoding 256 array" + eol + "0 1 255 {1 index exch /.notdef put} for" + eol;
+  for (const auto& [code, name] : entries) out += "dup " + std::to_string(code) + " /" + name + " put" + eol;
+  out += "readonly def";
+  out.append(text.substr(pos));
+  return out;
 }
 
 int ReadClearText(const std::vector<uint8_t>& file, std::string& out) {

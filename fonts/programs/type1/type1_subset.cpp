@@ -254,7 +254,7 @@ int ParseCharStrings(const std::vector<uint8_t>& p, CharStringsDict& dict) {
 }
 
 int SubsetCharStrings(const std::vector<uint8_t>& source, const std::vector<std::string>& names,
-                      std::vector<uint8_t>& out, int* keptCount) {
+                      std::vector<uint8_t>& out, int* keptCount, std::set<std::string>* keptNames) {
   Type1Charstrings program;
   if (int rc = program.Load(source)) return rc;
   const std::vector<uint8_t>& plain = program.Plain();
@@ -300,6 +300,7 @@ int SubsetCharStrings(const std::vector<uint8_t>& source, const std::vector<std:
              plain.begin() + static_cast<std::ptrdiff_t>(dict.firstEntry));
   for (const CharStringEntry& e : dict.entries) {
     if (!e.keep) continue;
+    if (keptNames) keptNames->insert(e.written.empty() ? e.name : e.written);
     if (e.empty) {
       PutEmptyEntry(plain, e, lenIV, out);
     } else if (!e.written.empty()) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,8 @@ int ReadLenIV(const std::vector<uint8_t>& plain);
 // (WrittenGlyphName) of one of its entries keeps that entry under the written name. A glyph readers cannot draw (Type1Charstrings::Drawable)
 // is written as an empty glyph of its own width; the components of a composite are kept
 // where they are drawable glyphs that are no composites themselves.
+// `keptNames`, when given, receives the names the kept entries are written under.
 int SubsetCharStrings(const std::vector<uint8_t>& plain, const std::vector<std::string>& names,
-                      std::vector<uint8_t>& out, int* keptCount);
+                      std::vector<uint8_t>& out, int* keptCount, std::set<std::string>* keptNames = nullptr);
 
 }  // namespace zuf

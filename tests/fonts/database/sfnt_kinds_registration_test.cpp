@@ -233,3 +233,81 @@ TEST(SfntKindsRegistration, OutlinesNotFileNamesDecideTheKindOfFace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes `source` without its OS/2 table, its family renamed and head's macStyle set, as
+// faces some older Mac tools and test suites make.
+void WithoutOs2(const std::string& source, const std::string& target, const std::string& family, int mac_style) {
+  pptest::CommandResult made = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import sys\nfrom fontTools.ttLib import TTFont\n"
+       "f = TTFont(sys.argv[1])\ndel f['OS/2']\nf['head'].macStyle = int(sys.argv[4])\n"
+       "for n in f['name'].names:\n"
+       "  if n.nameID in (1, 16): n.string = sys.argv[3]\n"
+       "  elif n.nameID == 4: n.string = sys.argv[3] + ' Face'\n"
+       "  elif n.nameID == 6: n.string = sys.argv[3].replace(' ', '') + '-Face'\n"
+       "f.save(sys.argv[2])\n",
+       source, target, family, std::to_string(mac_style)});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+}
+
+// A face without an OS/2 table is listed: its weight and italic come from head's
+// macStyle, its ascent and descent from hhea, and nothing restricts its embedding.
+TEST(SfntKindsRegistration, FacesWithoutOs2AreListedWithTheirOtherTablesDefaults) {
+  FontFixture fixture;
+  const struct {
+    const char* source;
+    const char16_t* family;
+    int mac_style;
+    int weight;
+    bool italic;
+    int kind;
+  } cases[] = {
+      {"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", u"Bare Sans", 0, 400, false,
+       FS_KIND_TRUETYPE},
+      {"/usr/share/fonts/truetype/liberation/LiberationSans-BoldItalic.ttf", u"Bare Sans", 3, 700, true,
+       FS_KIND_TRUETYPE},
+      {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", u"Bare Cff", 0, 400, false, FS_KIND_CFF},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string family;
+    for (const char16_t* u = c.family; *u; ++u) family += static_cast<char>(*u);
+    const std::string ext = std::string(c.source).substr(std::string(c.source).size() - 4);
+    WithoutOs2(c.source, fixture.folder + "/bare" + std::to_string(n++) + ext, family, c.mac_style);
+  }
+  fixture.WriteConfig("<windows-registry reference='disable'/><font-folder path='" + fixture.folder + "'/>");
+  fixture.Activate();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    CFS_FontInfo info;
+    ASSERT_EQ(info.FS_CreateFont(c.family, c.weight, c.italic), 0);
+    EXPECT_EQ(info.FS_GetFontType(), c.kind);
+    int weight = 0;
+    bool italic = !c.italic;
+    info.FS_GetFontStyle(&weight, &italic);
+    EXPECT_EQ(weight, c.weight);
+    EXPECT_EQ(italic, c.italic);
+    uint16_t bits = 0xFFFF;
+    EXPECT_EQ(info.FS_QueryEmbedStatus(bits), -2);
+    EXPECT_EQ(bits, 0);
+    // The ascent comes from hhea (1854 of 2048 units, 729 of 1000), not from the zeros
+    // of an absent table.
+    FS_OUTLINETEXTMETRIC m{};
+    ASSERT_EQ(info.FS_GetOutlineTextMetrics(&m, -1000), 0);
+    EXPECT_GT(m.ascent, 700);
+    uint16_t width = 0;
+    ASSERT_EQ(info.FS_GetCharWidth(u"A", 1, true, nullptr, -1000, &width, false), 0);
+    EXPECT_GT(width, 600);
+    uint16_t glyphs[2] = {};
+    ASSERT_EQ(info.FS_GetTrueTypeGlyphIndex(u"Ab", 2, glyphs), 0);
+    // A name-keyed CFF face hands out its whole CFF table, a TrueType face a subset.
+    const bool cff = c.kind == FS_KIND_CFF;
+    FS_CMemBlock block{0, 0, 0, nullptr};
+    ASSERT_EQ(info.FS_GetTrueTypeEmbInfo(cff ? nullptr : glyphs, cff ? 0 : 2, &block), 0);
+    EXPECT_GT(block.length, 500u);
+  }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // and the subset programs judged by t1disasm, fontTools and FreeType.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -785,6 +786,79 @@ TEST(Type1Subset, BinaryPartSplitOverSegmentsReadsAsOne) {
   ASSERT_EQ(zuf::SplitProgram(pfb, program), 0);
   EXPECT_EQ(program.private_, (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(program.trailer, "x");
+}
+
+// The hexadecimal form of a program, as .pfa files hold it: the clear text, then the
+// private part's hexadecimal digits beginning behind `eexec_end` (the text that ends the
+// "currentfile eexec" line: a line end, or white space on the same line), 64 digits a
+// line, then the trailer.
+std::vector<uint8_t> PfaOf(const zuf::Type1Program& pfb, const std::string& eexec_end) {
+  std::string text = pfb.clear;
+  const std::size_t eexec = text.rfind("eexec");
+  text.resize(eexec + 5);
+  text += eexec_end;
+  static const char* const kDigits = "0123456789abcdef";
+  for (std::size_t i = 0; i < pfb.private_.size(); ++i) {
+    text += kDigits[pfb.private_[i] >> 4];
+    text += kDigits[pfb.private_[i] & 15];
+    if (i % 32 == 31) text += '\n';
+  }
+  text += '\n' + pfb.trailer;
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// Whether the hexadecimal data begins on the eexec line or on the next, the .pfa reads as
+// the .pfb it was made from: the clear text ends at "eexec", the private part is the same.
+TEST(Type1Subset, PfaReadsAsItsSegmentFormWhereverItsDataBegins) {
+  const std::string bytes = pptest::ReadFileBytes(std::string(kX11) + "NimbusRoman-Regular.pfb");
+  zuf::Type1Program pfb;
+  ASSERT_EQ(zuf::SplitProgram(std::vector<uint8_t>(bytes.begin(), bytes.end()), pfb), 0);
+  for (const std::string eexec_end : {"\n", "\r\n", " ", "\t  ", " \r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(eexec_end));
+    zuf::Type1Program pfa;
+    ASSERT_EQ(zuf::SplitProgram(PfaOf(pfb, eexec_end), pfa), 0);
+    EXPECT_EQ(pfa.private_, pfb.private_);
+    ASSERT_GE(pfa.clear.size(), 18u);
+    EXPECT_EQ(pfa.clear.substr(pfa.clear.size() - 18), "currentfile eexec\r");
+    EXPECT_EQ(pfa.trailer.substr(0, 64), std::string(64, '0'));
+  }
+  // A character that is not a hexadecimal digit in the data on the eexec line gives the
+  // code of a malformed file.
+  zuf::Type1Program bad;
+  std::vector<uint8_t> spoiled = PfaOf(pfb, " ");
+  const std::string marker = "currentfile eexec ";
+  auto at = std::search(spoiled.begin(), spoiled.end(), marker.begin(), marker.end());
+  ASSERT_NE(at, spoiled.end());
+  at[static_cast<std::ptrdiff_t>(marker.size()) + 6] = 'x';
+  EXPECT_EQ(zuf::SplitProgram(spoiled, bad), 19);
+}
+
+// A subset's clear text writes the program's own encoding again, a statement a line, with
+// only the glyphs the subset keeps under their written names; other clear text is kept.
+TEST(Type1Subset, SubsetClearTextWritesTheOwnEncodingPlainly) {
+  const std::string head = "%!PS-AdobeFont-1.0: T 1\n/FontName /T def\n";
+  const std::string tail = "\ncurrentdict end\ncurrentfile eexec\n";
+  const std::string plain = "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n";
+  const struct {
+    const char* what;
+    std::string encoding;
+    std::string written;  // empty: the clear text as it was
+  } cases[] = {
+      {"a vector without dup lines on one line", "/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for def",
+       plain + "readonly def"},
+      {"entries of kept and dropped glyphs",
+       "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\ndup 65 /A put dup 66 /B put\n"
+       "dup 185 /lam_meem_jeem put\nreadonly def",
+       plain + "dup 65 /A put\ndup 185 /lam-meem-jeem put\nreadonly def"},
+      {"the standard encoding", "/Encoding StandardEncoding def", ""},
+      {"a vector that never ends", "/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for", ""},
+      {"unbalanced braces", "/Encoding 256 array 0 1 255 }1 index exch /.notdef put} for def", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string clear = head + c.encoding + tail;
+    const std::string want = c.written.empty() ? clear : head + c.written + tail;
+    EXPECT_EQ(zuf::SubsetClearText(clear, {".notdef", "A", "lam-meem-jeem"}), want) << c.what;
+  }
 }
 
 // A raw program whose private part ends with "closefile" and a line end, then the zeros.

@@ -113,7 +113,7 @@ TEST(TrueTypeClassTest, MissingTablesFailWithTheirOwnIndex) {
     int index;
     const char* message;
   };
-  for (Case c : {Case{"OS/2", 6, "CFS_Truetype::LoadOS2Table"}, Case{"head", 7, "CFS_Truetype::LoadHeadTable"},
+  for (Case c : {Case{"head", 7, "CFS_Truetype::LoadHeadTable"},
                  Case{"hhea", 8, "CFS_Truetype::LoadHheaTable"}, Case{"post", 9, "CFS_Truetype::LoadPostTable"},
                  Case{"hmtx", 10, "CFS_Truetype::LoadHmtxTable"}, Case{"maxp", 11, "CFS_Truetype::LoadMaxpTable"},
                  Case{"cmap", 13, "CFS_Truetype::LoadCMapTable"}, Case{"name", 5, "CFS_Truetype::GetFontName"}}) {
@@ -124,6 +124,15 @@ TEST(TrueTypeClassTest, MissingTablesFailWithTheirOwnIndex) {
     EXPECT_EQ(face.font->GetErrIndex(), c.index) << c.table;
     EXPECT_EQ(Utf8(face.font->GetErrMsg()), c.message);
   }
+  // OS/2 is the one table a face may lack: its values come from head and hhea.
+  FontSpec spec;
+  spec.dropTables = {"OS/2"};
+  int rc = -99;
+  const zuf::FS_FACEINFO info = ScanSpec(spec, dir, &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(info.weight, 400);
+  EXPECT_GT(info.ascent, 0);
+  EXPECT_EQ(LoadSpec(spec, dir).result, 0);
 }
 
 TEST(TrueTypeClassTest, ZeroUnitsPerEmIsMalformedNotADivision) {

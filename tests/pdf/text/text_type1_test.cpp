@@ -55,6 +55,11 @@ class Type1Folder : public testing::Environment {
     pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/pdf/text/make_seac_type1.py"),
                         std::string(kUrw) + "NimbusSans-Regular.t1", std::string(kUrw) + "NimbusSans-Regular.afm",
                         folder});
+    // Programs as type-design tools write them: hexadecimal data on the eexec line, an
+    // encoding built without "dup" lines, a ligature name of glyphs no face has.
+    pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/pdf/text/make_type1_forms.py"),
+                        std::string(kUrw) + "NimbusSans-Regular.t1", std::string(kUrw) + "NimbusSans-Regular.afm",
+                        folder});
     UseOnlyFontFolder(dir_.file("font-config.xml"), folder);
   }
 
@@ -267,6 +272,9 @@ TEST_P(Type1ProgramTest, ProgramIsEmbeddedAsBareSegmentsWithItsThreeLengths) {
   };
   EXPECT_EQ(squeezed(doc.Run({"pdftotext"})), expected);
   EXPECT_EQ(squeezed(pptest::RunCommand({"mutool", "draw", "-q", "-F", "txt", doc.path()}).out), expected);
+  EXPECT_EQ(squeezed(pptest::PdfJsText(doc.path())), expected);
+  // poppler reads the program's clear text without a word.
+  EXPECT_EQ(pptest::RunCommand({"pdftotext", doc.path(), "-"}).err, "");
   pptest::CommandResult programs = pptest::RunCommand({"/usr/bin/python3", "-c", kCheckType1Programs, doc.path()});
   EXPECT_EQ(programs.exit_code, 0) << programs.err;
   // Mode 1 embeds the program; mode 0 leaves the unlisted face to the reader.
@@ -278,7 +286,10 @@ INSTANTIATE_TEST_SUITE_P(MetricsAndModes, Type1ProgramTest,
                                          ProgramCase{u"Nimbus Sans", "NimbusSans-Regular", 1},
                                          ProgramCase{u"Nimbus Mono PS", "NimbusMonoPS-Italic", 1},
                                          ProgramCase{u"Pfm Sans", "PfmSans-Regular", 0},
-                                         ProgramCase{u"Pfm Sans", "PfmSans-Regular", 1}));
+                                         ProgramCase{u"Pfm Sans", "PfmSans-Regular", 1},
+                                         ProgramCase{u"Same Line Sans", "SameLineSans-Regular", 1},
+                                         ProgramCase{u"Empty Encoding Sans", "EmptyEncodingSans-Regular", 1},
+                                         ProgramCase{u"Ligature Sans", "LigatureSans-Regular", 1}));
 
 // The glyph indices of the named glyphs of a face: the CFF charset's order of the
 // OpenType face, or for a Type 1 program the order of its CharStrings with .notdef moved
@@ -387,8 +398,9 @@ std::vector<SimpleRouteFace> SimpleRouteFaces() {
 
 class SimpleRouteCodesTest : public testing::TestWithParam<SimpleRouteFace> {};
 
-// Characters the face lacks are drawn as code 0 and read back as nothing, never as the
-// first character it lacked; the characters around them read back as themselves.
+// Characters the face lacks are left out and read back as nothing in every reader (never
+// as the first character it lacked, nor as pdf.js's U+0000 for a code without text); the
+// characters around them read back as themselves.
 TEST_P(SimpleRouteCodesTest, LackingCharactersReadBackAsNothing) {
   const SimpleRouteFace& f = GetParam();
   TextDocumentFile doc(f.embed_mode);
@@ -404,6 +416,7 @@ TEST_P(SimpleRouteCodesTest, LackingCharactersReadBackAsNothing) {
   std::string mupdf = WithoutBlanks(pptest::RunCommand({"mutool", "draw", "-q", "-F", "txt", doc.path()}).out);
   for (size_t at; (at = mupdf.find("\uFFFD")) != std::string::npos;) mupdf.erase(at, 3);
   EXPECT_EQ(mupdf, "HelloB");
+  EXPECT_EQ(WithoutBlanks(pptest::PdfJsText(doc.path())), "HelloB");
 }
 
 // Glyph text whose clusters stand for other characters than the glyphs' own takes codes
@@ -428,36 +441,57 @@ TEST_P(SimpleRouteCodesTest, GlyphTextForOtherCharactersLeavesThePlainTextsCodes
 
 INSTANTIATE_TEST_SUITE_P(AfmPfmAndCff, SimpleRouteCodesTest, testing::ValuesIn(SimpleRouteFaces()));
 
-// A glyph named "g_23", which readers take for a ligature of names they cannot parse, is
-// written as "g-23" in the /Differences and in the subset program alike: every reader
-// draws it by that name without a word.
+// A glyph named "g_23" or "lam_meem_jeem", which readers take for a ligature of names
+// they cannot parse, is written with hyphens in the /Differences and in the subset
+// program alike: every reader draws it by that name without a word. The second face's
+// own encoding names the glyph too; the subset's encoding does so by the written name.
 TEST(Type1Text, NamesReadersWouldMisparseAreWrittenWithHyphens) {
-  const std::vector<uint32_t> ids = GlyphIds(Type1Folder::Folder() + "/UnderSans.pfb", "g_23 A");
-  ASSERT_EQ(ids.size(), 2u);
-  TextDocumentFile doc(1);
-  FontRequest r = Request(u"Under Sans", 24);
-  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
-  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
-  const uint32_t glyphs[3] = {ids[0] | 333u << 16, ids[1] | 667u << 16, ids[0] | 333u << 16};
-  const ClusterRecord clusters[3] = {{0, 0}, {1, 1}, {2, 2}};
-  ASSERT_EQ(pl_ShowTextGI(doc.h, u"\u00b9A\u00b9", 3, glyphs, 3, clusters), 0);
-  ASSERT_EQ(doc.Close(), 0);
-  pptest::ExpectValidPdfShowing(doc.path(), u"\u00b9A\u00b9");
-  pptest::CommandResult names = pptest::RunCommand(
-      {"/usr/bin/python3", "-c", std::string(kShownGlyphNames) + "print(' '.join(names))\n", doc.path()});
-  EXPECT_EQ(names.out, "g-23 A g-23\n") << names.err;
-  pptest::CommandResult program =
-      pptest::RunCommand({"/usr/bin/python3", "-c", kCheckType1Programs, doc.path()});
-  EXPECT_EQ(program.out, "UnderSans-Regular split True True True\n") << program.err;
-  pptest::TempDir scratch;
-  pptest::CommandResult charstrings = pptest::RunCommand(
-      {"/usr/bin/python3", "-c",
-       "import pikepdf, sys\nfrom fontTools import t1Lib\n"
-       "pdf = pikepdf.open(sys.argv[1])\nfont = pdf.pages[0].Resources.Font\n"
-       "open(sys.argv[2], 'wb').write(font[list(font.keys())[0]].FontDescriptor.FontFile.read_bytes())\n"
-       "t = t1Lib.T1Font(sys.argv[2], kind='OTHER')\nt.parse()\nprint(*sorted(t.font['CharStrings'].keys()))\n",
-       doc.path(), scratch.file("program.t1")});
-  EXPECT_EQ(charstrings.out, ".notdef A g-23\n") << charstrings.err;
+  const struct {
+    const char* program;
+    const char16_t* family;
+    const char* name;
+    std::string written;
+    const char* ps_name;
+  } cases[] = {
+      {"UnderSans.pfb", u"Under Sans", "g_23", "g-23", "UnderSans-Regular"},
+      {"LigatureSans-Regular.pfb", u"Ligature Sans", "lam_meem_jeem", "lam-meem-jeem", "LigatureSans-Regular"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const std::vector<uint32_t> ids = GlyphIds(Type1Folder::Folder() + "/" + c.program, std::string(c.name) + " A");
+    ASSERT_EQ(ids.size(), 2u);
+    TextDocumentFile doc(1);
+    FontRequest r = Request(c.family, 24);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+    const uint32_t glyphs[3] = {ids[0] | 333u << 16, ids[1] | 667u << 16, ids[0] | 333u << 16};
+    const ClusterRecord clusters[3] = {{0, 0}, {1, 1}, {2, 2}};
+    ASSERT_EQ(pl_ShowTextGI(doc.h, u"\u00b9A\u00b9", 3, glyphs, 3, clusters), 0);
+    ASSERT_EQ(doc.Close(), 0);
+    pptest::ExpectValidPdfShowing(doc.path(), u"\u00b9A\u00b9");
+    EXPECT_EQ(pptest::RunCommand({"pdftotext", doc.path(), "-"}).err, "");
+    EXPECT_EQ(WithoutBlanks(pptest::PdfJsText(doc.path())), "\u00b9A\u00b9");
+    pptest::CommandResult names = pptest::RunCommand(
+        {"/usr/bin/python3", "-c", std::string(kShownGlyphNames) + "print(' '.join(names))\n", doc.path()});
+    EXPECT_EQ(names.out, c.written + " A " + c.written + "\n") << names.err;
+    pptest::CommandResult program =
+        pptest::RunCommand({"/usr/bin/python3", "-c", kCheckType1Programs, doc.path()});
+    EXPECT_EQ(program.out, std::string(c.ps_name) + " split True True True\n") << program.err;
+    pptest::TempDir scratch;
+    pptest::CommandResult charstrings = pptest::RunCommand(
+        {"/usr/bin/python3", "-c",
+         "import pikepdf, sys\nfrom fontTools import t1Lib\n"
+         "pdf = pikepdf.open(sys.argv[1])\nfont = pdf.pages[0].Resources.Font\n"
+         "open(sys.argv[2], 'wb').write(font[list(font.keys())[0]].FontDescriptor.FontFile.read_bytes())\n"
+         "t = t1Lib.T1Font(sys.argv[2], kind='OTHER')\nt.parse()\nprint(*sorted(t.font['CharStrings'].keys()))\n"
+         "e = set(t.font['Encoding'])\n"
+         "print(*sorted(n for n in e if n in t.font['CharStrings'] and n != '.notdef'), *sorted(n for n in e if '_' in n))\n",
+         doc.path(), scratch.file("program.t1")});
+    // The encoding names the subset's glyphs as its CharStrings do, never by an
+    // underscore: the first face's is the standard one, which has no g-23.
+    EXPECT_EQ(charstrings.out, ".notdef A " + c.written + "\n" + (c.written == "g-23" ? "A\n" : "A " + c.written + "\n"))
+        << charstrings.err;
+  }
 }
 
 TEST(Type1Text, DescriptorTakesTheMetricsFilesOwnValues) {

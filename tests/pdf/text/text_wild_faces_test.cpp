@@ -40,6 +40,16 @@ class WildFaces : public testing::Environment {
                         "Open($1); SetFontNames(\"PfmDingbats\", \"Pfm Dingbats\", \"Pfm Dingbats\"); "
                         "Generate($2, \"\", 0x02)",
                         std::string(kUrw) + "D050000L.t1", folder + "/PfmDingbats.pfb"});
+    // A face without an OS/2 table, as older Mac faces and some test faces come.
+    pptest::RunCommand({"/usr/bin/python3", "-c",
+                        "import sys\nfrom fontTools.ttLib import TTFont\n"
+                        "f = TTFont(sys.argv[1])\ndel f['OS/2']\n"
+                        "for n in f['name'].names:\n"
+                        "  if n.nameID in (1, 16): n.string = 'Bare Sans'\n"
+                        "  elif n.nameID == 4: n.string = 'Bare Sans Regular'\n"
+                        "  elif n.nameID == 6: n.string = 'BareSans-Regular'\n"
+                        "f.save(sys.argv[2])\n",
+                        kLiberation, folder + "/BareSans.ttf"});
     UseOnlyFontFolder(dir_.file("font-config.xml"), folder);
     folder_ = folder;
   }
@@ -150,6 +160,17 @@ TEST(CmapFormats, EveryListedFaceOpens) {
     if (usable) {
       EXPECT_EQ(doc.Close(), 0);
     }
+  }
+}
+
+// A face without an OS/2 table is found and embedded; every reader, pdf.js among them,
+// gives its text back.
+TEST(WildFaces, FaceWithoutOs2ShowsItsText) {
+  for (int32_t mode : {1, 0}) {
+    TextDocumentFile doc(mode);
+    ASSERT_NO_FATAL_FAILURE(WriteText(doc, u"Bare Sans", 14, u"Invoice 42: caf\u00e9", 72, 700));
+    ExpectReadable(doc, "Invoice42:caf\u00e9", mode);
+    EXPECT_EQ(WithoutBlanks(pptest::PdfJsText(doc.path())), "Invoice42:caf\u00e9");
   }
 }
 

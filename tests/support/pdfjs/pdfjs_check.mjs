@@ -6,12 +6,15 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import fs from "node:fs";
 
-// Usage: node pdfjs_check.mjs FILE [PASSWORD] [FOLDER holding node_modules/pdfjs-dist]
-const [file, password, modules] = process.argv.slice(2);
+// Usage: node pdfjs_check.mjs FILE [PASSWORD] [FOLDER holding node_modules/pdfjs-dist] [text]
+// With "text", the text pdf.js reads from the pages follows as one line per page, behind
+// "text: ".
+const [file, password, modules, mode] = process.argv.slice(2);
 const require = createRequire(path.join(modules || process.cwd(), "noop.js"));
 const pdfjs = await import(pathToFileURL(require.resolve("pdfjs-dist/legacy/build/pdf.mjs")).href);
 
 const lines = [];
+const texts = [];
 const origLog = console.log;
 console.log = (...a) => lines.push(a.join(" "));
 console.warn = console.log;
@@ -29,7 +32,14 @@ try {
   for (let i = 1; i <= doc.numPages; i++) {
     const page = await doc.getPage(i);
     await page.getOperatorList({ annotationMode: pdfjs.AnnotationMode.ENABLE_FORMS });
-    await page.getTextContent();
+    const content = await page.getTextContent();
+    const text = content.items.map((item) => item.str ?? "").join("");
+    // A control character in the text is a code read back as nothing any reader shows.
+    const control = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\u007F-\u009F]/u.exec(text);
+    if (control)
+      lines.push(`warning: page ${i} reads back with the control character U+${
+        control[0].codePointAt(0).toString(16).toUpperCase().padStart(4, "0")}`);
+    if (mode === "text") texts.push("text: " + text);
     await page.getAnnotations();
   }
   await doc.destroy();
@@ -41,4 +51,5 @@ console.log = origLog;
 // Without the optional canvas package pdf.js says it cannot draw; it still parses every
 // content stream and font program, which is what is judged here.
 for (const l of lines) if (!/Cannot polyfill/.test(l)) origLog(l);
+for (const t of texts) origLog(t);
 process.exit(failed ? 1 : 0);

@@ -9,6 +9,7 @@ trouble with, each glyph a bar of its own height:
                     (a default one and one with a glyph of its own), like HarfBuzz's
                     TestCMAP14.otf, and glyph names of the 'uniXXXX_uXXXXX' form
   Sweep Empty Notdef  TrueType whose .notdef has no outline
+  Sweep No OS2      TrueType without an OS/2 table, as older Mac faces and test faces come
 """
 import sys
 
@@ -40,12 +41,13 @@ def tt_glyph(index):
     return pen.glyph()
 
 
-def finish(fb, family, names):
+def finish(fb, family, names, os2=True):
     fb.setupHorizontalMetrics({name: (600, 50) for name in names})
     fb.setupHorizontalHeader(ascent=800, descent=-200)
     fb.setupNameTable({'familyName': family, 'styleName': 'Regular', 'psName': family.replace(' ', '')})
-    fb.setupOS2(fsType=0, sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200,
-                ulCodePageRange1=1)
+    if os2:
+        fb.setupOS2(fsType=0, sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200,
+                    ulCodePageRange1=1)
     fb.setupPost()
 
 
@@ -72,9 +74,10 @@ cff_face(folder + '/SweepSequences.otf', 'Sweep Sequences', sequences,
          [(0x82A6, 0xE0100, 'uni82A6_uE0100'), (0x82A6, 0xE0101, None), (0x2269, 0xFE00, 'uni2269_uFE00')])
 
 names = ['.notdef', 'space'] + sorted(latin.values())
-fb = FontBuilder(1000, isTTF=True)
-fb.setupGlyphOrder(names)
-fb.setupCharacterMap({0x20: 'space', **latin})
-fb.setupGlyf({name: tt_glyph(-1 if name in ('.notdef', 'space') else i) for i, name in enumerate(names)})
-finish(fb, 'Sweep Empty Notdef', names)
-fb.save(folder + '/SweepEmptyNotdef.ttf')
+for family, file, os2 in (('Sweep Empty Notdef', 'SweepEmptyNotdef.ttf', True), ('Sweep No OS2', 'SweepNoOs2.ttf', False)):
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(names)
+    fb.setupCharacterMap({0x20: 'space', **latin})
+    fb.setupGlyf({name: tt_glyph(-1 if name in ('.notdef', 'space') else i) for i, name in enumerate(names)})
+    finish(fb, family, names, os2)
+    fb.save(folder + '/' + file)
