@@ -80,7 +80,8 @@ struct TextBuffers {
 
 // Selects the font (face, size in points, weight) and sets the fill colour; the link
 // style is blue and underlined. A face whose licence forbids embedding stops the
-// document with 5005; any other failure retries with the fallback face.
+// document with 5005; any other failure retries with the fallback face, which the log
+// names once per face replaced.
 int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic, bool linkStyle,
                   int32_t weight, uint32_t colour);
 constexpr int32_t kTextWriteDirection = 107;
