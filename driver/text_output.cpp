@@ -16,7 +16,6 @@
 #include "pdev.h"
 #include "pdf_calls.h"
 #include "text_output.h"
-#include "win/text.h"
 
 namespace printbridge {
 namespace {
@@ -91,9 +90,9 @@ void LogFontFailure(PDEV* pdev, const IFIMETRICS& ifi, int32_t weight, bool ital
   std::FILE* log = pdev->job.log.get();
   LogLine(pdev, "/ ***   Font information which cannot be set into PDF device  *** /");
   LogLine(pdev, "font name is :");
-  LogLine(pdev, win::ToUtf8(ifi.familyName).c_str());
+  LogLine(pdev, LoggedName(ifi.familyName).c_str());
   LogLine(pdev, "font style is :");
-  LogLine(pdev, win::ToUtf8(ifi.styleName).c_str());
+  LogLine(pdev, LoggedName(ifi.styleName).c_str());
   if (log) std::fprintf(log, " %d %d", int(weight), italic ? 1 : 0);
   LogLine(pdev, "fontSize = ");
   if (log) std::fprintf(log, "%f", double(placement.size));

@@ -107,10 +107,16 @@ size_t CharacterUnits(std::u16string_view text, size_t at) {
 
 // The log's line for a face replaced by the fallback face; printjob repeats it.
 std::string FaceReplacedLine(std::u16string_view asked, std::u16string_view used) {
-  return "Font \"" + win::ToUtf8(asked) + "\" cannot be used; \"" + win::ToUtf8(used) + "\" is used in its place";
+  return "Font \"" + LoggedName(asked) + "\" cannot be used; \"" + LoggedName(used) + "\" is used in its place";
 }
 
 }  // namespace
+
+std::string LoggedName(std::u16string_view name) {
+  std::u16string shown(name);
+  std::replace_if(shown.begin(), shown.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; }, u'?');
+  return win::ToUtf8(shown);
+}
 
 int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic, bool linkStyle,
                   int32_t weight, uint32_t colour) {

@@ -414,7 +414,8 @@ std::vector<std::string> EmbeddedFonts(const std::string& pdf) {
 }
 
 // Faces the font service does not list, each under a family nothing installed has: a
-// TrueType file outside every font folder and a bare CFF program.
+// TrueType file outside every font folder (one of them with a line break in its name)
+// and a bare CFF program.
 void MakeUnlistedFaces(const pptest::TempDir& dir) {
   const auto made = pptest::RunCommand(
       {"/usr/bin/python3", "-c",
@@ -425,6 +426,9 @@ void MakeUnlistedFaces(const pptest::TempDir& dir) {
        "    if r.nameID in (1, 4, 16): r.string = 'Zq Private Face'\n"
        "    if r.nameID == 6: r.string = 'ZqPrivateFace'\n"
        "f.save(sys.argv[1] + '/private.ttf')\n"
+       "for r in f['name'].names:\n"
+       "    if r.nameID in (1, 4, 16): r.string = 'Zq Broken\\nPDF file is in place'\n"
+       "f.save(sys.argv[1] + '/broken.ttf')\n"
        "f = TTFont('/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf')\n"
        "cff = f['CFF '].cff\n"
        "cff.fontNames = ['ZqBareFace']\n"
@@ -442,7 +446,9 @@ TEST(TextOutput, UnlistedFaceIsReplacedByTheFallbackFaceAndEveryPageKept) {
   const struct {
     const char* file;
     const char* family;
-  } cases[] = {{"private.ttf", "Zq Private Face"}, {"bare.cff", "Zq Bare Face"}};
+  } cases[] = {{"private.ttf", "Zq Private Face"},
+               {"bare.cff", "Zq Bare Face"},
+               {"broken.ttf", "Zq Broken?PDF file is in place"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     pptest::TempDir dir;
