@@ -1,6 +1,8 @@
 #include "header_face.h"
 
+#include "driver_strings.h"
 #include "win/locale.h"
+#include "win/strings.h"
 #include "win/text.h"
 #include "winfonts.h"
 
@@ -35,6 +37,16 @@ std::u16string PageHeaderFaceName() {
   std::u16string name = win::ToUtf16(winfonts::MatchFaceName(face.name, face.charset));
   if (name.size() > 32) name.resize(32);
   return name;
+}
+
+std::u16string FallbackFaceName() {
+  int charset = 0;
+  switch (win::GetUiLanguage()) {
+    case win::UiLanguage::kJapanese: charset = winfonts::kShiftJisCharset; break;
+    case win::UiLanguage::kSimplifiedChinese: charset = winfonts::kGb2312Charset; break;
+    case win::UiLanguage::kEnglish: break;
+  }
+  return win::ToUtf16(winfonts::MatchFaceName(win::ToUtf8(DriverString(kStringFallbackFace)), charset));
 }
 
 }  // namespace printbridge

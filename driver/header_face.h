@@ -1,4 +1,5 @@
-// The face of the page header text, chosen by the system's default locale.
+// The faces the driver names itself: the page header's, chosen by the system's default
+// locale, and the one that stands in for a face the document cannot use.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +19,10 @@ HeaderFace HeaderFaceFor(uint16_t langId);
 // The name of the face the font mapper chooses for the default locale's header face, at
 // most 32 characters.
 std::u16string PageHeaderFaceName();
+
+// The face that replaces one the PDF library cannot use, as a printer substitutes a font:
+// the font mapper's choice for the driver's fallback face in the user-interface language,
+// so that an installed face stands in even where that name is not installed.
+std::u16string FallbackFaceName();
 
 }  // namespace printbridge

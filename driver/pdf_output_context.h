@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,10 @@ struct PdfOutputContext {
   // was drawn or set since an earlier one.
   uint64_t operationsCalled = 0;
   TextStateMemo textState;
-  // Font selections that fell back to the driver's fallback face.
+  // Font selections that fell back to the driver's fallback face, and the faces asked
+  // for that the log names as replaced (once each).
   uint64_t fontFallbacks = 0;
+  std::set<std::u16string> replacedFaces;
   std::u16string errorText;
   int32_t errorCode = 0;
   // The recorded failure has been reported by a hook: later hooks fail quietly, as

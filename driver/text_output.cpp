@@ -16,13 +16,14 @@
 #include "pdev.h"
 #include "pdf_calls.h"
 #include "text_output.h"
-#include "win/text.h"
 
 namespace printbridge {
 namespace {
 
 // Clip rectangles are asked for in batches of this many.
 constexpr uint32_t kClipBatch = 8;
+// The italic bit of the metrics' selection flags.
+constexpr uint32_t kSelectionItalic = 0x0001;
 
 // The string's glyphs and positions in points into `g`, gathered from the engine's
 // batches; a string whose positions come all at once is one batch.
@@ -89,9 +90,9 @@ void LogFontFailure(PDEV* pdev, const IFIMETRICS& ifi, int32_t weight, bool ital
   std::FILE* log = pdev->job.log.get();
   LogLine(pdev, "/ ***   Font information which cannot be set into PDF device  *** /");
   LogLine(pdev, "font name is :");
-  LogLine(pdev, win::ToUtf8(ifi.familyName).c_str());
+  LogLine(pdev, LoggedName(ifi.familyName).c_str());
   LogLine(pdev, "font style is :");
-  LogLine(pdev, win::ToUtf8(ifi.styleName).c_str());
+  LogLine(pdev, LoggedName(ifi.styleName).c_str());
   if (log) std::fprintf(log, " %d %d", int(weight), italic ? 1 : 0);
   LogLine(pdev, "fontSize = ");
   if (log) std::fprintf(log, "%f", double(placement.size));
@@ -201,7 +202,9 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
   }
   uint32_t colour = 0;
   if (fore) GetBrushFill(pdev, fore, &colour, nullptr, 0xF0F0);
-  const bool italic = style == u"Italic" || style == u"Bold Italic" || (font->flFontType & FO_SIM_ITALIC);
+  // The selection flags mark an italic face whatever its style is called ("Oblique").
+  const bool italic = style == u"Italic" || style == u"Bold Italic" || (ifi->fsSelection & kSelectionItalic) ||
+                      (font->flFontType & FO_SIM_ITALIC);
   const int32_t weight = (font->flFontType & FO_SIM_BOLD) ? 700 : int32_t(ifi->usWinWeight);
 
   LinkDetection links;

@@ -80,9 +80,13 @@ struct TextBuffers {
 
 // Selects the font (face, size in points, weight) and sets the fill colour; the link
 // style is blue and underlined. A face whose licence forbids embedding stops the
-// document with 5005; any other failure retries with the fallback face.
+// document with 5005; any other failure retries with the fallback face, which the log
+// names once per face replaced.
 int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic, bool linkStyle,
                   int32_t weight, uint32_t colour);
+// A font's name as the log writes it: a name comes from the font file, and its control
+// characters, which could start lines of their own, become '?'.
+std::string LoggedName(std::u16string_view name);
 constexpr int32_t kTextWriteDirection = 107;
 // Code 107 sets the writing direction from value (0 horizontal, below 2 vertical, else
 // turned); any other code is a text parameter (100 character spacing, 106 scaling).

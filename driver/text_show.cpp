@@ -2,9 +2,11 @@
 // direction and text parameters, and showing a string one character at a time.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "driver_strings.h"
 #include "graphics_state.h"
+#include "header_face.h"
 #include "pdev.h"
 #include "pdf_calls.h"
 #include "text_output.h"
@@ -103,7 +105,18 @@ size_t CharacterUnits(std::u16string_view text, size_t at) {
   return n;
 }
 
+// The log's line for a face replaced by the fallback face; printjob repeats it.
+std::string FaceReplacedLine(std::u16string_view asked, std::u16string_view used) {
+  return "Font \"" + LoggedName(asked) + "\" cannot be used; \"" + LoggedName(used) + "\" is used in its place";
+}
+
 }  // namespace
+
+std::string LoggedName(std::u16string_view name) {
+  std::u16string shown(name);
+  std::replace_if(shown.begin(), shown.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; }, u'?');
+  return win::ToUtf8(shown);
+}
 
 int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic, bool linkStyle,
                   int32_t weight, uint32_t colour) {
@@ -123,9 +136,14 @@ int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic,
     StopForForbiddenEmbedding(pdev);
     return 0;
   }
-  SetFace(request, DriverString(kStringFallbackFace, std::size(request.face)));
+  // The face stands in as a printer substitutes a font: the page keeps its text.
+  const std::u16string used = FallbackFaceName();
+  SetFace(request, used);
   ++ctx->fontFallbacks;
-  return PDF_CALL(ctx, SetFont, static_cast<const FontRequest*>(&request));
+  const int fallback = PDF_CALL(ctx, SetFont, static_cast<const FontRequest*>(&request));
+  if (fallback == 0 && ctx->replacedFaces.insert(std::u16string(face)).second)
+    LogLine(pdev, FaceReplacedLine(face, used).c_str());
+  return fallback;
 }
 
 int PdfSetTextMode(PdfOutputContext* ctx, int32_t code, float value) {

@@ -292,7 +292,8 @@ enum {
 
 /* A face the font service does not list is refused with 1001, faces with CFF2 (variable
  * OpenType) outlines among them: no CFF2 program is written. A refused request leaves the
- * font in force as it was.
+ * font in force as it was; this refusal alone is not counted against the document, so
+ * the caller may set another face in its place and the close still writes the file.
  * Text in a face that lacks one of its characters: the character is written with the
  * face's glyph 0 (.notdef, which most viewers draw as an empty box or nothing) and the
  * call returns 0; no other face is tried for it. Text extraction gives such a character

@@ -131,6 +131,7 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
   const FontRequest kept_request = gs->font_request;
   const uint64_t kept_serial = gs->font_request_serial;
   const TextStateRecord kept_text = gs->text;
+  const ErrorCode first_before = ctx.first_error;
   if (!own) gs->font_request = request;
   gs->font_request_serial = ++doc.last_request_serial;
   gs->text.has_request = true;
@@ -152,6 +153,11 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
       now->font_request = kept_request;
       now->font_request_serial = kept_serial;
       now->text = kept_text;
+      // A face the font service does not list has written nothing: the document is as
+      // it was, so the caller may choose another face without the close counting the
+      // refusal against the file (a listed face that fails is a fault of the
+      // installation, and still spoils it). The code stays the last one, with its message.
+      if (rc == kFontNotFound && !FaceListed(name)) ctx.first_error = first_before;
     } else {
       now->text.last_selection = rc;
       // A failed selection is tried again by the next request, even an equal one.

@@ -158,6 +158,17 @@ ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int3
   return Fail(ctx, rc == zuf::FS_ERR_READ ? kFontFileNotFound : kFontNotFound, name, *info);
 }
 
+bool FaceListed(std::u16string_view family) {
+  bool listed = false;
+  auto stop = [](zuf::FS_LOGFONT*, zuf::FS_NEWTEXTMETRICEX*, int32_t, intptr_t user) -> int32_t {
+    *reinterpret_cast<bool*>(user) = true;
+    return 1;
+  };
+  const std::u16string name(family);
+  FS_EnumFontFamilies(name.c_str(), stop, reinterpret_cast<intptr_t>(&listed));
+  return listed;
+}
+
 const CharFactsTable* KnownFacts(DocumentContext& ctx, int32_t record) {
   TextDocument& doc = Text(ctx);
   if (record < 0 || static_cast<size_t>(record) >= doc.fonts.size()) return nullptr;

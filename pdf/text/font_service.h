@@ -21,6 +21,8 @@ struct DocumentContext;
 // give the face (the handle is then not kept).
 ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
                             zuf::CFS_FontInfo** out);
+// True when the font service lists a face of the family.
+bool FaceListed(std::u16string_view family);
 // What the handle of font record `record` has answered so far, for a run to read
 // without a lookup per character; null when no handle of the face is open yet or there
 // is no memory. Opens no handle and reports nothing.

@@ -5,6 +5,8 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
 
 #include <sys/stat.h>
 
@@ -15,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -101,10 +104,39 @@ thread_local std::unique_ptr<String> spare_string;
 Font* font_of(FONTOBJ* fo) { return reinterpret_cast<Font*>(fo); }
 String* string_of(STROBJ* so) { return reinterpret_cast<String*>(so); }
 
-void copy_name(char16_t (&out)[64], const char* in) {
+void copy_name(char16_t (&out)[64], std::u16string_view in) {
   std::fill(std::begin(out), std::end(out), u'\0');
-  if (!in) return;
-  for (size_t i = 0; i < 63 && in[i]; ++i) out[i] = char16_t(static_cast<unsigned char>(in[i]));
+  std::copy_n(in.begin(), std::min<size_t>(in.size(), 63), out);
+}
+
+std::u16string latin1_name(const char* in) {
+  std::u16string out;
+  for (size_t i = 0; in && in[i]; ++i) out.push_back(char16_t(static_cast<unsigned char>(in[i])));
+  return out;
+}
+
+// A name of the face as Windows names it, and so as the font service lists it: the
+// Windows record of that name id in US English, else one of another language; not the
+// typographic family FreeType prefers, under which a family's widths and weights (DejaVu
+// Sans Condensed, DejaVu Sans Light) would all be one family. A face without Windows
+// names keeps FreeType's own.
+std::u16string windows_name(FT_Face face, FT_UShort name_id, const char* freetype_name) {
+  constexpr FT_UShort kWindows = 3, kEnglishUS = 0x0409;
+  std::u16string english, local;
+  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName name;
+    if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.platform_id != kWindows || name.encoding_id > 1 ||
+        name.name_id != name_id)
+      continue;
+    std::u16string text;
+    for (FT_UInt k = 0; k + 1 < name.string_len; k += 2)
+      text.push_back(char16_t(name.string[k] << 8 | name.string[k + 1]));
+    (name.language_id == kEnglishUS ? english : local) = std::move(text);
+  }
+  if (!english.empty()) return english;
+  if (!local.empty()) return local;
+  return latin1_name(freetype_name);
 }
 
 // Consecutive characters of the character map become one run of glyph handles.
@@ -315,9 +347,10 @@ ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
   if (!f->face) return nullptr;
   const std::lock_guard<std::mutex> lock(f->face->mutex);
   FT_Face face = f->face->face.face;
-  copy_name(f->ifi.familyName, face->family_name);
-  copy_name(f->ifi.styleName, face->style_name);
-  copy_name(f->ifi.faceName, face->family_name);
+  const std::u16string family = windows_name(face, TT_NAME_ID_FONT_FAMILY, face->family_name);
+  copy_name(f->ifi.familyName, family);
+  copy_name(f->ifi.styleName, windows_name(face, TT_NAME_ID_FONT_SUBFAMILY, face->style_name));
+  copy_name(f->ifi.faceName, family);
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   f->ifi.usWinWeight = os2 ? os2->usWeightClass : (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
   f->ifi.fwdUnitsPerEm = face->units_per_EM ? face->units_per_EM : 1000;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "job_host.h"
 #include "job_script.h"
@@ -53,6 +54,8 @@ struct DriverLog {
   bool placed = false;
   std::string pdf;
   std::string file;
+  // The driver's lines on faces replaced by its fallback face, "Font "A" cannot be used; ...".
+  std::vector<std::string> replaced_faces;
 };
 
 // Whether the file was written since `start`; a log left by an earlier process that had
@@ -80,6 +83,8 @@ DriverLog ReadDriverLog(std::time_t start) {
       pid = value;
     } else if (line == "PDF file is in place") {
       result.placed = true;
+    } else if (line.rfind("Font \"", 0) == 0 && line.find("\" cannot be used; \"") != std::string::npos) {
+      result.replaced_faces.push_back(line.substr(std::strlen("Font ")));
     }
   }
   result.ours = !result.pdf.empty() && pid == std::to_string(getpid()) && WrittenSince(result.file, start);
@@ -171,6 +176,8 @@ int main(int argc, char** argv) {
   const bool lost = document_started && written.empty() && !(unknown && document_ended);
   if (lost && failures == 0) ++failures;
   if (own_work_folder) std::filesystem::remove_all(options.work_folder, ignored);
+  if (log.ours)
+    for (const std::string& replaced : log.replaced_faces) std::printf("printjob: font %s\n", replaced.c_str());
   std::printf("printjob: %d statement(s) failed\n", failures);
   if (!written.empty())
     std::printf("printjob: wrote %s\n", written.c_str());

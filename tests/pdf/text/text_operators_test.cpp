@@ -161,6 +161,20 @@ TEST(TextEntryPoints, RefuseNullPointersBadCountsSizesAndRenderModes) {
   EXPECT_NE(message.find(u"Font Module Error : Font Not Found"), std::u16string::npos);
 }
 
+// A face the font service does not list is refused at the call and costs the document
+// nothing: another face serves in its place, and the close keeps the file.
+TEST(TextEntryPoints, UnlistedFaceIsRefusedWithoutSpoilingTheDocument) {
+  TextDocumentFile doc(1);
+  FontRequest missing = Request(u"No Such Family Anywhere", 10);
+  EXPECT_EQ(pl_SetFont(doc.h, &missing), 1001);
+  FontRequest serving = Request(u"DejaVu Sans", 10);
+  ASSERT_EQ(pl_SetFont(doc.h, &serving), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"Kept"), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdfShowing(doc.path(), u"Kept");
+}
+
 // A glyph id names a glyph of the face: the last one is shown, the first beyond it is
 // refused by the call that shows it, never found only when the close embeds the font.
 TEST(TextEntryPoints, GlyphIdsBeyondTheFaceAreRefusedWhenShown) {

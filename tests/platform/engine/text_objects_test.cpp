@@ -52,6 +52,33 @@ TEST(EngineFont, MetricsAndGlyphSetComeFromTheFontFile) {
   EXPECT_EQ(EngHostCreateFont("/nonexistent.ttf", 0, nullptr, 0), nullptr);
 }
 
+// A face is named by its Windows family and style, as the font service lists it: the
+// widths and weights of a family with a typographic family of its own stay apart, the
+// English name of a face with names in several languages is the one, and a face without
+// Windows names keeps FreeType's.
+TEST(EngineFont, FacesAreNamedByTheirWindowsFamilyAndStyle) {
+  const struct {
+    const char* path;
+    std::u16string family, style;
+  } cases[] = {
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf", u"DejaVu Sans Condensed", u"Book"},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf", u"DejaVu Sans Light", u"ExtraLight"},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-BoldOblique.ttf", u"DejaVu Sans Condensed",
+       u"Bold Oblique"},
+      {"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", u"IPAGothic", u"Regular"},
+      {"/usr/share/fonts/type1/urw-base35/NimbusRoman-Italic.t1", u"Nimbus Roman", u"Italic"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    FONTOBJ* font = EngHostCreateFont(c.path, 0, nullptr, 0);
+    ASSERT_NE(font, nullptr);
+    const IFIMETRICS* ifi = FONTOBJ_pifi(font);
+    EXPECT_EQ(Name(ifi->familyName), c.family);
+    EXPECT_EQ(Name(ifi->styleName), c.style);
+    EngHostDeleteFont(font);
+  }
+}
+
 TEST(EngineFont, AdvancesRunAlongTheTurnedBaselineAndBoxTheGlyphCells) {
   const float s = 100.0f / 2048.0f;  // a 100-pixel em
   const XFORML upright{s, 0, 0, s, 0, 0}, turned{0, -s, s, 0, 0, 0};

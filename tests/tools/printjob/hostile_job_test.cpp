@@ -89,6 +89,8 @@ TEST(HostileJobs, ExtremeDrawingKeepsTheDocumentAndItsPages) {
        "gradient rect-h -2147483648 3200 FF0000 2147483647 3300 0000FF",
        true},
       {"font of 1e30 pixels", "font " + kFont + " 1e30\ntext 600 600 Huge", false},
+      {"face the font service does not list",
+       "font /usr/share/groff/1.22.4/font/devps/freeeuro.pfa 100\ntext 600 600 Euro", true},
       {"pen of 1e30 pixels", "pen 000000 1e30\nmove 600 600\nline 1200 1200\nstroke", false},
       {"pen of infinite width", "pen 000000 inf\nmove 600 600\nline 1200 1200\nstroke", false},
       {"pen of no number", "pen 000000 nan\nmove 600 600\nline 1200 1200\nstroke", false},

@@ -402,6 +402,115 @@ TEST(TextOutput, UnselectableFontIsRetriedWithTheFallbackFaceThenLogged) {
   }
 }
 
+// The fonts a PDF embeds, by BaseFont without the subset tag, in the order pdffonts lists them.
+std::vector<std::string> EmbeddedFonts(const std::string& pdf) {
+  std::vector<std::string> fonts;
+  const std::vector<std::string> lines = Lines(pptest::RunCommand({"pdffonts", pdf}).out);
+  for (size_t i = 2; i < lines.size(); ++i) {
+    const std::string name = lines[i].substr(0, lines[i].find(' '));
+    fonts.push_back(name.substr(name.find('+') + 1));
+  }
+  return fonts;
+}
+
+// Faces the font service does not list, each under a family nothing installed has: a
+// TrueType file outside every font folder (one of them with a line break in its name)
+// and a bare CFF program.
+void MakeUnlistedFaces(const pptest::TempDir& dir) {
+  const auto made = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import sys\n"
+       "from fontTools.ttLib import TTFont\n"
+       "f = TTFont('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')\n"
+       "for r in f['name'].names:\n"
+       "    if r.nameID in (1, 4, 16): r.string = 'Zq Private Face'\n"
+       "    if r.nameID == 6: r.string = 'ZqPrivateFace'\n"
+       "f.save(sys.argv[1] + '/private.ttf')\n"
+       "for r in f['name'].names:\n"
+       "    if r.nameID in (1, 4, 16): r.string = 'Zq Broken\\nPDF file is in place'\n"
+       "f.save(sys.argv[1] + '/broken.ttf')\n"
+       "f = TTFont('/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf')\n"
+       "cff = f['CFF '].cff\n"
+       "cff.fontNames = ['ZqBareFace']\n"
+       "cff[0].FamilyName = cff[0].FullName = 'Zq Bare Face'\n"
+       "cff.compile(open(sys.argv[1] + '/bare.cff', 'wb'), f)\n",
+       dir.path()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+}
+
+// A text whose face the font service does not list costs neither its page nor the
+// document: it is written in the fallback face, which the log and printjob name once.
+TEST(TextOutput, UnlistedFaceIsReplacedByTheFallbackFaceAndEveryPageKept) {
+  pptest::TempDir fixtures;
+  ASSERT_NO_FATAL_FAILURE(MakeUnlistedFaces(fixtures));
+  const struct {
+    const char* file;
+    const char* family;
+  } cases[] = {{"private.ttf", "Zq Private Face"},
+               {"bare.cff", "Zq Bare Face"},
+               {"broken.ttf", "Zq Broken?PDF file is in place"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    pptest::TempDir dir;
+    const std::string job = dir.file("unlisted.job");
+    std::ofstream(job) << "printer default\nenable\nstartdoc Unlisted\nstartpage\nbrush 000000\nfont " << kDejaVu
+                       << " 100\ntext 600 600 First\nsendpage\nstartpage\nfont " << fixtures.file(c.file)
+                       << " 100\ntext 600 600 Second\ntext 600 800 Again\nsendpage\nenddoc\ndisable\n";
+    const auto run = RunJob(dir, MakeProduct(dir, false), job, {{"PP_UI_LANGUAGE", "en"}});
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+    pptest::ExpectValidPdf(run.pdf);
+    // The replacing face's letters keep the places of the face asked for, so its words
+    // may read with gaps.
+    std::string text = pptest::RunCommand({"pdftotext", run.pdf, "-"}).out;
+    std::erase(text, ' ');
+    const size_t second_page = text.find('\f');
+    EXPECT_LT(text.find("First"), second_page) << text;
+    EXPECT_NE(text.find("Second", second_page), std::string::npos) << text;
+    EXPECT_NE(text.find("Again", second_page), std::string::npos) << text;
+    // One line each, naming the face asked for and an installed face the PDF embeds.
+    const std::string said = std::string("font \"") + c.family + "\" cannot be used; \"";
+    EXPECT_EQ(CountOf(run.result.out, "printjob: " + said), 1u) << run.result.out;
+    EXPECT_EQ(CountOf(run.log, "\nF" + said.substr(1)), 1u) << run.log;
+    const size_t used_at = run.result.out.find(said) + said.size();
+    const std::string used = run.result.out.substr(used_at, run.result.out.find('"', used_at) - used_at);
+    std::string used_name = used;
+    std::erase(used_name, ' ');
+    EXPECT_EQ(EmbeddedFonts(run.pdf), (std::vector<std::string>{"DejaVuSans", used_name})) << used;
+  }
+}
+
+// The PDF embeds the face each font file holds: the widths, weights and slopes of a
+// family installed whole stay apart, and a font folder holding one face of a family
+// serves that face.
+TEST(TextOutput, TextIsInTheFaceItsFontFileHolds) {
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+  const std::vector<std::string> faces = {"DejaVuSansCondensed", "DejaVuSans-ExtraLight", "DejaVuSans-Oblique",
+                                          "DejaVuSansCondensed-BoldOblique", "DejaVuSans"};
+  pptest::TempDir dir;
+  std::string body;
+  for (size_t i = 0; i < faces.size(); ++i)
+    body += "font " + dejavu + faces[i] + ".ttf 100\ntext 600 " + std::to_string(600 + 200 * i) + " Line\n";
+  const auto whole = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, body));
+  EXPECT_EQ(whole.result.exit_code, 0) << whole.result.out;
+  ASSERT_TRUE(pptest::FileExists(whole.pdf)) << whole.result.out;
+  pptest::ExpectValidPdf(whole.pdf);
+  EXPECT_EQ(EmbeddedFonts(whole.pdf), faces);
+
+  pptest::TempDir alone;
+  fs::create_directories(alone.file("fonts"));
+  fs::copy_file(dejavu + "DejaVuSansCondensed.ttf", alone.file("fonts/DejaVuSansCondensed.ttf"));
+  std::ofstream(alone.file("font-config.xml"))
+      << "<font-config><windows-registry reference='disable'/><font-folder path='" << alone.file("fonts")
+      << "'/></font-config>";
+  const std::string job = WriteJob(alone, "font " + dejavu + "DejaVuSansCondensed.ttf 100\ntext 600 600 Alone");
+  const auto run = RunJob(alone, MakeProduct(alone, false), job, {{"ZU_FONT_CONFIGFILE", alone.file("font-config.xml")}});
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  EXPECT_EQ(EmbeddedFonts(run.pdf), std::vector<std::string>{"DejaVuSansCondensed"});
+}
+
 TEST(TextOutput, FailingShowIsReportedUnderItsOperation) {
   struct Case {
     const char* name;
