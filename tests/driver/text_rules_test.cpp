@@ -75,6 +75,28 @@ TEST(WebAddresses, RunFromTheirPrefixToTheFirstSpaceTabOrWideCharacter) {
         << std::string(c.text.begin(), c.text.end());
 }
 
+TEST(WebAddresses, EndBeforeThePunctuationAndBracketsAroundThem) {
+  struct Case {
+    std::u16string text;
+    std::vector<TextSpan> spans;
+  } cases[] = {
+      {u"<https://example.com/a>.", {{1, 22}}},
+      {u"(see https://example.com/b), then", {{5, 26}}},
+      {u"at https://example.com/c.", {{3, 24}}},
+      {u"\"https://example.com/d\"", {{1, 22}}},
+      {u"ask www.a.org?! or www.b.org:; www.c.org,", {{4, 13}, {19, 28}, {31, 40}}},
+      {u"https://x.y/a.b?q=1 in the middle stay", {{0, 19}}},
+      {u"https://en.wiki.org/Foo_(bar) keeps its own brackets", {{0, 29}}},
+      {u"[https://x.y/[a]]", {{1, 16}}},               // only the unmatched one ends it
+      {u"{www.x.y/a)}", {{1, 10}}},                     // a bracket of another kind is no match
+      {u"https://x.y/a\"b and http://z.w/>c", {{0, 13}, {20, 31}}},
+      {u"www... https://...", {{0, 4}, {7, 15}}},       // the prefix itself is never cut
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(printbridge::FindWebAddresses(c.text), c.spans)
+        << std::string(c.text.begin(), c.text.end());
+}
+
 TEST(SymbolFace, PrivateUseCodesBecomeTheirLowCodesOnACopy) {
   const std::u16string engine_string = u"\uF041\uF062\uF020";
   std::u16string shown = u"what the buffer held before";
