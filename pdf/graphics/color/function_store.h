@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/error_codes.h"
@@ -35,6 +36,10 @@ struct FunctionRecord {
 
 struct FunctionStore {
   std::vector<FunctionRecord> records;  // id = index + 1
+  // The ids by a hash of what == compares, so that finding an equal function costs the
+  // same on the first function of a document as on its hundred-thousandth.
+  std::unordered_multimap<size_t, int32_t> by_hash;
+  uint64_t comparisons = 0;  // records compared in those searches, the measure of their work
 };
 
 // 3054 for what PDF cannot express (nothing is added); an equal function gives its id.
