@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,7 +36,9 @@ struct FunctionRecord {
 };
 
 struct FunctionStore {
-  std::vector<FunctionRecord> records;  // id = index + 1
+  // id = index + 1; a deque, as records are only added: a document of a hundred thousand
+  // never moves the ones it holds, and a record found stays where it is.
+  std::deque<FunctionRecord> records;
   // The ids by a hash of what == compares, so that finding an equal function costs the
   // same on the first function of a document as on its hundred-thousandth.
   std::unordered_multimap<size_t, int32_t> by_hash;
