@@ -5,6 +5,7 @@
 #include <array>
 #include <cfloat>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "graphics_state.h"
@@ -76,6 +77,21 @@ EncryptOptions MakeEncryptOptions(const JobSettings& s) {
 
 const char16_t* TextOrNull(const HeapText& text) { return text ? text->c_str() : nullptr; }
 
+// Longest text after a document name's last dot that is taken for its extension.
+constexpr size_t kMostExtensionUnits = 5;
+
+// Whether the text after a document name's last dot is an extension ("doc", "xlsx"),
+// not part of the name ("Invoice No. 42", "Minutes 16.12.2026", "Report v1.2 final"):
+// a few letters or digits, not all digits. Nothing after the dot ends the name as
+// before.
+bool LooksLikeExtension(std::u16string_view text) {
+  if (text.size() > kMostExtensionUnits) return false;
+  const auto ascii_digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+  const auto ascii_letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+  return std::all_of(text.begin(), text.end(), [&](char16_t c) { return ascii_digit(c) || ascii_letter(c); }) &&
+         (text.empty() || !std::all_of(text.begin(), text.end(), ascii_digit));
+}
+
 }  // namespace
 
 PageSizePoints PageSizeOf(const PDEV* pdev) {
@@ -90,7 +106,8 @@ std::string MakeDefaultPdfName(const std::u16string& documentName) {
   const size_t slash = documentName.rfind(u'\\');
   const size_t start = slash == std::u16string::npos ? 0 : slash + 1;
   size_t dot = documentName.rfind(u'.');
-  const bool has_dot = dot != std::u16string::npos && dot >= start;
+  const bool has_dot = dot != std::u16string::npos && dot >= start &&
+                       LooksLikeExtension(std::u16string_view(documentName).substr(dot + 1));
   if (!has_dot) dot = documentName.empty() ? 0 : documentName.size() - 1;
   std::string name;
   if (!documentName.empty() && dot >= start)

@@ -16,7 +16,9 @@ struct PageSizePoints {
 
 // The form's size in points after rounding to whole device pixels; landscape swaps.
 PageSizePoints PageSizeOf(const PDEV* pdev);
-// The proposed file name of a document ("report.doc" -> "report.pdf").
+// The proposed file name of a document: its extension replaced ("report.doc" ->
+// "report.pdf"), or ".pdf" appended where the text after the last dot is no extension
+// ("Invoice No. 42" -> "Invoice No. 42.pdf").
 std::string MakeDefaultPdfName(const std::u16string& documentName);
 // The name without the title prefix an application put before it.
 std::string StripApplicationPrefix(std::string name);

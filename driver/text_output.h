@@ -50,7 +50,9 @@ struct TextSpan {
   bool operator==(const TextSpan&) const = default;
 };
 // The web addresses of a run: each starts with "http://", "https://" or "www." and runs
-// to the first space, tab or character above U+0080, or to the run's end.
+// to the first space, tab, '>', '"' or character above U+0080, a closing bracket whose
+// opening one it does not hold, or the run's end, less the punctuation . , ; : ! ? that
+// ends it.
 std::vector<TextSpan> FindWebAddresses(std::u16string_view text);
 
 // What one DrvTextOut call keeps to turn web addresses into links: the font it selected

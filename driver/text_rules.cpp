@@ -33,7 +33,28 @@ constexpr std::array<UnitRange, 3> kArabicRanges = {
 // Each starts with 'h' or 'w' and holds a ':' or a '.', which FindWebAddresses tests first.
 constexpr std::array<std::u16string_view, 3> kWebPrefixes = {u"http://", u"https://", u"www."};
 
-bool EndsWebAddress(char16_t c) { return c == u' ' || c == u'\t' || c > 0x0080; }
+bool EndsWebAddress(char16_t c) { return c == u' ' || c == u'\t' || c > 0x0080 || c == u'>' || c == u'"'; }
+
+// Punctuation that ends a sentence or a clause after an address, not the address.
+bool IsTrailingPunctuation(char16_t c) {
+  return c == u'.' || c == u',' || c == u';' || c == u':' || c == u'!' || c == u'?';
+}
+
+// The end of the address that starts at `start` behind a prefix of `prefixLength` units:
+// before a closing bracket whose opening one is not inside it (text put in brackets
+// around the address), and before trailing punctuation, which is never cut into the
+// prefix.
+size_t WebAddressEnd(std::u16string_view text, size_t start, size_t prefixLength) {
+  constexpr std::u16string_view kOpening = u"([{", kClosing = u")]}";
+  std::array<size_t, 3> open{};
+  size_t end = start;
+  for (; end < text.size() && !EndsWebAddress(text[end]); ++end) {
+    if (const size_t k = kOpening.find(text[end]); k != std::u16string_view::npos) ++open[k];
+    if (const size_t k = kClosing.find(text[end]); k != std::u16string_view::npos && open[k]-- == 0) break;
+  }
+  while (end > start + prefixLength && IsTrailingPunctuation(text[end - 1])) --end;
+  return end;
+}
 
 }  // namespace
 
@@ -96,15 +117,15 @@ std::vector<TextSpan> FindWebAddresses(std::u16string_view text) {
   // Every prefix holds a ':' or a '.', so most lines of text are answered by one scan.
   if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c == u':' || c == u'.'; })) return spans;
   for (size_t i = 0; i < text.size();) {
-    bool starts = false;
+    size_t prefix_length = 0;
     if (text[i] == u'h' || text[i] == u'w')
-      for (std::u16string_view prefix : kWebPrefixes) starts = starts || text.substr(i).starts_with(prefix);
-    if (!starts) {
+      for (std::u16string_view prefix : kWebPrefixes)
+        if (text.substr(i).starts_with(prefix)) prefix_length = prefix.size();
+    if (!prefix_length) {
       ++i;
       continue;
     }
-    size_t end = i;
-    while (end < text.size() && !EndsWebAddress(text[end])) ++end;
+    const size_t end = WebAddressEnd(text, i, prefix_length);
     spans.push_back(TextSpan{i, end});
     i = end;
   }

@@ -18,6 +18,11 @@ struct rk_file {
   static constexpr size_t kBlock = 4096;
   FILE* fp = nullptr;
   bool readOnly = false;
+  // A file opened only for writing keeps count of its position, which a PDF writer asks
+  // for at every object, so that stdio does not ask the kernel each time; -1 once a short
+  // write or a seek leaves it unknown, when stdio is asked again.
+  bool writeOnly = false;
+  int64_t writePos = -1;
   int64_t pos = 0;       // the reader's position (read-only files)
   int64_t blockPos = 0;  // where `block` starts in the file
   size_t blockLen = 0;   // bytes of the file in `block`
@@ -63,6 +68,13 @@ std::string NativePath(const char* path) {
   return p;
 }
 
+// A write-only file's known position moves on by `n` bytes; a negative `n` (a short or
+// failed write) leaves it unknown.
+void Advance(rk_file* file, int64_t n) {
+  if (!file->writeOnly || file->writePos < 0) return;
+  file->writePos = n < 0 ? -1 : file->writePos + n;
+}
+
 bool ReadBytes(rk_file* file, unsigned char* bytes, size_t n) {
   if (!file) return false;
   return (file->readOnly ? ReadAt(file, bytes, n) : std::fread(bytes, 1, n, file->fp)) == n;
@@ -83,6 +95,9 @@ rk_file* rk_open(const char* path, const char* mode) {
   }
   file->fp = fp;
   file->readOnly = mode[0] == 'r' && !std::strchr(mode, '+');
+  // "w" truncates: the position starts at 0.
+  file->writeOnly = mode[0] == 'w' && !std::strchr(mode, '+');
+  if (file->writeOnly) file->writePos = 0;
   return file;
 }
 
@@ -103,12 +118,18 @@ size_t rk_read(void* buffer, size_t size, size_t count, rk_file* file) {
 size_t rk_write(const void* buffer, size_t size, size_t count, rk_file* file) {
   if (!file || size == 0) return 0;
   if (!buffer) return 0;
-  return std::fwrite(buffer, size, count, file->fp);
+  const size_t written = std::fwrite(buffer, size, count, file->fp);
+  Advance(file, written == count && count <= SIZE_MAX / size ? int64_t(size * count) : -1);
+  return written;
 }
 
 int rk_seek(rk_file* file, int64_t offset, int origin) {
   if (!file) return -1;
-  if (!file->readOnly) return fseeko(file->fp, static_cast<off_t>(offset), origin) == 0 ? 0 : -1;
+  if (!file->readOnly) {
+    const bool moved = fseeko(file->fp, static_cast<off_t>(offset), origin) == 0;
+    if (file->writeOnly) file->writePos = moved ? static_cast<int64_t>(ftello(file->fp)) : -1;
+    return moved ? 0 : -1;
+  }
   int64_t base = 0;
   if (origin == SEEK_CUR) {
     base = file->pos;
@@ -128,6 +149,7 @@ int rk_seek(rk_file* file, int64_t offset, int origin) {
 int64_t rk_tell(rk_file* file) {
   if (!file) return -1;
   if (file->readOnly) return file->pos;
+  if (file->writeOnly && file->writePos >= 0) return file->writePos;
   return static_cast<int64_t>(ftello(file->fp));
 }
 
@@ -141,7 +163,10 @@ int64_t rk_length(rk_file* file) {
   off_t here = ftello(file->fp);
   if (here < 0 || fseeko(file->fp, 0, SEEK_END) != 0) return -1;
   off_t end = ftello(file->fp);
-  if (fseeko(file->fp, here, SEEK_SET) != 0) return -1;
+  if (fseeko(file->fp, here, SEEK_SET) != 0) {
+    file->writePos = -1;
+    return -1;
+  }
   return static_cast<int64_t>(end);
 }
 
@@ -171,7 +196,9 @@ int rk_read_u32(rk_file* file, uint32_t* value, int big_endian) {
 
 int rk_vprintf(rk_file* file, const char* format, va_list args) {
   if (!file || !format) return -1;
-  return std::vfprintf(file->fp, format, args);
+  const int n = std::vfprintf(file->fp, format, args);
+  Advance(file, n);
+  return n;
 }
 
 int rk_printf(rk_file* file, const char* format, ...) {

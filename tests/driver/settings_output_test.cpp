@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "document_control.h"
 #include "driver_fixture.h"
 #include "process.h"
 #include "settings_writer.h"
@@ -153,6 +154,32 @@ TEST_F(SettingsOutput, UserPasswordIsNeededToOpenTheDocument) {
             std::string::npos);
   pptest::ExpectValidPdf(pdf, "user-secret");
   std::remove(pdf.c_str());
+}
+
+// The proposed file name takes the text after the last dot for an extension only when it
+// looks like one, so names that hold a dot of their own keep all of it.
+TEST(DefaultPdfName, ReplacesAnExtensionAndKeepsADotThatIsPartOfTheName) {
+  struct Case {
+    std::u16string document;
+    std::string proposed;
+  } cases[] = {
+      {u"report.doc", "report.pdf"},
+      {u"C:\\letters\\draft.v2.docx", "draft.v2.pdf"},
+      {u"Untitled", "Untitled.pdf"},
+      {u"Invoice No. 42", "Invoice No. 42.pdf"},
+      {u"Minutes 16.12.2026", "Minutes 16.12.2026.pdf"},
+      {u"Report v1.2 final", "Report v1.2 final.pdf"},
+      {u"photo.jpeg", "photo.pdf"},
+      {u"notes.markdown", "notes.markdown.pdf"},     // too long for an extension
+      {u"Grüße.ändern", "Grüße.ändern.pdf"},          // not letters an extension uses
+      {u"Draft.", "Draft.pdf"},                        // a closing dot ends the name as before
+      {u"C:\\v1.5\\plan", "plan.pdf"},               // a dot in the folder is no extension
+      {u"", ".pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.proposed);
+    EXPECT_EQ(printbridge::MakeDefaultPdfName(c.document), c.proposed);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Symbol face's codes, Arabic detection and the glyph entries of glyph-index text.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -52,11 +53,19 @@ TEST(TextPlacement, EachTransformCaseGivesItsModeMatrixAndSize) {
   }
 }
 
+struct AddressCase {
+  std::u16string text;
+  std::vector<TextSpan> spans;
+};
+
+void ExpectWebAddresses(std::initializer_list<AddressCase> cases) {
+  for (const AddressCase& c : cases)
+    EXPECT_EQ(printbridge::FindWebAddresses(c.text), c.spans)
+        << std::string(c.text.begin(), c.text.end());
+}
+
 TEST(WebAddresses, RunFromTheirPrefixToTheFirstSpaceTabOrWideCharacter) {
-  struct Case {
-    std::u16string text;
-    std::vector<TextSpan> spans;
-  } cases[] = {
+  ExpectWebAddresses({
       {u"www.example.org for more", {{0, 15}}},
       {u"see http://a.b/c\tnext", {{4, 16}}},
       {u"ends with https://x.y/z", {{10, 23}}},
@@ -69,10 +78,23 @@ TEST(WebAddresses, RunFromTheirPrefixToTheFirstSpaceTabOrWideCharacter) {
       {u"a line without any address", {}},
       {u"http//www https:/", {}},                 // no prefix without its ':' or '.'
       {u"wwwwww.a", {{3, 8}}},                    // a prefix starts where the walk stands
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(printbridge::FindWebAddresses(c.text), c.spans)
-        << std::string(c.text.begin(), c.text.end());
+  });
+}
+
+TEST(WebAddresses, EndBeforeThePunctuationAndBracketsAroundThem) {
+  ExpectWebAddresses({
+      {u"<https://example.com/a>.", {{1, 22}}},
+      {u"(see https://example.com/b), then", {{5, 26}}},
+      {u"at https://example.com/c.", {{3, 24}}},
+      {u"\"https://example.com/d\"", {{1, 22}}},
+      {u"ask www.a.org?! or www.b.org:; www.c.org,", {{4, 13}, {19, 28}, {31, 40}}},
+      {u"https://x.y/a.b?q=1 in the middle stay", {{0, 19}}},
+      {u"https://en.wiki.org/Foo_(bar) keeps its own brackets", {{0, 29}}},
+      {u"[https://x.y/[a]]", {{1, 16}}},               // only the unmatched one ends it
+      {u"{www.x.y/a)}", {{1, 10}}},                     // a bracket of another kind is no match
+      {u"https://x.y/a\"b and http://z.w/>c", {{0, 13}, {20, 31}}},
+      {u"www... https://...", {{0, 4}, {7, 15}}},       // the prefix itself is never cut
+  });
 }
 
 TEST(SymbolFace, PrivateUseCodesBecomeTheirLowCodesOnACopy) {

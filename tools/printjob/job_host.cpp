@@ -60,6 +60,23 @@ struct Pen {
   uint32_t cap = ENDCAP_ROUND, join = JOIN_ROUND;
 };
 
+// The style steps the engine hands for a pen: a pen of one pixel or less takes the
+// style's steps in device pixels; a wider one takes them in its widths, so its dashes
+// grow with it, and with caps other than flat each dash gives a width to its gap, so the
+// caps, reaching half a width past each end of a dash, leave the style's gaps open.
+std::vector<FLOAT_LONG> PenStyle(const std::vector<float>& thin, const std::vector<float>& wide, float width,
+                                 uint32_t cap) {
+  std::vector<FLOAT_LONG> style;
+  if (!(width > 1)) {
+    for (float v : thin) style.push_back(FLOAT_LONG{v});
+    return style;
+  }
+  const float cap_share = cap == ENDCAP_BUTT ? 0 : width;
+  for (size_t i = 0; i < wide.size(); ++i)
+    style.push_back(FLOAT_LONG{wide[i] * width + (i % 2 ? cap_share : -cap_share)});
+  return style;
+}
+
 uint32_t parse_rgb(const std::string& hex) {
   const uint32_t v = uint32_t(std::stoul(hex, nullptr, 16));  // RRGGBB as written
   return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
@@ -176,7 +193,16 @@ struct JobHost::State {
   int page_number = 0;
   bool document_started = false;
   bool document_ended = false;       // a DrvEndDoc of a started document succeeded
+  bool document_open = false;        // a document was started and not yet ended or closed
+  int documents_closed = 0;          // documents ended, or closed with their device
   bool save_cancelled_last = false;  // the last document start was a cancelled save dialog
+
+  // The open document, if any, has been ended or closed with its device: put in place
+  // or not, its log is the driver's last.
+  void close_document() {
+    if (document_open) ++documents_closed;
+    document_open = false;
+  }
 
   // The fill brush: solid, or the hatch or pattern brush (its colour unknown, as the
   // engine reports non-solid brushes).
@@ -231,6 +257,8 @@ bool JobHost::Play(const Statement& s) {
 bool JobHost::DocumentStarted() const { return state_->document_started; }
 bool JobHost::DocumentEnded() const { return state_->document_ended; }
 bool JobHost::SaveCancelled() const { return state_->save_cancelled_last; }
+bool JobHost::DocumentOpen() const { return state_->document_open; }
+int JobHost::DocumentsClosed() const { return state_->documents_closed; }
 
 namespace {
 
@@ -408,6 +436,7 @@ bool JobHost::Execute(const Statement& s) {
       end_old_device();
     } else if (st.device.pdev) {
       end_old_device();
+      st.close_document();
     }
     st.device = next;
     st.device.surface = st.hook<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(st.device.pdev);
@@ -428,6 +457,7 @@ bool JobHost::Execute(const Statement& s) {
     EngHostDeleteDevice(st.device.hdev);
     st.device = Device{};
     st.driver_enabled = false;
+    st.close_document();
     return true;
   }
   if (verb == "abort") {
@@ -443,7 +473,7 @@ bool JobHost::Execute(const Statement& s) {
     save_cancelled = !ok && EngGetLastError() == ENG_ERROR_CANCELLED;
     st.save_cancelled_last = save_cancelled;
     report(s, "DrvStartDoc", ok);
-    if (ok) st.document_started = true;
+    if (ok) st.document_started = st.document_open = true;
     return ok != 0;
   }
   using PageHook = int (*)(SURFOBJ*);
@@ -465,6 +495,7 @@ bool JobHost::Execute(const Statement& s) {
     const int ok = st.hook<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(st.device.so, 0);
     report(s, "DrvEndDoc", ok);
     if (ok && st.document_started && !save_cancelled) st.document_ended = true;
+    if (ok) st.close_document();
     return ok != 0;
   }
   // Drawing state.
@@ -473,14 +504,21 @@ bool JobHost::Execute(const Statement& s) {
     st.pen = Pen{};
     st.pen.colour = parse_rgb(w[0]);
     st.pen.width = std::stof(w[1]);
-    static const std::map<std::string, std::vector<float>> styles = {
-        {"solid", {}}, {"dash", {18, 6}}, {"dot", {3, 3}}, {"dashdot", {9, 6, 3, 6}},
-        {"dashdotdot", {9, 3, 3, 3, 3, 3}}};
+    // Each style's steps for a pen of one pixel (device pixels) and for a wider pen (pen
+    // widths), as the engine hands a cosmetic and a geometric pen's.
+    struct Steps {
+      std::vector<float> thin, wide;
+    };
+    static const std::map<std::string, Steps> styles = {
+        {"solid", {}},
+        {"dash", {{18, 6}, {3, 1}}},
+        {"dot", {{3, 3}, {1, 1}}},
+        {"dashdot", {{9, 6, 3, 6}, {3, 1, 1, 1}}},
+        {"dashdotdot", {{9, 3, 3, 3, 3, 3}, {3, 1, 1, 1, 1, 1}}}};
+    const Steps* steps = nullptr;
     for (size_t i = 2; i < w.size(); ++i) {
-      if (const auto it = styles.find(w[i]); it != styles.end()) {
-        st.pen.style.clear();
-        for (float v : it->second) st.pen.style.push_back(FLOAT_LONG{v});
-      } else if (w[i] == "round-cap") st.pen.cap = ENDCAP_ROUND;
+      if (const auto it = styles.find(w[i]); it != styles.end()) steps = &it->second;
+      else if (w[i] == "round-cap") st.pen.cap = ENDCAP_ROUND;
       else if (w[i] == "square-cap") st.pen.cap = ENDCAP_SQUARE;
       else if (w[i] == "flat-cap") st.pen.cap = ENDCAP_BUTT;
       else if (w[i] == "round-join") st.pen.join = JOIN_ROUND;
@@ -488,6 +526,7 @@ bool JobHost::Execute(const Statement& s) {
       else if (w[i] == "miter-join") st.pen.join = JOIN_MITER;
       else return fail("unknown pen word " + w[i]);
     }
+    if (steps) st.pen.style = PenStyle(steps->thin, steps->wide, st.pen.width, st.pen.cap);
     return true;
   }
   if (verb == "brush") {
@@ -663,8 +702,10 @@ bool JobHost::Execute(const Statement& s) {
       units.clear();
       for (size_t i = 2; i < w.size(); ++i) units.push_back(char16_t(to_int(w[i])));
     } else {
-      size_t at = s.rest.find(w[1], s.rest.find(w[0]) + w[0].size()) + w[1].size();
-      const std::string_view text = std::string_view(s.rest).substr(s.rest.find_first_not_of(' ', at));
+      // The text starts behind the one space that ends y: any further spaces are the
+      // text's own, as an indented line's are.
+      const size_t y_end = s.rest.find(w[1], s.rest.find(w[0]) + w[0].size()) + w[1].size();
+      const std::string_view text = std::string_view(s.rest).substr(y_end + 1);
       // A byte gives at most one unit: the system's conversion writes into the kept buffer.
       units.resize(text.size() + 1);
       units.resize(win::Utf8ToUtf16(text.data(), text.size(), units.data(), units.size()));

@@ -36,6 +36,10 @@ class JobHost {
   bool DocumentEnded() const;
   // True when the last document start was refused because the save dialog was cancelled.
   bool SaveCancelled() const;
+  // True while a started document is neither ended nor closed with its device.
+  bool DocumentOpen() const;
+  // How many started documents were ended or closed with their device so far.
+  int DocumentsClosed() const;
 
  private:
   struct State;

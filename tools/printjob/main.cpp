@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,20 @@ DriverLog ReadDriverLog(std::time_t start) {
   return result;
 }
 
+// The PDFs this run put in place. A later document of the run put at one of them
+// (two documents of one name, or every document sent to one file by PDF_COUNT=0) has
+// replaced the earlier one's file, which is said in a line of its own.
+class PlacedFiles {
+ public:
+  void Note(const DriverLog& log) {
+    if (log.ours && log.placed && !placed_.insert(log.pdf).second)
+      std::printf("printjob: replaced %s, which an earlier document of this run wrote\n", log.pdf.c_str());
+  }
+
+ private:
+  std::set<std::string> placed_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,7 +161,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   int failures = 0;
-  bool document_started = false, document_ended = false, save_cancelled = false;
+  bool document_started = false, document_ended = false, save_cancelled = false, open_at_end = false;
+  PlacedFiles placed;
   {
     printjob::JobHost host(options);
     // The product folder is where the driver finds its libraries and settings.
@@ -156,8 +172,12 @@ int main(int argc, char** argv) {
     product.rest = "machine PdfDllPath " + options.product_folder + "/";
     if (!host.Play(product)) ++failures;
     // Each statement is played as it is read, so memory stays flat however long the job.
-    for (printjob::Statement s; reader.Next(s, error);)
+    for (printjob::Statement s; reader.Next(s, error);) {
+      const int closed = host.DocumentsClosed();
       if (!host.Play(s)) ++failures;
+      // The log of a document is replaced by the next one's: read as the document ends.
+      if (host.DocumentsClosed() != closed) placed.Note(ReadDriverLog(start));
+    }
     if (!error.empty()) {
       std::fprintf(stderr, "printjob: %s\n", error.c_str());
       ++failures;
@@ -165,9 +185,11 @@ int main(int argc, char** argv) {
     document_started = host.DocumentStarted();
     document_ended = host.DocumentEnded();
     save_cancelled = host.SaveCancelled();
+    open_at_end = host.DocumentOpen();
   }
   // The host has ended the device, so the last document is closed: in place or gone.
   const DriverLog log = document_started ? ReadDriverLog(start) : DriverLog();
+  if (open_at_end) placed.Note(log);
   std::string written;
   if (log.ours && log.placed && std::filesystem::is_regular_file(log.pdf, ignored)) written = log.pdf;
   // A document that was started and not put in place is a failed one, also when no hook

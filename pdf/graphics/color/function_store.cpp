@@ -1,12 +1,15 @@
 #include "graphics/color/function_store.h"
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/object_writer.h"
 #include "core/output_sink.h"
 #include "core/serializer.h"
+#include "core/value_hash.h"
 #include "graphics/resources/graphics_store.h"
 
 namespace docforge {
@@ -29,6 +32,23 @@ std::string Numbers(const std::vector<float>& values) {
 }
 
 ErrorCode Invalid(DocumentContext& ctx) { return RecordCodeError(ctx, kInvalidFunctionValue); }
+
+// A hash of the fields == compares; records it finds equal hash alike.
+size_t HashFunction(const FunctionRecord& f) {
+  size_t seed = 0;
+  for (int32_t v : {f.type, f.m, f.n, f.bits_per_sample, f.order}) HashInto(seed, std::hash<int32_t>{}(v));
+  for (const std::vector<float>* values : {&f.domain, &f.range, &f.encode, &f.decode, &f.c0, &f.c1, &f.bounds}) {
+    HashInto(seed, values->size());
+    HashFloats(seed, values->data(), values->size());
+  }
+  for (const std::vector<int32_t>* values : {&f.size, &f.functions}) {
+    HashInto(seed, values->size());
+    for (int32_t v : *values) HashInto(seed, std::hash<int32_t>{}(v));
+  }
+  HashFloats(seed, &f.exponent, 1);
+  HashInto(seed, std::hash<std::string>{}(f.data));
+  return seed;
+}
 
 ErrorCode BuildSampled(DocumentContext& ctx, const FunctionParams& p, FunctionRecord* f) {
   static constexpr int32_t kBits[] = {1, 2, 4, 8, 12, 16, 24, 32};
@@ -148,16 +168,19 @@ ErrorCode CreateFunction(DocumentContext& ctx, const FunctionParams& p, int32_t*
     f.data.assign(reinterpret_cast<const char*>(p.data), static_cast<size_t>(p.dataLength));
   }
   if (rc) return rc;
-  auto& records = Store(ctx).functions.records;
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (records[i] == f) {
-      *id = static_cast<int32_t>(i) + 1;
+  FunctionStore& store = Store(ctx).functions;
+  const size_t hash = HashFunction(f);
+  for (auto [at, end] = store.by_hash.equal_range(hash); at != end; ++at) {
+    ++store.comparisons;
+    if (store.records[size_t(at->second) - 1] == f) {
+      *id = at->second;
       return kOk;
     }
   }
   f.object = {NewObjectNumber(ctx), 0};
-  records.push_back(std::move(f));
-  *id = static_cast<int32_t>(records.size());
+  store.records.push_back(std::move(f));
+  *id = static_cast<int32_t>(store.records.size());
+  store.by_hash.emplace(hash, *id);
   return kOk;
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/error_codes.h"
@@ -34,7 +36,13 @@ struct FunctionRecord {
 };
 
 struct FunctionStore {
-  std::vector<FunctionRecord> records;  // id = index + 1
+  // id = index + 1; a deque, as records are only added: a document of a hundred thousand
+  // never moves the ones it holds, and a record found stays where it is.
+  std::deque<FunctionRecord> records;
+  // The ids by a hash of what == compares, so that finding an equal function costs the
+  // same on the first function of a document as on its hundred-thousandth.
+  std::unordered_multimap<size_t, int32_t> by_hash;
+  uint64_t comparisons = 0;  // records compared in those searches, the measure of their work
 };
 
 // 3054 for what PDF cannot express (nothing is added); an equal function gives its id.

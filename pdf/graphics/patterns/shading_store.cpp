@@ -11,6 +11,7 @@
 #include "graphics/color/color_space_store.h"
 #include "graphics/color/function_store.h"
 #include "core/object_writer.h"
+#include "core/value_hash.h"
 #include "graphics/resources/graphics_store.h"
 
 namespace docforge {
@@ -25,12 +26,6 @@ bool ArrayGiven(int32_t count, const void* values) { return count == 0 || (count
 void ListInTarget(DocumentContext& ctx, int32_t id) {
   ContentTarget* target = ctx.current_target();
   if (target && target->resources.listed_shadings.insert(id).second) target->resources.shadings.push_back(id);
-}
-
-void HashInto(size_t& seed, size_t value) { seed ^= value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2); }
-// Values equal under == hash alike: -0 as 0.
-void HashFloats(size_t& seed, const float* values, size_t count) {
-  for (size_t i = 0; i < count; ++i) HashInto(seed, std::hash<float>{}(values[i] == 0 ? 0.0f : values[i]));
 }
 
 // A hash of fields SameShading compares for the record's type; records it finds equal

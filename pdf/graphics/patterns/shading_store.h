@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,7 +41,9 @@ struct ShadingRecord {
 };
 
 struct ShadingStore {
-  std::vector<ShadingRecord> records;  // id = index + 1
+  // id = index + 1; a deque, as records are only added: a document of a hundred thousand
+  // never moves the ones it holds, and a record found stays where it is.
+  std::deque<ShadingRecord> records;
   // The ids by a hash of what SameShading compares, so that finding an equal shading
   // costs the same on the first shading of a document as on its hundred-thousandth.
   std::unordered_multimap<size_t, int32_t> by_hash;

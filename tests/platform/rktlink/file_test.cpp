@@ -40,6 +40,34 @@ TEST(RktFile, WritesReadsAndReportsPositions) {
   EXPECT_EQ(rk_close(f), 0);
 }
 
+// The position a written file tells is the one stdio has, through writes, formatted
+// output, seeks back to patch what was written and on to the end, and a length asked.
+TEST(RktFile, WrittenFileTellsStdiosPosition) {
+  pptest::TempDir dir;
+  const std::string path = dir.file("w.bin");
+  rk_file* f = rk_open(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(rk_tell(f), 0);
+  EXPECT_EQ(rk_write("abcdef", 2, 3, f), 3u);
+  EXPECT_EQ(rk_tell(f), 6);
+  EXPECT_EQ(rk_printf(f, "%05d\n", 7), 6);
+  EXPECT_EQ(rk_tell(f), 12);
+  EXPECT_EQ(rk_length(f), 12);
+  EXPECT_EQ(rk_tell(f), 12);
+  ASSERT_EQ(rk_seek(f, 2, SEEK_SET), 0);
+  EXPECT_EQ(rk_tell(f), 2);
+  EXPECT_EQ(rk_write("XY", 1, 2, f), 2u);
+  EXPECT_EQ(rk_tell(f), 4);
+  ASSERT_EQ(rk_seek(f, 0, SEEK_END), 0);
+  EXPECT_EQ(rk_tell(f), 12);
+  EXPECT_EQ(rk_seek(f, -20, SEEK_CUR), -1);
+  EXPECT_EQ(rk_tell(f), 12) << "a refused seek keeps the position";
+  EXPECT_EQ(rk_write("z", 1, 1, f), 1u);
+  EXPECT_EQ(rk_tell(f), 13);
+  EXPECT_EQ(rk_close(f), 0);
+  EXPECT_EQ(pptest::ReadFileBytes(path), "abXYef00007\nz");
+}
+
 TEST(RktFile, SeeksAndReadsOfAReadOnlyFileAgreeWithTheFile) {
   // A font file: reads of every size at positions in and across its blocks, as the font
   // readers make them.

@@ -503,6 +503,93 @@ TEST(PdfOutput, EachDocumentOfADeviceBecomesItsOwnPdf) {
   }
 }
 
+// Document names with dots that are no extension keep their whole name in the proposed
+// file, so two invoices give two files; a later document of the run put at an earlier
+// one's file (one name twice, or every document sent to one file by a count of 0) is said
+// in a line of its own naming the file.
+TEST(PdfOutput, DottedDocumentNamesGiveFilesOfTheirOwnAndAReplacedFileIsSaid) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> documents;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::vector<std::string> files;     // in the documents folder, or beside PDF_FOLDER
+    std::vector<std::string> replaced;  // the files said to be replaced, in order
+  } cases[] = {
+      {"names through the save dialog",
+       {"Invoice No. 42", "Invoice No. 43", "Minutes 16.12.2026", "Report v1.2 final", "report.doc", "Untitled",
+        "notes.xlsx"},
+       {{"PDF_AUTO", "0"}},
+       {"Invoice No. 42.pdf", "Invoice No. 43.pdf", "Minutes 16.12.2026.pdf", "Report v1.2 final.pdf",
+        "report.pdf", "Untitled.pdf", "notes.pdf"},
+       {}},
+      {"one name twice through the save dialog",
+       {"report.doc", "Invoice No. 42", "report.doc"},
+       {{"PDF_AUTO", "0"}},
+       {"report.pdf", "Invoice No. 42.pdf"},
+       {"report.pdf"}},
+      {"every document to one file", {"Invoice No. 42", "Invoice No. 43", "Invoice No. 44"}, {}, {"out.pdf"},
+       {"out.pdf", "out.pdf"}},
+      {"numbered files", {"Invoice No. 42", "Invoice No. 42"}, {{"PDF_COUNT", "1"}}, {"out_001.pdf", "out_002.pdf"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const std::string documents = dir.file("Documents");
+    std::vector<std::pair<std::string, std::string>> env = c.env;
+    env.emplace_back("PP_DOCUMENTS_DIR", documents);
+    const bool dialog = !c.env.empty() && c.env[0].second == "0";
+    const auto path_of = [&](const std::string& file) { return dialog ? documents + "/" + file : dir.file(file); };
+    std::string text = "printer default\nenable\n";
+    for (const std::string& document : c.documents) text += "startdoc " + document + "\n" + kOnePage + "enddoc\n";
+    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, "names.job", text + "disable\n"), env);
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    for (const std::string& file : c.files) {
+      SCOPED_TRACE(file);
+      ASSERT_TRUE(pptest::FileExists(path_of(file))) << run.result.out;
+      pptest::ExpectValidPdf(path_of(file));
+    }
+    if (dialog) EXPECT_EQ(Names(documents).size(), c.files.size());
+    std::vector<std::string> said;
+    for (const std::string& line : Lines(run.result.out))
+      if (line.starts_with("printjob: replaced ")) said.push_back(line);
+    std::vector<std::string> expected;
+    for (const std::string& file : c.replaced)
+      expected.push_back("printjob: replaced " + path_of(file) + ", which an earlier document of this run wrote");
+    EXPECT_EQ(said, expected) << run.result.out;
+  }
+}
+
+// A wide dashed pen's dashes and gaps grow with its width, and the gaps stay open
+// whatever its caps: on a stroke along a row, the middle of the first dash is the pen's
+// colour and the middle of the gap after it the page's.
+TEST(PdfOutput, WideDashedPensShowTheirGaps) {
+  struct Case {
+    const char* pen;
+    int dash_middle, gap_middle;  // pixels from the stroke's start
+  } cases[] = {
+      // A width of 30: dash 3 widths, gap 1, the caps' share moved from dash to gap.
+      {"pen 006400 30 dash", 30, 90},
+      {"pen 006400 30 dash square-cap", 30, 90},
+      {"pen 006400 30 dash flat-cap", 45, 105},
+      {"pen 006400 30 dashdot", 30, 90},
+      {"pen 006400 60 dashdotdot flat-cap", 90, 210},
+      {"pen 006400 30 dot", 0, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pen);
+    pptest::TempDir dir;
+    const std::string text = std::string("printer default\nenable\nstartdoc Dashes\nstartpage\n") + c.pen +
+                             "\nmove 600 1000\nline 3000 1000\nstroke\nsendpage\nenddoc\ndisable\n";
+    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, "dashes.job", text));
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+    pptest::ExpectValidPdf(run.pdf);
+    EXPECT_EQ(PixelAt(run.pdf, 1, 600 + c.dash_middle, 1000), "006400");
+    EXPECT_EQ(PixelAt(run.pdf, 1, 600 + c.gap_middle, 1000), "FFFFFF");
+  }
+}
+
 // A restore escape without a save is logged and ignored; the rest of the job and its
 // file are unharmed.
 TEST(PdfOutput, RestoreEscapeWithoutSaveIsIgnored) {

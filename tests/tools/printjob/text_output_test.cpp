@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -197,6 +198,65 @@ TEST(TextOutput, TextAfterALinkReturnsToItsItalicFont) {
        run.pdf});
   EXPECT_EQ(Lines(fonts.out), (std::vector<std::string>{"DejaVuSans-Oblique", "DejaVuSans", "DejaVuSans-Oblique"}))
       << fonts.out << fonts.err;
+}
+
+// Punctuation and brackets around an address are the sentence's, not the link's: each
+// link is the address alone, its rectangle as wide as that of the address standing
+// alone in the next line.
+TEST(TextOutput, LinksEndBeforeThePunctuationAroundTheirAddresses) {
+  struct Case {
+    std::string line, address;
+  } cases[] = {
+      {"See <https://example.com/a>.", "https://example.com/a"},
+      {"(see https://example.com/b), then", "https://example.com/b"},
+      {"Go to https://example.com/c.", "https://example.com/c"},
+      {"Say \"https://example.com/d\" now", "https://example.com/d"},
+      {"Ask at www.example.org?!", "www.example.org"},
+      {"Read https://en.example.org/Foo_(bar); it is short", "https://en.example.org/Foo_(bar)"},
+  };
+  pptest::TempDir dir;
+  std::string body = std::string("font ") + kDejaVu + " 100";
+  int y = 600;
+  for (const Case& c : cases) {
+    body += "\ntext 600 " + std::to_string(y) + " " + c.line;
+    body += "\ntext 600 " + std::to_string(y + 150) + " " + c.address + " alone";
+    y += 400;
+  }
+  const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, body));
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  const std::vector<std::string> links = LinkAnnotations(run.pdf);
+  ASSERT_EQ(links.size(), 2 * std::size(cases)) << run.result.out;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].line);
+    std::string uri[2];
+    float x1[2], y1[2], x2[2], y2[2];
+    for (int k = 0; k < 2; ++k) {
+      std::istringstream fields(links[2 * i + size_t(k)]);
+      fields >> uri[k] >> x1[k] >> y1[k] >> x2[k] >> y2[k];
+      EXPECT_EQ(uri[k], cases[i].address);
+    }
+    EXPECT_NEAR(x2[0] - x1[0], x2[1] - x1[1], 0.2);
+  }
+}
+
+// The text of a statement is all after the one space behind y: an indented line starts
+// its four spaces to the right of a flush one, whether shown by character or by glyph.
+TEST(TextOutput, LeadingSpacesOfATextStatementIndentIt) {
+  // DejaVu Sans's space is 651 of 2048 units; at 100 pixels 72 / 600 points each.
+  const float four_spaces = 4 * 651.0f / 2048 * 100 * 72 / 600;
+  for (const char* verb : {"text", "glyph-text"}) {
+    SCOPED_TRACE(verb);
+    pptest::TempDir dir;
+    const std::string body = std::string("font ") + kDejaVu + " 100\n" + verb + " 600 1100 four\n" + verb +
+                             " 600 1300     fours";
+    const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, body));
+    ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+    pptest::ExpectValidPdf(run.pdf);
+    const Box flush = WordBox(run.pdf, "four"), indented = WordBox(run.pdf, "fours");
+    ASSERT_GT(flush.x_min, 0) << run.result.out;
+    EXPECT_NEAR(indented.x_min - flush.x_min, four_spaces, 0.3);
+  }
 }
 
 TEST(TextOutput, LinksAreMadeInUprightTextOnly) {

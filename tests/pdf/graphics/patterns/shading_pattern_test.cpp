@@ -387,7 +387,7 @@ TEST(ShadingsAndPatterns, EqualShadingsShareAnIdByTheFieldsTheirTypeUses) {
   pptest::ExpectValidPdf(dir.file("dedup.pdf"));
 }
 
-// Finding an equal shading compares a record or two whatever the document holds: a page
+// Finding an equal shading or function compares a record or two whatever the document holds: a page
 // of many shadings, each with a ramp of its own as a gradient's rectangles bring them,
 // costs in proportion to their number, and an equal one is still found among them.
 TEST(ShadingsAndPatterns, FindingAnEqualShadingCostsTheSameInABusyDocument) {
@@ -424,6 +424,18 @@ TEST(ShadingsAndPatterns, FindingAnEqualShadingCostsTheSameInABusyDocument) {
   EXPECT_EQ(again, first);
   EXPECT_LE(store.comparisons - before, 2u);
   EXPECT_EQ(store.records.size(), size_t(kShadings));
+  // Their ramps alike: each found new after a collision or two at most, and the first
+  // ramp again at the cost of a comparison.
+  const FunctionStore& ramps = Store(*reinterpret_cast<DocumentContext*>(doc.h)).functions;
+  EXPECT_EQ(ramps.records.size(), size_t(kShadings));
+  EXPECT_LE(ramps.comparisons, uint64_t(kShadings / 10));
+  const uint64_t ramps_before = ramps.comparisons;
+  EXPECT_EQ(MakeFunction(doc.h, 2, 1, [&](FunctionParams* f) {
+              f->mask = 8 | 16 | 32;
+              f->c1[2] = 1;
+            }),
+            functions[0]);
+  EXPECT_LE(ramps.comparisons - ramps_before, 2u);
   ASSERT_EQ(pl_ClosePage(doc.h, 0), 0);
   ASSERT_EQ(pl_ClosePdf(doc.h), 0);
   pptest::ExpectValidPdf(dir.file("busy.pdf"));
