@@ -189,6 +189,7 @@ struct TextDocument {
 class TextSubsystem : public TextServices {
  public:
   bool HasPendingText(DocumentContext& ctx) override;
+  bool PendingTextChanges(DocumentContext& ctx, PendingTextSetting what, const ColorValue* wanted) override;
   ErrorCode FlushTextRun(DocumentContext& ctx) override;
   ErrorCode StartNextTextRun(DocumentContext& ctx) override;
   ErrorCode BeginTextObject(DocumentContext& ctx) override;

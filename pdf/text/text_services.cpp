@@ -1,4 +1,6 @@
 // The text subsystem's hooks into the writer core.
+#include <cmath>
+
 #include "core/document_context.h"
 #include "core/serializer.h"
 #include "text/font_output.h"
@@ -13,6 +15,26 @@ namespace docforge {
 std::unique_ptr<TextServices> MakeTextServices() { return std::make_unique<TextSubsystem>(); }
 
 bool TextSubsystem::HasPendingText(DocumentContext&) { return !doc.run.text.empty(); }
+
+bool TextSubsystem::PendingTextChanges(DocumentContext&, PendingTextSetting what, const ColorValue* wanted) {
+  if (doc.run.text.empty() || !doc.run.run.has_request) return false;
+  const FontRequest& r = doc.run.run.request;
+  const bool keep = r.flags & PL_FONT_KEEP_COLORS;
+  // Decorations and simulated bold stroke with their own colour, width and dash.
+  constexpr uint32_t kLines = PL_FONT_UNDERLINE | PL_FONT_OVERLINE | PL_FONT_STRIKEOUT;
+  const bool strokes = (r.flags & kLines) || r.weight > 500;
+  if (what == PendingTextSetting::kLineStyle || (what == PendingTextSetting::kStrokeColor && strokes))
+    return strokes;
+  if (keep || !wanted) return false;
+  // The run writes its request's colour on both sides (see EmitTextColor).
+  const int32_t kind = r.colorMode == kDeviceRGB || r.colorMode == kDeviceCMYK ? r.colorMode : kDeviceGray;
+  const int count = kind == kDeviceRGB ? 3 : kind == kDeviceCMYK ? 4 : 1;
+  if (wanted->kind != kind) return true;
+  for (int i = 0; i < count; ++i) {
+    if (std::fabs(wanted->components[static_cast<size_t>(i)] - r.color[i]) > 0.01f) return true;
+  }
+  return false;
+}
 
 ErrorCode TextSubsystem::FlushTextRun(DocumentContext& ctx) { return FlushRun(ctx); }
 
