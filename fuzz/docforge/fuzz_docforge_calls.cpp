@@ -252,9 +252,17 @@ std::string CalculatorProgram(Session& s) {
   int depth = 0;
   for (int n = s.in.ConsumeIntegralInRange(0, 12); n > 0; --n) {
     switch (s.in.ConsumeIntegralInRange(0, 9)) {
-      case 0: program += depth < 3 ? " {" : ""; depth += depth < 3; break;
+      case 0:
+        if (depth < 3) {
+          program += " {";
+          ++depth;
+        }
+        break;
       case 1:
-        if (depth > 0) program += s.in.ConsumeBool() ? " } if" : " } { 1 } ifelse", --depth;
+        if (depth > 0) {
+          program += s.in.ConsumeBool() ? " } if" : " } { 1 } ifelse";
+          --depth;
+        }
         break;
       case 2: program += s.Odd() ? " foo" : " 0"; break;
       default: program += std::string(" ") + s.in.PickValueInArray(kWords); break;

@@ -73,6 +73,17 @@ TEST(Functions, RefusesWhatPdfCannotExpress) {
   pl_FreeFunction(doc.h, &ramp);
 }
 
+// Loads a Separation `colorant` over the device space `alternate` whose tint transform
+// is function `tint`; pl_LoadColorSpace's result.
+int LoadSeparation(PL_HANDLE h, const char16_t* colorant, int32_t alternate, int32_t tint, int32_t* space) {
+  ColorSpaceParams sep{};
+  sep.kind = PL_CS_SEPARATION;
+  sep.colorant = colorant;
+  sep.alternateKind = alternate;
+  sep.tintFunction = tint;
+  return pl_LoadColorSpace(h, &sep, space);
+}
+
 // The second line of the last message: what did not fit.
 std::u16string Reason(PL_HANDLE h) {
   std::u16string message = pl_GetErrorMessage(h);
@@ -132,12 +143,7 @@ TEST(Functions, AFunctionThatDoesNotFitItsUseIsRefusedWhereItIsUsed) {
     const int32_t f = MakeFunction(doc.h, c.inputs, c.outputs);
     int32_t id = 0;
     if (c.shading_type == 0) {
-      ColorSpaceParams sep{};
-      sep.kind = PL_CS_SEPARATION;
-      sep.colorant = u"Spot";
-      sep.alternateKind = c.space;
-      sep.tintFunction = f;
-      EXPECT_EQ(pl_LoadColorSpace(doc.h, &sep, &id), 3046);
+      EXPECT_EQ(LoadSeparation(doc.h, u"Spot", c.space, f, &id), 3046);
     } else {
       const int32_t functions[3] = {f, f, f};
       ShadingParams sh{};
@@ -193,13 +199,8 @@ TEST(Functions, FittingFunctionsOfEveryKindPassTheReaders) {
     int32_t tint = 0;
     ASSERT_EQ(pl_CreateFunction(doc.h, stitch, &tint), 0);
     pl_FreeFunction(doc.h, &stitch);
-    ColorSpaceParams sep{};
-    sep.kind = PL_CS_SEPARATION;
-    sep.colorant = u"Spot";
-    sep.alternateKind = PL_CS_DEVICE_RGB;
-    sep.tintFunction = tint;
     int32_t space = 0;
-    ASSERT_EQ(pl_LoadColorSpace(doc.h, &sep, &space), 0);
+    ASSERT_EQ(LoadSeparation(doc.h, u"Spot", PL_CS_DEVICE_RGB, tint, &space), 0);
     ASSERT_EQ(pl_SetColorSpace(doc.h, space, 18), 0);
     ASSERT_EQ(pl_SetColor(doc.h, 14, 0.7f, 0, 0, 0), 0);
     pl_Rect(doc.h, 10, 10, 20, 20);
@@ -273,13 +274,8 @@ TEST(Functions, SeparationUsesTheCallersTintTransform) {
     int32_t function = 0;
     ASSERT_EQ(pl_CreateFunction(doc.h, ramp, &function), 0);
     pl_FreeFunction(doc.h, &ramp);
-    ColorSpaceParams sep{};
-    sep.kind = PL_CS_SEPARATION;
-    sep.colorant = u"Green";
-    sep.alternateKind = PL_CS_DEVICE_RGB;
-    sep.tintFunction = function;
     int32_t space = 0;
-    ASSERT_EQ(pl_LoadColorSpace(doc.h, &sep, &space), 0);
+    ASSERT_EQ(LoadSeparation(doc.h, u"Green", PL_CS_DEVICE_RGB, function, &space), 0);
     for (float tint : {0.0f, 0.5f, 1.0f}) {
       ASSERT_EQ(pl_CreatePage(doc.h), 0);
       pl_SetPagePaper(doc.h, 100, 100);
