@@ -202,7 +202,7 @@ TEST(DocumentWriter, TopDownNodeCropBoxIsFlippedWithTheNodesHeight) {
     pl_Finish(&doc);
     auto boxes = pptest::RunCommand(
         {"/usr/bin/python3", "-c",
-         "import pikepdf,sys\np=pikepdf.open(sys.argv[1]).pages[1]\n"
+         "import pikepdf,sys\npdf=pikepdf.open(sys.argv[1])\np=pdf.pages[1]\n"
          "print([round(float(v)) for v in p.mediabox],[round(float(v)) for v in p.cropbox])",
          path});
     EXPECT_EQ(boxes.out, "[0, 0, 400, 300] [10, 290, 390, 20]\n") << boxes.err;

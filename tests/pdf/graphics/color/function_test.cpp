@@ -176,6 +176,9 @@ TEST(Functions, FittingFunctionsOfEveryKindPassTheReaders) {
     based.deviceKind = PL_CS_DEVICE_RGB;
     based.functionCount = 1;
     based.functions = &point;
+    // The function's unit square spread over the page.
+    based.matrixFlag = 1;
+    based.matrix[0] = based.matrix[3] = 100;
     int32_t shading = 0;
     ASSERT_EQ(pl_CreateShading(doc.h, &based, &shading), 0);
     ASSERT_EQ(pl_Shading(doc.h, shading), 0);
