@@ -268,13 +268,17 @@ typedef struct PL_EmbedFontEntry {
 /* Embedding options: mode 1 embeds every embeddable font, mode 0 the listed ones (and
  * faces the rules pick). The flags are read as true when non-zero.
  * Without pl_PutEmbOpt the document is in mode 0 with no list and every flag 0. Then a
- * face whose licence allows embedding is embedded as a subset only when the font service
- * counts Thai among its languages (bit 22 of its language mask, as for DejaVu Sans);
- * other faces are written by name with their widths only, without font program or
- * ToUnicode map (Liberation Sans, the URW faces), symbolic and CJK faces with their codes
- * but without program, and the standard 14 fonts and faces that may not be embedded are
- * never embedded. A viewer draws text of a face that is not embedded in a face of its own
- * choosing: list the face (and call pl_InitFonts), or use mode 1, to embed it. */
+ * face whose licence allows embedding is embedded as a subset when the font service
+ * counts Thai among its languages (bit 22 of its language mask, as for DejaVu Sans and
+ * the Noto Sans CJK faces). Other faces are written by name with their widths, without
+ * font program: a TrueType face's text in WinAnsi (Liberation Sans) without a ToUnicode
+ * map, and its characters outside WinAnsi through a subset of the face that is embedded
+ * after all, with a ToUnicode map; a Type 1 face (the URW faces, Nimbus Sans) with a
+ * ToUnicode map; a CJK face (IPAGothic) with an embedded CMap of its codes and a
+ * ToUnicode map; a symbolic face with its codes. The standard 14 fonts and faces that
+ * may not be embedded are never embedded. A viewer draws text of a face that is not
+ * embedded in a face of its own choosing: list the face (and call pl_InitFonts), or use
+ * mode 1, to embed it. */
 typedef struct EmbedOptions {
   int32_t mode;
   int32_t count;
