@@ -39,7 +39,21 @@
  * - 3029: pl_SetPdfVersion and pl_PutEncryptOpt after pl_OpenPdf.
  * - 3034: an annotation setter without the annotation it needs (see below); this and
  *   the other refusals of annotation order are counted.
- * Forms and pattern cells may be defined outside a page and placed on any page later. */
+ * Forms and pattern cells may be defined outside a page and placed on any page later.
+ *
+ * Threads: documents are independent. Two threads may each work on a document of their
+ * own (two handles) at the same time; the calls of one document must not be made from
+ * two threads at once. No call changes the process's locale or any other process-wide
+ * setting: conversions of 8-bit text are UTF-8 whatever the locale, and numbers are
+ * written with a point whatever LC_NUMERIC says.
+ *
+ * Two runs of the same calls, in one process or in two, on any machine, write the same
+ * bytes except for: the file identifier (/ID in the trailer, random for each document),
+ * /CreationDate and /ModDate in the information dictionary (the clock when the document
+ * was opened), and the six capital letters and "+" before the name of each embedded
+ * font subset (/BaseFont, /FontName; drawn at random once per process and counted on
+ * for each subset). Normalise those to compare two files. An encrypted document's key
+ * depends on its /ID, so its encrypted strings and streams differ as well. */
 #ifndef DOCFORGE_H
 #define DOCFORGE_H
 
@@ -151,13 +165,20 @@ DOCFORGE_API int pl_PutASCIIFilter(PL_HANDLE handle, int32_t on);
  * written to a new hidden file beside the path and put in place by pl_ClosePdf. 3001 when
  * the path's folder is missing or not writable, the path holds something other than a
  * writable file, or reaching it would follow a link, in a sticky folder everybody may
- * write in (as /tmp), that belongs to neither this user nor the folder's owner. */
+ * write in (as /tmp), that belongs to neither this user nor the folder's owner. The
+ * message's last line says which (for example "a folder on the path does not exist:
+ * make it first"). */
 DOCFORGE_API int pl_OpenPdf(PL_HANDLE handle, const char* path, uint8_t flags, float width,
                             float height);
 /* Writes everything pending, the cross-reference section and the trailer, and closes
  * the file; the file is removed (and the first recorded code returned) when any failure
  * was recorded in this document. 3003 when the finished file cannot be put at the path
- * (for example another user's file there, in a sticky folder); what is there stays. */
+ * (for example another user's file there, in a sticky folder); what is there stays.
+ * 3003 also reports a write that failed (a full disk, a file system gone read-only):
+ * output reaches the file in pieces, so that failure surfaces at the call whose write
+ * met it: usually a later pl_ClosePage (which writes earlier pages' content),
+ * pl_OpenImage (which writes the image object) or pl_ClosePdf, rather than the drawing
+ * call that produced the bytes. The message names the output file. */
 DOCFORGE_API int pl_ClosePdf(PL_HANDLE handle);
 
 /* Page tree. Nested Pages nodes are opened and closed in pairs; one page is open at a
@@ -166,7 +187,8 @@ DOCFORGE_API int pl_ClosePdf(PL_HANDLE handle);
  * A closed page's content stream is compressed on worker threads (one fewer than the
  * processors the process may use, at most seven; none on one processor) while the caller
  * goes on, and is written later: at the close of the eighth page after it, or by
- * pl_ClosePdf, whichever comes first. So the file is the same whatever the machine, and a
+ * pl_ClosePdf, whichever comes first. So the file does not depend on the number of
+ * processors (what differs between two runs is listed at the top of this file), and a
  * page's content that cannot be compressed or written (3019 for memory, 3024 for Flate)
  * fails that later pl_ClosePage or pl_ClosePdf rather than its own close. Threads end by
  * pl_ClosePdf and pl_Finish. The streams are ordinary zlib streams, each at most as long
@@ -183,7 +205,9 @@ DOCFORGE_API int pl_SetCropOffset(PL_HANDLE handle, float top, float right, floa
                                   float left);
 DOCFORGE_API int pl_SetBleedOffset(PL_HANDLE handle, float top, float right, float bottom,
                                    float left);
-/* The CropBox of the open page (nodeFlag 0) or of the current Pages node. */
+/* The CropBox of the open page (nodeFlag 0) or of the current Pages node. In a y-down
+ * document y counts from the top of the page's MediaBox, or of the node's own (or the
+ * nearest above it) for a node's box, whatever page is open. */
 DOCFORGE_API int pl_SetCropBox(PL_HANDLE handle, float x0, float y0, float x1, float y1,
                                int32_t nodeFlag);
 
@@ -244,13 +268,17 @@ typedef struct PL_EmbedFontEntry {
 /* Embedding options: mode 1 embeds every embeddable font, mode 0 the listed ones (and
  * faces the rules pick). The flags are read as true when non-zero.
  * Without pl_PutEmbOpt the document is in mode 0 with no list and every flag 0. Then a
- * face whose licence allows embedding is embedded as a subset only when the font service
- * counts Thai among its languages (bit 22 of its language mask, as for DejaVu Sans);
- * other faces are written by name with their widths only, without font program or
- * ToUnicode map (Liberation Sans, the URW faces), symbolic and CJK faces with their codes
- * but without program, and the standard 14 fonts and faces that may not be embedded are
- * never embedded. A viewer draws text of a face that is not embedded in a face of its own
- * choosing: list the face (and call pl_InitFonts), or use mode 1, to embed it. */
+ * face whose licence allows embedding is embedded as a subset when the font service
+ * counts Thai among its languages (bit 22 of its language mask, as for DejaVu Sans and
+ * the Noto Sans CJK faces). Other faces are written by name with their widths, without
+ * font program: a TrueType face's text in WinAnsi (Liberation Sans) without a ToUnicode
+ * map, and its characters outside WinAnsi through a subset of the face that is embedded
+ * after all, with a ToUnicode map; a Type 1 face (the URW faces, Nimbus Sans) with a
+ * ToUnicode map; a CJK face (IPAGothic) with an embedded CMap of its codes and a
+ * ToUnicode map; a symbolic face with its codes. The standard 14 fonts and faces that
+ * may not be embedded are never embedded. A viewer draws text of a face that is not
+ * embedded in a face of its own choosing: list the face (and call pl_InitFonts), or use
+ * mode 1, to embed it. */
 typedef struct EmbedOptions {
   int32_t mode;
   int32_t count;
@@ -291,9 +319,14 @@ enum {
 };
 
 /* A face the font service does not list is refused with 1001, faces with CFF2 (variable
- * OpenType) outlines among them: no CFF2 program is written. A refused request leaves the
- * font in force as it was; this refusal alone is not counted against the document, so
- * the caller may set another face in its place and the close still writes the file.
+ * OpenType) outlines among them: no CFF2 program is written. `face` is the family name
+ * alone, with the style in weight and PL_FONT_ITALIC: "DejaVu Sans" with weight 700, not
+ * "DejaVu Sans Bold" (the message says so when the name ends in a style word). A refused
+ * request leaves the font in force as it was; this refusal alone is not counted against
+ * the document, so the caller may set another face in its place and the close still
+ * writes the file. Where no font was in force, text shown then gives that refusal's code
+ * again, with a line saying no font is selected (3014 "Empty Font Name Error" is only for
+ * a request, or text with no pl_SetFont at all, without a face name).
  * Text in a face that lacks one of its characters: the character is written with the
  * face's glyph 0 (.notdef, which most viewers draw as an empty box or nothing) and the
  * call returns 0; no other face is tried for it. Text extraction gives such a character
@@ -301,7 +334,8 @@ enum {
  * a simple font leaves such a character out of the text instead: nothing is drawn for
  * it and every reader gives it back as nothing. pl_GetMissGlyphChar and
  * pl_GetCurAssignedFont then name the character and the face; with pl_PutMissGlyphOpt on,
- * such a character fails the call with 1005 instead.
+ * such a character fails the call with 1005 instead, whose message names the face and
+ * the character (U+ and its code).
  * The language of a face, and with it the predefined CMap of its CJK text (UniJIS-,
  * UniGB-, UniCNS- or UniKS-UCS2), follows the character sets the font service lists for
  * the family (the OS/2 code-page ranges): one CJK set decides alone; a face listing
@@ -312,7 +346,8 @@ enum {
  * written with an embedded CMap of the CIDs of the codes shown and a ToUnicode map. */
 DOCFORGE_API int pl_SetFont(PL_HANDLE handle, const FontRequest* request);
 DOCFORGE_API int pl_SetTextParas(PL_HANDLE handle, int32_t code, float value);
-/* The start of the next text; y-down documents flip y. */
+/* The start of the next text; y-down documents flip y (y is then the baseline's distance
+ * from the top). */
 DOCFORGE_API int pl_TextTo(PL_HANDLE handle, float x, float y);
 DOCFORGE_API int pl_NextLine(PL_HANDLE handle);
 DOCFORGE_API int pl_SetTm(PL_HANDLE handle, float a, float b, float c, float d, float e, float f);
@@ -429,6 +464,9 @@ DOCFORGE_API int pl_LineTo(PL_HANDLE handle, float x, float y);
 DOCFORGE_API int pl_CurveTo(PL_HANDLE handle, float x1, float y1, float x2, float y2, float x3, float y3);
 DOCFORGE_API int pl_CurveTo_v(PL_HANDLE handle, float x2, float y2, float x3, float y3);
 DOCFORGE_API int pl_CurveTo_y(PL_HANDLE handle, float x1, float y1, float x3, float y3);
+/* In a y-down document only y is flipped: the rectangle extends from (x, y) up the page
+ * by `height` (its bottom edge at y), as pl_PutImage's does; for a box whose top-left
+ * corner is (x, top), pass y = top + height. */
 DOCFORGE_API int pl_Rect(PL_HANDLE handle, float x, float y, float width, float height);
 DOCFORGE_API int pl_ClosePath(PL_HANDLE handle);
 DOCFORGE_API int pl_Circle(PL_HANDLE handle, float x, float y, float r);
@@ -487,7 +525,10 @@ typedef struct DownsampleOptions {
   int32_t mono[3];
 } DownsampleOptions;
 
-/* Probes: 0, 2003 (cannot be loaded) or 2004 (unsupported); nothing is recorded. */
+/* Probes: 0, 2003 (cannot be loaded) or 2004 (unsupported); nothing is recorded.
+ * Where 2003 is recorded (pl_OpenImage, pl_OpenImageWithMask, pl_GetImageWH) its last
+ * line tells a file that is missing or cannot be read (the system's reason) from one that
+ * is there but is not an image the library reads. */
 DOCFORGE_API int pl_CheckImage(PL_HANDLE handle, const char* path);
 DOCFORGE_API int pl_CheckImageMask(PL_HANDLE handle, const char* path);
 /* The image's size in pixels; both 0 on failure. */
@@ -521,7 +562,9 @@ DOCFORGE_API int pl_SetImageColorProfileOpt(PL_HANDLE handle, int32_t mode, int3
 /* Frees *image (also after a failed open); the variable is left as it is. */
 DOCFORGE_API void pl_FinishImage(PL_HANDLE handle, PL_IMAGE* image);
 
-/* Draws the opened image into the rectangle at (x, y) of width x height points. */
+/* Draws the opened image into the rectangle at (x, y) of width x height points. In a
+ * y-down document only y is flipped: (x, y) is the image's bottom-left corner and it
+ * extends up the page by `height`, as pl_Rect's rectangle does. */
 DOCFORGE_API int pl_PutImage(PL_HANDLE handle, PL_IMAGE image, float x, float y, float width,
                              float height);
 /* Writes the image's soft mask or separate mask once it has been placed. */

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "docforge.h"
+#include "process.h"
 #include "source_file.h"
 #include "strict_pdf_check.h"
 
@@ -241,19 +242,54 @@ void CloseDocument(Session& s) {
   if (s.Call(pl_ClosePdf) == 0) s.closed = true;
 }
 
-// pl_InitFunction's block for a function of `type`, filled with sound values.
+// A calculator program from a small grammar: numbers, the calculator's operators, nested
+// procedures before if and ifelse; now and then an unknown word or a brace too few or too
+// many, which pl_CreateFunction refuses.
+std::string CalculatorProgram(Session& s) {
+  static constexpr const char* kWords[] = {"dup", "pop", "exch", "add", "mul", "sub", "neg", "abs", "2 copy", "1 index",
+                                           "3 1 roll", "0.5", "1", "-2", "1e-1", "sqrt", "sin", "cvr", "gt", "not"};
+  std::string program = s.Odd() ? "" : "{";
+  int depth = 0;
+  for (int n = s.in.ConsumeIntegralInRange(0, 12); n > 0; --n) {
+    switch (s.in.ConsumeIntegralInRange(0, 9)) {
+      case 0:
+        if (depth < 3) {
+          program += " {";
+          ++depth;
+        }
+        break;
+      case 1:
+        if (depth > 0) {
+          program += s.in.ConsumeBool() ? " } if" : " } { 1 } ifelse";
+          --depth;
+        }
+        break;
+      case 2: program += s.Odd() ? " foo" : " 0"; break;
+      default: program += std::string(" ") + s.in.PickValueInArray(kWords); break;
+    }
+  }
+  for (; depth > 0; --depth) program += " } if";
+  if (!s.Odd()) program += " }";
+  return program;
+}
+
+// pl_InitFunction's block for a function of `type`, filled with sound values, of input
+// and output counts that may not fit where the function is used.
 void MakeFunction(Session& s, int32_t type) {
-  const int32_t m = type == 3 ? s.in.ConsumeIntegralInRange(1, 3) : 1;
-  const int32_t n = s.in.PickValueInArray({1, 3, 4});
+  const int32_t m = type == 2 ? 1 : s.in.ConsumeIntegralInRange(1, 3);
+  const int32_t n = s.in.PickValueInArray({1, 2, 3, 4});
   FunctionParams* p = nullptr;
   if (s.Call(pl_InitFunction, type, m, s.Odd() ? -1 : n, &p) != 0 || !p) return;
   s.blocks.push_back(p);
+  for (int32_t i = 0; i < 2 * p->m && type != 3; ++i) p->domain[i] = float(i % 2);
   p->domain[1] = 1;
   for (int32_t i = 0; i < 2 * p->n && p->range; ++i) p->range[i] = float(i % 2);
-  static const uint8_t kSamples[] = {0, 64, 128, 255, 10, 20, 30, 40, 50, 60, 70, 80};
-  static const char kCode[] = "{ dup dup }";
+  // 2 x 2 x 2 samples of 4 values at 8 bits at most.
+  static const uint8_t kSamples[32] = {0, 64, 128, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120,
+                                       255, 0, 128, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31};
+  const std::string program = CalculatorProgram(s);
   if (type == 0) {
-    p->size[0] = 2;
+    for (int32_t i = 0; i < p->m; ++i) p->size[i] = 2;
     p->bitsPerSample = 8;
     p->data = kSamples;
     p->dataLength = s.Odd() ? 1 : int32_t(sizeof kSamples);
@@ -267,11 +303,13 @@ void MakeFunction(Session& s, int32_t type) {
       if (i + 1 < m) p->bounds[i] = float(i + 1) / float(m);
     }
   } else if (type == 4) {
-    p->data = reinterpret_cast<const uint8_t*>(kCode);
-    p->dataLength = int32_t(sizeof kCode - 1);
+    p->data = reinterpret_cast<const uint8_t*>(program.data());
+    p->dataLength = int32_t(program.size());
   }
   int32_t id = 0;
   if (s.Call(pl_CreateFunction, p, &id) == 0) s.functions.push_back(id);
+  // The program is the caller's and goes now; the block does not keep it.
+  if (type == 4) p->data = nullptr;
 }
 
 const Call kCalls[] = {
@@ -792,6 +830,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!findings.empty()) {
       std::fprintf(stderr, "closed with 0, but the strict check finds:\n%s", findings.c_str());
       std::abort();
+    }
+    // Functions are what Ghostscript alone holds to their shapes (inputs and outputs
+    // where they are used, calculator syntax): a document with one goes through it too.
+    if (Normalized(f.output).find("/FunctionType") != std::string::npos && pptest::HaveProgram("gs")) {
+      const pptest::CommandResult gs = pptest::RunCommand(
+          {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-dPDFSTOPONERROR", "-sDEVICE=nullpage", f.output});
+      if (gs.exit_code != 0 || gs.out.find("rror") != std::string::npos || gs.err.find("rror") != std::string::npos) {
+        std::fprintf(stderr, "closed with 0, but Ghostscript stops:\n%s%s", gs.out.c_str(), gs.err.c_str());
+        std::abort();
+      }
     }
     // The document counted no failure, so every call it saw refused changed nothing: a
     // twin that never makes them writes the same file.

@@ -1,5 +1,4 @@
 // Life cycle of a document: pl_Initial, pl_OpenPdf, pl_ClosePdf, pl_Finish.
-#include <clocale>
 #include <cstring>
 
 #include "core/document_writer.h"
@@ -99,8 +98,6 @@ DOCFORGE_API int pl_Initial(PL_HANDLE* handle, int32_t* /*reserved*/) {
   if (!ctx) return kMemoryNotEnough;
   ctx->byte_order = 0;
   ResetEncryptionForLevel(*ctx);
-  // The multibyte conversions follow the user's character type.
-  std::setlocale(LC_CTYPE, "");
   return kOk;
 }
 

@@ -15,6 +15,10 @@ namespace docforge {
 struct DocumentContext;
 struct ResourceSet;
 struct GraphicsStateRecord;
+struct ColorValue;
+
+// What of the graphics state an emitter is about to compare.
+enum class PendingTextSetting { kFillColor, kStrokeColor, kLineStyle };
 
 // Writes a line feed and "BT", marks the current target inside text and lets `reset`
 // start the current graphics state's text record afresh; a call made while a text
@@ -26,6 +30,12 @@ class TextServices {
   virtual ~TextServices() = default;
   // A text run waits to be written into the current content.
   virtual bool HasPendingText(DocumentContext&) { return false; }
+  // Writing the pending text run would leave a value of the graphics state other than
+  // `wanted` (a colour of that side; null for the line width or dash): an emitter that
+  // compares with the state writes that run first.
+  virtual bool PendingTextChanges(DocumentContext&, PendingTextSetting, const ColorValue* /*wanted*/) {
+    return false;
+  }
   // Writes the pending text run as text operators.
   virtual ErrorCode FlushTextRun(DocumentContext&) { return kOk; }
   // After a flush: the pending piece becomes the current run and its font is selected.

@@ -60,6 +60,10 @@ ErrorCode RecordCodeError(DocumentContext& ctx, ErrorCode code) {
   return RecordError(ctx, code, kFormatMessage, {ErrorMessage(MessageEntryForCode(code))});
 }
 
+ErrorCode RecordReasonError(DocumentContext& ctx, ErrorCode code, std::u16string_view reason) {
+  return RecordError(ctx, code, u"%ls\n%ls", {ErrorMessage(MessageEntryForCode(code)), reason});
+}
+
 ErrorCode RecordDetailError(DocumentContext& ctx, ErrorCode code, int prefix_entry,
                             std::u16string_view detail) {
   return RecordError(ctx, code, kFormatDetail,

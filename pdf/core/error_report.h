@@ -48,6 +48,8 @@ ErrorCode RecordError(DocumentContext& ctx, ErrorCode code, std::u16string_view 
                       std::initializer_list<MessageArg> args);
 // "%ls" with the code's own message.
 ErrorCode RecordCodeError(DocumentContext& ctx, ErrorCode code);
+// "%ls\n%ls": the code's message, then a line that says what was wrong and what to do.
+ErrorCode RecordReasonError(DocumentContext& ctx, ErrorCode code, std::u16string_view reason);
 // "%ls\n%ls%ls": the code's message, then a prefix entry and one detail.
 ErrorCode RecordDetailError(DocumentContext& ctx, ErrorCode code, int prefix_entry,
                             std::u16string_view detail);

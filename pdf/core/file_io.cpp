@@ -1,5 +1,6 @@
 #include "core/file_io.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/document_context.h"
@@ -10,15 +11,31 @@ namespace docforge {
 
 ErrorCode FileOpen(DocumentContext& ctx, const std::string& path, const char* mode,
                    FileHandle* out) {
+  errno = 0;
   out->reset(rk_open(path.c_str(), mode));
   if (*out) return kOk;
-  return RecordOpenError(ctx, path);
+  return RecordOpenError(ctx, path, OpenFailureReason(errno));
 }
 
-ErrorCode RecordOpenError(DocumentContext& ctx, const std::string& path) {
+ErrorCode RecordOpenError(DocumentContext& ctx, const std::string& path, std::u16string_view reason) {
   return RecordError(ctx, kFileOpenError, kFormatFileOpen,
                      {ErrorMessage(MessageEntryForCode(kFileOpenError)), ErrorMessage(kMsgFileName),
-                      MbsToU16(path), std::u16string_view()});
+                      MbsToU16(path), reason});
+}
+
+std::u16string_view OpenFailureReason(int error) {
+  switch (error) {
+    case ENOENT: return u"no such file, or a folder on the path does not exist";
+    case EACCES:
+    case EPERM: return u"permission denied: this user may not open it or a folder on the path";
+    case EISDIR: return u"it is a folder, not a file";
+    case ENOTDIR: return u"a part of the path is not a folder";
+    case ENAMETOOLONG: return u"the path or a name in it is too long";
+    case ELOOP: return u"too many links on the path";
+    case EROFS: return u"the file system is read-only";
+    case ENOSPC: return u"the disk is full";
+    default: return u"the system could not open it";
+  }
 }
 
 ErrorCode FileRead(DocumentContext& ctx, void* buffer, size_t size, size_t count, rk_file* file,

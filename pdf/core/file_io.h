@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/error_codes.h"
 #include "rktlink.h"
@@ -21,8 +22,10 @@ using FileHandle = std::unique_ptr<rk_file, RkFileCloser>;
 
 ErrorCode FileOpen(DocumentContext& ctx, const std::string& path, const char* mode,
                    FileHandle* out);
-// Records 3001 with the path in the message.
-ErrorCode RecordOpenError(DocumentContext& ctx, const std::string& path);
+// Records 3001 with the path and, on the last line, why it could not be opened.
+ErrorCode RecordOpenError(DocumentContext& ctx, const std::string& path, std::u16string_view reason);
+// Why a file could not be opened, from the system's error number.
+std::u16string_view OpenFailureReason(int error);
 ErrorCode FileRead(DocumentContext& ctx, void* buffer, size_t size, size_t count, rk_file* file,
                    const std::string& file_name);
 // Writes to `file`; a short write records 3003 with the output path.

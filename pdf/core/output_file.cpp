@@ -64,6 +64,7 @@ struct ResolvedPath {
   std::string name;
   bool exists = false;
   struct stat existing {};
+  std::u16string_view failure;  // why the path cannot take a document
 };
 
 // Pushes the components of `text` so that the first comes off the stack first.
@@ -88,7 +89,11 @@ FolderHandle OpenRoot(bool absolute) {
 // keeps pointing at the new document as it did at the old one); a path whose end is
 // missing, also at the end of a chain of links, is created there, as a plain create would.
 bool ResolveOutputPath(const std::string& native, ResolvedPath* out) {
-  if (native.empty() || native.back() == '/') return false;
+  auto refuse = [out](std::u16string_view why) {
+    out->failure = why;
+    return false;
+  };
+  if (native.empty() || native.back() == '/') return refuse(u"the path names a folder, not a file");
   std::vector<std::string> pending;
   PushComponents(native, &pending);
   FolderHandle folder = OpenRoot(native.front() == '/');
@@ -101,17 +106,20 @@ bool ResolveOutputPath(const std::string& native, ResolvedPath* out) {
     if (part == "." && !last) continue;
     struct stat st {};
     if (fstatat(folder.fd(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT || !last) return false;
+      if (errno != ENOENT || !last)
+        return refuse(errno == ENOENT ? u"a folder on the path does not exist: make it first" : OpenFailureReason(errno));
       out->exists = false;
     } else if (S_ISLNK(st.st_mode)) {
       struct stat here {};
-      if (++hops > kMaxLinkHops || fstat(folder.fd(), &here) != 0 || !MayFollowLink(here, st)) return false;
+      if (++hops > kMaxLinkHops) return refuse(OpenFailureReason(ELOOP));
+      if (fstat(folder.fd(), &here) != 0 || !MayFollowLink(here, st))
+        return refuse(u"a link on the path, in a folder everyone may write in, belongs to another user");
       std::string text(4096, '\0');
       const ssize_t n = readlinkat(folder.fd(), part.c_str(), text.data(), text.size());
-      if (n <= 0 || size_t(n) >= text.size()) return false;
+      if (n <= 0 || size_t(n) >= text.size()) return refuse(OpenFailureReason(errno));
       text.resize(size_t(n));
       // A link whose text ends in a separator names a folder, never a file to write.
-      if (last && text.back() == '/') return false;
+      if (last && text.back() == '/') return refuse(u"the path names a folder, not a file");
       PushComponents(text, &pending);
       if (text.front() == '/') {
         folder = OpenRoot(true);
@@ -119,15 +127,15 @@ bool ResolveOutputPath(const std::string& native, ResolvedPath* out) {
       }
       continue;
     } else if (last) {
-      if (!S_ISREG(st.st_mode)) return false;
+      if (!S_ISREG(st.st_mode)) return refuse(u"the path holds something other than a file");
       // Opened for writing without truncating, as when documents were written in place.
       const int fd = openat(folder.fd(), part.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0) return false;
+      if (fd < 0) return refuse(errno == EACCES ? u"the file there may not be written by this user" : OpenFailureReason(errno));
       close(fd);
       out->exists = true;
       out->existing = st;
     } else {
-      if (!S_ISDIR(st.st_mode)) return false;
+      if (!S_ISDIR(st.st_mode)) return refuse(OpenFailureReason(ENOTDIR));
       folder = FolderHandle(openat(folder.fd(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       folder_text += part + "/";
       continue;
@@ -137,7 +145,7 @@ bool ResolveOutputPath(const std::string& native, ResolvedPath* out) {
     out->name = part;
     return true;
   }
-  return false;
+  return refuse(OpenFailureReason(errno));
 }
 
 // The path by which a new file in the held folder is made: through the folder's own
@@ -223,7 +231,7 @@ void RemoveAbandonedParts(int folder_fd, const std::string& name) {
 
 ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHandle* out, OutputFile* file) {
   ResolvedPath at;
-  if (!ResolveOutputPath(NativePath(path), &at)) return RecordOpenError(ctx, ctx.output_path);
+  if (!ResolveOutputPath(NativePath(path), &at)) return RecordOpenError(ctx, ctx.output_path, at.failure);
   // A hidden name that says what it is; the final name is cut so that the whole name stays
   // within the 255 bytes a folder entry holds.
   const std::string kept_name = at.name.substr(0, 200);
@@ -233,7 +241,12 @@ ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHand
     // Made exclusively, with the mode a new file gets; never an existing file or link.
     out->reset(rk_open(PathInFolder(at, written).c_str(), "wbx"));
     if (!*out) {
-      if (errno != EEXIST) break;
+      if (errno != EEXIST) {
+        const int error = errno;
+        return RecordOpenError(ctx, ctx.output_path,
+                               error == EACCES ? u"the folder may not be written in by this user"
+                                               : OpenFailureReason(error));
+      }
       continue;
     }
     WriterLock lock = LockNewFile(at.folder.fd(), written);
@@ -253,7 +266,7 @@ ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHand
     }
     return kOk;
   }
-  return RecordOpenError(ctx, ctx.output_path);
+  return RecordOpenError(ctx, ctx.output_path, u"no new file could be made in the folder");
 }
 
 ErrorCode PlaceOutputFile(DocumentContext& ctx, OutputFile* file) {

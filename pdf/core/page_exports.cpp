@@ -70,8 +70,10 @@ DOCFORGE_API int pl_SetCropBox(PL_HANDLE handle, float x0, float y0, float x1, f
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (ctx.flags & kYAxisDown) {
+      // A node's box holds for pages of the node's size, whatever page is open now.
       float width, height;
-      GetPageSize(ctx, &width, &height);
+      if (nodeFlag != 0) GetNodeSize(ctx.pages.get(), &width, &height);
+      else GetPageSize(ctx, &width, &height);
       y0 = height - y0;
       y1 = height - y1;
     }

@@ -11,8 +11,11 @@ void GetPageSize(const DocumentContext& ctx, float* width, float* height) {
     *height = media.v[3];
     return;
   }
-  for (const PagesNode* node = ctx.page_open ? ctx.page.parent : ctx.pages.get(); node;
-       node = node->parent.get()) {
+  GetNodeSize(ctx.page_open ? ctx.page.parent : ctx.pages.get(), width, height);
+}
+
+void GetNodeSize(const PagesNode* node, float* width, float* height) {
+  for (; node; node = node->parent.get()) {
     if (node->media.v[2] != 0 && node->media.v[3] != 0) {
       *width = node->media.v[2];
       *height = node->media.v[3];

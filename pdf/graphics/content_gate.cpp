@@ -127,4 +127,9 @@ ErrorCode FlushPendingTextRun(DocumentContext& ctx) {
   return ctx.text->StartNextTextRun(ctx);
 }
 
+ErrorCode FlushTextChanging(DocumentContext& ctx, PendingTextSetting what, const ColorValue* wanted) {
+  if (!ctx.text->PendingTextChanges(ctx, what, wanted)) return kOk;
+  return FlushPendingTextRun(ctx);
+}
+
 }  // namespace docforge

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "core/document_services.h"
 #include "core/error_codes.h"
 
 namespace docforge {
@@ -58,6 +59,11 @@ ErrorCode FlushPendingTextForClose(DocumentContext& ctx);
 // Writes the pending text run, when there is one and no flush is under way, in the font
 // it was shown with.
 ErrorCode FlushPendingTextRun(DocumentContext& ctx);
+
+// Writes the pending text run first when writing it would leave the graphics state
+// holding something other than `wanted` (see TextServices::PendingTextChanges), so an
+// emitter compares its value with what the stream holds where its operator goes.
+ErrorCode FlushTextChanging(DocumentContext& ctx, PendingTextSetting what, const ColorValue* wanted);
 
 // The emitter pattern: name, order check, operands (3 decimals), operator.
 ErrorCode EmitOperator(DocumentContext& ctx, int32_t code, std::initializer_list<float> operands = {});

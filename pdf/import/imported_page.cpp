@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -202,7 +203,10 @@ bool FormGeometryWritable(const ImportRegion& r, int32_t rotation) {
   double written[6];
   for (int i = 0; i < 6; ++i) {
     if (!IsWritableNumber(m[i])) return false;
-    written[i] = std::strtod(FormatMatrixEntry(m[i]).c_str(), nullptr);
+    // Read back as a reader would, whatever the host's numeric locale.
+    const std::string text = FormatMatrixEntry(m[i]);
+    written[i] = 0;
+    std::from_chars(text.data(), text.data() + text.size(), written[i]);
   }
   return written[0] * written[3] - written[1] * written[2] != 0;
 }

@@ -67,6 +67,18 @@ ErrorCode ApplyFontRequest(DocumentContext& ctx, GraphicsStateRecord& gs, const 
   return kOk;
 }
 
+// A request without a face name: the caller's own (3014), or the state's when text is
+// shown with no font selected, after a refused pl_SetFont with that refusal's code.
+ErrorCode ReportNoFace(DocumentContext& ctx, bool for_text) {
+  if (!for_text) return RecordReasonError(ctx, kEmptyFontName, u"FontRequest.face is empty: give a face's family name");
+  const TextDocument& doc = Text(ctx);
+  if (doc.refused_font_code != kOk)
+    return RecordReasonError(ctx, doc.refused_font_code,
+                             u"no font is selected: pl_SetFont refused \"" + doc.refused_face +
+                                 u"\"; show text after a pl_SetFont that succeeds");
+  return RecordReasonError(ctx, kEmptyFontName, u"no font is selected: call pl_SetFont before text");
+}
+
 int32_t SelectorFor(DocumentContext& ctx, int32_t kind, int32_t text_mode, bool forced) {
   if (!forced && kind == kKindToSubset) return 1;
   if (!forced && kind == kKindIdentityRequested) return 2;
@@ -139,6 +151,7 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
   ErrorCode rc = ApplyFontRequest(ctx, *gs, request);
   int32_t kind = kKindNotEmbedded;
   std::u16string name = FaceName(request);
+  if (rc == kOk && name.empty()) rc = ReportNoFace(ctx, own);
   if (rc == kOk && !name.empty() && !forced)
     rc = ResolveFontKind(ctx, name, request.weight, request.flags & PL_FONT_ITALIC, text_mode, 0, &kind);
   if (rc == kOk) {

@@ -95,6 +95,54 @@ ErrorCode ReportLibraryError(DocumentContext& ctx, ErrorCode code, std::u16strin
   return code;
 }
 
+// "Font name is : " and the name, then a line that says what was wrong and what to do,
+// in place of the font service's internal function name and location.
+ErrorCode ReportFontReason(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
+                           std::u16string_view reason) {
+  return RecordError(ctx, code, u"%ls\n%ls%ls\n%ls",
+                     {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgFontName), font_name, reason});
+}
+
+// Style words a face's full name ends with, and the weight each stands for (0: italic).
+struct StyleWord {
+  std::u16string_view word;
+  int32_t weight;
+};
+constexpr StyleWord kStyleWords[] = {
+    {u"Thin", 100},     {u"ExtraLight", 200}, {u"Light", 300},      {u"Regular", 400}, {u"Book", 400},
+    {u"Medium", 500},   {u"SemiBold", 600},   {u"Semibold", 600},   {u"DemiBold", 600}, {u"Bold", 700},
+    {u"ExtraBold", 800}, {u"Black", 900},     {u"Heavy", 900},      {u"Italic", 0},    {u"Oblique", 0},
+};
+
+// 1001: no face has the name. A name with a style word at its end is most likely a full
+// face name, where the family and the weight are asked for.
+ErrorCode ReportFaceNotFound(DocumentContext& ctx, std::u16string_view name) {
+  std::u16string reason =
+      u"no installed face has this family name: FontRequest.face takes the family alone, with the style in weight "
+      u"and PL_FONT_ITALIC";
+  std::u16string_view family = name;
+  int32_t weight = 400;
+  bool italic = false, styled = false;
+  for (bool found = true; found;) {
+    found = false;
+    for (const StyleWord& w : kStyleWords) {
+      if (family.size() > w.word.size() + 1 && family.substr(family.size() - w.word.size()) == w.word &&
+          family[family.size() - w.word.size() - 1] == u' ') {
+        family.remove_suffix(w.word.size() + 1);
+        if (w.weight) weight = w.weight;
+        else italic = true;
+        styled = found = true;
+        break;
+      }
+    }
+  }
+  if (styled) {
+    reason += u" (\"" + std::u16string(family) + u"\" with weight " + FormatMessageText(u"%d", {weight}) +
+              (italic ? u" and PL_FONT_ITALIC" : u"") + u" for \"" + std::u16string(name) + u"\")";
+  }
+  return ReportFontReason(ctx, kFontNotFound, name, reason);
+}
+
 }  // namespace
 
 ErrorCode ReportFontError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
@@ -151,11 +199,11 @@ ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int3
     return kOk;
   }
   for (const CreateFailure& f : kCreateFailures) {
-    if (f.fontwell == rc) return Fail(ctx, f.code, name, *info);
+    if (f.fontwell == rc) return f.code == kFontNotFound ? ReportFaceNotFound(ctx, name) : Fail(ctx, f.code, name, *info);
   }
   // A listed face whose file can no longer be read, or no longer holds the face, is not
   // there to be used.
-  return Fail(ctx, rc == zuf::FS_ERR_READ ? kFontFileNotFound : kFontNotFound, name, *info);
+  return rc == zuf::FS_ERR_READ ? Fail(ctx, kFontFileNotFound, name, *info) : ReportFaceNotFound(ctx, name);
 }
 
 bool FaceListed(std::u16string_view family) {
@@ -323,7 +371,13 @@ ErrorCode QueryGlyphPresence(DocumentContext& ctx, zuf::CFS_FontInfo& info, std:
   *presence = 2;
   if (refuse_missing) {
     RecordMissingGlyph(ctx, c, name);
-    return Fail(ctx, kFontCodeExistence, name, info);
+    std::u16string reason = u"the face has no glyph for U+";
+    const char16_t* digits = u"0123456789ABCDEF";
+    for (int shift = 12; shift >= 0; shift -= 4) reason += digits[(c >> shift) & 0xF];
+    // The character itself, unless it is a control or half of a pair.
+    if (c >= 0x20 && c != 0x7F && (c < 0xD800 || c > 0xDFFF)) reason += u" \"" + std::u16string(1, c) + u"\"";
+    reason += u": show it in a face that has it, or let pl_PutMissGlyphOpt(0) write it as glyph 0";
+    return ReportFontReason(ctx, kFontCodeExistence, name, reason);
   }
   return kOk;
 }

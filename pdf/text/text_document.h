@@ -175,6 +175,10 @@ struct TextDocument {
   TextRunBuffer run;
   SegmentBuffers segment_buffers;
   uint64_t last_request_serial = 0;  // the last number given to a stored font request
+  // The last pl_SetFont that was refused while no font was in force: text shown then
+  // says so, with that refusal's code, rather than that no face was named.
+  ErrorCode refused_font_code = kOk;
+  std::u16string refused_face;
   char16_t missing_char = 0;
   std::u16string missing_font;
   bool missing_glyph_error = false;
@@ -189,6 +193,7 @@ struct TextDocument {
 class TextSubsystem : public TextServices {
  public:
   bool HasPendingText(DocumentContext& ctx) override;
+  bool PendingTextChanges(DocumentContext& ctx, PendingTextSetting what, const ColorValue* wanted) override;
   ErrorCode FlushTextRun(DocumentContext& ctx) override;
   ErrorCode StartNextTextRun(DocumentContext& ctx) override;
   ErrorCode BeginTextObject(DocumentContext& ctx) override;

@@ -1,4 +1,5 @@
 // The pl_* entry points of text and fonts.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -125,7 +126,16 @@ DOCFORGE_API int pl_SetFont(PL_HANDLE handle, const FontRequest* request) {
     if (!request) return RecordCodeError(ctx, kEmptyPointer);
     if (!(request->size > 0) || !IsWritableNumber(request->size))
       return InvalidTextParameter(ctx, u"FontRequest.size must be a number greater than 0");
-    return SetCurrentFont(ctx, *request, kTextUnicode, false, true);
+    const GraphicsStateRecord* gs = CurrentTextState(ctx);
+    const bool no_font = !gs || gs->font_request.face[0] == 0;
+    const ErrorCode rc = SetCurrentFont(ctx, *request, kTextUnicode, false, true);
+    // Remembered for text shown with no font in force (see ReportNoFace).
+    TextDocument& doc = Text(ctx);
+    if (rc == kOk || no_font) {
+      doc.refused_font_code = rc;
+      doc.refused_face.assign(request->face, std::find(request->face, request->face + 79, u'\0'));
+    }
+    return rc;
   });
 }
 

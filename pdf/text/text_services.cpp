@@ -1,4 +1,6 @@
 // The text subsystem's hooks into the writer core.
+#include <cmath>
+
 #include "core/document_context.h"
 #include "core/serializer.h"
 #include "text/font_output.h"
@@ -13,6 +15,40 @@ namespace docforge {
 std::unique_ptr<TextServices> MakeTextServices() { return std::make_unique<TextSubsystem>(); }
 
 bool TextSubsystem::HasPendingText(DocumentContext&) { return !doc.run.text.empty(); }
+
+namespace {
+
+// Within the 0.01 the colour emitters skip by, over the components the kind has.
+bool NearColor(const ColorValue& a, int32_t kind, const float* c) {
+  if (a.kind != kind) return false;
+  const size_t count = kind == kDeviceGray ? 1 : kind == kDeviceRGB ? 3 : 4;
+  for (size_t i = 0; i < count; ++i) {
+    if (std::fabs(a.components[i] - c[i]) > 0.01f) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TextSubsystem::PendingTextChanges(DocumentContext& ctx, PendingTextSetting what, const ColorValue* wanted) {
+  if (doc.run.text.empty() || !doc.run.run.has_request) return false;
+  const FontRequest& r = doc.run.run.request;
+  // Decorations and simulated bold stroke with their own colour, width and dash; bold
+  // with kept colours strokes in the fill colour in force when the run is written.
+  constexpr uint32_t kLines = PL_FONT_UNDERLINE | PL_FONT_OVERLINE | PL_FONT_STRIKEOUT;
+  const bool bold = r.weight > 500;
+  const bool strokes = (r.flags & kLines) || bold;
+  if (what == PendingTextSetting::kLineStyle || (what == PendingTextSetting::kStrokeColor && strokes))
+    return strokes;
+  if (!wanted || (what != PendingTextSetting::kFillColor && (r.flags & PL_FONT_KEEP_COLORS))) return false;
+  if (r.flags & PL_FONT_KEEP_COLORS) {
+    const GraphicsStateRecord* gs = CurrentTextState(ctx);
+    return bold && (!gs || !NearColor(gs->fill, wanted->kind, wanted->components.data()));
+  }
+  // The run writes its request's colour on both sides (see EmitTextColor).
+  const int32_t kind = r.colorMode == kDeviceRGB || r.colorMode == kDeviceCMYK ? r.colorMode : kDeviceGray;
+  return !NearColor(*wanted, kind, r.color);
+}
 
 ErrorCode TextSubsystem::FlushTextRun(DocumentContext& ctx) { return FlushRun(ctx); }
 

@@ -516,9 +516,16 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   if (ErrorCode rc = out.Flush()) return rc;
   if (bold) {
     if (ErrorCode rc = PutRenderMode(ctx, saved_mode)) return rc;
-    // The stroke colour and width come back with the next operator that needs them.
-    CurrentTextState(ctx)->stroke = saved_stroke;
-    (void)saved_width;
+    // The stroke colour in force before the outline is written back, so a later stroke
+    // and the state both hold it; a colour of a selected space needs its space again.
+    if (IsDeviceColor(saved_stroke.kind)) {
+      if (ErrorCode rc = EmitStrokeColor(ctx, saved_stroke.kind, saved_stroke.components.data())) return rc;
+    } else {
+      GraphicsStateRecord* now = CurrentTextState(ctx);
+      now->stroke.kind = kColorUnknown;
+      now->stroke_space = kColorUnknown;
+    }
+    if (ErrorCode rc = EmitLineWidth(ctx, saved_width)) return rc;
   }
   return kOk;
 }

@@ -62,7 +62,9 @@ ErrorCode DefineSeparation(DocumentContext& ctx, const ColorSpaceParams& p, Colo
   }
   rec->alternate_components = n;
   if (p.tintFunction > 0) {
-    // Checked and used now, so the function is written with the space.
+    // Checked and used now, so the function is written with the space: it maps the tint
+    // to a colour of the alternate space.
+    if (ErrorCode rc = CheckFunctionFits(ctx, p.tintFunction, 1, n, u"a Separation's tint transform")) return rc;
     if (ErrorCode rc = UseFunction(ctx, p.tintFunction)) return rc;
     rec->tint_function = p.tintFunction;
     return kOk;

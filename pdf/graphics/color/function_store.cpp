@@ -10,6 +10,7 @@
 #include "core/output_sink.h"
 #include "core/serializer.h"
 #include "core/value_hash.h"
+#include "graphics/color/calculator_program.h"
 #include "graphics/resources/graphics_store.h"
 
 namespace docforge {
@@ -84,8 +85,30 @@ ErrorCode BuildStitching(DocumentContext& ctx, const FunctionParams& p, Function
     if (!(b >= previous) || !(b <= f->domain[1])) return Invalid(ctx);
     previous = b;
   }
+  // Every part is looked up and checked before any is marked, so a refusal marks none:
+  // each takes the one input and all give as many values as the first.
   for (int32_t i = 0; i < k; ++i) {
-    if (ErrorCode rc = UseFunction(ctx, p.functions[i])) return rc;
+    FunctionRecord* part = nullptr;
+    if (ErrorCode rc = GetFunction(ctx, p.functions[i], &part)) return rc;
+    if (part->Inputs() != 1)
+      return RecordReasonError(ctx, kInvalidFunctionValue,
+                               FormatMessageText(u"part %d of the stitching function takes %d inputs; each part "
+                                                 u"takes one",
+                                                 {i + 1, part->Inputs()}));
+    if (i == 0) f->outputs = part->outputs;
+    if (part->outputs != f->outputs)
+      return RecordReasonError(ctx, kInvalidFunctionValue,
+                               FormatMessageText(u"part %d of the stitching function gives %d values and part 1 "
+                                                 u"gives %d; all parts give the same number",
+                                                 {i + 1, part->outputs, f->outputs}));
+  }
+  if (!f->range.empty() && f->range.size() != 2 * static_cast<size_t>(f->outputs))
+    return RecordReasonError(ctx, kInvalidFunctionValue,
+                             FormatMessageText(u"the stitching function's Range has %d pairs and its parts give %d "
+                                               u"values",
+                                               {static_cast<int>(f->range.size() / 2), f->outputs}));
+  for (int32_t i = 0; i < k; ++i) {
+    UseFunction(ctx, p.functions[i]);
     f->functions.push_back(p.functions[i]);
   }
   return kOk;
@@ -140,6 +163,17 @@ ErrorCode UseFunction(DocumentContext& ctx, int32_t id) {
   return kOk;
 }
 
+ErrorCode CheckFunctionFits(DocumentContext& ctx, int32_t id, int32_t inputs, int32_t outputs,
+                            std::u16string_view use) {
+  FunctionRecord* f = nullptr;
+  if (ErrorCode rc = GetFunction(ctx, id, &f)) return rc;
+  if (f->Inputs() == inputs && f->outputs == outputs) return kOk;
+  return RecordReasonError(ctx, kInvalidRange,
+                           FormatMessageText(u"function %d takes %d inputs and gives %d values; %ls needs one "
+                                             u"taking %d and giving %d",
+                                             {id, f->Inputs(), f->outputs, use, inputs, outputs}));
+}
+
 ErrorCode CreateFunction(DocumentContext& ctx, const FunctionParams& p, int32_t* id) {
   if ((p.type != 0 && p.type != 2 && p.type != 3 && p.type != 4) || p.m < 1 || p.n < 1 || p.m > 32 || p.n > 32 ||
       !p.domain)
@@ -154,10 +188,19 @@ ErrorCode CreateFunction(DocumentContext& ctx, const FunctionParams& p, int32_t*
     if (!p.range) return Invalid(ctx);
     f.range = Copy(p.range, 2 * p.n);
   }
+  f.outputs = p.n;
   ErrorCode rc = kOk;
   if (p.type == 0) {
     rc = BuildSampled(ctx, p, &f);
   } else if (p.type == 2) {
+    if (p.m != 1)
+      return RecordReasonError(ctx, kInvalidFunctionValue,
+                               FormatMessageText(u"an exponential function takes one input, not %d", {p.m}));
+    // A reader takes [0] and [1] for a C0 or C1 left out: one value, not n.
+    if (p.n != 1 && (p.mask & (kMaskC0 | kMaskC1)) != (kMaskC0 | kMaskC1))
+      return RecordReasonError(ctx, kInvalidFunctionValue,
+                               FormatMessageText(u"an exponential function giving %d values needs both C0 and C1",
+                                                 {p.n}));
     f.exponent = p.exponent;
     if (p.mask & kMaskC0) f.c0 = Copy(p.c0, p.n);
     if (p.mask & kMaskC1) f.c1 = Copy(p.c1, p.n);
@@ -166,6 +209,9 @@ ErrorCode CreateFunction(DocumentContext& ctx, const FunctionParams& p, int32_t*
   } else {
     if (!p.data || p.dataLength <= 0) return Invalid(ctx);
     f.data.assign(reinterpret_cast<const char*>(p.data), static_cast<size_t>(p.dataLength));
+    std::u16string fault;
+    if (!CheckCalculatorProgram(f.data, &fault))
+      return RecordReasonError(ctx, kInvalidFunctionValue, u"the calculator program: " + fault);
   }
   if (rc) return rc;
   FunctionStore& store = Store(ctx).functions;

@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "core/error_codes.h"
@@ -24,8 +25,13 @@ struct FunctionRecord {
   int32_t bits_per_sample = 0, order = 1;
   float exponent = 1;
   std::string data;  // samples (type 0) or calculator code (type 4)
+  // The values the function gives: n, or for a stitching function its parts' count.
+  int32_t outputs = 0;
   ObjectRef object;
   bool used = false;
+
+  // The values it takes: m, or one for a stitching function (m counts its parts).
+  int32_t Inputs() const { return type == 3 ? 1 : m; }
 
   bool operator==(const FunctionRecord& o) const {
     return type == o.type && m == o.m && n == o.n && domain == o.domain && range == o.range && encode == o.encode &&
@@ -49,6 +55,10 @@ struct FunctionStore {
 ErrorCode CreateFunction(DocumentContext& ctx, const FunctionParams& params, int32_t* id);
 // 3057 (recorded) for an unknown id; marks the function used.
 ErrorCode UseFunction(DocumentContext& ctx, int32_t id);
+// 3046 (recorded, with what does not fit) unless function `id` takes `inputs` values and
+// gives `outputs`; `use` names what it is used for. 3057 for an unknown id.
+ErrorCode CheckFunctionFits(DocumentContext& ctx, int32_t id, int32_t inputs, int32_t outputs,
+                            std::u16string_view use);
 ErrorCode GetFunction(DocumentContext& ctx, int32_t id, FunctionRecord** record);
 ErrorCode WriteFunctions(DocumentContext& ctx);
 

@@ -1,13 +1,27 @@
 #include "graphics/images/image_errors.h"
 
+#include <cerrno>
+
 #include "core/document_context.h"
+#include "core/file_io.h"
 #include "core/error_report.h"
 #include "core/u16_string.h"
 
 namespace docforge {
 
 ErrorCode ReportGraphicError(DocumentContext& ctx, const std::string& name, ErrorCode code) {
-  return RecordDetailError(ctx, code, kMsgGraphicsName, MbsToU16(name));
+  if (code != kImageLoad) return RecordDetailError(ctx, code, kMsgGraphicsName, MbsToU16(name));
+  // A file that is not there and one that is not an image are told apart: the one wants
+  // another path, the other another file.
+  errno = 0;
+  rk_file* probe = rk_open(name.c_str(), "rb");
+  const int error = errno;
+  if (probe) rk_close(probe);
+  const std::u16string_view reason =
+      probe ? u"the file is not an image the image library reads (BMP, PNG, JPEG or TIFF), or it is damaged"
+            : OpenFailureReason(error);
+  return RecordError(ctx, code, u"%ls\n%ls%ls\n%ls",
+                     {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgGraphicsName), MbsToU16(name), reason});
 }
 
 ErrorCode ReportImageError(DocumentContext& ctx, const std::string& name,

@@ -10,7 +10,8 @@ namespace docforge {
 
 struct DocumentContext;
 
-// "%ls\n%ls%ls": the code's message and "Graphics name is : " with the file.
+// "%ls\n%ls%ls": the code's message and "Graphics name is : " with the file; for 2003 a
+// last line says whether the file is missing (or cannot be read) or is not an image.
 ErrorCode ReportGraphicError(DocumentContext& ctx, const std::string& name, ErrorCode code);
 // The code's message, the file, the library's failing module and its location.
 ErrorCode ReportImageError(DocumentContext& ctx, const std::string& name,

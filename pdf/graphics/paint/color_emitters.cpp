@@ -23,6 +23,10 @@ Side SideOf(GraphicsStateRecord& gs, PaintSide side) {
   return {&gs.stroke, &gs.stroke_space};
 }
 
+PendingTextSetting SettingOf(PaintSide side) {
+  return side == PaintSide::kFill ? PendingTextSetting::kFillColor : PendingTextSetting::kStrokeColor;
+}
+
 int32_t CodeFor(PaintSide side, int32_t fill_code) {
   return side == PaintSide::kFill ? fill_code : fill_code + 1;
 }
@@ -32,9 +36,14 @@ ErrorCode EmitDeviceColor(DocumentContext& ctx, PaintSide side, int32_t kind, in
                           std::initializer_list<float> values) {
   ContentTarget* target = ctx.current_target();
   if (!target || !target->current()) return RecordCodeError(ctx, kEmptyPageParameters);
+  ColorValue wanted{kind, {}};
+  size_t i = 0;
+  for (float v : values) wanted.components[i++] = v;
+  if (ErrorCode rc = FlushTextChanging(ctx, SettingOf(side), &wanted)) return rc;
+  target = ctx.current_target();
   Side s = SideOf(*target->current(), side);
   bool same = *s.space == kind && s.color->kind == kind;
-  size_t i = 0;
+  i = 0;
   for (float v : values) same = same && std::fabs(v - s.color->components[i++]) <= 0.01f;
   if (same) return kOk;
   *s.space = kind;
@@ -61,6 +70,10 @@ ErrorCode EmitCMYK(DocumentContext& ctx, PaintSide side, float c, float m, float
 ErrorCode EmitColorSpace(DocumentContext& ctx, PaintSide side, int32_t id) {
   ContentTarget* target = ctx.current_target();
   if (!target || !target->current()) return RecordCodeError(ctx, kEmptyPageParameters);
+  // A text run that writes a device colour on this side would leave the space changed.
+  const ColorValue wanted{id, {}};
+  if (ErrorCode rc = FlushTextChanging(ctx, SettingOf(side), &wanted)) return rc;
+  target = ctx.current_target();
   Side s = SideOf(*target->current(), side);
   // The space is in effect and still holds its initial colour: nothing to change.
   if (*s.space == id && s.color->kind == id) return kOk;

@@ -28,6 +28,8 @@ bool DashPatternEqual(const DashPattern& a, const DashPattern& b) {
 ErrorCode EmitLineWidth(DocumentContext& ctx, float width) {
   ContentTarget* target = ctx.current_target();
   if (!target || !target->current()) return RecordCodeError(ctx, kEmptyPageParameters);
+  if (ErrorCode rc = FlushTextChanging(ctx, PendingTextSetting::kLineStyle, nullptr)) return rc;
+  target = ctx.current_target();
   if (std::fabs(width - target->current()->line_width) <= 0.01f) return kOk;
   if (ErrorCode rc = EmitOperator(ctx, kOpLineWidth, {width})) return rc;
   ctx.current_target()->current()->line_width = width;
@@ -53,6 +55,8 @@ ErrorCode EmitMiterLimit(DocumentContext& ctx, float limit) {
 ErrorCode EmitDash(DocumentContext& ctx, const DashPattern& dash) {
   ContentTarget* target = ctx.current_target();
   if (!target || !target->current()) return RecordCodeError(ctx, kEmptyPageParameters);
+  if (ErrorCode rc = FlushTextChanging(ctx, PendingTextSetting::kLineStyle, nullptr)) return rc;
+  target = ctx.current_target();
   if (DashPatternEqual(dash, target->current()->dash)) return kOk;
   const char* name = nullptr;
   if (ErrorCode rc = BeginOperator(ctx, kOpDash, &name)) return rc;

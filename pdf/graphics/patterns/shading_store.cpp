@@ -145,6 +145,16 @@ ErrorCode CreateShading(DocumentContext& ctx, const ShadingParams& p, int32_t* i
     if (ErrorCode rc = GetFunction(ctx, p.functions[i], &f)) return rc;
   }
   if (ErrorCode rc = CheckTypeFields(ctx, p, components)) return rc;
+  // A function-based shading's function maps a point (two inputs), the others' a
+  // parameter; one function gives every colour component, several give one each.
+  const int32_t inputs = p.shadingType == 1 ? 2 : 1;
+  const int32_t outputs = p.functionCount == 1 ? components : 1;
+  for (int32_t i = 0; i < p.functionCount; ++i) {
+    if (ErrorCode rc = CheckFunctionFits(ctx, p.functions[i], inputs, outputs,
+                                         p.shadingType == 1 ? u"a function-based shading in its colour space"
+                                                            : u"a shading in its colour space"))
+      return rc;
+  }
   ShadingRecord r;
   r.type = p.shadingType;
   r.color_space = std::max(p.colorSpace, 0);

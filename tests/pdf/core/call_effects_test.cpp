@@ -168,8 +168,10 @@ TEST(CallEffects, ARefusedFontLeavesTheFontInForce) {
        {Page(), Font(u"DejaVu Sans"), measure(false), Font(u"No Such Face Anywhere", 1001), measure(true),
         Show(u"Ab", 72, 700), EndPage()},
        1001},
-      // Without a font in force the text is refused for want of one, not for the face.
-      {"refused_face_first", {Page(), Font(u"No Such Face Anywhere", 1001), Show(u"Ab", 72, 700, 3014), EndPage()},
+      // Without a font in force the text is refused for want of one, with the code of the
+      // request that was refused (its message says no font is selected), not as an empty
+      // face name.
+      {"refused_face_first", {Page(), Font(u"No Such Face Anywhere", 1001), Show(u"Ab", 72, 700, 1001), EndPage()},
        1001},
   };
   for (const Sequence& sequence : sequences) Play(sequence, dir);

@@ -180,6 +180,36 @@ TEST(DocumentWriter, PdfinfoShowsEachPageSize) {
   }
 }
 
+TEST(DocumentWriter, TopDownNodeCropBoxIsFlippedWithTheNodesHeight) {
+  // A 400 x 300 document measured from the top: the root's crop box is set while a page
+  // of another size is open, and holds for a later page of the root's size.
+  for (const bool page_open : {true, false}) {
+    SCOPED_TRACE(page_open);
+    pptest::TempDir dir;
+    const std::string path = dir.file("node_crop.pdf");
+    PL_HANDLE doc = nullptr;
+    ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
+    ASSERT_EQ(pl_OpenPdf(doc, path.c_str(), PL_OPEN_Y_DOWN, 400, 300), 0);
+    ASSERT_EQ(pl_CreatePage(doc), 0);
+    ASSERT_EQ(pl_SetPagePaper(doc, 612, 792), 0);
+    if (!page_open) ASSERT_EQ(pl_ClosePage(doc, 0), 0);
+    // 10 from the top and 20 from the bottom of a 300-point node.
+    ASSERT_EQ(pl_SetCropBox(doc, 10, 10, 390, 280, 1), 0);
+    if (page_open) ASSERT_EQ(pl_ClosePage(doc, 0), 0);
+    ASSERT_EQ(pl_CreatePage(doc), 0);
+    ASSERT_EQ(pl_ClosePage(doc, 0), 0);
+    ASSERT_EQ(pl_ClosePdf(doc), 0);
+    pl_Finish(&doc);
+    auto boxes = pptest::RunCommand(
+        {"/usr/bin/python3", "-c",
+         "import pikepdf,sys\npdf=pikepdf.open(sys.argv[1])\np=pdf.pages[1]\n"
+         "print([round(float(v)) for v in p.mediabox],[round(float(v)) for v in p.cropbox])",
+         path});
+    EXPECT_EQ(boxes.out, "[0, 0, 400, 300] [10, 290, 390, 20]\n") << boxes.err;
+    pptest::ExpectValidPdf(path);
+  }
+}
+
 TEST(DocumentWriter, InfoTextsReadBackInBothEncodings) {
   pptest::TempDir dir;
   for (bool hex : {false, true}) {

@@ -107,7 +107,8 @@ TEST(DocumentLifecycle, OpenFailureReportsThePathAndLeavesNoFile) {
   EXPECT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 595, 842), 3001);
   std::u16string expected = u"File Open Error\nFile name is : ";
   for (char c : path) expected += char16_t(c);
-  expected += u"\n";
+  // The last line says why, and what to do.
+  expected += u"\na folder on the path does not exist: make it first";
   EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc)), expected);
   EXPECT_EQ(pl_ClosePdf(doc), 3027);
   pl_Finish(&doc);

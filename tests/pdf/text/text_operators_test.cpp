@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "text_document_fixture.h"
 
@@ -173,6 +175,48 @@ TEST(TextEntryPoints, UnlistedFaceIsRefusedWithoutSpoilingTheDocument) {
   ASSERT_EQ(pl_ShowTextU(doc.h, u"Kept"), 0);
   ASSERT_EQ(doc.Close(), 0);
   pptest::ExpectValidPdfShowing(doc.path(), u"Kept");
+}
+
+// Refusals of faces and characters say what was wrong and what to do, after the code's
+// own first line.
+TEST(TextEntryPoints, FontRefusalsSayWhatWasWrongAndWhatToDo) {
+  struct Case {
+    const char* name;
+    std::u16string face;  // empty: no pl_SetFont before the text
+    bool refuse_missing;
+    int set_font, show;  // results
+    std::vector<std::u16string> said, unsaid;
+  };
+  const Case cases[] = {
+      {"a full face name", u"DejaVu Sans Bold", false, 1001, 1001,
+       {u"Font Module Error : Font Not Found\nFont name is : DejaVu Sans Bold\n",
+        u"(\"DejaVu Sans\" with weight 700 for \"DejaVu Sans Bold\")",
+        u"no font is selected: pl_SetFont refused \"DejaVu Sans Bold\""},
+       {u"Function name is", u"Error location is", u"Empty Font Name Error"}},
+      {"an unknown family", u"No Such Family", false, 1001, 1001,
+       {u"FontRequest.face takes the family alone"}, {u"with weight", u"Empty Font Name Error"}},
+      {"no font at all", u"", false, 0, 3014, {u"Empty Font Name Error\nno font is selected: call pl_SetFont"}, {}},
+      {"a character the face lacks", u"Liberation Sans", true, 0, 1005,
+       {u"Font Module Error : Can't Check Code Existence\nFont name is : Liberation Sans\n",
+        u"no glyph for U+0E01 \"\u0E01\""},
+       {u"Function name is"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextDocumentFile doc(1);
+    ASSERT_EQ(pl_PutMissGlyphOpt(doc.h, c.refuse_missing), 0);
+    std::u16string said;
+    if (!c.face.empty()) {
+      FontRequest r = Request(c.face, 10);
+      EXPECT_EQ(pl_SetFont(doc.h, &r), c.set_font);
+      said = pl_GetErrorMessage(doc.h);
+    }
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+    EXPECT_EQ(pl_ShowTextU(doc.h, u"\u0E01"), c.show);
+    said += u"|" + std::u16string(pl_GetErrorMessage(doc.h));
+    for (const std::u16string& text : c.said) EXPECT_NE(said.find(text), std::u16string::npos) << ::testing::PrintToString(text);
+    for (const std::u16string& text : c.unsaid) EXPECT_EQ(said.find(text), std::u16string::npos) << ::testing::PrintToString(text);
+  }
 }
 
 // A glyph id names a glyph of the face: the last one is shown, the first beyond it is

@@ -67,7 +67,11 @@ TEST(ImageIntake, OpenedImagesTakeConsecutiveNumbersAlsoAfterAFailure) {
   EXPECT_EQ(d.ctx().last_message, u"Unsupported Graphics Type Error");
   EXPECT_EQ(pl_OpenImage(d.h, Fixture("missing.png").c_str(), b), 2003);
   EXPECT_EQ(d.ctx().last_message,
-            u"Image Data Processing Error : Load\nGraphics name is : " + MbsToU16(Fixture("missing.png")));
+            u"Image Data Processing Error : Load\nGraphics name is : " + MbsToU16(Fixture("missing.png")) +
+                u"\nno such file, or a folder on the path does not exist");
+  // A file that is there but is not an image says so.
+  EXPECT_EQ(pl_OpenImage(d.h, pptest::SourcePath("CMakeLists.txt").c_str(), b), 2003);
+  EXPECT_NE(d.ctx().last_message.find(u"\nthe file is not an image"), std::u16string::npos);
   for (PL_IMAGE* i : {&a, &b, &c}) pl_FinishImage(d.h, i);
 }
 
