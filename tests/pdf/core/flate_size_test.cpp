@@ -351,16 +351,18 @@ TEST(FlateSize, NoStreamOfAWrittenDocumentIsLongerThanZlibLevel9) {
 namespace docforge {
 namespace {
 
-// The compressor of each page's content stream, in page order ('z' when it is zlib's
-// level 9 of the decoded bytes, else 'l'), and the streams' raw bytes' digest.
+// The compressor of each page's content, in page order ('z' when every stream of it is
+// zlib's level 9 of its decoded bytes, else 'l'), and a digest of the streams' raw bytes.
 constexpr char kContentCompressors[] = R"(
 import sys, zlib, hashlib, pikepdf
 pdf = pikepdf.open(sys.argv[1])
 kinds, digest = '', hashlib.sha256()
 for page in pdf.pages:
-    raw = page.obj.Contents.read_raw_bytes()
-    kinds += 'z' if raw == zlib.compress(page.obj.Contents.read_bytes(), 9) else 'l'
-    digest.update(raw)
+    contents = page.obj.Contents
+    streams = list(contents) if isinstance(contents, pikepdf.Array) else [contents]
+    kinds += 'z' if all(s.read_raw_bytes() == zlib.compress(s.read_bytes(), 9) for s in streams) else 'l'
+    for s in streams:
+        digest.update(s.read_raw_bytes())
 print(kinds, digest.hexdigest())
 )";
 
