@@ -366,25 +366,27 @@ for page in pdf.pages:
 print(kinds, digest.hexdigest())
 )";
 
-// Pages of text shown a character a call: on the driver's 600 dpi grid with its rounded
-// advances, or at the face's own advances rounded to a hundredth of a point, as a program
-// that lays out text itself may place it.
+// Pages of words of random letters shown a character a call: on the driver's 600 dpi grid
+// with its rounded advances, or at the face's own advances rounded to a fiftieth of a
+// point, as a program that lays out text itself may place it.
 void WriteGlyphPlacedPages(const std::string& path, bool fine, int workers, int pages) {
   PL_HANDLE doc = nullptr;
   ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
   Context(doc).content_worker_limit = workers;
+  const CompressOptions compress{2, 1, 75};
+  pl_PutCompressOpt(doc, &compress);
   ASSERT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 595, 842), 0);
   const FontRequest font = pptest::Face(u"DejaVu Sans", 10);
-  const std::u16string words[] = {u"the ",     u"printer ", u"keeps ", u"every ", u"page ",   u"it ",
-                                  u"can ",     u"draw, ",   u"and ",   u"each ",  u"glyph ",  u"has ",
-                                  u"its ",     u"place ",   u"on ",    u"a ",     u"line. ", u"Text "};
   Lcg r;
   for (int page = 0; page < pages; ++page) {
     ASSERT_EQ(pl_CreatePage(doc), 0);
     ASSERT_EQ(pl_SetFont(doc, &font), 0);
     for (int line = 0; line < 55; ++line) {
       std::u16string text;
-      while (text.size() < 80) text += words[r.Next(18)];
+      while (text.size() < 80) {
+        for (uint32_t n = 2 + r.Next(8); n > 0; --n) text += char16_t(u'a' + r.Next(26));
+        text += u' ';
+      }
       const float y = 790 - 14 * float(line);
       if (!fine) {
         ASSERT_NO_FATAL_FAILURE(pptest::ShowCharByChar(doc, text, y));
@@ -393,7 +395,7 @@ void WriteGlyphPlacedPages(const std::string& path, bool fine, int workers, int 
       double x = 40;
       for (char16_t c : text) {
         const char16_t shown[2] = {c, u'\0'};
-        ASSERT_EQ(pl_TextTo(doc, float(std::lround(x * 100) / 100.0), y), 0);
+        ASSERT_EQ(pl_TextTo(doc, float(std::lround(x * 50) / 50.0), y), 0);
         ASSERT_EQ(pl_ShowTextU(doc, shown), 0);
         float width = 0;
         ASSERT_EQ(pl_GetCharWidth(doc, c, &width), 0);
@@ -419,7 +421,7 @@ TEST(FlateSize, ContentPlacedGlyphByGlyphTakesTheCompressorShorterOnTheFirstSuch
   };
   const Case cases[] = {
       {"the driver's 600 dpi grid", false, 'z'},
-      {"places to a hundredth of a point", true, 'l'},
+      {"places to a fiftieth of a point", true, 'l'},
   };
   constexpr int kPages = 14;
   for (const Case& c : cases) {
