@@ -5,7 +5,9 @@
 
 #include <array>
 #include <memory>
+#include <algorithm>
 #include <random>
+#include <sstream>
 #include <string_view>
 
 namespace bench {
@@ -69,8 +71,37 @@ bool ConvertLine(TextLine& line) {
   return true;
 }
 
+namespace {
+constexpr float kLeft = 56, kTop = 790, kBody = 10, kLeading = 14;
+}  // namespace
+
+std::vector<std::vector<TextLine>> MakeProsePages(const std::string& text, int pages, int max_chars) {
+  constexpr int kLinesPerPage = 55;
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(std::move(word));
+  if (words.empty()) return {};
+  std::vector<std::vector<TextLine>> result(size_t(std::max(pages, 0)));
+  size_t next = 0;
+  for (std::vector<TextLine>& page : result)
+    for (int i = 0; i < kLinesPerPage; ++i) {
+      TextLine line;
+      line.x = kLeft;
+      line.y = kTop - kLeading * float(i);
+      line.size = kBody;
+      // Bytes count characters in ASCII prose; a word longer than a line stands alone.
+      do {
+        if (!line.utf8.empty()) line.utf8 += ' ';
+        line.utf8 += words[next];
+        next = (next + 1) % words.size();
+      } while (int(line.utf8.size() + 1 + words[next].size()) <= max_chars);
+      if (!ConvertLine(line)) return {};
+      page.push_back(std::move(line));
+    }
+  return result;
+}
+
 std::vector<TextLine> MakeTextPage(int page) {
-  constexpr float kLeft = 56, kTop = 790, kBody = 10, kLeading = 14;
   std::vector<TextLine> lines;
   TextLine heading;
   heading.x = kLeft;

@@ -22,6 +22,11 @@ std::vector<TextLine> MakeTextPage(int page);
 // Words picked by `seed`, as many as fit in `max_chars` characters (at least one).
 std::string MakeTextLine(unsigned seed, int max_chars);
 
+// Pages of English prose: the words of `text` (UTF-8) filled into lines of at most
+// `max_chars` characters, 55 lines of 10-point type a page, the text starting again where
+// it runs out. Empty when `text` has no word or a line cannot be converted.
+std::vector<std::vector<TextLine>> MakeProsePages(const std::string& text, int pages, int max_chars);
+
 // Fills utf16 and cp1252 from utf8; false when the text leaves Windows-1252.
 bool ConvertLine(TextLine& line);
 

@@ -191,8 +191,13 @@ DOCFORGE_API int pl_ClosePdf(PL_HANDLE handle);
  * processors (what differs between two runs is listed at the top of this file), and a
  * page's content that cannot be compressed or written (3019 for memory, 3024 for Flate)
  * fails that later pl_ClosePage or pl_ClosePdf rather than its own close. Threads end by
- * pl_ClosePdf and pl_Finish. The streams are ordinary zlib streams, each at most as long
- * as zlib's level 9 makes them. */
+ * pl_ClosePdf and pl_Finish. The streams are ordinary zlib streams made at level 9 by
+ * libdeflate or by zlib, whichever makes the kind of stream shorter: libdeflate for page
+ * content written a line at a time, font programs, CMaps, object and cross-reference
+ * streams (zlib as well for a stream of up to 8 KB or one that keeps more than half its
+ * size, the shorter kept), zlib for images; content placed glyph by glyph goes to the one
+ * that made the document's first four such pages shorter (both compress those). So a
+ * stream can come out a few dozen bytes longer than the other library would make it. */
 DOCFORGE_API int pl_CreatePages(PL_HANDLE handle);
 DOCFORGE_API int pl_ClosePages(PL_HANDLE handle);
 DOCFORGE_API int pl_CreatePage(PL_HANDLE handle);

@@ -19,7 +19,14 @@ void RunContentJob(ContentJob& job) noexcept {
   if (!job.flate) return;  // the stream is the content itself
   try {
     std::vector<uint8_t> packed;
-    job.result = FlateCompress(job.data.data(), job.data.size(), &packed, job.zlib ? FlateBy::kZlib : FlateBy::kOnePass);
+    job.result = FlateCompress(job.data.data(), job.data.size(), &packed, job.trial ? FlateBy::kOnePass : job.by);
+    if (job.result == kEncoderOk && job.trial) {
+      std::vector<uint8_t> by_zlib;
+      job.result = FlateCompress(job.data.data(), job.data.size(), &by_zlib, FlateBy::kZlib);
+      job.libdeflate_bytes = packed.size();
+      job.zlib_bytes = by_zlib.size();
+      if (by_zlib.size() < packed.size()) packed.swap(by_zlib);
+    }
     if (job.result != kEncoderOk) return;
     job.data = {};
     if (!job.ascii85) {
@@ -120,6 +127,15 @@ ErrorCode WritePendingStream(DocumentContext& ctx, PendingContent& pending) {
   else RunContentJob(job);
   if (job.result != kEncoderOk)
     return RecordCodeError(ctx, job.result == kEncoderNoMemory ? kMemoryNotEnough : kFlateCompression);
+  if (job.trial) {
+    GlyphContentChoice& choice = ctx.glyph_content;
+    choice.zlib_bytes += job.zlib_bytes;
+    choice.libdeflate_bytes += job.libdeflate_bytes;
+    if (++choice.trials >= kGlyphTrialPages && !choice.chosen) {
+      choice.chosen = true;
+      choice.by = choice.zlib_bytes < choice.libdeflate_bytes ? FlateBy::kZlib : FlateBy::kOnePass;
+    }
+  }
   std::shared_ptr<ContentJob> held = pending.job;
   FilterList filters = std::move(pending.filters);
   return WriteObject(ctx, kKindPageContent, pending.number, [held, filters](DocumentContext& c) {
@@ -142,7 +158,10 @@ ErrorCode QueuePageContent(DocumentContext& ctx, uint32_t number, std::vector<ui
     job->flate = job->flate || f == StreamFilter::kFlate;
     job->ascii85 = job->ascii85 || f == StreamFilter::kASCII85;
   }
-  job->zlib = glyph_placed;
+  if (glyph_placed) {
+    job->trial = !ctx.glyph_content.chosen;
+    job->by = ctx.glyph_content.by;
+  }
   ctx.pending_content.push_back(std::move(pending));
   if (!job->flate) return kOk;
   if (!ctx.content_workers) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/error_codes.h"
+#include "core/flate_encoder.h"
 #include "core/object_writer.h"
 
 namespace docforge {
@@ -28,14 +29,31 @@ struct DocumentContext;
 // depend on the machine, and a few, so their content bounds the memory held.
 inline constexpr size_t kPendingPages = 8;
 
+// Which compressor makes page content placed glyph by glyph shorter depends on the text:
+// zlib's level 9 on text on a coarse device grid, as the driver's (libdeflate's level 9
+// comes out 1-2% longer there), libdeflate's on text at finer places (shorter, in half
+// the time). So a document's first kGlyphTrialPages such pages are compressed by both and
+// the shorter kept, and the compressor shorter over them takes the document's later ones.
+// The trials are counted as their streams are written, in the order of the calls, so
+// the choice does not depend on the machine.
+inline constexpr int kGlyphTrialPages = 4;
+struct GlyphContentChoice {
+  int trials = 0;  // trial streams written
+  uint64_t zlib_bytes = 0, libdeflate_bytes = 0;
+  bool chosen = false;
+  FlateBy by = FlateBy::kOnePass;
+};
+
 // One page's content and what encoding makes of it.
 struct ContentJob {
   std::vector<uint8_t> data;
   bool flate = false;
-  bool zlib = false;  // placed glyph by glyph: zlib's level 9 compresses it shorter
+  FlateBy by = FlateBy::kOnePass;
+  bool trial = false;  // compressed both ways, the shorter kept; sizes below
   bool ascii85 = false;
   // Set by whoever runs the job, read once it is done.
   std::vector<uint8_t> encoded;
+  size_t zlib_bytes = 0, libdeflate_bytes = 0;  // a trial's two streams
   int result = 0;  // an encoder code (encoder_params.h)
   bool taken = false;  // a worker or the caller runs it
   bool done = false;

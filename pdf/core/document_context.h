@@ -67,6 +67,7 @@ struct DocumentContext {
   std::deque<PendingContent> pending_content;
   std::unique_ptr<ContentWorkers> content_workers;
   int content_worker_limit = -1;
+  GlyphContentChoice glyph_content;
 
   // Serializer.
   int32_t column = 0;

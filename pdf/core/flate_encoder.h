@@ -13,14 +13,14 @@ namespace docforge {
 // any zlib reader inflates alike.
 enum class FlateBy {
   // libdeflate in one pass: on page content written a line at a time, font programs,
-  // CMaps, object and cross-reference streams as short as zlib's level 9 or shorter, in
-  // a fraction of its time. A block of at most kFlateBothUpTo bytes is compressed by zlib
+  // CMaps, object and cross-reference streams shorter than zlib's level 9 over a document
+  // (one stream in five or ten a few bytes longer), in half its time or less. A block of at most kFlateBothUpTo bytes is compressed by zlib
   // at level 9 as well and the shorter stream kept, since on short text libdeflate can
   // come out a byte or two longer; so is a longer block that libdeflate leaves at more
   // than half its size, since on dense data (some font programs) it can too.
   kOnePass,
   // zlib at level 9, for the kinds it compresses shorter: image samples with noise in
-  // them, as photographs have.
+  // them, as photographs have, and text placed glyph by glyph on a coarse grid.
   kZlib,
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/flate_encoder.h"
+#include "core/handle.h"
 #include "docforge.h"
 #include "pdf_check.h"
 #include "process.h"
@@ -341,6 +342,100 @@ TEST(FlateSize, NoStreamOfAWrittenDocumentIsLongerThanZlibLevel9) {
     const auto checked = pptest::RunCommand({"/usr/bin/python3", "-c", kStreamCheck, pdf});
     EXPECT_EQ(checked.exit_code, 0) << checked.err;
     EXPECT_EQ(checked.out, c.kinds) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace docforge
+
+namespace docforge {
+namespace {
+
+// The compressor of each page's content, in page order ('z' when every stream of it is
+// zlib's level 9 of its decoded bytes, else 'l'), and a digest of the streams' raw bytes.
+constexpr char kContentCompressors[] = R"(
+import sys, zlib, hashlib, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+kinds, digest = '', hashlib.sha256()
+for page in pdf.pages:
+    contents = page.obj.Contents
+    streams = list(contents) if isinstance(contents, pikepdf.Array) else [contents]
+    kinds += 'z' if all(s.read_raw_bytes() == zlib.compress(s.read_bytes(), 9) for s in streams) else 'l'
+    for s in streams:
+        digest.update(s.read_raw_bytes())
+print(kinds, digest.hexdigest())
+)";
+
+// Pages of words of random letters shown a character a call: on the driver's 600 dpi grid
+// with its rounded advances, or at the face's own advances rounded to a fiftieth of a
+// point, as a program that lays out text itself may place it.
+void WriteGlyphPlacedPages(const std::string& path, bool fine, int workers, int pages) {
+  PL_HANDLE doc = nullptr;
+  ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
+  Context(doc).content_worker_limit = workers;
+  const CompressOptions compress{2, 1, 75};
+  pl_PutCompressOpt(doc, &compress);
+  ASSERT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 595, 842), 0);
+  const FontRequest font = pptest::Face(u"DejaVu Sans", 10);
+  Lcg r;
+  for (int page = 0; page < pages; ++page) {
+    ASSERT_EQ(pl_CreatePage(doc), 0);
+    ASSERT_EQ(pl_SetFont(doc, &font), 0);
+    for (int line = 0; line < 55; ++line) {
+      std::u16string text;
+      while (text.size() < 80) {
+        for (uint32_t n = 2 + r.Next(8); n > 0; --n) text += char16_t(u'a' + r.Next(26));
+        text += u' ';
+      }
+      const float y = 790 - 14 * float(line);
+      if (!fine) {
+        ASSERT_NO_FATAL_FAILURE(pptest::ShowCharByChar(doc, text, y));
+        continue;
+      }
+      double x = 40;
+      for (char16_t c : text) {
+        const char16_t shown[2] = {c, u'\0'};
+        ASSERT_EQ(pl_TextTo(doc, float(std::lround(x * 50) / 50.0), y), 0);
+        ASSERT_EQ(pl_ShowTextU(doc, shown), 0);
+        float width = 0;
+        ASSERT_EQ(pl_GetCharWidth(doc, c, &width), 0);
+        x += width;
+      }
+    }
+    ASSERT_EQ(pl_ClosePage(doc, 0), 0);
+  }
+  ASSERT_EQ(pl_ClosePdf(doc), 0);
+  pl_Finish(&doc);
+}
+
+// Which compressor makes such content shorter depends on the places: the document's first
+// four pages of it are compressed both ways, the shorter kept, and the compressor shorter
+// over them takes the later pages, whatever the number of workers. Pages 1 to 11 are
+// trials: the fourth is written when the twelfth closes.
+TEST(FlateSize, ContentPlacedGlyphByGlyphTakesTheCompressorShorterOnTheFirstSuchPages) {
+  pptest::TempDir dir;
+  struct Case {
+    const char* name;
+    bool fine;
+    char later;  // the compressor of pages 12 on
+  };
+  const Case cases[] = {
+      {"the driver's 600 dpi grid", false, 'z'},
+      {"places to a fiftieth of a point", true, 'l'},
+  };
+  constexpr int kPages = 14;
+  for (const Case& c : cases) {
+    std::string first_run;
+    for (int workers : {0, 3}) {
+      const std::string pdf = dir.file(std::string(c.fine ? "fine" : "grid") + std::to_string(workers) + ".pdf");
+      ASSERT_NO_FATAL_FAILURE(WriteGlyphPlacedPages(pdf, c.fine, workers, kPages));
+      pptest::ExpectValidPdf(pdf);
+      const auto checked = pptest::RunCommand({"/usr/bin/python3", "-c", kContentCompressors, pdf});
+      ASSERT_EQ(checked.exit_code, 0) << checked.err;
+      EXPECT_EQ(checked.out.substr(11, kPages - 11), std::string(kPages - 11, c.later)) << c.name << ": " << checked.out;
+      if (first_run.empty()) first_run = checked.out;
+      else EXPECT_EQ(checked.out, first_run) << c.name << ", " << workers << " workers";
+    }
   }
 }
 
