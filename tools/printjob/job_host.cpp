@@ -240,6 +240,15 @@ void report(const Statement& s, const char* hook, long result) {
   else say("%d: %s -> 0 (last error %u)\n", s.line, hook, unsigned(EngGetLastError()));
 }
 
+// A document hook's result; a refused document says why, as the driver tells it.
+void report_document(const Statement& s, const char* hook, int ok, void* driver) {
+  const DocumentResult result = ok || save_cancelled ? DocumentResult() : QueryDocumentResult(driver);
+  if (result.state == kDocumentNotWritten && !result.reason.empty())
+    say("%d: %s -> 0 (%s)\n", s.line, hook, result.reason.c_str());
+  else
+    report(s, hook, ok);
+}
+
 bool set_registry(bool machine, const std::string& name, const std::string& value) {
   win::RegKeyHolder key;
   if (win::RegCreateKey(machine ? win::Hive::kLocalMachine : win::Hive::kCurrentUser, kDriverKey,
@@ -249,6 +258,18 @@ bool set_registry(bool machine, const std::string& name, const std::string& valu
 }
 
 }  // namespace
+
+DocumentResult QueryDocumentResult(void* driver) {
+  DocumentResult result;
+  using QueryFn = int (*)(char*, size_t, char*, size_t);
+  if (auto query = win::GetProc<QueryFn>(driver, "PbGetDocumentResult")) {
+    char path[4096] = {}, reason[1024] = {};
+    result.state = query(path, sizeof path, reason, sizeof reason);
+    result.path = path;
+    result.reason = reason;
+  }
+  return result;
+}
 
 std::string ReadDriverValue(bool machine, const std::string& name) {
   win::RegKeyHolder key;
@@ -442,7 +463,7 @@ bool JobHost::Execute(const Statement& s) {
     const int ok = st.hook<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(st.device.so, name.data(), 1);
     save_cancelled = !ok && EngGetLastError() == ENG_ERROR_CANCELLED;
     st.save_cancelled_last = save_cancelled;
-    report(s, "DrvStartDoc", ok);
+    report_document(s, "DrvStartDoc", ok, st.driver);
     if (ok) st.document_started = true;
     return ok != 0;
   }
@@ -463,7 +484,7 @@ bool JobHost::Execute(const Statement& s) {
   if (verb == "enddoc") {
     if (!need_device()) return false;
     const int ok = st.hook<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(st.device.so, 0);
-    report(s, "DrvEndDoc", ok);
+    report_document(s, "DrvEndDoc", ok, st.driver);
     if (ok && st.document_started && !save_cancelled) st.document_ended = true;
     return ok != 0;
   }

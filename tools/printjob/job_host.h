@@ -18,6 +18,15 @@ struct HostOptions {
   std::string raster_folder;   // the engine's own page renderings, when not empty
 };
 
+// What the driver says became of the last document it started, learnt from the driver in
+// this process: never from a file another run or user may write.
+struct DocumentResult {
+  int state = -1;  // -1 the driver does not tell; else as the driver's PbGetDocumentResult
+  std::string path, reason;
+};
+constexpr int kDocumentPlaced = 2, kDocumentNotWritten = 3;
+DocumentResult QueryDocumentResult(void* driver);
+
 // A value under the driver's registry key, of the machine or the user; empty when unset.
 std::string ReadDriverValue(bool machine, const std::string& name);
 
