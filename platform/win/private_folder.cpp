@@ -56,7 +56,7 @@ bool PrivateFolder::Make(const std::string& base, std::string_view prefix) noexc
   try {
     Close(false);
     const std::string folder = WithSlash(base);
-    const int base_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int base_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (base_fd < 0) return false;
     std::string name = std::string(prefix) + std::string(kUniqueLength, 'X');
     std::string made = folder + name;
