@@ -1,5 +1,5 @@
-// Private folders of a process in a shared temporary folder, and the sweep of those whose
-// process is gone.
+// Private folders of a process in a shared temporary folder, the sweep of those whose
+// process is gone, and the test that an installed file is changed by nobody else.
 #include "win/private_folder.h"
 
 #include <dirent.h>
@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "internal.h"
 
 namespace win {
 namespace {
@@ -132,7 +134,7 @@ void RemoveAbandonedPrivateFolders(const std::string& base, std::string_view pre
 
 std::string WhyOthersMayChange(const std::string& path) noexcept {
   try {
-    char* resolved = realpath(path.c_str(), nullptr);
+    char* resolved = realpath(detail::PosixPath(path).c_str(), nullptr);
     if (!resolved) return path + ": " + std::strerror(errno);
     std::string at = resolved;
     std::free(resolved);

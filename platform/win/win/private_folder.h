@@ -45,7 +45,7 @@ class WINSVC_API PrivateFolder {
 WINSVC_API void RemoveAbandonedPrivateFolders(const std::string& base, std::string_view prefix,
                                               bool (*removable)(std::string_view name)) noexcept;
 
-// Empty when `path` (links resolved) and every folder above it belong to this user or root
+// Empty when `path` ('\' accepted; links resolved) and every folder above it belong to this user or root
 // and no other user may write them; a folder above that others may write counts only when
 // it is sticky (as /tmp), where nobody renames or removes what is not theirs. Else why not,
 // naming the entry at fault.
