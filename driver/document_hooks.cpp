@@ -175,7 +175,8 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
     RecordDocumentFailed("the PDF cannot be made at " + pdev->job.output_path + ": " +
                          WhyOutputRefused(pdev->job.output_path));
   else
-    RecordDocumentFailed(win::ToUtf8(context && !context->errorText.empty() ? context->errorText : DriverErrorText(code)));
+    RecordDocumentFailed(
+        win::ToUtf8(context && !context->errorText.empty() ? context->errorText : DriverErrorText(code)));
   return ReportDriverError(pdev, code) ? 1 : 0;
 }
 

@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
     // Work folders of runs that were killed, which no live run holds locked.
     win::RemoveAbandonedPrivateFolders(temporary, "printjob-", IsWorkFileName);
     // Held and locked for the whole run, and reached only through its descriptor.
-    if (options.work_folder.empty() && !work.Make(temporary, "printjob-")) why = temporary + ": " + std::strerror(errno);
+    if (options.work_folder.empty() && !work.Make(temporary, "printjob-"))
+      why = temporary + ": " + std::strerror(errno);
   }
   if (temporary.empty() || (options.work_folder.empty() && !work.held())) {
     std::fprintf(stderr, "printjob: cannot make a work folder in TMPDIR (%s); set TMPDIR to a folder you may write\n",
@@ -149,10 +150,12 @@ int main(int argc, char** argv) {
     if (document_started) driver = win::LoadLibrary((options.product_folder + "/libprintbridge.so").c_str());
   }
   // The host has ended the device, so the last document is closed: in place or gone.
-  const printjob::DocumentResult result = document_started ? printjob::QueryDocumentResult(driver) : printjob::DocumentResult();
+  const printjob::DocumentResult result =
+      document_started ? printjob::QueryDocumentResult(driver) : printjob::DocumentResult();
   if (driver) win::FreeLibrary(driver);
   std::string written;
-  if (result.state == printjob::kDocumentPlaced && std::filesystem::is_regular_file(result.path, ignored)) written = result.path;
+  if (result.state == printjob::kDocumentPlaced && std::filesystem::is_regular_file(result.path, ignored))
+    written = result.path;
   // A document that was started and not put in place is a failed one, also when no hook
   // said so; one whose fate this run cannot learn is no success either.
   const bool unknown = document_started && result.state < 0;

@@ -425,7 +425,8 @@ TEST(SharedFolders, LogsPlantedInASharedLogFolderNameNoPdfOfTheirs) {
   long next = 0;
   std::ifstream("/proc/sys/kernel/ns_last_pid") >> next;
   for (long pid = next; pid < next + 400; ++pid) {
-    for (const std::string& name : {std::string("ZOZUVODedaved.log"), "ZOZUVODedaved." + std::to_string(pid) + ".log"}) {
+    for (const std::string& name :
+         {std::string("ZOZUVODedaved.log"), "ZOZUVODedaved." + std::to_string(pid) + ".log"}) {
       std::ofstream(product + "log/" + name) << claim << pid << "\nPDF file is in place\n";
       other.Own(product + "log/" + name);
     }
@@ -474,7 +475,8 @@ TEST(SharedFolders, PdfIsReportedWhereItWentWhenTheOutputFolderMoved) {
   struct Case {
     const char* name;
     const char* replacement;  // what is put at the output folder's name: "", "folder" or "link"
-  } cases[] = {{"renamed", ""}, {"renamed, a new folder at its name", "folder"}, {"renamed, a link at its name", "link"}};
+  } cases[] = {
+      {"renamed", ""}, {"renamed, a new folder at its name", "folder"}, {"renamed, a link at its name", "link"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pptest::TempDir dir;
