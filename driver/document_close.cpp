@@ -5,10 +5,12 @@
 #include <cstdio>
 
 #include "document_control.h"
+#include "document_result.h"
 #include "outpicker.h"
 #include "graphics_state.h"
 #include "pdf_calls.h"
 #include "win/module.h"
+#include "win/text.h"
 
 namespace printbridge {
 
@@ -27,7 +29,15 @@ bool CloseDocument(PDEV* pdev, int open_when_done) {
   // A close that fails on its own reports itself; earlier failures were reported already.
   if (context && !failed_before && context->errorCode) ReportDriverError(pdev, context->errorCode);
   // The line a host reading the log looks for: the document named above is in place.
-  if (placed) LogLine(pdev, "PDF file is in place");
+  if (placed) {
+    LogLine(pdev, "PDF file is in place");
+    RecordDocumentPlaced(pdev->job.output_path);
+  } else if (pdev->flags & kPdevAborted) {
+    RecordDocumentFailed("the job was cancelled");
+  } else {
+    RecordDocumentFailed(context && context->errorCode ? win::ToUtf8(context->errorText)
+                                                       : "the document was left unfinished");
+  }
   pdev->job.pdf_context.reset();
   return placed;
 }

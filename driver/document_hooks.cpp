@@ -14,6 +14,7 @@
 #include "bitmap_output.h"
 #include "document_close.h"
 #include "document_control.h"
+#include "document_result.h"
 #include "driver_exports.h"
 #include "hook_order.h"
 #include "outpicker.h"
@@ -34,11 +35,12 @@ namespace {
 // and only a file of this user with no other name, that no live job is writing (its lock
 // goes with its process), is truncated and taken. Null for anything else, left as it is.
 LogFile OpenOwnLog(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  // Readable by this user alone: it names the user's documents and where they go.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) return LogFile();
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1 ||
-      flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
+      flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0 || fchmod(fd, 0600) != 0) {
     close(fd);
     return LogFile();
   }
@@ -62,6 +64,7 @@ LogFile OpenLogFile(const std::u16string& product_folder) {
 bool ChooseOutputFile(PDEV* pdev, win::Module outpicker, const char16_t* doc_name) {
   using GetFileFn = int (*)(const char*, char*, int);
   auto get_file = win::GetProc<GetFileFn>(outpicker, "GetFile");
+  RecordDocumentFailed("no output path was chosen");
   if (!get_file) return false;
   const std::string proposed =
       StripApplicationPrefix(MakeDefaultPdfName(doc_name ? doc_name : u""));
@@ -69,6 +72,7 @@ bool ChooseOutputFile(PDEV* pdev, win::Module outpicker, const char16_t* doc_nam
   if (get_file(proposed.c_str(), path, pdev->jobSettings.noOverwritePrompt) != 0) {
     // The engine's caller learns that the user cancelled, not that something failed.
     EngSetLastError(ENG_ERROR_CANCELLED);
+    RecordDocumentFailed("the save dialog was cancelled");
     return false;
   }
   // A path that filled the buffer to its end is refused rather than cut.
@@ -133,7 +137,9 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   if ((!title || title->empty()) && doc_name && doc_name[0]) title = std::u16string(doc_name);
   const std::u16string product = GetPdfDllPath();
   const std::string product_folder = win::ToUtf8(product);
-  win::ModuleHolder outpicker(win::LoadLibrary((product_folder + "liboutpicker.so").c_str()));
+  std::string refused;
+  win::ModuleHolder outpicker(LoadProductLibrary(product_folder, "liboutpicker.so", &refused));
+  if (!outpicker.get()) RecordDocumentFailed(refused);
   if (!outpicker.get() || !ChooseOutputFile(pdev, outpicker.get(), doc_name)) return 0;
   if (pdev->job.outpicker_module) win::FreeLibrary(pdev->job.outpicker_module);
   pdev->job.outpicker_module = outpicker.release();
@@ -152,11 +158,25 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   const PageSizePoints page = PageSizeOf(pdev);
   int code = LoadPdfLibraries(pdev->job.pdf_context, product_folder, pdev->job.log.get());
   if (code == 0) code = ApplyPdfSettings(pdev->job.pdf_context.get(), pdev->jobSettings);
+  const PdfOutputContext* context = pdev->job.pdf_context.get();
+  bool opening = false;
   if (code == 0) {
     pdev->job.pdf_context->openLevels = 0;
+    opening = true;
+    RecordDocumentOpening(pdev->job.output_path);
     code = OpenPdfDocument(pdev->job.pdf_context.get(), pdev->job.output_path, page.width,
                            page.height);
   }
+  // The library's "File Open Error" names the path, not why it was refused: the host is told why.
+  constexpr int kFileOpenError = 3001;
+  if (code == 0)
+    RecordDocumentOpened();
+  else if (opening && context->errorCode == kFileOpenError)
+    RecordDocumentFailed("the PDF cannot be made at " + pdev->job.output_path + ": " +
+                         WhyOutputRefused(pdev->job.output_path));
+  else
+    RecordDocumentFailed(
+        win::ToUtf8(context && !context->errorText.empty() ? context->errorText : DriverErrorText(code)));
   return ReportDriverError(pdev, code) ? 1 : 0;
 }
 

@@ -16,6 +16,15 @@ PRINTBRIDGE_API int DrvEnableDriver(uint32_t engine_version, uint32_t size, DRVE
 PRINTBRIDGE_API int DrvQueryDriverInfo(uint32_t mode, void* buffer, uint32_t size,
                                        uint32_t* needed);
 PRINTBRIDGE_API void DrvDisableDriver(void);
+// What became of the last document this process's driver started, for a host that plays
+// jobs in its own process: 0 none was started, 1 it is open, 2 it is in place at `path`
+// (where it is now, also when its folder was moved meanwhile), 3 it was not written, for
+// the reason in `reason` (`path` the path chosen, when one was). Each text is cut to its
+// capacity, the terminator included.
+PRINTBRIDGE_API int PbGetDocumentResult(char* path, size_t path_capacity, char* reason, size_t reason_capacity);
+// The log's lines on the faces of that document replaced by the fallback face, each ended
+// by '\n', cut to `capacity` with the terminator; gives the capacity the whole text needs.
+PRINTBRIDGE_API size_t PbGetReplacedFaces(char* text, size_t capacity);
 
 DHPDEV DrvEnablePDEV(DEVMODEW* devmode_in, char16_t* logical_address, uint32_t pattern_count,
                      HSURF* patterns, uint32_t caps_size, GDIINFO* caps, uint32_t devinfo_size,

@@ -10,6 +10,7 @@
 
 #include "docforge.h"
 #include "pdf_output_context.h"
+#include "win/module.h"
 
 namespace printbridge {
 
@@ -36,6 +37,9 @@ int LoadPdfLibraries(std::unique_ptr<PdfOutputContext>& context, const std::stri
 int CheckPdfResult(PdfOutputContext* context, int code, const char* operationName);
 // Destroys the document handle.
 void FinishPdf(PdfOutputContext* context);
+// Loads `file` from the product folder `folder` (with its trailing separator) when nobody
+// but this user and root can change either; else null, with why in `why` (may be null).
+win::Module LoadProductLibrary(const std::string& folder, const char* file, std::string* why);
 // Hands a report to outpicker's SetDriverErrInfo.
 void ReportToOutpicker(int code, const std::u16string& text);
 // The hooks' check of a wrapper's result: true for 0; otherwise reports, logs the error

@@ -13,6 +13,7 @@
 #include "win/environment.h"
 #include "win/errors.h"
 #include "win/module.h"
+#include "win/private_folder.h"
 #include "win/text.h"
 #include "win/ui.h"
 
@@ -72,10 +73,25 @@ void ShowMessage(std::FILE* log, const std::string& text, const std::string& cap
   win::MessageBoxA(text.c_str(), caption.c_str(), win::kMbOk);
 }
 
+win::Module LoadProductLibrary(const std::string& folder, const char* file, std::string* why) {
+  const std::string path = folder + file;
+  // Whoever may change the folder, the file or a folder above them would run code as this
+  // user: neither the user's nor root's, or writable by others, is never loaded.
+  std::string untrusted = win::WhyOthersMayChange(folder);
+  if (untrusted.empty()) untrusted = win::WhyOthersMayChange(path);
+  if (!untrusted.empty()) {
+    if (why) *why = file + std::string(" is not loaded from ") + folder + " (" + untrusted + ")";
+    win::SetLastError(win::kErrorAccessDenied);
+    return nullptr;
+  }
+  win::Module module = win::LoadLibrary(path.c_str());
+  if (!module && why) *why = file + std::string(" cannot be loaded from ") + folder;
+  return module;
+}
+
 void ReportToOutpicker(int code, const std::u16string& text) {
-  const std::string path = win::ToUtf8(GetPdfDllPath()) + kOutpicker;
   // The reference stays for the process, as the automation file is written to the end.
-  win::Module outpicker = win::LoadLibrary(path.c_str());
+  win::Module outpicker = LoadProductLibrary(win::ToUtf8(GetPdfDllPath()), kOutpicker, nullptr);
   using SetErrFn = int (*)(int, const char16_t*);
   if (auto set = win::GetProc<SetErrFn>(outpicker, "SetDriverErrInfo")) set(code, text.c_str());
 }
@@ -123,14 +139,15 @@ int LoadPdfLibraries(std::unique_ptr<PdfOutputContext>& context, const std::stri
   if (!context) return kErrAccessMemory;
   // The set stays loaded for the process; its members are found again by docforge.
   for (const SetMember& member : kLibrarySet) {
-    const std::string path = member.system ? member.file : productFolder + member.file;
-    if (!win::LoadLibrary(path.c_str())) CheckPdfResult(context.get(), kErrLoadLibraries, member.file);
+    const win::Module loaded =
+        member.system ? win::LoadLibrary(member.file) : LoadProductLibrary(productFolder, member.file, nullptr);
+    if (!loaded) CheckPdfResult(context.get(), kErrLoadLibraries, member.file);
   }
-  if (!win::LoadLibrary((productFolder + kDocforge).c_str())) {
+  if (!LoadProductLibrary(productFolder, kDocforge, nullptr)) {
     ShowMessage(log, "load docforge.dll failed", LastErrorText());
     CheckPdfResult(context.get(), kErrLoadLibraries, kDocforge);
   }
-  context->pdfModule = win::LoadLibrary((productFolder + kDocforge2).c_str());
+  context->pdfModule = LoadProductLibrary(productFolder, kDocforge2, nullptr);
   if (!context->pdfModule) {
     ShowMessage(log, "path", LastErrorText());
     CheckPdfResult(context.get(), kErrLoadLibraries, kDocforge2);

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "win/files.h"
+#include "win/private_folder.h"
 
 namespace printbridge {
 
@@ -44,49 +45,23 @@ std::string TempFolder() {
   return n == 0 || n >= sizeof folder ? std::string() : std::string(folder, n);
 }
 
-// "printbridge-" and the six characters mkdtemp puts in.
-bool IsJobFolderName(std::string_view name) {
-  return name.size() == kFolderPrefix.size() + 6 && name.substr(0, kFolderPrefix.size()) == kFolderPrefix;
-}
-
-// The process's own folder for its temporary files inside the temporary folder. Made by
-// mkdtemp, so no other user can make or take a name in it; an exclusive flock on the
-// folder, held for as long as the process lives, tells a sweep that its owner still runs.
+// The process's own folder for its temporary files inside the temporary folder: no other
+// user can make or take a name in it, and its files are reached through the descriptor
+// held since it was made, so a folder another user renames or swaps in changes nothing.
 class JobFolder {
  public:
-  ~JobFolder() { Drop(); }
   // The folder inside `base` (made when missing), with a trailing '/'; empty when none can be made.
   std::string In(const std::string& base) {
     std::lock_guard<std::mutex> guard(mutex_);
-    if (fd_ >= 0 && base == base_) return path_;
-    Drop();
-    std::string name = base + std::string(kFolderPrefix) + "XXXXXX";
-    if (!mkdtemp(name.data())) return "";
-    const int fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      if (fd >= 0) close(fd);
-      rmdir(name.c_str());
-      return "";
-    }
-    fd_ = fd;
-    base_ = base;
-    path_ = name + "/";
-    return path_;
+    if (folder_.held() && base == folder_.base()) return folder_.path();
+    // A folder still holding files of an earlier base is swept later, by their sweep.
+    folder_.Close(false);
+    return folder_.Make(base, kFolderPrefix) ? folder_.path() : std::string();
   }
 
  private:
-  // Leaves the folder when its files are gone; one still holding files is swept later.
-  void Drop() {
-    if (fd_ < 0) return;
-    rmdir(path_.c_str());
-    close(fd_);
-    fd_ = -1;
-    base_.clear();
-    path_.clear();
-  }
   std::mutex mutex_;
-  int fd_ = -1;
-  std::string base_, path_;
+  win::PrivateFolder folder_;
 };
 
 JobFolder& OwnFolder() {
@@ -94,36 +69,12 @@ JobFolder& OwnFolder() {
   return folder;
 }
 
-// Whether nobody holds the file or folder opened as `fd` (named `name` in dir_fd) and it is
-// this user's own of the kind asked: left by a job that is gone.
-bool Abandoned(int fd, int dir_fd, const char* name, bool folder) {
+// Whether nobody holds the file opened as `fd` (named `name` in dir_fd) and it is this
+// user's own regular file: left by a job that is gone.
+bool Abandoned(int fd, int dir_fd, const char* name) {
   struct stat st {};
-  return fstat(fd, &st) == 0 && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) && st.st_uid == geteuid() &&
-         flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, dir_fd, name);
-}
-
-// Removes a killed job's folder: its temporary files, then the folder when that leaves it empty.
-void RemoveAbandonedFolder(int dir_fd, const char* name) {
-  const int fd = openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  if (!Abandoned(fd, dir_fd, name, true)) {
-    close(fd);
-    return;
-  }
-  const int listing = dup(fd);
-  if (DIR* dir = listing < 0 ? nullptr : fdopendir(listing)) {
-    while (const dirent* entry = readdir(dir)) {
-      if (!IsTempFileName(entry->d_name)) continue;
-      struct stat st {};
-      if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
-        unlinkat(fd, entry->d_name, 0);
-    }
-    closedir(dir);
-  } else if (listing >= 0) {
-    close(listing);
-  }
-  if (StillNamed(fd, dir_fd, name)) unlinkat(dir_fd, name, AT_REMOVEDIR);
-  close(fd);
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+         StillNamed(fd, dir_fd, name);
 }
 
 }  // namespace
@@ -154,19 +105,16 @@ void RemoveTempFile(const std::string& path) { std::remove(path.c_str()); }
 
 void RemoveAbandonedTempFiles() {
   const std::string folder = TempFolder();
+  if (!folder.empty()) win::RemoveAbandonedPrivateFolders(folder, kFolderPrefix, IsTempFileName);
   DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
   if (!dir) return;
   const int dir_fd = dirfd(dir);
   while (const dirent* entry = readdir(dir)) {
-    if (IsJobFolderName(entry->d_name)) {
-      RemoveAbandonedFolder(dir_fd, entry->d_name);
-      continue;
-    }
     // Files an earlier version left loose in the temporary folder, each locked by its job.
     if (!IsTempFileName(entry->d_name)) continue;
     const int fd = openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    if (Abandoned(fd, dir_fd, entry->d_name, false)) unlinkat(dir_fd, entry->d_name, 0);
+    if (Abandoned(fd, dir_fd, entry->d_name)) unlinkat(dir_fd, entry->d_name, 0);
     close(fd);
   }
   closedir(dir);

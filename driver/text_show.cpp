@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "document_result.h"
 #include "driver_strings.h"
 #include "graphics_state.h"
 #include "header_face.h"
@@ -141,8 +142,11 @@ int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic,
   SetFace(request, used);
   ++ctx->fontFallbacks;
   const int fallback = PDF_CALL(ctx, SetFont, static_cast<const FontRequest*>(&request));
-  if (fallback == 0 && ctx->replacedFaces.insert(std::u16string(face)).second)
-    LogLine(pdev, FaceReplacedLine(face, used).c_str());
+  if (fallback == 0 && ctx->replacedFaces.insert(std::u16string(face)).second) {
+    const std::string line = FaceReplacedLine(face, used);
+    LogLine(pdev, line.c_str());
+    RecordFaceReplaced(line);
+  }
   return fallback;
 }
 

@@ -77,11 +77,36 @@ TEST(DriverTempFiles, ManyFilesOfALiveJobSurviveAnotherJobsSweep) {
   struct stat st {};
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  for (const std::string& path : paths) EXPECT_EQ(fs::path(path).parent_path().string(), folder) << path;
+  // Named through the folder's held descriptor, so the path reaches that folder whatever its name.
+  for (const std::string& path : paths) EXPECT_TRUE(fs::equivalent(fs::path(path).parent_path(), folder)) << path;
   InChildThatIsKilled([] { printbridge::RemoveAbandonedTempFiles(); });
   for (const std::string& path : paths) EXPECT_TRUE(fs::exists(path)) << path;
   files.RemoveAll();
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A folder put at the private folder's name after it was made (by whoever may rename in
+// TMPDIR) gets none of the job's files: they go on into the folder the process made, which
+// it reaches through the descriptor it holds, under whatever name.
+TEST(DriverTempFiles, FolderSwappedInAtThePrivateFoldersNameGetsNothing) {
+  TemporaryFolder tmp;
+  printbridge::TempFileSet files;
+  std::string first, second;
+  ASSERT_TRUE(printbridge::MakeTempFileName(first));
+  files.Add(first);
+  const std::set<std::string> names = tmp.Names();
+  ASSERT_EQ(names.size(), 1u);
+  const std::string made = tmp.dir.file(*names.begin()), moved = tmp.dir.file("moved");
+  fs::rename(made, moved);
+  fs::create_directories(made);
+  ASSERT_TRUE(printbridge::MakeTempFileName(second));
+  files.Add(second);
+  std::ofstream(second) << "bitmap bytes";
+  EXPECT_TRUE(fs::is_empty(made));
+  EXPECT_EQ(pptest::ReadFileBytes(moved + "/" + fs::path(second).filename().string()), "bitmap bytes");
+  EXPECT_EQ(tmp.Names(), (std::set<std::string>{names.begin()->c_str(), "moved"}));
+  files.RemoveAll();
+  EXPECT_TRUE(fs::is_empty(moved));
 }
 
 // The folder of a job that is gone is removed with its files by the next sweep; what is not

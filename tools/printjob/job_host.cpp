@@ -259,6 +259,7 @@ bool JobHost::DocumentEnded() const { return state_->document_ended; }
 bool JobHost::SaveCancelled() const { return state_->save_cancelled_last; }
 bool JobHost::DocumentOpen() const { return state_->document_open; }
 int JobHost::DocumentsClosed() const { return state_->documents_closed; }
+DocumentResult JobHost::LastDocument() const { return QueryDocumentResult(state_->driver); }
 
 namespace {
 
@@ -266,6 +267,15 @@ void report(const Statement& s, const char* hook, long result) {
   if (result) say("%d: %s -> %ld\n", s.line, hook, result);
   else if (save_cancelled) say("%d: %s -> 0 (save cancelled: no PDF written)\n", s.line, hook);
   else say("%d: %s -> 0 (last error %u)\n", s.line, hook, unsigned(EngGetLastError()));
+}
+
+// A document hook's result; a refused document says why, as the driver tells it.
+void report_document(const Statement& s, const char* hook, int ok, void* driver) {
+  const DocumentResult result = ok || save_cancelled ? DocumentResult() : QueryDocumentResult(driver);
+  if (result.state == kDocumentNotWritten && !result.reason.empty())
+    say("%d: %s -> 0 (%s)\n", s.line, hook, result.reason.c_str());
+  else
+    report(s, hook, ok);
 }
 
 bool set_registry(bool machine, const std::string& name, const std::string& value) {
@@ -277,6 +287,26 @@ bool set_registry(bool machine, const std::string& name, const std::string& valu
 }
 
 }  // namespace
+
+DocumentResult QueryDocumentResult(void* driver) {
+  DocumentResult result;
+  using QueryFn = int (*)(char*, size_t, char*, size_t);
+  if (auto query = win::GetProc<QueryFn>(driver, "PbGetDocumentResult")) {
+    char path[4096] = {}, reason[1024] = {};
+    result.state = query(path, sizeof path, reason, sizeof reason);
+    result.path = path;
+    result.reason = reason;
+  }
+  using FacesFn = size_t (*)(char*, size_t);
+  if (auto faces = win::GetProc<FacesFn>(driver, "PbGetReplacedFaces")) {
+    std::string text(faces(nullptr, 0), '\0');
+    faces(text.data(), text.size());
+    text.resize(std::strlen(text.c_str()));
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+      result.replaced_faces.push_back(text.substr(at, end - at));
+  }
+  return result;
+}
 
 std::string ReadDriverValue(bool machine, const std::string& name) {
   win::RegKeyHolder key;
@@ -472,7 +502,7 @@ bool JobHost::Execute(const Statement& s) {
     const int ok = st.hook<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(st.device.so, name.data(), 1);
     save_cancelled = !ok && EngGetLastError() == ENG_ERROR_CANCELLED;
     st.save_cancelled_last = save_cancelled;
-    report(s, "DrvStartDoc", ok);
+    report_document(s, "DrvStartDoc", ok, st.driver);
     if (ok) st.document_started = st.document_open = true;
     return ok != 0;
   }
@@ -493,7 +523,7 @@ bool JobHost::Execute(const Statement& s) {
   if (verb == "enddoc") {
     if (!need_device()) return false;
     const int ok = st.hook<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(st.device.so, 0);
-    report(s, "DrvEndDoc", ok);
+    report_document(s, "DrvEndDoc", ok, st.driver);
     if (ok && st.document_started && !save_cancelled) st.document_ended = true;
     if (ok) st.close_document();
     return ok != 0;

@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine.h"
 #include "job_script.h"
@@ -17,6 +18,17 @@ struct HostOptions {
   std::string job_folder;      // relative paths of the job
   std::string raster_folder;   // the engine's own page renderings, when not empty
 };
+
+// What the driver says became of the last document it started, learnt from the driver in
+// this process: never from a file another run or user may write.
+struct DocumentResult {
+  int state = -1;  // -1 the driver does not tell; else as the driver's PbGetDocumentResult
+  std::string path, reason;
+  // The driver's lines on faces of the document it replaced by its fallback face.
+  std::vector<std::string> replaced_faces;
+};
+constexpr int kDocumentPlaced = 2, kDocumentNotWritten = 3;
+DocumentResult QueryDocumentResult(void* driver);
 
 // A value under the driver's registry key, of the machine or the user; empty when unset.
 std::string ReadDriverValue(bool machine, const std::string& name);
@@ -40,6 +52,8 @@ class JobHost {
   bool DocumentOpen() const;
   // How many started documents were ended or closed with their device so far.
   int DocumentsClosed() const;
+  // What the driver says became of the last document it started.
+  DocumentResult LastDocument() const;
 
  private:
   struct State;

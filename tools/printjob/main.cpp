@@ -5,22 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "job_host.h"
 #include "job_script.h"
 #include "win/files.h"
 #include "win/module.h"
+#include "win/private_folder.h"
 
 namespace {
 
@@ -29,77 +27,46 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-// A new private folder for the printer description and, unless the caller named one, the
-// registry file, so a job never touches the user's own settings; empty, with the reason in
-// `why`, when the temporary folder takes none.
-std::string make_work_folder(std::string* why) {
-  char buffer[1024];
-  const size_t n = win::GetTempPath(buffer, sizeof buffer);
-  std::string folder = std::string(buffer, n) + "printjob-XXXXXX";
-  if (n == 0 || n >= sizeof buffer) {
-    *why = "no temporary folder";
-    return "";
-  }
-  if (!mkdtemp(folder.data())) {
-    *why = std::string(buffer, n) + ": " + std::strerror(errno);
-    return "";
-  }
-  return folder;
-}
-
-// What the driver's job log says of the last document: the PDF it names and whether that
-// document was put in place. The log has one name per product folder, which other runs
-// may write too, so it is taken only when it names this process.
-struct DriverLog {
-  bool ours = false;
-  bool placed = false;
-  std::string pdf;
-  std::string file;
-  // The driver's lines on faces replaced by its fallback face, "Font "A" cannot be used; ...".
-  std::vector<std::string> replaced_faces;
-};
-
-// Whether the file was written since `start`; a log left by an earlier process that had
-// this one's id is older than the run.
-bool WrittenSince(const std::string& path, std::time_t start) {
+// The temporary folder, with a trailing '/': TMPDIR, or /tmp when it is unset. Empty, with
+// the reason in `why`, for a folder that must not hold the job's work folder: an empty or
+// relative name, a name that is no folder, or a folder that other users may write in
+// without the sticky bit (they could rename the work folder and put their own in its place).
+std::string TemporaryFolder(std::string* why) {
+  const char* set = std::getenv("TMPDIR");
+  const std::string folder = set ? set : "/tmp";
   struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime + 1 >= start;
-}
-
-DriverLog ReadDriverLog(std::time_t start) {
-  std::string product = printjob::ReadDriverValue(true, "PdfDllPath");
-  std::replace(product.begin(), product.end(), '\\', '/');
-  DriverLog result;
-  // The driver logs under its process's own name when the shared one was taken.
-  result.file = product + "log/ZOZUVODedaved." + std::to_string(getpid()) + ".log";
-  if (!WrittenSince(result.file, start)) result.file = product + "log/ZOZUVODedaved.log";
-  // Read a line at a time: the log grows with the job's pages.
-  std::ifstream log(result.file, std::ios::binary);
-  std::string line, value, pid;
-  while (std::getline(log, line)) {
-    if (line == "PDF file name is :" && std::getline(log, value)) {
-      result.pdf = value;
-      result.placed = false;
-    } else if (line == "Process id is :" && std::getline(log, value)) {
-      pid = value;
-    } else if (line == "PDF file is in place") {
-      result.placed = true;
-    } else if (line.rfind("Font \"", 0) == 0 && line.find("\" cannot be used; \"") != std::string::npos) {
-      result.replaced_faces.push_back(line.substr(std::strlen("Font ")));
-    }
+  if (folder.empty() || folder[0] != '/') {
+    *why = "\"" + folder + "\" is not an absolute path";
+  } else if (stat(folder.c_str(), &st) != 0) {
+    *why = folder + ": " + std::strerror(errno);
+  } else if (!S_ISDIR(st.st_mode)) {
+    *why = folder + " is not a folder";
+  } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)) {
+    *why = folder + " may be written by other users and is not sticky";
+  } else {
+    return folder.back() == '/' ? folder : folder + "/";
   }
-  result.ours = !result.pdf.empty() && pid == std::to_string(getpid()) && WrittenSince(result.file, start);
-  return result;
+  return "";
 }
 
-// The PDFs this run put in place. A later document of the run put at one of them
-// (two documents of one name, or every document sent to one file by PDF_COUNT=0) has
-// replaced the earlier one's file, which is said in a line of its own.
-class PlacedFiles {
+// The names printjob's work folder holds: the printer description, its data and the
+// registry with the registry's new copies while they are written.
+bool IsWorkFileName(std::string_view name) {
+  constexpr std::string_view kRegistry = "registry.txt";
+  return name == "printer.txt" || name == "printer.dat" || name == kRegistry ||
+         (name.size() == kRegistry.size() + 7 && name.substr(0, kRegistry.size() + 1) == "registry.txt.");
+}
+
+// The PDFs this run put in place, noted as each document closes. A later document of the
+// run put at one of them (two documents of one name, or every document sent to one file by
+// PDF_COUNT=0) has replaced the earlier one's file, which is said in a line of its own, as
+// are the faces the driver replaced in the document.
+class ClosedDocuments {
  public:
-  void Note(const DriverLog& log) {
-    if (log.ours && log.placed && !placed_.insert(log.pdf).second)
-      std::printf("printjob: replaced %s, which an earlier document of this run wrote\n", log.pdf.c_str());
+  void Note(const printjob::DocumentResult& result) {
+    for (const std::string& replaced : result.replaced_faces) std::printf("printjob: font %s\n", replaced.c_str());
+    if (result.state == printjob::kDocumentPlaced && !placed_.insert(result.path).second)
+      std::printf("printjob: replaced %s, which an earlier document of this run wrote\n", result.path.c_str());
   }
 
  private:
@@ -109,7 +76,6 @@ class PlacedFiles {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::time_t start = std::time(nullptr);
   printjob::HostOptions options;
   std::string job;
   for (int i = 1; i < argc; ++i) {
@@ -138,16 +104,32 @@ int main(int argc, char** argv) {
     win::GetModuleFileName(nullptr, self, sizeof self);
     options.product_folder = folder_of(self);
   }
-  const bool own_work_folder = options.work_folder.empty();
-  if (own_work_folder) {
-    std::string why;
-    options.work_folder = make_work_folder(&why);
-    if (options.work_folder.empty()) {
-      std::fprintf(stderr, "printjob: cannot make a work folder in TMPDIR (%s); set TMPDIR to a folder you may write\n",
-                   why.c_str());
-      return 2;
-    }
+  // The driver runs as this user: it is loaded only from a folder nobody else can change.
+  for (const std::string& path : {options.product_folder, options.product_folder + "/libprintbridge.so"}) {
+    const std::string untrusted = win::WhyOthersMayChange(path);
+    if (untrusted.empty()) continue;
+    std::fprintf(stderr, "printjob: the driver is not loaded from %s (%s)\n", options.product_folder.c_str(),
+                 untrusted.c_str());
+    return 2;
   }
+  // Every run goes through the temporary folder (the driver keeps its files there too), so
+  // one that other users could steer stops the run before anything is played.
+  std::string why;
+  const std::string temporary = TemporaryFolder(&why);
+  win::PrivateFolder work;
+  if (!temporary.empty()) {
+    // Work folders of runs that were killed, which no live run holds locked.
+    win::RemoveAbandonedPrivateFolders(temporary, "printjob-", IsWorkFileName);
+    // Held and locked for the whole run, and reached only through its descriptor.
+    if (options.work_folder.empty() && !work.Make(temporary, "printjob-"))
+      why = temporary + ": " + std::strerror(errno);
+  }
+  if (temporary.empty() || (options.work_folder.empty() && !work.held())) {
+    std::fprintf(stderr, "printjob: cannot make a work folder in TMPDIR (%s); set TMPDIR to a folder you may write\n",
+                 why.c_str());
+    return 2;
+  }
+  if (work.held()) options.work_folder = work.path().substr(0, work.path().size() - 1);
   options.job_folder = folder_of(job);
   if (!std::getenv("PP_REGISTRY_FILE"))
     setenv("PP_REGISTRY_FILE", (options.work_folder + "/registry.txt").c_str(), 1);
@@ -162,7 +144,9 @@ int main(int argc, char** argv) {
   }
   int failures = 0;
   bool document_started = false, document_ended = false, save_cancelled = false, open_at_end = false;
-  PlacedFiles placed;
+  ClosedDocuments closed;
+  // Outlives the host, so that the driver's record of the last document does too.
+  win::Module driver = nullptr;
   {
     printjob::JobHost host(options);
     // The product folder is where the driver finds its libraries and settings.
@@ -173,10 +157,9 @@ int main(int argc, char** argv) {
     if (!host.Play(product)) ++failures;
     // Each statement is played as it is read, so memory stays flat however long the job.
     for (printjob::Statement s; reader.Next(s, error);) {
-      const int closed = host.DocumentsClosed();
+      const int closed_before = host.DocumentsClosed();
       if (!host.Play(s)) ++failures;
-      // The log of a document is replaced by the next one's: read as the document ends.
-      if (host.DocumentsClosed() != closed) placed.Note(ReadDriverLog(start));
+      if (host.DocumentsClosed() != closed_before) closed.Note(host.LastDocument());
     }
     if (!error.empty()) {
       std::fprintf(stderr, "printjob: %s\n", error.c_str());
@@ -186,26 +169,28 @@ int main(int argc, char** argv) {
     document_ended = host.DocumentEnded();
     save_cancelled = host.SaveCancelled();
     open_at_end = host.DocumentOpen();
+    if (document_started) driver = win::LoadLibrary((options.product_folder + "/libprintbridge.so").c_str());
   }
   // The host has ended the device, so the last document is closed: in place or gone.
-  const DriverLog log = document_started ? ReadDriverLog(start) : DriverLog();
-  if (open_at_end) placed.Note(log);
+  const printjob::DocumentResult result =
+      document_started ? printjob::QueryDocumentResult(driver) : printjob::DocumentResult();
+  if (driver) win::FreeLibrary(driver);
+  if (open_at_end) closed.Note(result);
   std::string written;
-  if (log.ours && log.placed && std::filesystem::is_regular_file(log.pdf, ignored)) written = log.pdf;
+  if (result.state == printjob::kDocumentPlaced && std::filesystem::is_regular_file(result.path, ignored))
+    written = result.path;
   // A document that was started and not put in place is a failed one, also when no hook
   // said so; one whose fate this run cannot learn is no success either.
-  const bool unknown = document_started && !log.ours;
+  const bool unknown = document_started && result.state < 0;
   const bool lost = document_started && written.empty() && !(unknown && document_ended);
   if (lost && failures == 0) ++failures;
-  if (own_work_folder) std::filesystem::remove_all(options.work_folder, ignored);
-  if (log.ours)
-    for (const std::string& replaced : log.replaced_faces) std::printf("printjob: font %s\n", replaced.c_str());
+  work.Close(true);
   std::printf("printjob: %d statement(s) failed\n", failures);
   if (!written.empty())
     std::printf("printjob: wrote %s\n", written.c_str());
   else if (unknown)
-    std::printf("printjob: %s; where is not known, as the driver's log %s is not this run's\n",
-                document_ended ? "wrote a PDF" : "no PDF known to be written", log.file.c_str());
+    std::printf("printjob: %s; where is not known, as the driver does not tell\n",
+                document_ended ? "wrote a PDF" : "no PDF known to be written");
   else if (save_cancelled)
     std::printf("printjob: save cancelled: no PDF written\n");
   else

@@ -375,6 +375,10 @@ TEST(HostileJobs, AnotherUsersLinkInASharedStickyFolderIsNotFollowed) {
                             {{"PDF_FOLDER", shared + "/" + c.output}});
     EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
     EXPECT_NE(run.result.out.find("DrvStartDoc -> 0"), std::string::npos) << run.result.out;
+    EXPECT_NE(run.result.out.find(shared + "/" + c.links.back().first +
+                                  " is another user's link in a shared sticky folder)"),
+              std::string::npos)
+        << run.result.out;
     EXPECT_EQ(LastLine(run.result.out), "printjob: no PDF written") << run.result.out;
     EXPECT_NE(run.ini.find("ErrCode=3001"), std::string::npos) << run.ini;
     victim.ExpectUntouched();
@@ -534,8 +538,9 @@ TEST(HostileJobs, DriverLogOfAnotherRunIsNeitherFollowedNorTakenForThisRunsPath)
   }
 }
 
-// A product folder whose log the user cannot write gives the run no log: printjob says it
-// wrote a PDF whose place it cannot tell, and never the path an earlier run left there.
+// A product folder whose log the user cannot write gives the run no log: printjob, which
+// learns its PDF from the driver in its own process, still says where it is, and never
+// the path an earlier run left there.
 TEST(HostileJobs, ProductLogTheUserCannotWriteNamesNoOtherRunsPdf) {
   jobtest::SecondUser other;
   if (!other.missing().empty()) GTEST_SKIP() << other.missing();
@@ -555,7 +560,7 @@ TEST(HostileJobs, ProductLogTheUserCannotWriteNamesNoOtherRunsPdf) {
                  {"PDF_COUNT", "0"}, {"TMPDIR", home + "/tmp"}, {"PP_SHELL_OPEN", "0"}, {"HOME", home}});
   EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
   EXPECT_EQ(result.out.find("another-run.pdf"), std::string::npos) << result.out;
-  EXPECT_NE(LastLine(result.out).find("printjob: wrote a PDF; where is not known"), std::string::npos) << result.out;
+  EXPECT_EQ(LastLine(result.out), "printjob: wrote " + home + "/out.pdf") << result.out;
   pptest::ExpectValidPdf(home + "/out.pdf");
 }
 

@@ -1,0 +1,190 @@
+// The driver's record of its last document, read by a host in the same process.
+#include "document_result.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "driver_exports.h"
+
+namespace printbridge {
+
+namespace {
+
+struct DocumentRecord {
+  std::mutex mutex;
+  int state = kDocumentNone;
+  std::string path, reason;
+  int folder = -1;  // the folder the PDF library placed the document in, held
+  std::string name;  // the document's name in that folder
+  std::string replaced_faces;  // the log's lines on faces replaced by the fallback face, '\n' after each
+
+  void DropFolder() {
+    if (folder >= 0) close(folder);
+    folder = -1;
+    name.clear();
+  }
+};
+
+DocumentRecord& Record() {
+  static DocumentRecord record;
+  return record;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether another descriptor of this process holds the folder `fd` holds: the PDF library
+// holds the folder it writes the document in, and a folder of the same path opened just
+// before it is that very folder only when the library holds it too.
+bool HeldElsewhere(int fd) {
+  struct stat mine {};
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir || fstat(fd, &mine) != 0) {
+    if (dir) closedir(dir);
+    return false;
+  }
+  bool found = false;
+  while (const dirent* entry = readdir(dir)) {
+    char* end = nullptr;
+    const long other = std::strtol(entry->d_name, &end, 10);
+    struct stat st {};
+    if (end == entry->d_name || *end || other == fd || other == dirfd(dir)) continue;
+    if (fstat(int(other), &st) == 0 && S_ISDIR(st.st_mode) && SameFile(st, mine)) found = true;
+  }
+  closedir(dir);
+  return found;
+}
+
+// The path of the held folder as the system names it now, empty when it has none.
+std::string HeldFolderPath(int fd) {
+  std::string text(4096, '\0');
+  const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), text.data(), text.size());
+  if (n <= 0 || size_t(n) >= text.size() || text[0] != '/') return "";
+  text.resize(size_t(n));
+  return text;
+}
+
+bool WritableFolder(const std::string& folder) {
+  return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+void CopyText(const std::string& text, char* out, size_t capacity) {
+  if (!out || capacity == 0) return;
+  const size_t n = std::min(text.size(), capacity - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
+}  // namespace
+
+void RecordDocumentOpening(const std::string& path) {
+  DocumentRecord& r = Record();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  r.DropFolder();
+  r.state = kDocumentOpen;
+  r.path = path;
+  r.reason.clear();
+  r.replaced_faces.clear();
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  r.folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (r.folder >= 0) r.name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+void RecordDocumentOpened() {
+  DocumentRecord& r = Record();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  if (r.folder >= 0 && !HeldElsewhere(r.folder)) r.DropFolder();
+}
+
+void RecordDocumentFailed(const std::string& reason) {
+  DocumentRecord& r = Record();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  r.DropFolder();
+  r.state = kDocumentNotWritten;
+  r.reason = reason;
+}
+
+void RecordDocumentPlaced(const std::string& path) {
+  DocumentRecord& r = Record();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  r.state = kDocumentPlaced;
+  r.path = path;
+  r.reason.clear();
+  // Where the folder went, when its path no longer leads to it: the document is there.
+  if (r.folder >= 0) {
+    const std::string now = HeldFolderPath(r.folder);
+    const std::string moved = (now == "/" ? "" : now) + "/" + r.name;
+    struct stat held {}, named {};
+    if (!now.empty() && fstatat(r.folder, r.name.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(held.st_mode) &&
+        lstat(moved.c_str(), &named) == 0 && SameFile(held, named))
+      r.path = moved;
+  }
+  r.DropFolder();
+}
+
+void RecordFaceReplaced(const std::string& line) {
+  DocumentRecord& r = Record();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  r.replaced_faces += line + "\n";
+}
+
+std::string WhyOutputRefused(const std::string& path) {
+  if (path.empty()) return "no output path was chosen";
+  std::string at = path[0] == '/' ? "" : ".";
+  for (size_t pos = 0; pos < path.size();) {
+    const size_t slash = std::min(path.find('/', pos), path.size());
+    if (slash == pos) {
+      pos = slash + 1;
+      continue;
+    }
+    const bool last = slash == path.size();
+    const std::string folder = at.empty() ? "/" : at;
+    const std::string here = at + "/" + path.substr(pos, slash - pos);
+    struct stat entry {}, shared {}, target {};
+    if (lstat(here.c_str(), &entry) != 0) {
+      if (!last) return "the folder " + here + " does not exist";
+      if (!WritableFolder(folder)) return "the folder " + folder + " cannot be written";
+      break;
+    }
+    // The rule the PDF library keeps, as the kernel's protected_symlinks has it.
+    if (S_ISLNK(entry.st_mode) && stat(folder.c_str(), &shared) == 0 && (shared.st_mode & S_ISVTX) &&
+        (shared.st_mode & S_IWOTH) && entry.st_uid != geteuid() && entry.st_uid != shared.st_uid)
+      return here + " is another user's link in a shared sticky folder";
+    const bool reached = stat(here.c_str(), &target) == 0;
+    if (!last && (!reached || !S_ISDIR(target.st_mode))) return here + " is not a folder";
+    if (last && reached && !S_ISREG(target.st_mode)) return here + " is not a file";
+    if (last && reached && faccessat(AT_FDCWD, here.c_str(), W_OK, AT_EACCESS) != 0) return here + " cannot be written";
+    at = here;
+    pos = slash + 1;
+  }
+  return "the folder of " + path + " cannot be held open";
+}
+
+}  // namespace printbridge
+
+extern "C" int PbGetDocumentResult(char* path, size_t path_capacity, char* reason, size_t reason_capacity) {
+  using namespace printbridge;
+  DocumentRecord& r = Record();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  try {
+    CopyText(r.state == kDocumentNone ? std::string() : r.path, path, path_capacity);
+    CopyText(r.reason, reason, reason_capacity);
+  } catch (...) {
+  }
+  return r.state;
+}
+
+extern "C" size_t PbGetReplacedFaces(char* text, size_t capacity) {
+  using namespace printbridge;
+  DocumentRecord& r = Record();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  CopyText(r.replaced_faces, text, capacity);
+  return r.replaced_faces.size() + 1;
+}

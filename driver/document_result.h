@@ -1,0 +1,30 @@
+// What became of the last document the driver started in this process, for a host that
+// plays jobs in its own process (PbGetDocumentResult): the job log in the product folder is
+// shared by every run and user of that folder, so a host learns its own document's fate
+// from the driver and from no file.
+#pragma once
+#include <string>
+
+namespace printbridge {
+
+// The states PbGetDocumentResult gives.
+enum DocumentState : int { kDocumentNone = 0, kDocumentOpen = 1, kDocumentPlaced = 2, kDocumentNotWritten = 3 };
+
+// The PDF library is about to open the document at `path`: its folder is held from now on,
+// so the PDF is found where it went even when the folder is moved or replaced meanwhile.
+void RecordDocumentOpening(const std::string& path);
+// The PDF library opened it: the folder held is kept only when the library holds it too,
+// so it is the one the document goes to.
+void RecordDocumentOpened();
+// The document did not start, or was not put in place: why, in a line.
+void RecordDocumentFailed(const std::string& reason);
+// The document is in place: where it is now.
+void RecordDocumentPlaced(const std::string& path);
+// A face of the document was replaced by the fallback face: the log's line saying so.
+void RecordFaceReplaced(const std::string& line);
+// Why the PDF library refuses `path` as a document's file, told as the user can act on it:
+// another user's link in a shared sticky folder, a folder missing or not writable, an
+// entry that is no file.
+std::string WhyOutputRefused(const std::string& path);
+
+}  // namespace printbridge
