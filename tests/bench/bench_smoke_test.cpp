@@ -25,6 +25,7 @@ void PrintTo(const Comparison& c, std::ostream* os) { *os << c.program << (c.opt
 
 const Comparison kComparisons[] = {
     {"text_compare_bench", {"docforge", "cairo", "libharu"}},
+    {"text_compare_bench", {"docforge", "cairo", "libharu"}, "--prose"},
     {"driver_compare_bench", {"printbridge", "docforge", "docforge-per-char", "cairo"}},
     {"driver_compare_bench", {"printbridge", "cairo"}, "--vector"},
 };
@@ -73,7 +74,9 @@ TEST_P(ComparisonBenchmark, EveryLibraryWritesTheSameValidPages) {
 
 INSTANTIATE_TEST_SUITE_P(Bench, ComparisonBenchmark, testing::ValuesIn(kComparisons),
                          [](const testing::TestParamInfo<Comparison>& info) {
-                           return std::string(info.param.program) + (info.param.option ? "_vector" : "");
+                           // "--vector" names its run "_vector".
+                           return std::string(info.param.program) +
+                                  (info.param.option ? "_" + std::string(info.param.option + 2) : "");
                          });
 
 TEST(DriverComparisonBenchmark, KeptJobPlaysAloneToTheSamePages) {
