@@ -151,7 +151,9 @@ void Play(const Sequence& sequence, const pptest::TempDir& dir) {
 }
 
 // A pl_SetFont the font service cannot serve leaves the font in force: text shown after
-// it is measured and written in that font; the refusal is still the close's code.
+// it is measured and written in that font. A face the service does not list has written
+// nothing, so its refusal is not counted against the document (the caller may set
+// another face); a show refused for want of a font is.
 TEST(CallEffects, ARefusedFontLeavesTheFontInForce) {
   pptest::TempDir dir;
   auto measure = [](bool same) {
@@ -167,7 +169,10 @@ TEST(CallEffects, ARefusedFontLeavesTheFontInForce) {
       {"refused_face_after_a_good_one",
        {Page(), Font(u"DejaVu Sans"), measure(false), Font(u"No Such Face Anywhere", 1001), measure(true),
         Show(u"Ab", 72, 700), EndPage()},
-       1001},
+       0,
+       "fonts = pdf.pages[0].Resources.Font\n"
+       "print([str(fonts[k].BaseFont).split('+')[-1] for k in fonts.keys()])",
+       "['DejaVuSans']\n"},
       // Without a font in force the text is refused for want of one, with the code of the
       // request that was refused (its message says no font is selected), not as an empty
       // face name.
