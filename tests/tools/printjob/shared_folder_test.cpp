@@ -176,8 +176,12 @@ TEST(SharedFolders, TemporaryFolderThatIsNoFolderOrThatOthersMayWriteStopsTheRun
       EXPECT_NE(r.err.find("printjob: cannot make a work folder in TMPDIR"), std::string::npos) << r.err;
       EXPECT_EQ(r.out, "");
       EXPECT_FALSE(pptest::FileExists(dir.file("out/a.pdf")));
-      if (c.mode > 0) EXPECT_TRUE(fs::is_empty(tmpdir));
-      if (c.mode == 0) EXPECT_EQ(pptest::ReadFileBytes(tmpdir), "a file");
+      if (c.mode > 0) {
+        EXPECT_TRUE(fs::is_empty(tmpdir));
+      }
+      if (c.mode == 0) {
+        EXPECT_EQ(pptest::ReadFileBytes(tmpdir), "a file");
+      }
     } else {
       EXPECT_EQ(LastLine(r.out), "printjob: wrote " + dir.file("out/a.pdf")) << r.out;
       pptest::ExpectValidPdf(dir.file("out/a.pdf"));
@@ -244,7 +248,9 @@ TEST(SharedFolders, WorkFoldersOfKilledRunsAreSweptAndLiveOnesKept) {
   EXPECT_EQ(Names(tmp + "/printjob-Live01"), std::set<std::string>{"registry.txt"});
   EXPECT_EQ(Names(tmp + "/printjob-Open01"), std::set<std::string>{"registry.txt"});
   EXPECT_EQ(pptest::ReadFileBytes(elsewhere.file("registry.txt")), "where a link leads");
-  if (other.missing().empty()) EXPECT_EQ(Names(tmp + "/printjob-Else01"), std::set<std::string>{"registry.txt"});
+  if (other.missing().empty()) {
+    EXPECT_EQ(Names(tmp + "/printjob-Else01"), std::set<std::string>{"registry.txt"});
+  }
 }
 
 // A second user renames, in a loop, every work and temporary folder of the printing user's
@@ -321,9 +327,13 @@ TEST(SharedFolders, SwappedWorkAndTemporaryFoldersSteerNothing) {
       struct stat st {};
       ASSERT_EQ(lstat(path.c_str(), &st), 0);
       EXPECT_EQ(st.st_uid, other.uid()) << name;
-      if (S_ISDIR(st.st_mode)) EXPECT_EQ(Names(path), std::set<std::string>{"registry.txt"}) << name;
+      if (S_ISDIR(st.st_mode)) {
+        EXPECT_EQ(Names(path), std::set<std::string>{"registry.txt"}) << name;
+      }
     }
-    if (mode == 01777) EXPECT_GT(moved, 0) << runs << " runs, no folder swapped";
+    if (mode == 01777) {
+      EXPECT_GT(moved, 0) << runs << " runs, no folder swapped";
+    }
   }
 }
 
@@ -375,9 +385,10 @@ TEST(SharedFolders, LibraryFolderOthersMayChangeIsNotLoaded) {
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_EQ(LastLine(r.out), "printjob: no PDF written") << r.out;
     EXPECT_EQ(pptest::FileExists(dir.file("marker")), c.loaded) << r.out;
-    if (!c.loaded)
+    if (!c.loaded) {
       EXPECT_NE(r.out.find("DrvStartDoc -> 0 (liboutpicker.so is not loaded from " + folder), std::string::npos)
           << r.out;
+    }
   }
   // printjob's own product folder.
   pptest::TempDir dir;
@@ -500,7 +511,9 @@ TEST(SharedFolders, PdfIsReportedWhereItWentWhenTheOutputFolderMoved) {
     EXPECT_EQ(LastLine(out), "printjob: wrote " + dir.file("out.old/a.pdf")) << out;
     pptest::ExpectValidPdf(dir.file("out.old/a.pdf"));
     EXPECT_TRUE(fs::is_empty(dir.file("elsewhere")));
-    if (std::string(c.replacement) == "folder") EXPECT_TRUE(fs::is_empty(dir.file("out")));
+    if (std::string(c.replacement) == "folder") {
+      EXPECT_TRUE(fs::is_empty(dir.file("out")));
+    }
   }
 }
 
