@@ -726,6 +726,7 @@ struct FontText {
   ToUnicodeMap map;
   std::set<unsigned> notdef_codes;  // codes of a simple font that its encoding sends to .notdef
   std::set<unsigned> glyph_codes;   // codes of a simple font that its Differences name a glyph
+  bool program_names = false;       // a simple font without /Encoding whose embedded program names its codes
   bool leaves_out = false;          // a simple Type 1 font, which leaves out the characters its face lacks
 
   // Whether a code of the font reads back as a text holding `character`.
@@ -856,6 +857,11 @@ class TextReader : public QPDFObjectHandle::ParserCallbacks {
       const bool type1 = font.getKey("/Subtype").isNameAndEquals("/Type1") ||
                          font.getKey("/Subtype").isNameAndEquals("/MMType1");
       f.leaves_out = type1;
+      // Without /Encoding a reader takes the glyph names of the embedded program's own
+      // encoding (as TeX's Type 1 fonts have them), which this check does not read.
+      QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
+      f.program_names = encoding.isNull() && descriptor.isDictionary() &&
+                        (descriptor.getKey("/FontFile").isStream() || descriptor.getKey("/FontFile3").isStream());
       if (type1 && base.isName())
         for (unsigned c = 0; c < 32; ++c)
           if (!named.count(c)) f.notdef_codes.insert(c);
@@ -891,7 +897,7 @@ class TextReader : public QPDFObjectHandle::ParserCallbacks {
       } else if (font->win_ansi && WinAnsi((unsigned char)code[0])) {
         shown.text.assign(1, WinAnsi((unsigned char)code[0]));
         shown.known = true;
-      } else if (font->simple && !font->glyph_codes.count((unsigned char)code[0])) {
+      } else if (font->simple && !font->program_names && !font->glyph_codes.count((unsigned char)code[0])) {
         // pdf.js reads a code that neither the ToUnicode nor a glyph name gives a text
         // as the character of the code's own value; poppler reads it as nothing.
         const unsigned char c = (unsigned char)code[0];
