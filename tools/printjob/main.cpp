@@ -64,7 +64,9 @@ bool IsWorkFileName(std::string_view name) {
 class ClosedDocuments {
  public:
   void Note(const printjob::DocumentResult& result) {
-    for (const std::string& replaced : result.replaced_faces) std::printf("printjob: font %s\n", replaced.c_str());
+    // The driver's line, "Font "A" cannot be used; ...", said as printjob's own.
+    for (const std::string& replaced : result.replaced_faces)
+      std::printf("printjob: font %s\n", replaced.c_str() + (replaced.rfind("Font ", 0) == 0 ? 5 : 0));
     if (result.state == printjob::kDocumentPlaced && !placed_.insert(result.path).second)
       std::printf("printjob: replaced %s, which an earlier document of this run wrote\n", result.path.c_str());
   }
