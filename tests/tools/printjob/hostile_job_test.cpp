@@ -926,9 +926,9 @@ std::vector<std::vector<double>> DashArrays(const std::string& pdf) {
 }
 
 // Sizes no reader takes are bounded: a font beyond the largest size is left out with its
-// hook failing, a pen of short dashes its own caps close is drawn solid, and dashes too
-// short for the path to hold within 10,000 periods are lengthened; every page is kept and
-// each reader draws it at once.
+// hook failing, a wide pen's dashes grow with its width (a period of at least one width,
+// 12,000 points for 100,000 pixels), and dashes too short for the path to hold within
+// 10,000 periods are lengthened; every page is kept and each reader draws it at once.
 TEST(HostileJobs, SizesBeyondWhatReadersTakeAreBounded) {
   const std::string far_path = "move -12000000 -12000000\nline 12000000 12000000 -12000000 12000000\nstroke";
   struct Case {
@@ -938,8 +938,8 @@ TEST(HostileJobs, SizesBeyondWhatReadersTakeAreBounded) {
     double shortest_period;  // of the dash arrays written (points); 0: none may be written
   } cases[] = {
       {"font of 2,147,483,647 pixels", "font " + kFont + " 2147483647\ntext 600 600 Huge", false, 0},
-      {"wide pen of short dashes far off the page", "pen 000000 100000 dash\n" + far_path, true, 0},
-      {"wide pen of dots far off the page", "pen 000000 100000 dot square-cap\n" + far_path, true, 0},
+      {"wide pen of dashes far off the page", "pen 000000 100000 dash\n" + far_path, true, 12000},
+      {"wide pen of dots far off the page", "pen 000000 100000 dot square-cap\n" + far_path, true, 12000},
       // The path is 5.8e7 pixels, 6.9e6 points, long.
       {"thin pen of dashes far off the page", "pen 000000 1 dash\n" + far_path, true, 690},
   };

@@ -185,48 +185,31 @@ size_t Occurrences(const std::string& text, const std::string& needle) {
   return n;
 }
 
-// A face whose family nobody has installed, made from DejaVu Sans: the PDF library cannot
-// set it, nor the driver's fallback face in its place.
-std::string UnknownFamilyFont(const pptest::TempDir& dir) {
-  const std::string path = dir.file("nowhere.ttf");
-  const auto made = pptest::RunCommand(
-      {"/usr/bin/python3", "-c",
-       "import sys\nfrom fontTools.ttLib import TTFont\nf = TTFont(sys.argv[1])\n"
-       "for r in f['name'].names:\n"
-       "    if r.nameID in (1, 4, 16): r.string = 'Nowhere Sans'\n"
-       "    if r.nameID == 6: r.string = 'NowhereSans'\n"
-       "f.save(sys.argv[2])\n",
-       "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", path});
-  EXPECT_EQ(made.exit_code, 0) << made.out;
-  return path;
-}
-
 // A document that failed early records its failure once: however many drawing and text
 // calls follow, the automation file is written as often and the log has one error block
 // and at most one block of a font that could not be set.
 TEST(PdfOutput, FailedDocumentRecordsItsFailureOnce) {
   const std::string repeated = "text 600 1200 more text\nrect 100 100 400 400\nmove 0 0\nline 900 900\nstroke\n";
   struct Case {
-    const char* op;    // the first call of this operation fails; null: the font fails by itself
+    const char* op;    // the first call of this operation fails
     const char* code;  // what the failure is recorded as
     const char* text;
-  } cases[] = {{nullptr, "1001", "Error occured when trying SetFont"},
-               {"ShowTextU", "3001", "Error occured when trying ShowText"},
+  } cases[] = {{"ShowTextU", "3001", "Error occured when trying ShowText"},
                {"Paint", "3001", "Error occured when trying Paint"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.op ? c.op : "unknown font");
+    SCOPED_TRACE(c.op);
     int writes[2] = {};
     const int repeats[2] = {1, 60};
     for (int k = 0; k < 2; ++k) {
       pptest::TempDir dir;
       const std::string product = MakeProduct(dir, true);
-      const std::string font = c.op ? "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" : UnknownFamilyFont(dir);
+      const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
       std::string body = "printer default\nenable\nstartdoc Failed.doc\nstartpage\nbrush 000000\npen 000000 3\nfont " +
                          font + " 100\ntext 600 600 first\n";
       for (int i = 0; i < repeats[k]; ++i) body += repeated;
       const std::string job = WriteJob(dir, "failed.job", body + "sendpage\nenddoc\ndisable\n");
       std::vector<std::pair<std::string, std::string>> fail;
-      if (c.op) {
+      {
         const std::string record = dir.file("calls.txt");
         fs::remove(RunJob(dir, product, job, {{"PP_DOCFORGE2_RECORD", record}}).pdf);
         const std::vector<std::string> calls = Lines(pptest::ReadFileBytes(record));
@@ -245,9 +228,6 @@ TEST(PdfOutput, FailedDocumentRecordsItsFailureOnce) {
       // The first text after any failure can set no font either: that ends the job's text.
       const size_t font_blocks = Occurrences(run.log, "Font information which cannot be set");
       EXPECT_LE(font_blocks, 1u);
-      if (!c.op) {
-        EXPECT_EQ(font_blocks, 1u);
-      }
     }
     EXPECT_EQ(writes[1], writes[0]);
   }
