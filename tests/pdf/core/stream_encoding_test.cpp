@@ -114,7 +114,9 @@ TEST(Flate, WholeStreamDecodesAlsoAtExactBlockMultiples) {
       std::string bytes = out.Bytes();
       std::string expr = ascii ? "zlib.decompress(base64.a85decode(d.strip(), adobe=True))" : "zlib.decompress(d)";
       EXPECT_EQ(Decoded(expr, bytes), Expected(data)) << n << " ascii " << ascii;
-      if (ascii) EXPECT_EQ(bytes.substr(bytes.size() - 3), "~>\n") << n;
+      if (ascii) {
+        EXPECT_EQ(bytes.substr(bytes.size() - 3), "~>\n") << n;
+      }
     }
   }
 }
