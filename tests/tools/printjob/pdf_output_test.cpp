@@ -203,21 +203,19 @@ TEST(PdfOutput, FailedDocumentRecordsItsFailureOnce) {
     for (int k = 0; k < 2; ++k) {
       pptest::TempDir dir;
       const std::string product = MakeProduct(dir, true);
-      const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-      std::string body = "printer default\nenable\nstartdoc Failed.doc\nstartpage\nbrush 000000\npen 000000 3\nfont " +
-                         font + " 100\ntext 600 600 first\n";
+      std::string body =
+          "printer default\nenable\nstartdoc Failed.doc\nstartpage\nbrush 000000\npen 000000 3\n"
+          "font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 100\ntext 600 600 first\n";
       for (int i = 0; i < repeats[k]; ++i) body += repeated;
       const std::string job = WriteJob(dir, "failed.job", body + "sendpage\nenddoc\ndisable\n");
-      std::vector<std::pair<std::string, std::string>> fail;
-      {
-        const std::string record = dir.file("calls.txt");
-        fs::remove(RunJob(dir, product, job, {{"PP_DOCFORGE2_RECORD", record}}).pdf);
-        const std::vector<std::string> calls = Lines(pptest::ReadFileBytes(record));
-        size_t nth = 0;
-        while (nth < calls.size() && calls[nth] != c.op) ++nth;
-        ASSERT_LT(nth, calls.size());
-        fail = {{"PP_DOCFORGE2_FAIL_AT", std::to_string(nth + 1)}, {"PP_DOCFORGE2_FAIL_CODE", c.code}};
-      }
+      const std::string record = dir.file("calls.txt");
+      fs::remove(RunJob(dir, product, job, {{"PP_DOCFORGE2_RECORD", record}}).pdf);
+      const std::vector<std::string> calls = Lines(pptest::ReadFileBytes(record));
+      size_t nth = 0;
+      while (nth < calls.size() && calls[nth] != c.op) ++nth;
+      ASSERT_LT(nth, calls.size());
+      const std::vector<std::pair<std::string, std::string>> fail = {
+          {"PP_DOCFORGE2_FAIL_AT", std::to_string(nth + 1)}, {"PP_DOCFORGE2_FAIL_CODE", c.code}};
       jobtest::JobRun run;
       writes[k] = WritesDuring(dir.path(), "auto.ini", [&] { run = RunJob(dir, product, job, fail); });
       EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
