@@ -12,19 +12,14 @@
 //
 //   driver_compare_bench [--vector] [--pages N (200)] [--repeat ROUNDS (9)] [--out DIR]
 //                        [--only printbridge|docforge|docforge-per-char|cairo]
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_ADVANCES_H
-
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <memory>
 
 #include "cairo_support.h"
 #include "comparison.h"
 #include "font_file.h"
+#include "glyph_layout.h"
 #include "printjob_runner.h"
 #include "scratch_folder.h"
 #include "text_writers.h"
@@ -38,53 +33,9 @@ constexpr char kStartUp[] = "start-up";
 // Device pixels to points, as the driver takes them.
 constexpr float kScale = 72.0f / float(bench::kDeviceDpi);
 
-struct FreeTypeDone {
-  void operator()(FT_Library library) const { FT_Done_FreeType(library); }
-  void operator()(FT_Face face) const { FT_Done_Face(face); }
-};
-
-// Lays out strings on the job's device grid as printjob does for the driver: each glyph
-// starts at the whole pixel nearest to where the one before ended, its advance the
-// face's own rounded to whole pixels at the font's size.
-class DeviceLayout {
- public:
-  explicit DeviceLayout(const std::string& font_file) {
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library)) return;
-    library_.reset(library);
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, font_file.c_str(), 0, &face)) return;
-    face_.reset(face);
-  }
-  bool ok() const { return bool(face_); }
-
-  // The string of `run` in points, y down from the page's top edge, at the size in
-  // points the driver asks for: single-precision, as printjob and the driver reckon.
-  bench::PlacedString Place(const bench::TextRun& run, const std::u16string& text) const {
-    const float units_per_em = float(face_->units_per_EM ? face_->units_per_EM : 1000);
-    const float pixels_per_unit = float(run.pixels) / units_per_em;
-    bench::PlacedString placed;
-    placed.size = pixels_per_unit * (units_per_em * kScale);
-    placed.text = text;
-    double x = run.x;
-    for (char16_t c : text) {
-      placed.x.push_back(float(std::lround(x)) * kScale);
-      placed.y.push_back(float(run.y) * kScale);
-      FT_Fixed units = 0;
-      if (FT_Get_Advance(face_.get(), FT_Get_Char_Index(face_.get(), c), FT_LOAD_NO_SCALE, &units)) units = 0;
-      x += std::floor(double(units) * double(pixels_per_unit) + 0.5);
-    }
-    return placed;
-  }
-
- private:
-  std::unique_ptr<FT_LibraryRec_, FreeTypeDone> library_;
-  std::unique_ptr<FT_FaceRec_, FreeTypeDone> face_;
-};
-
 // The text runs of device pages as docforge's text pages (points, y up from the bottom)
 // and as the driver places them.
-bool ToTextPages(const std::vector<bench::VectorPage>& pages, const DeviceLayout& layout,
+bool ToTextPages(const std::vector<bench::VectorPage>& pages, const bench::GlyphLayout& layout,
                  bench::TextPages& text_pages, bench::PlacedPages& placed_pages) {
   for (const bench::VectorPage& page : pages) {
     std::vector<bench::TextLine>& lines = text_pages.emplace_back();
@@ -98,7 +49,7 @@ bool ToTextPages(const std::vector<bench::VectorPage>& pages, const DeviceLayout
       line.size = float(run->pixels) * kScale;
       line.utf8 = run->utf8;
       if (!bench::ConvertLine(line)) return false;
-      strings.push_back(layout.Place(*run, line.utf16));
+      strings.push_back(layout.Place(run->x, float(run->y) * kScale, run->pixels, line.utf16));
     }
   }
   return true;
@@ -139,7 +90,7 @@ int main(int argc, char** argv) {
     pages.push_back(vector ? bench::MakeVectorPage(i) : bench::MakeTextLinesPage(i));
   bench::TextPages text_pages;
   bench::PlacedPages placed_pages;
-  const DeviceLayout layout(font_file);
+  const bench::GlyphLayout layout(font_file, kScale);
   if (!vector && (!layout.ok() || !ToTextPages(pages, layout, text_pages, placed_pages))) {
     std::fprintf(stderr, "the text of the pages cannot be prepared\n");
     return 1;

@@ -2,11 +2,15 @@
 // cairo's PDF surface and libharu, each embedding a subset of the face, and prints the
 // time and file size of each beside docforge's. With --prose the pages are English
 // prose in DejaVu Sans instead: the GNU GPL's text, which every Debian system has, filled
-// into lines of up to 85 characters, each line one call of each library.
+// into lines of up to 85 characters, each line one call of each library. With
+// --per-char STEP docforge also writes the pages a character a call, each at its place
+// on a grid of STEP points ("docforge-per-char"), as a printer driver would show them:
+// content whose size and compression differ from a line's.
 //
-//   text_compare_bench [--prose] [--pages N (1000)] [--repeat ROUNDS (9)] [--out DIR]
-//                      [--only docforge|cairo|libharu]
+//   text_compare_bench [--prose] [--per-char STEP] [--pages N (1000)] [--repeat ROUNDS (9)]
+//                      [--out DIR] [--only docforge|docforge-per-char|cairo|libharu]
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -14,6 +18,7 @@
 #include "cairo_support.h"
 #include "comparison.h"
 #include "font_file.h"
+#include "glyph_layout.h"
 #include "scratch_folder.h"
 #include "text_writers.h"
 
@@ -24,19 +29,34 @@ constexpr char kProseFile[] = "/usr/share/common-licenses/GPL-3";
 
 int main(int argc, char** argv) {
   const bench::FontCachesReleaser release_font_caches;
-  // --prose is this program's own; the rest of the command line is the comparisons' own.
+  // --prose and --per-char are this program's own; the rest of the command line is the
+  // comparisons' own.
   bool prose = false;
+  float step = 0;  // the per-character grid in points; 0: no per-character row
+  bool bad_step = false;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
-    if (i > 0 && std::strcmp(argv[i], "--prose") == 0) prose = true;
-    else args.push_back(argv[i]);
+    if (i > 0 && std::strcmp(argv[i], "--prose") == 0) {
+      prose = true;
+    } else if (i > 0 && std::strcmp(argv[i], "--per-char") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      step = std::strtof(argv[++i], &end);
+      bad_step = *end != '\0' || !(step >= 0.001f && step <= 10.0f);
+    } else {
+      args.push_back(argv[i]);
+    }
   }
   bench::Options options;
-  if (!bench::ParseOptions(int(args.size()), args.data(), 1000, options, "[--prose] ")) return 2;
+  if (bad_step) {
+    std::fprintf(stderr, "--per-char takes a step of 0.001 to 10 points\n");
+    return 2;
+  }
+  if (!bench::ParseOptions(int(args.size()), args.data(), 1000, options, "[--prose] [--per-char STEP] ")) return 2;
   const std::string family = prose ? "DejaVu Sans" : "Liberation Sans";
   // Only the peers take the face by its file; docforge finds it by family itself, so a
   // run of docforge alone does not pay for the lookup.
-  const bool peers = options.Runs("cairo") || options.Runs("libharu");
+  const bool per_char = step > 0 && options.Runs("docforge-per-char");
+  const bool peers = options.Runs("cairo") || options.Runs("libharu") || per_char;
   const std::string font_file = peers ? bench::FindFontFile(family) : std::string();
   if (peers && font_file.empty()) {
     std::fprintf(stderr, "no font of the family %s\n", family.c_str());
@@ -66,6 +86,22 @@ int main(int argc, char** argv) {
 
   bench::Comparison comparison(options);
   bench::AddDocforgeAndCairo(comparison, out, family, font_file, pages);
+  bench::PlacedPages placed_pages;
+  if (per_char) {
+    const bench::GlyphLayout layout(font_file, step);
+    if (!layout.ok()) {
+      std::fprintf(stderr, "%s cannot be read\n", font_file.c_str());
+      return 1;
+    }
+    for (const std::vector<bench::TextLine>& page : pages) {
+      std::vector<bench::PlacedString>& strings = placed_pages.emplace_back();
+      for (const bench::TextLine& line : page)
+        strings.push_back(layout.Place(line.x / step, bench::kPageHeight - line.y, line.size / step, line.utf16));
+    }
+    comparison.Add("docforge-per-char", out.file("docforge-per-char.pdf"), [&](const std::string& path) {
+      return bench::WriteCharactersWithDocforge(path, family, placed_pages);
+    });
+  }
   comparison.Add("libharu", out.file("libharu.pdf"),
                  [&](const std::string& path) { return bench::WriteTextWithHaru(path, font_file, pages); });
   if (comparison.empty()) {

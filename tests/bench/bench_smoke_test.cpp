@@ -18,16 +18,20 @@ namespace {
 struct Comparison {
   const char* program;
   std::vector<std::string> libraries;  // the first is the one the others are compared with
-  const char* option = nullptr;        // a page set other than the program's default
+  std::vector<std::string> options;    // a page set other than the program's default
 };
 
-void PrintTo(const Comparison& c, std::ostream* os) { *os << c.program << (c.option ? c.option : ""); }
+void PrintTo(const Comparison& c, std::ostream* os) {
+  *os << c.program;
+  for (const std::string& option : c.options) *os << " " << option;
+}
 
 const Comparison kComparisons[] = {
-    {"text_compare_bench", {"docforge", "cairo", "libharu"}},
-    {"text_compare_bench", {"docforge", "cairo", "libharu"}, "--prose"},
-    {"driver_compare_bench", {"printbridge", "docforge", "docforge-per-char", "cairo"}},
-    {"driver_compare_bench", {"printbridge", "cairo"}, "--vector"},
+    {"text_compare_bench", {"docforge", "cairo", "libharu"}, {}},
+    {"text_compare_bench", {"docforge", "cairo", "libharu"}, {"--prose"}},
+    {"text_compare_bench", {"docforge", "docforge-per-char", "cairo", "libharu"}, {"--prose", "--per-char", "0.1"}},
+    {"driver_compare_bench", {"printbridge", "docforge", "docforge-per-char", "cairo"}, {}},
+    {"driver_compare_bench", {"printbridge", "cairo"}, {"--vector"}},
 };
 
 // The words of the page text, so that line breaks and spacing do not count.
@@ -54,7 +58,7 @@ TEST_P(ComparisonBenchmark, EveryLibraryWritesTheSameValidPages) {
   pptest::TempDir dir;
   std::vector<std::string> argv = {std::string(PP_PRODUCT_DIR) + "/" + c.program, "--pages", "3", "--out",
                                    dir.path()};
-  if (c.option) argv.push_back(c.option);
+  argv.insert(argv.end(), c.options.begin(), c.options.end());
   const auto run = pptest::RunCommand(argv);
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
   // Every figure carries the load it was measured at, and processor time beside wall time.
@@ -74,9 +78,13 @@ TEST_P(ComparisonBenchmark, EveryLibraryWritesTheSameValidPages) {
 
 INSTANTIATE_TEST_SUITE_P(Bench, ComparisonBenchmark, testing::ValuesIn(kComparisons),
                          [](const testing::TestParamInfo<Comparison>& info) {
-                           // "--vector" names its run "_vector".
-                           return std::string(info.param.program) +
-                                  (info.param.option ? "_" + std::string(info.param.option + 2) : "");
+                           // "--vector" names its run "_vector"; "--per-char 0.1" adds "_per_char".
+                           std::string name = info.param.program;
+                           for (const std::string& option : info.param.options)
+                             if (option.rfind("--", 0) == 0) name += "_" + option.substr(2);
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
                          });
 
 TEST(DriverComparisonBenchmark, KeptJobPlaysAloneToTheSamePages) {
@@ -109,6 +117,39 @@ TEST(DriverComparisonBenchmark, PerCharacterRowPlacesEveryWordAsTheDriver) {
   const std::vector<std::string> driver = PlacedWords(dir.file("printbridge.pdf"));
   ASSERT_GT(driver.size(), 100u);
   EXPECT_EQ(PlacedWords(dir.file("docforge-per-char.pdf")), driver);
+}
+
+// The streams of a kept file, each compressed again by both libraries, are listed by kind;
+// a file that is no PDF is said and fails the run.
+TEST(CompressComparisonBenchmark, ListsTheStreamsOfEachKindAndRefusesWhatIsNoPdf) {
+  pptest::TempDir dir;
+  const auto kept = pptest::RunCommand({std::string(PP_PRODUCT_DIR) + "/text_compare_bench", "--prose", "--pages",
+                                        "2", "--repeat", "1", "--only", "docforge", "--out", dir.path()});
+  ASSERT_EQ(kept.exit_code, 0) << kept.out << kept.err;
+  const std::string bench = std::string(PP_PRODUCT_DIR) + "/compress_compare_bench";
+  const auto run = pptest::RunCommand({bench, "--repeat", "1", dir.file("docforge.pdf")});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.rfind("load average at start", 0), 0u) << run.out;
+  // The streams column of a kind's row; -1 without the row.
+  auto streams = [&run](const std::string& kind) {
+    const size_t row = run.out.find("\n" + kind + "  ");
+    if (row == std::string::npos) return -1;
+    std::istringstream columns(run.out.substr(row + 1 + kind.size()));
+    int count = -1;
+    columns >> count;
+    return count;
+  };
+  EXPECT_EQ(streams("page content"), 2) << run.out;
+  EXPECT_EQ(streams("font program"), 1) << run.out;
+  EXPECT_EQ(streams("ToUnicode CMap"), 1) << run.out;
+  EXPECT_GE(streams("object stream"), 1) << run.out;
+  EXPECT_EQ(streams("cross-reference"), 1) << run.out;
+
+  std::filesystem::copy_file(bench, dir.file("program"));
+  const auto refused = pptest::RunCommand({bench, dir.file("program")});
+  EXPECT_EQ(refused.exit_code, 1) << refused.out;
+  EXPECT_NE(refused.out.find("program: cannot be read"), std::string::npos) << refused.out;
+  EXPECT_EQ(pptest::RunCommand({bench}).exit_code, 2);
 }
 
 // Both programs read their command line through the same code; one of them stands for both.
