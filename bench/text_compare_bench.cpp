@@ -109,8 +109,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<bench::Result> results = comparison.Run();
-  std::printf("%d pages of %s, %s embedded as a subset, PDF 1.5\n%s", options.pages,
-              prose ? "English prose, a line a call" : "mixed Latin text",
+  char per_char_text[64] = "";
+  if (per_char) std::snprintf(per_char_text, sizeof per_char_text, " (per-char: on a grid of %g points)", double(step));
+  std::printf("%d pages of %s%s, %s embedded as a subset, PDF 1.5\n%s", options.pages,
+              prose ? "English prose, a line a call" : "mixed Latin text", per_char_text,
               peers ? font_file.c_str() : family.c_str(), bench::FormatTable(results).c_str());
   for (const bench::Result& r : results)
     if (!r.ok) return 1;

@@ -16,7 +16,7 @@ namespace {
 // names, in about half its time. Its lower levels are faster but not short enough: level 8
 // is longer than zlib's level 9 on some pages of text a line a call, and every level up to
 // 9 on content placed glyph by glyph on the driver's grid, which therefore goes to zlib.
-// Levels 10 to 12 are some 8% shorter on page content, but take 1.2 to 7 times zlib's time.
+// Levels 10 to 12 are some 7-9% shorter on page content, but take 1.6 to 6 times zlib's time.
 constexpr int kLibdeflateLevel = 9;
 
 struct CompressorFree {
