@@ -65,11 +65,7 @@ int UsableProcessors() {
 }
 
 void PrintConditions(int processors) {
-  std::ifstream in("/proc/loadavg");
-  std::string load;
-  std::getline(in, load);
-  std::printf("load average at start (1, 5, 15 minutes; runnable/threads; last pid): %s\n",
-              load.empty() ? "unknown" : load.c_str());
+  std::printf("load average at start (1, 5, 15 minutes; runnable/threads; last pid): %s\n", LoadAverage().c_str());
   if (processors > 0) std::printf("processors this run may use: %d\n", processors);
   std::printf("heap of every library: no trimming, mmap threshold %d MB, top pad %d MB (GLIBC_TUNABLES=%s)\n",
               kMmapThreshold >> 20, kTopPad >> 20, HeapTunables().c_str());
@@ -95,6 +91,13 @@ std::vector<double> RoundRatios(const Result& a, const Result& b, bool cpu) {
 }
 
 }  // namespace
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string load;
+  std::getline(in, load);
+  return load.empty() ? "unknown" : load;
+}
 
 bool ParseOptions(int argc, char** argv, int default_pages, Options& options, const char* own_options) {
   options.pages = default_pages;

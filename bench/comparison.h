@@ -33,6 +33,10 @@ struct Options {
 // every figure carries the conditions it was measured in.
 bool ParseOptions(int argc, char** argv, int default_pages, Options& options, const char* own_options = "");
 
+// The machine's load average as /proc/loadavg gives it (1, 5 and 15 minutes, runnable
+// and all threads, last pid); "unknown" when it cannot be read.
+std::string LoadAverage();
+
 // The glibc malloc tunables every library in a comparison writes under, in the form of
 // GLIBC_TUNABLES, for processes the comparison starts.
 std::string HeapTunables();

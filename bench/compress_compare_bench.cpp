@@ -20,9 +20,10 @@
 #include <ctime>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
+
+#include "comparison.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ const char* const kKinds[] = {"page content", "font program", "ToUnicode CMap", 
 
 // Object numbers of the streams the file's dictionaries name by role: page content, font
 // programs and ToUnicode CMaps.
-std::map<QPDFObjGen, std::string> StreamRoles(QPDF& pdf) {
+std::map<QPDFObjGen, std::string> StreamRoles(const std::vector<QPDFObjectHandle>& objects) {
   std::map<QPDFObjGen, std::string> roles;
   auto note = [&roles](QPDFObjectHandle value, const char* kind) {
     if (value.isStream()) roles.emplace(value.getObjGen(), kind);
@@ -79,7 +80,7 @@ std::map<QPDFObjGen, std::string> StreamRoles(QPDF& pdf) {
       for (QPDFObjectHandle item : value.getArrayAsVector())
         if (item.isStream()) roles.emplace(item.getObjGen(), kind);
   };
-  for (QPDFObjectHandle object : pdf.getAllObjects()) {
+  for (QPDFObjectHandle object : objects) {
     QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
     if (!dict.isDictionary()) continue;
     if (dict.getKey("/Type").isNameAndEquals("/Page")) note(dict.getKey("/Contents"), kKinds[0]);
@@ -106,14 +107,12 @@ bool ReadStreams(const std::string& path, std::map<std::string, std::vector<Byte
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.processFile(path.c_str());
-    const std::map<QPDFObjGen, std::string> roles = StreamRoles(pdf);
-    // Object and cross-reference streams are no objects of the document to qpdf; they are
-    // read by their numbers, which the cross-reference table lists.
-    std::set<QPDFObjGen> numbers;
-    for (QPDFObjectHandle object : pdf.getAllObjects()) numbers.insert(object.getObjGen());
-    for (const auto& [number, entry] : pdf.getXRefTable()) numbers.insert(number);
-    for (const QPDFObjGen& number : numbers) {
-      QPDFObjectHandle stream = pdf.getObject(number);
+    // Every object the cross-reference table lists: object and cross-reference streams
+    // are no objects of the document to qpdf, so its list of objects leaves them out.
+    std::vector<QPDFObjectHandle> objects;
+    for (const auto& [number, entry] : pdf.getXRefTable()) objects.push_back(pdf.getObject(number));
+    const std::map<QPDFObjGen, std::string> roles = StreamRoles(objects);
+    for (QPDFObjectHandle stream : objects) {
       if (!stream.isStream()) continue;
       std::shared_ptr<Buffer> data;
       try {
@@ -179,13 +178,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--repeat N (5, 1-100)] FILE.pdf ...\n", argv[0]);
     return 2;
   }
-  std::FILE* load = std::fopen("/proc/loadavg", "r");
-  char load_text[128] = "unknown\n";
-  if (load) {
-    if (!std::fgets(load_text, sizeof load_text, load)) std::strcpy(load_text, "unknown\n");
-    std::fclose(load);
-  }
-  std::printf("load average at start: %s", load_text);
+  std::printf("load average at start: %s\n", bench::LoadAverage().c_str());
   std::printf("every stream compressed whole at level 9 (libdeflate also at 10 and 12), one thread, the least\n"
               "processor time of %d runs; %% is of zlib's bytes, x of zlib's time; longer: streams libdeflate's\n"
               "level 9 makes longer than zlib's, and by how many bytes at most\n",

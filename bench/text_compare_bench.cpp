@@ -53,12 +53,12 @@ int main(int argc, char** argv) {
   }
   if (!bench::ParseOptions(int(args.size()), args.data(), 1000, options, "[--prose] [--per-char STEP] ")) return 2;
   const std::string family = prose ? "DejaVu Sans" : "Liberation Sans";
-  // Only the peers take the face by its file; docforge finds it by family itself, so a
-  // run of docforge alone does not pay for the lookup.
+  // Only the peers and the per-character layout take the face by its file; docforge finds
+  // it by family itself, so a run of docforge alone does not pay for the lookup.
   const bool per_char = step > 0 && options.Runs("docforge-per-char");
-  const bool peers = options.Runs("cairo") || options.Runs("libharu") || per_char;
-  const std::string font_file = peers ? bench::FindFontFile(family) : std::string();
-  if (peers && font_file.empty()) {
+  const bool by_file = options.Runs("cairo") || options.Runs("libharu") || per_char;
+  const std::string font_file = by_file ? bench::FindFontFile(family) : std::string();
+  if (by_file && font_file.empty()) {
     std::fprintf(stderr, "no font of the family %s\n", family.c_str());
     return 1;
   }
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   if (per_char) std::snprintf(per_char_text, sizeof per_char_text, " (per-char: on a grid of %g points)", double(step));
   std::printf("%d pages of %s%s, %s embedded as a subset, PDF 1.5\n%s", options.pages,
               prose ? "English prose, a line a call" : "mixed Latin text", per_char_text,
-              peers ? font_file.c_str() : family.c_str(), bench::FormatTable(results).c_str());
+              by_file ? font_file.c_str() : family.c_str(), bench::FormatTable(results).c_str());
   for (const bench::Result& r : results)
     if (!r.ok) return 1;
   return 0;
