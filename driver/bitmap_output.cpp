@@ -306,6 +306,11 @@ namespace {
 
 // One edge moved by `cut` of `whole` scaled to `extent`; every rectangle may span the
 // whole 32-bit range, so the product takes 128 bits and the edge is held in range.
+RECTL Ordered(const RECTL& r) {
+  return RECTL{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+               std::max(r.top, r.bottom)};
+}
+
 int32_t MovedEdge(int32_t edge, int64_t cut, int64_t extent, int64_t whole, int sign) {
   const __int128 moved = __int128(edge) + sign * (__int128(cut) * extent / whole);
   return int32_t(std::clamp<__int128>(moved, INT32_MIN, INT32_MAX));
@@ -351,16 +356,27 @@ bool OutputBitmapDirect(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* m
   } guard{pdev};
   POINTL origin{0, 0};
   if (!halftoneOrigin) halftoneOrigin = &origin;
-  // Mirrored target rectangles are taken by their edges.
-  const RECTL full{std::min(targetRect->left, targetRect->right), std::min(targetRect->top, targetRect->bottom),
-                   std::max(targetRect->left, targetRect->right), std::max(targetRect->top, targetRect->bottom)};
+  // A target rectangle given right to left (or bottom to top) mirrors the image that way,
+  // as the engine's stretch does; so does a source rectangle given so, and the two undo
+  // each other. The bands are laid out unmirrored, within the target's edges, and each is
+  // drawn mirrored at its mirrored place.
+  const RECTL full = Ordered(*targetRect);
+  const RECTL source_rect = Ordered(*sourceRect);
+  const bool flip_x = (targetRect->left > targetRect->right) != (sourceRect->left > sourceRect->right);
+  const bool flip_y = (targetRect->top > targetRect->bottom) != (sourceRect->top > sourceRect->bottom);
+  const auto mirrored = [&](const RECTL& r) {
+    const int64_t across = int64_t(full.left) + full.right, down = int64_t(full.top) + full.bottom;
+    return RECTL{flip_x ? int32_t(across - r.right) : r.left, flip_y ? int32_t(down - r.bottom) : r.top,
+                 flip_x ? int32_t(across - r.left) : r.right, flip_y ? int32_t(down - r.top) : r.bottom};
+  };
   RECTL bounds = clip && clip->iDComplexity != DC_TRIVIAL ? clip->rclBounds : full;
   bounds = RECTL{std::max(bounds.left, 0), std::max(bounds.top, 0),
                  std::min(bounds.right, target->sizlBitmap.cx), std::min(bounds.bottom, target->sizlBitmap.cy)};
   RECTL t{std::max(full.left, bounds.left), std::max(full.top, bounds.top),
                 std::min(full.right, bounds.right), std::min(full.bottom, bounds.bottom)};
   if (t.left >= t.right || t.top >= t.bottom) return true;
-  RECTL s = AdjustStretchRect(*sourceRect, full, t);
+  t = mirrored(t);
+  RECTL s = AdjustStretchRect(source_rect, full, t);
   if (int64_t(s.right) - s.left <= 0 || int64_t(s.bottom) - s.top <= 0) return true;
   // Source pixels beyond the source bitmap draw nothing: the source is cut to the bitmap
   // and the target with it, so a band is never larger than the source.
@@ -396,13 +412,13 @@ bool OutputBitmapDirect(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* m
       if (target_end <= target_start) continue;
       const RECTL band_source = across ? RECTL{s.left + first, s.top, s.left + first + count, s.bottom}
                                        : RECTL{s.left, s.top + first, s.right, s.top + first + count};
-      const RECTL band_target = across ? RECTL{t.left + target_start, t.top, t.left + target_end, t.bottom}
-                                       : RECTL{t.left, t.top + target_start, t.right, t.top + target_end};
+      const RECTL band_target = mirrored(across ? RECTL{t.left + target_start, t.top, t.left + target_end, t.bottom}
+                                                : RECTL{t.left, t.top + target_start, t.right, t.top + target_end});
       const int32_t bw = band_source.right - band_source.left, bh = band_source.bottom - band_source.top;
       const SIZEL band_size{band_target.right - band_target.left, band_target.bottom - band_target.top};
       SURFOBJ* from = mask_pass ? mask : source;
       const POINTL source_point{band_source.left, band_source.top};
-      if (!mask_pass && source->iBitmapFormat == BMF_24BPP && !masked_copy &&
+      if (!mask_pass && source->iBitmapFormat == BMF_24BPP && !masked_copy && !flip_x && !flip_y &&
           count == extent && IsWholeSurfaceCopy(source, band_source, &source_point) == 0) {
         LogLine(pdev, "!!!Output image direcly!!!");
         ok = EmitBitmapImage(pdev, source, clip, nullptr, POINTL{band_target.left, band_target.top}, &band_size);
@@ -411,11 +427,11 @@ bool OutputBitmapDirect(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* m
       HSURF handle = nullptr;
       SURFOBJ* temp = CreateTempBitmap(pdev, &handle, bw, bh, band_format, nullptr);
       if (!temp) return false;
-      const RECTL whole{0, 0, bw, bh};
+      const RECTL whole{flip_x ? bw : 0, flip_y ? bh : 0, flip_x ? 0 : bw, flip_y ? 0 : bh};
       RECTL from_rect = band_source;
       if (mask_pass) {
         const POINTL mp = maskPoint ? *maskPoint : POINTL{0, 0};
-        from_rect = RECTL{mp.x + (band_source.left - sourceRect->left), mp.y + (band_source.top - sourceRect->top), 0, 0};
+        from_rect = RECTL{mp.x + (band_source.left - source_rect.left), mp.y + (band_source.top - source_rect.top), 0, 0};
         from_rect.right = from_rect.left + bw;
         from_rect.bottom = from_rect.top + bh;
       }

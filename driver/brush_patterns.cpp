@@ -30,17 +30,17 @@ std::vector<uint8_t> ReadWhole(const std::string& path) {
   return bytes;
 }
 
-// The brush bitmap as BMP bytes: the colour copy when there is one, else the copied bits
+// The brush bitmap as BMP bytes: its 24-bit rows when it has them, else the copied bits
 // of a 1-bit brush with {background, foreground} or of a 24-bit brush.
 std::vector<uint8_t> BrushBmp(const RealizedBrush& b) {
   SURFOBJ view{};
   std::vector<uint32_t> palette;
   view.sizlBitmap = SIZEL{b.width, b.height};
-  if (b.colourCopyState == kHasColourCopy) {
+  if (b.HasRows()) {
     view.iBitmapFormat = BMF_24BPP;
     view.pvScan0 = const_cast<uint8_t*>(b.ColourCopy());
     view.lDelta = int64_t(b.colourCopyWidth) * 3;
-    view.sizlBitmap = SIZEL{b.colourCopyWidth, b.colourCopyHeight};
+    view.sizlBitmap = SIZEL{int32_t(b.colourCopyWidth), int32_t(b.colourCopyHeight)};
   } else if (b.format == BMF_1BPP || b.format == BMF_24BPP) {
     view.iBitmapFormat = b.format;
     view.pvScan0 = const_cast<uint8_t*>(b.Bits());
@@ -50,6 +50,41 @@ std::vector<uint8_t> BrushBmp(const RealizedBrush& b) {
     return {};
   }
   return EncodeBmp(&view, palette);
+}
+
+// One pixel of the brush as a device colour (blue low): from its 24-bit rows, or from the
+// copied bits of a 1-bit or a 24-bit brush; false for a brush of another format without
+// rows.
+bool BrushPixel(const RealizedBrush& b, int32_t x, int32_t y, uint32_t& colour) {
+  if (b.HasRows()) {
+    const uint8_t* p = b.ColourCopy() + (size_t(y) * b.colourCopyWidth + size_t(x)) * 3;
+    colour = p[0] | p[1] << 8 | p[2] << 16;
+  } else if (b.format == BMF_1BPP) {
+    const bool set = (b.Bits()[size_t(y) * size_t(b.stride) + size_t(x / 8)] >> (7 - x % 8)) & 1;
+    colour = set ? b.foreground : b.background;
+  } else if (b.format == BMF_24BPP) {
+    const uint8_t* p = b.Bits() + size_t(y) * size_t(b.stride) + size_t(x) * 3;
+    colour = p[0] | p[1] << 8 | p[2] << 16;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The RGB average of the brush's pixels, rounded; 0xFFFFFFFF when they cannot be read.
+uint32_t AverageColour(const RealizedBrush& b) {
+  if (b.width <= 0 || b.height <= 0) return 0xFFFFFFFFu;
+  uint64_t sum[3] = {0, 0, 0};
+  for (int32_t y = 0; y < b.height; ++y)
+    for (int32_t x = 0; x < b.width; ++x) {
+      uint32_t c = 0;
+      if (!BrushPixel(b, x, y, c)) return 0xFFFFFFFFu;
+      for (int k = 0; k < 3; ++k) sum[k] += (c >> (8 * k)) & 0xFF;
+    }
+  const uint64_t n = uint64_t(b.width) * uint64_t(b.height);
+  uint32_t device = 0;
+  for (int k = 0; k < 3; ++k) device |= uint32_t((sum[k] + n / 2) / n) << (8 * k);
+  return SwapRedBlue(device);
 }
 
 // The brush's zero-filled realisation of `extra` bytes after the record, with the fields
@@ -115,7 +150,9 @@ int GetBrushFill(PDEV* pdev, BRUSHOBJ* brush, uint32_t* colour, RealizedBrush** 
     return 0;
   }
   const uint32_t c = pdev->brushColor;
-  if (colour) *colour = c;
+  // A brush of no known colour has its pattern's average, so that nothing that draws it
+  // as a plain colour draws it white.
+  if (colour) *colour = c == 0xFFFFFFFFu && b->average != 0xFFFFFFFFu ? b->average : c;
   if (b->hatch >= 6 && b->colourCopyState == kNoColourCopy) {
     // No colour copy: the brush's own bits still make its tiling pattern, so a path
     // fill draws the brush instead of failing; the raster-operation engine tells this
@@ -157,8 +194,8 @@ bool FillWithPatternBrush(PDEV* pdev, const RealizedBrush* brush, bool stroke) {
   // corner as the engine lays brushes; the cell is drawn in the pattern's own upward
   // space, so the image goes from 0 to the tile's height.
   const float k = PointsPerPixel(pdev);
-  file.width = float(brush->colourCopyState == kHasColourCopy ? brush->colourCopyWidth : brush->width) * k;
-  file.height = float(brush->colourCopyState == kHasColourCopy ? brush->colourCopyHeight : brush->height) * k;
+  file.width = float(brush->HasRows() ? int32_t(brush->colourCopyWidth) : brush->width) * k;
+  file.height = float(brush->HasRows() ? int32_t(brush->colourCopyHeight) : brush->height) * k;
   file.hash = hash;
   file.size = bytes.size();
   TilingParams tiling{1, 1, {0, 0, file.width, file.height}, file.width, file.height, 1,
@@ -173,6 +210,20 @@ bool FillWithPatternBrush(PDEV* pdev, const RealizedBrush* brush, bool stroke) {
   if (!ReportDriverError(pdev, PdfSetPatternFill(ctx, number, stroke))) return false;
   ctx->patternFiles.push_back(file);
   return true;
+}
+
+int SelectFill(PDEV* pdev, const RealizedBrush* pattern, uint32_t colour) {
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  if (pattern) {
+    if (FillWithPatternBrush(pdev, pattern, false)) return 0;
+    if (ctx && ctx->errorCode) return ctx->errorCode;
+    if (pattern->average != 0xFFFFFFFFu) colour = pattern->average;
+    char line[96];
+    std::snprintf(line, sizeof line, "pattern brush not written as a pattern: filled with its average colour %02X%02X%02X",
+                  unsigned(colour & 0xFF), unsigned((colour >> 8) & 0xFF), unsigned((colour >> 16) & 0xFF));
+    LogLine(pdev, line);
+  }
+  return PdfSetColor(ctx, false, colour);
 }
 
 SURFOBJ* BrushToBitmap(PDEV* pdev, SURFOBJ* /*target*/, HSURF* handle, BRUSHOBJ* brush) {
@@ -195,16 +246,8 @@ SURFOBJ* BrushToBitmap(PDEV* pdev, SURFOBJ* /*target*/, HSURF* handle, BRUSHOBJ*
   for (int32_t y = 0; y < b->height; ++y)
     for (int32_t x = 0; x < b->width; ++x) {
       uint32_t c = 0;
-      if (b->colourCopyState == kHasColourCopy) {
-        const uint8_t* p = b->ColourCopy() + (size_t(y) * b->colourCopyWidth + size_t(x)) * 3;
-        c = p[0] | p[1] << 8 | p[2] << 16;
-      } else if (b->format == BMF_1BPP) {
-        const bool set = (b->Bits()[size_t(y) * size_t(b->stride) + size_t(x / 8)] >> (7 - x % 8)) & 1;
-        c = set ? b->foreground : b->background;
-      } else if (b->format == BMF_24BPP) {
-        const uint8_t* p = b->Bits() + size_t(y) * size_t(b->stride) + size_t(x) * 3;
-        c = p[0] | p[1] << 8 | p[2] << 16;
-      }
+      // Every realised pattern has its pixels; a brush without them is its average.
+      if (!BrushPixel(*b, x, y, c)) c = b->average == 0xFFFFFFFFu ? 0 : SwapRedBlue(b->average);
       uint8_t* q = static_cast<uint8_t*>(so->pvScan0) + so->lDelta * y + 3 * x;
       q[0] = uint8_t(c);
       q[1] = uint8_t(c >> 8);
@@ -234,16 +277,24 @@ int DrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ*
     if (!b) return 0;
     b->foreground = 0xFF00;
     b->background = 0xFF;
+    b->average = 0xFFFFFFFFu;
     return 1;
   }
   const int32_t w = pattern->sizlBitmap.cx, h = pattern->sizlBitmap.cy;
   const auto sized = [](int32_t v) { return v == 8 || v == 16 || v == 32 || v == 64; };
   const bool colour_copy = hatch >= 6 && sized(w) && sized(h);
+  // The driver writes 1- and 24-bit bits as they are; a pattern of any other format gets
+  // its rows converted by the engine too, whatever its size.
+  const uint32_t format = pattern->iBitmapFormat;
+  const bool rows = colour_copy || (format != BMF_1BPP && format != BMF_24BPP);
   // The rows are copied top row first whatever the sign of the pattern's stride.
   const int64_t stride = pattern->lDelta < 0 ? -pattern->lDelta : pattern->lDelta;
   const uint64_t bits_size = uint64_t(stride) * uint64_t(h > 0 ? h : 0);
-  if (w <= 0 || h <= 0 || stride <= 0 || bits_size > 0x100000) return 0;
-  const uint64_t copy_size = colour_copy ? uint64_t(w) * uint64_t(h) * 3 : 0;
+  if (w <= 0 || h <= 0 || stride <= 0 || bits_size > 0x100000) {
+    LogLine(pdev, "DrvRealizeBrush: the pattern is empty or larger than 1 MB");
+    return 0;
+  }
+  const uint64_t copy_size = rows ? uint64_t(w) * uint64_t(h) * 3 : 0;
   const uint64_t size = sizeof(RealizedBrush) + std::max<uint64_t>(32, bits_size) + copy_size;
   RealizedBrush* b = AllocateRealization(pdev, brush, size - sizeof(RealizedBrush), mask, hatch, spacing);
   if (!b) return 0;
@@ -260,7 +311,7 @@ int DrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ*
   for (int32_t y = 0; y < h; ++y)
     std::memcpy(b->Bits() + size_t(y) * size_t(stride),
                 static_cast<const uint8_t*>(pattern->pvScan0) + pattern->lDelta * y, size_t(stride));
-  if (colour_copy) {
+  if (rows) {
     HSURF handle = nullptr;
     SURFOBJ* temp = CreateTempBitmap(pdev, &handle, w, h, BMF_24BPP, nullptr);
     const RECTL whole{0, 0, w, h};
@@ -271,13 +322,19 @@ int DrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ*
       for (int32_t y = 0; y < h; ++y)
         std::memcpy(copy + size_t(y) * size_t(w) * 3,
                     static_cast<const uint8_t*>(temp->pvScan0) + temp->lDelta * y, size_t(w) * 3);
-      b->colourCopyState = kHasColourCopy;
-      b->colourCopyWidth = uint16_t(w);
-      b->colourCopyHeight = uint16_t(h);
+      if (colour_copy) b->colourCopyState = kHasColourCopy;
+      b->colourCopyWidth = uint32_t(w);
+      b->colourCopyHeight = uint32_t(h);
     }
     DeleteTempBitmap(temp, handle);
-  } else if (hatch >= 6) {
+  }
+  if (hatch >= 6 && b->colourCopyState != kHasColourCopy)
     b->colourCopyState = (pdev->deviceData.flags & 1) ? kNoColourCopy : kColourCopyUnwanted;
+  b->average = AverageColour(*b);
+  if (b->average == 0xFFFFFFFFu) {
+    // Neither written as it is nor converted: the brush cannot be drawn, and its fills fail.
+    LogLine(pdev, ("DrvRealizeBrush: a pattern of format " + std::to_string(format) + " cannot be converted").c_str());
+    return 0;
   }
   return 1;
 }

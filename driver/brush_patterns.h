@@ -14,7 +14,9 @@ struct PdfOutputContext;
 enum ColourCopyState : uint32_t { kNoColourCopy = 0, kHasColourCopy = 1, kColourCopyUnwanted = 2 };
 
 // The record the engine keeps as the brush's realisation; the copied pattern rows (top
-// row first, `stride` bytes apart) follow it, then the 24-bit colour copy when made.
+// row first, `stride` bytes apart) follow it, then the pattern's 24-bit rows when made:
+// the colour copy, or for a pattern of a format the driver cannot write as it is (4, 8,
+// 16 or 32 bits) of any size, the same rows converted by the engine.
 struct RealizedBrush {
   SURFOBJ* mask;
   uint16_t hatch;  // 6 and above: a pattern brush
@@ -24,17 +26,21 @@ struct RealizedBrush {
   int32_t width, height, stride;
   uint16_t format, bitmapFlags;
   uint32_t colourCopyState;
-  uint16_t colourCopyWidth, colourCopyHeight;
+  uint32_t colourCopyWidth, colourCopyHeight;
   uint32_t bitsSize;
   SURFOBJ* pattern;
+  uint32_t average;  // RGB (red low) of the pattern's pixels on average
+  // Whether the 24-bit rows follow the copied bits (colourCopyWidth x colourCopyHeight).
+  bool HasRows() const { return colourCopyWidth != 0 && colourCopyHeight != 0; }
   const uint8_t* Bits() const { return reinterpret_cast<const uint8_t*>(this + 1); }
   uint8_t* Bits() { return reinterpret_cast<uint8_t*>(this + 1); }
-  // The colour copy's rows (width * 3 bytes each, top row first).
+  // The 24-bit rows (width * 3 bytes each, top row first).
   const uint8_t* ColourCopy() const { return Bits() + (bitsSize > 32 ? bitsSize : 32); }
 };
 
 // 1 usable (colour, and the realisation when it must be drawn as a pattern), 0 a brush
 // that cannot be realised, -1 a pattern brush without a colour copy. Each out may be null.
+// A pattern brush of no known colour gives its pattern's average colour.
 int GetBrushFill(PDEV* pdev, BRUSHOBJ* brush, uint32_t* colour, RealizedBrush** realised,
                  float* coverage, uint32_t rop4);
 // The fraction of the brush's set bits over its real rows, within [0, 1].
@@ -43,6 +49,10 @@ float BrushCoverage(const RealizedBrush& brush);
 int PdfSetPatternFill(PdfOutputContext* ctx, int32_t number, bool stroke);
 // Selects the brush's tiling pattern (made once per equal bitmap) as fill or stroke colour.
 bool FillWithPatternBrush(PDEV* pdev, const RealizedBrush* brush, bool stroke);
+// The fill colour of a path or area: the brush's tiling pattern when `pattern` is given,
+// else (and when its pattern cannot be written, which the log says) the colour. A PDF
+// error code or 0.
+int SelectFill(PDEV* pdev, const RealizedBrush* pattern, uint32_t colour);
 // A locked bitmap of the brush for the raster-operation steps, or null.
 SURFOBJ* BrushToBitmap(PDEV* pdev, SURFOBJ* target, HSURF* handle, BRUSHOBJ* brush);
 

@@ -257,10 +257,7 @@ bool StrokeOrFillPath(PDEV* pdev, CLIPOBJ* clip, PATHOBJ* path, BRUSHOBJ* fill, 
     RealizedBrush* pattern = nullptr;
     GetBrushFill(pdev, fill, &colour, &pattern, &coverage, rop4);
     if (!ReportDriverError(pdev, PdfSetGraphState(ctx, coverage, 0))) return false;
-    // A brush bitmap of a format the pattern cannot take leaves the brush's colour.
-    if (!(pattern && FillWithPatternBrush(pdev, pattern, false)) &&
-        !ReportDriverError(pdev, PdfSetColor(ctx, false, colour)))
-      return false;
+    if (!ReportDriverError(pdev, SelectFill(pdev, pattern, colour))) return false;
   }
   // How the path is painted decides what of it the coordinate box keeps: a stroke of open
   // subpaths keeps their ends, a dashed one its dashes; a fill or clip its inside.
@@ -343,8 +340,7 @@ bool PaintRegion(SURFOBJ* surface, CLIPOBJ* clip, const RECTL* rect, BRUSHOBJ* b
   RealizedBrush* pattern = nullptr;
   GetBrushFill(pdev, brush, &colour, &pattern, &coverage, rop4);
   int code = PdfSetGraphState(ctx, coverage, 0);
-  if (!code && pattern) FillWithPatternBrush(pdev, pattern, false);
-  else if (!code) code = PdfSetColor(ctx, false, colour);
+  if (!code) code = SelectFill(pdev, pattern, colour);
   if (!code)
     code = PdfRect(ctx, PixelToPoints(pdev, area.left), PixelToPoints(pdev, area.right),
                    PixelToPoints(pdev, area.top), PixelToPoints(pdev, area.bottom));

@@ -183,11 +183,17 @@ RECTL ordered(const RECTL& r) {
                std::max(r.top, r.bottom)};
 }
 
-// The source offset whose pixel centre lies nearest the centre of target offset `at` when
-// `source` pixels are stretched over `target` ones (either may be negative: mirrored).
-// Rectangles may span the whole coordinate range, so the product takes 128 bits.
+// The source offset (from the source rectangle's first edge) of the pixel under the
+// centre of the target pixel at offset `at` (from the target rectangle's first edge) when
+// `source` pixels are stretched over `target` ones. Either extent may be negative: a
+// rectangle given right to left (or bottom to top) mirrors the image, its first edge
+// being the exclusive one, so the pixel beside it is the first in its order. Rectangles
+// may span the whole coordinate range, so the product takes 128 bits.
 int64_t stretched(int64_t at, int64_t target, int64_t source) {
-  return int64_t((__int128(at) * 2 + (target > 0 ? 1 : -1)) * source / (__int128(target) * 2));
+  const __int128 num = (__int128(at) * 2 + 1) * source, den = __int128(target) * 2;
+  __int128 q = num / den;
+  if (num % den != 0 && (num < 0) != (den < 0)) --q;  // rounded down, not toward zero
+  return int64_t(q);
 }
 
 bool inside(const SURFOBJ* so, int64_t x, int64_t y) {

@@ -49,7 +49,12 @@ ENGINE_API void* BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush) {
   SURFOBJ* pattern = EngLockSurface(b->pattern);
   const int ok = realize(&b->bo, b->target, pattern, nullptr, b->xlate, b->hatch);
   EngUnlockSurface(pattern);
-  return ok ? b->bo.pvRbrush : nullptr;
+  if (!ok) {
+    // A refused realisation leaves the brush unrealised, whatever the driver allocated.
+    b->bo.pvRbrush = nullptr;
+    b->realisation.clear();
+  }
+  return b->bo.pvRbrush;
 }
 
 }  // extern "C"

@@ -325,7 +325,11 @@ bool JobHost::Execute(const Statement& s) {
   const std::string_view verb = s.verb;
   auto need = [&](size_t n) {
     if (w.size() < n) {
-      say("%d: %s needs %zu arguments\n", s.line, s.verb.c_str(), n);
+      // A quote left open took the words after it.
+      if (s.unclosed >= 0)
+        say("%d: %s: the quoted name %s has no closing quote\n", s.line, s.verb.c_str(), w[size_t(s.unclosed)].c_str());
+      else
+        say("%d: %s needs %zu arguments\n", s.line, s.verb.c_str(), n);
       return false;
     }
     return true;
@@ -334,6 +338,13 @@ bool JobHost::Execute(const Statement& s) {
     say("%d: %s: %s\n", s.line, s.verb.c_str(), why.c_str());
     return false;
   };
+  // The file name of word `i` (quoted when it holds spaces, FORMAT.md), resolved against
+  // the job's folder; a quote left open fails the statement.
+  auto file_word = [&](size_t i, std::string& path) {
+    if (s.unclosed == int(i)) return fail("the quoted name " + w[i] + " has no closing quote");
+    path = st.path_of(w[i]);
+    return true;
+  };
   auto need_device = [&]() {
     if (!st.device.so) say("%d: %s before enable\n", s.line, s.verb.c_str());
     return st.device.so != nullptr;
@@ -341,7 +352,8 @@ bool JobHost::Execute(const Statement& s) {
 
   if (verb == "printer") {
     if (!need(1)) return false;
-    std::string description = st.path_of(w[0]);
+    std::string description;
+    if (!file_word(0, description)) return false;
     if (w[0] == "default") {
       char path[1024];
       if (SpWriteDefaultPrinter(st.options.work_folder.c_str(), path, sizeof path))
@@ -371,14 +383,18 @@ bool JobHost::Execute(const Statement& s) {
     // found in neither would silently give the job the defaults.
     std::string folder = ReadDriverValue(true, "PdfDllPath");
     std::replace(folder.begin(), folder.end(), '\\', '/');
-    std::string name = s.rest;
+    // A quoted name is the one word; an unquoted one is the rest of the line.
+    const bool quoted = s.rest[0] == '"';
+    if (quoted && s.unclosed == 0) return fail("the quoted name " + w[0] + " has no closing quote");
+    const std::string& given = quoted ? w[0] : s.rest;
+    std::string name = given;
     std::replace(name.begin(), name.end(), '\\', '/');
     std::error_code error;
     if (!std::filesystem::is_regular_file(folder + "Settings/" + name, error) &&
         !std::filesystem::is_regular_file(folder + "CustomSettings/" + name, error))
-      return fail("no settings file " + s.rest + " in " + folder + "Settings/ or " + folder +
+      return fail("no settings file " + given + " in " + folder + "Settings/ or " + folder +
                   "CustomSettings/");
-    return set_registry(false, "PDFSettingTempFN", s.rest) || fail("cannot write the registry");
+    return set_registry(false, "PDFSettingTempFN", given) || fail("cannot write the registry");
   }
   if (verb == "devmode") {
     if (!need(2)) return false;
@@ -567,8 +583,9 @@ bool JobHost::Execute(const Statement& s) {
       if (w[0] == "pattern") {
         if (!need(2)) return false;
         source->image = std::make_unique<BmpImage>();
-        std::string error;
-        if (!ReadBmpFile(st.path_of(w[1]), *source->image, error)) {
+        std::string error, file;
+        if (!file_word(1, file)) return false;
+        if (!ReadBmpFile(file, *source->image, error)) {
           say("%d: %s\n", s.line, error.c_str());
           return false;
         }
@@ -693,7 +710,8 @@ bool JobHost::Execute(const Statement& s) {
       else return fail("unknown font word " + w[i]);
     }
     // "file.ttc:1" picks the second face of a collection; a plain name takes the first.
-    std::string file = w[0];
+    std::string file;
+    if (!file_word(0, file)) return false;
     uint32_t face = 0;
     if (const size_t colon = file.find_last_of(':');
         colon != std::string::npos && colon > 0 && colon + 1 < file.size() &&
@@ -701,7 +719,6 @@ bool JobHost::Execute(const Statement& s) {
       face = uint32_t(to_int(file.substr(colon + 1)));
       file.resize(colon);
     }
-    file = st.path_of(file);
     if (st.font) EngHostDeleteFont(st.font);
     st.font = EngHostCreateFont(file.c_str(), face, nullptr, flags);
     if (!st.font) {
@@ -762,8 +779,9 @@ bool JobHost::Execute(const Statement& s) {
   if (verb == "bitmap") {
     if (!need_device() || !need(5)) return false;
     LockedBitmap bmp;
-    std::string error;
-    if (!bmp.Open(st.path_of(w[0]), error)) {
+    std::string error, file;
+    if (!file_word(0, file)) return false;
+    if (!bmp.Open(file, error)) {
       say("%d: %s\n", s.line, error.c_str());
       return false;
     }
@@ -807,8 +825,9 @@ bool JobHost::Execute(const Statement& s) {
   if (verb == "alphablend") {
     if (!need_device() || !need(6)) return false;
     LockedBitmap bmp;
-    std::string error;
-    if (!bmp.Open(st.path_of(w[0]), error)) {
+    std::string error, file;
+    if (!file_word(0, file)) return false;
+    if (!bmp.Open(file, error)) {
       say("%d: %s\n", s.line, error.c_str());
       return false;
     }
@@ -865,8 +884,9 @@ bool JobHost::Execute(const Statement& s) {
   if (verb == "copybits") {
     if (!need_device() || !need(3)) return false;
     LockedBitmap bmp;
-    std::string error;
-    if (!bmp.Open(st.path_of(w[0]), error)) {
+    std::string error, file;
+    if (!file_word(0, file)) return false;
+    if (!bmp.Open(file, error)) {
       say("%d: %s\n", s.line, error.c_str());
       return false;
     }

@@ -10,29 +10,59 @@ namespace {
 // The characters that part words: the C locale's white space (space, \t, \n, \v, \f, \r).
 bool IsGap(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// One word from `at` into `word`, `at` left behind it. A word that begins with a double
+// quote runs to the next double quote not escaped by a backslash (\" and \\ inside stand
+// for " and \, any other backslash for itself), and on to the next white space; without
+// its closing quote it runs to the end of `text` and false is given.
+bool NextWord(std::string_view text, size_t& at, std::string& word) {
+  word.clear();
+  bool closed = true;
+  if (text[at] == '"') {
+    closed = false;
+    for (++at; at < text.size(); ++at) {
+      const char c = text[at];
+      if (c == '\\' && at + 1 < text.size() && (text[at + 1] == '"' || text[at + 1] == '\\')) {
+        word += text[++at];
+      } else if (c == '"') {
+        closed = true;
+        ++at;
+        break;
+      } else {
+        word += c;
+      }
+    }
+  }
+  const size_t start = at;
+  while (at < text.size() && !IsGap(text[at])) ++at;
+  word.append(text.substr(start, at - start));
+  return closed;
+}
+
 // The first word of `text` into `first` and the words after it into `words`, in order,
 // parted by runs of white space; the strings keep their storage from the statement
-// before, as most statements have a like number of words.
-void SplitWords(std::string_view text, std::string& first, std::vector<std::string>& words) {
+// before, as most statements have a like number of words. The index among `words` of a
+// quoted word left open, or -1.
+int SplitWords(std::string_view text, std::string& first, std::vector<std::string>& words) {
   size_t count = 0;
   size_t at = 0;
+  int unclosed = -1;
   first.clear();
   for (bool is_first = true;; is_first = false) {
     while (at < text.size() && IsGap(text[at])) ++at;
     if (at == text.size()) break;
-    size_t end = at;
-    while (end < text.size() && !IsGap(text[end])) ++end;
-    const std::string_view word = text.substr(at, end - at);
     if (is_first) {
-      first.assign(word);
-    } else {
-      if (count < words.size()) words[count].assign(word);
-      else words.emplace_back(word);
-      ++count;
+      // The verb is never quoted.
+      const size_t start = at;
+      while (at < text.size() && !IsGap(text[at])) ++at;
+      first.assign(text.substr(start, at - start));
+      continue;
     }
-    at = end;
+    if (count == words.size()) words.emplace_back();
+    if (!NextWord(text, at, words[count])) unclosed = int(count);
+    ++count;
   }
   words.resize(count);
+  return unclosed;
 }
 
 }  // namespace
@@ -55,7 +85,7 @@ bool JobScriptReader::Next(Statement& out, std::string& error) {
     if (start == std::string::npos || line[start] == '#') continue;
     out.line = number_;
     // The verb is the first word, found as the words are: past any white space.
-    SplitWords(std::string_view(line).substr(start), out.verb, out.words);
+    out.unclosed = SplitWords(std::string_view(line).substr(start), out.verb, out.words);
     const size_t after = line.find_first_not_of(" \t", start + out.verb.size());
     if (after != std::string::npos) out.rest.assign(line, after);
     else out.rest.clear();

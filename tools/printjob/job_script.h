@@ -9,8 +9,11 @@ namespace printjob {
 struct Statement {
   int line = 0;
   std::string verb;
-  std::vector<std::string> words;  // the words after the verb
+  std::vector<std::string> words;  // the words after the verb, quoted ones unquoted
   std::string rest;                // everything after the verb, as written
+  // The word whose opening double quote has no closing one (it runs to the line's end),
+  // or -1.
+  int unclosed = -1;
 };
 
 // Reads a job file one statement at a time, so that a job of any length is played in

@@ -110,6 +110,47 @@ TEST(EngineBlt, ClipLimitsTheBitmapTarget) {
   EngDeleteSurface(bitmap);
 }
 
+// A rectangle whose edges run right to left (or bottom to top) mirrors the image that way,
+// its first edge the exclusive one, every target pixel drawn; a mirrored source mirrors
+// it too, and both together cancel out.
+TEST(EngineBlt, StretchMirrorsWhereARectangleRunsBackwards) {
+  struct Case {
+    const char* name;
+    bool column;  // the bitmaps are a column of four pixels, else a row
+    RECTL target, source;
+    std::vector<uint32_t> pixels;  // the target's four pixels, left to right or top down
+  } cases[] = {
+      {"in order", false, {0, 0, 4, 1}, {0, 0, 4, 1}, {1, 2, 3, 4}},
+      {"target right to left", false, {4, 0, 0, 1}, {0, 0, 4, 1}, {4, 3, 2, 1}},
+      {"source right to left", false, {0, 0, 4, 1}, {4, 0, 0, 1}, {4, 3, 2, 1}},
+      {"both right to left", false, {4, 0, 0, 1}, {4, 0, 0, 1}, {1, 2, 3, 4}},
+      {"doubled right to left", false, {4, 0, 0, 1}, {0, 0, 2, 1}, {2, 2, 1, 1}},
+      {"halved right to left", false, {2, 0, 0, 1}, {0, 0, 4, 1}, {4, 2, 0, 0}},
+      {"target bottom to top", true, {0, 4, 1, 0}, {0, 0, 1, 4}, {4, 3, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SIZEL line = c.column ? SIZEL{1, 4} : SIZEL{4, 1};
+    HSURF from = EngCreateBitmap(line, 0, BMF_24BPP, BMF_TOPDOWN | BMF_ZEROINIT, nullptr);
+    HSURF to = EngCreateBitmap(line, 0, BMF_24BPP, BMF_TOPDOWN | BMF_ZEROINIT, nullptr);
+    SURFOBJ* source = EngLockSurface(from);
+    SURFOBJ* target = EngLockSurface(to);
+    auto pixel = [](SURFOBJ* so, int i) {
+      return static_cast<uint8_t*>(so->pvScan0) + (so->sizlBitmap.cx == 1 ? so->lDelta * i : 3 * i);
+    };
+    for (int i = 0; i < 4; ++i) *pixel(source, i) = uint8_t(i + 1);
+    ASSERT_TRUE(EngStretchBlt(target, source, nullptr, nullptr, nullptr, nullptr, nullptr, &c.target, &c.source,
+                              nullptr, 3));
+    std::vector<uint32_t> got;
+    for (int i = 0; i < 4; ++i) got.push_back(*pixel(target, i));
+    EXPECT_EQ(got, c.pixels);
+    EngUnlockSurface(target);
+    EngUnlockSurface(source);
+    EngDeleteSurface(to);
+    EngDeleteSurface(from);
+  }
+}
+
 // Realisation through the driver: the engine asks the device's hook once.
 int realize_calls = 0;
 int Realize(BRUSHOBJ* brush, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ*, uint32_t hatch) {

@@ -258,4 +258,35 @@ TEST(PrintJob, FontStatementPicksTheFaceOfACollection) {
   EXPECT_NE(fonts.out.find("WenQuanYiZenHei "), std::string::npos) << fonts.out;
 }
 
+// Every statement that takes a file name takes one with spaces in double quotes; a name
+// without spaces still needs none, and a quote left open fails its statement alone.
+TEST(PrintJob, QuotedFileNamesMayHoldSpaces) {
+  pptest::TempDir dir;
+  std::filesystem::create_directories(dir.file("My Fonts"));
+  std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir.file("My Fonts/2019 Sans.ttf"));
+  WriteBmp(dir.file("our \"logo\".bmp"));
+  WriteBmp(dir.file("tiny.bmp"));
+  const std::string job = dir.file("quoted.job");
+  std::ofstream(job) << "printer default\nenable\nstartdoc Quoted\nstartpage\n"
+                     << "font \"" << dir.file("My Fonts/2019 Sans.ttf") << "\" 80\n"
+                     << "text 100 400 Quoted\n"
+                        "bitmap \"our \\\"logo\\\".bmp\" 100 500 300 700\n"
+                        "copybits \"our \\\"logo\\\".bmp\" 400 500\n"
+                        "alphablend \"our \\\"logo\\\".bmp\" 500 500 600 600 128\n"
+                        "brush pattern \"our \\\"logo\\\".bmp\"\nrect 700 500 800 600\n"
+                        "bitmap tiny.bmp 100 800 300 1000\n"
+                        "bitmap \"tiny.bmp 100 800 300 1000\n"
+                        "sendpage\nenddoc\ndisable\n";
+  const auto r = RunJob(dir, job);
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  for (const char* line : {"6: DrvTextOut -> 1", "7: DrvStretchBlt -> 1", "8: DrvCopyBits -> 1",
+                           "9: DrvAlphaBlend -> 1", "11: DrvPaint -> 1", "12: DrvStretchBlt -> 1",
+                           "13: bitmap: the quoted name tiny.bmp 100 800 300 1000 has no closing quote\n",
+                           "1 statement(s) failed"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  const std::string pdf = dir.file("out_001.pdf");
+  pptest::ExpectValidPdf(pdf);
+  EXPECT_NE(pptest::RunCommand({"pdffonts", pdf}).out.find("DejaVuSans"), std::string::npos);
+}
+
 }  // namespace

@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bmp_fixture.h"
 #include "job_runner.h"
 #include "pdf_check.h"
 #include "process.h"
@@ -710,6 +712,148 @@ TEST(RasterOutput, PatternBrushesOfAnySizeFillThePageAsTheEngineDoes) {
     // A tile placed a time would take megabytes.
     EXPECT_LT(fs::file_size(dir.file("pattern.pdf")), 20000u);
   }
+}
+
+// The share of the pixels of `got` that show `expected`(x, y) within the tolerance.
+double ShareShowing(const Pixmap& got, const std::function<uint32_t(int, int)>& expected, int tolerance) {
+  size_t showing = 0;
+  for (int y = 0; y < got.height; ++y)
+    for (int x = 0; x < got.width; ++x) {
+      const uint32_t c = expected(x, y);
+      const unsigned char rgb[3] = {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+                                    static_cast<unsigned char>(c)};
+      if (Near(got, (size_t(y) * got.width + x) * 3, rgb, tolerance)) ++showing;
+    }
+  return double(showing) / double(got.width * got.height);
+}
+
+// The colours of the pattern brushes below: a 1-bit brush takes the first two.
+const std::vector<uint32_t> kPatternColours = {0xC02020, 0x2040C0, 0x20A040, 0xE0C020};
+
+// A pattern brush of every bitmap format the engine hands, at sides the driver keeps a
+// colour copy of (8) and at others (5, 12 x 7), fills a rectangle, a path and a stroked
+// path with its own colours where the engine lays them (the phase at the page's corner),
+// never black or white.
+TEST(RasterOutput, PatternBrushesOfEveryFormatShowTheirColours) {
+  pptest::TempDir dir;
+  struct Brush {
+    int bits, width, height;
+  };
+  std::vector<Brush> brushes;
+  for (int bits : {1, 4, 8, 24, 32})
+    for (const auto& [w, h] : {std::pair{5, 5}, std::pair{8, 8}, std::pair{12, 7}}) brushes.push_back({bits, w, h});
+  // Each brush a row of three squares: rect, fill, strokefill.
+  constexpr int kSide = 120, kStep = 160, kLeft = 300, kTop = 300;
+  std::ostringstream body;
+  body << "pen 000000 2\n";
+  for (size_t i = 0; i < brushes.size(); ++i) {
+    const Brush& b = brushes[i];
+    const int colours = b.bits == 1 ? 2 : 4;
+    const std::string name = "p" + std::to_string(i) + ".bmp";
+    ASSERT_TRUE(pptest::WriteBmp(dir.file(name), b.width, b.height, b.bits,
+                                 b.bits <= 8 ? std::vector<uint32_t>(kPatternColours.begin(), kPatternColours.begin() + colours)
+                                             : std::vector<uint32_t>{},
+                                 [&](int x, int y) {
+                                   const uint32_t index = uint32_t(x / 2 + y) % uint32_t(colours);
+                                   return b.bits <= 8 ? index : kPatternColours[index];
+                                 }));
+    const int top = kTop + kStep * int(i), bottom = top + kSide;
+    body << "brush pattern " << name << "\nrect " << kLeft << ' ' << top << ' ' << kLeft + kSide << ' ' << bottom << '\n';
+    for (const char* paint : {"fill", "strokefill"}) {
+      const int left = kLeft + kStep * (paint[0] == 'f' ? 1 : 2);
+      body << "move " << left << ' ' << top << "\nline " << left + kSide << ' ' << top << ' ' << left + kSide << ' '
+           << bottom << ' ' << left << ' ' << bottom << "\nclose\n" << paint << '\n';
+    }
+  }
+  const std::string job = dir.file("brushes.job");
+  std::ofstream(job) << "printer default\nenable\nstartdoc Brushes\nstartpage\n" << body.str()
+                     << "sendpage\nenddoc\ndisable\n";
+  const auto run = RunJobWith(dir, ProductWith(dir, LosslessSettings()), JobWithSettings(dir, job), {});
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  // Ghostscript lays pattern tiles on the device's very pixels (see above).
+  const Pixmap page = RenderTopLeft(dir, run.pdf, "gs", 600, kLeft + 2 * kStep + kSide, kTop + kStep * int(brushes.size()));
+  ASSERT_FALSE(page.rgb.empty());
+  for (size_t i = 0; i < brushes.size(); ++i) {
+    const Brush& b = brushes[i];
+    const int colours = b.bits == 1 ? 2 : 4;
+    for (int square = 0; square < 3; ++square) {
+      SCOPED_TRACE(std::to_string(b.bits) + "-bit " + std::to_string(b.width) + "x" + std::to_string(b.height) +
+                   " brush, " + (square == 0 ? "rect" : square == 1 ? "fill" : "strokefill"));
+      // The middle of the square, well inside any stroke.
+      constexpr int kInset = 20;
+      const int left = kLeft + kStep * square + kInset, top = kTop + kStep * int(i) + kInset;
+      Pixmap inner;
+      inner.width = inner.height = kSide - 2 * kInset;
+      for (int y = 0; y < inner.height; ++y)
+        for (int x = 0; x < inner.width; ++x)
+          for (int k = 0; k < 3; ++k) inner.rgb.push_back(page.rgb[(size_t(top + y) * page.width + left + x) * 3 + k]);
+      // Device pixel (X, Y) shows the brush's pixel (X mod width, Y mod height).
+      EXPECT_GT(ShareShowing(inner,
+                             [&](int x, int y) {
+                               const int px = (left + x) % b.width, py = (top + y) % b.height;
+                               return kPatternColours[uint32_t(px / 2 + py) % uint32_t(colours)];
+                             },
+                             24),
+                0.99);
+    }
+  }
+}
+
+// A bitmap whose target rectangle runs right to left, bottom to top or both is drawn
+// mirrored that way, by the driver and by the engine alike, also where a clip cuts it;
+// at 24 bits (which the driver can place unconverted) and at 8.
+TEST(RasterOutput, MirroredTargetRectanglesMirrorTheBitmap) {
+  pptest::TempDir dir;
+  // Four columns by two rows of colours, each of the page a cell of 100 x 100 pixels.
+  const uint32_t cells[2][4] = {{0xC02020, 0x20A040, 0x2040C0, 0xE0C020}, {0x20C0C0, 0xC020C0, 0x404040, 0xF0A070}};
+  std::vector<uint32_t> palette;
+  for (const auto& row : cells) palette.insert(palette.end(), row, row + 4);
+  ASSERT_TRUE(pptest::WriteBmp(dir.file("b24.bmp"), 4, 2, 24, {}, [&](int x, int y) { return cells[y][x]; }));
+  ASSERT_TRUE(pptest::WriteBmp(dir.file("b8.bmp"), 4, 2, 8, palette, [&](int x, int y) { return uint32_t(4 * y + x); }));
+  struct Case {
+    const char* name;
+    bool flip_x, flip_y;
+    bool clipped;  // a clip keeps the rectangle's right half only
+  } cases[] = {{"left to right", false, false, false}, {"right to left", true, false, false},
+               {"bottom to top", false, true, false},  {"both ways", true, true, false},
+               {"right to left, clipped", true, false, true}};
+  constexpr int kLeft = 100, kTop = 100, kStep = 300;
+  std::ostringstream body;
+  int place = 0;
+  for (const char* file : {"b24.bmp", "b8.bmp"})
+    for (const Case& c : cases) {
+      const int top = kTop + kStep * place++, left = kLeft, right = kLeft + 400, bottom = top + 200;
+      body << (c.clipped ? "clip rect " + std::to_string(left + 200) + " 0 4961 7016\n" : std::string())
+           << "bitmap " << file << ' ' << (c.flip_x ? right : left) << ' ' << (c.flip_y ? bottom : top) << ' '
+           << (c.flip_x ? left : right) << ' ' << (c.flip_y ? top : bottom) << '\n'
+           << (c.clipped ? "clip none\n" : "");
+    }
+  const PagePair got = PlayAndRender(dir, "mirrored", body.str(), Region{kLeft, kTop, kLeft + 400, kTop + kStep * place});
+  ASSERT_FALSE(got.engine.rgb.empty());
+  ASSERT_FALSE(got.pdf.rgb.empty());
+  place = 0;
+  for (const char* file : {"b24.bmp", "b8.bmp"})
+    for (const Case& c : cases) {
+      const int top = kStep * place++;
+      for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 4; ++column) {
+          SCOPED_TRACE(std::string(file) + ", " + c.name + ", cell " + std::to_string(column) + "," + std::to_string(row));
+          const uint32_t want = c.clipped && column < 2 ? 0xFFFFFF
+                                                         : cells[c.flip_y ? 1 - row : row][c.flip_x ? 3 - column : column];
+          const unsigned char rgb[3] = {static_cast<unsigned char>(want >> 16), static_cast<unsigned char>(want >> 8),
+                                        static_cast<unsigned char>(want)};
+          // The cell's centre, and a pixel beside each of its edges: the image neither
+          // shifted nor shrunk.
+          for (const auto& [dx, dy] : {std::pair{50, 50}, std::pair{2, 50}, std::pair{97, 50}, std::pair{50, 2},
+                                       std::pair{50, 97}}) {
+            const size_t at = (size_t(top + 100 * row + dy) * got.pdf.width + size_t(100 * column + dx)) * 3;
+            EXPECT_TRUE(Near(got.pdf, at, rgb, 8)) << "PDF at " << dx << "," << dy;
+            EXPECT_TRUE(Near(got.engine, at, rgb, 0)) << "engine at " << dx << "," << dy;
+          }
+        }
+    }
 }
 
 TEST(RasterOutput, NoTemporaryFileOutlivesAFinishedFailedOrCancelledJob) {
