@@ -112,19 +112,14 @@ struct Best {
   double seconds = -1, cpu_seconds = -1;  // the least of the runs; -1 when a run failed
 };
 
+// The wall and processor seconds of one run of `work`; -1 each when it failed.
 template <typename Work>
-Best BestTimes(int runs, Work&& work) {
-  Best best;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    const double cpu_start = ProcessorSeconds();
-    if (!work()) return {};
-    const double cpu = ProcessorSeconds() - cpu_start;
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    if (i == 0 || wall < best.seconds) best.seconds = wall;
-    if (i == 0 || cpu < best.cpu_seconds) best.cpu_seconds = cpu;
-  }
-  return best;
+Best TimeRun(Work&& work) {
+  const auto start = Clock::now();
+  const double cpu_start = ProcessorSeconds();
+  if (!work()) return {};
+  const double cpu = ProcessorSeconds() - cpu_start;
+  return {std::chrono::duration<double>(Clock::now() - start).count(), cpu};
 }
 
 }  // namespace
@@ -165,8 +160,8 @@ int main(int argc, char** argv) {
   // Turn by turn, so that a change of load weighs on both alike.
   Best t_ours, t_theirs;
   for (int i = 0; i < runs; ++i) {
-    const Best a = BestTimes(1, [&] { return ImportAll(source, ours); });
-    const Best b = BestTimes(1, [&] { return QpdfPages(source, theirs); });
+    const Best a = TimeRun([&] { return ImportAll(source, ours); });
+    const Best b = TimeRun([&] { return QpdfPages(source, theirs); });
     if (a.seconds < 0 || b.seconds < 0) {
       t_ours = t_theirs = {};
       break;
