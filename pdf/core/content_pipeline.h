@@ -31,9 +31,9 @@ inline constexpr size_t kPendingPages = 8;
 
 // Page content placed glyph by glyph goes to libdeflate's level 9, which compresses it in
 // about half zlib's time, unless zlib's level 9 proves worth that time on the document's
-// text: shorter by more than kZlibWorthPercent. On the driver's 600 dpi grid zlib is some
-// 1.5% shorter, and libdeflate's stream is taken, which cuts the driver's processor time by
-// about a third for files under 1% longer. So a document's first kGlyphTrialPages such
+// text: shorter by more than kZlibWorthPercent. On the driver's 600 dpi grid zlib is 0.3%
+// to 1.6% shorter, and libdeflate's stream is taken: compression is most of the driver's
+// processor time on text, and its files grow by that fraction of a percent. So a document's first kGlyphTrialPages such
 // pages are compressed by both and the shorter kept, and the sizes over them choose the
 // compressor of the document's later ones. The trials are counted as their streams are
 // written, in the order of the calls, so the choice does not depend on the machine.
