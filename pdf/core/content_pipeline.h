@@ -33,9 +33,9 @@ inline constexpr size_t kPendingPages = 8;
 // about half zlib's time, unless zlib's level 9 proves worth that time on the document's
 // text: shorter by more than kZlibWorthPercent. On the driver's 600 dpi grid zlib is 0.3%
 // to 1.6% shorter, and libdeflate's stream is taken: compression is most of the driver's
-// processor time on text, and its files grow by that fraction of a percent. So a document's first kGlyphTrialPages such
-// pages are compressed by both and the shorter kept, and the sizes over them choose the
-// compressor of the document's later ones. The trials are counted as their streams are
+// processor time on text, and its files grow by that fraction of a percent. So a
+// document's first kGlyphTrialPages such pages are compressed by both and the shorter
+// kept, and the sizes over them choose the compressor of the document's later ones. The trials are counted as their streams are
 // written, in the order of the calls, so the choice does not depend on the machine.
 inline constexpr int kGlyphTrialPages = 4;
 inline constexpr uint64_t kZlibWorthPercent = 2;
