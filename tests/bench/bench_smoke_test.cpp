@@ -164,9 +164,10 @@ TEST(ComparisonBenchmarkOptions, BadCommandLineIsRefused) {
     argv.insert(argv.end(), args.begin(), args.end());
     EXPECT_EQ(pptest::RunCommand(argv).exit_code, 2) << args.front();
   }
-  // A program's own options are named in its usage.
+  // A program's own options are named in its usage, before the shared ones.
   const auto usage = pptest::RunCommand({std::string(PP_PRODUCT_DIR) + "/driver_compare_bench", "--color"});
-  EXPECT_NE(usage.err.find("[--vector]"), std::string::npos) << usage.err;
+  EXPECT_NE(usage.err.find("[--vector | --prose] [--shorter-rule]"), std::string::npos) << usage.err;
+  EXPECT_NE(usage.err.find("[--default-heap]"), std::string::npos) << usage.err;
 }
 
 }  // namespace
