@@ -24,6 +24,9 @@ constexpr int kMmapThreshold = 32 << 20;  // glibc's largest on 64-bit systems
 constexpr int kTrimThreshold = 1 << 30;
 constexpr int kTopPad = 16 << 20;
 
+// Set by ParseOptions: --default-heap leaves glibc's malloc as an ordinary program has it.
+bool steady_heap = true;
+
 bool ParsePositive(const char* text, int& value) {
   const char* end = text + std::strlen(text);
   const auto [ptr, ec] = std::from_chars(text, end, value);
@@ -67,8 +70,12 @@ int UsableProcessors() {
 void PrintConditions(int processors) {
   std::printf("load average at start (1, 5, 15 minutes; runnable/threads; last pid): %s\n", LoadAverage().c_str());
   if (processors > 0) std::printf("processors this run may use: %d\n", processors);
-  std::printf("heap of every library: no trimming, mmap threshold %d MB, top pad %d MB (GLIBC_TUNABLES=%s)\n",
-              kMmapThreshold >> 20, kTopPad >> 20, HeapTunables().c_str());
+  if (steady_heap)
+    std::printf("heap of every library: steady: no trimming, mmap threshold %d MB, top pad %d MB "
+                "(GLIBC_TUNABLES=%s)\n",
+                kMmapThreshold >> 20, kTopPad >> 20, HeapTunables().c_str());
+  else
+    std::printf("heap of every library: glibc's defaults, as an ordinary program has them\n");
 }
 
 double Median(std::vector<double> values) {
@@ -109,19 +116,23 @@ bool ParseOptions(int argc, char** argv, int default_pages, Options& options, co
     else if (arg == "--repeat" && has_value) ok = ParsePositive(argv[++i], options.repeat);
     else if (arg == "--out" && has_value) options.out_dir = argv[++i];
     else if (arg == "--only" && has_value) options.only = argv[++i];
+    else if (arg == "--default-heap") ok = options.default_heap = true;
     else ok = false;
     if (!ok) {
-      std::fprintf(stderr, "usage: %s %s[--pages N] [--repeat ROUNDS (9)] [--out DIR] [--only LIBRARY]\n",
+      std::fprintf(stderr,
+                   "usage: %s %s[--pages N] [--repeat ROUNDS (9)] [--out DIR] [--only LIBRARY] [--default-heap]\n",
                    argv[0], own_options);
       return false;
     }
   }
-  SetHeap();
+  steady_heap = !options.default_heap;
+  if (steady_heap) SetHeap();
   PrintConditions(UsableProcessors());
   return true;
 }
 
 std::string HeapTunables() {
+  if (!steady_heap) return {};
   return "glibc.malloc.mmap_threshold=" + std::to_string(kMmapThreshold) +
          ":glibc.malloc.trim_threshold=" + std::to_string(kTrimThreshold) +
          ":glibc.malloc.top_pad=" + std::to_string(kTopPad);

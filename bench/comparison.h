@@ -6,10 +6,11 @@
 // of load or a library's place in the run weighs on all of them alike. The processor-time
 // ratio is that of each library's least disturbed round. The process keeps every processor
 // it was given (docforge compresses page content on worker threads), and every library
-// writes in the same heap:
-// glibc's malloc set once for the whole process (and for printjob) so that no library
-// gives its heap back to the kernel and faults it in again, a cost that grows with the
-// load and with other processes' memory traffic rather than with the library's work.
+// writes in the same heap. By default that is a steady heap: glibc's malloc set once for
+// the whole process (and for printjob) so that no library gives its heap back to the
+// kernel and faults it in again, a cost that grows with the load and with other
+// processes' memory traffic rather than with the library's work. With --default-heap it is
+// glibc's own, which is what an ordinary program runs on, that cost included.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -23,14 +24,16 @@ struct Options {
   int repeat = 9;        // rounds of timing, each library once a round, after one untimed round
   std::string out_dir;   // where the PDFs stay; empty: a scratch folder removed at the end
   std::string only;      // one library to run alone, so a whole process times it; empty: all
+  bool default_heap = false;  // glibc's malloc as an ordinary program has it, not the steady heap
   bool Runs(const std::string& library) const { return only.empty() || only == library; }
 };
 
-// Reads --pages N, --repeat N, --out DIR and --only LIBRARY; false (after printing the usage,
-// with `own_options`, the program's own, before the shared ones) on a bad command line. On
-// success it sets the heap (HeapTunables) and prints the machine's load average, the
-// number of processors the run may use and the heap settings, so that
-// every figure carries the conditions it was measured in.
+// Reads --pages N, --repeat N, --out DIR, --only LIBRARY and --default-heap; false (after
+// printing the usage, with `own_options`, the program's own, before the shared ones) on a
+// bad command line. On success it sets the steady heap (HeapTunables) unless
+// --default-heap is given, and prints the machine's load average, the number of
+// processors the run may use and the heap settings, so that every figure carries the
+// conditions it was measured in.
 bool ParseOptions(int argc, char** argv, int default_pages, Options& options, const char* own_options = "");
 
 // The machine's load average as /proc/loadavg gives it (1, 5 and 15 minutes, runnable
@@ -38,7 +41,7 @@ bool ParseOptions(int argc, char** argv, int default_pages, Options& options, co
 std::string LoadAverage();
 
 // The glibc malloc tunables every library in a comparison writes under, in the form of
-// GLIBC_TUNABLES, for processes the comparison starts.
+// GLIBC_TUNABLES, for processes the comparison starts; empty with --default-heap.
 std::string HeapTunables();
 
 // One timed run: wall time, and the processor time (user and system) of this process and

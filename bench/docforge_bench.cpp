@@ -1,11 +1,18 @@
 // Writes documents of many pages with a short content stream each and reports the time
-// and the process's peak memory, which must stay flat in the page count.
+// and the process's peak memory, which grows with the page count only by what the file's
+// end needs of every page (its cross-reference entry and its place in the page tree).
+// The time is the process's processor time, docforge's content workers included, and
+// each size is run in five repetitions of which the least is printed beside the median:
+// one repetition that other processes disturbed moves the median little and the least not
+// at all.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "docforge.h"
 
@@ -41,7 +48,15 @@ void BM_WritePages(benchmark::State& state) {
   state.counters["peak_rss_MB"] = PeakMegabytes();
 }
 
-BENCHMARK(BM_WritePages)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePages)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Repetitions(5)
+    ->ComputeStatistics("least", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->DisplayAggregatesOnly(true);
 
 }  // namespace
 

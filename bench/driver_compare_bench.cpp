@@ -3,18 +3,26 @@
 // and prints the time and file size of each. docforge writes them twice: a line a call
 // ("docforge"), and with the calls the driver makes for them ("docforge-per-char": each
 // character on its own at its place on the job's device grid), which shows the cost of
-// the driver's path apart from the cost of the PDF it asks for. With --vector the pages
-// are text and vector graphics, and docforge (which the driver drives for them) has no
-// rows. The driver's time is the whole job as played by printjob, start-up included;
+// the driver's path apart from the cost of the PDF it asks for. With --prose the pages are
+// English prose in DejaVu Sans (55 lines of 10 points, as text_compare_bench --prose);
+// with --vector they are text and vector graphics, and docforge (which the driver drives
+// for them) has no rows. With --shorter-rule printjob also plays the job as
+// "printbridge-shorter", its content compressed by whichever compressor was shorter on
+// the first pages however little, the rule before compression time was weighed.
+// The driver's time is the whole job as played by printjob, start-up included;
 // the start-up alone (a job of no pages) is a row of its own, and printjob's peak
-// memory is printed below the table. The job file is written beside the PDFs, so `--out DIR` keeps it for timing
-// printjob alone.
+// memory is printed below the table. The job file is written beside the PDFs, a page at a
+// time, so `--out DIR` keeps it for timing printjob alone; the pages of a row are made
+// only when the row runs, so --only printbridge holds no page in memory.
 //
-//   driver_compare_bench [--vector] [--pages N (200)] [--repeat ROUNDS (9)] [--out DIR]
-//                        [--only printbridge|docforge|docforge-per-char|cairo]
+//   driver_compare_bench [--vector | --prose] [--shorter-rule] [--pages N (200)] [--repeat ROUNDS (9)]
+//                        [--out DIR] [--default-heap]
+//                        [--only printbridge|printbridge-shorter|docforge|docforge-per-char|cairo]
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "cairo_support.h"
 #include "comparison.h"
@@ -27,7 +35,9 @@
 
 namespace {
 
-constexpr char kFamily[] = "Liberation Sans";
+constexpr char kFamily[] = "Liberation Sans", kProseFamily[] = "DejaVu Sans";
+// The driver's row with the earlier compression rule.
+constexpr char kShorterRule[] = "printbridge-shorter";
 // The row of printjob playing a job of no pages.
 constexpr char kStartUp[] = "start-up";
 // Device pixels to points, as the driver takes them.
@@ -55,29 +65,46 @@ bool ToTextPages(const std::vector<bench::VectorPage>& pages, const bench::Glyph
   return true;
 }
 
-bool WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  return bool(out.flush());
+// A page of prose lines as the job draws it: the lines' places and size in device pixels.
+bench::VectorPage ProsePage(const std::vector<bench::TextLine>& lines) {
+  bench::VectorPage page;
+  for (const bench::TextLine& line : lines)
+    page.push_back(bench::TextRun{int(std::lround(line.x / kScale)), int(std::lround((bench::kPageHeight - line.y) / kScale)),
+                                  int(std::lround(line.size / kScale)), 0x000000, line.utf8});
+  return page;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const bench::FontCachesReleaser release_font_caches;
-  // --vector is this program's own; the rest of the command line is the comparisons' own.
-  bool vector = false;
+  // --vector, --prose and --shorter-rule are this program's own; the rest of the command
+  // line is the comparisons' own.
+  bool vector = false, prose = false, shorter_rule = false;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::strcmp(argv[i], "--vector") == 0) vector = true;
+    else if (i > 0 && std::strcmp(argv[i], "--prose") == 0) prose = true;
+    else if (i > 0 && std::strcmp(argv[i], "--shorter-rule") == 0) shorter_rule = true;
     else args.push_back(argv[i]);
   }
   bench::Options options;
-  if (!bench::ParseOptions(int(args.size()), args.data(), 200, options, "[--vector] ")) return 2;
-  const std::string font_file = bench::FindFontFile(kFamily);
+  if (vector && prose) {
+    std::fprintf(stderr, "--vector and --prose are two kinds of page: one at a time\n");
+    return 2;
+  }
+  if (!bench::ParseOptions(int(args.size()), args.data(), 200, options, "[--vector | --prose] [--shorter-rule] "))
+    return 2;
+  const char* family = prose ? kProseFamily : kFamily;
+  const std::string font_file = bench::FindFontFile(family);
   if (font_file.empty()) {
-    std::fprintf(stderr, "no font of the family %s\n", kFamily);
+    std::fprintf(stderr, "no font of the family %s\n", family);
     return 1;
+  }
+  std::string prose_text;
+  if (prose) {
+    std::ifstream in(bench::kProseFile, std::ios::binary);
+    prose_text.assign(std::istreambuf_iterator<char>(in), {});
   }
   const bench::ScratchFolder out(options.out_dir);
   const bench::ScratchFolder work("");
@@ -85,34 +112,56 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no folder for the output\n");
     return 1;
   }
-  std::vector<bench::VectorPage> pages;
-  for (int i = 0; i < options.pages; ++i)
-    pages.push_back(vector ? bench::MakeVectorPage(i) : bench::MakeTextLinesPage(i));
-  bench::TextPages text_pages;
-  bench::PlacedPages placed_pages;
-  const bench::GlyphLayout layout(font_file, kScale);
-  if (!vector && (!layout.ok() || !ToTextPages(pages, layout, text_pages, placed_pages))) {
-    std::fprintf(stderr, "the text of the pages cannot be prepared\n");
-    return 1;
-  }
+  // Page i of the job; prose pages come in order, as the job file and the rows ask for them.
+  bench::ProseLines prose_lines(prose_text, 85);
+  bool bad_page = false;
+  auto make_page = [&](int i) {
+    if (vector) return bench::MakeVectorPage(i);
+    if (!prose) return bench::MakeTextLinesPage(i);
+    const std::vector<bench::TextLine> lines = prose_lines.NextPage();
+    bad_page = bad_page || lines.empty();
+    return ProsePage(lines);
+  };
   const std::string job = out.file("comparison.job"), empty_job = work.file("empty.job");
-  if (!WriteFile(job, bench::MakeJobText(pages, font_file)) ||
-      !WriteFile(empty_job, bench::MakeJobText({}, font_file))) {
+  if (!bench::WriteJobFile(job, options.pages, make_page, font_file) ||
+      !bench::WriteJobFile(empty_job, 0, make_page, font_file) || bad_page) {
     std::fprintf(stderr, "cannot write the job files\n");
     return 1;
   }
+  // The in-process rows' pages, made only when one of them runs.
+  const bool docforge_rows = !vector && (options.Runs("docforge") || options.Runs("docforge-per-char"));
+  std::vector<bench::VectorPage> pages;
+  if (docforge_rows || options.Runs("cairo")) {
+    prose_lines = bench::ProseLines(prose_text, 85);
+    for (int i = 0; i < options.pages; ++i) pages.push_back(make_page(i));
+  }
+  bench::TextPages text_pages;
+  bench::PlacedPages placed_pages;
+  const bench::GlyphLayout layout(font_file, kScale);
+  if (docforge_rows && (bad_page || !layout.ok() || !ToTextPages(pages, layout, text_pages, placed_pages))) {
+    std::fprintf(stderr, "the text of the pages cannot be prepared\n");
+    return 1;
+  }
+  if (!options.Runs("cairo")) pages = {};
   const bench::PrintJobRunner runner(bench::ProgramFolder(), work.file("run"));
+  const bench::PrintJobRunner shorter_runner(bench::ProgramFolder(), work.file("run-shorter"),
+                                             {{"PP_BENCH_GLYPH_FLATE", "shorter"}});
 
   bench::Comparison comparison(options);
   comparison.Add(
       "printbridge", out.file("printbridge.pdf"), [&](const std::string& path) { return runner.Play(job, path); },
       [&](const std::string& path) { return runner.PlayWatchingMemory(job, path); });
+  if (shorter_rule)
+    comparison.Add(
+        kShorterRule, out.file(std::string(kShorterRule) + ".pdf"),
+        [&](const std::string& path) { return shorter_runner.Play(job, path); },
+        [&](const std::string& path) { return shorter_runner.PlayWatchingMemory(job, path); });
   if (!vector) {
     comparison.Add("docforge", out.file("docforge.pdf"), [&](const std::string& path) {
-      return bench::WriteTextWithDocforge(path, kFamily, text_pages);
+      return bench::WriteTextWithDocforge(path, family, text_pages);
     });
     comparison.Add("docforge-per-char", out.file("docforge-per-char.pdf"), [&](const std::string& path) {
-      return bench::WriteCharactersWithDocforge(path, kFamily, placed_pages);
+      return bench::WriteCharactersWithDocforge(path, family, placed_pages);
     });
   }
   comparison.Add("cairo", out.file("cairo.pdf"),
@@ -129,16 +178,16 @@ int main(int argc, char** argv) {
   }
   const std::vector<bench::Result> results = comparison.Run();
   std::printf("%d pages of %s, text in %s\n%s", options.pages,
-              vector ? "text and vector graphics" : "60 text lines", font_file.c_str(),
-              bench::FormatTable(results).c_str());
+              vector ? "text and vector graphics" : prose ? "English prose, 55 lines" : "60 text lines",
+              font_file.c_str(), bench::FormatTable(results).c_str());
   // The driver's cost over docforge's own for the same pages, with and without printjob's
   // start-up, in the table's measures.
-  const bench::Result& first = results.front();
   const bench::Result* start_up = nullptr;
   for (const bench::Result& r : results)
     if (r.library == kStartUp && r.ok) start_up = &r;
-  if (first.library == "printbridge" && first.ok) {
-    bench::Result job_alone = first;
+  for (const bench::Result& driver : results) {
+    if (driver.library.rfind("printbridge", 0) != 0 || !driver.ok) continue;
+    bench::Result job_alone = driver;
     if (start_up) {
       for (std::size_t i = 0; i < job_alone.rounds.size() && i < start_up->rounds.size(); ++i) {
         job_alone.rounds[i].seconds -= start_up->rounds[i].seconds;
@@ -147,15 +196,18 @@ int main(int argc, char** argv) {
       job_alone.least_cpu_seconds -= start_up->least_cpu_seconds;
     }
     for (const bench::Result& r : results)
-      if (r.ok && r.library.rfind("docforge", 0) == 0)
-        std::printf("printbridge / %s: time %.2f, cpu %.2f, by round %.2f; less printjob's start-up: time %.2f, "
+      if (r.ok && (r.library.rfind("docforge", 0) == 0 || (r.library == kShorterRule && &r != &driver)))
+        std::printf("%s / %s: time %.2f, cpu %.2f, by round %.2f; less printjob's start-up: time %.2f, "
                     "cpu %.2f, by round %.2f\n",
-                    r.library.c_str(), bench::RoundRatio(first, r, false), bench::LeastCpuRatio(first, r),
-                    bench::RoundRatio(first, r, true), bench::RoundRatio(job_alone, r, false),
-                    bench::LeastCpuRatio(job_alone, r), bench::RoundRatio(job_alone, r, true));
+                    driver.library.c_str(), r.library.c_str(), bench::RoundRatio(driver, r, false),
+                    bench::LeastCpuRatio(driver, r), bench::RoundRatio(driver, r, true),
+                    bench::RoundRatio(job_alone, r, false), bench::LeastCpuRatio(job_alone, r),
+                    bench::RoundRatio(job_alone, r, true));
   }
   if (options.Runs("printbridge"))
     std::printf("printjob peak memory: %.1f MB\n", double(runner.peak_kilobytes()) / 1024.0);
+  if (shorter_rule && options.Runs(kShorterRule))
+    std::printf("printjob peak memory, %s: %.1f MB\n", kShorterRule, double(shorter_runner.peak_kilobytes()) / 1024.0);
   for (const bench::Result& r : results)
     if (!r.ok) return 1;
   return 0;

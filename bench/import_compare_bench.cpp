@@ -1,15 +1,24 @@
 // Imports every page of a 1,000-page file into a new document through docforge's page
-// import, and the same through `qpdf --empty --pages FILE -- out.pdf`, in one run; prints
-// both times (best of the runs) and sizes.
+// import, and the same through qpdf's library as `qpdf --empty --pages FILE -- out.pdf`
+// does it (every page added to an empty document, which is written to a file), in one
+// process; prints both times (wall and processor time, the least of the runs, each the
+// import and the write alone: no process start-up, no source file made) and sizes.
 //   import_compare_bench [--pages N] [--runs R] [--source FILE]
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "docforge.h"
 
@@ -74,15 +83,43 @@ long FileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
-template <typename Work>
-double BestSeconds(int runs, Work&& work) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    auto start = Clock::now();
-    if (!work()) return -1;
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+// What `qpdf --empty --pages SOURCE -- OUT` does, through its library.
+bool QpdfPages(const std::string& source, const std::string& out) {
+  try {
+    QPDF in;
+    in.processFile(source.c_str());
+    QPDF empty;
+    empty.emptyPDF();
+    QPDFPageDocumentHelper pages(empty);
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(in).getAllPages()) pages.addPage(page, false);
+    QPDFWriter writer(empty, out.c_str());
+    writer.write();
+    return true;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qpdf: %s\n", e.what());
+    return false;
   }
-  return best;
+}
+
+double ProcessorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+struct Best {
+  double seconds = -1, cpu_seconds = -1;  // the least of the runs; -1 when a run failed
+};
+
+// The wall and processor seconds of one run of `work`; -1 each when it failed.
+template <typename Work>
+Best TimeRun(Work&& work) {
+  const auto start = Clock::now();
+  const double cpu_start = ProcessorSeconds();
+  if (!work()) return {};
+  const double cpu = ProcessorSeconds() - cpu_start;
+  return {std::chrono::duration<double>(Clock::now() - start).count(), cpu};
 }
 
 }  // namespace
@@ -113,16 +150,38 @@ int main(int argc, char** argv) {
     }
   }
   const std::string ours = dir + "/docforge.pdf", theirs = dir + "/qpdf.pdf";
-  const double t_ours = BestSeconds(runs, [&] { return ImportAll(source, ours); });
-  const std::string command = "qpdf --empty --pages '" + source + "' -- '" + theirs + "'";
-  const double t_theirs = BestSeconds(runs, [&] { return std::system(command.c_str()) == 0; });
-  std::printf("%-10s %10s %12s\n", "library", "seconds", "bytes");
-  std::printf("%-10s %10.3f %12ld\n", "docforge", t_ours, FileSize(ours));
-  std::printf("%-10s %10.3f %12ld\n", "qpdf", t_theirs, FileSize(theirs));
-  if (t_ours > 0 && t_theirs > 0) std::printf("ratio docforge/qpdf: %.2f\n", t_ours / t_theirs);
+  std::FILE* load = std::fopen("/proc/loadavg", "r");
+  char load_text[128] = "unknown";
+  if (load) {
+    if (!std::fgets(load_text, sizeof load_text, load)) std::strcpy(load_text, "unknown\n");
+    std::fclose(load);
+  }
+  std::printf("load average at start (1, 5, 15 minutes; runnable/threads; last pid): %s", load_text);
+  // Turn by turn, so that a change of load weighs on both alike.
+  Best t_ours, t_theirs;
+  for (int i = 0; i < runs; ++i) {
+    const Best a = TimeRun([&] { return ImportAll(source, ours); });
+    const Best b = TimeRun([&] { return QpdfPages(source, theirs); });
+    if (a.seconds < 0 || b.seconds < 0) {
+      t_ours = t_theirs = {};
+      break;
+    }
+    if (i == 0 || a.seconds < t_ours.seconds) t_ours.seconds = a.seconds;
+    if (i == 0 || a.cpu_seconds < t_ours.cpu_seconds) t_ours.cpu_seconds = a.cpu_seconds;
+    if (i == 0 || b.seconds < t_theirs.seconds) t_theirs.seconds = b.seconds;
+    if (i == 0 || b.cpu_seconds < t_theirs.cpu_seconds) t_theirs.cpu_seconds = b.cpu_seconds;
+  }
+  std::printf("%-10s %10s %10s %12s\n", "library", "seconds", "cpu s", "bytes");
+  std::printf("%-10s %10.3f %10.3f %12ld\n", "docforge", t_ours.seconds, t_ours.cpu_seconds, FileSize(ours));
+  std::printf("%-10s %10.3f %10.3f %12ld\n", "qpdf", t_theirs.seconds, t_theirs.cpu_seconds, FileSize(theirs));
+  if (t_ours.seconds > 0 && t_theirs.seconds > 0)
+    std::printf("docforge / qpdf: wall %.2f, processor time %.2f (the least of %d runs each; the import and the "
+                "file's writing alone, in this process)\n",
+                t_ours.seconds / t_theirs.seconds,
+                t_theirs.cpu_seconds > 0 ? t_ours.cpu_seconds / t_theirs.cpu_seconds : 0.0, runs);
   std::remove(ours.c_str());
   std::remove(theirs.c_str());
   std::remove((dir + "/source.pdf").c_str());
   rmdir(dir.c_str());
-  return t_ours > 0 && t_theirs > 0 ? 0 : 1;
+  return t_ours.seconds > 0 && t_theirs.seconds > 0 ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cstdio>
+#include <fstream>
 
 #include "vector_writers.h"
 
@@ -85,19 +86,25 @@ class JobText {
 
 }  // namespace
 
-std::string MakeJobText(const std::vector<VectorPage>& pages, const std::string& font_file) {
+bool WriteJobFile(const std::string& path, int pages, const std::function<VectorPage(int)>& page,
+                  const std::string& font_file) {
+  std::ofstream out(path, std::ios::binary);
   JobText job(font_file);
   job.Line("printer default");
   job.Line("enable");
   job.Line("startdoc Comparison job");
-  for (const VectorPage& page : pages) {
+  // A page at a time, so that a long job never stands whole in memory.
+  for (int i = 0; i < pages && out; ++i) {
     job.Line("startpage");
-    for (const PageItem& item : page) std::visit(job, item);
+    for (const PageItem& item : page(i)) std::visit(job, item);
     job.Line("sendpage");
+    out << job.text;
+    job.text.clear();
   }
   job.Line("enddoc");
   job.Line("disable");
-  return job.text;
+  out << job.text;
+  return bool(out.flush());
 }
 
 }  // namespace bench

@@ -75,29 +75,39 @@ namespace {
 constexpr float kLeft = 56, kTop = 790, kBody = 10, kLeading = 14;
 }  // namespace
 
-std::vector<std::vector<TextLine>> MakeProsePages(const std::string& text, int pages, int max_chars) {
-  constexpr int kLinesPerPage = 55;
-  std::vector<std::string> words;
+ProseLines::ProseLines(const std::string& text, int max_chars) : max_chars_(max_chars) {
   std::istringstream in(text);
-  for (std::string word; in >> word;) words.push_back(std::move(word));
-  if (words.empty()) return {};
-  std::vector<std::vector<TextLine>> result(size_t(std::max(pages, 0)));
-  size_t next = 0;
-  for (std::vector<TextLine>& page : result)
-    for (int i = 0; i < kLinesPerPage; ++i) {
-      TextLine line;
-      line.x = kLeft;
-      line.y = kTop - kLeading * float(i);
-      line.size = kBody;
-      // Bytes count characters in ASCII prose; a word longer than a line stands alone.
-      do {
-        if (!line.utf8.empty()) line.utf8 += ' ';
-        line.utf8 += words[next];
-        next = (next + 1) % words.size();
-      } while (int(line.utf8.size() + 1 + words[next].size()) <= max_chars);
-      if (!ConvertLine(line)) return {};
-      page.push_back(std::move(line));
-    }
+  for (std::string word; in >> word;) words_.push_back(std::move(word));
+}
+
+std::vector<TextLine> ProseLines::NextPage() {
+  constexpr int kLinesPerPage = 55;
+  std::vector<TextLine> page;
+  if (words_.empty()) return page;
+  for (int i = 0; i < kLinesPerPage; ++i) {
+    TextLine line;
+    line.x = kLeft;
+    line.y = kTop - kLeading * float(i);
+    line.size = kBody;
+    // Bytes count characters in ASCII prose; a word longer than a line stands alone.
+    do {
+      if (!line.utf8.empty()) line.utf8 += ' ';
+      line.utf8 += words_[next_];
+      next_ = (next_ + 1) % words_.size();
+    } while (int(line.utf8.size() + 1 + words_[next_].size()) <= max_chars_);
+    if (!ConvertLine(line)) return {};
+    page.push_back(std::move(line));
+  }
+  return page;
+}
+
+std::vector<std::vector<TextLine>> MakeProsePages(const std::string& text, int pages, int max_chars) {
+  ProseLines prose(text, max_chars);
+  std::vector<std::vector<TextLine>> result;
+  for (int i = 0; i < pages; ++i) {
+    result.push_back(prose.NextPage());
+    if (result.back().empty()) return {};
+  }
   return result;
 }
 

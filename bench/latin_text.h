@@ -2,6 +2,7 @@
 // their accents, quotes, dashes, digits and currency signs, all inside Windows-1252 so
 // that every library compared can show them through a simple font.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,22 @@ std::string MakeTextLine(unsigned seed, int max_chars);
 // `max_chars` characters, 55 lines of 10-point type a page, the text starting again where
 // it runs out. Empty when `text` has no word or a line cannot be converted.
 std::vector<std::vector<TextLine>> MakeProsePages(const std::string& text, int pages, int max_chars);
+
+// The same pages one at a time, for a job too long to hold whole.
+class ProseLines {
+ public:
+  ProseLines(const std::string& text, int max_chars);
+  // The next page's lines; empty when the text has no word or a line cannot be converted.
+  std::vector<TextLine> NextPage();
+
+ private:
+  std::vector<std::string> words_;
+  std::size_t next_ = 0;
+  int max_chars_;
+};
+
+// Plain English text of some 5,600 words, in base-files: the prose of the comparisons.
+inline constexpr char kProseFile[] = "/usr/share/common-licenses/GPL-3";
 
 // Fills utf16 and cp1252 from utf8; false when the text leaves Windows-1252.
 bool ConvertLine(TextLine& line);

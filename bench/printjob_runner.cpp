@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "comparison.h"
@@ -83,8 +84,9 @@ std::string ProgramFolder() {
   return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
 }
 
-PrintJobRunner::PrintJobRunner(const std::string& product, const std::string& work)
-    : product_(work + "/product"), work_(work) {
+PrintJobRunner::PrintJobRunner(const std::string& product, const std::string& work,
+                               std::map<std::string, std::string> env)
+    : product_(work + "/product"), work_(work), env_(std::move(env)) {
   std::error_code ec;
   fs::create_directories(product_ + "/log", ec);
   fs::create_directories(work_ + "/printjob", ec);
@@ -118,14 +120,16 @@ std::string PrintJobRunner::Play(const std::string& job, const std::string& pdf,
   // The automated run names the output <PDF_FOLDER>.pdf and answers in the INI file; the
   // heap settings follow any the caller gave, so that they are the ones in force.
   const char* tunables = std::getenv("GLIBC_TUNABLES");
-  const std::map<std::string, std::string> env = {
-      {"GLIBC_TUNABLES", (tunables && *tunables ? std::string(tunables) + ":" : std::string()) + HeapTunables()},
+  std::map<std::string, std::string> env = {
       {"PDF_AUTO", "1"},
       {"PDF_FOLDER", pdf.substr(0, pdf.size() - 4)},
       {"PDF_COUNT", "0"},
       {"PDF_INI", ini},
       {"PP_REGISTRY_FILE", work_ + "/registry.txt"},
       {"PP_SHELL_OPEN", "0"}};
+  if (!HeapTunables().empty())
+    env["GLIBC_TUNABLES"] = (tunables && *tunables ? std::string(tunables) + ":" : std::string()) + HeapTunables();
+  env.insert(env_.begin(), env_.end());
   const int status = Run({product_ + "/printjob", "--product", product_, "--work", work_ + "/printjob", job},
                          env, output, watch_memory ? &peak_kilobytes_ : nullptr);
   const std::string answer = ReadFile(ini);

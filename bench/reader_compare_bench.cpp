@@ -7,7 +7,11 @@
 //           pagegleaner's renumbered object texts and resources, qpdf's pages added to
 //           an empty document written to memory with their streams as they are.
 // Each task runs in a child process of its own, so the peak memory reported (the
-// child's maximum resident size) belongs to that task and library alone.
+// child's maximum resident size: the task's and the process's own, some 5 MB with
+// the libraries loaded) belongs to that task and library alone. The time is the task's
+// alone, measured in the child around it (wall and processor time), the least of the
+// runs; the process's start-up is not in it. Under --kids, qpdf's command line is timed
+// whole by the parent, start-up included, and is marked so.
 //   reader_compare_bench [--pages N] [--repeat N] [--out DIR]
 //   reader_compare_bench --kids N [--repeat N] [--out DIR]
 // Without --pages both sizes are run. --kids opens a page tree whose one /Pages node
@@ -148,15 +152,29 @@ std::string Qpdf(const std::string& task, const std::string& path, std::size_t& 
   return {};
 }
 
-// The child: one task of one library, once; 0 on success.
-int RunChild(const std::string& library, const std::string& task, const std::string& path) {
+double ProcessorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The child: one task of one library, once; 0 on success. It writes the task's wall and
+// processor seconds to the descriptor `times_fd`.
+int RunChild(const std::string& library, const std::string& task, const std::string& path, int times_fd) {
   std::size_t checksum = 0;
   std::string error;
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = ProcessorSeconds();
   try {
     error = library == "qpdf" ? Qpdf(task, path, checksum) : Pagegleaner(task, path, checksum);
   } catch (const std::exception& e) {
     error = e.what();
   }
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  char times[64];
+  const int length = std::snprintf(times, sizeof times, "%.6f %.6f", took.count(), ProcessorSeconds() - cpu_start);
+  if (write(times_fd, times, std::size_t(length)) != length) error = "cannot report the times";
   if (!error.empty()) {
     std::fprintf(stderr, "%s %s: %s\n", library.c_str(), task.c_str(), error.c_str());
     return 1;
@@ -166,29 +184,41 @@ int RunChild(const std::string& library, const std::string& task, const std::str
 
 struct Measure {
   bool ok = true;
-  double seconds = 0;    // fastest run
-  long peak_kb = 0;      // largest peak of the runs
+  double seconds = 0;      // the least wall time of a run
+  double cpu_seconds = 0;  // the least processor time of a run
+  long peak_kb = 0;        // largest peak of the runs
 };
 
 Measure RunMeasured(const std::string& library, const std::string& task, const std::string& path, int repeat) {
   Measure m;
   for (int run = 0; run < repeat; ++run) {
     const auto start = std::chrono::steady_clock::now();
+    int times[2];
+    if (pipe(times) != 0) {
+      m.ok = false;
+      return m;
+    }
     // Nothing buffered may be written twice by the child.
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
+      close(times[0]);
       if (library == "qpdf-cli") {
         // qpdf's command line counts pages without copying repeated kids, which its
         // library's page list would do once per repeat.
         std::freopen("/dev/null", "w", stdout);
         execlp("qpdf", "qpdf", "--show-npages", path.c_str(), static_cast<char*>(nullptr));
       } else {
+        const std::string fd = std::to_string(times[1]);
         execl("/proc/self/exe", "reader_compare_bench", "--child", library.c_str(), task.c_str(), path.c_str(),
-              static_cast<char*>(nullptr));
+              fd.c_str(), static_cast<char*>(nullptr));
       }
       _exit(127);
     }
+    close(times[1]);
+    char reported[64] = {};
+    const ssize_t got = child < 0 ? -1 : read(times[0], reported, sizeof reported - 1);
+    close(times[0]);
     int status = 0;
     struct rusage usage {};
     if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -196,7 +226,15 @@ Measure RunMeasured(const std::string& library, const std::string& task, const s
       return m;
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (run == 0 || took.count() < m.seconds) m.seconds = took.count();
+    double seconds = took.count();
+    double cpu_seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    if (library != "qpdf-cli" && (got <= 0 || std::sscanf(reported, "%lf %lf", &seconds, &cpu_seconds) != 2)) {
+      m.ok = false;
+      return m;
+    }
+    if (run == 0 || seconds < m.seconds) m.seconds = seconds;
+    if (run == 0 || cpu_seconds < m.cpu_seconds) m.cpu_seconds = cpu_seconds;
     if (usage.ru_maxrss > m.peak_kb) m.peak_kb = usage.ru_maxrss;
   }
   return m;
@@ -205,7 +243,7 @@ Measure RunMeasured(const std::string& library, const std::string& task, const s
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--child") == 0) return RunChild(argv[2], argv[3], argv[4]);
+  if (argc == 6 && std::strcmp(argv[1], "--child") == 0) return RunChild(argv[2], argv[3], argv[4], std::atoi(argv[5]));
   // --kids is taken out before the shared options are read.
   int kids = 0;
   std::vector<char*> args(argv, argv + argc);
@@ -225,8 +263,8 @@ int main(int argc, char** argv) {
   std::vector<int> sizes = options.pages > 0 ? std::vector<int>{options.pages} : std::vector<int>{1000, 10000};
   if (kids > 0) sizes = {kids};
   bool all_ok = true;
-  std::printf("%-7s %-6s %12s %12s %8s %10s %10s %8s\n", kids > 0 ? "kids" : "pages", "task", "pagegleaner", "qpdf",
-              "time x", "peak MB", "qpdf MB", "peak x");
+  std::printf("%-7s %-6s %12s %12s %8s %12s %12s %8s %10s %10s %8s\n", kids > 0 ? "kids" : "pages", "task",
+              "pagegleaner", "qpdf", "time x", "cpu s", "qpdf cpu s", "cpu x", "peak MB", "qpdf MB", "peak x");
   for (int pages : sizes) {
     const std::string source = folder.file((kids > 0 ? "tree-" : "source-") + std::to_string(pages) + ".pdf");
     if (!(kids > 0 ? MakeTree(source, pages) : MakeSource(source, pages))) {
@@ -243,11 +281,15 @@ int main(int argc, char** argv) {
         all_ok = false;
         continue;
       }
-      std::printf("%-7d %-6s %11.3fs %11.3fs %8.2f %10.1f %10.1f %8.2f\n", pages, task, ours.seconds,
-                  theirs.seconds, ours.seconds / theirs.seconds, ours.peak_kb / 1024.0, theirs.peak_kb / 1024.0,
-                  double(ours.peak_kb) / double(theirs.peak_kb));
+      std::printf("%-7d %-6s %11.3fs %11.3fs %8.2f %11.3fs %11.3fs %8.2f %10.1f %10.1f %8.2f\n", pages, task,
+                  ours.seconds, theirs.seconds, ours.seconds / theirs.seconds, ours.cpu_seconds, theirs.cpu_seconds,
+                  theirs.cpu_seconds > 0 ? ours.cpu_seconds / theirs.cpu_seconds : 0.0, ours.peak_kb / 1024.0,
+                  theirs.peak_kb / 1024.0, double(ours.peak_kb) / double(theirs.peak_kb));
       std::fflush(stdout);
     }
   }
+  std::printf("seconds, cpu s: the task alone, timed in its own process around it, the least of %d runs%s; "
+              "peak MB: the process's maximum resident size, the task's memory and the process's own\n",
+              options.repeat, kids > 0 ? " (qpdf: its command line timed whole, start-up included)" : "");
   return all_ok ? 0 : 1;
 }

@@ -22,11 +22,6 @@
 #include "scratch_folder.h"
 #include "text_writers.h"
 
-namespace {
-// Plain English text of some 5,600 words, in base-files.
-constexpr char kProseFile[] = "/usr/share/common-licenses/GPL-3";
-}  // namespace
-
 int main(int argc, char** argv) {
   const bench::FontCachesReleaser release_font_caches;
   // --prose and --per-char are this program's own; the rest of the command line is the
@@ -64,10 +59,10 @@ int main(int argc, char** argv) {
   }
   bench::TextPages pages;
   if (prose) {
-    std::ifstream in(kProseFile, std::ios::binary);
+    std::ifstream in(bench::kProseFile, std::ios::binary);
     pages = bench::MakeProsePages(std::string(std::istreambuf_iterator<char>(in), {}), options.pages, 85);
     if (pages.empty()) {
-      std::fprintf(stderr, "no prose pages from %s\n", kProseFile);
+      std::fprintf(stderr, "no prose pages from %s\n", bench::kProseFile);
       return 1;
     }
   }

@@ -3,8 +3,10 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/document_context.h"
@@ -40,6 +42,19 @@ void RunContentJob(ContentJob& job) noexcept {
     job.encoded = {};
     job.result = kEncoderNoMemory;
   }
+}
+
+FlateBy ChooseGlyphCompressor(uint64_t zlib_bytes, uint64_t libdeflate_bytes, bool shorter_wins) {
+  const uint64_t worth = shorter_wins ? 0 : kZlibWorthPercent;
+  return libdeflate_bytes * 100 > zlib_bytes * (100 + worth) ? FlateBy::kZlib : FlateBy::kOnePass;
+}
+
+bool GlyphFlateShorterWins() {
+  static const bool shorter = [] {
+    const char* rule = std::getenv("PP_BENCH_GLYPH_FLATE");
+    return rule && std::string_view(rule) == "shorter";
+  }();
+  return shorter;
 }
 
 int ContentWorkerLimit() {
@@ -133,7 +148,7 @@ ErrorCode WritePendingStream(DocumentContext& ctx, PendingContent& pending) {
     choice.libdeflate_bytes += job.libdeflate_bytes;
     if (++choice.trials >= kGlyphTrialPages && !choice.chosen) {
       choice.chosen = true;
-      choice.by = choice.zlib_bytes < choice.libdeflate_bytes ? FlateBy::kZlib : FlateBy::kOnePass;
+      choice.by = ChooseGlyphCompressor(choice.zlib_bytes, choice.libdeflate_bytes, GlyphFlateShorterWins());
     }
   }
   std::shared_ptr<ContentJob> held = pending.job;

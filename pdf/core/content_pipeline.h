@@ -29,20 +29,33 @@ struct DocumentContext;
 // depend on the machine, and a few, so their content bounds the memory held.
 inline constexpr size_t kPendingPages = 8;
 
-// Which compressor makes page content placed glyph by glyph shorter depends on the text:
-// zlib's level 9 on text on a coarse device grid, as the driver's (libdeflate's level 9
-// comes out 1-2% longer there), libdeflate's on text at finer places (shorter, in half
-// the time). So a document's first kGlyphTrialPages such pages are compressed by both and
-// the shorter kept, and the compressor shorter over them takes the document's later ones.
-// The trials are counted as their streams are written, in the order of the calls, so
-// the choice does not depend on the machine.
+// Page content placed glyph by glyph goes to libdeflate's level 9, which compresses it in
+// about half zlib's time, unless zlib's level 9 proves worth that time on the document's
+// text: shorter by more than kZlibWorthPercent. On the driver's 600 dpi grid zlib is 0.3%
+// to 1.6% shorter, and libdeflate's stream is taken: compression is most of the driver's
+// processor time on text, and its files grow by that fraction of a percent. So a
+// document's first kGlyphTrialPages such pages are compressed by both and the shorter
+// kept, and the sizes over them choose the compressor of the document's later ones. The trials are counted as their streams are
+// written, in the order of the calls, so the choice does not depend on the machine.
 inline constexpr int kGlyphTrialPages = 4;
+inline constexpr uint64_t kZlibWorthPercent = 2;
 struct GlyphContentChoice {
   int trials = 0;  // trial streams written
   uint64_t zlib_bytes = 0, libdeflate_bytes = 0;
   bool chosen = false;
   FlateBy by = FlateBy::kOnePass;
 };
+
+// The compressor of the later pages from the trials' sizes: zlib when libdeflate's streams
+// are longer than zlib's by more than kZlibWorthPercent of zlib's, or, with `shorter_wins`,
+// by anything at all (the rule before the time was weighed, kept for side-by-side timing:
+// see GlyphFlateShorterWins).
+FlateBy ChooseGlyphCompressor(uint64_t zlib_bytes, uint64_t libdeflate_bytes, bool shorter_wins);
+
+// True when the environment variable PP_BENCH_GLYPH_FLATE is "shorter": the benchmarks set
+// it to time the driver with the shorter compressor taken whatever its cost. Read once a
+// process.
+bool GlyphFlateShorterWins();
 
 // One page's content and what encoding makes of it.
 struct ContentJob {

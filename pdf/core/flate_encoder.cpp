@@ -15,7 +15,7 @@ namespace {
 // libdeflate's level 9: shorter than zlib's level 9 over the kinds FlateBy::kOnePass
 // names, in about half its time. Its lower levels are faster but not short enough: level 8
 // is longer than zlib's level 9 on some pages of text a line a call, and every level up to
-// 9 on content placed glyph by glyph on the driver's grid, which therefore goes to zlib.
+// 9 on content placed glyph by glyph on the driver's grid (level 9 by some 1.5%).
 // Levels 10 to 12 are some 7-9% shorter on page content, but take 1.6 to 6 times zlib's time.
 constexpr int kLibdeflateLevel = 9;
 

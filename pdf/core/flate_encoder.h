@@ -20,7 +20,8 @@ enum class FlateBy {
   // than half its size, since on dense data (some font programs) it can too.
   kOnePass,
   // zlib at level 9, for the kinds it compresses shorter: image samples with noise in
-  // them, as photographs have, and text placed glyph by glyph on a coarse grid.
+  // them, as photographs have, and text placed glyph by glyph where it is shorter by more
+  // than its time is worth (content_pipeline.h).
   kZlib,
 };
 

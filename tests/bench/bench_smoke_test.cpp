@@ -32,6 +32,10 @@ const Comparison kComparisons[] = {
     {"text_compare_bench", {"docforge", "docforge-per-char", "cairo", "libharu"}, {"--prose", "--per-char", "0.1"}},
     {"driver_compare_bench", {"printbridge", "docforge", "docforge-per-char", "cairo"}, {}},
     {"driver_compare_bench", {"printbridge", "cairo"}, {"--vector"}},
+    // The prose through the driver under both compression rules, on glibc's own heap.
+    {"driver_compare_bench",
+     {"printbridge", "printbridge-shorter", "docforge", "docforge-per-char", "cairo"},
+     {"--prose", "--shorter-rule", "--default-heap"}},
 };
 
 // The words of the page text, so that line breaks and spacing do not count.
@@ -160,9 +164,10 @@ TEST(ComparisonBenchmarkOptions, BadCommandLineIsRefused) {
     argv.insert(argv.end(), args.begin(), args.end());
     EXPECT_EQ(pptest::RunCommand(argv).exit_code, 2) << args.front();
   }
-  // A program's own options are named in its usage.
+  // A program's own options are named in its usage, before the shared ones.
   const auto usage = pptest::RunCommand({std::string(PP_PRODUCT_DIR) + "/driver_compare_bench", "--color"});
-  EXPECT_NE(usage.err.find("[--vector]"), std::string::npos) << usage.err;
+  EXPECT_NE(usage.err.find("[--vector | --prose] [--shorter-rule]"), std::string::npos) << usage.err;
+  EXPECT_NE(usage.err.find("[--default-heap]"), std::string::npos) << usage.err;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Every Flate stream docforge writes is an ordinary zlib stream, and none is longer than
-// zlib's own level 9 makes of the same bytes: checked on blocks of each kind of stream
-// docforge compresses, and on every stream of written documents.
+// zlib's own level 9 makes of the same bytes, but for content placed glyph by glyph, which
+// may be longer by less than what zlib's time is worth: checked on blocks of each kind of
+// stream docforge compresses, and on every stream of written documents.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/content_pipeline.h"
 #include "core/flate_encoder.h"
 #include "core/handle.h"
 #include "docforge.h"
@@ -180,6 +182,7 @@ TEST(FlateSize, EveryKindOfBlockInflatesWithZlibAndIsNoLongerThanZlibLevel9) {
     const char* kind;
     std::string data;
     FlateBy by;  // as docforge compresses the kind
+    uint64_t longer_percent = 0;  // by how much it may be longer than zlib's level 9
   };
   const std::string font = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   ASSERT_FALSE(font.empty()) << "fonts-dejavu-core";
@@ -200,7 +203,7 @@ TEST(FlateSize, EveryKindOfBlockInflatesWithZlibAndIsNoLongerThanZlibLevel9) {
       {"font program", font, FlateBy::kOnePass},
       {"font program, first 6,000 bytes", font.substr(0, 6000), FlateBy::kOnePass},
       {"font program that compresses little", dense_font, FlateBy::kOnePass},
-      {"page content placed glyph by glyph", PerCharacterContent(60), FlateBy::kZlib},
+      {"page content placed glyph by glyph", PerCharacterContent(60), FlateBy::kOnePass, kZlibWorthPercent},
       {"CIDToGIDMap", CidToGidMap(20000), FlateBy::kOnePass},
       {"ToUnicode CMap", ToUnicode(), FlateBy::kOnePass},
       {"cross-reference stream", XrefRows(3000), FlateBy::kOnePass},
@@ -214,16 +217,16 @@ TEST(FlateSize, EveryKindOfBlockInflatesWithZlibAndIsNoLongerThanZlibLevel9) {
     ASSERT_EQ(out.front(), 'x') << c.kind;
     out.erase(out.begin());
     EXPECT_EQ(Inflated(out, c.data.size()), c.data) << c.kind;
-    EXPECT_LE(out.size(), ZlibLevel9Size(c.data)) << c.kind << ", " << c.data.size() << " bytes";
+    EXPECT_LE(out.size() * 100, ZlibLevel9Size(c.data) * (100 + c.longer_percent))
+        << c.kind << ", " << c.data.size() << " bytes";
   }
 }
 
-// The kinds left to zlib are those the one-pass compressor makes longer than zlib's
-// level 9: content placed glyph by glyph (a page of it goes through zlib, as the
-// written-document test below shows) and samples with noise in them. Such samples
-// compress little, so the one-pass route compresses them with zlib as well and keeps
-// zlib's stream, at twice the time.
-TEST(FlateSize, TheOnePassCompressorLengthensTheKindsLeftToZlib) {
+// The one-pass compressor makes some kinds longer than zlib's level 9. Samples with noise in
+// them compress little, so the one-pass route compresses them with zlib as well and keeps
+// zlib's stream, at twice the time. Content placed glyph by glyph on a coarse grid comes
+// out a little longer, by less than zlib's time is worth, and keeps libdeflate's.
+TEST(FlateSize, TheOnePassCompressorLengthensSomeKindsByLessThanZlibIsWorth) {
   struct Case {
     std::string data;
     bool longer;
@@ -232,9 +235,38 @@ TEST(FlateSize, TheOnePassCompressorLengthensTheKindsLeftToZlib) {
     std::vector<uint8_t> out;
     ASSERT_EQ(FlateCompress(reinterpret_cast<const uint8_t*>(c.data.data()), c.data.size(), &out), kEncoderOk);
     EXPECT_EQ(Inflated(out, c.data.size()), c.data);
-    if (c.longer) EXPECT_GT(out.size(), ZlibLevel9Size(c.data)) << c.data.size() << " bytes";
-    else EXPECT_EQ(out.size(), ZlibLevel9Size(c.data)) << c.data.size() << " bytes";
+    const size_t zlib = ZlibLevel9Size(c.data);
+    if (c.longer) {
+      EXPECT_GT(out.size(), zlib) << c.data.size() << " bytes";
+      EXPECT_EQ(ChooseGlyphCompressor(zlib, out.size(), false), FlateBy::kOnePass) << out.size() << " / " << zlib;
+      EXPECT_EQ(ChooseGlyphCompressor(zlib, out.size(), true), FlateBy::kZlib);
+    } else {
+      EXPECT_EQ(out.size(), zlib) << c.data.size() << " bytes";
+    }
   }
+}
+
+// zlib takes content placed glyph by glyph only where it is shorter by more than its time
+// is worth; with the shorter rule (the benchmarks' switch), where it is shorter at all.
+TEST(FlateSize, ZlibTakesGlyphContentOnlyWhenShorterByItsWorth) {
+  struct Case {
+    uint64_t zlib, libdeflate;
+    bool shorter_wins;
+    FlateBy by;
+  };
+  const uint64_t worth_more = 100 + kZlibWorthPercent;
+  const Case cases[] = {
+      {100000, 100000, false, FlateBy::kOnePass},
+      {100000, 1000 * worth_more, false, FlateBy::kOnePass},
+      {100000, 1000 * worth_more + 1, false, FlateBy::kZlib},
+      {100000, 99000, false, FlateBy::kOnePass},
+      {100000, 100000, true, FlateBy::kOnePass},
+      {100000, 100001, true, FlateBy::kZlib},
+      {0, 0, false, FlateBy::kOnePass},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ChooseGlyphCompressor(c.zlib, c.libdeflate, c.shorter_wins), c.by)
+        << c.zlib << " / " << c.libdeflate << (c.shorter_wins ? ", shorter wins" : "");
 }
 
 // Every Flate stream of a written document (after its ASCII85 step, where it has one),
@@ -408,11 +440,12 @@ void WriteGlyphPlacedPages(const std::string& path, bool fine, int workers, int 
   pl_Finish(&doc);
 }
 
-// Which compressor makes such content shorter depends on the places: the document's first
-// four pages of it are compressed both ways, the shorter kept, and the compressor shorter
-// over them takes the later pages, whatever the number of workers. Pages 1 to 11 are
+// Such content goes to libdeflate, whose stream is longer than zlib's on the driver's
+// grid by less than zlib's time is worth and shorter at finer places: the document's first
+// four pages of it are compressed both ways and the shorter kept, and the sizes over them
+// give libdeflate the later pages, whatever the number of workers. Pages 1 to 11 are
 // trials: the fourth is written when the twelfth closes.
-TEST(FlateSize, ContentPlacedGlyphByGlyphTakesTheCompressorShorterOnTheFirstSuchPages) {
+TEST(FlateSize, ContentPlacedGlyphByGlyphTakesLibdeflateAfterTheFirstSuchPages) {
   pptest::TempDir dir;
   struct Case {
     const char* name;
@@ -420,7 +453,7 @@ TEST(FlateSize, ContentPlacedGlyphByGlyphTakesTheCompressorShorterOnTheFirstSuch
     char later;  // the compressor of pages 12 on
   };
   const Case cases[] = {
-      {"the driver's 600 dpi grid", false, 'z'},
+      {"the driver's 600 dpi grid", false, 'l'},
       {"places to a fiftieth of a point", true, 'l'},
   };
   constexpr int kPages = 14;
