@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "driver_exports.h"
 
@@ -115,16 +116,28 @@ void RecordDocumentPlaced(const std::string& path) {
   DocumentRecord& r = Record();
   std::lock_guard<std::mutex> guard(r.mutex);
   r.state = kDocumentPlaced;
-  r.path = path;
   r.reason.clear();
-  // Where the folder went, when its path no longer leads to it: the document is there.
-  if (r.folder >= 0) {
+  // The document is this user's regular file in the folder held; a path is told only when
+  // it leads to that very file: the folder's path now (it may have been moved), else the
+  // path the document was opened at. Whoever owns the folder may have moved it and put a
+  // file of theirs at the old path, and that file is never named as the PDF.
+  struct stat placed {};
+  const bool held = r.folder >= 0 && fstatat(r.folder, r.name.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool known = held ? S_ISREG(placed.st_mode) && placed.st_uid == geteuid()
+                          : lstat(path.c_str(), &placed) == 0 && S_ISREG(placed.st_mode) && placed.st_uid == geteuid();
+  std::vector<std::string> candidates;
+  if (known && held) {
     const std::string now = HeldFolderPath(r.folder);
-    const std::string moved = (now == "/" ? "" : now) + "/" + r.name;
-    struct stat held {}, named {};
-    if (!now.empty() && fstatat(r.folder, r.name.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(held.st_mode) &&
-        lstat(moved.c_str(), &named) == 0 && SameFile(held, named))
-      r.path = moved;
+    if (!now.empty()) candidates.push_back((now == "/" ? "" : now) + "/" + r.name);
+  }
+  if (known) candidates.push_back(path);
+  r.path.clear();
+  for (const std::string& candidate : candidates) {
+    struct stat named {};
+    if (lstat(candidate.c_str(), &named) == 0 && SameFile(placed, named)) {
+      r.path = candidate;
+      break;
+    }
   }
   r.DropFolder();
 }
