@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct DocumentRecord {
   int state = kDocumentNone;
   std::string path, reason;
   int folder = -1;  // the folder the PDF library placed the document in, held
+  struct timespec opened {};  // when the document opened, by the clock files are stamped with
   std::string name;  // the document's name in that folder
   std::string replaced_faces;  // the log's lines on faces replaced by the fallback face, '\n' after each
 
@@ -90,6 +92,7 @@ void RecordDocumentOpening(const std::string& path) {
   r.DropFolder();
   r.state = kDocumentOpen;
   r.path = path;
+  clock_gettime(CLOCK_REALTIME_COARSE, &r.opened);
   r.reason.clear();
   r.replaced_faces.clear();
   const size_t slash = path.find_last_of('/');
@@ -117,14 +120,17 @@ void RecordDocumentPlaced(const std::string& path) {
   std::lock_guard<std::mutex> guard(r.mutex);
   r.state = kDocumentPlaced;
   r.reason.clear();
-  // The document is this user's regular file in the folder held; a path is told only when
-  // it leads to that very file: the folder's path now (it may have been moved), else the
-  // path the document was opened at. Whoever owns the folder may have moved it and put a
-  // file of theirs at the old path, and that file is never named as the PDF.
+  // The document is this user's regular file at its name in the folder held (at the end of
+  // the link there, which the PDF library followed), changed since the document opened; a
+  // path is told only when it leads to that very file: the folder's path now (it may have
+  // been moved), else the path the document was opened at. Whoever owns the folder may have
+  // moved it and put a file of theirs at the old path, and that file is never named.
   struct stat placed {};
-  const bool held = r.folder >= 0 && fstatat(r.folder, r.name.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0;
-  const bool known = held ? S_ISREG(placed.st_mode) && placed.st_uid == geteuid()
-                          : lstat(path.c_str(), &placed) == 0 && S_ISREG(placed.st_mode) && placed.st_uid == geteuid();
+  const bool held = r.folder >= 0 && fstatat(r.folder, r.name.c_str(), &placed, 0) == 0;
+  const bool found = held || (r.folder < 0 && stat(path.c_str(), &placed) == 0);
+  const bool known = found && S_ISREG(placed.st_mode) && placed.st_uid == geteuid() &&
+                     (placed.st_ctim.tv_sec > r.opened.tv_sec ||
+                      (placed.st_ctim.tv_sec == r.opened.tv_sec && placed.st_ctim.tv_nsec >= r.opened.tv_nsec));
   std::vector<std::string> candidates;
   if (known && held) {
     const std::string now = HeldFolderPath(r.folder);
@@ -134,7 +140,7 @@ void RecordDocumentPlaced(const std::string& path) {
   r.path.clear();
   for (const std::string& candidate : candidates) {
     struct stat named {};
-    if (lstat(candidate.c_str(), &named) == 0 && SameFile(placed, named)) {
+    if (stat(candidate.c_str(), &named) == 0 && SameFile(placed, named)) {
       r.path = candidate;
       break;
     }

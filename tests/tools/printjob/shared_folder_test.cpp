@@ -70,10 +70,13 @@ pptest::CommandResult RunOwnWork(const std::string& product, const std::string& 
   return r;
 }
 
-// Starts the same run in a process of its own, its output going to `out_file`.
-pid_t StartOwnWork(const std::string& product, const std::string& job, const Env& env, const std::string& out_file) {
+// Starts the same run in a process of its own, its output going to `out_file`; `prepare`,
+// when given, runs in that process first, which ends with status 125 when it fails.
+pid_t StartOwnWork(const std::string& product, const std::string& job, const Env& env, const std::string& out_file,
+                   bool (*prepare)() = nullptr) {
   const pid_t child = fork();
   if (child != 0) return child;
+  if (prepare && !prepare()) _exit(125);
   for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
   const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   dup2(out, 1);
@@ -460,21 +463,11 @@ TEST(SharedFolders, WithoutProcTheWorkFolderInAnotherUsersTemporaryFolderStopsTh
     std::ofstream(job) << kOnePageJob;
     const Env env = RunEnvironment(dir, tmp);
     const std::string out_file = dir.file("run.txt");
-    const pid_t child = fork();
-    if (child == 0) {
-      // A mount namespace of its own in which the process's descriptors are not shown.
-      if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-          mount("tmpfs", "/proc/self/fd", "tmpfs", 0, "size=16k") != 0)
-        _exit(125);
-      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-      const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      dup2(out, 1);
-      dup2(out, 2);
-      const std::string program = product + "printjob";
-      execl(program.c_str(), program.c_str(), "--product", product.c_str(), job.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    const int code = Wait(child);
+    // A mount namespace of its own in which the process's descriptors are not shown.
+    const int code = Wait(StartOwnWork(product, job, env, out_file, [] {
+      return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+             mount("tmpfs", "/proc/self/fd", "tmpfs", 0, "size=16k") == 0;
+    }));
     if (code == 125) GTEST_SKIP() << "no mount namespace here";
     const std::string out = pptest::ReadFileBytes(out_file);
     EXPECT_EQ(code, c.exit_code) << out;
