@@ -82,7 +82,8 @@ win::Module LoadProductLibrary(const std::string& folder, const char* file, std:
   const std::string checked_folder = folder.empty() ? "" : win::TrustedPath(folder, &untrusted);
   const std::string path = checked_folder.empty() ? "" : win::TrustedPath(checked_folder + "/" + file, &untrusted);
   if (path.empty()) {
-    if (why) *why = file + std::string(" is not loaded") + (folder.empty() ? "" : " from " + folder) + " (" + untrusted + ")";
+    if (why)
+      *why = file + std::string(" is not loaded") + (folder.empty() ? "" : " from " + folder) + " (" + untrusted + ")";
     win::SetLastError(win::kErrorAccessDenied);
     return nullptr;
   }

@@ -51,8 +51,6 @@ std::string TemporaryFolder(std::string* why) {
   return "";
 }
 
-bool IsWorkFileName(std::string_view name) { return printjob::IsWorkFileName(name); }
-
 // The first library loaded into the process that another user could have changed, and why;
 // empty when there is none. Every library counts, the system's as well as the product's:
 // the system loader took them by their names before any of printjob's code ran.
@@ -147,7 +145,7 @@ int main(int argc, char** argv) {
   win::PrivateFolder work;
   if (!temporary.empty()) {
     // Work folders of runs that were killed, which no live run holds locked.
-    win::RemoveAbandonedPrivateFolders(temporary, "printjob-", IsWorkFileName);
+    win::RemoveAbandonedPrivateFolders(temporary, "printjob-", printjob::IsWorkFileName);
     // Held and locked for the whole run, and reached only through its descriptor.
     if (options.work_folder.empty() && !work.Make(temporary, "printjob-")) why = work.why();
   }
@@ -170,7 +168,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   int failures = 0;
-  bool product_unset = false, document_started = false, document_ended = false, save_cancelled = false, open_at_end = false;
+  bool product_unset = false, document_started = false, document_ended = false, save_cancelled = false,
+       open_at_end = false;
   ClosedDocuments closed;
   {
     printjob::JobHost host(options);
@@ -198,7 +197,7 @@ int main(int argc, char** argv) {
     open_at_end = host.DocumentOpen();
   }
   if (product_unset) {
-    work.Close(IsWorkFileName);
+    work.Close(printjob::IsWorkFileName);
     std::fprintf(stderr, "printjob: the driver cannot be told where its libraries are; no job is played\n");
     return 2;
   }
@@ -217,7 +216,7 @@ int main(int argc, char** argv) {
   const bool unknown = document_started && result.state < 0;
   const bool lost = document_started && written.empty() && !(unknown && document_ended) && !placed_unknown;
   if (lost && failures == 0) ++failures;
-  work.Close(IsWorkFileName);
+  work.Close(printjob::IsWorkFileName);
   std::printf("printjob: %d statement(s) failed\n", failures);
   if (!written.empty())
     std::printf("printjob: wrote %s\n", written.c_str());
