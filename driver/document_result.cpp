@@ -128,9 +128,10 @@ void RecordDocumentPlaced(const std::string& path) {
   struct stat placed {};
   const bool held = r.folder >= 0 && fstatat(r.folder, r.name.c_str(), &placed, 0) == 0;
   const bool found = held || (r.folder < 0 && stat(path.c_str(), &placed) == 0);
+  // Two seconds of slack, as some file systems (FAT) keep times that coarse.
+  constexpr time_t kTimeSlack = 2;
   const bool known = found && S_ISREG(placed.st_mode) && placed.st_uid == geteuid() &&
-                     (placed.st_ctim.tv_sec > r.opened.tv_sec ||
-                      (placed.st_ctim.tv_sec == r.opened.tv_sec && placed.st_ctim.tv_nsec >= r.opened.tv_nsec));
+                     placed.st_ctim.tv_sec + kTimeSlack >= r.opened.tv_sec;
   std::vector<std::string> candidates;
   if (known && held) {
     const std::string now = HeldFolderPath(r.folder);
