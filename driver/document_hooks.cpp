@@ -24,6 +24,7 @@
 #include "temp_files.h"
 #include "watermarks.h"
 #include "win/module.h"
+#include "win/private_folder.h"
 #include "win/text.h"
 
 namespace printbridge {
@@ -136,7 +137,13 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   HeapText& title = pdev->jobSettings.docTitle;
   if ((!title || title->empty()) && doc_name && doc_name[0]) title = std::u16string(doc_name);
   const std::u16string product = GetPdfDllPath();
-  const std::string product_folder = win::ToUtf8(product);
+  // The library folder is found once for the document, its links resolved, so every library
+  // of the job comes from the one folder checked, whatever a link on the way does meanwhile.
+  std::string product_folder = win::ToUtf8(product);
+  if (!product_folder.empty()) {
+    const std::string resolved = win::TrustedPath(product_folder, nullptr);
+    if (!resolved.empty()) product_folder = resolved == "/" ? resolved : resolved + "/";
+  }
   std::string refused;
   win::ModuleHolder outpicker(LoadProductLibrary(product_folder, "liboutpicker.so", &refused));
   if (!outpicker.get()) RecordDocumentFailed(refused);

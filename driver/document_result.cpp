@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
+#include <vector>
 
 #include "driver_exports.h"
 
@@ -22,6 +24,7 @@ struct DocumentRecord {
   int state = kDocumentNone;
   std::string path, reason;
   int folder = -1;  // the folder the PDF library placed the document in, held
+  struct timespec opened {};  // when the document opened, by the clock files are stamped with
   std::string name;  // the document's name in that folder
   std::string replaced_faces;  // the log's lines on faces replaced by the fallback face, '\n' after each
 
@@ -89,6 +92,7 @@ void RecordDocumentOpening(const std::string& path) {
   r.DropFolder();
   r.state = kDocumentOpen;
   r.path = path;
+  clock_gettime(CLOCK_REALTIME_COARSE, &r.opened);
   r.reason.clear();
   r.replaced_faces.clear();
   const size_t slash = path.find_last_of('/');
@@ -115,16 +119,32 @@ void RecordDocumentPlaced(const std::string& path) {
   DocumentRecord& r = Record();
   std::lock_guard<std::mutex> guard(r.mutex);
   r.state = kDocumentPlaced;
-  r.path = path;
   r.reason.clear();
-  // Where the folder went, when its path no longer leads to it: the document is there.
-  if (r.folder >= 0) {
+  // The document is this user's regular file at its name in the folder held (at the end of
+  // the link there, which the PDF library followed), changed since the document opened; a
+  // path is told only when it leads to that very file: the folder's path now (it may have
+  // been moved), else the path the document was opened at. Whoever owns the folder may have
+  // moved it and put a file of theirs at the old path, and that file is never named.
+  struct stat placed {};
+  const bool held = r.folder >= 0 && fstatat(r.folder, r.name.c_str(), &placed, 0) == 0;
+  const bool found = held || (r.folder < 0 && stat(path.c_str(), &placed) == 0);
+  // Two seconds of slack, as some file systems (FAT) keep times that coarse.
+  constexpr time_t kTimeSlack = 2;
+  const bool known = found && S_ISREG(placed.st_mode) && placed.st_uid == geteuid() &&
+                     placed.st_ctim.tv_sec + kTimeSlack >= r.opened.tv_sec;
+  std::vector<std::string> candidates;
+  if (known && held) {
     const std::string now = HeldFolderPath(r.folder);
-    const std::string moved = (now == "/" ? "" : now) + "/" + r.name;
-    struct stat held {}, named {};
-    if (!now.empty() && fstatat(r.folder, r.name.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(held.st_mode) &&
-        lstat(moved.c_str(), &named) == 0 && SameFile(held, named))
-      r.path = moved;
+    if (!now.empty()) candidates.push_back((now == "/" ? "" : now) + "/" + r.name);
+  }
+  if (known) candidates.push_back(path);
+  r.path.clear();
+  for (const std::string& candidate : candidates) {
+    struct stat named {};
+    if (stat(candidate.c_str(), &named) == 0 && SameFile(placed, named)) {
+      r.path = candidate;
+      break;
+    }
   }
   r.DropFolder();
 }

@@ -74,13 +74,16 @@ void ShowMessage(std::FILE* log, const std::string& text, const std::string& cap
 }
 
 win::Module LoadProductLibrary(const std::string& folder, const char* file, std::string* why) {
-  const std::string path = folder + file;
   // Whoever may change the folder, the file or a folder above them would run code as this
-  // user: neither the user's nor root's, or writable by others, is never loaded.
-  std::string untrusted = win::WhyOthersMayChange(folder);
-  if (untrusted.empty()) untrusted = win::WhyOthersMayChange(path);
-  if (!untrusted.empty()) {
-    if (why) *why = file + std::string(" is not loaded from ") + folder + " (" + untrusted + ")";
+  // user: neither the user's nor root's, or writable by others, is never loaded. The links
+  // on the way are resolved once, and the file is loaded by the path that was checked, so a
+  // link another user changes after the check steers nothing.
+  std::string untrusted = "the registry names no library folder (PdfDllPath)";
+  const std::string checked_folder = folder.empty() ? "" : win::TrustedPath(folder, &untrusted);
+  const std::string path = checked_folder.empty() ? "" : win::TrustedPath(checked_folder + "/" + file, &untrusted);
+  if (path.empty()) {
+    if (why)
+      *why = file + std::string(" is not loaded") + (folder.empty() ? "" : " from " + folder) + " (" + untrusted + ")";
     win::SetLastError(win::kErrorAccessDenied);
     return nullptr;
   }
@@ -137,20 +140,28 @@ int LoadPdfLibraries(std::unique_ptr<PdfOutputContext>& context, const std::stri
                      std::FILE* log) {
   context.reset(new (std::nothrow) PdfOutputContext);
   if (!context) return kErrAccessMemory;
+  // A library refused names itself and why, the message the job's failure gives.
+  auto refused = [&](const char* file, const std::string& why) {
+    CheckPdfResult(context.get(), kErrLoadLibraries, file);
+    if (!why.empty()) context->errorText = win::ToUtf16(why);
+  };
   // The set stays loaded for the process; its members are found again by docforge.
   for (const SetMember& member : kLibrarySet) {
+    std::string why;
     const win::Module loaded =
-        member.system ? win::LoadLibrary(member.file) : LoadProductLibrary(productFolder, member.file, nullptr);
-    if (!loaded) CheckPdfResult(context.get(), kErrLoadLibraries, member.file);
+        member.system ? win::LoadLibrary(member.file) : LoadProductLibrary(productFolder, member.file, &why);
+    if (!loaded) refused(member.file, why);
   }
-  if (!LoadProductLibrary(productFolder, kDocforge, nullptr)) {
+  std::string why;
+  if (!LoadProductLibrary(productFolder, kDocforge, &why)) {
     ShowMessage(log, "load docforge.dll failed", LastErrorText());
-    CheckPdfResult(context.get(), kErrLoadLibraries, kDocforge);
+    refused(kDocforge, why);
   }
-  context->pdfModule = LoadProductLibrary(productFolder, kDocforge2, nullptr);
+  why.clear();
+  context->pdfModule = LoadProductLibrary(productFolder, kDocforge2, &why);
   if (!context->pdfModule) {
     ShowMessage(log, "path", LastErrorText());
-    CheckPdfResult(context.get(), kErrLoadLibraries, kDocforge2);
+    refused(kDocforge2, why);
     FinishPdf(context.get());
     return kErrLoadLibraries;
   }

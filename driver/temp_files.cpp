@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 
+#include "win/errors.h"
 #include "win/files.h"
 #include "win/private_folder.h"
 
@@ -39,10 +42,17 @@ bool IsTempFileName(std::string_view name) {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
+// The temporary folder, however long its path: the call is asked again with the size it needs.
 std::string TempFolder() {
-  char folder[260];
-  const size_t n = win::GetTempPath(folder, sizeof folder);
-  return n == 0 || n >= sizeof folder ? std::string() : std::string(folder, n);
+  std::string folder(256, '\0');
+  size_t n = win::GetTempPath(folder.data(), folder.size());
+  if (n >= folder.size()) {
+    folder.resize(n);
+    n = win::GetTempPath(folder.data(), folder.size());
+  }
+  if (n == 0 || n >= folder.size()) return "";
+  folder.resize(n);
+  return folder;
 }
 
 // The process's own folder for its temporary files inside the temporary folder: no other
@@ -55,7 +65,7 @@ class JobFolder {
     std::lock_guard<std::mutex> guard(mutex_);
     if (folder_.held() && base == folder_.base()) return folder_.path();
     // A folder still holding files of an earlier base is swept later, by their sweep.
-    folder_.Close(false);
+    folder_.Close(nullptr);
     return folder_.Make(base, kFolderPrefix) ? folder_.path() : std::string();
   }
 
@@ -94,9 +104,18 @@ void TempFileSet::RemoveAll() {
 bool MakeTempFileName(std::string& path) {
   const std::string base = TempFolder();
   const std::string folder = base.empty() ? std::string() : OwnFolder().In(base);
-  if (folder.empty()) return false;
-  char name[4096];
-  if (win::GetTempFileName(folder.c_str(), "PD", 0, name, sizeof name) == 0) return false;
+  if (folder.empty()) {
+    // The cause as the system told it, not a code an earlier call left.
+    const int error = errno;
+    win::SetLastError(error == ENOSPC                      ? win::kErrorDiskFull
+                      : error == EMFILE || error == ENFILE ? win::kErrorTooManyOpenFiles
+                      : error == ENOMEM                    ? win::kErrorNotEnoughMemory
+                                                           : win::kErrorAccessDenied);
+    return false;
+  }
+  std::string name(folder.size() + 16, '\0');  // "PD", four digits, ".tmp"
+  if (win::GetTempFileName(folder.c_str(), "PD", 0, name.data(), name.size()) == 0) return false;
+  name.resize(std::strlen(name.c_str()));
   path = name;
   return true;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -95,7 +96,10 @@ unsigned GetTempFileName(const char* folder, const char* prefix, unsigned unique
         return number;
       }
       if (errno != EEXIST) {
-        SetLastError(errno == EACCES ? kErrorAccessDenied : kErrorPathNotFound);
+        SetLastError(errno == EACCES   ? kErrorAccessDenied
+                     : errno == ENOSPC ? kErrorDiskFull
+                     : errno == EMFILE || errno == ENFILE ? kErrorTooManyOpenFiles
+                                                         : kErrorPathNotFound);
         return 0;
       }
     }

@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
 
 #include "internal.h"
 
@@ -27,24 +30,64 @@ bool StillNamed(int fd, int dir_fd, const char* name) {
   return fstat(fd, &held) == 0 && fstatat(dir_fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named);
 }
 
-// Removes the entries of the held folder that are not folders and that `removable` names
-// (all when it is null): the folder is this user's and closed to others.
-void RemoveFilesIn(int fd, bool (*removable)(std::string_view)) {
+// The names in the held folder, "." and ".." left out; false when it cannot be listed.
+bool ListFolder(int fd, std::vector<std::string>& names) {
   const int listing = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
   if (!dir) {
     if (listing >= 0) close(listing);
-    return;
+    return false;
   }
-  const uid_t user = geteuid();
   while (const dirent* entry = readdir(dir)) {
-    struct stat st {};
-    if ((removable && !removable(entry->d_name)) || fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        S_ISDIR(st.st_mode) || st.st_uid != user)
-      continue;
-    unlinkat(fd, entry->d_name, 0);
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
   }
   closedir(dir);
+  return true;
+}
+
+// The mark's text for the folder held: its own device and inode, which no other folder has.
+std::string MarkText(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return "";
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "\n";
+}
+
+// Whether the held folder bears the mark its maker wrote at its birth: this user's own
+// regular file of one name, whose text names this very folder. Nobody else can write in
+// such a folder, so a folder of the user's renamed to a private folder's name never has it.
+bool BearsMark(int fd) {
+  const int mark = openat(fd, PrivateFolder::kMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (mark < 0) return false;
+  struct stat st {};
+  char text[64] = {};
+  const bool regular = fstat(mark, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
+  const ssize_t n = regular ? read(mark, text, sizeof text - 1) : -1;
+  close(mark);
+  return n > 0 && std::string(text, size_t(n)) == MarkText(fd);
+}
+
+// Removes the regular files of this user in the held folder that `removable` names, then
+// the mark and the folder when nothing else is left in it and its name in dir_fd still
+// holds it. The folder is this user's and closed to others.
+void RemoveMadeFiles(int fd, int dir_fd, const char* name, bool (*removable)(std::string_view)) {
+  std::vector<std::string> names;
+  if (!ListFolder(fd, names)) return;
+  const uid_t user = geteuid();
+  size_t left = 0;
+  for (const std::string& entry : names) {
+    struct stat st {};
+    if (entry == PrivateFolder::kMark) continue;
+    if (removable && removable(entry) && fstatat(fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode) && st.st_uid == user && unlinkat(fd, entry.c_str(), 0) == 0)
+      continue;
+    ++left;
+  }
+  // A folder still holding anything else keeps its mark, so a later sweep still knows it.
+  if (left == 0 && StillNamed(fd, dir_fd, name)) {
+    unlinkat(fd, PrivateFolder::kMark, 0);
+    unlinkat(dir_fd, name, AT_REMOVEDIR);
+  }
 }
 
 std::string WithSlash(std::string folder) {
@@ -52,57 +95,127 @@ std::string WithSlash(std::string folder) {
   return folder;
 }
 
+// Whether a user other than this one and root may rename what this user makes in the
+// folder: its owner, or anybody who may write it when it is not sticky.
+bool OthersMayRenameIn(const struct stat& folder) {
+  const uid_t user = geteuid();
+  return (folder.st_uid != user && folder.st_uid != 0) ||
+         ((folder.st_mode & (S_IWGRP | S_IWOTH)) && !(folder.st_mode & S_ISVTX));
+}
+
+// Whether the folder held was born at or after `before`, as the file system tells.
+// Unknown where it keeps no birth time.
+enum class Born { kAfter, kBefore, kUnknown };
+Born BornSince(int fd, const struct timespec& before) {
+  struct statx sx {};
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) != 0 || !(sx.stx_mask & STATX_BTIME)) return Born::kUnknown;
+  const bool after = sx.stx_btime.tv_sec > before.tv_sec ||
+                     (sx.stx_btime.tv_sec == before.tv_sec && sx.stx_btime.tv_nsec >= uint32_t(before.tv_nsec));
+  return after ? Born::kAfter : Born::kBefore;
+}
+
 }  // namespace
 
 bool PrivateFolder::Make(const std::string& base, std::string_view prefix) noexcept {
   try {
-    Close(false);
+    Close(nullptr);
+    why_.clear();
     const std::string folder = WithSlash(base);
-    const int base_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (base_fd < 0) return false;
-    std::string name = std::string(prefix) + std::string(kUniqueLength, 'X');
-    std::string made = folder + name;
-    if (!mkdtemp(made.data())) {
-      const int error = errno;
-      close(base_fd);
+    auto fail = [&](int error, std::string why) {
+      why_ = std::move(why);
       errno = error;
       return false;
+    };
+    const int base_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat base_st {};
+    if (base_fd < 0 || fstat(base_fd, &base_st) != 0) {
+      const int error = errno;
+      if (base_fd >= 0) close(base_fd);
+      return fail(error, base + ": " + std::strerror(error));
     }
-    name = made.substr(folder.size());
+    // From here the folder is held: its descriptors go on every path out.
+    base_fd_ = base_fd;
+    base_ = base;
+    const bool others_rename = OthersMayRenameIn(base_st);
+    // The clock the file system stamps births with, read before the folder is made.
+    struct timespec before {};
+    clock_gettime(CLOCK_REALTIME_COARSE, &before);
+    std::string made = folder + std::string(prefix) + std::string(kUniqueLength, 'X');
+    if (!mkdtemp(made.data())) {
+      const int error = errno;
+      Close(nullptr);
+      return fail(error, base + ": " + std::strerror(error));
+    }
+    const std::string name = made.substr(folder.size());
     // Opened by its name in the folder the name was made in, never through a link, and
-    // taken only while that name still holds the folder mkdtemp made for this process.
+    // taken only when it is provably the folder mkdtemp made: this user's, mode 700, empty,
+    // not locked by a live process, and (where another user may rename in the folder and
+    // so put a folder of this user's at the name) born after the clock was read.
     const int fd = openat(base_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      const int error = errno;
+      Close(nullptr);
+      return fail(error, made + ": " + std::strerror(error));
+    }
     struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0 ||
-        flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      if (fd >= 0) close(fd);
-      close(base_fd);
-      errno = EACCES;
-      return false;
+    std::vector<std::string> inside;
+    const bool fresh = fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 07777) == 0700 &&
+                       ListFolder(fd, inside) && inside.empty() && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const Born born = others_rename ? BornSince(fd, before) : Born::kAfter;
+    if (!fresh || born == Born::kBefore) {
+      close(fd);
+      Close(nullptr);
+      return fail(EEXIST, "the folder made at " + made + " was replaced before it could be held");
+    }
+    if (born == Born::kUnknown) {
+      close(fd);
+      Close(nullptr);
+      return fail(ENOTSUP, base + " is another user's, and its file system keeps no birth times to tell the folder "
+                                   "made there from one of yours put in its place");
     }
     fd_ = fd;
-    base_fd_ = base_fd;
     name_ = name;
-    base_ = base;
-    // Where /proc shows the descriptor, every later use goes through it; elsewhere only
-    // the path as made is left.
+    // Where /proc shows the descriptor, every later use goes through it. Elsewhere only the
+    // path as made is left, which serves only where no other user may rename in the folder.
     const std::string by_descriptor = "/proc/self/fd/" + std::to_string(fd);
     struct stat shown {};
-    path_ = stat(by_descriptor.c_str(), &shown) == 0 && SameFile(shown, st) ? by_descriptor + "/" : made + "/";
+    if (stat(by_descriptor.c_str(), &shown) == 0 && SameFile(shown, st)) {
+      path_ = by_descriptor + "/";
+    } else if (others_rename) {
+      Close(nullptr);
+      return fail(ENOTSUP, "/proc is not mounted, and without it the folder made in " + base +
+                               " could be reached only by a name another user may change");
+    } else {
+      path_ = made + "/";
+    }
+    // The mark of its birth, by which a sweep after a kill knows the folder for this program's.
+    const std::string mark = MarkText(fd);
+    const int mark_fd = openat(fd, kMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool marked = mark_fd >= 0 && !mark.empty() && write(mark_fd, mark.data(), mark.size()) == ssize_t(mark.size());
+    int error = errno;
+    if (mark_fd >= 0 && close(mark_fd) != 0 && marked) {
+      marked = false;
+      error = errno;
+    }
+    if (!marked) {
+      Close(nullptr);
+      return fail(error, made + ": " + std::strerror(error));
+    }
     return true;
   } catch (...) {
-    Close(false);
+    Close(nullptr);
     errno = ENOMEM;
+    why_ = "out of memory";
     return false;
   }
 }
 
-void PrivateFolder::Close(bool remove_files) noexcept {
-  if (fd_ < 0) return;
-  if (remove_files) RemoveFilesIn(fd_, nullptr);
-  if (StillNamed(fd_, base_fd_, name_.c_str())) unlinkat(base_fd_, name_.c_str(), AT_REMOVEDIR);
-  close(fd_);
-  close(base_fd_);
+void PrivateFolder::Close(bool (*removable)(std::string_view name)) noexcept {
+  if (fd_ >= 0) {
+    RemoveMadeFiles(fd_, base_fd_, name_.c_str(), removable);
+    close(fd_);
+  }
+  if (base_fd_ >= 0) close(base_fd_);
   fd_ = base_fd_ = -1;
   name_.clear();
   path_.clear();
@@ -120,38 +233,83 @@ void RemoveAbandonedPrivateFolders(const std::string& base, std::string_view pre
     if (name.size() != prefix.size() + kUniqueLength || name.substr(0, prefix.size()) != prefix) continue;
     const int fd = openat(dir_fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    // A live owner holds the lock for as long as it runs; only this user's closed folders go.
+    // A live owner holds the lock for as long as it runs; only this user's closed folders
+    // that bear the mark of their birth go, never one that merely has the name and mode.
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == user && (st.st_mode & 077) == 0 &&
-        flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, dir_fd, entry->d_name)) {
-      RemoveFilesIn(fd, removable);
-      if (StillNamed(fd, dir_fd, entry->d_name)) unlinkat(dir_fd, entry->d_name, AT_REMOVEDIR);
-    }
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, dir_fd, entry->d_name) && BearsMark(fd))
+      RemoveMadeFiles(fd, dir_fd, entry->d_name, removable);
     close(fd);
   }
   closedir(dir);
 }
 
-std::string WhyOthersMayChange(const std::string& path) noexcept {
+std::string TrustedPath(const std::string& path, std::string* why) noexcept {
   try {
     char* resolved = realpath(detail::PosixPath(path).c_str(), nullptr);
-    if (!resolved) return path + ": " + std::strerror(errno);
-    std::string at = resolved;
+    if (!resolved) {
+      if (why) *why = path + ": " + std::strerror(errno);
+      return "";
+    }
+    const std::string found = resolved;
     std::free(resolved);
+    std::string at = found;
     const uid_t user = geteuid();
     for (bool entry = true;; entry = false) {
       struct stat st {};
-      if (stat(at.c_str(), &st) != 0) return at + ": " + std::strerror(errno);
-      if (st.st_uid != user && st.st_uid != 0) return at + " belongs to another user";
-      if ((st.st_mode & (S_IWGRP | S_IWOTH)) && (entry || !(st.st_mode & S_ISVTX)))
-        return at + " may be written by other users";
-      if (at == "/") return "";
+      std::string fault;
+      if (lstat(at.c_str(), &st) != 0) fault = at + ": " + std::strerror(errno);
+      else if (S_ISLNK(st.st_mode)) fault = at + " was changed into a link meanwhile";
+      else if (st.st_uid != user && st.st_uid != 0) fault = at + " belongs to another user";
+      else if ((st.st_mode & (S_IWGRP | S_IWOTH)) && (entry || !(st.st_mode & S_ISVTX)))
+        fault = at + " may be written by other users";
+      if (!fault.empty()) {
+        if (why) *why = fault;
+        return "";
+      }
+      if (at == "/") return found;
       const size_t slash = at.find_last_of('/');
       at = slash == 0 ? "/" : at.substr(0, slash);
     }
   } catch (...) {
-    return "out of memory";
+    if (why) *why = "out of memory";
+    return "";
   }
+}
+
+int OpenUnderLinkRule(const std::string& file, int flags, mode_t mode) noexcept {
+  try {
+    const std::string path = detail::PosixPath(file);
+    // Each entry of the path in turn, from its first folder down to the file itself.
+    bool follow_last = false;
+    for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+      const std::string entry = at == std::string::npos ? path : path.substr(0, at);
+      const bool last = at == std::string::npos;
+      struct stat st {}, folder {};
+      if (!entry.empty() && lstat(entry.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        const size_t slash = entry.find_last_of('/');
+        const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : entry.substr(0, slash);
+        const bool shared_sticky =
+            stat(parent.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+        if (shared_sticky && st.st_uid != geteuid() && st.st_uid != folder.st_uid) {
+          errno = EACCES;
+          return -1;
+        }
+        if (last) follow_last = true;
+      }
+      if (last) break;
+    }
+    // A link that appears at the file's name after the look above is never followed.
+    return open(path.c_str(), flags | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW), mode);
+  } catch (...) {
+    errno = ENOMEM;
+    return -1;
+  }
+}
+
+std::string WhyOthersMayChange(const std::string& path) noexcept {
+  std::string why;
+  return TrustedPath(path, &why).empty() ? why : "";
 }
 
 }  // namespace win

@@ -1,7 +1,9 @@
 // INI files, edited line by line so that everything else in the file stays as it was.
 #include "win/profile.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "win/private_folder.h"
 
 namespace win {
 namespace {
@@ -107,10 +110,18 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
       }
       if (!done && value) lines.insert(lines.begin() + long(insert), entry);
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (const auto& line : lines) out << line << '\n';
-    out.close();
-    if (!out) {
+    // Written as the output file is: never through another user's link in a shared sticky folder.
+    std::string text;
+    for (const auto& line : lines) text += line + '\n';
+    const int fd = OpenUnderLinkRule(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    bool ok = fd >= 0;
+    for (size_t done = 0; ok && done < text.size();) {
+      const ssize_t n = write(fd, text.data() + done, text.size() - done);
+      ok = n > 0;
+      if (ok) done += size_t(n);
+    }
+    if (fd >= 0 && close(fd) != 0) ok = false;
+    if (!ok) {
       SetLastError(kErrorAccessDenied);
       return false;
     }

@@ -14,6 +14,7 @@
 
 #include "internal.h"
 #include "registry_file.h"
+#include "win/private_folder.h"
 #include "win/errors.h"
 #include "win/text.h"
 
@@ -73,7 +74,8 @@ class WriterLock {
     std::error_code ec;
     std::filesystem::path p(registry);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-    fd_ = open((registry + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never through another user's link in a shared sticky folder, as every file written.
+    fd_ = OpenUnderLinkRule(registry + ".lock", O_RDWR | O_CREAT, 0600);
     if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
       close(fd_);
       fd_ = -1;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -124,7 +125,10 @@ bool WriteRegistryFile(const std::string& path, const RegistryContents& contents
   fchmod(fd, 0600);
   if (close(fd) != 0) ok = false;
   if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+  // The reason stays for the caller to tell, whatever the cleaning up does.
+  const int error = errno;
   std::remove(temp.c_str());
+  errno = error;
   return false;
 }
 

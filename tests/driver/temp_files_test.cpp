@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "temp_dir.h"
+#include "win/private_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -82,7 +83,10 @@ TEST(DriverTempFiles, ManyFilesOfALiveJobSurviveAnotherJobsSweep) {
   InChildThatIsKilled([] { printbridge::RemoveAbandonedTempFiles(); });
   for (const std::string& path : paths) EXPECT_TRUE(fs::exists(path)) << path;
   files.RemoveAll();
-  EXPECT_TRUE(fs::is_empty(folder));
+  // Only the mark of the folder's birth is left while its process lives.
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder)) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, std::set<std::string>{win::PrivateFolder::kMark});
 }
 
 // A folder put at the private folder's name after it was made (by whoever may rename in
@@ -106,11 +110,16 @@ TEST(DriverTempFiles, FolderSwappedInAtThePrivateFoldersNameGetsNothing) {
   EXPECT_EQ(pptest::ReadFileBytes(moved + "/" + fs::path(second).filename().string()), "bitmap bytes");
   EXPECT_EQ(tmp.Names(), (std::set<std::string>{names.begin()->c_str(), "moved"}));
   files.RemoveAll();
-  EXPECT_TRUE(fs::is_empty(moved));
+  // The folder keeps only the mark of its birth while its process lives.
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(moved)) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, std::set<std::string>{win::PrivateFolder::kMark});
 }
 
 // The folder of a job that is gone is removed with its files by the next sweep; what is not
-// such a folder of this user stays: a link of that name, a file of another name in it.
+// provably such a folder of this user stays: a link of that name, a folder of the user's
+// that only has the name and mode (the owner of a shared TMPDIR may rename any folder to
+// it), and a folder with a file of another name keeps that file.
 TEST(DriverTempFiles, FolderOfAJobThatIsGoneIsSweptWhole) {
   const pptest::TempDir elsewhere;  // made before TMPDIR changes, outside it
   TemporaryFolder tmp;
@@ -127,16 +136,21 @@ TEST(DriverTempFiles, FolderOfAJobThatIsGoneIsSweptWhole) {
   });
   std::ofstream(elsewhere.file("PD1.tmp")) << "a file a link leads to";
   ASSERT_EQ(symlink(elsewhere.path().c_str(), tmp.dir.file("printbridge-Link01").c_str()), 0);
-  ASSERT_EQ(tmp.Names().size(), 3u);
+  const std::string renamed = tmp.dir.file("printbridge-Mine01");
+  fs::create_directories(renamed);
+  chmod(renamed.c_str(), 0700);
+  std::ofstream(renamed + "/PD1.tmp") << "a file of the user's";
+  ASSERT_EQ(tmp.Names().size(), 4u);
   printbridge::RemoveAbandonedTempFiles();
   const std::set<std::string> left = tmp.Names();
-  ASSERT_EQ(left.size(), 2u);
+  ASSERT_EQ(left.size(), 3u);
   EXPECT_TRUE(left.count("printbridge-Link01"));
+  EXPECT_EQ(pptest::ReadFileBytes(renamed + "/PD1.tmp"), "a file of the user's");
   for (const std::string& name : left) {
-    if (name == "printbridge-Link01") continue;
+    if (name == "printbridge-Link01" || name == "printbridge-Mine01") continue;
     std::set<std::string> inside;
     for (const auto& entry : fs::directory_iterator(tmp.dir.file(name))) inside.insert(entry.path().filename().string());
-    EXPECT_EQ(inside, std::set<std::string>{"notes.txt"});
+    EXPECT_EQ(inside, (std::set<std::string>{"notes.txt", win::PrivateFolder::kMark}));
   }
   EXPECT_EQ(pptest::ReadFileBytes(elsewhere.file("PD1.tmp")), "a file a link leads to");
 }

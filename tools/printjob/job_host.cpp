@@ -1,9 +1,11 @@
 #include "job_host.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -286,6 +288,14 @@ bool set_registry(bool machine, const std::string& name, const std::string& valu
   return win::RegSetStringA(key.get(), name.c_str(), value.c_str()) == 0;
 }
 
+// Why the registry file was not written, as the system told it.
+std::string registry_failure() {
+  const int error = errno;
+  const char* file = std::getenv("PP_REGISTRY_FILE");
+  return std::string("cannot write the registry file") + (file ? std::string(" ") + file : std::string()) + " (" +
+         std::strerror(error) + ")";
+}
+
 }  // namespace
 
 DocumentResult QueryDocumentResult(void* driver) {
@@ -375,7 +385,7 @@ bool JobHost::Execute(const Statement& s) {
     if (w[0] != "machine" && w[0] != "user") return fail("the hive is machine or user, not " + w[0]);
     const size_t at = s.rest.find(w[1], w[0].size()) + w[1].size();
     const std::string value = at < s.rest.size() ? s.rest.substr(s.rest.find_first_not_of(' ', at)) : "";
-    return set_registry(w[0] == "machine", w[1], value) || fail("cannot write the registry");
+    return set_registry(w[0] == "machine", w[1], value) || fail(registry_failure());
   }
   if (verb == "settings") {
     if (!need(1)) return false;
@@ -394,7 +404,7 @@ bool JobHost::Execute(const Statement& s) {
         !std::filesystem::is_regular_file(folder + "CustomSettings/" + name, error))
       return fail("no settings file " + given + " in " + folder + "Settings/ or " + folder +
                   "CustomSettings/");
-    return set_registry(false, "PDFSettingTempFN", given) || fail("cannot write the registry");
+    return set_registry(false, "PDFSettingTempFN", given) || fail(registry_failure());
   }
   if (verb == "devmode") {
     if (!need(2)) return false;
@@ -436,7 +446,8 @@ bool JobHost::Execute(const Statement& s) {
       return false;
     }
     if (!st.driver_enabled) {
-      const std::string lib = st.options.product_folder + "/libprintbridge.so";
+      const std::string lib = st.options.driver_file.empty() ? st.options.product_folder + "/libprintbridge.so"
+                                                             : st.options.driver_file;
       st.driver = win::LoadLibrary(lib.c_str());
       auto entry = win::GetProc<PFN_DrvEnableDriver>(st.driver, "DrvEnableDriver");
       if (!entry) {

@@ -14,6 +14,7 @@ namespace printjob {
 
 struct HostOptions {
   std::string product_folder;  // where the driver and its libraries are
+  std::string driver_file;     // the driver as checked, its links resolved; else in product_folder
   std::string work_folder;     // printer description, registry file
   std::string job_folder;      // relative paths of the job
   std::string raster_folder;   // the engine's own page renderings, when not empty

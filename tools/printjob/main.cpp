@@ -2,6 +2,7 @@
 // would. The job file's format is described in FORMAT.md beside this file.
 //
 //   printjob [--product DIR] [--work DIR] [--raster DIR] JOB
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "win/files.h"
 #include "win/module.h"
 #include "win/private_folder.h"
+#include "work_files.h"
 
 namespace {
 
@@ -49,12 +51,22 @@ std::string TemporaryFolder(std::string* why) {
   return "";
 }
 
-// The names printjob's work folder holds: the printer description, its data and the
-// registry with the registry's new copies while they are written.
-bool IsWorkFileName(std::string_view name) {
-  constexpr std::string_view kRegistry = "registry.txt";
-  return name == "printer.txt" || name == "printer.dat" || name == kRegistry ||
-         (name.size() == kRegistry.size() + 7 && name.substr(0, kRegistry.size() + 1) == "registry.txt.");
+// The first library loaded into the process that another user could have changed, and why;
+// empty when there is none. Every library counts, the system's as well as the product's:
+// the system loader took them by their names before any of printjob's code ran.
+std::string UntrustedLoadedLibrary() {
+  std::string found;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto& first = *static_cast<std::string*>(data);
+        if (!info->dlpi_name || info->dlpi_name[0] != '/') return 0;
+        std::string why;
+        if (!win::TrustedPath(info->dlpi_name, &why).empty()) return 0;
+        first = std::string(info->dlpi_name) + " (" + why + ")";
+        return 1;
+      },
+      &found);
+  return found;
 }
 
 // The PDFs this run put in place, noted as each document closes. A later document of the
@@ -106,12 +118,24 @@ int main(int argc, char** argv) {
     win::GetModuleFileName(nullptr, self, sizeof self);
     options.product_folder = folder_of(self);
   }
-  // The driver runs as this user: it is loaded only from a folder nobody else can change.
-  for (const std::string& path : {options.product_folder, options.product_folder + "/libprintbridge.so"}) {
-    const std::string untrusted = win::WhyOthersMayChange(path);
-    if (untrusted.empty()) continue;
+  // The driver runs as this user: it is loaded only from a folder nobody else can change,
+  // and by the path checked, its links resolved once, so a link changed later steers nothing.
+  std::string untrusted;
+  const std::string product = win::TrustedPath(options.product_folder, &untrusted);
+  const std::string driver_file = product.empty() ? "" : win::TrustedPath(product + "/libprintbridge.so", &untrusted);
+  if (driver_file.empty()) {
     std::fprintf(stderr, "printjob: the driver is not loaded from %s (%s)\n", options.product_folder.c_str(),
                  untrusted.c_str());
+    return 2;
+  }
+  options.product_folder = product;
+  options.driver_file = driver_file;
+  // The libraries printjob and the driver were linked with come in by the system's loader:
+  // every one loaded is checked before anything is played.
+  win::Module driver = win::LoadLibrary(driver_file.c_str());
+  untrusted = UntrustedLoadedLibrary();
+  if (!untrusted.empty()) {
+    std::fprintf(stderr, "printjob: the job is not played with the library %s\n", untrusted.c_str());
     return 2;
   }
   // Every run goes through the temporary folder (the driver keeps its files there too), so
@@ -121,10 +145,9 @@ int main(int argc, char** argv) {
   win::PrivateFolder work;
   if (!temporary.empty()) {
     // Work folders of runs that were killed, which no live run holds locked.
-    win::RemoveAbandonedPrivateFolders(temporary, "printjob-", IsWorkFileName);
+    win::RemoveAbandonedPrivateFolders(temporary, "printjob-", printjob::IsWorkFileName);
     // Held and locked for the whole run, and reached only through its descriptor.
-    if (options.work_folder.empty() && !work.Make(temporary, "printjob-"))
-      why = temporary + ": " + std::strerror(errno);
+    if (options.work_folder.empty() && !work.Make(temporary, "printjob-")) why = work.why();
   }
   if (temporary.empty() || (options.work_folder.empty() && !work.held())) {
     std::fprintf(stderr, "printjob: cannot make a work folder in TMPDIR (%s); set TMPDIR to a folder you may write\n",
@@ -134,7 +157,7 @@ int main(int argc, char** argv) {
   if (work.held()) options.work_folder = work.path().substr(0, work.path().size() - 1);
   options.job_folder = folder_of(job);
   if (!std::getenv("PP_REGISTRY_FILE"))
-    setenv("PP_REGISTRY_FILE", (options.work_folder + "/registry.txt").c_str(), 1);
+    setenv("PP_REGISTRY_FILE", (options.work_folder + "/" + std::string(printjob::kRegistryFile)).c_str(), 1);
   std::error_code ignored;
   std::filesystem::create_directories(options.product_folder + "/log", ignored);
 
@@ -145,10 +168,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   int failures = 0;
-  bool document_started = false, document_ended = false, save_cancelled = false, open_at_end = false;
+  bool product_unset = false, document_started = false, document_ended = false, save_cancelled = false,
+       open_at_end = false;
   ClosedDocuments closed;
-  // Outlives the host, so that the driver's record of the last document does too.
-  win::Module driver = nullptr;
   {
     printjob::JobHost host(options);
     // The product folder is where the driver finds its libraries and settings.
@@ -156,9 +178,11 @@ int main(int argc, char** argv) {
     product.verb = "registry";
     product.words = {"machine", "PdfDllPath", options.product_folder + "/"};
     product.rest = "machine PdfDllPath " + options.product_folder + "/";
-    if (!host.Play(product)) ++failures;
+    // Without it the driver would look for its libraries nowhere: the run stops (the line
+    // above says why the registry file was not written).
+    product_unset = !host.Play(product);
     // Each statement is played as it is read, so memory stays flat however long the job.
-    for (printjob::Statement s; reader.Next(s, error);) {
+    for (printjob::Statement s; !product_unset && reader.Next(s, error);) {
       const int closed_before = host.DocumentsClosed();
       if (!host.Play(s)) ++failures;
       if (host.DocumentsClosed() != closed_before) closed.Note(host.LastDocument());
@@ -171,7 +195,11 @@ int main(int argc, char** argv) {
     document_ended = host.DocumentEnded();
     save_cancelled = host.SaveCancelled();
     open_at_end = host.DocumentOpen();
-    if (document_started) driver = win::LoadLibrary((options.product_folder + "/libprintbridge.so").c_str());
+  }
+  if (product_unset) {
+    work.Close(printjob::IsWorkFileName);
+    std::fprintf(stderr, "printjob: the driver cannot be told where its libraries are; no job is played\n");
+    return 2;
   }
   // The host has ended the device, so the last document is closed: in place or gone.
   const printjob::DocumentResult result =
@@ -181,15 +209,19 @@ int main(int argc, char** argv) {
   std::string written;
   if (result.state == printjob::kDocumentPlaced && std::filesystem::is_regular_file(result.path, ignored))
     written = result.path;
+  // In place, but its folder was moved or replaced by then, so no path is known to lead to it.
+  const bool placed_unknown = result.state == printjob::kDocumentPlaced && result.path.empty();
   // A document that was started and not put in place is a failed one, also when no hook
   // said so; one whose fate this run cannot learn is no success either.
   const bool unknown = document_started && result.state < 0;
-  const bool lost = document_started && written.empty() && !(unknown && document_ended);
+  const bool lost = document_started && written.empty() && !(unknown && document_ended) && !placed_unknown;
   if (lost && failures == 0) ++failures;
-  work.Close(true);
+  work.Close(printjob::IsWorkFileName);
   std::printf("printjob: %d statement(s) failed\n", failures);
   if (!written.empty())
     std::printf("printjob: wrote %s\n", written.c_str());
+  else if (placed_unknown)
+    std::printf("printjob: wrote a PDF; where it is now is not known, as its folder was moved or replaced\n");
   else if (unknown)
     std::printf("printjob: %s; where is not known, as the driver does not tell\n",
                 document_ended ? "wrote a PDF" : "no PDF known to be written");

@@ -6,6 +6,8 @@
 // above it, is changed by nobody but this user and root.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -15,40 +17,63 @@ namespace win {
 
 class WINSVC_API PrivateFolder {
  public:
+  // The file every private folder holds from its birth: its text names the folder's own
+  // device and inode, so a sweep knows a folder this program made from any other of the
+  // user's that was given the same name.
+  static constexpr const char* kMark = ".folder-id";
+
   PrivateFolder() = default;
-  ~PrivateFolder() { Close(false); }
+  ~PrivateFolder() { Close(nullptr); }
   PrivateFolder(const PrivateFolder&) = delete;
   PrivateFolder& operator=(const PrivateFolder&) = delete;
 
   // Makes "<prefix>XXXXXX" in `base` (a folder path with or without its trailing '/');
-  // false, with errno set, when it cannot be made, held and locked.
+  // false, with errno set and the reason in why(), when it cannot be made, proved to be the
+  // folder made, held, locked and marked. Where another user may rename in `base`, the
+  // folder must be told apart by its birth time and reached through /proc, or it is refused.
   bool Make(const std::string& base, std::string_view prefix) noexcept;
   bool held() const { return fd_ >= 0; }
+  // Why the last Make failed, in a phrase naming the path at fault.
+  const std::string& why() const { return why_; }
   // The folder with a trailing '/', as a path through the held descriptor
-  // ("/proc/self/fd/N/"), which names this very folder whatever happens to its name.
+  // ("/proc/self/fd/N/"), which names this very folder whatever happens to its name; the
+  // path as made where /proc is missing and no other user may rename in the base folder.
   const std::string& path() const { return path_; }
   // The folder in which it was made, as given to Make.
   const std::string& base() const { return base_; }
-  // Lets the folder go. With `remove_files` the regular files in it go first; the folder
-  // itself goes when that leaves it empty and its name in the base folder still holds it.
-  void Close(bool remove_files) noexcept;
+  // Lets the folder go, removing the regular files in it that `removable` names (none when
+  // null): the files its user made, by name. Then the folder goes with its mark when
+  // nothing else is left in it and its name in the base folder still holds it.
+  void Close(bool (*removable)(std::string_view name)) noexcept;
 
  private:
   int fd_ = -1, base_fd_ = -1;
-  std::string name_, path_, base_;
+  std::string name_, path_, base_, why_;
 };
 
 // Removes what killed processes left in `base`: the folders "<prefix>XXXXXX" of this user
-// (mode 700, as mkdtemp made them) that no live process holds locked, with the regular
-// files in them that `removable` names; a folder still holding anything else stays. Never
-// a link, and nothing of another user.
+// (mode 700, as mkdtemp made them) that bear the mark of their birth and that no live process
+// holds locked, with the regular files in them that `removable` names; a folder still
+// holding anything else stays. Never a link, nothing of another user, and no folder of the
+// user's that only has the name.
 WINSVC_API void RemoveAbandonedPrivateFolders(const std::string& base, std::string_view prefix,
                                               bool (*removable)(std::string_view name)) noexcept;
 
-// Empty when `path` ('\' accepted; links resolved) and every folder above it belong to this user or root
-// and no other user may write them; a folder above that others may write counts only when
-// it is sticky (as /tmp), where nobody renames or removes what is not theirs. Else why not,
-// naming the entry at fault.
+// `path` with its links resolved ('\' accepted), when that file or folder and every folder
+// above it belong to this user or root and no other user may write them; a folder above
+// that others may write counts only when it is sticky (as /tmp), where nobody renames or
+// removes what is not theirs. Nobody else can change what the resolved path leads to, so
+// it is the path to open or load: the path as given may pass through a link another user
+// changes later. Empty when refused, with why in `why`, naming the entry at fault.
+WINSVC_API std::string TrustedPath(const std::string& path, std::string* why) noexcept;
+
+// Opens a file the user names for writing under the rule the output path keeps: a link in a
+// shared sticky folder (mode 1777, as /tmp), on the way or at the file itself, is followed
+// only when its owner is this user or the folder's owner (EACCES otherwise), and a link
+// that appears at the file's name after the look is never followed. As open(2) otherwise.
+WINSVC_API int OpenUnderLinkRule(const std::string& path, int flags, mode_t mode) noexcept;
+
+// Empty when TrustedPath accepts `path`; else why not.
 WINSVC_API std::string WhyOthersMayChange(const std::string& path) noexcept;
 
 }  // namespace win

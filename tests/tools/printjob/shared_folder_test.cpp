@@ -4,17 +4,22 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -65,10 +70,13 @@ pptest::CommandResult RunOwnWork(const std::string& product, const std::string& 
   return r;
 }
 
-// Starts the same run in a process of its own, its output going to `out_file`.
-pid_t StartOwnWork(const std::string& product, const std::string& job, const Env& env, const std::string& out_file) {
+// Starts the same run in a process of its own, its output going to `out_file`; `prepare`,
+// when given, runs in that process first, which ends with status 125 when it fails.
+pid_t StartOwnWork(const std::string& product, const std::string& job, const Env& env, const std::string& out_file,
+                   bool (*prepare)() = nullptr) {
   const pid_t child = fork();
   if (child != 0) return child;
+  if (prepare && !prepare()) _exit(125);
   for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
   const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   dup2(out, 1);
@@ -190,9 +198,11 @@ TEST(SharedFolders, TemporaryFolderThatIsNoFolderOrThatOthersMayWriteStopsTheRun
   }
 }
 
-// The work folder of a run that was killed is removed by the next run, as is any folder of
-// that kind of this user that no live run holds; what is not such a folder stays: a live
-// run's, a folder with other files, one of another mode or user, a link of that name.
+// The work folder of a run that was killed, with every file the run made there (its
+// registry, the registry's lock, the printer's files), is removed by the next run. What is
+// not provably such a folder stays: a folder of the user's given that name and mode (as the
+// owner of a shared TMPDIR may rename any), a live run's, a folder with other files, one of
+// another mode or user, a link of that name.
 TEST(SharedFolders, WorkFoldersOfKilledRunsAreSweptAndLiveOnesKept) {
   jobtest::SecondUser other;
   pptest::TempDir dir;
@@ -200,20 +210,32 @@ TEST(SharedFolders, WorkFoldersOfKilledRunsAreSweptAndLiveOnesKept) {
   fs::create_directories(tmp);
   const Env env = RunEnvironment(dir, tmp);
 
-  // A run killed while it plays, its job standing between two statements.
-  FifoJob fifo(dir.file("fifo.job"));
-  const pid_t killed = StartOwnWork(product, fifo.path(), env, dir.file("killed.txt"));
-  fifo.Write("printer default\n");
-  ASSERT_TRUE(WaitFor([&] {
-    for (const std::string& name : Names(tmp))
-      if (name.rfind("printjob-", 0) == 0 && fs::exists(tmp + "/" + name + "/printer.txt")) return true;
-    return false;
-  }));
-  kill(killed, SIGKILL);
-  Wait(killed);
-  fifo.Close();
-  const std::set<std::string> left_by_kill = Names(tmp);
-  ASSERT_EQ(left_by_kill.size(), 1u);
+  // A run killed while it plays, its job standing between two statements; its registry is
+  // the work folder's own.
+  Env own_registry;
+  for (const auto& entry : env)
+    if (entry.first != "PP_REGISTRY_FILE") own_registry.push_back(entry);
+  auto kill_a_run = [&](const std::set<std::string>& before) {
+    FifoJob fifo(dir.file("fifo.job"));
+    const pid_t killed = StartOwnWork(product, fifo.path(), own_registry, dir.file("killed.txt"));
+    fifo.Write("printer default\n");
+    std::string folder;
+    EXPECT_TRUE(WaitFor([&] {
+      for (const std::string& name : Names(tmp))
+        if (!before.count(name) && fs::exists(tmp + "/" + name + "/printer.txt")) folder = name;
+      return !folder.empty();
+    }));
+    kill(killed, SIGKILL);
+    Wait(killed);
+    for (const char* made : {"registry.txt", "registry.txt.lock", "printer.txt", "printer.dat"})
+      EXPECT_TRUE(fs::exists(tmp + "/" + folder + "/" + made)) << made;
+    return folder;
+  };
+  const std::string killed = kill_a_run({});
+  // A second killed run's folder that holds a file of the user's as well.
+  const std::string noted = kill_a_run({killed});
+  ASSERT_FALSE(killed.empty() || noted.empty());
+  std::ofstream(tmp + "/" + noted + "/notes.txt") << "the user's notes";
 
   auto make = [&](const std::string& name, mode_t mode, const std::vector<std::string>& files) {
     fs::create_directories(tmp + "/" + name);
@@ -222,7 +244,6 @@ TEST(SharedFolders, WorkFoldersOfKilledRunsAreSweptAndLiveOnesKept) {
   };
   make("printjob-Dead01", 0700, {"registry.txt", "registry.txt.Ab12Cd", "printer.txt", "printer.dat"});
   make("printjob-Live01", 0700, {"registry.txt"});
-  make("printjob-Note01", 0700, {"registry.txt", "notes.txt"});
   make("printjob-Open01", 0755, {"registry.txt"});
   const pptest::TempDir elsewhere;
   std::ofstream(elsewhere.file("registry.txt")) << "where a link leads";
@@ -241,10 +262,16 @@ TEST(SharedFolders, WorkFoldersOfKilledRunsAreSweptAndLiveOnesKept) {
   close(live);
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   pptest::ExpectValidPdf(dir.file("out/a.pdf"));
-  std::set<std::string> expected = {"printjob-Live01", "printjob-Note01", "printjob-Open01", "printjob-Link01"};
+  std::set<std::string> expected = {"printjob-Dead01", "printjob-Live01", noted, "printjob-Open01",
+                                    "printjob-Link01"};
   if (other.missing().empty()) expected.insert("printjob-Else01");
   EXPECT_EQ(Names(tmp), expected);
-  EXPECT_EQ(Names(tmp + "/printjob-Note01"), std::set<std::string>{"notes.txt"});
+  EXPECT_EQ(Names(tmp + "/printjob-Dead01"),
+            (std::set<std::string>{"registry.txt", "registry.txt.Ab12Cd", "printer.txt", "printer.dat"}));
+  const std::set<std::string> kept = Names(tmp + "/" + noted);
+  EXPECT_TRUE(kept.count("notes.txt"));
+  for (const char* made : {"registry.txt", "registry.txt.lock", "printer.txt", "printer.dat"})
+    EXPECT_FALSE(kept.count(made)) << made;
   EXPECT_EQ(Names(tmp + "/printjob-Live01"), std::set<std::string>{"registry.txt"});
   EXPECT_EQ(Names(tmp + "/printjob-Open01"), std::set<std::string>{"registry.txt"});
   EXPECT_EQ(pptest::ReadFileBytes(elsewhere.file("registry.txt")), "where a link leads");
@@ -337,7 +364,174 @@ TEST(SharedFolders, SwappedWorkAndTemporaryFoldersSteerNothing) {
   }
 }
 
+// The owner of a sticky TMPDIR renames each new work folder away the moment it appears and
+// puts a folder of the printing user's in its place (empty, or holding files of the names a
+// run makes), again and again for a few seconds. A run never takes such a folder for its
+// own: it stops or works in the folder it made, and every folder of the user's keeps its
+// files, and so do those the attacker left at a work folder's name for the next run's sweep.
+TEST(SharedFolders, FolderSwappedInAtTheWorkFoldersBirthIsNeverTaken) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  pptest::TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const std::string product = jobtest::MakeProduct(dir, false);
+  const std::string shared = dir.file("shared");
+  fs::create_directories(shared);
+  other.Own(shared);
+  chmod(shared.c_str(), 01777);
+  // The user's folders the attacker may move: each known by its inode.
+  std::map<ino_t, bool> decoys;  // inode -> holds a printer.txt of the user's
+  for (int i = 0; i < 80; ++i) {
+    const std::string decoy = shared + "/decoy-" + std::to_string(i);
+    fs::create_directories(decoy);
+    chmod(decoy.c_str(), 0700);
+    if (i % 2) std::ofstream(decoy + "/printer.txt") << "the user's printer " << i;
+    struct stat st {};
+    ASSERT_EQ(stat(decoy.c_str(), &st), 0);
+    decoys[st.st_ino] = i % 2;
+  }
+  const std::string stop = dir.file("stop");
+  const std::string script =
+      "n=0; swapped=' '\n"
+      "until [ -e \"$2\" ]; do\n"
+      "  for d in \"$1\"/printjob-??????; do\n"
+      "    [ -d \"$d\" ] && [ ! -O \"$d\" ] || continue\n"
+      "    case \"$swapped\" in *\" $d \"*) continue ;; esac\n"
+      "    for c in \"$1\"/decoy-*; do break; done\n"
+      "    [ -d \"$c\" ] || continue\n"
+      "    n=$((n + 1))\n"
+      "    mv \"$d\" \"$1/moved-$n\" 2>/dev/null && mv \"$c\" \"$d\" 2>/dev/null && swapped=\"$swapped$d \"\n"
+      "  done\n"
+      "done\n";
+  const pid_t loop = StartAs(other, script, {shared, stop});
+  ASSERT_GT(loop, 0);
+  const std::string job = dir.file("job.job");
+  std::ofstream(job) << "printer default\n";
+  Env env = RunEnvironment(dir, shared);
+  int runs = 0;
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+       std::chrono::steady_clock::now() < until; ++runs) {
+    const auto r = RunOwnWork(product, job, env);
+    // A run whose folder was swapped before it could hold it stops and says so.
+    if (r.exit_code != 0) {
+      EXPECT_EQ(r.exit_code, 2) << r.out << r.err;
+      EXPECT_NE(r.err.find("was replaced before it could be held"), std::string::npos) << r.err;
+    }
+  }
+  std::ofstream(stop) << "stop";
+  ASSERT_EQ(Wait(loop), 0);
+  int moved = 0;
+  for (const std::string& name : Names(shared)) {
+    struct stat st {};
+    ASSERT_EQ(lstat((shared + "/" + name).c_str(), &st), 0);
+    moved += name.rfind("moved-", 0) == 0;
+    const auto decoy = decoys.find(st.st_ino);
+    if (decoy == decoys.end()) continue;
+    if (decoy->second) {
+      EXPECT_EQ(pptest::ReadFileBytes(shared + "/" + name + "/printer.txt").rfind("the user's printer ", 0), 0u)
+          << name;
+    }
+    decoys.erase(decoy);
+  }
+  EXPECT_TRUE(decoys.empty()) << decoys.size() << " folders of the user's removed";
+  EXPECT_GT(moved, 0) << runs << " runs, no folder swapped";
+}
+
+// Where /proc shows no descriptors, the work folder could be reached only by its name. In a
+// TMPDIR whose owner is another user (who may rename it) the run stops before anything is
+// played, saying why; in the user's own TMPDIR it runs by the name as before.
+TEST(SharedFolders, WithoutProcTheWorkFolderInAnotherUsersTemporaryFolderStopsTheRun) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  struct Case {
+    const char* name;
+    bool others;
+    int exit_code;
+  } cases[] = {{"TMPDIR of another user", true, 2}, {"TMPDIR of the user", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string product = jobtest::MakeProduct(dir, false);
+    const std::string tmp = dir.file("tmp");
+    fs::create_directories(tmp);
+    if (c.others) {
+      other.Own(tmp);
+      chmod(tmp.c_str(), 01777);
+    }
+    const std::string job = dir.file("job.job");
+    std::ofstream(job) << kOnePageJob;
+    const Env env = RunEnvironment(dir, tmp);
+    const std::string out_file = dir.file("run.txt");
+    // A mount namespace of its own in which the process's descriptors are not shown.
+    const int code = Wait(StartOwnWork(product, job, env, out_file, [] {
+      return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+             mount("tmpfs", "/proc/self/fd", "tmpfs", 0, "size=16k") == 0;
+    }));
+    if (code == 125) GTEST_SKIP() << "no mount namespace here";
+    const std::string out = pptest::ReadFileBytes(out_file);
+    EXPECT_EQ(code, c.exit_code) << out;
+    if (c.exit_code == 2) {
+      EXPECT_NE(out.find("printjob: cannot make a work folder in TMPDIR (/proc is not mounted"), std::string::npos)
+          << out;
+      EXPECT_FALSE(pptest::FileExists(dir.file("out/a.pdf")));
+    } else {
+      EXPECT_EQ(LastLine(out), "printjob: wrote " + dir.file("out/a.pdf")) << out;
+      pptest::ExpectValidPdf(dir.file("out/a.pdf"));
+    }
+    EXPECT_TRUE(fs::is_empty(tmp));
+  }
+}
+
 // ---- The product folder and its libraries ----
+
+// The product folder given to printjob, and the library folder the registry names, pass
+// through another user's link that flips, for a few seconds, between the user's product
+// folder and a folder of theirs holding their code. What was checked is what is loaded: the
+// link is resolved once, so their code never runs, whichever way the link points when.
+TEST(SharedFolders, LinkFlippedAfterTheCheckLoadsNoCodeOfTheirs) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  struct Case {
+    const char* name;
+    bool product_option;  // through --product; else through the registry's PdfDllPath
+  } cases[] = {{"--product", true}, {"PdfDllPath", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string product = jobtest::MakeProduct(dir, false);
+    const std::string theirs = dir.file("theirs"), links = dir.file("links"), link = links + "/product";
+    fs::create_directories(theirs);
+    fs::create_directories(links);
+    PlantLibrary(theirs + (c.product_option ? "/libprintbridge.so" : "/liboutpicker.so"));
+    for (const std::string& path : {theirs, theirs + (c.product_option ? "/libprintbridge.so" : "/liboutpicker.so"),
+                                    links})
+      other.Own(path);
+    const std::string stop = dir.file("stop");
+    const pid_t loop = StartAs(other,
+                               "until [ -e \"$4\" ]; do ln -sfn \"$2\" \"$1\"; ln -sfn \"$3\" \"$1\"; done\n",
+                               {link, product, theirs, stop});
+    ASSERT_GT(loop, 0);
+    const std::string job = dir.file("job.job");
+    std::ofstream(job) << (c.product_option ? "" : "registry machine PdfDllPath " + link + "/\n") << kOnePageJob;
+    Env env = RunEnvironment(dir, dir.file("tmp"));
+    fs::create_directories(dir.file("tmp"));
+    env.push_back({"PP_PLANTED_MARKER", dir.file("marker")});
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    int runs = 0;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+         std::chrono::steady_clock::now() < until; ++runs) {
+      pptest::RunCommand({product + "printjob", "--product", c.product_option ? link + "/" : product, job});
+    }
+    for (const auto& [k, v] : env) unsetenv(k.c_str());
+    std::ofstream(stop) << "stop";
+    ASSERT_EQ(Wait(loop), 0);
+    EXPECT_FALSE(pptest::FileExists(dir.file("marker"))) << "their library ran in the job";
+    EXPECT_GT(runs, 0);
+  }
+}
+
 
 // The driver loads its libraries only from a folder that nobody but the user and root can
 // change: a library folder named in the registry, or a library in it, of another user or
@@ -514,6 +708,222 @@ TEST(SharedFolders, PdfIsReportedWhereItWentWhenTheOutputFolderMoved) {
     if (std::string(c.replacement) == "folder") {
       EXPECT_TRUE(fs::is_empty(dir.file("out")));
     }
+  }
+}
+
+// The output folder belongs to another user who lets the printing user write in it. While
+// the job runs, they move the folder into a folder of theirs the printing user cannot enter
+// and put a file of their own at the PDF's old path. printjob never names that file as its
+// PDF: the PDF is in place, where it is now is not known, and the other user's file stays.
+TEST(SharedFolders, PdfWhoseFolderAnotherUserMovedAwayIsNotNamedByItsOldPath) {
+  jobtest::SecondUser printing, owner;
+  if (!printing.missing().empty()) GTEST_SKIP() << printing.missing();
+  if (!owner.missing().empty()) GTEST_SKIP() << owner.missing();
+  pptest::TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const std::string product = jobtest::MakeProduct(dir, false);
+  // The printing user's own folder: registry, TMPDIR, the run's output and its job.
+  const std::string mine = dir.file("mine");
+  fs::create_directories(mine + "/tmp");
+  for (const std::string& path : {mine, mine + "/tmp"}) printing.Own(path);
+  const std::string out = dir.file("out"), hidden = dir.file("hidden");
+  fs::create_directories(out);
+  fs::create_directories(hidden);
+  owner.Own(out);
+  chmod(out.c_str(), 0777);
+  owner.Own(hidden);
+  chmod(hidden.c_str(), 0700);
+  FifoJob fifo(mine + "/fifo.job");
+  printing.Own(fifo.path());
+  const Env env = {{"PP_REGISTRY_FILE", mine + "/registry.txt"}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", out + "/b"},
+                   {"PDF_COUNT", "0"}, {"PDF_INI", mine + "/auto.ini"}, {"TMPDIR", mine + "/tmp"},
+                   {"PP_SHELL_OPEN", "0"}};
+  for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+  const pid_t run = StartAs(printing, "exec \"$1\" --product \"$2\" \"$3\" >\"$4\" 2>&1",
+                            {product + "printjob", product, fifo.path(), mine + "/run.txt"});
+  for (const auto& [k, v] : env) unsetenv(k.c_str());
+  ASSERT_GT(run, 0);
+  fifo.Write("printer default\nenable\nstartdoc Moved\nstartpage\nbrush 3366CC\nrect 600 600 1800 1800\n");
+  ASSERT_TRUE(WaitFor([&] {
+    for (const std::string& name : Names(out))
+      if (name.rfind(".b.pdf.", 0) == 0) return true;
+    return false;
+  })) << pptest::ReadFileBytes(mine + "/run.txt");
+  fs::rename(out, hidden + "/out");
+  fs::create_directories(out);
+  owner.Own(out);
+  std::ofstream(out + "/b.pdf") << "not a PDF";
+  owner.Own(out + "/b.pdf");
+  fifo.Write("sendpage\nenddoc\ndisable\n");
+  fifo.Close();
+  EXPECT_EQ(Wait(run), 0);
+  const std::string said = pptest::ReadFileBytes(mine + "/run.txt");
+  EXPECT_EQ(LastLine(said), "printjob: wrote a PDF; where it is now is not known, as its folder was moved or replaced")
+      << said;
+  EXPECT_EQ(said.find(out + "/b.pdf"), std::string::npos) << said;
+  EXPECT_EQ(pptest::ReadFileBytes(out + "/b.pdf"), "not a PDF");
+  pptest::ExpectValidPdf(hidden + "/out/b.pdf");
+}
+
+// A temporary folder whose path is far longer than the system's old limit of 260 characters
+// still takes every temporary file: the job's image is on the page.
+TEST(SharedFolders, LongTemporaryFolderKeepsEveryImage) {
+  pptest::TempDir dir;
+  std::string tmp = dir.path();
+  while (tmp.size() < 1000) tmp += "/" + std::string(120, 't');
+  fs::create_directories(tmp);
+  const std::string job = dir.file("job.job");
+  std::ofstream(job) << kOnePageJob;
+  const auto r = RunOwnWork(jobtest::MakeProduct(dir, false), job, RunEnvironment(dir, tmp));
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("printjob: 0 statement(s) failed"), std::string::npos) << r.out;
+  pptest::ExpectValidPdf(dir.file("out/a.pdf"));
+  // Inside the image (device pixels 600..760 x 2400..2496); the page around it is white.
+  EXPECT_NE(jobtest::PixelAt(dir.file("out/a.pdf"), 1, 680, 2448), "FFFFFF");
+  EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+// A library the job would run that other users may write stops it, naming the file and why:
+// one the system's loader brought in before printjob ran (found through LD_LIBRARY_PATH),
+// and one of the set the driver loads from its library folder.
+TEST(SharedFolders, LibraryOthersMayWriteIsNamedWithTheReason) {
+  struct Case {
+    const char* name;
+    const char* library;
+    bool by_the_loader;  // else the driver's own load
+  } cases[] = {{"a library printjob links", "libengine.so", true},
+               {"a library of the driver's set", "libzylbase.so", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string product = jobtest::MakeProduct(dir, false);
+    const std::string libraries = dir.file("libraries") + "/", copy = libraries + c.library;
+    fs::create_directories(libraries);
+    fs::copy_file(std::string(PP_PRODUCT_DIR) + "/" + c.library, copy);
+    chmod(copy.c_str(), 0666);
+    const std::string job = dir.file("job.job");
+    std::ofstream(job) << kOnePageJob;
+    fs::create_directories(dir.file("tmp"));
+    Env env = RunEnvironment(dir, dir.file("tmp"));
+    if (c.by_the_loader) {
+      env.push_back({"LD_LIBRARY_PATH", libraries});
+    } else {
+      fs::remove(product + c.library);
+      fs::copy_file(copy, product + c.library);
+      chmod((product + c.library).c_str(), 0666);
+    }
+    const auto r = RunOwnWork(product, job, env);
+    EXPECT_FALSE(pptest::FileExists(dir.file("out/a.pdf")));
+    if (c.by_the_loader) {
+      EXPECT_EQ(r.exit_code, 2) << r.out << r.err;
+      EXPECT_NE(r.err.find("printjob: the job is not played with the library " + copy + " (" + copy +
+                           " may be written by other users)"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(r.out, "");
+    } else {
+      EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+      EXPECT_NE(r.out.find(std::string("DrvStartDoc -> 0 (") + c.library + " is not loaded from " + product + " (" +
+                           product + c.library + " may be written by other users))"),
+                std::string::npos)
+          << r.out;
+    }
+  }
+}
+
+// The files printjob and the driver write besides the PDF follow the output path's rule: the
+// automation file (PDF_INI) and the registry's lock are never written through another user's
+// link in a shared sticky folder; what the link leads to stays as it was.
+TEST(SharedFolders, FilesBesideThePdfFollowNoLinkOfAnotherUser) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  struct Case {
+    const char* name;
+    const char* link;  // in the shared folder
+  } cases[] = {{"PDF_INI", "auto.ini"}, {"the registry's lock", "registry.txt.lock"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string shared = dir.file("shared"), target = dir.file("the-users-file");
+    fs::create_directories(shared);
+    chmod(shared.c_str(), 01777);
+    std::ofstream(target) << "the user's file";
+    const std::string link = shared + "/" + c.link;
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    other.Own(link);
+    const std::string job = dir.file("job.job");
+    std::ofstream(job) << "registry machine Unused value\n" << kOnePageJob;
+    fs::create_directories(dir.file("tmp"));
+    Env env = RunEnvironment(dir, dir.file("tmp"));
+    env.push_back({"PDF_INI", shared + "/auto.ini"});
+    env.push_back({"PP_REGISTRY_FILE", shared + "/registry.txt"});
+    const auto r = RunOwnWork(jobtest::MakeProduct(dir, false), job, env);
+    EXPECT_EQ(pptest::ReadFileBytes(target), "the user's file") << r.out << r.err;
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+  }
+}
+
+// Each failure says what happened: a full TMPDIR (a small file system of its own, filled,
+// in a mount namespace), and a registry file planted by somebody else where the run's
+// registry goes in a shared sticky folder, which the run may not replace.
+TEST(SharedFolders, FailuresNameTheirTrueCause) {
+  jobtest::SecondUser printing;
+  struct Case {
+    const char* name;
+    bool planted;
+    std::string expected;  // in what the run says
+  } cases[] = {
+      {"a full TMPDIR", false, "printjob: cannot make a work folder in TMPDIR ("},
+      {"a planted registry file", true, "registry: cannot write the registry file "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.planted && !printing.missing().empty()) continue;
+    pptest::TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string product = jobtest::MakeProduct(dir, false);
+    const std::string job = dir.file("job.job");
+    std::ofstream(job) << kOnePageJob;
+    fs::create_directories(dir.file("tmp"));
+    Env env = RunEnvironment(dir, dir.file("tmp"));
+    pptest::CommandResult r;
+    std::string expected = c.expected;
+    if (c.planted) {
+      // The printing user's own folders; the registry's place is a shared sticky folder.
+      for (const std::string& path : {dir.file("tmp"), dir.file("out")}) printing.Own(path);
+      const std::string shared = dir.file("shared"), registry = shared + "/registry.txt";
+      fs::create_directories(shared);
+      chmod(shared.c_str(), 01777);
+      std::ofstream(registry) << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Elsewhere]\n";
+      chmod(registry.c_str(), 0644);
+      for (auto& entry : env)
+        if (entry.first == "PP_REGISTRY_FILE") entry.second = registry;
+      for (auto& entry : env)
+        if (entry.first == "PDF_INI") entry.second = dir.file("tmp") + "/auto.ini";
+      r = printing.Run(dir.path(), {product + "printjob", "--product", product, job}, env);
+      expected += registry + " (" + std::strerror(EPERM) + ")";
+      EXPECT_EQ(r.exit_code, 2) << r.out << r.err;
+      EXPECT_EQ(pptest::ReadFileBytes(registry), "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Elsewhere]\n");
+    } else {
+      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+      r = pptest::RunCommand({"unshare", "-m", "sh", "-c",
+                              "mount -t tmpfs -o size=64k tmpfs \"$TMPDIR\" || exit 125\n"
+                              "cat /dev/zero > \"$TMPDIR/fill\" 2>/dev/null\n"
+                              "exec \"$0\" \"$@\"",
+                              product + "printjob", "--product", product, job});
+      for (const auto& [k, v] : env) unsetenv(k.c_str());
+      if (r.exit_code == 125) continue;  // no mount namespace here
+      EXPECT_EQ(r.exit_code, 2) << r.out << r.err;
+      EXPECT_NE(r.err.find(std::strerror(ENOSPC)), std::string::npos) << r.err;
+    }
+    EXPECT_NE((r.out + r.err).find(expected), std::string::npos) << r.out << r.err;
+    EXPECT_EQ((r.out + r.err).find("last error"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ((r.out + r.err).find("is not loaded from"), std::string::npos) << r.out << r.err;
+    EXPECT_FALSE(pptest::FileExists(dir.file("out/a.pdf")));
   }
 }
 
