@@ -192,10 +192,14 @@ TEST(DocumentWriter, TopDownNodeCropBoxIsFlippedWithTheNodesHeight) {
     ASSERT_EQ(pl_OpenPdf(doc, path.c_str(), PL_OPEN_Y_DOWN, 400, 300), 0);
     ASSERT_EQ(pl_CreatePage(doc), 0);
     ASSERT_EQ(pl_SetPagePaper(doc, 612, 792), 0);
-    if (!page_open) ASSERT_EQ(pl_ClosePage(doc, 0), 0);
+    if (!page_open) {
+      ASSERT_EQ(pl_ClosePage(doc, 0), 0);
+    }
     // 10 from the top and 20 from the bottom of a 300-point node.
     ASSERT_EQ(pl_SetCropBox(doc, 10, 10, 390, 280, 1), 0);
-    if (page_open) ASSERT_EQ(pl_ClosePage(doc, 0), 0);
+    if (page_open) {
+      ASSERT_EQ(pl_ClosePage(doc, 0), 0);
+    }
     ASSERT_EQ(pl_CreatePage(doc), 0);
     ASSERT_EQ(pl_ClosePage(doc, 0), 0);
     ASSERT_EQ(pl_ClosePdf(doc), 0);
