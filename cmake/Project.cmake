@@ -72,8 +72,11 @@ function(pp_test name)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE testsupport testsupport_setup ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # The PDF check asks the pdf.js servers the fixture starts (tests/support/CMakeLists.txt).
+  # Each property takes one value here: the discovery writes a list's items as arguments of
+  # their own (the product folder is compiled into testsupport).
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "PP_SOURCE_DIR=${PROJECT_SOURCE_DIR};PP_PRODUCT_DIR=${PP_PRODUCT_DIR}")
+    PROPERTIES FIXTURES_REQUIRED PdfJsServers ENVIRONMENT "PP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # pp_archive_library(name EXPORT_MACRO macro): a deliverable made of many folders. Each

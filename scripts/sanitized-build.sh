@@ -17,5 +17,9 @@ EOF
   case ${1:-} in -h | --help) usage; exit 0 ;; *) usage >&2; exit 2 ;; esac
 fi
 build=${PP_BUILD_DIR:-$root/build/test}
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# A new folder is built with Ninja, which compiles a program's files while the libraries
+# it links are still being built; a folder made before keeps its generator.
+generator=()
+[[ ! -f $build/CMakeCache.txt ]] && command -v ninja >/dev/null && generator=(-G Ninja)
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPP_FUZZ=ON -DPP_TESTS=ON -DPP_BENCH=ON -DPP_WERROR="${PP_WERROR:-OFF}" >/dev/null

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "process.h"
@@ -55,7 +62,69 @@ void Report(std::ostringstream& findings, const std::string& reader, const Comma
   findings << "\n";
 }
 
+// Asks one of the pdf.js check servers in `folder` (tests/support/pdfjs/check_servers.sh)
+// to check `path`, as `node pdfjs_check.mjs path password modules mode` would; false when
+// none answers in full.
+bool AskPdfJsServer(const std::string& folder, const std::string& path, const std::string& password,
+                    const std::string& mode, CommandResult& result) {
+  int servers = 0;
+  struct stat info;
+  while (servers < 64 && stat((folder + "/pdfjs-" + std::to_string(servers) + ".sock").c_str(), &info) == 0) ++servers;
+  if (servers == 0) return false;
+  const std::string socket_path = folder + "/pdfjs-" + std::to_string(getpid() % servers) + ".sock";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socket_path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  std::string answer;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    // The server reads the file itself, from its own working folder.
+    std::string file = path;
+    if (file.empty() || file[0] != '/') {
+      char cwd[4096];
+      if (getcwd(cwd, sizeof cwd)) file = std::string(cwd) + "/" + file;
+    }
+    std::string request = file + '\0' + password + '\0' + mode + '\0';
+    size_t sent = 0;
+    while (sent < request.size()) {
+      const ssize_t w = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+      if (w <= 0) break;
+      sent += size_t(w);
+    }
+    char buf[65536];
+    ssize_t r = 0;
+    while (sent == request.size() && (r = read(fd, buf, sizeof buf)) > 0) answer.append(buf, size_t(r));
+  }
+  close(fd);
+  // The last line is the exit status; without it the server failed, not the file.
+  const size_t last = answer.rfind("exit: ");
+  if (last == std::string::npos || (last > 0 && answer[last - 1] != '\n') || answer.back() != '\n') return false;
+  result.exit_code = std::atoi(answer.c_str() + last + 6);
+  result.out = answer.substr(0, last);
+  result.err.clear();
+  return true;
+}
+
+// pdf.js over `path`: through a check server when one is up, else in a node process of its
+// own.
+CommandResult RunPdfJs(const std::string& path, const std::string& password, const std::string& mode) {
+  const std::string modules = SourcePath("build/pdfjs");
+  CommandResult result;
+  const std::string servers = PdfJsServersFolder();
+  if (!servers.empty() && AskPdfJsServer(servers, path, password, mode, result)) return result;
+  std::vector<std::string> argv = {"node", SourcePath("tests/support/pdfjs/pdfjs_check.mjs"), path, password, modules};
+  if (!mode.empty()) argv.push_back(mode);
+  return RunCommand(argv);
+}
+
 }  // namespace
+
+std::string PdfJsServersFolder() {
+  const char* set = std::getenv("PP_PDFJS_SERVERS");
+  return set ? set : PP_PDFJS_SERVERS_DIR;
+}
 
 std::string CheckPdf(const std::string& path, const std::string& password, const std::u16string* shown) {
   std::ostringstream findings;
@@ -109,7 +178,7 @@ std::string CheckPdf(const std::string& path, const std::string& password, const
     if (!FileExists(modules + "/node_modules/pdfjs-dist/package.json")) {
       findings << "[pdf.js] not installed in " << modules << ": run scripts/install-deps\n";
     } else {
-      auto r = RunCommand({"node", SourcePath("tests/support/pdfjs/pdfjs_check.mjs"), path, password, modules});
+      auto r = RunPdfJs(path, password, "");
       std::string bad = ProblemLines(r.out + r.err, {"warning", "error"});
       if (r.exit_code != 0 || !bad.empty()) Report(findings, "pdf.js", r, bad);
     }
@@ -119,8 +188,7 @@ std::string CheckPdf(const std::string& path, const std::string& password, const
 }
 
 std::string PdfJsText(const std::string& path, const std::string& password) {
-  const std::string modules = SourcePath("build/pdfjs");
-  auto r = RunCommand({"node", SourcePath("tests/support/pdfjs/pdfjs_check.mjs"), path, password, modules, "text"});
+  auto r = RunPdfJs(path, password, "text");
   std::istringstream in(r.out);
   std::string line, text;
   while (std::getline(in, line))

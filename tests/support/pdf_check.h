@@ -22,4 +22,8 @@ std::string PdfJsText(const std::string& path, const std::string& password = {})
 std::string CheckPdf(const std::string& path, const std::string& password = {},
                      const std::u16string* shown = nullptr);
 
+// The folder of the pdf.js check servers the PDF check asks (ctest starts them); the
+// environment variable PP_PDFJS_SERVERS names another, or none when empty.
+std::string PdfJsServersFolder();
+
 }  // namespace pptest

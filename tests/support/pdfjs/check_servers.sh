@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# check_servers.sh start|stop FOLDER [MODULES]: starts (or stops) the pdf.js check servers
+# the tests' PDF check asks instead of starting node for each file, one a core, each on
+# the socket FOLDER/pdfjs-N.sock; MODULES is the folder holding node_modules/pdfjs-dist.
+# FOLDER is made private to the user. A server leaves on its own after 15 minutes without
+# a request. Without pdf.js installed nothing starts and the check starts node as before.
+set -euo pipefail
+usage() {
+  echo "usage: tests/support/pdfjs/check_servers.sh start|stop FOLDER [MODULES]"
+  echo
+  sed -n '2,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//'
+}
+case ${1:-} in
+  -h | --help) usage; exit 0 ;;
+  start | stop) ;;
+  *) usage >&2; exit 2 ;;
+esac
+(($# >= 2)) || { usage >&2; exit 2; }
+here=$(cd "$(dirname "$0")" && pwd)
+action=$1
+folder=$2
+modules=${3:-}
+
+stop() {
+  shopt -s nullglob
+  for pid_file in "$folder"/pdfjs-*.pid; do
+    pid=$(<"$pid_file")
+    sock=${pid_file%.pid}.sock
+    # Only the server this folder started, never a process that took its number since.
+    if [[ $pid =~ ^[0-9]+$ ]] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "--serve $sock "; then
+      kill "$pid" 2>/dev/null || true
+    fi
+    rm -f "$pid_file" "$sock"
+  done
+}
+
+if [[ $action == stop ]]; then
+  [[ -d $folder ]] && stop
+  exit 0
+fi
+mkdir -p "$folder"
+chmod 700 "$folder"
+stop
+if [[ -z $modules || ! -f $modules/node_modules/pdfjs-dist/package.json ]] || ! command -v node >/dev/null; then
+  echo "pdf.js is not installed: the PDF check starts node for each file"
+  exit 0
+fi
+servers=$(nproc)
+((servers > 8)) && servers=8
+for ((i = 0; i < servers; i++)); do
+  # Detached from the test's output, which ctest reads to its end.
+  setsid node "$here/pdfjs_check.mjs" --serve "$folder/pdfjs-$i.sock" "$modules" 900 \
+    </dev/null >"$folder/pdfjs-$i.log" 2>&1 &
+  echo $! >"$folder/pdfjs-$i.pid"
+done
+for ((tries = 0; tries < 600; tries++)); do
+  ready=0
+  for ((i = 0; i < servers; i++)); do [[ -S $folder/pdfjs-$i.sock ]] && ready=$((ready + 1)); done
+  if ((ready == servers)); then
+    echo "$servers pdf.js check servers up in $folder"
+    exit 0
+  fi
+  sleep 0.1
+done
+echo "the pdf.js check servers did not come up in a minute:"
+cat "$folder"/pdfjs-*.log
+stop
+exit 1
