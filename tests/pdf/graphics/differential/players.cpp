@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -25,7 +26,7 @@ std::string Utf8(const std::u16string& text) { return std::string(text.begin(), 
 
 class DocforgePlayer {
  public:
-  explicit DocforgePlayer(PL_HANDLE h) : h_(h) {}
+  DocforgePlayer(PL_HANDLE h, const std::string& image) : h_(h), image_(image) {}
 
   std::string Page(const Scene& scene) {
     forms_.clear();
@@ -118,6 +119,7 @@ class DocforgePlayer {
           forms_[op.form] = number;
           break;
         }
+        case OpKind::kImage: rc = PutImage(v); break;
         case OpKind::kPlaceForm: {
           auto found = forms_.find(op.form);
           if (found == forms_.end()) break;
@@ -130,7 +132,18 @@ class DocforgePlayer {
     return {};
   }
 
+  int PutImage(const std::vector<float>& v) {
+    PL_IMAGE image = nullptr;
+    int rc = pl_InitImage(h_, &image);
+    if (rc == 0) rc = pl_OpenImage(h_, image_.c_str(), image);
+    if (rc == 0) rc = pl_PutImage(h_, image, v[0], v[1], v[2], v[3]);
+    if (rc == 0) rc = pl_CloseImage(h_, image);
+    if (image) pl_FinishImage(h_, &image);
+    return rc;
+  }
+
   PL_HANDLE h_;
+  std::string image_;
   std::map<int, int32_t> forms_;
 };
 
@@ -188,6 +201,32 @@ class CairoPlayer {
       cairo_stroke(cr_);
     }
     cairo_new_path(cr_);
+  }
+
+  // The image rises from (x, y) with its first row at the top; its pixels are drawn as
+  // they are, unsmoothed, as a PDF image without /Interpolate.
+  void PutImage(const std::vector<float>& v, bool y_up) {
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2, 2);
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int row = 0; row < 2; ++row) {
+      for (int col = 0; col < 2; ++col) {
+        uint32_t pixel = kImagePixels[row][col];
+        std::memcpy(data + row * stride + col * 4, &pixel, 4);
+      }
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_save(cr_);
+    cairo_translate(cr_, v[0], y_up ? v[1] + v[3] : v[1] - v[3]);
+    cairo_scale(cr_, v[2] / 2, (y_up ? -1 : 1) * v[3] / 2);
+    cairo_set_source_surface(cr_, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+    // Painted, not filled: cairo then writes the image as an image drawn by Do, as
+    // docforge does, and the renderers treat its edges alike.
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    cairo_surface_destroy(image);
   }
 
   // The text's glyphs from (x, y), each advanced by its width in whole thousandths of an
@@ -291,6 +330,7 @@ class CairoPlayer {
           break;
         }
         case OpKind::kFormDefinition: forms_[op.form] = &op; break;
+        case OpKind::kImage: PutImage(v, y_up); break;
         case OpKind::kPlaceForm: {
           auto found = forms_.find(op.form);
           if (found == forms_.end()) break;
@@ -321,7 +361,8 @@ class CairoPlayer {
 
 }  // namespace
 
-std::string WriteWithDocforge(const std::vector<Scene>& scenes, bool y_down, const std::string& path) {
+std::string WriteWithDocforge(const std::vector<Scene>& scenes, bool y_down, const std::string& path,
+                              const std::string& image) {
   PL_HANDLE h = nullptr;
   if (int rc = pl_Initial(&h, nullptr)) return "pl_Initial gave " + std::to_string(rc);
   // Every face embedded, as cairo embeds it: the renderers then draw the same outlines.
@@ -332,7 +373,7 @@ std::string WriteWithDocforge(const std::vector<Scene>& scenes, bool y_down, con
   if (int rc = pl_OpenPdf(h, path.c_str(), y_down ? PL_OPEN_Y_DOWN : 0, kPageSize, kPageSize)) {
     failure = "pl_OpenPdf gave " + std::to_string(rc);
   }
-  DocforgePlayer player(h);
+  DocforgePlayer player(h, image);
   for (size_t i = 0; failure.empty() && i < scenes.size(); ++i) {
     failure = player.Page(scenes[i]);
     if (!failure.empty()) failure = "seed " + std::to_string(scenes[i].seed) + ": " + failure;

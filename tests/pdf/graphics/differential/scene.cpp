@@ -125,8 +125,13 @@ std::vector<Op> Drawing(Rng& rng, int count, float lo, float hi, bool in_form, i
       op.kind = OpKind::kLineWidth;
       op.values = {static_cast<float>(1 + rng.Below(8))};
       ops.push_back(op);
-    } else if (roll < 44) {
+    } else if (roll < 40) {
       ops.push_back(PathOp(rng, lo, hi));
+    } else if (roll < 44) {
+      Op op;
+      op.kind = OpKind::kImage;
+      op.values = {rng.Coord(lo, hi - 30), rng.Coord(lo + 30, hi), rng.Coord(10, 60), rng.Coord(10, 60)};
+      ops.push_back(op);
     } else if (roll < 48) {
       Op op;
       op.kind = OpKind::kClipRect;
@@ -230,6 +235,7 @@ void Describe(std::ostringstream& out, const std::vector<Op>& ops, const std::st
         Describe(out, op.body, indent + "  ");
         out << indent << "pl_EndForm()";
         break;
+      case OpKind::kImage: out << "pl_PutImage(two-by-two, "; Put(out, op.values); out << ")"; break;
       case OpKind::kPlaceForm: out << "pl_PutForm(form " << op.form << ", "; Put(out, op.values); out << ")"; break;
     }
     out << "\n";

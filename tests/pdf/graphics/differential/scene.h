@@ -2,7 +2,8 @@
 // through cairo's PDF surface, so that the two pages can be rendered and compared.
 // A scene holds only what both can say: RGB and gray colours, line widths, paths with
 // every paint mode and fill rule, rectangular clips, push and pop, matrices (small
-// scales among them), text in two installed faces and forms placed once or more.
+// scales among them), text in two installed faces, a small image and forms placed once
+// or more.
 #pragma once
 
 #include <array>
@@ -29,6 +30,7 @@ enum class OpKind {
   kText,         // x y, `text`
   kFormDefinition,  // `form` (bbox in values[0..3]), `body`
   kPlaceForm,    // `form`, x y w h
+  kImage,        // the two-by-two image (ImagePixels) in x y w h
 };
 
 struct Op {
@@ -69,8 +71,14 @@ std::string Describe(const Scene& scene);
 // candidates a shrinking step tries.
 std::vector<Scene> SmallerScenes(const Scene& scene);
 
-// Plays the scenes into one PDF, a page each; "" on success, else what failed.
-std::string WriteWithDocforge(const std::vector<Scene>& scenes, bool y_down, const std::string& path);
+// The image the scenes place: a two-by-two BMP (pptest::WriteTwoByTwoBmp), its rows from
+// the top as 0xRRGGBB values.
+inline constexpr uint32_t kImagePixels[2][2] = {{0x0000FF, 0xFFFFFF}, {0xFF0000, 0x00FF00}};
+
+// Plays the scenes into one PDF, a page each; "" on success, else what failed. `image`
+// is the BMP file of kImagePixels.
+std::string WriteWithDocforge(const std::vector<Scene>& scenes, bool y_down, const std::string& path,
+                              const std::string& image);
 std::string WriteWithCairo(const std::vector<Scene>& scenes, const std::string& path);
 
 }  // namespace difftest

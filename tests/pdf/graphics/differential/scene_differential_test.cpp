@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../paint/raster_probe.h"
+#include "bmp_fixture.h"
 #include "pdf_check.h"
 #include "process.h"
 #include "scene.h"
@@ -29,11 +30,11 @@ using docforge::test::Raster;
 // small tolerance beyond the range is for the renderers' rounding.
 constexpr int kChannelTolerance = 24;
 constexpr int kReach = 1;
-// A glyph's edge that poppler smooths differently in the two files' embeddings of a face
-// (a CID-keyed font against a simple one) leaves a few single pixels apart; any fault
-// the test is for (a box or a text in the wrong place or colour, a glyph lost) leaves
-// hundreds.
-constexpr int kStrayPixels = 8;
+// Glyph edges that poppler smooths differently in the two files' embeddings of a face
+// (a CID-keyed font against a simple one) leave up to a score of single pixels apart on
+// a page; any fault the test is for (a box or a text in the wrong place or colour, a
+// glyph lost, a scale rounded) leaves hundreds.
+constexpr int kStrayPixels = 24;
 
 bool MatchesNear(const Raster& a, const Raster& b, int x, int y) {
   const uint8_t* p = &a.data[(static_cast<size_t>(y) * a.width + x) * 3];
@@ -97,6 +98,11 @@ std::vector<std::string> Differences(const std::vector<Scene>& scenes, bool chec
   for (const Scene& s : scenes) (s.y_down ? down : up).push_back(s);
   std::vector<std::string> out(scenes.size());
   const std::string cairo_pdf = dir.file("cairo.pdf");
+  const std::string image = dir.file("two.bmp");
+  if (!pptest::WriteTwoByTwoBmp(image)) {
+    out[0] = "the image fixture cannot be written";
+    return out;
+  }
   if (std::string failed = WriteWithCairo(scenes, cairo_pdf); !failed.empty()) {
     out[0] = "cairo: " + failed;
     return out;
@@ -108,7 +114,7 @@ std::vector<std::string> Differences(const std::vector<Scene>& scenes, bool chec
     const std::vector<Scene>& group = y_down ? down : up;
     if (group.empty()) continue;
     const std::string pdf = dir.file(y_down ? "down.pdf" : "up.pdf");
-    if (std::string failed = WriteWithDocforge(group, y_down, pdf); !failed.empty()) {
+    if (std::string failed = WriteWithDocforge(group, y_down, pdf, image); !failed.empty()) {
       out[0] = "docforge: " + failed;
       return out;
     }
@@ -205,7 +211,7 @@ TEST(SceneDifferential, SeedsCoverEveryCallKind) {
                            "polygon", "CurveTo", "pl_PathClip", "pl_PushState", "pl_PopState", "pl_SetCm(0.01234",
                            "pl_SetCm(0.0004", "pl_SetFont(Liberation Sans", "pl_SetFont(DejaVu Serif",
                            "PL_FONT_KEEP_COLORS", "pl_ShowTextU", "pl_BgnForm", "pl_PutForm", "y-down", "y-up",
-                           "pl_Paint(402", "pl_Paint(409"})
+                           "pl_Paint(402", "pl_Paint(409", "pl_PutImage"})
     EXPECT_NE(all.find(call), std::string::npos) << call;
 }
 
