@@ -73,21 +73,10 @@ std::string Compare(const Raster& ours, const Raster& theirs) {
   return bad <= kStrayPixels ? "" : std::to_string(bad) + " pixels differ," + first;
 }
 
-struct Pages {
-  std::vector<Raster> poppler, mupdf;
-};
+using Pages = docforge::test::Renders;
 
 Pages Render(const std::string& pdf, int pages, const pptest::TempDir& dir, const std::string& stem) {
-  pptest::RunCommand({"pdftoppm", "-r", "72", pdf, dir.file(stem)});
-  pptest::RunCommand({"mutool", "draw", "-q", "-r", "72", "-o", dir.file(stem + "%d.ppm"), pdf});
-  Pages out;
-  const int digits = pages >= 100 ? 3 : pages >= 10 ? 2 : 1;
-  for (int i = 1; i <= pages; ++i) {
-    const std::string n = std::to_string(i);
-    out.poppler.push_back(docforge::test::ReadPpm(dir.file(stem + "-" + std::string(digits - n.size(), '0') + n + ".ppm")));
-    out.mupdf.push_back(docforge::test::ReadPpm(dir.file(stem + n + ".ppm")));
-  }
-  return out;
+  return docforge::test::RenderPages(pdf, pages, dir, stem);
 }
 
 // How the scenes' pages differ, a line per differing scene ("" when none does); the
