@@ -79,7 +79,10 @@ typedef struct pl_document* PL_HANDLE;
 enum { PL_PDF13 = 0, PL_PDF14 = 1, PL_PDF15 = 2 };
 
 /* Flag bits of pl_OpenPdf. */
-enum { PL_OPEN_Y_DOWN = 1 /* the caller's y coordinates run down from the top */ };
+/* PL_OPEN_Y_DOWN: the caller's y coordinates on a page run down from the top. Inside a
+ * form or pattern definition they run up, as the definition's box does, and pl_SetCm
+ * takes its matrix as given there. */
+enum { PL_OPEN_Y_DOWN = 1 };
 
 /* Document information for pl_SetDocInfo: zero-terminated texts, each cut to 501 units;
  * a null or empty text leaves the stored one. */
@@ -252,7 +255,10 @@ enum {
  * with any width in it: "DejaVu Sans,DejaVu Sans Condensed" is u"DejaVu Sans Condensed".
  * fontwell's FS_EnumFontFamilies gives the service's own list.
  * colorMode: 4096 RGB (color[0..2]), 4098 CMYK (color[0..3]), any other value gray
- * (color[0]); 0..1 each. With PL_FONT_KEEP_COLORS no colour is written. */
+ * (color[0]); 0..1 each. The text colour becomes the fill and stroke colour of what
+ * follows (pl_SetFont and each text shown in the font write it); only a font or text call
+ * sets it so: any other call, a pop included, leaves the colours in force as they are.
+ * With PL_FONT_KEEP_COLORS no colour is written. */
 typedef struct FontRequest {
   char16_t face[80];
   uint32_t flags;
@@ -356,6 +362,10 @@ DOCFORGE_API int pl_SetTextParas(PL_HANDLE handle, int32_t code, float value);
 DOCFORGE_API int pl_TextTo(PL_HANDLE handle, float x, float y);
 DOCFORGE_API int pl_NextLine(PL_HANDLE handle);
 DOCFORGE_API int pl_SetTm(PL_HANDLE handle, float a, float b, float c, float d, float e, float f);
+/* Concatenates the matrix to the current transformation: it applies once, to what is
+ * drawn after it until the pl_PopState that ends its level, text included, and the next
+ * text starts at its origin. y-down documents negate b and c and flip f on a page; inside
+ * a form or pattern definition the matrix is taken as given. */
 DOCFORGE_API int pl_SetCm(PL_HANDLE handle, float a, float b, float c, float d, float e, float f);
 /* direction 0 horizontal, 1 vertical, 2 rotated by +90 degrees; flipped 0 or 1. Each page,
  * form and pattern cell starts horizontal and not flipped, as it starts without a font. */

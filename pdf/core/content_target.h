@@ -86,6 +86,9 @@ struct GraphicsStateRecord {
   uint64_t font_request_serial = 0;
   int32_t cm_count = 0;  // pl_SetCm calls; the y-down conversion reads it
   Matrix ctm = kIdentityMatrix;
+  // The pl_SetCm product not yet written: it goes out as "cm" before what is drawn next
+  // at this level, and a Q that ends the level ends it unwritten.
+  Matrix pending_cm = kIdentityMatrix;
   std::vector<PathPoint> path;
 };
 

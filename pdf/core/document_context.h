@@ -107,9 +107,8 @@ struct DocumentContext {
   bool keep_annotations = false;
   bool document_closed = false;  // pl_ClosePdf ran
 
-  // Content targets (the current one last) and the text subsystem's pending matrix.
+  // Content targets (the current one last).
   std::vector<ContentTarget*> targets;
-  Matrix pending_text_matrix = kIdentityMatrix;
   ContentTarget* current_target() const { return targets.empty() ? nullptr : targets.back(); }
 
   // Images: options, the image number counter and the written-image cache.

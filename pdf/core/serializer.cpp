@@ -108,6 +108,14 @@ std::string FormatReal(double value, int precision) {
   return text;
 }
 
+std::string FormatScale(double value) {
+  if (!std::isfinite(value) || value == 0) return "0";
+  constexpr int kDigits = 6;
+  // Decimals after the leading digit's place; a float's smallest magnitude needs 51.
+  const int leading = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+  return FormatReal(value, std::clamp(kDigits - 1 - leading, 3, 60));
+}
+
 std::string EscapeName(std::string_view name) {
   std::string out = "/";
   for (unsigned char c : name) {
@@ -159,6 +167,14 @@ ErrorCode PutReal(DocumentContext& ctx, float value, int precision) {
   // A number no reader accepts fails the operation that computed it; nothing is written.
   if (!IsWritableNumber(value)) return RecordCodeError(ctx, kInvalidRange);
   return PutToken(ctx, FormatReal(value, precision));
+}
+
+ErrorCode PutMatrix(DocumentContext& ctx, const std::array<float, 6>& m) {
+  for (size_t i = 0; i < m.size(); ++i) {
+    if (!IsWritableNumber(m[i])) return RecordCodeError(ctx, kInvalidRange);
+    if (ErrorCode rc = PutToken(ctx, i < 4 ? FormatScale(m[i]) : FormatReal(m[i], 3))) return rc;
+  }
+  return kOk;
 }
 
 ErrorCode PutName(DocumentContext& ctx, std::string_view name) { return PutToken(ctx, EscapeName(name)); }

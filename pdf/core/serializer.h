@@ -3,6 +3,7 @@
 // number format and the string escapes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +27,10 @@ enum class KeywordMode : char {
 // Number text: fixed notation with `precision` decimals (six when 0), trailing zeros and
 // a trailing point removed, never "-0". Independent of the C locale.
 std::string FormatReal(double value, int precision);
+// A scale factor (a to d of a matrix): six significant digits and never fewer than
+// three decimals, so a small scale keeps its size instead of rounding to another one
+// or to zero.
+std::string FormatScale(double value);
 // "/name" with every byte outside 0x21-0x7E, the delimiters and '#' as #xx.
 std::string EscapeName(std::string_view name);
 // "(...)" with \n \r \\ \( \) and a line continuation after every 256 output bytes.
@@ -35,6 +40,8 @@ ErrorCode PutNewline(DocumentContext& ctx);
 ErrorCode PutBoolean(DocumentContext& ctx, bool flag);
 ErrorCode PutInteger(DocumentContext& ctx, int64_t value);
 ErrorCode PutReal(DocumentContext& ctx, float value, int precision);
+// The six numbers of a matrix: a to d as FormatScale writes them, e and f with three decimals.
+ErrorCode PutMatrix(DocumentContext& ctx, const std::array<float, 6>& m);
 ErrorCode PutName(DocumentContext& ctx, std::string_view name);
 ErrorCode PutKeyword(DocumentContext& ctx, std::string_view text, KeywordMode mode);
 ErrorCode PutLiteralString(DocumentContext& ctx, std::string_view bytes);

@@ -3,6 +3,7 @@
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/serializer.h"
+#include "graphics/paint/state_operators.h"
 
 namespace docforge {
 namespace {
@@ -32,12 +33,13 @@ ErrorCode FlushPendingText(DocumentContext& ctx, bool always_flush_run) {
     gs->flags &= ~kTextFlushUnderWay;
     flushed = true;
   }
-  if (ctx.pending_text_matrix != kIdentityMatrix) {
+  if (gs->pending_cm != kIdentityMatrix) {
     gs->flags |= kMatrixFlushUnderWay;
-    Matrix m = ctx.pending_text_matrix;
-    if (ErrorCode rc = EmitOperator(ctx, kOpConcat, {m[0], m[1], m[2], m[3], m[4], m[5]})) return rc;
-    ctx.pending_text_matrix = kIdentityMatrix;
-    ctx.current_target()->current()->flags &= ~kMatrixFlushUnderWay;
+    const Matrix m = gs->pending_cm;
+    if (ErrorCode rc = EmitConcatMatrix(ctx, m)) return rc;
+    gs = ctx.current_target()->current();
+    gs->pending_cm = kIdentityMatrix;
+    gs->flags &= ~kMatrixFlushUnderWay;
   }
   if (flushed) return ctx.text->StartNextTextRun(ctx);
   return kOk;
@@ -63,7 +65,7 @@ ErrorCode CheckInsertionState(DocumentContext& ctx, int32_t category) {
   for (;;) {
     GraphicsStateRecord* gs = target->current();
     if (category != kCategoryText && !(gs->flags & (kMatrixFlushUnderWay | kTextFlushUnderWay))) {
-      if (ctx.text->HasPendingText(ctx) || ctx.pending_text_matrix != kIdentityMatrix) {
+      if (ctx.text->HasPendingText(ctx) || gs->pending_cm != kIdentityMatrix) {
         if (ErrorCode rc = FlushPendingText(ctx, false)) return rc;
       }
     }

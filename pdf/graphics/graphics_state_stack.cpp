@@ -22,6 +22,10 @@ ErrorCode PopGraphicsState(DocumentContext& ctx) {
   if (!target || !target->current()) return kOk;
   // The bottom record is the target's own state, not a push: refusing keeps q/Q balanced.
   if (target->states.size() < 2) return RecordCodeError(ctx, kEmptyPointer);
+  // Text shown at this level is written with the level's matrix; a matrix nothing was
+  // drawn with ends here unwritten.
+  if (ErrorCode rc = FlushPendingTextRun(ctx)) return rc;
+  target->current()->pending_cm = kIdentityMatrix;
   if (ErrorCode rc = EmitOperator(ctx, kOpRestore)) return rc;
   DropGraphicsState(*target);
   ctx.text->RestoreTextState(ctx, *target->current());

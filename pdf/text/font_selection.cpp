@@ -105,7 +105,7 @@ ErrorCode EmitTextColor(DocumentContext& ctx, int32_t mode, const float* c) {
 ErrorCode EmitStrokeColor(DocumentContext& ctx, int32_t mode, const float* c) { return EmitColor(ctx, false, mode, c); }
 
 ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32_t text_mode, bool forced,
-                         bool store) {
+                         bool store, bool write_color) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   if (!gs) return kOk;
   TextDocument& doc = Text(ctx);
@@ -130,7 +130,7 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
   if (gs->text.has_request && gs->text.text_mode == text_mode && (own || SameRequest(gs->font_request, request))) {
     store_request(true);
     if (request.flags & PL_FONT_KEEP_COLORS) return gs->text.last_selection;
-    return EmitTextColor(ctx, request.colorMode, request.color);
+    return write_color ? EmitTextColor(ctx, request.colorMode, request.color) : kOk;
   }
   // Text still pending was shown in the font in force until now: it is written before
   // this request takes the state, so that nothing written for the request (its colour)
@@ -160,6 +160,8 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
     // Only a request that selects a font reaches the pending run: a refused one would
     // fail every later flush of the run.
     if (rc == kOk) store_request(false);
+    if (rc == kOk && write_color && !(request.flags & PL_FONT_KEEP_COLORS))
+      rc = EmitTextColor(ctx, request.colorMode, request.color);
   }
   if (GraphicsStateRecord* now = CurrentTextState(ctx)) {
     if (rc && !own) {
@@ -244,9 +246,6 @@ ErrorCode SelectFont(DocumentContext& ctx, bool emit, int32_t selector, uint8_t 
   if (emit && !(sel.flags & kVerticalFormExists)) {
     if (ErrorCode rc = EmitFontSelection(ctx, false)) return rc;
   }
-  gs = CurrentTextState(ctx);
-  if (!(gs->text.font.request.flags & PL_FONT_KEEP_COLORS))
-    return EmitTextColor(ctx, gs->text.font.request.colorMode, gs->text.font.request.color);
   return kOk;
 }
 

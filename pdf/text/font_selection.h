@@ -12,10 +12,14 @@ namespace docforge {
 struct DocumentContext;
 
 // pl_SetFont and the re-selections of showing and measurement. `store` copies the request
-// into the conditions of new text.
+// into the conditions of new text. The request's colour becomes the fill and stroke
+// colour (unless PL_FONT_KEEP_COLORS) when `write_color`: a font or text call makes it
+// so, while a re-selection that only puts the state's font back after a run was written
+// leaves the colours in force alone.
 ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32_t text_mode, bool forced,
-                         bool store);
-// Re-selects the current request with a CMap selector (0-4), Type 1 group and text mode.
+                         bool store, bool write_color = true);
+// Re-selects the current request with a CMap selector (0-4), Type 1 group and text mode;
+// the colours in force stay.
 ErrorCode SelectFont(DocumentContext& ctx, bool emit, int32_t selector, uint8_t group, int32_t text_mode,
                      bool forced);
 // Writes Ts and Tf for the vertical or horizontal form and marks its record used.

@@ -43,7 +43,6 @@ struct RunSnapshot {
   bool has_request = false;
   int32_t direction = 0;
   bool flipped = false;
-  Matrix pending_cm = kIdentityMatrix;
   std::array<float, 6> text_matrix = {1, 0, 0, 1, 0, 0};
   int32_t render_mode = 0;
   float horizontal_scaling = 100, rise = 0, leading = 0, char_spacing = 0, word_spacing = 0;
@@ -89,7 +88,6 @@ struct SegmentBuffers {
 // The text state of content interrupted by a definition, given back when it ends.
 struct InterruptedText {
   TextRunBuffer run;
-  Matrix pending_text_matrix = kIdentityMatrix;
   int32_t direction = 0;
   bool flipped = false;
 };

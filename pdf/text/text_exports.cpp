@@ -64,8 +64,7 @@ ErrorCode ConcatMatrix(DocumentContext& ctx, const Matrix& m) {
   if (m != kIdentityMatrix) {
     if (ErrorCode rc = FlushPendingRun(ctx)) return rc;
     gs = CurrentTextState(ctx);
-    ctx.pending_text_matrix = Multiply(m, ctx.pending_text_matrix);
-    doc.run.incoming.pending_cm = ctx.pending_text_matrix;
+    gs->pending_cm = Multiply(m, gs->pending_cm);
     gs->ctm = Multiply(gs->ctm, m);
   }
   gs->cm_count += 1;
@@ -192,7 +191,9 @@ DOCFORGE_API int pl_SetCm(PL_HANDLE handle, float a, float b, float c, float d, 
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (ErrorCode rc = CheckNumbers(ctx, {a, b, c, d, e, f}, kInvalidRange)) return rc;
-    if (ctx.flags & kYAxisDown) {
+    // A form's or pattern's coordinates run up whatever the page does (FlipY), and so
+    // does its matrix.
+    if ((ctx.flags & kYAxisDown) && !(ctx.flags & kInsideDefinition)) {
       b = -b;
       c = -c;
       FlipY(ctx, &f);

@@ -8,6 +8,7 @@
 #include "core/error_report.h"
 #include "core/float_compare.h"
 #include "graphics/content_gate.h"
+#include "graphics/paint/state_operators.h"
 #include "text/font_selection.h"
 #include "text/font_service.h"
 #include "text/known_widths.h"
@@ -153,9 +154,7 @@ inline bool RunAccepts(const TextRunBuffer& run, const TextRunPiece& piece, int3
   const RunSnapshot& b = run.incoming;
   // The comparisons come before the adjustment's divisions: on every character a run
   // refuses, they decide alone.
-  if (last.text_mode != piece.text_mode || a.direction != b.direction || a.flipped != b.flipped ||
-      b.pending_cm != kIdentityMatrix)
-    return false;
+  if (last.text_mode != piece.text_mode || a.direction != b.direction || a.flipped != b.flipped) return false;
   if (a.direction == 0 && !Near(piece.start[1], last.start[1])) return false;
   // Vertical and rotated text continue a run only in the same column.
   if (a.direction != 0 && !Near(piece.start[0], last.start[0])) return false;
@@ -383,13 +382,10 @@ ErrorCode StartNextRun(DocumentContext& ctx) {
   run.next.unit_texts.clear();
   run.next.advances.clear();
   run.run = run.incoming;
-  if (run.incoming.pending_cm != kIdentityMatrix) {
-    run.incoming.pending_cm = kIdentityMatrix;
-    ctx.pending_text_matrix = kIdentityMatrix;
-    run.next.start = run.next.end = {0, 0};
-  }
   if (!run.run.has_request || !CurrentTextState(ctx)) return kOk;
-  if (ErrorCode rc = SetCurrentFont(ctx, run.run.request, run.pieces[0].text_mode, run.run.forced, true)) return rc;
+  // Only the state's font is put back: the colours in force are what the calls since set.
+  if (ErrorCode rc = SetCurrentFont(ctx, run.run.request, run.pieces[0].text_mode, run.run.forced, true, false))
+    return rc;
   return SetWriteDirection(ctx, run.run.direction, run.run.flipped);
 }
 
@@ -400,13 +396,16 @@ ErrorCode WriteRun(DocumentContext& ctx) {
   TextRunBuffer& run = doc.run;
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   if (!gs || !HasText(run)) return kOk;
-  if (run.run.pending_cm != kIdentityMatrix && !(gs->flags & kMatrixFlushUnderWay)) {
+  // The matrix set before the run's text at this level applies to it (a matrix set after
+  // text flushed that text first).
+  if (gs->pending_cm != kIdentityMatrix && !(gs->flags & kMatrixFlushUnderWay)) {
     gs->flags |= kMatrixFlushUnderWay;
-    const Matrix& m = run.run.pending_cm;
-    ErrorCode rc = EmitOperator(ctx, kOpConcat, {m[0], m[1], m[2], m[3], m[4], m[5]});
-    CurrentTextState(ctx)->flags &= ~kMatrixFlushUnderWay;
+    const Matrix m = gs->pending_cm;
+    ErrorCode rc = EmitConcatMatrix(ctx, m);
+    gs = CurrentTextState(ctx);
+    gs->flags &= ~kMatrixFlushUnderWay;
     if (rc) return rc;
-    run.run.pending_cm = kIdentityMatrix;
+    gs->pending_cm = kIdentityMatrix;
   }
   SavedParams saved = SwapInParams(CurrentTextState(ctx)->text, run.run);
   ErrorCode rc = kOk;
@@ -446,7 +445,6 @@ ErrorCode FlushRun(DocumentContext& ctx) {
     // meet it again.
     TextRunBuffer& run = Text(ctx).run;
     EmptyRun(run);
-    run.run.pending_cm = kIdentityMatrix;
   }
   return rc;
 }

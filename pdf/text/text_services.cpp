@@ -77,10 +77,10 @@ void TextSubsystem::RestoreTextState(DocumentContext&, const GraphicsStateRecord
   doc.run.incoming.text_matrix = gs.text.matrix;
   doc.run.incoming.direction = gs.text.writing_direction;
   doc.run.incoming.flipped = gs.text.flipped;
-  if (gs.text.has_request) {
-    doc.run.incoming.request = gs.font_request;
-    doc.run.incoming.request_serial = gs.font_request_serial;
-  }
+  // The font of the restored level, or none: a font set after its push ends with the pop.
+  doc.run.incoming.request = gs.font_request;
+  doc.run.incoming.request_serial = gs.font_request_serial;
+  doc.run.incoming.has_request = gs.text.has_request;
 }
 
 namespace {
@@ -109,17 +109,15 @@ void StartFreshRun(TextDocument& doc) {
 
 void TextSubsystem::BeginPage(DocumentContext&) { StartFreshRun(doc); }
 
-void TextSubsystem::EnterDefinition(DocumentContext& ctx) {
-  doc.interrupted.push_back({doc.run, ctx.pending_text_matrix, doc.direction, doc.flipped});
-  ctx.pending_text_matrix = kIdentityMatrix;
+void TextSubsystem::EnterDefinition(DocumentContext&) {
+  doc.interrupted.push_back({doc.run, doc.direction, doc.flipped});
   StartFreshRun(doc);
 }
 
-void TextSubsystem::LeaveDefinition(DocumentContext& ctx) {
+void TextSubsystem::LeaveDefinition(DocumentContext&) {
   if (doc.interrupted.empty()) return;
   InterruptedText& saved = doc.interrupted.back();
   doc.run = std::move(saved.run);
-  ctx.pending_text_matrix = saved.pending_text_matrix;
   doc.direction = saved.direction;
   doc.flipped = saved.flipped;
   doc.interrupted.pop_back();

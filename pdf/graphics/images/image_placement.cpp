@@ -9,6 +9,7 @@
 #include "graphics/graphics_state_stack.h"
 #include "graphics/images/image_samples.h"
 #include "graphics/images/image_xobject_writer.h"
+#include "graphics/paint/state_operators.h"
 
 namespace docforge {
 namespace {
@@ -26,7 +27,7 @@ ErrorCode WriteImageObject(DocumentContext& ctx, int32_t kind, ObjectRef object,
 // q, the placement matrix, /I<index> Do, Q.
 ErrorCode EmitPlacement(DocumentContext& ctx, int32_t index, float x, float y, float w, float h) {
   if (ErrorCode rc = EmitOperator(ctx, kOpSave)) return rc;
-  if (ErrorCode rc = EmitOperator(ctx, kOpConcat, {w, 0, 0, h, x, y})) return rc;
+  if (ErrorCode rc = EmitConcatMatrix(ctx, {w, 0, 0, h, x, y})) return rc;
   int32_t category;
   const char* name;
   if (ErrorCode rc = OperatorName(ctx, kOpXObject, &category, &name)) return rc;

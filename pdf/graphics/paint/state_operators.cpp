@@ -34,9 +34,7 @@ ErrorCode EmitRestoreState(DocumentContext& ctx) { return EmitOperator(ctx, kOpR
 ErrorCode EmitConcatMatrix(DocumentContext& ctx, const Matrix& m) {
   const char* name = nullptr;
   if (ErrorCode rc = BeginOperator(ctx, kOpConcat, &name)) return rc;
-  for (int i = 0; i < 6; ++i) {
-    if (ErrorCode rc = PutReal(ctx, m[i], i < 4 ? 0 : 3)) return rc;
-  }
+  if (ErrorCode rc = PutMatrix(ctx, m)) return rc;
   return EndOperator(ctx, name);
 }
 

@@ -14,7 +14,7 @@ struct DocumentContext;
 
 ErrorCode EmitSaveState(DocumentContext& ctx);
 ErrorCode EmitRestoreState(DocumentContext& ctx);
-// a to d with up to six decimals, e and f with three.
+// a to d with six significant digits, e and f with three decimals (PutMatrix).
 ErrorCode EmitConcatMatrix(DocumentContext& ctx, const Matrix& m);
 // "/name ri"; `name` without its slash.
 ErrorCode EmitRenderingIntent(DocumentContext& ctx, std::string_view name);

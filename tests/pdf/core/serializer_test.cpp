@@ -28,6 +28,17 @@ TEST(Serializer, PutRealFormatsAtEachPrecisionWithoutNegativeZero) {
   for (const auto& c : cases) EXPECT_EQ(FormatReal(c.value, c.precision), c.text) << c.value;
 }
 
+// A matrix's scale keeps six significant digits however small it is: three decimals
+// would draw 0.01234 as 0.012 and 0.0004 as nothing.
+TEST(Serializer, ScalesKeepTheirSizeHoweverSmall) {
+  const std::pair<double, const char*> cases[] = {
+      {0.01234, "0.01234"}, {0.0004, "0.0004"},   {-0.0004, "-0.0004"}, {1, "1"},
+      {0.8660254, "0.866025"}, {-0.5, "-0.5"},    {2.5, "2.5"},         {1234.5678, "1234.568"},
+      {1e-7, "0.0000001"},  {0, "0"},             {-0.0, "0"},          {0.001234567, "0.00123457"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(FormatScale(value), text) << value;
+}
+
 TEST(Serializer, NumbersIgnoreTheCallersLocale) {
   const char* old = std::setlocale(LC_ALL, nullptr);
   std::string saved = old ? old : "C";

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "job_runner.h"
@@ -131,11 +132,12 @@ TEST(WatermarkOutput, DiagonalAndEmptyTextWatermarks) {
     ASSERT_EQ(p.run.result.exit_code, 0) << p.run.result.out;
     pptest::ExpectValidPdf(p.pdf);
     const std::string content = Uncompressed(p.pdf);
-    // Turned by atan(H / W) of the A4 page: cos 0.577, sin 0.816.
+    // Turned by atan(H / W) of the A4 page: cos 0.577, sin 0.816, each written with up to
+    // six significant digits.
     if (c.shown) {
       EXPECT_NE(content.find(c.shown), std::string::npos);
-      EXPECT_NE(content.find("0.577 0.816"), std::string::npos);
-      EXPECT_NE(content.find("-0.816 0.577"), std::string::npos);
+      EXPECT_TRUE(std::regex_search(content, std::regex(R"(0\.577\d{0,3} 0\.816\d{0,3} -0\.816\d{0,3} 0\.577\d{0,3} )")))
+          << content;
     } else {
       EXPECT_EQ(content.find(" Tf"), std::string::npos);
     }

@@ -48,15 +48,18 @@ struct Renders {
   std::vector<Raster> poppler, mupdf;
 };
 
-inline Renders RenderPages(const std::string& pdf, int pages, const pptest::TempDir& dir) {
+// `stem` starts the names of the rendered files, so that renders of several files can
+// share `dir`.
+inline Renders RenderPages(const std::string& pdf, int pages, const pptest::TempDir& dir,
+                           const std::string& stem = "") {
   Renders out;
-  pptest::RunCommand({"pdftoppm", "-r", "72", pdf, dir.file("pp")});
-  pptest::RunCommand({"mutool", "draw", "-q", "-r", "72", "-o", dir.file("mu%d.ppm"), pdf});
+  pptest::RunCommand({"pdftoppm", "-r", "72", pdf, dir.file(stem + "pp")});
+  pptest::RunCommand({"mutool", "draw", "-q", "-r", "72", "-o", dir.file(stem + "mu%d.ppm"), pdf});
   int digits = pages >= 100 ? 3 : pages >= 10 ? 2 : 1;
   for (int i = 1; i <= pages; ++i) {
     std::string n = std::to_string(i);
-    out.poppler.push_back(ReadPpm(dir.file("pp-" + std::string(digits - n.size(), '0') + n + ".ppm")));
-    out.mupdf.push_back(ReadPpm(dir.file("mu" + n + ".ppm")));
+    out.poppler.push_back(ReadPpm(dir.file(stem + "pp-" + std::string(digits - n.size(), '0') + n + ".ppm")));
+    out.mupdf.push_back(ReadPpm(dir.file(stem + "mu" + n + ".ppm")));
   }
   return out;
 }
