@@ -196,6 +196,7 @@ struct JobHost::State {
   bool document_open = false;        // a document was started and not yet ended or closed
   int documents_closed = 0;          // documents ended, or closed with their device
   bool save_cancelled_last = false;  // the last document start was a cancelled save dialog
+  bool log_note_said = false;        // the run was told that its job has no log
 
   // The open document, if any, has been ended or closed with its device: put in place
   // or not, its log is the driver's last.
@@ -373,9 +374,13 @@ bool JobHost::Execute(const Statement& s) {
     std::replace(folder.begin(), folder.end(), '\\', '/');
     std::string name = s.rest;
     std::replace(name.begin(), name.end(), '\\', '/');
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(folder + "Settings/" + name, error) &&
-        !std::filesystem::is_regular_file(folder + "CustomSettings/" + name, error))
+    // A file this user cannot even look for (a folder it may not enter) may be there: the
+    // name is set, and the driver stops the document saying why, rather than the job
+    // going on with the defaults.
+    std::error_code in_settings, in_custom;
+    if (!std::filesystem::is_regular_file(folder + "Settings/" + name, in_settings) &&
+        !std::filesystem::is_regular_file(folder + "CustomSettings/" + name, in_custom) &&
+        in_settings != std::errc::permission_denied && in_custom != std::errc::permission_denied)
       return fail("no settings file " + s.rest + " in " + folder + "Settings/ or " + folder +
                   "CustomSettings/");
     return set_registry(false, "PDFSettingTempFN", s.rest) || fail("cannot write the registry");
@@ -504,6 +509,14 @@ bool JobHost::Execute(const Statement& s) {
     st.save_cancelled_last = save_cancelled;
     report_document(s, "DrvStartDoc", ok, st.driver);
     if (ok) st.document_started = st.document_open = true;
+    // A job that cannot log says so once a run: where the log would have gone and why.
+    using NoteFn = size_t (*)(char*, size_t);
+    if (auto note = win::GetProc<NoteFn>(st.driver, "PbGetLogNote"); ok && note && !st.log_note_said) {
+      char text[2048] = {};
+      note(text, sizeof text);
+      if (text[0]) say("printjob: no job log: %s\n", text);
+      st.log_note_said = text[0] != '\0';
+    }
     return ok != 0;
   }
   using PageHook = int (*)(SURFOBJ*);
