@@ -52,15 +52,16 @@ install(TARGETS ${product_targets}
         RUNTIME DESTINATION ${PP_INSTALL_PRODUCT_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/cmaps/LICENSE.cmap-resources
         DESTINATION ${PP_INSTALL_PRODUCT_DIR} RENAME cmapstore-cmap-resources-license.txt)
-# The driver reads settings files from Settings/ and CustomSettings/, which every user who
-# prints must be able to read and only the installer to change (755, whatever the
-# installer's umask), and writes each user's job log into log/, which every user may write
+# The product's own folders, and the settings files' Settings/ and CustomSettings/, are
+# readable by every user who prints and changed only by the installer (755, whatever the
+# installer's umask); the driver writes each user's job log into log/, which every user may write
 # and nobody may empty of another's files (1777, as /tmp).
 install(CODE "
   set(product \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${PP_INSTALL_PRODUCT_DIR}\")
-  foreach(folder Settings CustomSettings)
-    file(MAKE_DIRECTORY \"\${product}/\${folder}\")
-    file(CHMOD \"\${product}/\${folder}\" DIRECTORY_PERMISSIONS
+  foreach(folder \"\${product}\" \"\${product}/Settings\" \"\${product}/CustomSettings\"
+                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${PP_INSTALL_INCLUDE_DIR}\")
+    file(MAKE_DIRECTORY \"\${folder}\")
+    file(CHMOD \"\${folder}\" DIRECTORY_PERMISSIONS
          OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   endforeach()
   file(MAKE_DIRECTORY \"\${product}/log\")

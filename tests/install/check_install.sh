@@ -35,11 +35,11 @@ prefix=$work/prefix
 # As an administrator with umask 077 installs: the folders every user's jobs read or
 # write still get the modes a shared installation needs.
 (umask 077 && cmake --install "$build" --prefix "$prefix" >"$work/install.log")
-for entry in Settings:755 CustomSettings:755 log:1777; do
+for entry in .:755 Settings:755 CustomSettings:755 log:1777; do
   mode=$(stat -c %a "$prefix/lib/pdfprinter/${entry%%:*}")
   [[ $mode == "${entry##*:}" ]] || { echo "FAIL: lib/pdfprinter/${entry%%:*} has mode $mode, not ${entry##*:}"; exit 1; }
 done
-echo "install: Settings/ and CustomSettings/ are 755, log/ is 1777, under umask 077"
+echo "install: lib/pdfprinter/, its Settings/ and CustomSettings/ are 755, log/ is 1777, under umask 077"
 
 # Nothing installed may need the build folder to run.
 while IFS= read -r file; do
