@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pdev.h"
+#include "document_result.h"
 #include "pdf_calls.h"
 #include "registry_values.h"
 #include "win/environment.h"
@@ -105,6 +106,7 @@ int CheckPdfResult(PdfOutputContext* context, int code, const char* operationNam
   context->errorText = u"Error occured when trying " + text;
   context->errorCode = code;
   context->failureReported = false;
+  RecordDocumentTrouble(win::ToUtf8(context->errorText));
   ReportToOutpicker(code, text);
   return code;
 }

@@ -98,6 +98,7 @@ std::string WhyCannotCreate(const std::string& chosen) {
   const std::string path = PosixPath(chosen);
   std::string folder = FolderOf(path);
   if (folder.empty()) folder = ".";
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   struct stat link {}, here {};
   if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
     if (stat(folder.c_str(), &here) != 0) return "the folder " + folder + " cannot be reached";

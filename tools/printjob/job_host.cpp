@@ -35,6 +35,9 @@ long said = 0;
 // fails for that reason, whatever error the engine holds.
 bool save_cancelled = false;
 
+// The driver whose record of its document explains a failed hook.
+void* reporting_driver = nullptr;
+
 __attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
   ++said;
   va_list args;
@@ -265,9 +268,22 @@ DocumentResult JobHost::LastDocument() const { return QueryDocumentResult(state_
 namespace {
 
 void report(const Statement& s, const char* hook, long result) {
-  if (result) say("%d: %s -> %ld\n", s.line, hook, result);
-  else if (save_cancelled) say("%d: %s -> 0 (save cancelled: no PDF written)\n", s.line, hook);
-  else say("%d: %s -> 0 (last error %u)\n", s.line, hook, unsigned(EngGetLastError()));
+  if (result) {
+    say("%d: %s -> %ld\n", s.line, hook, result);
+    return;
+  }
+  if (save_cancelled) {
+    say("%d: %s -> 0 (save cancelled: no PDF written)\n", s.line, hook);
+    return;
+  }
+  // The driver's reason for the document's failure says more than the engine's last
+  // error, which a failed document's hooks leave as any earlier call set it.
+  const DocumentResult document = reporting_driver ? QueryDocumentResult(reporting_driver) : DocumentResult();
+  if (!document.reason.empty())
+    say("%d: %s -> 0 (%s%s)\n", s.line, hook, document.state == kDocumentNotWritten ? "no document: " : "",
+        document.reason.c_str());
+  else
+    say("%d: %s -> 0 (last error %u)\n", s.line, hook, unsigned(EngGetLastError()));
 }
 
 // A document hook's result; a refused document says why, as the driver tells it.
@@ -427,6 +443,7 @@ bool JobHost::Execute(const Statement& s) {
     if (!st.driver_enabled) {
       const std::string lib = st.options.product_folder + "/libprintbridge.so";
       st.driver = win::LoadLibrary(lib.c_str());
+      reporting_driver = st.driver;
       auto entry = win::GetProc<PFN_DrvEnableDriver>(st.driver, "DrvEnableDriver");
       if (!entry) {
         say("%d: cannot load %s\n", s.line, lib.c_str());

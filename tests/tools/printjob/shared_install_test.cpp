@@ -314,4 +314,67 @@ TEST(SharedInstall, AutomationFileCarriesTheReasonAfterTheRecordedText) {
       << ini;
 }
 
+// ---- Reasons ----
+
+// A document the printing user cannot make says what stands in the way, on the start that
+// fails and on every hook after it, never the engine's bare last error; the message box
+// keeps its fixed text first; the automation file ends with the recorded text and the
+// reason after it.
+TEST(SharedInstall, RefusedDocumentSaysWhatStandsInTheWay) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  struct Case {
+    const char* name;
+    bool automated;     // else the save dialog, unattended, with HOME below a folder the user cannot write
+    std::string pdf;    // DIR stands for the test's folder
+    std::string why;
+  } cases[] = {
+      {"another user's file in a folder every user may write", true, "DIR/shared/a.pdf",
+       "DIR/shared/a.pdf is another user's file (root's, mode 644), which this user may not replace; choose a "
+       "name of your own"},
+      {"a HOME that does not exist", false, "DIR/nohome/Documents/Letter.pdf",
+       "the folder DIR/nohome/Documents does not exist and cannot be made"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const std::string product = jobtest::MakeProduct(dir, false);
+    UserHome home(dir, other);
+    fs::create_directories(dir.file("shared"));
+    chmod(dir.file("shared").c_str(), 0777);
+    std::ofstream(dir.file("shared/a.pdf")) << "root's document";
+    chmod(dir.file("shared/a.pdf").c_str(), 0644);
+    const std::string job = dir.file("job.job");
+    std::ofstream(job) << "printer default\nenable\nstartdoc Letter\nstartpage\n"
+                          "font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 100\ntext 600 900 Dear reader,\n"
+                          "sendpage\nenddoc\ndisable\n";
+    Env env = home.Automated();
+    env.push_back({"PDF_FOLDER", dir.file("shared/a")});
+    if (!c.automated) env = {{"PP_REGISTRY_FILE", home.path + "/registry.txt"}, {"TMPDIR", home.path + "/tmp"},
+                             {"PP_SHELL_OPEN", "0"}, {"HOME", dir.file("nohome")}};
+    const auto r = other.Run(home.path, {product + "printjob", "--product", Folder(product), "--work",
+                                         home.path + "/work", job}, env);
+    std::string pdf = c.pdf, why = c.why;
+    pdf.replace(pdf.find("DIR"), 3, dir.path());
+    for (size_t at; (at = why.find("DIR")) != std::string::npos;) why.replace(at, 3, dir.path());
+    const std::string reason = "the PDF cannot be made at " + pdf + ": " + why;
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_NE(r.out.find("DrvStartDoc -> 0 (" + reason + ")"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("DrvTextOut -> 0 (no document: " + reason + ")"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("last error"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("cancelled"), std::string::npos) << r.out;
+    EXPECT_EQ(LastLine(r.out), "printjob: no PDF written") << r.out;
+    EXPECT_EQ(pptest::ReadFileBytes(dir.file("shared/a.pdf")), "root's document");
+    if (c.automated) {
+      const std::string ini = pptest::ReadFileBytes(home.path + "/auto.ini");
+      EXPECT_NE(ini.find("ErrInfo=Error occured when trying OpenPdf: " + reason + "\n"), std::string::npos) << ini;
+    } else {
+      EXPECT_NE(r.err.find("[message box] Save as PDF file: The precees can't use the file , another process is "
+                           "using it.\n\n" + pdf + "\n" + why + "\n"),
+                std::string::npos)
+          << r.err;
+    }
+  }
+}
+
 }  // namespace
