@@ -162,7 +162,8 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
         "the PDF cannot be made at " + pdev->job.output_path + ": " + WhyOutputRefused(pdev->job.output_path);
     RecordDocumentFailed(why);
     // The report (the automation file, the log) keeps the recorded text and gives the reason after it.
-    pdev->job.pdf_context->errorText += u": " + win::ToUtf16(why);
+    if (context->errorText == u"Error occured when trying OpenPdf")
+      pdev->job.pdf_context->errorText += u": " + win::ToUtf16(why);
   } else
     RecordDocumentFailed(
         win::ToUtf8(context && !context->errorText.empty() ? context->errorText : DriverErrorText(code)));
