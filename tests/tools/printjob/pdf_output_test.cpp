@@ -530,7 +530,9 @@ TEST(PdfOutput, DottedDocumentNamesGiveFilesOfTheirOwnAndAReplacedFileIsSaid) {
       ASSERT_TRUE(pptest::FileExists(path_of(file))) << run.result.out;
       pptest::ExpectValidPdf(path_of(file));
     }
-    if (dialog) EXPECT_EQ(Names(documents).size(), c.files.size());
+    if (dialog) {
+      EXPECT_EQ(Names(documents).size(), c.files.size());
+    }
     std::vector<std::string> said;
     for (const std::string& line : Lines(run.result.out))
       if (line.starts_with("printjob: replaced ")) said.push_back(line);
