@@ -52,9 +52,20 @@ install(TARGETS ${product_targets}
         RUNTIME DESTINATION ${PP_INSTALL_PRODUCT_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/cmaps/LICENSE.cmap-resources
         DESTINATION ${PP_INSTALL_PRODUCT_DIR} RENAME cmapstore-cmap-resources-license.txt)
-# The driver writes each job's log into log/ and reads settings files from Settings/.
-install(DIRECTORY DESTINATION ${PP_INSTALL_PRODUCT_DIR}/Settings)
-install(DIRECTORY DESTINATION ${PP_INSTALL_PRODUCT_DIR}/log)
+# The product's own folders, and the settings files' Settings/ and CustomSettings/, are
+# readable by every user who prints and changed only by the installer (755, whatever the
+# installer's umask); the driver writes each user's job log into log/, which every user may write
+# and nobody may empty of another's files (1777, as /tmp).
+install(CODE "
+  set(product \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${PP_INSTALL_PRODUCT_DIR}\")
+  foreach(folder \"\${product}\" \"\${product}/Settings\" \"\${product}/CustomSettings\"
+                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${PP_INSTALL_INCLUDE_DIR}\")
+    file(MAKE_DIRECTORY \"\${folder}\")
+    file(CHMOD \"\${folder}\" DIRECTORY_PERMISSIONS
+         OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endforeach()
+  file(MAKE_DIRECTORY \"\${product}/log\")
+  execute_process(COMMAND chmod 1777 \"\${product}/log\" COMMAND_ERROR_IS_FATAL ANY)")
 if(TARGET printjob)
   install(CODE "
     file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")

@@ -32,11 +32,13 @@ bool CloseDocument(PDEV* pdev, int open_when_done) {
   if (placed) {
     LogLine(pdev, "PDF file is in place");
     RecordDocumentPlaced(pdev->job.output_path);
+  } else if (context && context->errorCode) {
+    // The failure that ended the document, also where a failing hook then ended the job.
+    RecordDocumentFailed(win::ToUtf8(context->errorText));
   } else if (pdev->flags & kPdevAborted) {
     RecordDocumentFailed("the job was cancelled");
   } else {
-    RecordDocumentFailed(context && context->errorCode ? win::ToUtf8(context->errorText)
-                                                       : "the document was left unfinished");
+    RecordDocumentFailed("the document was left unfinished");
   }
   pdev->job.pdf_context.reset();
   return placed;

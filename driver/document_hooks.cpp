@@ -1,9 +1,6 @@
 // Start and end of a document and of its pages. At the start of a document the job's
 // settings are loaded, outpicker chooses the output file, the job log is opened and
 // the PDF library set is bound and opened with the job's options.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +14,7 @@
 #include "document_result.h"
 #include "driver_exports.h"
 #include "hook_order.h"
+#include "job_log.h"
 #include "outpicker.h"
 #include "pdev.h"
 #include "pdf_calls.h"
@@ -31,35 +29,6 @@ namespace printbridge {
 
 namespace {
 
-// Opens `path` as this job's log. The product folder may be shared with other users and
-// jobs: the name is never followed as a link (which could aim the truncation anywhere),
-// and only a file of this user with no other name, that no live job is writing (its lock
-// goes with its process), is truncated and taken. Null for anything else, left as it is.
-LogFile OpenOwnLog(const std::string& path) {
-  // Readable by this user alone: it names the user's documents and where they go.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return LogFile();
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1 ||
-      flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0 || fchmod(fd, 0600) != 0) {
-    close(fd);
-    return LogFile();
-  }
-  LogFile log(fdopen(fd, "w"));
-  if (!log) close(fd);
-  return log;
-}
-
-// The job log "log/ZOZUVODedaved.log" in the product folder; when that name is another
-// user's or a live job's, "log/ZOZUVODedaved.<process id>.log"; no log when neither can be
-// written.
-LogFile OpenLogFile(const std::u16string& product_folder) {
-  std::string base = win::ToUtf8(product_folder + u"log\\ZOZUVODedaved");
-  std::replace(base.begin(), base.end(), '\\', '/');
-  if (LogFile log = OpenOwnLog(base + ".log")) return log;
-  return OpenOwnLog(base + "." + std::to_string(getpid()) + ".log");
-}
-
 // The output file through outpicker's GetFile; false when the user cancelled or no
 // path fitting the job's buffer could be chosen.
 bool ChooseOutputFile(PDEV* pdev, win::Module outpicker, const char16_t* doc_name) {
@@ -71,6 +40,15 @@ bool ChooseOutputFile(PDEV* pdev, win::Module outpicker, const char16_t* doc_nam
       StripApplicationPrefix(MakeDefaultPdfName(doc_name ? doc_name : u""));
   char path[OUTPICKER_PATH_CAPACITY + 1] = {};
   if (get_file(proposed.c_str(), path, pdev->jobSettings.noOverwritePrompt) != 0) {
+    // No file was named for a reason outpicker gives (an automatic name that names none,
+    // an unattended dialog's file that cannot be made): a failure, said as such.
+    using NoteFn = size_t (*)(char*, size_t);
+    char note[1024] = {};
+    if (auto get_note = win::GetProc<NoteFn>(outpicker, "GetFileNote")) get_note(note, sizeof note);
+    if (note[0]) {
+      RecordDocumentFailed(note);
+      return false;
+    }
     // The engine's caller learns that the user cancelled, not that something failed.
     EngSetLastError(ENG_ERROR_CANCELLED);
     RecordDocumentFailed("the save dialog was cancelled");
@@ -101,12 +79,13 @@ bool EndOpenPage(PDEV* pdev, const char* hookName) {
 
 }  // namespace
 
-// Chooses the settings file of this job and loads it into the device's record.
-void LoadJobSettings(PDEV* pdev) {
+// Chooses the settings file of this job and loads it into the device's record; false, with
+// why, when the file is there but cannot be read.
+bool LoadJobSettings(PDEV* pdev, std::string* why) {
   CommitSettingsName();
   const std::u16string path = GetSettingsFilePath();
   pdev->jobSettings.settingsPath.assign(path);
-  LoadSettingsFile(win::ToUtf8(path), pdev->jobSettings);
+  return LoadSettingsFile(win::ToUtf8(path), pdev->jobSettings, why) != kSettingsUnreadable;
 }
 
 }  // namespace printbridge
@@ -131,7 +110,14 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   // context) first finishes the ended one; a failing close reports itself.
   if (pdev->job.pdf_context) CloseJob(pdev);
   pdev->job.phase = JobPhase::kBetweenPages;
-  LoadJobSettings(pdev);
+  // Settings that cannot be read may ask for a password or for fonts left out: the job
+  // stops before any file is named, rather than writing its document without them.
+  if (std::string why; !LoadJobSettings(pdev, &why)) {
+    const std::string reason = "the settings file cannot be read: " + why;
+    RecordDocumentFailed(reason);
+    ReportToOutpicker(kErrReadSettings, DriverErrorText(kErrReadSettings) + u": " + win::ToUtf16(why));
+    return 0;
+  }
   // A job whose settings give no title is titled with its document's name, as the
   // system's other printers title theirs.
   HeapText& title = pdev->jobSettings.docTitle;
@@ -150,7 +136,7 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   if (!outpicker.get() || !ChooseOutputFile(pdev, outpicker.get(), doc_name)) return 0;
   if (pdev->job.outpicker_module) win::FreeLibrary(pdev->job.outpicker_module);
   pdev->job.outpicker_module = outpicker.release();
-  pdev->job.log = OpenLogFile(product);
+  pdev->job.log = OpenJobLog(product_folder);
   LogLine(pdev, "Doc file name is :");
   LogLine(pdev, doc_name ? win::ToUtf8(doc_name).c_str() : "");
   // The chosen file is named in the log: the one place a host can learn where it is.
@@ -176,12 +162,16 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   }
   // The library's "File Open Error" names the path, not why it was refused: the host is told why.
   constexpr int kFileOpenError = 3001;
-  if (code == 0)
+  if (code == 0) {
     RecordDocumentOpened();
-  else if (opening && context->errorCode == kFileOpenError)
-    RecordDocumentFailed("the PDF cannot be made at " + pdev->job.output_path + ": " +
-                         WhyOutputRefused(pdev->job.output_path));
-  else
+  } else if (opening && context->errorCode == kFileOpenError) {
+    const std::string why =
+        "the PDF cannot be made at " + pdev->job.output_path + ": " + WhyOutputRefused(pdev->job.output_path);
+    RecordDocumentFailed(why);
+    // The report (the automation file, the log) keeps the recorded text and gives the reason after it.
+    if (context->errorText == u"Error occured when trying OpenPdf")
+      pdev->job.pdf_context->errorText += u": " + win::ToUtf16(why);
+  } else
     RecordDocumentFailed(
         win::ToUtf8(context && !context->errorText.empty() ? context->errorText : DriverErrorText(code)));
   return ReportDriverError(pdev, code) ? 1 : 0;

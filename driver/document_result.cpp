@@ -3,10 +3,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -115,6 +117,12 @@ void RecordDocumentFailed(const std::string& reason) {
   r.reason = reason;
 }
 
+void RecordDocumentTrouble(const std::string& reason) {
+  DocumentRecord& r = Record();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  if (r.state == kDocumentOpen && r.reason.empty()) r.reason = reason;
+}
+
 void RecordDocumentPlaced(const std::string& path) {
   DocumentRecord& r = Record();
   std::lock_guard<std::mutex> guard(r.mutex);
@@ -180,7 +188,15 @@ std::string WhyOutputRefused(const std::string& path) {
     const bool reached = stat(here.c_str(), &target) == 0;
     if (!last && (!reached || !S_ISDIR(target.st_mode))) return here + " is not a folder";
     if (last && reached && !S_ISREG(target.st_mode)) return here + " is not a file";
-    if (last && reached && faccessat(AT_FDCWD, here.c_str(), W_OK, AT_EACCESS) != 0) return here + " cannot be written";
+    if (last && reached && faccessat(AT_FDCWD, here.c_str(), W_OK, AT_EACCESS) != 0) {
+      // Whose file stands there tells the user whom to ask, or to choose a name of their own.
+      if (target.st_uid == geteuid()) return here + " cannot be written (it is read-only)";
+      const passwd* owner = getpwuid(target.st_uid);
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%03o", unsigned(target.st_mode & 0777));
+      return here + " is another user's file (" + (owner ? owner->pw_name : std::to_string(target.st_uid)) +
+             "'s, mode " + mode + "), which this user may not replace; choose a name of your own";
+    }
     at = here;
     pos = slash + 1;
   }

@@ -18,6 +18,8 @@ void RecordDocumentOpening(const std::string& path);
 void RecordDocumentOpened();
 // The document did not start, or was not put in place: why, in a line.
 void RecordDocumentFailed(const std::string& reason);
+// The open document's first failure: why, in a line, for the hooks that fail after it.
+void RecordDocumentTrouble(const std::string& reason);
 // The document is in place: where it is now.
 void RecordDocumentPlaced(const std::string& path);
 // A face of the document was replaced by the fallback face: the log's line saying so.

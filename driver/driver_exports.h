@@ -25,6 +25,10 @@ PRINTBRIDGE_API int PbGetDocumentResult(char* path, size_t path_capacity, char* 
 // The log's lines on the faces of that document replaced by the fallback face, each ended
 // by '\n', cut to `capacity` with the terminator; gives the capacity the whole text needs.
 PRINTBRIDGE_API size_t PbGetReplacedFaces(char* text, size_t capacity);
+// Empty when the last document this process's driver started has its job log; else where
+// the log would have gone and why it could not be written. Cut to `capacity` with the
+// terminator; gives the capacity the whole text needs.
+PRINTBRIDGE_API size_t PbGetLogNote(char* text, size_t capacity);
 
 DHPDEV DrvEnablePDEV(DEVMODEW* devmode_in, char16_t* logical_address, uint32_t pattern_count,
                      HSURF* patterns, uint32_t caps_size, GDIINFO* caps, uint32_t devinfo_size,

@@ -2,9 +2,15 @@
 // against the file so that a damaged file stops the read instead of overrunning it.
 #include "job_settings.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "byte_reader.h"
@@ -14,7 +20,7 @@ namespace printbridge {
 namespace {
 
 // Largest settings file read; real ones are a few kilobytes.
-constexpr std::streamsize kMaxSettingsFileSize = 16 * 1024 * 1024;
+constexpr size_t kMaxSettingsFileSize = 16 * 1024 * 1024;
 
 void viewer_defaults(JobSettings& s) {
   s.pageLayout = s.pageMode = 0;
@@ -313,29 +319,66 @@ SettingsLoadResult ReadOlderLayout(std::span<const uint8_t> bytes, JobSettings& 
   return r.result();
 }
 
-SettingsLoadResult LoadSettingsFile(const std::string& path, JobSettings& s) {
+SettingsLoadResult LoadSettingsFile(const std::string& path, JobSettings& s, std::string* why) {
   std::string p = path;
   std::replace(p.begin(), p.end(), '\\', '/');
-  std::ifstream in(p, std::ios::binary);
-  // A folder (the product's Settings folder when no name was chosen) opens as a stream
-  // that reads nothing: like a missing file it gives the defaults.
-  std::error_code ec;
-  if (!in || !std::filesystem::is_regular_file(p, ec)) {
+  const int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int open_error = errno;
+  struct stat st {};
+  // A folder (the product's Settings folder when no name was chosen) holds no settings:
+  // like a missing file it gives the defaults.
+  if ((fd < 0 && (open_error == ENOENT || open_error == ENOTDIR)) ||
+      (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)))) {
+    if (fd >= 0) close(fd);
     ApplySettingsDefaults(s);
     return kSettingsMissing;
   }
+  // A file that is there but that this user may not read is no missing file: the job's
+  // options (a password among them) are not known, so none are applied.
+  if (fd < 0) {
+    if (why) *why = WhySettingsUnreadable(p, open_error);
+    return kSettingsUnreadable;
+  }
   std::vector<uint8_t> bytes;
   char chunk[4096];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-    if (std::streamsize(bytes.size()) > kMaxSettingsFileSize) return kSettingsNoMemory;
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (why) *why = p + " cannot be read (" + std::strerror(errno) + ")";
+      close(fd);
+      return kSettingsUnreadable;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + n);
+    if (bytes.size() > kMaxSettingsFileSize) {
+      close(fd);
+      return kSettingsNoMemory;
+    }
   }
+  close(fd);
   const auto first = get_u32le(bytes, 0);
   if (!first) return kSettingsShort;
   if (*first == kSettingsCurrentLayout) return ReadCurrentLayout(bytes, s);
   const SettingsLoadResult r = ReadOlderLayout(bytes, s);
   ApplyOlderLayoutDefaults(s);
   return r;
+}
+
+std::string WhySettingsUnreadable(const std::string& path, int error) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (error == EACCES && faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS) != 0)
+    return "the folder " + folder + " cannot be entered by this user, so its settings file " +
+           path.substr(slash + 1) + " cannot be read; an administrator makes the folder readable by all (mode 755)";
+  struct stat st {};
+  if (error == EACCES && stat(path.c_str(), &st) == 0) {
+    const passwd* owner = getpwuid(st.st_uid);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%03o", unsigned(st.st_mode & 0777));
+    return path + " cannot be read by this user (mode " + mode + ", owner " +
+           (owner ? std::string(owner->pw_name) : std::to_string(st.st_uid)) +
+           "); an administrator makes it readable by all (mode 644)";
+  }
+  return path + " cannot be read (" + std::strerror(error) + ")";
 }
 
 void FreeJobSettingsStrings(JobSettings& s) {

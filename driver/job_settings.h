@@ -85,6 +85,7 @@ enum SettingsLoadResult : int {
   kSettingsMissing = 1,    // defaults applied
   kSettingsNoMemory = 10,
   kSettingsShort = 11,     // a short read or an offset outside the file
+  kSettingsUnreadable = 12,  // the file is there but cannot be read: nothing applied
 };
 
 // The values of a job without a settings file (other fields keep theirs).
@@ -95,8 +96,12 @@ void ApplyOlderLayoutDefaults(JobSettings& s);
 // outside them, leaving the rest as they were.
 SettingsLoadResult ReadCurrentLayout(std::span<const uint8_t> bytes, JobSettings& s);
 SettingsLoadResult ReadOlderLayout(std::span<const uint8_t> bytes, JobSettings& s);
-// Loads the file at path ('/' or '\').
-SettingsLoadResult LoadSettingsFile(const std::string& path, JobSettings& s);
+// Loads the file at path ('/' or '\\'). A file that is there but cannot be read (or whose
+// folder cannot be searched) changes nothing and gives kSettingsUnreadable, with why in `why`.
+SettingsLoadResult LoadSettingsFile(const std::string& path, JobSettings& s, std::string* why = nullptr);
+// Why the settings file at `path` does not open (`error`, from open), said so that the
+// user knows whom to ask and what to change.
+std::string WhySettingsUnreadable(const std::string& path, int error);
 // Frees the heap texts and the font-name list.
 void FreeJobSettingsStrings(JobSettings& s);
 

@@ -23,9 +23,10 @@ enum DriverErrorCode : int {
   kErrUnknown = 5003,
   kErrOutputSuccess = 5004,
   kErrEmbeddingForbidden = 5005,
+  kErrReadSettings = 5006,  // the job's settings file is there but cannot be read
 };
 
-// The default text of a driver code (5000-5005), else empty.
+// The default text of a driver code (5000-5006), else empty.
 std::u16string DriverErrorText(int code);
 
 // Loads the library set and docforge2 from productFolder and creates the document

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pdev.h"
+#include "document_result.h"
 #include "pdf_calls.h"
 #include "registry_values.h"
 #include "win/environment.h"
@@ -61,8 +62,8 @@ std::u16string DriverErrorText(int code) {
   static const char16_t* const kTexts[] = {
       u"access memory", u"load libraries", u"initiate PDF device", u"unknow error",
       u"output PDF file success!",
-      u"埋め込みが許可されていないフォントがあります。PDFの出力を中止します。"};
-  return code >= 5000 && code <= 5005 ? kTexts[code - 5000] : u"";
+      u"埋め込みが許可されていないフォントがあります。PDFの出力を中止します。", u"read settings file"};
+  return code >= 5000 && code <= 5006 ? kTexts[code - 5000] : u"";
 }
 
 void ShowMessage(std::FILE* log, const std::string& text, const std::string& caption) {
@@ -108,6 +109,7 @@ int CheckPdfResult(PdfOutputContext* context, int code, const char* operationNam
   context->errorText = u"Error occured when trying " + text;
   context->errorCode = code;
   context->failureReported = false;
+  RecordDocumentTrouble(win::ToUtf8(context->errorText));
   ReportToOutpicker(code, text);
   return code;
 }

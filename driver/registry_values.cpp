@@ -1,9 +1,12 @@
 // Registry values of the driver and the settings file they select.
 #include "registry_values.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
 
 #include "win/registry.h"
 #include "win/text.h"
@@ -36,12 +39,18 @@ void write_user(const std::u16string& name, const std::u16string& value) {
     win::RegSetString(key.get(), name.c_str(), value.c_str());
 }
 
-// A folder opens as a stream on this system but holds no settings: only a file counts.
-bool opens(const std::u16string& path) {
+// Whether the settings file is at `path`: a file that opens, or one that is there but that
+// this user may not read (the job is then stopped by the load, not given the defaults). A
+// folder opens as a stream on this system but holds no settings: only a file counts.
+bool there(const std::u16string& path) {
   std::string p = win::ToUtf8(path);
   std::replace(p.begin(), p.end(), '\\', '/');
-  std::error_code ec;
-  return std::filesystem::is_regular_file(p, ec) && std::ifstream(p, std::ios::binary).good();
+  const int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno != ENOENT && errno != ENOTDIR;
+  struct stat st {};
+  const bool file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  return file;
 }
 
 }  // namespace
@@ -71,7 +80,7 @@ std::u16string GetSettingsFilePath() {
     name = ReadRegistryValue(u"PDFSettingTempFN");
   }
   std::u16string path = folder + u"Settings\\" + name;
-  if (!opens(path)) path = folder + u"CustomSettings\\" + name;
+  if (!there(path)) path = folder + u"CustomSettings\\" + name;
   if (path.size() > 511) path.resize(511);
   return path;
 }

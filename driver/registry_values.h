@@ -20,7 +20,8 @@ void CommitSettingsName();
 // Fills an empty "PDFSettingTempFN" from "PDFSettingFN" of the user, else the machine.
 void GetSettingsFileName();
 // The settings file of the next job: the product folder's "Settings\" file when it
-// opens, else the "CustomSettings\" one; at most 511 characters.
+// opens or is there unreadable (or its folder cannot be searched), else the
+// "CustomSettings\" one; at most 511 characters.
 std::u16string GetSettingsFilePath();
 
 }  // namespace printbridge

@@ -7,6 +7,7 @@
 // linkage. Paths are 8-bit (UTF-8) and may use '/' or '\'; texts are UTF-16.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 // The dialog records of the settings program's dialogs; the caller fills them through
@@ -24,6 +25,12 @@ struct ColorDialog;
 
 // The size of the caller's output path buffer that GetFile fills, terminator included.
 #define OUTPICKER_PATH_CAPACITY 260
+
+// The codes GetFile hands to the automation file ("ErrCode") with a note on the run's
+// variables ("ErrInfo"), which it also says on standard error.
+#define OUTPICKER_NOTE_NOT_USED 4001      // a variable is set but not used
+#define OUTPICKER_NOTE_NOT_A_NUMBER 4002  // a number is meant and the text is none
+#define OUTPICKER_NOTE_NO_FILE 4003       // the automatic name names no file
 
 // One run of the engine's glyph set: Unicode values wcLow, wcLow + 1, ... belong to the
 // glyphCount glyph handles at glyphHandles. Laid out as the engine's WCRUN.
@@ -48,6 +55,11 @@ extern "C" {
 // Puts the output PDF's path into outPath (OUTPICKER_PATH_CAPACITY bytes): 0 when a
 // path was chosen, 1 when the user cancelled (or no usable path could be made).
 OUTPICKER_API int GetFile(const char* documentName, char* outPath, int noOverwritePrompt);
+// Why the calling thread's last GetFile gave 1 other than a cancel (an automatic name that
+// names no file, a chosen file that cannot be made in an unattended dialog), cut to
+// `capacity` with the terminator; empty after a cancel or a name. Gives the capacity the
+// whole text needs.
+OUTPICKER_API size_t GetFileNote(char* text, size_t capacity);
 // Hands code and text to the automation file in automated runs; returns code.
 OUTPICKER_API int SetDriverErrInfo(int code, const char16_t* text);
 // Opens the finished PDF with the shell: 1 when the shell could not open it, else 0.

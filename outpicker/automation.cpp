@@ -1,7 +1,10 @@
 // The automated run's environment and INI file, and the two exports that only report.
 #include "automation.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "outpicker.h"
@@ -35,9 +38,75 @@ void WriteAutomationValue(const char* key, const std::string& value) {
     win::WritePrivateProfileString("Driver", key, value.c_str(), ini->c_str());
 }
 
+namespace {
+
+thread_local std::string file_note;
+
+// Whether the text is a decimal number as a person writes one: an optional sign and digits.
+bool PlainNumber(const std::string& text) {
+  const size_t digits = text.find_first_not_of("+-") == 1 ? 1 : 0;
+  return text.size() > digits && text.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
+void NoteNumber(std::vector<AutomationNote>& notes, const char* name) {
+  const auto text = EnvText(name);
+  if (!text || PlainNumber(*text)) return;
+  notes.push_back({OUTPICKER_NOTE_NOT_A_NUMBER, std::string(name) + "=\"" + *text + "\" is not a number: taken as " +
+                                                    std::to_string(EnvNumber(name).value_or(0))});
+}
+
+void NoteUnused(std::vector<AutomationNote>& notes, const char* name, const std::string& because) {
+  if (EnvText(name)) notes.push_back({OUTPICKER_NOTE_NOT_USED, std::string(name) + " is set but not used: " + because});
+}
+
+}  // namespace
+
+std::vector<AutomationNote> AutomationNotes() {
+  std::vector<AutomationNote> notes;
+  NoteNumber(notes, "PDF_AUTO");
+  if (!AutomationOn()) {
+    if (!EnvText("PDF_AUTO")) return notes;
+    for (const char* name : {"PDF_FOLDER", "PDF_COUNT", "PDF_SAVEAS", "PDF_INI"})
+      NoteUnused(notes, name, "PDF_AUTO is not 1, so the run is not automated");
+    return notes;
+  }
+  NoteNumber(notes, "PDF_SAVEAS");
+  if (SaveAsRequested()) {
+    for (const char* name : {"PDF_FOLDER", "PDF_COUNT"})
+      NoteUnused(notes, name, "PDF_SAVEAS asks for the save dialog");
+    return notes;
+  }
+  const bool folder = EnvText("PDF_FOLDER").has_value(), count = EnvText("PDF_COUNT").has_value();
+  if (folder && !count) NoteUnused(notes, "PDF_FOLDER", "PDF_COUNT is not set, so the save dialog chooses the file");
+  if (count && !folder) NoteUnused(notes, "PDF_COUNT", "PDF_FOLDER is not set, so the save dialog chooses the file");
+  if (folder && count) NoteNumber(notes, "PDF_COUNT");
+  return notes;
+}
+
+void TellNotes(const std::vector<AutomationNote>& notes) {
+  for (const AutomationNote& note : notes) {
+    std::fprintf(stderr, "outpicker: %s\n", note.text.c_str());
+    if (AutomationOn()) {
+      WriteAutomationValue("ErrCode", std::to_string(note.code));
+      WriteAutomationValue("ErrInfo", note.text);
+    }
+  }
+}
+
+void SetFileNote(const std::string& text) { file_note = text; }
+
 }  // namespace outpicker
 
 using namespace outpicker;
+
+extern "C" size_t GetFileNote(char* text, size_t capacity) {
+  if (text && capacity) {
+    const size_t count = std::min(file_note.size(), capacity - 1);
+    std::memcpy(text, file_note.data(), count);
+    text[count] = '\0';
+  }
+  return file_note.size() + 1;
+}
 
 extern "C" int SetDriverErrInfo(int code, const char16_t* text) {
   try {

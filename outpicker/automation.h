@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace outpicker {
 
@@ -19,5 +20,21 @@ bool SaveAsRequested();
 
 // Writes key = value into section "Driver" of the PDF_INI file, when PDF_INI is set.
 void WriteAutomationValue(const char* key, const std::string& value);
+
+// What the run's automation variables do not do as they say: one set but not used, or a
+// number that is none (OUTPICKER_NOTE_* codes).
+struct AutomationNote {
+  int code;
+  std::string text;
+};
+// The notes on the variables as GetFile reads them now.
+std::vector<AutomationNote> AutomationNotes();
+// Says each note on standard error and, in an automated run, hands its code and text to
+// the automation file as a report ("ErrCode", "ErrInfo").
+void TellNotes(const std::vector<AutomationNote>& notes);
+
+// Why the calling thread's last GetFile named no file other than a cancel, for the driver
+// (GetFileNote); empty after a cancel or a name.
+void SetFileNote(const std::string& text);
 
 }  // namespace outpicker

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "automation.h"
 #include "messages.h"
@@ -45,19 +46,29 @@ bool CopyPath(const std::string& path, char* outPath) {
 }
 
 // The automatic name of an automated run, or nullopt when the run asks for the dialog.
-// A path too long for the caller's buffer is an empty name: no file is to be made.
-std::optional<std::string> AutomaticName() {
+// A count or path that names no file is an empty name, with a note saying why.
+std::optional<std::string> AutomaticName(std::vector<AutomationNote>& notes) {
   if (!AutomationOn() || SaveAsRequested()) return std::nullopt;
   auto folder = EnvText("PDF_FOLDER");
   auto count = EnvNumber("PDF_COUNT");
   if (!folder || !count) return std::nullopt;
   if (*count == 0) return *folder + ".pdf";
   // A negative count, or one whose successor does not fit, names no file.
-  if (*count < 0 || *count == std::numeric_limits<long long>::max()) return std::string();
+  if (*count < 0 || *count == std::numeric_limits<long long>::max()) {
+    notes.push_back({OUTPICKER_NOTE_NO_FILE, "PDF_COUNT=" + std::to_string(*count) +
+                                                 (*count < 0 ? " is below 0" : " has no next number") +
+                                                 ", so no file is named"});
+    return std::string();
+  }
   char number[32];
   std::snprintf(number, sizeof number, "_%03lld.pdf", *count);
   std::string path = *folder + number;
-  if (path.size() + 1 > OUTPICKER_PATH_CAPACITY) return std::string();
+  if (path.size() + 1 > OUTPICKER_PATH_CAPACITY) {
+    notes.push_back({OUTPICKER_NOTE_NO_FILE, "the automatic name " + path + " is longer than " +
+                                                 std::to_string(OUTPICKER_PATH_CAPACITY - 1) +
+                                                 " bytes, so no file is named"});
+    return std::string();
+  }
   std::string next = std::to_string(*count + 1);
   win::SetEnvironmentVariable("PDF_COUNT", next.c_str());
   return path;
@@ -78,27 +89,40 @@ std::string InitialFolder() {
   return win::GetDocumentsFolder(documents, sizeof documents) ? documents : "";
 }
 
-// Whether the chosen file can be written, tested without making, changing or removing
-// anything: an existing file must open for writing, a new one needs a folder this user may
-// write in. A link another user put in a shared sticky folder (as /tmp) is not followed,
-// as the PDF library will not follow it either: only one of this user or of the folder's
-// owner is.
-bool CanCreate(const std::string& chosen) {
+// Why the chosen file cannot be written, tested without making, changing or removing
+// anything; empty when it can. An existing file must open for writing, a new one needs a
+// folder this user may write in. A link another user put in a shared sticky folder (as
+// /tmp) is not followed, as the PDF library will not follow it either: only one of this
+// user or of the folder's owner is.
+std::string WhyCannotCreate(const std::string& chosen) {
   const std::string path = PosixPath(chosen);
   std::string folder = FolderOf(path);
   if (folder.empty()) folder = ".";
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   struct stat link {}, here {};
   if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (stat(folder.c_str(), &here) != 0) return false;
+    if (stat(folder.c_str(), &here) != 0) return "the folder " + folder + " cannot be reached";
     const bool shared_sticky = (here.st_mode & S_ISVTX) && (here.st_mode & S_IWOTH);
-    if (shared_sticky && link.st_uid != geteuid() && link.st_uid != here.st_uid) return false;
+    if (shared_sticky && link.st_uid != geteuid() && link.st_uid != here.st_uid)
+      return path + " is another user's link in a shared sticky folder";
   }
   const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     close(fd);
-    return true;
+    return "";
   }
-  return errno == ENOENT && faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  const int error = errno;
+  struct stat file {};
+  if (error != ENOENT) {
+    if (error == EACCES && stat(path.c_str(), &file) == 0 && file.st_uid != geteuid())
+      return path + " is another user's file, which this user may not write";
+    return path + " cannot be written (" + std::strerror(error) + ")";
+  }
+  if (stat(folder.c_str(), &here) != 0 || !S_ISDIR(here.st_mode))
+    return "the folder " + folder + " does not exist and cannot be made";
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return "the folder " + folder + " cannot be written by this user";
+  return "";
 }
 
 bool FileExists(const char* path) {
@@ -145,15 +169,22 @@ int ChooseByDialog(const char* documentName, char* outPath, bool noPrompt) {
     if (!win::GetSaveFileName(&dialog)) return 1;
 
     std::string chosen = file;
-    if (chosen.size() + 1 <= OUTPICKER_PATH_CAPACITY && CanCreate(chosen)) {
+    const std::string why = chosen.size() + 1 <= OUTPICKER_PATH_CAPACITY
+                                ? WhyCannotCreate(chosen)
+                                : "the path is longer than " + std::to_string(OUTPICKER_PATH_CAPACITY - 1) + " bytes";
+    if (why.empty()) {
       CopyPath(chosen, outPath);
       RememberFolder(chosen);
       return 0;
     }
-    std::u16string text = Message(kFileInUse) + win::ToUtf16(chosen);
+    // The fixed message first, then what stands in the way, so the user knows what to change.
+    std::u16string text = Message(kFileInUse) + win::ToUtf16(chosen) + u"\n" + win::ToUtf16(why);
     win::MessageBox(text.c_str(), Message(kSaveAsPdfFile).c_str(), win::kMbOk | win::kMbIconError);
     // Nobody answered the dialog: showing it again would offer the same file forever.
-    if (dialog.unattended) return 1;
+    if (dialog.unattended) {
+      SetFileNote("the PDF cannot be made at " + chosen + ": " + why);
+      return 1;
+    }
   }
 }
 
@@ -164,9 +195,16 @@ using namespace outpicker;
 
 extern "C" int GetFile(const char* documentName, char* outPath, int noOverwritePrompt) {
   try {
+    SetFileNote("");
     if (!outPath) return 1;
-    if (auto automatic = AutomaticName()) {
-      if (automatic->empty() || !CopyPath(*automatic, outPath)) return 1;
+    std::vector<AutomationNote> notes = AutomationNotes();
+    const auto automatic = AutomaticName(notes);
+    TellNotes(notes);
+    if (automatic) {
+      if (automatic->empty() || !CopyPath(*automatic, outPath)) {
+        SetFileNote(notes.empty() ? "no file is named" : notes.back().text);
+        return 1;
+      }
       WriteAutomationValue("GetFile", "0");
       return 0;
     }

@@ -5,6 +5,8 @@
 # (user_project.cmake, hello.c, headers.cpp) that finds the five libraries with
 # find_package; runs each program and checks the PDF it writes with
 # qpdf --check and pdftotext, and plays a sample job through the installed printjob.
+# The install runs under umask 077 and the modes of the Settings, CustomSettings and log
+# folders are checked.
 # CC names the C compiler (default cc), CXX the C++ one (default c++),
 # PP_INSTALL_CHECK_FLAGS flags for compiling and linking the programs and
 # PP_INSTALL_CHECK_LINK_FLAGS for linking them (the sanitizer build wants its runtime in
@@ -30,7 +32,14 @@ read -r -a link_flags <<<"${PP_INSTALL_CHECK_LINK_FLAGS:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+# As an administrator with umask 077 installs: the folders every user's jobs read or
+# write still get the modes a shared installation needs.
+(umask 077 && cmake --install "$build" --prefix "$prefix" >"$work/install.log")
+for entry in .:755 Settings:755 CustomSettings:755 log:1777; do
+  mode=$(stat -c %a "$prefix/lib/pdfprinter/${entry%%:*}")
+  [[ $mode == "${entry##*:}" ]] || { echo "FAIL: lib/pdfprinter/${entry%%:*} has mode $mode, not ${entry##*:}"; exit 1; }
+done
+echo "install: lib/pdfprinter/, its Settings/ and CustomSettings/ are 755, log/ is 1777, under umask 077"
 
 # Nothing installed may need the build folder to run.
 while IFS= read -r file; do

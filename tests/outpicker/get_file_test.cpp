@@ -129,8 +129,10 @@ TEST(GetFileDialog, FileThatCannotBeCreatedGivesTheMessageAndTheDialogAgain) {
   EXPECT_EQ(std::string(path), sandbox.documents() + "good.pdf");
   auto log = win::MessageBoxLog();
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].text,
-            u"The precees can't use the file , another process is using it.\n\n" + win::ToUtf16(bad));
+  // The fixed text and the path first, then what stands in the way.
+  EXPECT_EQ(log[0].text, u"The precees can't use the file , another process is using it.\n\n" + win::ToUtf16(bad) +
+                             u"\nthe folder " + win::ToUtf16(sandbox.dir().file("no-such-folder")) +
+                             u" does not exist and cannot be made");
   EXPECT_EQ(log[0].caption, u"Save as PDF file");
   EXPECT_EQ(log[0].type, unsigned(win::kMbIconError));
 }
@@ -156,8 +158,9 @@ TEST(GetFileDialog, AnotherUsersLinkInASharedStickyFolderGivesTheMessageAndTheDi
   EXPECT_EQ(std::string(path), mine);
   auto log = win::MessageBoxLog();
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].text,
-            u"The precees can't use the file , another process is using it.\n\n" + win::ToUtf16(theirs));
+  EXPECT_EQ(log[0].text, u"The precees can't use the file , another process is using it.\n\n" +
+                             win::ToUtf16(theirs) + u"\n" + win::ToUtf16(theirs) +
+                             u" is another user's link in a shared sticky folder");
   EXPECT_EQ(pptest::ReadFileBytes(victim), "the victim's file");
 }
 

@@ -74,7 +74,8 @@ TEST(Messages, EveryTextInEveryLanguage) {
     ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown[0].text, win::ToUtf16(existing) + t.s6);
     EXPECT_EQ(shown[0].caption, t.s4);
-    EXPECT_EQ(shown[1].text, t.s2 + win::ToUtf16(bad));
+    // The fixed text in the language, then the path and (in English) what stands in the way.
+    EXPECT_EQ(shown[1].text.rfind(t.s2 + win::ToUtf16(bad) + u"\nthe folder ", 0), 0u);
     EXPECT_EQ(shown[1].caption, t.s1);
     EXPECT_EQ(shown[2].text, t.s5);
     EXPECT_EQ(shown[2].caption, t.s4);

@@ -37,6 +37,9 @@ long said = 0;
 // fails for that reason, whatever error the engine holds.
 bool save_cancelled = false;
 
+// The driver whose record of its document explains a failed hook.
+void* reporting_driver = nullptr;
+
 __attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
   ++said;
   va_list args;
@@ -198,6 +201,7 @@ struct JobHost::State {
   bool document_open = false;        // a document was started and not yet ended or closed
   int documents_closed = 0;          // documents ended, or closed with their device
   bool save_cancelled_last = false;  // the last document start was a cancelled save dialog
+  bool log_note_said = false;        // the run was told that its job has no log
 
   // The open document, if any, has been ended or closed with its device: put in place
   // or not, its log is the driver's last.
@@ -266,9 +270,22 @@ DocumentResult JobHost::LastDocument() const { return QueryDocumentResult(state_
 namespace {
 
 void report(const Statement& s, const char* hook, long result) {
-  if (result) say("%d: %s -> %ld\n", s.line, hook, result);
-  else if (save_cancelled) say("%d: %s -> 0 (save cancelled: no PDF written)\n", s.line, hook);
-  else say("%d: %s -> 0 (last error %u)\n", s.line, hook, unsigned(EngGetLastError()));
+  if (result) {
+    say("%d: %s -> %ld\n", s.line, hook, result);
+    return;
+  }
+  if (save_cancelled) {
+    say("%d: %s -> 0 (save cancelled: no PDF written)\n", s.line, hook);
+    return;
+  }
+  // The driver's reason for the document's failure says more than the engine's last
+  // error, which a failed document's hooks leave as any earlier call set it.
+  const DocumentResult document = reporting_driver ? QueryDocumentResult(reporting_driver) : DocumentResult();
+  if (!document.reason.empty())
+    say("%d: %s -> 0 (%s%s)\n", s.line, hook, document.state == kDocumentNotWritten ? "no document: " : "",
+        document.reason.c_str());
+  else
+    say("%d: %s -> 0 (last error %u)\n", s.line, hook, unsigned(EngGetLastError()));
 }
 
 // A document hook's result; a refused document says why, as the driver tells it.
@@ -399,9 +416,13 @@ bool JobHost::Execute(const Statement& s) {
     const std::string& given = quoted ? w[0] : s.rest;
     std::string name = given;
     std::replace(name.begin(), name.end(), '\\', '/');
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(folder + "Settings/" + name, error) &&
-        !std::filesystem::is_regular_file(folder + "CustomSettings/" + name, error))
+    // A file this user cannot even look for (a folder it may not enter) may be there: the
+    // name is set, and the driver stops the document saying why, rather than the job
+    // going on with the defaults.
+    std::error_code in_settings, in_custom;
+    if (!std::filesystem::is_regular_file(folder + "Settings/" + name, in_settings) &&
+        !std::filesystem::is_regular_file(folder + "CustomSettings/" + name, in_custom) &&
+        in_settings != std::errc::permission_denied && in_custom != std::errc::permission_denied)
       return fail("no settings file " + given + " in " + folder + "Settings/ or " + folder +
                   "CustomSettings/");
     return set_registry(false, "PDFSettingTempFN", given) || fail(registry_failure());
@@ -449,6 +470,7 @@ bool JobHost::Execute(const Statement& s) {
       const std::string lib = st.options.driver_file.empty() ? st.options.product_folder + "/libprintbridge.so"
                                                              : st.options.driver_file;
       st.driver = win::LoadLibrary(lib.c_str());
+      reporting_driver = st.driver;
       auto entry = win::GetProc<PFN_DrvEnableDriver>(st.driver, "DrvEnableDriver");
       if (!entry) {
         say("%d: cannot load %s\n", s.line, lib.c_str());
@@ -531,6 +553,14 @@ bool JobHost::Execute(const Statement& s) {
     st.save_cancelled_last = save_cancelled;
     report_document(s, "DrvStartDoc", ok, st.driver);
     if (ok) st.document_started = st.document_open = true;
+    // A job that cannot log says so once a run: where the log would have gone and why.
+    using NoteFn = size_t (*)(char*, size_t);
+    if (auto note = win::GetProc<NoteFn>(st.driver, "PbGetLogNote"); ok && note && !st.log_note_said) {
+      char text[2048] = {};
+      note(text, sizeof text);
+      if (text[0]) say("printjob: no job log: %s\n", text);
+      st.log_note_said = text[0] != '\0';
+    }
     return ok != 0;
   }
   using PageHook = int (*)(SURFOBJ*);

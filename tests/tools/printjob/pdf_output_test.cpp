@@ -138,9 +138,12 @@ TEST(PdfOutput, FailingOperationLeavesItsReportAndNoFiles) {
     EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
     EXPECT_NE(run.ini.find("ErrCode=3001"), std::string::npos) << run.ini;
     EXPECT_NE(run.ini.find("ErrInfo=Error occured when trying " + op), std::string::npos) << run.ini;
-    EXPECT_NE(run.log.find("/********************************\nError occured when trying " + op +
-                           "\nErrorCode =  3001\n********************************/"),
-              std::string::npos)
+    // A refused open gives, after the recorded text, why the file could not be made.
+    const std::string recorded = "Error occured when trying " + op +
+                                 (op == "OpenPdf" ? ": the PDF cannot be made at " + run.pdf + ": " : "\n");
+    const size_t block = run.log.find("/********************************\n" + recorded);
+    EXPECT_NE(block, std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("\nErrorCode =  3001\n********************************/", block), std::string::npos)
         << run.log;
   }
 }
@@ -527,7 +530,9 @@ TEST(PdfOutput, DottedDocumentNamesGiveFilesOfTheirOwnAndAReplacedFileIsSaid) {
       ASSERT_TRUE(pptest::FileExists(path_of(file))) << run.result.out;
       pptest::ExpectValidPdf(path_of(file));
     }
-    if (dialog) EXPECT_EQ(Names(documents).size(), c.files.size());
+    if (dialog) {
+      EXPECT_EQ(Names(documents).size(), c.files.size());
+    }
     std::vector<std::string> said;
     for (const std::string& line : Lines(run.result.out))
       if (line.starts_with("printjob: replaced ")) said.push_back(line);

@@ -1,0 +1,380 @@
+// One installation for every user of a machine: settings files the printing user cannot
+// read stop the job, each user keeps one job log in the shared log folder, a job that
+// cannot log says so, and an automated run says what its variables did not do.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "job_runner.h"
+#include "pdf_check.h"
+#include "process.h"
+#include "second_user.h"
+#include "settings_writer.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kOnePageJob =
+    "printer default\nenable\nstartdoc Letter\nstartpage\nbrush 3366CC\nrect 600 600 1800 1800\n"
+    "sendpage\nenddoc\ndisable\n";
+
+std::string LastLine(const std::string& out) {
+  const std::vector<std::string> lines = jobtest::Lines(out);
+  return lines.empty() ? "" : lines.back();
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::set<std::string> Names(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::string UserName(uid_t uid) {
+  const passwd* entry = getpwuid(uid);
+  return entry ? entry->pw_name : std::to_string(uid);
+}
+
+// The product folder as printjob is given it, without the trailing separator.
+std::string Folder(const std::string& product) { return product.substr(0, product.size() - 1); }
+
+// A folder of the second user's own (home, work folder, TMPDIR), in a test folder every
+// user may pass through.
+struct UserHome {
+  std::string path;
+  UserHome(const pptest::TempDir& dir, const jobtest::SecondUser& user) : path(dir.file("home")) {
+    chmod(dir.path().c_str(), 0755);
+    for (const std::string& folder : {path, path + "/work", path + "/tmp", path + "/out"}) {
+      fs::create_directories(folder);
+      user.Own(folder);
+    }
+  }
+  Env Automated() const {
+    return {{"PP_REGISTRY_FILE", path + "/registry.txt"}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", path + "/out/a"},
+            {"PDF_COUNT", "0"}, {"PDF_INI", path + "/auto.ini"}, {"TMPDIR", path + "/tmp"},
+            {"PP_SHELL_OPEN", "0"}, {"HOME", path}};
+  }
+};
+
+// Runs printjob of `product` on `job` as the second user.
+pptest::CommandResult RunAs(const jobtest::SecondUser& user, const UserHome& home, const std::string& product,
+                            const std::string& job) {
+  return user.Run(home.path, {product + "printjob", "--product", Folder(product), "--work", home.path + "/work", job},
+                  home.Automated());
+}
+
+// Runs printjob as this user with `env` set and the names in `unset` unset for the run.
+pptest::CommandResult RunWith(const std::string& product, const std::string& job, const Env& env,
+                              const std::vector<std::string>& unset = {}) {
+  for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+  for (const std::string& name : unset) unsetenv(name.c_str());
+  pptest::CommandResult r = pptest::RunCommand({product + "printjob", "--product", Folder(product), job});
+  for (const auto& [k, v] : env) unsetenv(k.c_str());
+  return r;
+}
+
+// An encrypting settings file (an owner password and the flag) in the product's Settings.
+void WriteEncryptingSettings(const std::string& path) {
+  drivertest::CurrentSettingsWriter w;
+  w.Int(0x008, 1);
+  w.Text(0x0E0, u"owner-secret");
+  w.Int(0x0E8, 1);
+  drivertest::WriteFile(path, w.Bytes());
+}
+
+// ---- Settings files ----
+
+// A settings file that is there but that the printing user cannot read stops the document
+// before any file is named, with the file and what to change; it is never printed without
+// the encryption it asks for. The same file readable by all encrypts the document.
+TEST(SharedInstall, SettingsFileTheUserCannotReadStopsTheJobBeforeAnyPdf) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  struct Case {
+    const char* name;
+    mode_t file_mode, folder_mode;
+    std::string reason;  // "" for a readable file; PRODUCT stands for the product folder
+  } cases[] = {
+      {"a file of mode 600", 0600, 0755,
+       "PRODUCTSettings/enc.set cannot be read by this user (mode 600, owner root); an administrator makes it "
+       "readable by all (mode 644)"},
+      {"a Settings folder of mode 700", 0644, 0700,
+       "the folder PRODUCTSettings cannot be entered by this user, so its settings file enc.set cannot be read"},
+      {"a file readable by all", 0644, 0755, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const std::string product = jobtest::MakeProduct(dir, false);
+    UserHome home(dir, other);
+    fs::create_directories(product + "Settings");
+    WriteEncryptingSettings(product + "Settings/enc.set");
+    chmod((product + "Settings/enc.set").c_str(), c.file_mode);
+    chmod((product + "Settings").c_str(), c.folder_mode);
+    chmod((product + "log").c_str(), 01777);
+    const std::string job = dir.file("job.job");
+    std::ofstream(job) << "settings enc.set\n" << kOnePageJob;
+    const auto r = RunAs(other, home, product, job);
+    const std::string pdf = home.path + "/out/a.pdf";
+    const std::string ini = pptest::ReadFileBytes(home.path + "/auto.ini");
+    if (c.reason.empty()) {
+      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+      ASSERT_TRUE(pptest::FileExists(pdf)) << r.out;
+      pptest::ExpectValidPdf(pdf);
+      EXPECT_EQ(pptest::RunCommand({"qpdf", "--show-encryption", pdf}).out.find("File is not encrypted"),
+                std::string::npos);
+      continue;
+    }
+    std::string reason = c.reason;
+    reason.replace(reason.find("PRODUCT"), 7, product);
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("DrvStartDoc -> 0 (the settings file cannot be read: " + reason), std::string::npos)
+        << r.out;
+    EXPECT_EQ(LastLine(r.out), "printjob: no PDF written") << r.out;
+    EXPECT_TRUE(fs::is_empty(home.path + "/out"));
+    EXPECT_NE(ini.find("ErrCode=5006\nErrInfo=read settings file: " + reason), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("GetFile="), std::string::npos) << ini;
+  }
+}
+
+// ---- The job log ----
+
+// In a log folder every user may write (mode 1777), each user's jobs keep one log of that
+// user's own, replaced by the user's next job; a job beside a live one of the same user
+// logs under its process id, and the user's next job removes that and the user's older
+// logs, never another user's file.
+TEST(SharedInstall, EachUserKeepsOneLogInASharedLogFolder) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  pptest::TempDir dir;
+  const std::string product = jobtest::MakeProduct(dir, false);
+  const std::string log = product + "log/";
+  chmod(log.c_str(), 01777);
+  UserHome home(dir, other);
+  const std::string job = dir.file("job.job");
+  std::ofstream(job) << kOnePageJob;
+  const std::string mine = "ZOZUVODedaved." + UserName(geteuid()) + ".log";
+  const std::string theirs = "ZOZUVODedaved." + UserName(other.uid()) + ".log";
+  fs::create_directories(dir.file("tmp"));
+  const Env env = {{"PP_REGISTRY_FILE", dir.file("registry.txt")}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", dir.file("a")},
+                   {"PDF_COUNT", "0"}, {"TMPDIR", dir.file("tmp")}, {"PP_SHELL_OPEN", "0"}};
+
+  // Leftovers: the other user's log of an earlier version and of a job that ran beside
+  // another of theirs, and a log held by a live job of this user.
+  for (const std::string& name : {std::string("ZOZUVODedaved.4242.log"), theirs.substr(0, theirs.size() - 4) + ".4243.log"}) {
+    std::ofstream(log + name) << "an earlier log";
+    chmod((log + name).c_str(), 0600);
+    other.Own(log + name);
+  }
+  std::ofstream(log + mine) << "held";
+  chmod((log + mine).c_str(), 0600);
+  const int held = open((log + mine).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  auto r = RunWith(product, job, env);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  close(held);
+  EXPECT_EQ(pptest::ReadFileBytes(log + mine), "held");
+  std::string beside;
+  for (const std::string& name : Names(log))
+    if (name != mine && name.rfind(mine.substr(0, mine.size() - 4) + ".", 0) == 0) beside = name;
+  ASSERT_FALSE(beside.empty());
+  EXPECT_NE(pptest::ReadFileBytes(log + beside).find("PDF file is in place"), std::string::npos);
+
+  // Two jobs of each user, one after the other.
+  for (int round = 0; round < 2; ++round) {
+    r = RunWith(product, job, env);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    r = RunAs(other, home, product, job);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("no job log"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(Names(log), (std::set<std::string>{mine, theirs}));
+  struct stat st {};
+  ASSERT_EQ(stat((log + theirs).c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, other.uid());
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(pptest::ReadFileBytes(log + mine).find("PDF file is in place"), std::string::npos);
+}
+
+// A job that cannot write its log (a log folder only root may write, as an install that
+// leaves it so) says once a run where the log would have gone and why, and prints its PDF.
+TEST(SharedInstall, JobThatCannotLogSaysOnceWhereAndWhy) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  pptest::TempDir dir;
+  const std::string product = jobtest::MakeProduct(dir, false);
+  chmod((product + "log").c_str(), 0755);
+  UserHome home(dir, other);
+  const std::string job = dir.file("job.job");
+  std::ofstream(job) << kOnePageJob << "enable\nstartdoc Second\nstartpage\nrect 0 0 9 9\nsendpage\nenddoc\n";
+  const auto r = RunAs(other, home, product, job);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string line = "printjob: no job log: " + product + "log/ZOZUVODedaved.log cannot be written: the folder " +
+                           product + "log cannot be written by this user (a shared installation makes it mode 1777)\n";
+  EXPECT_EQ(Count(r.out, "no job log"), 1u) << r.out;
+  EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  EXPECT_EQ(LastLine(r.out), "printjob: wrote " + home.path + "/out/a.pdf") << r.out;
+  pptest::ExpectValidPdf(home.path + "/out/a.pdf");
+  EXPECT_TRUE(fs::is_empty(product + "log"));
+}
+
+// ---- Automated runs ----
+
+// An automation variable set but not used, or not a number, is said on a line of its own
+// and reported to the automation file; a count that names no file fails the document
+// with that reason rather than as a cancelled dialog.
+TEST(SharedInstall, AutomatedRunSaysWhatItsVariablesDidNotDo) {
+  struct Case {
+    const char* name;
+    Env env;
+    std::vector<std::string> unset;
+    std::string line;  // said on standard error after "outpicker: "
+    std::string pdf;   // below the test's folder, "" for none
+    std::string ini;   // what the automation file holds at the end
+  } cases[] = {
+      {"PDF_FOLDER without PDF_COUNT", {}, {"PDF_COUNT"},
+       "PDF_FOLDER is set but not used: PDF_COUNT is not set, so the save dialog chooses the file",
+       "docs/Letter.pdf", "ErrCode=5004"},
+      {"PDF_COUNT of letters", {{"PDF_COUNT", "abc"}}, {}, "PDF_COUNT=\"abc\" is not a number: taken as 0",
+       "wanted.pdf", "GetFile=0"},
+      {"PDF_COUNT empty", {{"PDF_COUNT", ""}}, {}, "PDF_COUNT=\"\" is not a number: taken as 0", "wanted.pdf",
+       "GetFile=0"},
+      {"PDF_COUNT with a letter after it", {{"PDF_COUNT", "2x"}}, {}, "PDF_COUNT=\"2x\" is not a number: taken as 2",
+       "wanted_002.pdf", "GetFile=0"},
+      {"PDF_COUNT below 0", {{"PDF_COUNT", "-3"}}, {}, "PDF_COUNT=-3 is below 0, so no file is named", "",
+       "ErrCode=4003\nErrInfo=PDF_COUNT=-3 is below 0, so no file is named"},
+      {"PDF_SAVEAS with PDF_FOLDER", {{"PDF_SAVEAS", "1"}}, {},
+       "PDF_FOLDER is set but not used: PDF_SAVEAS asks for the save dialog", "docs/Letter.pdf", "ErrCode=5004"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const std::string product = jobtest::MakeProduct(dir, false);
+    const std::string job = dir.file("job.job");
+    std::ofstream(job) << kOnePageJob;
+    fs::create_directories(dir.file("tmp"));
+    Env env = {{"PP_REGISTRY_FILE", dir.file("registry.txt")}, {"PDF_AUTO", "1"},
+               {"PDF_FOLDER", dir.file("wanted")}, {"PDF_COUNT", "0"}, {"PDF_INI", dir.file("auto.ini")},
+               {"TMPDIR", dir.file("tmp")}, {"PP_SHELL_OPEN", "0"}, {"PP_DOCUMENTS_DIR", dir.file("docs")}};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    const auto r = RunWith(product, job, env, c.unset);
+    const std::string ini = pptest::ReadFileBytes(dir.file("auto.ini"));
+    EXPECT_EQ(Count(r.err, "outpicker: " + c.line + "\n"), 1u) << r.err;
+    EXPECT_NE(ini.find(c.ini), std::string::npos) << ini;
+    if (c.pdf.empty()) {
+      EXPECT_EQ(r.exit_code, 1) << r.out;
+      EXPECT_NE(r.out.find("DrvStartDoc -> 0 (" + c.line + ")"), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("save cancelled"), std::string::npos) << r.out;
+      EXPECT_EQ(LastLine(r.out), "printjob: no PDF written") << r.out;
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(LastLine(r.out), "printjob: wrote " + dir.file(c.pdf)) << r.out;
+    pptest::ExpectValidPdf(dir.file(c.pdf));
+  }
+}
+
+// A document the PDF library cannot open reports to the automation file the recorded
+// text with the reason the terminal shows after it.
+TEST(SharedInstall, AutomationFileCarriesTheReasonAfterTheRecordedText) {
+  pptest::TempDir dir;
+  const std::string product = jobtest::MakeProduct(dir, false);
+  const std::string job = dir.file("job.job");
+  std::ofstream(job) << kOnePageJob;
+  fs::create_directories(dir.file("tmp"));
+  const auto r = RunWith(product, job,
+                         {{"PP_REGISTRY_FILE", dir.file("registry.txt")}, {"PDF_AUTO", "1"},
+                          {"PDF_FOLDER", dir.file("missing/a")}, {"PDF_COUNT", "0"}, {"PDF_INI", dir.file("auto.ini")},
+                          {"TMPDIR", dir.file("tmp")}, {"PP_SHELL_OPEN", "0"}});
+  const std::string reason =
+      "the PDF cannot be made at " + dir.file("missing/a.pdf") + ": the folder " + dir.file("missing") + " does not exist";
+  EXPECT_NE(r.out.find("DrvStartDoc -> 0 (" + reason + ")"), std::string::npos) << r.out;
+  const std::string ini = pptest::ReadFileBytes(dir.file("auto.ini"));
+  EXPECT_NE(ini.find("ErrCode=3001\nErrInfo=Error occured when trying OpenPdf: " + reason + "\n"), std::string::npos)
+      << ini;
+}
+
+// ---- Reasons ----
+
+// A document the printing user cannot make says what stands in the way, on the start that
+// fails and on every hook after it, never the engine's bare last error; the message box
+// keeps its fixed text first; the automation file ends with the recorded text and the
+// reason after it.
+TEST(SharedInstall, RefusedDocumentSaysWhatStandsInTheWay) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  struct Case {
+    const char* name;
+    bool automated;     // else the save dialog, unattended, with HOME below a folder the user cannot write
+    std::string pdf;    // DIR stands for the test's folder
+    std::string why;
+  } cases[] = {
+      {"another user's file in a folder every user may write", true, "DIR/shared/a.pdf",
+       "DIR/shared/a.pdf is another user's file (root's, mode 644), which this user may not replace; choose a "
+       "name of your own"},
+      {"a HOME that does not exist", false, "DIR/nohome/Documents/Letter.pdf",
+       "the folder DIR/nohome/Documents does not exist and cannot be made"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const std::string product = jobtest::MakeProduct(dir, false);
+    UserHome home(dir, other);
+    fs::create_directories(dir.file("shared"));
+    chmod(dir.file("shared").c_str(), 0777);
+    std::ofstream(dir.file("shared/a.pdf")) << "root's document";
+    chmod(dir.file("shared/a.pdf").c_str(), 0644);
+    const std::string job = dir.file("job.job");
+    std::ofstream(job) << "printer default\nenable\nstartdoc Letter\nstartpage\n"
+                          "font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 100\ntext 600 900 Dear reader,\n"
+                          "sendpage\nenddoc\ndisable\n";
+    Env env = home.Automated();
+    env.push_back({"PDF_FOLDER", dir.file("shared/a")});
+    if (!c.automated) env = {{"PP_REGISTRY_FILE", home.path + "/registry.txt"}, {"TMPDIR", home.path + "/tmp"},
+                             {"PP_SHELL_OPEN", "0"}, {"HOME", dir.file("nohome")}};
+    const auto r = other.Run(home.path, {product + "printjob", "--product", Folder(product), "--work",
+                                         home.path + "/work", job}, env);
+    std::string pdf = c.pdf, why = c.why;
+    pdf.replace(pdf.find("DIR"), 3, dir.path());
+    for (size_t at; (at = why.find("DIR")) != std::string::npos;) why.replace(at, 3, dir.path());
+    const std::string reason = "the PDF cannot be made at " + pdf + ": " + why;
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_NE(r.out.find("DrvStartDoc -> 0 (" + reason + ")"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("DrvTextOut -> 0 (no document: " + reason + ")"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("last error"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("cancelled"), std::string::npos) << r.out;
+    EXPECT_EQ(LastLine(r.out), "printjob: no PDF written") << r.out;
+    EXPECT_EQ(pptest::ReadFileBytes(dir.file("shared/a.pdf")), "root's document");
+    if (c.automated) {
+      const std::string ini = pptest::ReadFileBytes(home.path + "/auto.ini");
+      EXPECT_NE(ini.find("ErrInfo=Error occured when trying OpenPdf: " + reason + "\n"), std::string::npos) << ini;
+    } else {
+      EXPECT_NE(r.err.find("[message box] Save as PDF file: The precees can't use the file , another process is "
+                           "using it.\n\n" + pdf + "\n" + why + "\n"),
+                std::string::npos)
+          << r.err;
+    }
+  }
+}
+
+}  // namespace
