@@ -114,9 +114,13 @@ class FONTWELL_API CFS_FontInfo {
   int FS_GetTrueTypeDefaultCharWidth(int16_t size, uint16_t* width);
   int FS_GetOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size);
   int FS_GetTrueTypeFontSignature(FS_FONTSIGNATURE* out);
-  // The licence bits (OS/2 fsType) of a TrueType or OpenType face: -2. A face without
-  // outlines (only bitmap glyphs) adds 0x200, bitmap embedding only.
+  // The licence bits (OS/2 fsType) of a TrueType or OpenType face: -2.
   int FS_QueryEmbedStatus(uint16_t& embeddingBits);
+  // How the face draws its glyphs: FS_GLYPHS_OUTLINED from its outlines;
+  // FS_GLYPHS_COLOUR a face with colour glyphs (COLR, SVG, sbix or CBDT tables), whose
+  // outline under a colour glyph may be empty; FS_GLYPHS_BITMAPS no outlines at all
+  // (bitmap glyphs only, as colour emoji faces have). 1 without a font.
+  int FS_QueryGlyphDrawing();
   // The block's bytes belong to the handle until the next embedding query.
   int FS_GetTrueTypeEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out);
   int FS_GetTrueTypeEmbAndPosInfo(const char16_t* text, int count, FS_CMemBlock* out,

@@ -397,11 +397,15 @@ int CFS_Truetype::QueryEmbedStatus(uint16_t& embeddingBits) {
   embeddingBits = tables_->os2.fsType;
   // A CFF face reached through this class cannot be subset here: report it restricted.
   if (tables_->isCff && !ServesCffOutlines()) embeddingBits = kFsTypeRestricted;
-  // A face without outlines (bitmap or colour-bitmap glyphs only) has no program to
-  // embed: it says so as a face whose licence allows bitmaps only.
-  if (!tables_->isCff && (!tables_->directory.Find("glyf") || !tables_->directory.Find("loca")))
-    embeddingBits |= kFsTypeBitmapOnly;
   return -2;
+}
+
+int CFS_Truetype::GlyphDrawing() {
+  const TableDirectory& tables = tables_->directory;
+  if (!tables_->isCff && (!tables.Find("glyf") || !tables.Find("loca"))) return FS_GLYPHS_BITMAPS;
+  for (const char* colour : {"COLR", "SVG ", "sbix", "CBDT"})
+    if (tables.Find(colour)) return FS_GLYPHS_COLOUR;
+  return FS_GLYPHS_OUTLINED;
 }
 
 }  // namespace zuf
