@@ -12,7 +12,15 @@
  * docforge's pl_SetFont with 1001 "Font Not Found". A face without an OS/2 table is
  * listed: head's macStyle gives its weight (700 or 400) and italic, hhea its ascent and
  * descent, and nothing restricts its embedding. A Type 1 program is read as .pfb segments
- * or as .pfa hexadecimal, whose data may begin on the "currentfile eexec" line itself. */
+ * or as .pfa hexadecimal, whose data may begin on the "currentfile eexec" line itself.
+ *
+ * A variable TrueType face (one with an fvar table) is drawn in its default instance: its
+ * outlines as stored, at the weight its OS/2 table gives. It is listed under its family:
+ * the typographic family (name ID 16) where the default instance's name (ID 1) carries a
+ * style, so "Geologica", whose default instance "Geologica Thin" is weight 100, is the
+ * family, and the instance's name reaches it too. A request for another weight or for
+ * italic gets that instance with bold and italic simulated, as for any family with a
+ * regular face alone; no other instance is made. */
 #ifndef FONTWELL_H
 #define FONTWELL_H
 

@@ -231,6 +231,14 @@ int CFS_Truetype::GetFontName(FS_FACEINFO* info) {
   languageMask_ |= names.languageMask;
   DeriveCodePages(tables_->os2, languageMask_);
   info->languageMask = 0;
+  // A variable face is listed under its family: the name of its default instance (name
+  // id 1, "Geologica Thin") carries that instance's style, the typographic family
+  // ("Geologica") does not. The instance's name stays a second name of the family.
+  if (tables_->directory.Find("fvar") && !names.typographicFamily.empty() && !names.family.empty() &&
+      names.typographicFamily != names.family) {
+    info->instanceFamilyName = CFS_DualString(std::u16string_view(names.family));
+    names.family = names.typographicFamily;
+  }
   if (!names.family.empty()) info->familyName = CFS_DualString(std::u16string_view(names.family));
   if (!names.fullName.empty()) info->fullName = CFS_DualString(std::u16string_view(names.fullName));
   if (!names.postScriptName.empty())

@@ -475,6 +475,31 @@ TEST(UndrawnGlyphs, ColourGlyphWithoutOutlineIsRefusedAndItsLettersWritten) {
   EXPECT_GT(DarkPixels(doc.path(), false), 200);
 }
 
+// A variable face whose default instance is Thin is listed under its family ("Zq
+// Varia"), which every weight reaches, drawn in that instance (bold simulated); the
+// instance's own name ("Zq Varia Thin"), under which the engine knows the file, reaches
+// it too.
+TEST(VariableFaces, FaceIsListedUnderItsFamilyAndDrawnInItsDefaultInstance) {
+  TextDocumentFile doc(1);
+  const struct {
+    const char16_t* face;
+    int32_t weight;
+  } cases[] = {{u"Zq Varia", 100}, {u"Zq Varia", 400}, {u"Zq Varia", 700}, {u"Zq Varia Thin", 100}};
+  float y = 700;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.weight);
+    FontRequest r = Request(c.face, 20, c.weight);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0) << Utf8(pl_GetErrorMessage(doc.h));
+    ASSERT_EQ(pl_TextTo(doc.h, 72, y), 0);
+    ASSERT_EQ(pl_ShowTextU(doc.h, u"Varia"), 0);
+    y -= 40;
+  }
+  ASSERT_EQ(doc.Close(), 0);
+  ExpectReadable(doc, "VariaVariaVariaVaria", 1);
+  const std::string fonts = doc.PdfFonts();
+  EXPECT_NE(fonts.find("ZqVariaThin-Regular"), std::string::npos) << fonts;
+}
+
 // Prints, for each text of more than one unit in the ToUnicode CMaps of a PDF's Identity-H
 // TrueType fonts, the text's code points and the name of the source face's glyph that
 // the embedded program draws for its code, one line each, sorted.
