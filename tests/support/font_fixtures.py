@@ -76,13 +76,18 @@ def letters_font(family, style, extra, weight=400, typographic=None, typographic
     fb.setupGlyphOrder(order)
     fb.setupCharacterMap(cmap)
     fb.setupGlyf(glyphs)
+    finish_tables(fb, metrics, names(family, style, typographic, typographic_style), weight)
+    return fb
+
+
+def finish_tables(fb, metrics, name_records, weight=400):
+    """The metrics, names, OS/2 (embedding allowed) and post tables of a fixture face."""
     fb.setupHorizontalMetrics(metrics)
     fb.setupHorizontalHeader(ascent=800, descent=-200)
-    fb.setupNameTable(names(family, style, typographic, typographic_style))
+    fb.setupNameTable(name_records)
     fb.setupOS2(usWeightClass=weight, sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200,
                 fsType=0, achVendID="ZQZQ")
     fb.setupPost()
-    return fb
 
 
 def png(width, height, rgba):
@@ -223,12 +228,7 @@ def cff2(out):
     fb.setupGlyphOrder(order)
     fb.setupCharacterMap(cmap)
     fb.setupCFF2(charstrings)
-    fb.setupHorizontalMetrics(metrics)
-    fb.setupHorizontalHeader(ascent=800, descent=-200)
-    fb.setupNameTable(names("Zq Second Outlines", "Regular"))
-    fb.setupOS2(usWeightClass=400, sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200,
-                fsType=0, achVendID="ZQZQ")
-    fb.setupPost()
+    finish_tables(fb, metrics, names("Zq Second Outlines", "Regular"))
     fb.save(out)
 
 
