@@ -134,3 +134,7 @@ int CallPdf(PdfOutputContext* context, const char* name, OnFailure on_failure, A
 #define PDF_TRY(ctx, op, ...)                                                      \
   ::printbridge::CallPdfAt<decltype(&pl_##op)>(ctx, PDF_SLOT(op), #op,              \
                                                ::printbridge::OnFailure::kUnchecked, ##__VA_ARGS__)
+// PDF_TRY_AS: the bare call, whose failure the caller ends under `check_name` itself.
+#define PDF_TRY_AS(ctx, op, check_name, ...)                                                      \
+  ::printbridge::CallPdfAt<decltype(&pl_##op)>(ctx, PDF_SLOT(op), check_name,                    \
+                                               ::printbridge::OnFailure::kUnchecked, ##__VA_ARGS__)

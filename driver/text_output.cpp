@@ -207,7 +207,8 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
                       (font->flFontType & FO_SIM_ITALIC);
   const int32_t weight = (font->flFontType & FO_SIM_BOLD) ? 700 : int32_t(ifi->usWinWeight);
 
-  LinkDetection links;
+  // The font's record serves the links' selections and a fallback face's too.
+  LinkDetection links{false, face, placement.size, weight, italic, colour};
   if (pdev->jobSettings.detectLinks && placement.mode == kTextUpright) {
     links = LinkDetection{true, face, placement.size, weight, italic, colour,
                           float(string->rclBkGround.top) * scale, float(string->rclBkGround.bottom) * scale,

@@ -55,8 +55,9 @@ struct TextSpan {
 // ends it.
 std::vector<TextSpan> FindWebAddresses(std::u16string_view text);
 
-// What one DrvTextOut call keeps to turn web addresses into links: the font it selected
-// and the background box of the string in points.
+// What one DrvTextOut call keeps to turn web addresses into links, and to put the
+// fallback face in place of a face that cannot draw a character: the font it selected
+// and (for links) the background box of the string in points.
 struct LinkDetection {
   bool on = false;
   std::u16string_view face;  // the engine font's, which outlives the string

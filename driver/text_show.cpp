@@ -20,6 +20,9 @@ namespace {
 // pl_SetFont's answers for a face whose licence forbids embedding.
 constexpr int kFontEmbeddingForbidden = 3025;
 constexpr int kFontEmbeddingForbiddenSubset = 3026;
+// The library's answer for a face, or a glyph shown, that it cannot draw: a face without
+// outlines, a colour glyph with none under its colours.
+constexpr int kFaceCannotDraw = 1011;
 // Web addresses are blue (blue in bits 16-23).
 constexpr uint32_t kLinkColour = 0xFF0000;
 constexpr int32_t kRgbColourMode = 4096;
@@ -111,6 +114,23 @@ std::string FaceReplacedLine(std::u16string_view asked, std::u16string_view used
   return "Font \"" + LoggedName(asked) + "\" cannot be used; \"" + LoggedName(used) + "\" is used in its place";
 }
 
+// The fallback face in place of `face` for the request, as a printer substitutes a font:
+// the page keeps its text. The first replacement of a face in the document is logged.
+int SelectFallbackFace(PDEV* pdev, FontRequest& request, std::u16string_view face) {
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  ctx->textState.valid = false;
+  const std::u16string used = FallbackFaceName();
+  SetFace(request, used);
+  ++ctx->fontFallbacks;
+  const int fallback = PDF_CALL(ctx, SetFont, static_cast<const FontRequest*>(&request));
+  if (fallback == 0 && ctx->replacedFaces.insert(std::u16string(face)).second) {
+    const std::string line = FaceReplacedLine(face, used);
+    LogLine(pdev, line.c_str());
+    RecordFaceReplaced(line);
+  }
+  return fallback;
+}
+
 }  // namespace
 
 std::string LoggedName(std::u16string_view name) {
@@ -137,17 +157,7 @@ int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic,
     StopForForbiddenEmbedding(pdev);
     return 0;
   }
-  // The face stands in as a printer substitutes a font: the page keeps its text.
-  const std::u16string used = FallbackFaceName();
-  SetFace(request, used);
-  ++ctx->fontFallbacks;
-  const int fallback = PDF_CALL(ctx, SetFont, static_cast<const FontRequest*>(&request));
-  if (fallback == 0 && ctx->replacedFaces.insert(std::u16string(face)).second) {
-    const std::string line = FaceReplacedLine(face, used);
-    LogLine(pdev, line.c_str());
-    RecordFaceReplaced(line);
-  }
-  return fallback;
+  return SelectFallbackFace(pdev, request, face);
 }
 
 int PdfSetTextMode(PdfOutputContext* ctx, int32_t code, float value) {
@@ -169,6 +179,9 @@ int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
   if (links.on && upright) spans = PdfAddUrlLink(ctx, text, positions, links);
   size_t next_link = 0;
   bool in_link = false;
+  // Once the face could not draw a character, the rest of the string is in the fallback
+  // face, shown by character: glyph ids name the face's own glyphs.
+  bool replaced = false;
   // The page, and so its box, stays for the whole string.
   const CoordinateBox box = PageCoordinateBox(ctx);
   for (size_t i = 0, units = 1; i < text.size(); i += units) {
@@ -206,16 +219,30 @@ int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
         if (int code = PDF_CALL(ctx, SetWriteDirect, int32_t(1), int32_t(0))) return code;
       }
     }
-    int code = 0;
-    if (glyphs) {
-      // One glyph for the one character: the character is the glyph's text.
-      const ClusterRecord cluster{0, 0};
-      code = PDF_CALL_AS(ctx, ShowTextGI, "ShowTextGI", static_cast<const char16_t*>(shown),
-                         int32_t(1), glyphs + i, int32_t(1), &cluster);
-    } else {
-      code = PDF_CALL_AS(ctx, ShowTextU, "ShowText", static_cast<const char16_t*>(shown));
+    const char* check_name = glyphs && !replaced ? "ShowTextGI" : "ShowText";
+    auto show = [&] {
+      if (glyphs && !replaced) {
+        // One glyph for the one character: the character is the glyph's text.
+        const ClusterRecord cluster{0, 0};
+        return PDF_TRY_AS(ctx, ShowTextGI, check_name, static_cast<const char16_t*>(shown), int32_t(1),
+                          glyphs + i, int32_t(1), &cluster);
+      }
+      return PDF_TRY_AS(ctx, ShowTextU, check_name, static_cast<const char16_t*>(shown));
+    };
+    int code = show();
+    if (code == kFaceCannotDraw && !replaced) {
+      replaced = true;
+      FontRequest request = MakeFontRequest(links.face, links.size, in_link ? false : links.italic, in_link,
+                                            links.weight, in_link ? kLinkColour : links.colour);
+      if (int selected = SelectFallbackFace(pdev, request, links.face)) return selected;
+      check_name = "ShowText";
+      code = show();
     }
-    if (code) return code;
+    if (code) {
+      CheckPdfResult(ctx, code, check_name);
+      FinishPdf(ctx);
+      return code;
+    }
     if (!upright) PdfPopState(ctx);
   }
   return 0;

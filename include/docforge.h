@@ -338,6 +338,12 @@ enum {
  * writes the file. Where no font was in force, text shown then gives that refusal's code
  * again, with a line saying no font is selected (3014 "Empty Font Name Error" is only for
  * a request, or text with no pl_SetFont at all, without a face name).
+ * Only outlines are written, never bitmap or colour glyphs: a face without outlines (a
+ * colour-bitmap emoji face) is refused with 1011, and so is text in a colour face (COLR,
+ * SVG, sbix or CBDT glyphs) whose shown character, other than a space or an invisible
+ * character, has a glyph with no outline under its colours; the message says which. Like
+ * the refusal of a face not listed, these write nothing and are not counted against the
+ * document: show the text in another face.
  * Text in a face that lacks one of its characters: the character is written with the
  * face's glyph 0 (.notdef, which most viewers draw as an empty box or nothing) and the
  * call returns 0; no other face is tried for it. Text extraction gives such a character

@@ -12,7 +12,15 @@
  * docforge's pl_SetFont with 1001 "Font Not Found". A face without an OS/2 table is
  * listed: head's macStyle gives its weight (700 or 400) and italic, hhea its ascent and
  * descent, and nothing restricts its embedding. A Type 1 program is read as .pfb segments
- * or as .pfa hexadecimal, whose data may begin on the "currentfile eexec" line itself. */
+ * or as .pfa hexadecimal, whose data may begin on the "currentfile eexec" line itself.
+ *
+ * A variable TrueType face (one with an fvar table) is drawn in its default instance: its
+ * outlines as stored, at the weight its OS/2 table gives. It is listed under its family:
+ * the typographic family (name ID 16) where the default instance's name (ID 1) carries a
+ * style, so "Geologica", whose default instance "Geologica Thin" is weight 100, is the
+ * family, and the instance's name reaches it too. A request for another weight or for
+ * italic gets that instance with bold and italic simulated, as for any family with a
+ * regular face alone; no other instance is made. */
 #ifndef FONTWELL_H
 #define FONTWELL_H
 
@@ -114,9 +122,13 @@ class FONTWELL_API CFS_FontInfo {
   int FS_GetTrueTypeDefaultCharWidth(int16_t size, uint16_t* width);
   int FS_GetOutlineTextMetrics(FS_OUTLINETEXTMETRIC* out, int size);
   int FS_GetTrueTypeFontSignature(FS_FONTSIGNATURE* out);
-  // The licence bits (OS/2 fsType) of a TrueType or OpenType face: -2. A face without
-  // outlines (only bitmap glyphs) adds 0x200, bitmap embedding only.
+  // The licence bits (OS/2 fsType) of a TrueType or OpenType face: -2.
   int FS_QueryEmbedStatus(uint16_t& embeddingBits);
+  // How the face draws its glyphs: FS_GLYPHS_OUTLINED from its outlines;
+  // FS_GLYPHS_COLOUR a face with colour glyphs (COLR, SVG, sbix or CBDT tables), whose
+  // outline under a colour glyph may be empty; FS_GLYPHS_BITMAPS no outlines at all
+  // (bitmap glyphs only, as colour emoji faces have). 1 without a font.
+  int FS_QueryGlyphDrawing();
   // The block's bytes belong to the handle until the next embedding query.
   int FS_GetTrueTypeEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out);
   int FS_GetTrueTypeEmbAndPosInfo(const char16_t* text, int count, FS_CMemBlock* out,

@@ -9,7 +9,7 @@ namespace {
 
 constexpr char kMagic[4] = {'F', 'W', 'F', 'C'};
 // Raised whenever the record below or what GetInfo puts into it changes.
-constexpr uint32_t kFormatVersion = 3;
+constexpr uint32_t kFormatVersion = 4;
 constexpr size_t kMaxPathBytes = 4096;
 constexpr uint32_t kMaxFacesPerFile = 64;
 constexpr uint32_t kMaxStringUnits = 0x10000;
@@ -17,7 +17,7 @@ constexpr size_t kMaxCacheBytes = 16u << 20;
 
 // Every field of the record is written below; a new field must be added there (and the
 // format version raised) before this size is changed.
-static_assert(sizeof(FS_FACEINFO) == 496, "FS_FACEINFO changed: update the face cache's record");
+static_assert(sizeof(FS_FACEINFO) == 576, "FS_FACEINFO changed: update the face cache's record");
 
 // FNV-1a: the checksum and the file names need no more than a well-spread 64-bit hash.
 uint64_t Fnv1a(std::string_view bytes) {
@@ -130,6 +130,7 @@ void WriteFace(Writer& w, const DescribedFace& d) {
   w.String(f.fullName);
   w.String(f.postScriptName);
   w.String(f.localFamilyName);
+  w.String(f.instanceFamilyName);
   w.I32(f.faceLocator);
   w.I32(f.weight);
   w.I32(f.keyWeight);
@@ -161,6 +162,7 @@ DescribedFace ReadFace(Reader& r) {
   f.fullName = r.String();
   f.postScriptName = r.String();
   f.localFamilyName = r.String();
+  f.instanceFamilyName = r.String();
   f.faceLocator = r.I32();
   f.weight = r.I32();
   f.keyWeight = r.I32();

@@ -253,7 +253,11 @@ CFS_FontFamily* CFS_FontDatabase::NewFamily(const FS_FACEINFO& face, bool enterI
 void CFS_FontDatabase::AddFaceToFamily(CFS_FontFamily& family, FS_FACEINFO& face) {
   face.keyWeight = face.weight;
   face.keyItalic = face.italic;
-  if (AddStyle(family, face) && !face.localFamilyName.IsEmpty()) aliases[face.localFamilyName] = &family;
+  if (!AddStyle(family, face)) return;
+  if (!face.localFamilyName.IsEmpty()) aliases[face.localFamilyName] = &family;
+  // The engine names a variable face by its default instance, as Windows lists it.
+  if (!face.instanceFamilyName.IsEmpty() && !families.count(face.instanceFamilyName))
+    aliases.emplace(face.instanceFamilyName, &family);
 }
 
 void CFS_FontDatabase::RegisterFace(FS_FACEINFO& face) {

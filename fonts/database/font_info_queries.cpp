@@ -356,6 +356,12 @@ int CFS_FontInfo::FS_GetFontStyle(int* weight, bool* italic) {
   return 0;
 }
 
+int CFS_FontInfo::FS_QueryGlyphDrawing() {
+  int rc;
+  if (!Ready(64, u"CFS_FontInfo::FS_QueryGlyphDrawing", &rc)) return rc;
+  return font_->GlyphDrawing();
+}
+
 bool CFS_FontInfo::FS_HasVerticalGlyph() {
   if (!CFS_FontSystem::Init()) {
     InitFailure(u"CFS_FontInfo::FS_HasVerticalGlyph");

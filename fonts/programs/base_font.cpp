@@ -109,6 +109,7 @@ int CFS_BaseFont::GetFontAttrs() { return 0; }
 int CFS_BaseFont::LoadLatinFontStrings() { return FS_ERR_NOT_OFFERED_LATIN; }
 int CFS_BaseFont::GetLatinFontSid() { return FS_ERR_NOT_OFFERED_LATIN; }
 bool CFS_BaseFont::HasVerticalGlyph() { return false; }
+int CFS_BaseFont::GlyphDrawing() { return FS_GLYPHS_OUTLINED; }
 int CFS_BaseFont::GetGlyphCount() {
   return SetError("CFS_BaseFont::GetGlyphCount", 45, FS_ERR_NOT_OFFERED_TYPE1);
 }

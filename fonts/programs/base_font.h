@@ -94,6 +94,9 @@ class CFS_BaseFont {
   virtual int LoadLatinFontStrings();
   virtual int GetLatinFontSid();
   virtual bool HasVerticalGlyph();
+  // How the face draws its glyphs: FS_GLYPHS_OUTLINED, FS_GLYPHS_COLOUR or
+  // FS_GLYPHS_BITMAPS (fontwell.h); Type 1 faces are outlined.
+  virtual int GlyphDrawing();
   virtual int GetGlyphCount();
   // The design values of the face's post, OS/2 and head tables, or of a Type 1 face's
   // metrics file; faces without them answer FS_ERR_NOT_OFFERED.

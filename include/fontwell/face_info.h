@@ -25,6 +25,9 @@ struct FS_FACEINFO {
   CFS_DualString fullName;         // TrueType: name id 4, language 0x0409
   CFS_DualString postScriptName;   // TrueType: name id 6
   CFS_DualString localFamilyName;  // family name in another language
+  // A variable face's name id 1 (its default instance's family) where familyName is its
+  // typographic family (name id 16); empty otherwise.
+  CFS_DualString instanceFamilyName;
   CFS_DualString filePath;         // set by the caller
   int faceLocator = 0;             // offset of the face's sfnt header; set by the caller
   int weight = 0;                  // 100..900 (and beyond, as the font says)

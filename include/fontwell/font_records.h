@@ -101,6 +101,13 @@ struct FS_TYPE1_GLYF_INFO {
   int32_t contourCount;
 };
 
+// How a face draws its glyphs (FS_QueryGlyphDrawing).
+enum FS_GlyphDrawing : int32_t {
+  FS_GLYPHS_OUTLINED = 0,
+  FS_GLYPHS_COLOUR = 2,
+  FS_GLYPHS_BITMAPS = 3,
+};
+
 FONTWELL_API void FreeGlyfPosInfo(FS_GLYF_POS_INFO* info);
 FONTWELL_API void FreeType1GlyfInfo(FS_TYPE1_GLYF_INFO* info);
 

@@ -12,6 +12,7 @@
 #include "text/font_service.h"
 #include "text/text_document.h"
 #include "text/text_state_ops.h"
+#include "text/undrawn_glyphs.h"
 
 namespace docforge {
 namespace {
@@ -152,6 +153,9 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
   int32_t kind = kKindNotEmbedded;
   std::u16string name = FaceName(request);
   if (rc == kOk && name.empty()) rc = ReportNoFace(ctx, own);
+  bool cannot_draw = false;
+  if (rc == kOk && !name.empty())
+    rc = RefuseFaceWithoutOutlines(ctx, name, request.weight, request.flags & PL_FONT_ITALIC, &cannot_draw);
   if (rc == kOk && !name.empty() && !forced)
     rc = ResolveFontKind(ctx, name, request.weight, request.flags & PL_FONT_ITALIC, text_mode, 0, &kind);
   if (rc == kOk) {
@@ -171,8 +175,9 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
       // A face the font service does not list has written nothing: the document is as
       // it was, so the caller may choose another face without the close counting the
       // refusal against the file (a listed face that fails is a fault of the
-      // installation, and still spoils it). The code stays the last one, with its message.
-      if (rc == kFontNotFound && !FaceListed(name)) ctx.first_error = first_before;
+      // installation, and still spoils it); so has a face without outlines. The code
+      // stays the last one, with its message.
+      if ((rc == kFontNotFound && !FaceListed(name)) || cannot_draw) ctx.first_error = first_before;
     } else {
       now->text.last_selection = rc;
       // A failed selection is tried again by the next request, even an equal one.

@@ -95,14 +95,6 @@ ErrorCode ReportLibraryError(DocumentContext& ctx, ErrorCode code, std::u16strin
   return code;
 }
 
-// "Font name is : " and the name, then a line that says what was wrong and what to do,
-// in place of the font service's internal function name and location.
-ErrorCode ReportFontReason(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
-                           std::u16string_view reason) {
-  return RecordError(ctx, code, u"%ls\n%ls%ls\n%ls",
-                     {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgFontName), font_name, reason});
-}
-
 // Style words a face's full name ends with, and the weight each stands for (0: italic).
 struct StyleWord {
   std::u16string_view word;
@@ -144,6 +136,12 @@ ErrorCode ReportFaceNotFound(DocumentContext& ctx, std::u16string_view name) {
 }
 
 }  // namespace
+
+ErrorCode ReportFontReason(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
+                           std::u16string_view reason) {
+  return RecordError(ctx, code, u"%ls\n%ls%ls\n%ls",
+                     {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgFontName), font_name, reason});
+}
 
 ErrorCode ReportFontError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
                           zuf::CFS_FontInfo& info) {

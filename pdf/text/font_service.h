@@ -43,6 +43,10 @@ ErrorCode QueryGlyphWidth(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u1
 // failure.
 ErrorCode QueryGlyphIndex(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
                           bool vertical, uint16_t* glyph, bool* missing);
+// `code` with "Font name is : " and the name, then a line that says what was wrong and
+// what to do, in place of the font service's internal function name and location.
+ErrorCode ReportFontReason(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
+                           std::u16string_view reason);
 // Glyph presence: 0 present, 1 served by an end-user-defined-character font (its face in
 // *eudc), 2 absent; 1005 for an absent one when `refuse_missing`, or on failure.
 struct EudcFace {

@@ -20,5 +20,6 @@ target_sources(docforge_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/text_state_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tounicode_cmap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/undrawn_glyphs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unembedded_text.cpp)
 target_link_libraries(docforge_objects PUBLIC fontwell cmapstore)

@@ -185,6 +185,13 @@ struct TextDocument {
   bool flipped = false;
   std::vector<InterruptedText> interrupted;  // one per open definition, innermost last
   bool finish_at_close = false;  // pl_FinishFonts came while a document was open
+  // How each handle's face draws its glyphs (FS_QueryGlyphDrawing), and for a colour
+  // face whether each glyph asked about has an outline.
+  struct GlyphDrawing {
+    int drawing = zuf::FS_GLYPHS_OUTLINED;
+    std::map<uint16_t, bool> outlined;
+  };
+  std::map<const zuf::CFS_FontInfo*, GlyphDrawing> glyph_drawing;
 };
 
 // The text subsystem installed in every DocumentContext.

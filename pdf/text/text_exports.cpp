@@ -13,6 +13,7 @@
 #include "text/text_document.h"
 #include "text/text_run.h"
 #include "text/text_state_ops.h"
+#include "text/undrawn_glyphs.h"
 
 using namespace docforge;
 
@@ -224,6 +225,7 @@ DOCFORGE_API int pl_ShowTextU(PL_HANDLE handle, const char16_t* text) {
   return RunExport(ctx, [&]() -> ErrorCode {
     if (!text) return RecordCodeError(ctx, kEmptyPointer);
     const std::u16string_view view = Bounded(text);
+    if (ErrorCode rc = RefuseUndrawnGlyphs(ctx, view, kTextUnicode)) return rc;
     return ShowText(ctx, view, view, kTextUnicode, nullptr, 0, {});
   });
 }
@@ -235,6 +237,7 @@ DOCFORGE_API int pl_ShowTextU2(PL_HANDLE handle, const char16_t* text, const cha
   return RunExport(ctx, [&]() -> ErrorCode {
     if (!text || !shown || (clusterCount > 0 && !clusters)) return RecordCodeError(ctx, kEmptyPointer);
     if (clusterCount < 0) return InvalidTextParameter(ctx);
+    if (ErrorCode rc = RefuseUndrawnGlyphs(ctx, Bounded(shown), kTextClusters)) return rc;
     return ShowText(ctx, Bounded(text), Bounded(shown), kTextClusters, clusters, clusterCount, {});
   });
 }
@@ -256,6 +259,7 @@ DOCFORGE_API int pl_ShowTextGI(PL_HANDLE handle, const char16_t* text, int32_t c
       ids[static_cast<size_t>(i)] = static_cast<char16_t>(glyphs[i] & 0xFFFF);
       advances[static_cast<size_t>(i)] = static_cast<uint16_t>(glyphs[i] >> 16);
     }
+    if (ErrorCode rc = RefuseUndrawnGlyphs(ctx, ids, kTextGlyphs)) return rc;
     return ShowText(ctx, source, ids, kTextGlyphs, clusters, clusterCount, advances);
   });
 }

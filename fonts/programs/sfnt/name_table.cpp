@@ -71,14 +71,16 @@ void ReadNameTable(CFS_FontFile& f, const TableEntry& table, NameRecords& names)
     if (r.platform != 3 || (r.encoding != 0 && r.encoding != 1)) continue;
     if (r.encoding == 0) names.symbol = true;
     if (int bit = LanguageBit(r.language); bit >= 0) names.languageMask |= 1u << bit;
-    if (r.nameId != 1 && r.nameId != 4 && r.nameId != 6) continue;
+    if (r.nameId != 1 && r.nameId != 4 && r.nameId != 6 && r.nameId != 16) continue;
     std::vector<uint8_t> bytes;
     if (!ReadNameBytes(f, table, stringOffset, r, bytes)) continue;
     std::u16string text;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
       text.push_back(static_cast<char16_t>(bytes[i] << 8 | bytes[i + 1]));
     bool english = r.language == kEnglishUS;
-    if (r.nameId == 1) {
+    if (r.nameId == 16) {
+      if (english) names.typographicFamily = text;
+    } else if (r.nameId == 1) {
       (english ? names.family : names.localFamily) = text;
     } else if (r.nameId == 4) {
       if (english) names.fullName = text;

@@ -147,6 +147,7 @@ bool CmapMaps(const CmapSubtable* sub, bool symbol, uint32_t c);
 // Names from the Windows records of the name table (platform 3, encodings 0 and 1).
 struct NameRecords {
   std::u16string family, localFamily, fullName, postScriptName;
+  std::u16string typographicFamily;  // name id 16, language 0x0409
   bool symbol = false;        // a (3,0) record exists
   uint32_t languageMask = 0;  // bits of the records' languages
 };

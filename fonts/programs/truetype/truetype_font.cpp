@@ -231,6 +231,14 @@ int CFS_Truetype::GetFontName(FS_FACEINFO* info) {
   languageMask_ |= names.languageMask;
   DeriveCodePages(tables_->os2, languageMask_);
   info->languageMask = 0;
+  // A variable face is listed under its family: the name of its default instance (name
+  // id 1, "Geologica Thin") carries that instance's style, the typographic family
+  // ("Geologica") does not. The instance's name stays a second name of the family.
+  if (tables_->directory.Find("fvar") && !names.typographicFamily.empty() && !names.family.empty() &&
+      names.typographicFamily != names.family) {
+    info->instanceFamilyName = CFS_DualString(std::u16string_view(names.family));
+    names.family = names.typographicFamily;
+  }
   if (!names.family.empty()) info->familyName = CFS_DualString(std::u16string_view(names.family));
   if (!names.fullName.empty()) info->fullName = CFS_DualString(std::u16string_view(names.fullName));
   if (!names.postScriptName.empty())
@@ -397,11 +405,15 @@ int CFS_Truetype::QueryEmbedStatus(uint16_t& embeddingBits) {
   embeddingBits = tables_->os2.fsType;
   // A CFF face reached through this class cannot be subset here: report it restricted.
   if (tables_->isCff && !ServesCffOutlines()) embeddingBits = kFsTypeRestricted;
-  // A face without outlines (bitmap or colour-bitmap glyphs only) has no program to
-  // embed: it says so as a face whose licence allows bitmaps only.
-  if (!tables_->isCff && (!tables_->directory.Find("glyf") || !tables_->directory.Find("loca")))
-    embeddingBits |= kFsTypeBitmapOnly;
   return -2;
+}
+
+int CFS_Truetype::GlyphDrawing() {
+  const TableDirectory& tables = tables_->directory;
+  if (!tables_->isCff && (!tables.Find("glyf") || !tables.Find("loca"))) return FS_GLYPHS_BITMAPS;
+  for (const char* colour : {"COLR", "SVG ", "sbix", "CBDT"})
+    if (tables.Find(colour)) return FS_GLYPHS_COLOUR;
+  return FS_GLYPHS_OUTLINED;
 }
 
 }  // namespace zuf

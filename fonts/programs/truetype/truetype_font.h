@@ -140,6 +140,7 @@ class CFS_Truetype : public CFS_BaseFont {
   uint32_t GetFontLanType() override { return languageMask_; }
   int GetFontAttrs() override { return symbol_ ? 1 : 0; }
   bool HasVerticalGlyph() override;
+  int GlyphDrawing() override;
   const GSUB* GetGsub() override;
   int GetArabicUnicode(uint16_t glyph) override;
 

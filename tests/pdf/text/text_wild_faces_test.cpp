@@ -50,6 +50,10 @@ class WildFaces : public testing::Environment {
                         "  elif n.nameID == 6: n.string = 'BareSans-Regular'\n"
                         "f.save(sys.argv[2])\n",
                         kLiberation, folder + "/BareSans.ttf"});
+    // Faces users install whose glyphs are not plain static outlines.
+    for (const char* kind : {"colr-empty", "variable-thin", "cff2"})
+      pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/support/font_fixtures.py"), kind,
+                          folder + "/" + kind + (std::string(kind) == "cff2" ? ".otf" : ".ttf")});
     UseOnlyFontFolder(dir_.file("font-config.xml"), folder);
     folder_ = folder;
   }
@@ -385,11 +389,6 @@ INSTANTIATE_TEST_SUITE_P(
         RestrictedCase{"BeyondWinAnsiMode0", kRestricted, 0, 0, 1, Showing::kVerticalDriver, u"A\u0141", 0, 3025, ""},
         RestrictedCase{"GlyphIds", kRestricted, 1, 0, 0, Showing::kGlyphs, u"Cafe", 0, 3025, ""},
         RestrictedCase{"GlyphIdsUnicodeCmap", kRestricted, 0, 0, 1, Showing::kGlyphs, u"Cafe", 0, 3025, ""},
-        // A face without outlines is treated as one whose licence allows bitmaps only.
-        RestrictedCase{"NoOutlinesStrict", kBitmapOnly, 1, 1, 0, Showing::kVerticalDriver, u"", 3026, 0, ""},
-        RestrictedCase{"NoOutlinesWinAnsi", kBitmapOnly, 1, 0, 0, Showing::kVerticalDriver, u"Caf\u00e9", 0, 0,
-                       "NamedCaf\u00e9"},
-        RestrictedCase{"NoOutlinesGlyphIds", kBitmapOnly, 1, 0, 0, Showing::kGlyphs, u"Cafe", 0, 3026, ""},
         // A default sequence is its character; a pair with a glyph of its own, and a
         // character beyond the Basic Multilingual Plane, need glyph ids.
         RestrictedCase{"DefaultSequence", kRestrictedVariation, 1, 0, 0, Showing::kVerticalDriver, u"B\uFE00C", 0, 0,
@@ -398,6 +397,108 @@ INSTANTIATE_TEST_SUITE_P(
                        u"A\uFE00", 0, 3025, ""},
         RestrictedCase{"BeyondTheBasicPlane", kRestrictedVariation, 1, 0, 0, Showing::kVerticalDriver, u"\U00020B9F",
                        0, 3025, ""}));
+
+std::string Utf8(const char16_t* text) {
+  std::string out;
+  for (; *text; ++text) out += *text < 0x80 ? char(*text) : '?';
+  return out;
+}
+
+// A face without outlines draws nothing a document can hold, whatever the embedding
+// options: it is refused as a face the library cannot use, the message says why, and the
+// document goes on in another face.
+TEST(UndrawnGlyphs, FaceWithoutOutlinesIsRefusedAndTheDocumentGoesOn) {
+  const struct {
+    const char* label;
+    int32_t mode, strict;
+  } cases[] = {{"embed all, strict", 1, 1}, {"embed all", 1, 0}, {"embed listed", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TextDocumentFile doc(c.mode);
+    EmbedOptions options{};
+    options.mode = c.mode;
+    options.strict = c.strict;
+    ASSERT_EQ(pl_PutEmbOpt(doc.h, &options), 0);
+    FontRequest r = Request(kBitmapOnly.family, 20);
+    EXPECT_EQ(pl_SetFont(doc.h, &r), 1011);
+    const std::string message = Utf8(pl_GetErrorMessage(doc.h));
+    EXPECT_NE(message.find("Bitmap Only"), std::string::npos) << message;
+    EXPECT_NE(message.find("no outlines"), std::string::npos) << message;
+    EXPECT_EQ(message.find("license"), std::string::npos) << message;
+    r = Request(u"Liberation Sans", 20);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+    ASSERT_EQ(pl_ShowTextU(doc.h, u"Kept"), 0);
+    ASSERT_EQ(doc.Close(), 0);
+    ExpectReadable(doc, "Kept", c.mode == 1 ? 1 : 0);
+  }
+}
+
+// A colour face whose colour glyphs have empty outlines under their layers: its letters
+// are written; a shown character whose glyph has no outline is refused before anything
+// is written, by character and by glyph id, and the document keeps what was shown.
+TEST(UndrawnGlyphs, ColourGlyphWithoutOutlineIsRefusedAndItsLettersWritten) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Zq Colour Layers", 40);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  // A space draws nothing in any face.
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"Heart "), 0);
+  const struct {
+    const char* label;
+    std::u16string text;
+    bool glyph_ids;
+    const char* said;
+  } refused[] = {{"heart", u"\u2764", false, "U+2764"},
+                 {"star after a letter", u"A\u2B50", false, "U+2B50"},
+                 {"heart by glyph id", u"\u2764", true, "glyph "}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 600), 0);
+    int shown = 0;
+    if (c.glyph_ids) {
+      std::vector<uint32_t> glyphs = FaceGlyphEntries(WildFaces::Folder() + "/colr-empty.ttf", "\u2764", 600);
+      ASSERT_EQ(glyphs.size(), 1u);
+      const ClusterRecord cluster{0, 0};
+      shown = pl_ShowTextGI(doc.h, c.text.c_str(), 1, glyphs.data(), 1, &cluster);
+    } else {
+      shown = pl_ShowTextU(doc.h, c.text.c_str());
+    }
+    EXPECT_EQ(shown, 1011);
+    const std::string message = Utf8(pl_GetErrorMessage(doc.h));
+    EXPECT_NE(message.find(c.said), std::string::npos) << message;
+    EXPECT_NE(message.find("no outline"), std::string::npos) << message;
+  }
+  ASSERT_EQ(doc.Close(), 0);
+  ExpectReadable(doc, "Heart", 1);
+  // The letters are drawn: the boxes of five letters at 40 points.
+  EXPECT_GT(DarkPixels(doc.path(), false), 200);
+}
+
+// A variable face whose default instance is Thin is listed under its family ("Zq
+// Varia"), which every weight reaches, drawn in that instance (bold simulated); the
+// instance's own name ("Zq Varia Thin"), under which the engine knows the file, reaches
+// it too.
+TEST(VariableFaces, FaceIsListedUnderItsFamilyAndDrawnInItsDefaultInstance) {
+  TextDocumentFile doc(1);
+  const struct {
+    const char16_t* face;
+    int32_t weight;
+  } cases[] = {{u"Zq Varia", 100}, {u"Zq Varia", 400}, {u"Zq Varia", 700}, {u"Zq Varia Thin", 100}};
+  float y = 700;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.weight);
+    FontRequest r = Request(c.face, 20, c.weight);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0) << Utf8(pl_GetErrorMessage(doc.h));
+    ASSERT_EQ(pl_TextTo(doc.h, 72, y), 0);
+    ASSERT_EQ(pl_ShowTextU(doc.h, u"Varia"), 0);
+    y -= 40;
+  }
+  ASSERT_EQ(doc.Close(), 0);
+  ExpectReadable(doc, "VariaVariaVariaVaria", 1);
+  const std::string fonts = doc.PdfFonts();
+  EXPECT_NE(fonts.find("ZqVariaThin-Regular"), std::string::npos) << fonts;
+}
 
 // Prints, for each text of more than one unit in the ToUnicode CMaps of a PDF's Identity-H
 // TrueType fonts, the text's code points and the name of the source face's glyph that

@@ -571,6 +571,48 @@ TEST(TextOutput, TextIsInTheFaceItsFontFileHolds) {
   EXPECT_EQ(EmbeddedFonts(run.pdf), std::vector<std::string>{"DejaVuSansCondensed"});
 }
 
+// A face whose glyphs have no outlines (a colour bitmap face) or whose shown glyph has
+// none under its colours costs neither the lines around it nor the document: the text is
+// drawn in the fallback face, which printjob names, and the page shows ink where it is.
+TEST(TextOutput, FaceThatCannotDrawIsReplacedAndTheLinesAroundItKept) {
+  pptest::TempDir dir;
+  fs::create_directories(dir.file("fonts"));
+  for (const char* kind : {"bitmap-only", "colr-empty"}) {
+    const auto made = pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/support/font_fixtures.py"),
+                                          kind, dir.file(std::string("fonts/") + kind + ".ttf")});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+  }
+  std::ofstream(dir.file("font-config.xml"))
+      << "<font-config><windows-registry reference='disable'/><font-folder path='" << dir.file("fonts")
+      << "'/><font-folder path='/usr/share/fonts/truetype/dejavu'/>"
+      << "<font-folder path='/usr/share/fonts/truetype/liberation'/></font-config>";
+  const struct {
+    const char* file;
+    const char* family;
+    const char* text;  // its first character is drawn without outline
+  } cases[] = {{"bitmap-only.ttf", "Zq Bitmap Emoji", "\U0001F600 smile"},
+               {"colr-empty.ttf", "Zq Colour Layers", "\u2764 Heart"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    pptest::TempDir run_dir;
+    const std::string job = WriteJob(run_dir, std::string("font ") + kDejaVu + " 100\ntext 600 600 Above\nfont " +
+                                                  dir.file(std::string("fonts/") + c.file) + " 100\ntext 600 800 " +
+                                                  c.text + "\nfont " + kDejaVu + " 100\ntext 600 1000 Below");
+    const auto run = RunJob(run_dir, MakeProduct(run_dir, false), job,
+                            {{"PP_UI_LANGUAGE", "en"}, {"ZU_FONT_CONFIGFILE", dir.file("font-config.xml")}});
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+    pptest::ExpectValidPdf(run.pdf);
+    EXPECT_NE(TextIn(run.pdf, 60, 60, 200, 20).find("Above"), std::string::npos);
+    EXPECT_NE(TextIn(run.pdf, 60, 100, 200, 20).find("Below"), std::string::npos);
+    const std::string said = std::string("font \"") + c.family + "\" cannot be used; \"";
+    EXPECT_EQ(CountOf(run.result.out, "printjob: " + said), 1u) << run.result.out;
+    EXPECT_EQ(run.log.find("license"), std::string::npos) << run.log;
+    // The first character's place (600 dpi pixels, the em above the baseline) has ink.
+    EXPECT_GT(ColoursIn(run.pdf, 600, 720, 80, 80).size(), 1u);
+  }
+}
+
 TEST(TextOutput, FailingShowIsReportedUnderItsOperation) {
   struct Case {
     const char* name;

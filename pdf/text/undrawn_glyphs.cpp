@@ -1,0 +1,139 @@
+#include "text/undrawn_glyphs.h"
+
+#include <algorithm>
+
+#include "core/document_context.h"
+#include "core/error_report.h"
+#include "text/font_service.h"
+#include "text/text_document.h"
+#include "text/text_state_ops.h"
+
+namespace docforge {
+namespace {
+
+// Characters whose glyphs draw nothing in any face: controls, spaces and the invisible
+// (default ignorable) characters, variation selectors and tags among them.
+struct Range {
+  char32_t first, last;
+};
+constexpr Range kBlankCharacters[] = {
+    {0x0000, 0x0020},   {0x007F, 0x00A0},   {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},
+    {0x115F, 0x1160},   {0x1680, 0x1680},   {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x2000, 0x200F},
+    {0x2028, 0x202F},   {0x205F, 0x206F},   {0x3000, 0x3000},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},
+    {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+    {0xE0000, 0xE0FFF},
+};
+
+bool Blank(char32_t c) {
+  const Range* r = std::upper_bound(std::begin(kBlankCharacters), std::end(kBlankCharacters), c,
+                                    [](char32_t v, const Range& range) { return v < range.first; });
+  return r != std::begin(kBlankCharacters) && c <= (r - 1)->last;
+}
+
+bool IsVariationSelector(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
+
+// The character at `at` (a surrogate pair whole) and the units it takes.
+char32_t CodePointAt(std::u16string_view text, size_t at, size_t* units) {
+  const char16_t c = text[at];
+  if (c >= 0xD800 && c <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF) {
+    *units = 2;
+    return 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[at + 1]) - 0xDC00);
+  }
+  *units = 1;
+  return c;
+}
+
+std::u16string Hex(char32_t c) {
+  const char16_t* digits = u"0123456789ABCDEF";
+  std::u16string out;
+  for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) out += digits[(c >> shift) & 0xF];
+  return out;
+}
+
+// The refusal recorded with its message, and not counted against the document.
+ErrorCode Refuse(DocumentContext& ctx, std::u16string_view name, std::u16string_view reason) {
+  const ErrorCode first_before = ctx.first_error;
+  const ErrorCode rc = ReportFontReason(ctx, kFontTrueTypeEmbedInfo, name, reason);
+  ctx.first_error = first_before;
+  return rc;
+}
+
+TextDocument::GlyphDrawing& DrawingOf(DocumentContext& ctx, zuf::CFS_FontInfo& info) {
+  auto [it, added] = Text(ctx).glyph_drawing.try_emplace(&info);
+  if (added) {
+    const int drawing = info.FS_QueryGlyphDrawing();
+    it->second.drawing = drawing == zuf::FS_GLYPHS_COLOUR || drawing == zuf::FS_GLYPHS_BITMAPS
+                             ? drawing
+                             : int(zuf::FS_GLYPHS_OUTLINED);
+  }
+  return it->second;
+}
+
+bool Outlined(zuf::CFS_FontInfo& info, TextDocument::GlyphDrawing& facts, uint16_t glyph) {
+  auto [it, added] = facts.outlined.try_emplace(glyph, true);
+  if (added) {
+    zuf::PfbBoundaryBox box{};
+    zuf::PfbGlyphMetrics metrics{};
+    zuf::FS_TYPE1_GLYF_INFO outline{};
+    // A glyph whose outline cannot be read is the missing glyph's business, not this one's.
+    if (info.FS_GetCharFontInfo4GIndex(glyph, box, metrics, outline) == 0) it->second = outline.contourCount > 0;
+  }
+  return it->second;
+}
+
+}  // namespace
+
+ErrorCode RefuseFaceWithoutOutlines(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
+                                    bool* refused) {
+  *refused = false;
+  zuf::CFS_FontInfo* info = nullptr;
+  if (ErrorCode rc = GetCachedFontInfo(ctx, name, weight, italic, &info)) return rc;
+  if (DrawingOf(ctx, *info).drawing != zuf::FS_GLYPHS_BITMAPS) return kOk;
+  *refused = true;
+  return Refuse(ctx, name,
+                u"the face has no outlines, only bitmap glyphs, and a document holds outlines alone: its text "
+                u"would show nothing. Show the text in a face with outlines");
+}
+
+ErrorCode RefuseUndrawnGlyphs(DocumentContext& ctx, std::u16string_view shown, int32_t text_mode) {
+  const GraphicsStateRecord* gs = CurrentTextState(ctx);
+  if (!gs || !gs->font_request.face[0] || shown.empty()) return kOk;
+  const FontRequest& request = gs->font_request;
+  const std::u16string_view name(request.face, std::find(request.face, request.face + 80, u'\0') - request.face);
+  zuf::CFS_FontInfo* info = nullptr;
+  // The show itself reports a face that cannot be had.
+  const ErrorCode last_before = ctx.last_error, first_before = ctx.first_error;
+  if (GetCachedFontInfo(ctx, name, request.weight, request.flags & PL_FONT_ITALIC, &info) != kOk) {
+    ctx.last_error = last_before;
+    ctx.first_error = first_before;
+    return kOk;
+  }
+  TextDocument::GlyphDrawing& facts = DrawingOf(ctx, *info);
+  if (facts.drawing != zuf::FS_GLYPHS_COLOUR) return kOk;
+  for (size_t i = 0, units = 1; i < shown.size(); i += units) {
+    uint16_t glyph = 0;
+    char32_t c = 0;
+    if (text_mode == kTextGlyphs) {
+      glyph = shown[i];
+      units = 1;
+      if (glyph == 0) continue;
+    } else {
+      c = CodePointAt(shown, i, &units);
+      if (Blank(c)) continue;
+      size_t selector_units = 0;
+      const char32_t selector = i + units < shown.size() ? CodePointAt(shown, i + units, &selector_units) : 0;
+      if (info->FS_GetSequenceGlyphIndex(c, IsVariationSelector(selector) ? selector : 0, false, &glyph) != 0 ||
+          glyph == 0)
+        continue;
+    }
+    if (Outlined(*info, facts, glyph)) continue;
+    std::u16string what = text_mode == kTextGlyphs ? u"glyph " + FormatMessageText(u"%d", {int32_t(glyph)})
+                                                   : u"the glyph of U+" + Hex(c);
+    return Refuse(ctx, name,
+                  what + u" has no outline: the face draws it in colour alone, and a document holds outlines "
+                         u"alone, so it would show nothing. Show the text in a face with outlines");
+  }
+  return kOk;
+}
+
+}  // namespace docforge

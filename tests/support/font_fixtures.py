@@ -1,0 +1,248 @@
+#!/usr/bin/python3
+"""Writes small font files the tests draw with: faces users install whose glyphs are
+not plain static outlines (colour faces, variable faces, CFF2 outlines).
+
+  font_fixtures.py KIND OUT
+
+KIND is one of:
+  bitmap-only   colour bitmaps (CBDT/CBLC) and no outlines at all, embedding allowed,
+                as Debian's colour emoji face is; family "Zq Bitmap Emoji"
+  colr-empty    COLR/CPAL colour glyphs over empty base glyphs (U+2764, U+2B50), and
+                outlined letters; family "Zq Colour Layers"
+  variable-thin a variable TrueType face (fvar, weight 100-900) whose default instance
+                is Thin: name ID 1 "Zq Varia Thin", ID 16 "Zq Varia"
+  cff2          box-shaped letters in CFF2 outlines; family "Zq Second Outlines"
+"""
+import argparse
+import struct
+import sys
+import zlib
+
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.ttLib import TTFont, newTable
+
+
+def box_glyph(x0, y0, x1, y1):
+    pen = TTGlyphPen(None)
+    pen.moveTo((x0, y0))
+    pen.lineTo((x0, y1))
+    pen.lineTo((x1, y1))
+    pen.lineTo((x1, y0))
+    pen.closePath()
+    return pen.glyph()
+
+
+def empty_glyph():
+    return TTGlyphPen(None).glyph()
+
+
+def names(family, style, typographic=None, typographic_style=None):
+    record = {
+        "familyName": family,
+        "styleName": style,
+        "uniqueFontIdentifier": family + " " + style,
+        "fullName": family + " " + style,
+        "psName": (family + "-" + style).replace(" ", ""),
+        "version": "Version 1.000",
+    }
+    if typographic:
+        record["typographicFamily"] = typographic
+        record["typographicSubfamily"] = typographic_style
+    return record
+
+
+def letters_font(family, style, extra, weight=400, typographic=None, typographic_style=None):
+    """A TrueType face with box-shaped letters A-Z and a-z (each its own width, so that
+    a page shows where they are), space, and `extra` glyphs: {name: (code, glyph)}."""
+    order = [".notdef", "space"]
+    cmap = {0x20: "space"}
+    glyphs = {".notdef": empty_glyph(), "space": empty_glyph()}
+    metrics = {".notdef": (600, 0), "space": (300, 0)}
+    for i, c in enumerate("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"):
+        name = c if c.isupper() else c + ".lc"
+        order.append(name)
+        cmap[ord(c)] = name
+        top = 700 if c.isupper() else 500
+        glyphs[name] = box_glyph(50, 0, 450 + (i % 5) * 20, top)
+        metrics[name] = (500 + (i % 5) * 20, 50)
+    for name, (code, glyph, advance) in extra.items():
+        order.append(name)
+        if code is not None:
+            cmap[code] = name
+        glyphs[name] = glyph
+        metrics[name] = (advance, 0)
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(order)
+    fb.setupCharacterMap(cmap)
+    fb.setupGlyf(glyphs)
+    finish_tables(fb, metrics, names(family, style, typographic, typographic_style), weight)
+    return fb
+
+
+def finish_tables(fb, metrics, name_records, weight=400):
+    """The metrics, names, OS/2 (embedding allowed) and post tables of a fixture face."""
+    fb.setupHorizontalMetrics(metrics)
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable(name_records)
+    fb.setupOS2(usWeightClass=weight, sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200,
+                fsType=0, achVendID="ZQZQ")
+    fb.setupPost()
+
+
+def png(width, height, rgba):
+    raw = b"".join(b"\x00" + bytes(rgba) * width for _ in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def bitmap_only(out):
+    # Glyphs 0-2: .notdef, space, U+1F600, and A, each a 136-pixel colour bitmap.
+    fb = letters_font("Zq Bitmap Emoji", "Regular", {"u1F600": (0x1F600, empty_glyph(), 1275)})
+    fb.font["head"].unitsPerEm = 2048
+    font = fb.font
+    order = font.getGlyphOrder()
+    first, last = 2, len(order) - 1
+    ppem = 109
+    data = bytearray(struct.pack(">HH", 3, 0))
+    offsets = []
+    for gid in range(first, last + 1):
+        offsets.append(len(data))
+        image = png(8, 8, (0xE0, 0x30, 0x30, 0xFF))
+        data += struct.pack(">BBbbB", 136, 136, 0, 101, 136) + struct.pack(">I", len(image)) + image
+    offsets.append(len(data))
+    subtable = struct.pack(">HHI", 1, 17, 0) + b"".join(struct.pack(">I", o) for o in offsets)
+    array = struct.pack(">HHI", first, last, 8)
+    line = struct.pack(">bbBbbbbbbbbb", 101, -35, 136, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+    header_size = 8
+    size_record = 48
+    array_offset = header_size + size_record
+    index_size = len(array) + len(subtable)
+    cblc = (struct.pack(">HHI", 3, 0, 1) +
+            struct.pack(">IIII", array_offset, index_size, 1, 0) + line + line +
+            struct.pack(">HHBBBb", first, last, ppem, ppem, 32, 1) + array + subtable)
+    # Outlines are gone: the face draws with its bitmaps alone.
+    del font["glyf"]
+    del font["loca"]
+    maxp = font["maxp"]
+    maxp.tableVersion = 0x00005000
+    font.save(out)
+    raw = TTFont(out)
+    raw_tables = {tag: raw.reader[tag] for tag in raw.reader.keys()}
+    raw_tables["CBLC"] = cblc
+    raw_tables["CBDT"] = bytes(data)
+    write_sfnt(out, raw_tables)
+
+
+def write_sfnt(out, tables):
+    """Writes tables (tag: bytes) as an sfnt file, with checksums and head's adjustment."""
+    tags = sorted(tables)
+    count = len(tags)
+    entry_selector = max(i for i in range(16) if 2 ** i <= count)
+    search_range = 16 * 2 ** entry_selector
+    header = struct.pack(">IHHHH", 0x00010000, count, search_range, entry_selector, count * 16 - search_range)
+    offset = 12 + 16 * count
+    directory = b""
+    body = b""
+
+    def checksum(data):
+        padded = data + b"\0" * (-len(data) % 4)
+        return sum(struct.unpack(">%dI" % (len(padded) // 4), padded)) & 0xFFFFFFFF
+
+    head = bytearray(tables["head"])
+    head[8:12] = b"\0\0\0\0"
+    tables = dict(tables, head=bytes(head))
+    for tag in tags:
+        data = tables[tag]
+        directory += struct.pack(">4sIII", tag.encode("latin-1"), checksum(data), offset + len(body), len(data))
+        body += data + b"\0" * (-len(data) % 4)
+    whole = header + directory + body
+    adjustment = (0xB1B0AFBA - checksum(whole)) & 0xFFFFFFFF
+    head_at = 12 + 16 * count + sum(len(tables[t]) + (-len(tables[t]) % 4) for t in tags[:tags.index("head")])
+    whole = whole[:head_at + 8] + struct.pack(">I", adjustment) + whole[head_at + 12:]
+    with open(out, "wb") as f:
+        f.write(whole)
+
+
+def colr_empty(out):
+    from fontTools.colorLib.builder import buildCOLR, buildCPAL
+    extra = {
+        "heart": (0x2764, empty_glyph(), 1000),
+        "star": (0x2B50, empty_glyph(), 1000),
+        "heart.layer": (None, box_glyph(100, 0, 900, 800), 1000),
+        "star.layer": (None, box_glyph(200, 100, 800, 700), 1000),
+    }
+    fb = letters_font("Zq Colour Layers", "Regular", extra)
+    font = fb.font
+    font["COLR"] = buildCOLR({"heart": [("heart.layer", 0)], "star": [("star.layer", 1)]})
+    font["CPAL"] = buildCPAL([[(0.9, 0.1, 0.1, 1.0), (0.9, 0.8, 0.1, 1.0)]])
+    font.save(out)
+
+
+def variable_thin(out):
+    from fontTools.ttLib.tables._f_v_a_r import Axis, NamedInstance
+    fb = letters_font("Zq Varia Thin", "Regular", {}, weight=100, typographic="Zq Varia", typographic_style="Thin")
+    font = fb.font
+    fvar = newTable("fvar")
+    axis = Axis()
+    axis.axisTag, axis.minValue, axis.defaultValue, axis.maxValue = "wght", 100.0, 100.0, 900.0
+    axis.axisNameID = font["name"].addName("Weight")
+    fvar.axes = [axis]
+    fvar.instances = []
+    for weight, style in ((100, "Thin"), (400, "Regular"), (700, "Bold")):
+        instance = NamedInstance()
+        instance.subfamilyNameID = font["name"].addName(style)
+        instance.coordinates = {"wght": float(weight)}
+        fvar.instances.append(instance)
+    font["fvar"] = fvar
+    font.save(out)
+
+
+def cff2(out):
+    from fontTools.pens.t2CharStringPen import T2CharStringPen
+    order = [".notdef", "space"]
+    cmap = {0x20: "space"}
+    metrics = {".notdef": (600, 0), "space": (300, 0)}
+    charstrings = {}
+    for name in (".notdef", "space"):
+        charstrings[name] = T2CharStringPen(None, None, CFF2=True).getCharString()
+    for i, c in enumerate("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"):
+        name = c if c.isupper() else c + ".lc"
+        order.append(name)
+        cmap[ord(c)] = name
+        advance = 500 + (i % 5) * 20
+        metrics[name] = (advance, 50)
+        pen = T2CharStringPen(None, None, CFF2=True)
+        top = 700 if c.isupper() else 500
+        pen.moveTo((50, 0))
+        pen.lineTo((50, top))
+        pen.lineTo((advance - 50, top))
+        pen.lineTo((advance - 50, 0))
+        pen.closePath()
+        charstrings[name] = pen.getCharString()
+    fb = FontBuilder(1000, isTTF=False)
+    fb.setupGlyphOrder(order)
+    fb.setupCharacterMap(cmap)
+    fb.setupCFF2(charstrings)
+    finish_tables(fb, metrics, names("Zq Second Outlines", "Regular"))
+    fb.save(out)
+
+
+KINDS = {"bitmap-only": bitmap_only, "colr-empty": colr_empty, "variable-thin": variable_thin, "cff2": cff2}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("kind", choices=sorted(KINDS))
+    parser.add_argument("out", help="the font file to write")
+    args = parser.parse_args()
+    KINDS[args.kind](args.out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
