@@ -58,7 +58,7 @@ constexpr const char16_t* kReasonText[] = {
     u"no pattern cell is being defined: pl_BgnPattern1 begins one",
     u"no page, form or pattern cell is open to draw into: pl_CreatePage, pl_BgnForm or pl_BgnPattern1 opens one",
 };
-static_assert(std::size(kReasonText) == kNoContent + 1, "a text for every reason");
+static_assert(std::size(kReasonText) == size_t{kNoContent} + 1, "a text for every reason");
 
 struct Cell {
   ErrorCode code;
