@@ -13,9 +13,11 @@
  * document (and removes the file).
  *
  * Calls made in a phase of the document that does not allow them change nothing at all:
- * they are answered with the code below and a message that says what was wrong (for
- * example "Empty Pointer Error" and "a page is still open"), and are not counted against
- * the document, so its close still writes the file. The phases: before pl_OpenPdf; after
+ * they are answered with the code below and a message whose second line says what was
+ * wrong and what to do (for example "Empty Pointer Error" and "a page is still open:
+ * close it with pl_ClosePage first"; the code's first line is kept, though no pointer was
+ * null), and are not counted against the document, so its close still writes the file;
+ * pl_PutEncryptOpt's refusal alone is counted (below). The phases: before pl_OpenPdf; after
  * a pl_OpenPdf that failed once its file was made; open with the root or a nested Pages
  * node current; a page open; a form or pattern cell being defined (innermost counts), on
  * or off a page; after pl_ClosePdf.
@@ -36,7 +38,9 @@
  * - 3062: pl_BgnForm without an open document or inside a form (also inside a pattern
  *   cell within a form: the call's own refusal, counted); pl_EndForm without a form
  *   being defined on top.
- * - 3029: pl_SetPdfVersion and pl_PutEncryptOpt after pl_OpenPdf.
+ * - 3029: pl_SetPdfVersion and pl_PutEncryptOpt after pl_OpenPdf. pl_PutEncryptOpt's is
+ *   counted: a document that asked to be encrypted is never written in the clear, so
+ *   pl_ClosePdf gives 3029 and removes the file. Call it before pl_OpenPdf.
  * - 3034: an annotation setter without the annotation it needs (see below); this and
  *   the other refusals of annotation order are counted.
  * Forms and pattern cells may be defined outside a page and placed on any page later.
@@ -884,7 +888,10 @@ DOCFORGE_API int pl_CloseOutlineLevel(PL_HANDLE handle);
  * and links added to a page closed with pl_ClosePage(handle, 1) when the document
  * closes. A rectangle (of the annotation, its popup or a field's widget) or a line with a
  * value no reader takes (infinite, NaN, magnitude 2^31 or more) is refused with 3046
- * before the call changes anything. */
+ * before the call changes anything. A link needs a rectangle to be clicked: one given as
+ * 0 0 0 0 is refused with 3015 ("Parameter type is : Rect: ...") by pl_Annot_SetCommData,
+ * and a link that was never given one fails the close of its page with 3015 (a keyed
+ * link's destination end, no annotation of its own, needs none). */
 
 /* The border of an annotation: style 0 solid, 1 dashed, 2 beveled, 3 inset, 4 underline;
  * width in points; for a dashed border `dashCount` lengths and the phase. */
@@ -929,7 +936,10 @@ DOCFORGE_API int pl_Annot_SetLinkSrc(PL_HANDLE handle, const char16_t* key);
 /* The destination end of a keyed link (open page only); it writes no annotation itself. */
 DOCFORGE_API int pl_Annot_SetLinkDest(PL_HANDLE handle, const LinkDestParams* params);
 /* kind 2: launches `text` (newWindow 1 false, 2 true, other values nothing); any other
- * kind: a URI link to `text` (open page only). */
+ * kind: a URI link to `text` (open page only). A URI is written in the 7-bit ASCII PDF
+ * requires: its UTF-8 bytes outside 0x21..0x7E (non-ASCII characters, spaces, controls)
+ * are percent-encoded, "%" escapes given stay; so are pl_SetBaseUri's base and URI
+ * outline items. */
 DOCFORGE_API int pl_Annot_SetLinkOther(PL_HANDLE handle, const char16_t* text, int32_t kind,
                                        int32_t newWindow);
 /* A link inside this document: to the named destination `name` when it is not empty (a
@@ -940,8 +950,9 @@ DOCFORGE_API int pl_Annot_SetLocalLink(PL_HANDLE handle, const char* name, const
  * the file alone. newWindow 0 writes nothing, 1 false, other values true. */
 DOCFORGE_API int pl_Annot_SetRemoteLink(PL_HANDLE handle, const char16_t* file, const char* name,
                                         const DestParams* dest, int32_t newWindow);
-/* Ends the definition. Always 0; a link given none of the link calls above makes the
- * close of its page (pl_ClosePage, or pl_ClosePdf for a kept page) fail with 3015. */
+/* Ends the definition. Always 0; a link given none of the link calls above, or no
+ * rectangle, makes the close of its page (pl_ClosePage, or pl_ClosePdf for a kept page)
+ * fail with 3015. */
 DOCFORGE_API int pl_Annot_End(PL_HANDLE handle);
 
 /* ---- Annotation kinds ---------------------------------------------------------------

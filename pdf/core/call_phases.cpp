@@ -1,6 +1,8 @@
 // The table of call phases and the admission every pl_* export passes first.
 #include "core/call_phases.h"
 
+#include <iterator>
+
 #include "core/document_context.h"
 #include "core/error_report.h"
 
@@ -17,6 +19,10 @@ enum Reason : uint8_t {
   kNotOpen,
   kOpenFailed,
   kAlreadyOpen,
+  kVersionAfterOpen,
+  kEncryptAfterOpen,
+  kEncryptAfterFailedOpen,
+  kEncryptAfterClose,
   kClosed,
   kPageOpen,
   kNoPage,
@@ -29,31 +35,43 @@ enum Reason : uint8_t {
   kNoContent,
 };
 
+// Each reason says what was wrong, then what the caller does about it.
 constexpr const char16_t* kReasonText[] = {
     u"",
-    u"the document is not open",
-    u"the document's pl_OpenPdf failed",
-    u"the document is already open",
-    u"the document is closed",
-    u"a page is still open",
-    u"no page is open",
-    u"a nested Pages node is still open",
-    u"no nested Pages node is open (pl_ClosePdf closes the root)",
-    u"a form is still being defined",
-    u"a pattern cell is still being defined",
-    u"no form is being defined",
-    u"no pattern cell is being defined",
-    u"no page, form or pattern cell is open to draw into",
+    u"the document is not open: call pl_OpenPdf first",
+    u"the document's pl_OpenPdf failed: nothing more can be added; pl_Finish ends the document",
+    u"the document is already open: a document has one pl_OpenPdf; pl_Initial makes another document",
+    u"the document is already open and its version is fixed: call pl_SetPdfVersion before pl_OpenPdf",
+    u"the document is already open, so its file could only be written unencrypted: call pl_PutEncryptOpt "
+    u"before pl_OpenPdf; this document is not written (pl_ClosePdf gives this code)",
+    u"the document's pl_OpenPdf failed: call pl_PutEncryptOpt before pl_OpenPdf in a new document",
+    u"the document is closed and was written without these options: call pl_PutEncryptOpt before pl_OpenPdf",
+    u"the document is closed: nothing more can be added; pl_Initial makes a new document",
+    u"a page is still open: close it with pl_ClosePage first",
+    u"no page is open: pl_CreatePage opens one",
+    u"a nested Pages node is still open: close it with pl_ClosePages first",
+    u"no nested Pages node is open (pl_ClosePdf closes the root): pl_ClosePages only closes what pl_CreatePages "
+    u"opened",
+    u"a form is still being defined: end it with pl_EndForm first",
+    u"a pattern cell is still being defined: end it with pl_EndPattern1 first",
+    u"no form is being defined: pl_BgnForm begins one",
+    u"no pattern cell is being defined: pl_BgnPattern1 begins one",
+    u"no page, form or pattern cell is open to draw into: pl_CreatePage, pl_BgnForm or pl_BgnPattern1 opens one",
 };
+static_assert(std::size(kReasonText) == size_t{kNoContent} + 1, "a text for every reason");
 
 struct Cell {
   ErrorCode code;
   Reason reason;
+  // Counted against the document: its close fails and removes the file. A document that
+  // asked to be encrypted is never written in the clear.
+  bool counted = false;
 };
 
 constexpr Cell R{kOk, kRuns};
 constexpr Cell E(Reason reason) { return {kEmptyPointer, reason}; }
 constexpr Cell V(Reason reason) { return {kInvalidPdfVersion, reason}; }
+constexpr Cell C(Reason reason) { return {kInvalidPdfVersion, reason, true}; }
 constexpr Cell F(Reason reason) { return {kEmptyForm, reason}; }
 constexpr Cell D{kEmptyPageParameters, kNoContent};
 
@@ -75,11 +93,13 @@ constexpr Cell kCallTable[kClassCount][kPhaseCount] = {
     // (placing a page without content to draw into is their own refusal, not counted).
     {R, R, R, R, R, R, R, R, R, R, R, R},
     // kVersion: pl_SetPdfVersion.
-    {R, V(kOpenFailed), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen),
-     V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen), V(kClosed)},
-    // kEncryption: pl_PutEncryptOpt.
-    {R, V(kOpenFailed), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen),
-     V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen), V(kAlreadyOpen), V(kClosed)},
+    {R, V(kOpenFailed), V(kVersionAfterOpen), V(kVersionAfterOpen), V(kVersionAfterOpen), V(kVersionAfterOpen),
+     V(kVersionAfterOpen), V(kVersionAfterOpen), V(kVersionAfterOpen), V(kVersionAfterOpen), V(kVersionAfterOpen),
+     V(kClosed)},
+    // kEncryption: pl_PutEncryptOpt; counted in every phase that refuses it.
+    {R, C(kEncryptAfterFailedOpen), C(kEncryptAfterOpen), C(kEncryptAfterOpen), C(kEncryptAfterOpen),
+     C(kEncryptAfterOpen), C(kEncryptAfterOpen), C(kEncryptAfterOpen), C(kEncryptAfterOpen), C(kEncryptAfterOpen),
+     C(kEncryptAfterOpen), C(kEncryptAfterClose)},
     // kOpen: pl_OpenPdf.
     {R, E(kOpenFailed), E(kAlreadyOpen), E(kAlreadyOpen), E(kAlreadyOpen), E(kAlreadyOpen), E(kAlreadyOpen),
      E(kAlreadyOpen), E(kAlreadyOpen), E(kAlreadyOpen), E(kAlreadyOpen), E(kClosed)},
@@ -150,9 +170,10 @@ CallPhase PhaseOf(const DocumentContext& ctx) {
   return ctx.pages->parent ? CallPhase::kNestedNode : CallPhase::kRootNode;
 }
 
-ErrorCode PhaseRefusal(CallClass call, CallPhase phase, const char16_t** reason) {
+ErrorCode PhaseRefusal(CallClass call, CallPhase phase, const char16_t** reason, bool* counted) {
   const Cell& cell = kCallTable[static_cast<int>(call)][static_cast<int>(phase)];
   *reason = cell.code == kOk ? nullptr : kReasonText[cell.reason];
+  if (counted) *counted = cell.counted;
   return cell.code;
 }
 
@@ -160,15 +181,18 @@ ErrorCode AdmitCall(DocumentContext& ctx, CallClass call) noexcept {
   // Most calls, each character's among them, run in every phase: the phase is not worked out.
   if (call == CallClass::kAnywhere) return kOk;
   const char16_t* reason = nullptr;
-  const ErrorCode code = PhaseRefusal(call, PhaseOf(ctx), &reason);
+  bool counted = false;
+  const ErrorCode code = PhaseRefusal(call, PhaseOf(ctx), &reason, &counted);
   if (code == kOk) return kOk;
-  // Answered, not recorded: the first code, which the close gives, stays as it was.
   try {
     FormatErrorMessage(ctx, u"%ls\n%ls", {ErrorMessage(MessageEntryForCode(code)), reason});
   } catch (...) {
     ctx.last_message.clear();
   }
-  ctx.last_error = code;
+  // Most refusals are answered, not recorded: the first code, which the close gives,
+  // stays as it was.
+  if (counted) SetErrorCode(ctx, code);
+  else ctx.last_error = code;
   return code;
 }
 

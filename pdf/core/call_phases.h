@@ -6,8 +6,10 @@
 // content targets and definitions, its font, image and colour records and its output
 // file are exactly what they were before the call, so a twin document that never made
 // the call writes the same bytes. The refusal is answered with its code and a message
-// that names what was wrong; it is not counted against the document (the close does not
-// fail for it), since the document holds nothing wrong.
+// that names what was wrong and what to do; it is not counted against the document (the
+// close does not fail for it), since the document holds nothing wrong. The exception is
+// pl_PutEncryptOpt: a document that asked to be encrypted and cannot be is never written
+// in the clear, so its refusal is counted.
 #pragma once
 
 #include <cstdint>
@@ -63,8 +65,9 @@ CallPhase PhaseOf(const DocumentContext& ctx);
 // phase, with its message and what was wrong as the document's last message.
 ErrorCode AdmitCall(DocumentContext& ctx, CallClass call) noexcept;
 
-// The code the table gives for `call` in `phase` (0: it runs), and the text that says
-// what was wrong (null when it runs).
-ErrorCode PhaseRefusal(CallClass call, CallPhase phase, const char16_t** reason);
+// The code the table gives for `call` in `phase` (0: it runs), the text that says what
+// was wrong (null when it runs) and, when `counted` is given, whether the refusal counts
+// against the document.
+ErrorCode PhaseRefusal(CallClass call, CallPhase phase, const char16_t** reason, bool* counted = nullptr);
 
 }  // namespace docforge

@@ -148,7 +148,7 @@ ErrorCode WriteBaseUri(DocumentContext& ctx) {
   if (ctx.base_uri.empty()) return kOk;
   if (ErrorCode rc = PutKeyword(ctx, "<<", KeywordMode::kSeparatedLine)) return rc;
   if (ErrorCode rc = PutName(ctx, "Base")) return rc;
-  if (ErrorCode rc = PutTextString(ctx, ctx.base_uri)) return rc;
+  if (ErrorCode rc = PutTextString(ctx, PercentEncodeUri(ctx.base_uri))) return rc;
   return PutKeyword(ctx, ">>", KeywordMode::kSeparatedLine);
 }
 

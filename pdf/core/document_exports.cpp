@@ -132,7 +132,9 @@ DOCFORGE_API int pl_SetPdfVersion(PL_HANDLE handle, int32_t level) {
   return RunExport(ctx, [&]() -> ErrorCode {
     ErrorCode rc = kOk;
     if (level >= kPdf13 && level <= kPdf15) ctx.version_level = level;
-    else rc = RecordCodeError(ctx, kInvalidPdfVersion);
+    else
+      rc = RecordError(ctx, kInvalidPdfVersion, u"%ls\nthe level is %d: pl_SetPdfVersion takes 0 (PDF 1.3), 1 (PDF 1.4) or 2 (PDF 1.5)",
+                       {ErrorMessage(MessageEntryForCode(kInvalidPdfVersion)), level});
     ResetEncryptionForLevel(ctx);
     return rc;
   });

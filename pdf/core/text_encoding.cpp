@@ -98,6 +98,23 @@ std::string ToUtf16BE(std::u16string_view text) {
   return out;
 }
 
+std::string PercentEncodeUri(std::string_view utf8) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(utf8.size());
+  for (char c : utf8) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte > 0x20 && byte < 0x7F) {
+      out += c;
+      continue;
+    }
+    out += '%';
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xF];
+  }
+  return out;
+}
+
 void SetNameListEntry(std::vector<NameListEntry>& list, uint32_t index, std::string_view name,
                       uint8_t flag) {
   if (list.size() <= index) list.resize(size_t{index} + 1);

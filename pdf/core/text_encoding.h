@@ -28,6 +28,11 @@ std::optional<std::string> ToPdfDocString(std::u16string_view text);
 // The UTF-16 text-string form as bytes: FE FF, then each unit most significant byte first.
 std::string ToUtf16BE(std::u16string_view text);
 
+// A URI as PDF holds it, in 7-bit ASCII: every byte of `utf8` outside 0x21..0x7E (the
+// bytes of non-ASCII characters, spaces and controls) becomes %XX, as a browser sends an
+// address typed with them. Other bytes, '%' among them, stay as given.
+std::string PercentEncodeUri(std::string_view utf8);
+
 // A list of {name, flag} entries addressed by index.
 struct NameListEntry {
   std::string name;

@@ -1,4 +1,6 @@
 // The annotation bracket: pl_Annot_Bgn, pl_Annot_SetCommData and pl_Annot_End.
+#include <algorithm>
+
 #include "core/handle.h"
 #include "core/number_range.h"
 #include "core/page_geometry.h"
@@ -16,7 +18,10 @@ ErrorCode BeginAnnot(DocumentContext& ctx, int32_t kind, int32_t page) {
   InteractiveDocument& doc = Interactive(ctx);
   KeptPageAnnots* kept = nullptr;
   if (page == 0) {
-    if (!ctx.page_open) return RecordAnnotParameterError(ctx, u"LinkStr");
+    if (!ctx.page_open)
+      return RecordAnnotParameterError(
+          ctx, u"LinkStr: page 0 is the open page, and no page is open: call pl_Annot_Bgn between pl_CreatePage "
+               u"and pl_ClosePage, or, for a link, give the number of a page closed with pl_ClosePage(handle, 1)");
   } else {
     // Only links may be added to a page after it was closed, and only to a kept one.
     auto it = doc.kept_pages.find(page);
@@ -53,6 +58,11 @@ ErrorCode SetCommonData(DocumentContext& ctx, const AnnotCommonParams* params) {
   const float* r = params->rect;
   if (ErrorCode rc = CheckNumbers(ctx, {r[0], r[1], r[2], r[3]}, kInvalidRange)) return rc;
   AnnotCommon& c = record->common;
+  if (record->kind == kAnnotLink && !(record->link && record->link->IsDestinationEnd())) {
+    AnnotCommon given;
+    std::copy(r, r + 4, given.rect.begin());
+    if (!given.HasRect()) return RecordAnnotParameterError(ctx, kLinkWithoutRect);
+  }
   if (params->mask & 2) CopyBorder(c.border, params->border);
   if (params->mask & 1) {
     for (int i = 0; i < 4; ++i) c.color[i] = params->color[i];

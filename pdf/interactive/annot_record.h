@@ -4,9 +4,11 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/document_options.h"
@@ -63,7 +65,20 @@ struct AnnotCommon {
   std::u16string contents;
   int32_t flags = 0;
   int32_t highlight = 0;  // 0 none, 1 N, 2 O, 3 P
+
+  // Four zeros (within 10^-3), the record's own until one is given, are no rectangle.
+  bool HasRect() const {
+    for (float v : rect)
+      if (!(std::fabs(v) < 1e-3f)) return true;
+    return false;
+  }
 };
+
+// The refusal of a link without a rectangle, after "Parameter type is : ": such a link
+// covers nothing a reader could click.
+inline constexpr std::u16string_view kLinkWithoutRect =
+    u"Rect: a link has no rectangle (pl_Annot_SetCommData not called, or given 0 0 0 0), so nothing on the page "
+    u"could be clicked: give its rectangle with pl_Annot_SetCommData";
 
 // What a link does.
 enum LinkType : uint32_t {

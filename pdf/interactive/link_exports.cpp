@@ -9,8 +9,9 @@
 namespace docforge {
 namespace {
 
-ErrorCode RecordLinkStrError(DocumentContext& ctx) {
-  return RecordDetailError(ctx, kInvalidAnnotParameter, kMsgParameterType, u"LinkStr");
+// "LinkStr" and what was missing: the key or text `call` was given.
+ErrorCode RecordLinkStrError(DocumentContext& ctx, std::u16string_view what) {
+  return RecordDetailError(ctx, kInvalidAnnotParameter, kMsgParameterType, what);
 }
 
 bool IsEmpty(const char16_t* text) { return !text || !*text; }
@@ -39,7 +40,7 @@ ErrorCode AnyPageLink(DocumentContext& ctx, LinkRecord** link) {
 }
 
 ErrorCode SetLinkSource(DocumentContext& ctx, const char16_t* key) {
-  if (!key) return RecordLinkStrError(ctx);
+  if (!key) return RecordLinkStrError(ctx, u"LinkStr: pl_Annot_SetLinkSrc was given no key: give the key of its destination end");
   LinkRecord* link = nullptr;
   if (ErrorCode rc = OpenPageLink(ctx, &link)) return rc;
   // An empty key is kept and refused when the page closes.
@@ -50,7 +51,8 @@ ErrorCode SetLinkSource(DocumentContext& ctx, const char16_t* key) {
 }
 
 ErrorCode SetLinkDestination(DocumentContext& ctx, const LinkDestParams* params) {
-  if (!params || IsEmpty(params->key)) return RecordLinkStrError(ctx);
+  if (!params || IsEmpty(params->key))
+    return RecordLinkStrError(ctx, u"LinkStr: pl_Annot_SetLinkDest was given no key: give the key its source ends have");
   if (ErrorCode rc = CheckDestination(ctx, params->dest)) return rc;
   LinkRecord* link = nullptr;
   if (ErrorCode rc = OpenPageLink(ctx, &link)) return rc;
@@ -62,7 +64,9 @@ ErrorCode SetLinkDestination(DocumentContext& ctx, const LinkDestParams* params)
 }
 
 ErrorCode SetLinkOther(DocumentContext& ctx, const char16_t* text, int32_t kind, int32_t new_window) {
-  if (IsEmpty(text)) return RecordLinkStrError(ctx);
+  if (IsEmpty(text))
+    return RecordLinkStrError(ctx, u"LinkStr: pl_Annot_SetLinkOther was given no text: give the web address (kind 3) or the "
+                                   u"file to launch (kind 2)");
   LinkRecord* link = nullptr;
   if (ErrorCode rc = OpenPageLink(ctx, &link)) return rc;
   link->type = kind == 2 ? kLinkLaunch : kLinkUri;

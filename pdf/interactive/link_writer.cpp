@@ -6,6 +6,7 @@
 #include "core/error_report.h"
 #include "core/output_sink.h"
 #include "core/serializer.h"
+#include "core/text_encoding.h"
 #include "core/u16_string.h"
 #include "interactive/annot_common_writer.h"
 #include "interactive/destination.h"
@@ -94,7 +95,7 @@ ErrorCode WriteLaunch(DocumentContext& ctx, const LinkRecord& link) {
 ErrorCode WriteUri(DocumentContext& ctx, const LinkRecord& link) {
   if (ErrorCode rc = OutPrintf(ctx, "/A << /S /URI /URI")) return rc;
   ctx.column = 18;
-  if (ErrorCode rc = PutTextString(ctx, U16ToMbs(link.text))) return rc;
+  if (ErrorCode rc = PutTextString(ctx, PercentEncodeUri(U16ToMbs(link.text)))) return rc;
   return OutPrintf(ctx, " >>\n");
 }
 
@@ -150,7 +151,9 @@ ErrorCode WriteKeyedLink(DocumentContext& ctx, AnnotRecord& record) {
   LinkRecord& link = *record.link;
   int32_t page = ctx.page_index + 1;
   if (link.role == kLinkSource) {
-    if (link.source_key.empty()) return RecordLinkParameterError(ctx, u"LinkStr");
+    if (link.source_key.empty())
+      return RecordLinkParameterError(ctx, u"LinkStr: a link's source key (pl_Annot_SetLinkSrc) is empty: give it "
+                                           u"the key of its destination end");
     ObjectRef object{NewObjectNumber(ctx), 0};
     record.references.push_back(object);
     doc.link_sources.push_back({page, object, record.common, link.source_key, false});
@@ -161,7 +164,9 @@ ErrorCode WriteKeyedLink(DocumentContext& ctx, AnnotRecord& record) {
     }
     return kOk;
   }
-  if (link.dest_key.empty()) return RecordLinkParameterError(ctx, u"LinkStr");
+  if (link.dest_key.empty())
+    return RecordLinkParameterError(ctx, u"LinkStr: a link's destination key (pl_Annot_SetLinkDest) is empty: give "
+                                         u"it the key of its source ends");
   link.key_dest.page_number = page;
   for (LinkSourceEntry& s : doc.link_sources) {
     if (s.resolved || s.key != link.dest_key) continue;
@@ -177,9 +182,16 @@ ErrorCode WriteKeyedLink(DocumentContext& ctx, AnnotRecord& record) {
 ErrorCode WriteLinkAnnot(DocumentContext& ctx, AnnotRecord& record) {
   LinkRecord* link = record.link;
   uint32_t type = link ? link->type : kLinkNone;
-  if (type == kLinkKeyed) return WriteKeyedLink(ctx, record);
   // A link begun without a link call has nothing to write.
-  if (type < kLinkNoAction || type > kLinkUri) return RecordLinkParameterError(ctx, u"LinkType");
+  if (type != kLinkKeyed && (type < kLinkNoAction || type > kLinkUri)) {
+    return RecordLinkParameterError(
+        ctx, u"LinkType: a link was begun with pl_Annot_Bgn and given no action: call pl_Annot_SetLocalLink, "
+             u"pl_Annot_SetRemoteLink, pl_Annot_SetLinkOther, pl_Annot_SetLinkSrc or pl_Annot_SetLinkDest "
+             u"before pl_Annot_End");
+  }
+  // A destination end is no annotation of its own and needs no rectangle.
+  if (!link->IsDestinationEnd() && !record.common.HasRect()) return RecordLinkParameterError(ctx, kLinkWithoutRect);
+  if (type == kLinkKeyed) return WriteKeyedLink(ctx, record);
   uint32_t number = NewObjectNumber(ctx);
   record.references.push_back({number, 0});
   AnnotCommon common = record.common;

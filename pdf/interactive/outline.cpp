@@ -7,6 +7,8 @@
 #include "core/error_report.h"
 #include "core/output_sink.h"
 #include "core/serializer.h"
+#include "core/text_encoding.h"
+#include "core/u16_string.h"
 #include "interactive/annot_common_writer.h"
 #include "interactive/destination.h"
 #include "interactive/fixed_number.h"
@@ -111,7 +113,7 @@ ErrorCode WriteStyledAction(DocumentContext& ctx, const OutlineCommand& c) {
   }
   if (remote && c.action == kOutlineUri) {
     if (ErrorCode rc = OutPrintf(ctx, "/A << /S /URI /URI ")) return rc;
-    if (ErrorCode rc = PutTextString(ctx, c.remote_file)) return rc;
+    if (ErrorCode rc = PutTextString(ctx, PercentEncodeUri(c.remote_file))) return rc;
     return OutPrintf(ctx, " >>\n");
   }
   if (c.name.empty() && !c.has_dest) return kOk;
@@ -177,11 +179,30 @@ bool LeadsNowhere(const DocumentContext& ctx, const OutlineCommand& c, const Nam
   return c.dest.page_number < 1 || c.dest.page_number > ctx.page_index;
 }
 
+// 3030 for an entry whose destination the document does not hold, saying which entry,
+// where it leads and what the document has.
+ErrorCode RecordNowhereEntry(DocumentContext& ctx, const OutlineCommand& c, int32_t entry) {
+  const std::u16string_view message = ErrorMessage(MessageEntryForCode(kInvalidOutlinePageNo));
+  const std::u16string_view title = std::u16string_view(c.title).substr(0, 80);
+  if (!c.name.empty()) {
+    return RecordError(ctx, kInvalidOutlinePageNo,
+                       u"%ls\noutline entry %d (\"%ls\") leads to the destination name \"%ls\", which no "
+                       u"pl_SetNames call defined: define the name, or give the entry a page",
+                       {message, entry, title, MbsToU16(c.name.substr(0, 80))});
+  }
+  return RecordError(ctx, kInvalidOutlinePageNo,
+                     u"%ls\noutline entry %d (\"%ls\") leads to page %d, and the document has %d page(s): give a "
+                     u"page from 1 to the last, or 0 for the page open at the call",
+                     {message, entry, title, c.dest.page_number, ctx.page_index});
+}
+
 }  // namespace
 
 ErrorCode ReplayOutlines(DocumentContext& ctx, OutlineState& state, const NamedDestinationMap& names) {
+  int32_t entry = 0;  // counts the entries, not the level closes
   for (const OutlineCommand& c : state.commands) {
-    if (LeadsNowhere(ctx, c, names)) return RecordCodeError(ctx, kInvalidOutlinePageNo);
+    if (c.kind != kOutlineCloseLevel) ++entry;
+    if (LeadsNowhere(ctx, c, names)) return RecordNowhereEntry(ctx, c, entry);
   }
   auto tree = std::make_shared<OutlineTree>(BuildTree(state.commands));
   state.commands.clear();

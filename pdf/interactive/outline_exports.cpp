@@ -31,7 +31,14 @@ ErrorCode SetLocalDestination(DocumentContext& ctx, OutlineCommand& c, const Des
   if (ErrorCode rc = CheckDestination(ctx, dest)) return rc;
   MakeDestination(ctx, &c.dest, dest);
   if (c.dest.page_number == 0 && ctx.page_open) c.dest.page_number = ctx.page_index + 1;
-  if (c.dest.page_number <= 0) return RecordCodeError(ctx, kInvalidOutlinePageNo);
+  if (c.dest.page_number <= 0) {
+    return RecordError(ctx, kInvalidOutlinePageNo,
+                       c.dest.page_number == 0
+                           ? u"%ls\nthe entry leads to page 0, the page being drawn, and no page is open: give its page "
+                             u"number from 1"
+                           : u"%ls\nthe entry leads to page %d: give a page number from 1, or 0 for the page open",
+                       {ErrorMessage(MessageEntryForCode(kInvalidOutlinePageNo)), c.dest.page_number});
+  }
   c.has_dest = true;
   return kOk;
 }

@@ -20,6 +20,12 @@ int WriteSample(PL_HANDLE doc, const char* path) {
   PL_DocInfo info{u"docforge", u"pdfsample", u"docforge sample", u"A first document", u"sample"};
   if (int rc = Check(doc, pl_SetPdfVersion(doc, PL_PDF14), "pl_SetPdfVersion")) return rc;
   if (int rc = Check(doc, pl_SetDocInfo(doc, &info), "pl_SetDocInfo")) return rc;
+  // Page and form content is written uncompressed unless pl_PutCompressOpt (or
+  // pl_PutCompressOpt2) asks for it with a non-zero streamCompression; a report of text,
+  // tables and charts takes about twice the bytes without it. Method 0 lets each image
+  // take DCT or Flate, whichever is shorter.
+  const CompressOptions compress{0, 1, 75};
+  pl_PutCompressOpt(doc, &compress);
   pl_PutPageLayoutOpt(doc, 1);
   pl_PutPageLabelOpt(doc, 0, 3, nullptr, 1);
   if (int rc = Check(doc, pl_OpenPdf(doc, path, 0, 595.0f, 842.0f), "pl_OpenPdf")) return rc;

@@ -15,15 +15,29 @@ constexpr std::int32_t kUnrestricted = -4;
 // no terminator.
 std::size_t PasswordLength(const char (&field)[33]) { return strnlen(field, sizeof field); }
 
-bool PasswordIsValid(const char (&field)[33]) {
+enum class PasswordFault { kNone, kUnterminated, kCharacter };
+
+PasswordFault CheckPassword(const char (&field)[33]) {
   const std::size_t n = PasswordLength(field);
-  if (n >= sizeof field) return false;
+  if (n >= sizeof field) return PasswordFault::kUnterminated;
   for (std::size_t i = 0; i < n; ++i) {
     const auto c = static_cast<unsigned char>(field[i]);
-    if (c < 32 || c > 126) return false;
+    if (c < 32 || c > 126) return PasswordFault::kCharacter;
   }
-  return true;
+  return PasswordFault::kNone;
 }
+
+// Why a password is refused and what to do, for the user (0) or owner (1) password.
+constexpr std::u16string_view kPasswordReasons[2][2] = {
+    {u"EncryptOptions.userPassword has no terminator within its 33 bytes: a password has at most 32 characters",
+     u"EncryptOptions.userPassword holds a character outside 32..126 (a control or non-ASCII character): "
+     u"readers turn such characters into other bytes than the ones given, so the password would not open the "
+     u"document; use printable ASCII characters only"},
+    {u"EncryptOptions.ownerPassword has no terminator within its 33 bytes: a password has at most 32 characters",
+     u"EncryptOptions.ownerPassword holds a character outside 32..126 (a control or non-ASCII character): "
+     u"readers turn such characters into other bytes than the ones given, so the password would not open the "
+     u"document; use printable ASCII characters only"},
+};
 
 }  // namespace
 
@@ -35,17 +49,27 @@ void ResetEncryptOptions(EncryptSettings& settings, int versionLevel) {
 int CheckEncryptOptions(const EncryptOptions* options, EncryptOptionsFault* fault) {
   const auto refuse = [fault](int code, std::u16string_view field, std::int32_t value,
                               std::u16string_view rule) {
-    if (fault) *fault = EncryptOptionsFault{field, value, rule};
+    if (fault) *fault = EncryptOptionsFault{field, value, rule, {}};
+    return code;
+  };
+  const auto explain = [fault](int code, std::u16string_view reason) {
+    if (fault) *fault = EncryptOptionsFault{{}, 0, {}, reason};
     return code;
   };
   if (options == nullptr) return kEmptyPointer;
   const std::size_t userLength = PasswordLength(options->userPassword);
   if (userLength > 0 && userLength < sizeof options->userPassword &&
       std::memcmp(options->userPassword, options->ownerPassword, userLength + 1) == 0) {
-    return kSamePasswords;
+    return explain(kSamePasswords,
+                   u"whoever opens the document with the user password would have the owner's rights: give another "
+                   u"owner password, or leave it empty");
   }
-  if (!PasswordIsValid(options->userPassword)) return kInvalidUserPassword;
-  if (!PasswordIsValid(options->ownerPassword)) return kInvalidMasterPassword;
+  const PasswordFault user = CheckPassword(options->userPassword);
+  if (user != PasswordFault::kNone)
+    return explain(kInvalidUserPassword, kPasswordReasons[0][user == PasswordFault::kCharacter]);
+  const PasswordFault owner = CheckPassword(options->ownerPassword);
+  if (owner != PasswordFault::kNone)
+    return explain(kInvalidMasterPassword, kPasswordReasons[1][owner == PasswordFault::kCharacter]);
   if (options->revision != 0 && options->revision != 2 && options->revision != 3) {
     return refuse(kEncryptOptionsRefused, u"EncryptOptions.revision", options->revision,
                   u"0 (the version's own), 2 or 3");

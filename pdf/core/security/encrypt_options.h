@@ -41,11 +41,13 @@ void ResetEncryptOptions(EncryptSettings& settings, int versionLevel);
 // report: 3027 null record, 3021 equal non-empty passwords, 3022 / 3023 a password
 // with a character outside 32..126 or without its terminator, 3029 a revision other
 // than 0, 2 or 3, 3046 a key length outside 40..128 in steps of 8 or other than 40 with
-// revision 2. For the last two, `fault` (when given) names the field and its rule.
+// revision 2. `fault` (when given) says what was wrong: for the last two the field, its
+// value and its rule; for the passwords a line that says why and what to do.
 struct EncryptOptionsFault {
-  std::u16string_view field;  // empty when the code's own message says it all
+  std::u16string_view field;  // empty when `reason` says it all
   std::int32_t value = 0;
   std::u16string_view rule;
+  std::u16string_view reason;
 };
 int CheckEncryptOptions(const EncryptOptions* options, EncryptOptionsFault* fault = nullptr);
 

@@ -96,10 +96,19 @@ void TakeNewObject(DocumentContext& ctx, ImageRecord& record) {
   record.xobject.object = {NewObjectNumber(ctx), 0};
 }
 
+// 2003 for a record with no open image: what was wrong and what to do.
+ErrorCode RecordNotOpened(DocumentContext& ctx, const ImageRecord& record) {
+  return RecordReasonError(ctx, kImageLoad,
+                           record.graphic ? u"the image's last pl_OpenImage failed: place an image only once its open "
+                                            u"has returned 0"
+                                          : u"the image was never opened: call pl_OpenImage (or pl_OpenImageWithMask) "
+                                            u"on it before pl_PutImage");
+}
+
 }  // namespace
 
 ErrorCode PlaceImage(DocumentContext& ctx, ImageRecord& record, float x, float y, float w, float h) {
-  if (!record.opened || !record.raster()) return RecordCodeError(ctx, kImageLoad);
+  if (!record.opened || !record.raster()) return RecordNotOpened(ctx, record);
   const int32_t width = PlacedWidth(ctx, record, w, h);
   record.must_write = true;
   for (const ImageCacheEntry& e : ctx.images.cache) {
@@ -140,7 +149,7 @@ ErrorCode PlaceImage(DocumentContext& ctx, ImageRecord& record, float x, float y
 }
 
 ErrorCode PlaceMaskImage(DocumentContext& ctx, ImageRecord& record, float w, float h, float x, float y) {
-  if (!record.opened || !record.raster()) return RecordCodeError(ctx, kImageLoad);
+  if (!record.opened || !record.raster()) return RecordNotOpened(ctx, record);
   const int32_t width = PlacedWidth(ctx, record, w, h);
   record.must_write = true;
   for (const ImageCacheEntry& e : ctx.images.cache) {

@@ -11,12 +11,28 @@ namespace {
 // which only a recorded segment gives (painting and clipping end the path).
 bool BeginsSubpath(int32_t code) { return code == kOpMoveTo || code == kOpRectangle; }
 
+// The call that adds a segment of a continuing kind, as a refusal names it.
+const char16_t* SegmentCall(int32_t code) {
+  switch (code) {
+    case kOpLineTo: return u"pl_LineTo";
+    case kOpCurveTo: return u"pl_CurveTo";
+    case kOpCurveToV: return u"pl_CurveTo_v";
+    case kOpCurveToY: return u"pl_CurveTo_y";
+    default: return u"pl_ClosePath";
+  }
+}
+
 // Unused places keep 1 0 0 1 0 0, as a fresh point starts. A segment without a current
 // point is refused: no reader draws it.
 ErrorCode RecordPathSegment(DocumentContext& ctx, int32_t code, std::initializer_list<float> values) {
   ContentTarget* target = ctx.current_target();
   if (!target || !target->current()) return kOk;
-  if (!BeginsSubpath(code) && target->current()->path.empty()) return RecordCodeError(ctx, kPathOperatorState);
+  if (!BeginsSubpath(code) && target->current()->path.empty()) {
+    return RecordError(ctx, kPathOperatorState,
+                       u"%ls\n%ls continues a path from its current point, and no path is begun (painting or "
+                       u"clipping ends one): begin it with pl_GraphicTo, pl_Rect or pl_Circle first",
+                       {ErrorMessage(MessageEntryForCode(kPathOperatorState)), SegmentCall(code)});
+  }
   PathPoint point;
   point.kind = code;
   size_t i = 0;

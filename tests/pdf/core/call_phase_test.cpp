@@ -6,6 +6,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "docforge.h"
@@ -160,23 +161,23 @@ TEST(CallPhase, RefusedCallsInTheWrongPhaseChangeNothing) {
   const Sequence sequences[] = {
       // A close refused for an open page kept the page tree: the page closes after it.
       {"close_with_a_page_open",
-       {Open(), Page(), Close(kEmptyPointer, u"Empty Pointer Error\na page is still open"), EndPage(), Close()},
+       {Open(), Page(), Close(kEmptyPointer, u"Empty Pointer Error\na page is still open: close it with pl_ClosePage first"), EndPage(), Close()},
        true},
       {"close_with_a_nested_node_open",
-       {Open(), Pages(), Page(), EndPage(), Close(kEmptyPointer, u"Empty Pointer Error\na nested Pages node is still open"),
+       {Open(), Pages(), Page(), EndPage(), Close(kEmptyPointer, u"Empty Pointer Error\na nested Pages node is still open: close it with pl_ClosePages first"),
         EndPages(), Close()},
        true},
       {"close_inside_a_form_and_a_cell",
-       {Open(), BeginForm(), Close(kEmptyPointer, u"Empty Pointer Error\na form is still being defined"), EndForm(),
-        BeginCell(), Fill(), Close(kEmptyPointer, u"Empty Pointer Error\na pattern cell is still being defined"),
+       {Open(), BeginForm(), Close(kEmptyPointer, u"Empty Pointer Error\na form is still being defined: end it with pl_EndForm first"), EndForm(),
+        BeginCell(), Fill(), Close(kEmptyPointer, u"Empty Pointer Error\na pattern cell is still being defined: end it with pl_EndPattern1 first"),
         EndCell(), Close()},
        true},
       // A cell begun before the open is refused, so fonts finished there free nothing a
       // cell still shows, and the cell's end finds no cell.
       {"cell_and_fonts_finished_before_the_open",
-       {BeginZeroCell(kEmptyPointer, u"Empty Pointer Error\nthe document is not open"), Font(u"Liberation Mono"),
+       {BeginZeroCell(kEmptyPointer, u"Empty Pointer Error\nthe document is not open: call pl_OpenPdf first"), Font(u"Liberation Mono"),
         Show(u"\uD55C\uAD6D\uC5B4"), FinishFonts(),
-        EndCell(kEmptyPointer, u"Empty Pointer Error\nno pattern cell is being defined"), Open(), Page(), EndPage(),
+        EndCell(kEmptyPointer, u"Empty Pointer Error\nno pattern cell is being defined: pl_BgnPattern1 begins one"), Open(), Page(), EndPage(),
         Close()},
        true},
       // In an open document fonts stay until the close, also for a cell's pending text.
@@ -185,40 +186,40 @@ TEST(CallPhase, RefusedCallsInTheWrongPhaseChangeNothing) {
         Page(), Fill(), EndPage(), Close()},
        true},
       {"form_before_the_open",
-       {BeginForm(kEmptyForm, u"Empty Form Error\nthe document is not open"),
-        EndForm(kEmptyForm, u"Empty Form Error\nno form is being defined"), Open(), Page(), EndPage(), Close()},
+       {BeginForm(kEmptyForm, u"Empty Form Error\nthe document is not open: call pl_OpenPdf first"),
+        EndForm(kEmptyForm, u"Empty Form Error\nno form is being defined: pl_BgnForm begins one"), Open(), Page(), EndPage(), Close()},
        true},
       // The version is fixed by the open.
       {"version_after_the_open",
-       {Open(), Version(2, kInvalidPdfVersion, u"Invalid PDF Version Error\nthe document is already open"), Page(),
-        EndPage(), Close(), Version(0, kInvalidPdfVersion, u"Invalid PDF Version Error\nthe document is closed")},
+       {Open(), Version(2, kInvalidPdfVersion, u"Invalid PDF Version Error\nthe document is already open and its version is fixed: call pl_SetPdfVersion before pl_OpenPdf"), Page(),
+        EndPage(), Close(), Version(0, kInvalidPdfVersion, u"Invalid PDF Version Error\nthe document is closed: nothing more can be added; pl_Initial makes a new document")},
        true},
       // Each state mistake says what was wrong.
       {"page_before_the_open",
-       {Page(kEmptyPointer, u"Empty Pointer Error\nthe document is not open"),
-        EndPage(kEmptyPointer, u"Empty Pointer Error\nthe document is not open"),
-        Close(kEmptyPointer, u"Empty Pointer Error\nthe document is not open"), Open(), Page(), EndPage(), Close()},
+       {Page(kEmptyPointer, u"Empty Pointer Error\nthe document is not open: call pl_OpenPdf first"),
+        EndPage(kEmptyPointer, u"Empty Pointer Error\nthe document is not open: call pl_OpenPdf first"),
+        Close(kEmptyPointer, u"Empty Pointer Error\nthe document is not open: call pl_OpenPdf first"), Open(), Page(), EndPage(), Close()},
        true},
       {"page_closed_twice_and_a_second_page_inside_one",
-       {Open(), Page(), Page(kEmptyPointer, u"Empty Pointer Error\na page is still open"), EndPage(),
-        EndPage(kEmptyPointer, u"Empty Pointer Error\nno page is open"),
-        EndPages(kEmptyPointer, u"Empty Pointer Error\nno nested Pages node is open (pl_ClosePdf closes the root)"),
+       {Open(), Page(), Page(kEmptyPointer, u"Empty Pointer Error\na page is still open: close it with pl_ClosePage first"), EndPage(),
+        EndPage(kEmptyPointer, u"Empty Pointer Error\nno page is open: pl_CreatePage opens one"),
+        EndPages(kEmptyPointer, u"Empty Pointer Error\nno nested Pages node is open (pl_ClosePdf closes the root): pl_ClosePages only closes what pl_CreatePages opened"),
         Close()},
        true},
       {"drawing_and_ends_with_nothing_open",
-       {Open(), Colour(kEmptyPageParameters, u"The pointer of page parameters is empty.\nno page, form or pattern cell is open to draw into"),
-        EndForm(kEmptyForm, u"Empty Form Error\nno form is being defined"), Page(), BeginForm(),
-        BeginForm(kEmptyForm, u"Empty Form Error\na form is still being defined"),
-        EndPage(kEmptyPointer, u"Empty Pointer Error\na form is still being defined"),
-        EndCell(kEmptyPointer, u"Empty Pointer Error\na form is still being defined"), EndForm(), EndPage(), Close()},
+       {Open(), Colour(kEmptyPageParameters, u"The pointer of page parameters is empty.\nno page, form or pattern cell is open to draw into: pl_CreatePage, pl_BgnForm or pl_BgnPattern1 opens one"),
+        EndForm(kEmptyForm, u"Empty Form Error\nno form is being defined: pl_BgnForm begins one"), Page(), BeginForm(),
+        BeginForm(kEmptyForm, u"Empty Form Error\na form is still being defined: end it with pl_EndForm first"),
+        EndPage(kEmptyPointer, u"Empty Pointer Error\na form is still being defined: end it with pl_EndForm first"),
+        EndCell(kEmptyPointer, u"Empty Pointer Error\na form is still being defined: end it with pl_EndForm first"), EndForm(), EndPage(), Close()},
        true},
       // An open refused for its size makes no file; the calls after it are told so, and
       // the close gives the open's failure.
       {"calls_after_a_failed_open",
        {{[](Session& s) { return pl_OpenPdf(s.doc, s.path.c_str(), 0, 0, 300); }, 3046},
-        Page(kEmptyPointer, u"Empty Pointer Error\nthe document is not open"),
-        Colour(kEmptyPageParameters, u"The pointer of page parameters is empty.\nno page, form or pattern cell is open to draw into"),
-        Close(kEmptyPointer, u"Empty Pointer Error\nthe document is not open")},
+        Page(kEmptyPointer, u"Empty Pointer Error\nthe document is not open: call pl_OpenPdf first"),
+        Colour(kEmptyPageParameters, u"The pointer of page parameters is empty.\nno page, form or pattern cell is open to draw into: pl_CreatePage, pl_BgnForm or pl_BgnPattern1 opens one"),
+        Close(kEmptyPointer, u"Empty Pointer Error\nthe document is not open: call pl_OpenPdf first")},
        false},
       // A function made before the open took object number 0, the head of the free
       // list, and was written over it; nested nodes begun while a page is open hold no page.
@@ -226,10 +227,10 @@ TEST(CallPhase, RefusedCallsInTheWrongPhaseChangeNothing) {
        {Function(), Function(), Open(), Page(), Pages(), Pages(), Fill(), EndPage(), EndPages(), EndPages(), Close()},
        true},
       {"calls_after_the_close",
-       {Open(), Page(), EndPage(), Close(), Close(kEmptyPointer, u"Empty Pointer Error\nthe document is closed"),
-        Open(kEmptyPointer, u"Empty Pointer Error\nthe document is closed"),
-        Page(kEmptyPointer, u"Empty Pointer Error\nthe document is closed"),
-        BeginCell(kEmptyPointer, u"Empty Pointer Error\nthe document is closed")},
+       {Open(), Page(), EndPage(), Close(), Close(kEmptyPointer, u"Empty Pointer Error\nthe document is closed: nothing more can be added; pl_Initial makes a new document"),
+        Open(kEmptyPointer, u"Empty Pointer Error\nthe document is closed: nothing more can be added; pl_Initial makes a new document"),
+        Page(kEmptyPointer, u"Empty Pointer Error\nthe document is closed: nothing more can be added; pl_Initial makes a new document"),
+        BeginCell(kEmptyPointer, u"Empty Pointer Error\nthe document is closed: nothing more can be added; pl_Initial makes a new document")},
        true},
   };
   for (const Sequence& sequence : sequences) Play(sequence, dir);
@@ -252,7 +253,9 @@ struct Phase {
 
 // In every phase a document can be in, each call that the phase refuses leaves the
 // document as its twin without the call: both close to the same bytes, and the file
-// passes every reader.
+// passes every reader. The one exception is encryption asked too late: a document that
+// asked to be encrypted is never written in the clear, so its close gives the refusal
+// and leaves no file.
 TEST(CallPhase, EveryRefusalInEveryPhaseLeavesTheDocumentAsItsTwin) {
   pptest::TempDir dir;
   const Phase phases[] = {
@@ -269,9 +272,10 @@ TEST(CallPhase, EveryRefusalInEveryPhaseLeavesTheDocumentAsItsTwin) {
        {EndCell(), EndForm(), EndPage(), Close()}},
       {"closed", {Open(), Page(), Fill(), EndPage(), Close()}, {}},
   };
+  const char* const kCounted = "pl_PutEncryptOpt";
   const std::pair<const char*, Call> calls[] = {
       {"pl_SetPdfVersion", [](Session& s) { return pl_SetPdfVersion(s.doc, 2); }},
-      {"pl_PutEncryptOpt",
+      {kCounted,
        [](Session& s) {
          EncryptOptions e{};
          e.ownerPassword[0] = 'o';
@@ -325,6 +329,14 @@ TEST(CallPhase, EveryRefusalInEveryPhaseLeavesTheDocumentAsItsTwin) {
       EXPECT_TRUE(rc == kEmptyPointer || rc == kEmptyPageParameters || rc == kEmptyForm || rc == kInvalidPdfVersion)
           << rc;
       EXPECT_NE(std::u16string(pl_GetErrorMessage(a.doc)).find(u'\n'), std::u16string::npos);
+      if (std::string_view(name) == kCounted && !phase.finish.empty()) {
+        for (size_t i = 0; i + 1 < phase.finish.size(); ++i) ASSERT_EQ(phase.finish[i].call(a), 0);
+        EXPECT_EQ(phase.finish.back().call(a), rc);  // the close gives the refusal
+        pl_Finish(&a.doc);
+        pl_Finish(&twin.doc);
+        EXPECT_FALSE(pptest::FileExists(a.path));
+        continue;
+      }
       run(a, phase.finish);
       run(twin, phase.finish);
       pl_Finish(&a.doc);

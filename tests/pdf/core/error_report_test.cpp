@@ -88,7 +88,8 @@ TEST(DocumentLifecycle, InvalidVersionIsRefusedAndKept) {
   ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
   EXPECT_EQ(pl_SetPdfVersion(doc, 2), 0);
   EXPECT_EQ(pl_SetPdfVersion(doc, 3), 3029);
-  EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc)), u"Invalid PDF Version Error");
+  EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc)),
+            u"Invalid PDF Version Error\nthe level is 3: pl_SetPdfVersion takes 0 (PDF 1.3), 1 (PDF 1.4) or 2 (PDF 1.5)");
   EXPECT_EQ(reinterpret_cast<DocumentContext*>(doc)->version_level, 2);
   EXPECT_EQ(pl_SetDocInfo(doc, nullptr), 3027);
   EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc)), u"Empty Pointer Error");

@@ -22,12 +22,8 @@ TEST(LinkAnnotation, UriLinkOfTheDriverIsAValidLinkAnnotation) {
   Doc doc(dir, "uri.pdf");
   doc.NewPage();
   doc.AddUri(u"http://example.com/a?b=1&c=(2)", Rect(10, 20, 110, 70));
-  // An empty rectangle still gives the /Rect every annotation must have.
-  doc.AddUri(u"www.empty.example", Rect(0, 0, 0, 0));
   doc.ClosePage();
-  EXPECT_EQ(doc.CloseAndDump(),
-            "p1 Link [10 20 110 70] URI http://example.com/a?b=1&c=(2)\n"
-            "p1 Link [0 0 0 0] URI www.empty.example\n");
+  EXPECT_EQ(doc.CloseAndDump(), "p1 Link [10 20 110 70] URI http://example.com/a?b=1&c=(2)\n");
   auto info = pptest::RunCommand({"pdfinfo", "-url", doc.path()});
   EXPECT_NE(info.out.find("http://example.com/a?b=1&c=(2)"), std::string::npos) << info.out;
   // The bytes a reader sees for the plain driver link: no /BS, an invisible border.
@@ -283,8 +279,9 @@ TEST(LinkAnnotation, EncryptedDocumentEncryptsTheUri) {
   }
 }
 
-// The URI is written in 8-bit form of at most 255 bytes, cut between characters.
-TEST(LinkAnnotation, LongUriIsCutBetweenCharacters) {
+// The URI is taken as UTF-8 of at most 255 bytes, cut between characters, and written
+// in the 7-bit ASCII PDF requires: every byte outside 0x21..0x7E percent-encoded.
+TEST(LinkAnnotation, LongUriIsCutBetweenCharactersAndPercentEncoded) {
   pptest::TempDir dir;
   Doc doc(dir, "long.pdf");
   doc.NewPage();
@@ -292,8 +289,43 @@ TEST(LinkAnnotation, LongUriIsCutBetweenCharacters) {
   doc.AddUri(url.c_str(), Rect(10, 10, 200, 30));
   doc.ClosePage();
   std::string cut = "http://e.example/";
-  for (int i = 0; i < 119; ++i) cut += "\xC3\xA9";  // 17 + 2 x 119 = 255 bytes
+  for (int i = 0; i < 119; ++i) cut += "%C3%A9";  // 17 + 2 x 119 = 255 bytes before encoding
   EXPECT_EQ(doc.CloseAndDump(), "p1 Link [10 10 200 30] URI " + cut + "\n");
+}
+
+// Addresses with characters outside ASCII, spaces or controls reach the reader as the
+// percent-encoded UTF-8 a browser sends; ASCII addresses, '%' escapes among them, stay
+// as given. Every /URI of the file is 7-bit.
+TEST(LinkAnnotation, NonAsciiUriIsPercentEncoded) {
+  struct Case {
+    const char16_t* given;
+    const char* written;
+  };
+  const Case cases[] = {
+      {u"https://example.com/gr\u00FC\u00DFe?q=\u65E5\u672C", "https://example.com/gr%C3%BC%C3%9Fe?q=%E6%97%A5%E6%9C%AC"},
+      {u"https://example.com/a file.pdf", "https://example.com/a%20file.pdf"},
+      {u"https://example.com/tab\there", "https://example.com/tab%09here"},
+      {u"https://example.com/\U0001F600", "https://example.com/%F0%9F%98%80"},
+      {u"https://example.com/already%20done?a=1&b=~x", "https://example.com/already%20done?a=1&b=~x"},
+  };
+  pptest::TempDir dir;
+  Doc doc(dir, "encoded.pdf");
+  doc.NewPage();
+  std::string expected;
+  float y = 10;
+  for (const Case& c : cases) {
+    doc.AddUri(c.given, Rect(10, y, 200, y + 20));
+    expected += "p1 Link [10 " + std::to_string(int(y)) + " 200 " + std::to_string(int(y) + 20) + "] URI " +
+                c.written + "\n";
+    y += 30;
+  }
+  doc.ClosePage();
+  EXPECT_EQ(doc.CloseAndDump(), expected);
+  const std::string bytes = pptest::ReadFileBytes(doc.path());
+  for (size_t at = bytes.find("/URI"); at != std::string::npos; at = bytes.find("/URI", at + 1)) {
+    const size_t end = bytes.find(">>", at);
+    for (size_t i = at; i < end; ++i) EXPECT_LT(uint8_t(bytes[i]), 0x80u) << "byte " << i;
+  }
 }
 
 struct RefusedCall {
@@ -305,7 +337,7 @@ struct RefusedCall {
 };
 
 TEST(LinkAnnotation, CallsOutOfOrderAreRefused) {
-  const char* kLinkStr = "Invalid Annotation Parameter Error\nParameter type is : LinkStr";
+  const char* kLinkStr = "Invalid Annotation Parameter Error\nParameter type is : LinkStr: ";
   const char* kOrder = "Annotation function call is out of order.";
   auto page = [](PL_HANDLE h) { pl_CreatePage(h); };
   auto kept_page_then_link = [](PL_HANDLE h) {
@@ -374,21 +406,34 @@ TEST(LinkAnnotation, CallsOutOfOrderAreRefused) {
     PL_HANDLE h = OpenUnchecked(dir, "refused.pdf");
     c.before(h);
     EXPECT_EQ(c.call(h), c.code) << c.name;
-    EXPECT_EQ(Message(h), c.message) << c.name;
+    // A refusal of a missing text goes on to say which call missed it and what to give.
+    const std::string message(c.message);
+    if (message.ends_with(": ")) EXPECT_EQ(Message(h).rfind(message, 0), 0u) << c.name << ": " << Message(h);
+    else EXPECT_EQ(Message(h), message) << c.name;
     pl_Finish(&h);
   }
 }
 
-// Links that cannot be written fail the close of their page, and the file goes.
+// Links that cannot be written fail the close of their page, and the file goes; the
+// message names what the link lacks and the call that gives it.
 TEST(LinkAnnotation, UnfinishedLinksFailThePageClose) {
   struct Case {
     const char* name;
+    bool rect;  // pl_Annot_SetCommData gave a rectangle
     std::function<void(PL_HANDLE)> define;
-    const char* detail;
+    const char* detail;  // the second line begins so
+    const char* advice;  // and names this call
   };
   const Case cases[] = {
-      {"no link call", [](PL_HANDLE) {}, "LinkType"},
-      {"empty source key", [](PL_HANDLE h) { EXPECT_EQ(pl_Annot_SetLinkSrc(h, u""), 0); }, "LinkStr"},
+      {"no link call", true, [](PL_HANDLE) {}, "LinkType: a link was begun with pl_Annot_Bgn and given no action",
+       "pl_Annot_SetLinkOther"},
+      {"empty source key", true, [](PL_HANDLE h) { EXPECT_EQ(pl_Annot_SetLinkSrc(h, u""), 0); },
+       "LinkStr: a link's source key (pl_Annot_SetLinkSrc) is empty", "key of its destination end"},
+      // A link nobody can click: no rectangle was ever given.
+      {"no rectangle", false, [](PL_HANDLE h) { EXPECT_EQ(pl_Annot_SetLinkOther(h, u"https://a.example/", 3, 2), 0); },
+       "Rect: a link has no rectangle", "pl_Annot_SetCommData"},
+      {"keyed source without a rectangle", false, [](PL_HANDLE h) { EXPECT_EQ(pl_Annot_SetLinkSrc(h, u"k"), 0); },
+       "Rect: a link has no rectangle", "pl_Annot_SetCommData"},
   };
   for (const Case& c : cases) {
     pptest::TempDir dir;
@@ -396,12 +441,64 @@ TEST(LinkAnnotation, UnfinishedLinksFailThePageClose) {
     std::string path = dir.file("unfinished.pdf");
     ASSERT_EQ(pl_CreatePage(h), 0);
     ASSERT_EQ(pl_Annot_Bgn(h, 0, 0), 0);
+    if (c.rect) {
+      AnnotCommonParams common = Rect(10, 10, 100, 30);
+      ASSERT_EQ(pl_Annot_SetCommData(h, &common), 0);
+    }
     c.define(h);
     EXPECT_EQ(pl_ClosePage(h, 0), 3015) << c.name;
-    EXPECT_EQ(Message(h), std::string("Invalid Annotation Parameter Error\nParameter type is : ") + c.detail);
+    const std::string message = Message(h);
+    EXPECT_EQ(message.rfind(std::string("Invalid Annotation Parameter Error\nParameter type is : ") + c.detail, 0), 0u)
+        << c.name << ": " << message;
+    EXPECT_NE(message.find(c.advice), std::string::npos) << c.name << ": " << message;
     EXPECT_EQ(pl_ClosePdf(h), 3015) << c.name;
     pl_Finish(&h);
     EXPECT_FALSE(pptest::FileExists(path)) << c.name;
+  }
+}
+
+// A link given the rectangle 0 0 0 0 is refused at pl_Annot_SetCommData, before it
+// changes anything, and counted: the close fails and leaves no file. A keyed destination
+// end, which is no annotation of its own, needs none; in a y-down document the zeros are
+// judged as given.
+TEST(LinkAnnotation, LinkWithoutRectangleIsRefusedAtTheCall) {
+  struct Case {
+    const char* name;
+    bool top_down;
+    std::function<void(PL_HANDLE)> before;  // after pl_Annot_Bgn
+    int code;
+  };
+  const Case cases[] = {
+      {"uri link", false, [](PL_HANDLE h) { pl_Annot_SetLinkOther(h, u"https://a.example/", 3, 2); }, 3015},
+      {"link call not yet made", false, [](PL_HANDLE) {}, 3015},
+      {"y-down document", true, [](PL_HANDLE) {}, 3015},
+      {"keyed destination end", false,
+       [](PL_HANDLE h) {
+         LinkDestParams d{u"k", {2, {0, 0, 0, 0}, 0}};
+         pl_Annot_SetLinkDest(h, &d);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    pptest::TempDir dir;
+    PL_HANDLE h = nullptr;
+    ASSERT_EQ(pl_Initial(&h, nullptr), 0);
+    ASSERT_EQ(pl_OpenPdf(h, dir.file("zero.pdf").c_str(), c.top_down ? PL_OPEN_Y_DOWN : 0, 600, 800), 0);
+    ASSERT_EQ(pl_CreatePage(h), 0);
+    ASSERT_EQ(pl_Annot_Bgn(h, 0, 0), 0);
+    c.before(h);
+    AnnotCommonParams zero = Rect(0, 0, 0, 0);
+    EXPECT_EQ(pl_Annot_SetCommData(h, &zero), c.code) << c.name;
+    if (c.code) {
+      EXPECT_EQ(Message(h).rfind("Invalid Annotation Parameter Error\nParameter type is : Rect: a link has no rectangle", 0), 0u)
+          << c.name << ": " << Message(h);
+    }
+    pl_Annot_End(h);
+    EXPECT_EQ(pl_ClosePage(h, 0), c.code) << c.name;
+    EXPECT_EQ(pl_ClosePdf(h), c.code) << c.name;
+    pl_Finish(&h);
+    if (c.code) EXPECT_FALSE(pptest::FileExists(dir.file("zero.pdf"))) << c.name;
+    else pptest::ExpectValidPdf(dir.file("zero.pdf"));
   }
 }
 

@@ -218,7 +218,9 @@ TEST(EncryptedDocumentTest, OptionsAreCheckedAndKeptAcrossVersionChanges) {
   EXPECT_EQ(Message(doc), "Empty Pointer Error");
   EncryptOptions same = Options("pw", "pw", -4, 128, 3);
   EXPECT_EQ(pl_PutEncryptOpt(doc, &same), 3021);
-  EXPECT_EQ(Message(doc), "User password and master password are same, different passwords required.");
+  EXPECT_EQ(Message(doc),
+            "User password and master password are same, different passwords required.\nwhoever opens the document "
+            "with the user password would have the owner's rights: give another owner password, or leave it empty");
   EncryptOptions tab = Options("a\tb", "", -4, 128, 3);
   EXPECT_EQ(pl_PutEncryptOpt(doc, &tab), 3022);
   EncryptOptions high = Options("", "caf\xC3\xA9", -4, 128, 3);
