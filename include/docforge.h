@@ -334,14 +334,15 @@ enum {
 };
 
 /* A face the font service does not list is refused with 1001, faces with CFF2 (variable
- * OpenType) outlines among them: no CFF2 program is written. `face` is the family name
- * alone, with the style in weight and PL_FONT_ITALIC: "DejaVu Sans" with weight 700, not
- * "DejaVu Sans Bold" (the message says so when the name ends in a style word). A refused
- * request leaves the font in force as it was; this refusal alone is not counted against
- * the document, so the caller may set another face in its place and the close still
- * writes the file. Where no font was in force, text shown then gives that refusal's code
- * again, with a line saying no font is selected (3014 "Empty Font Name Error" is only for
- * a request, or text with no pl_SetFont at all, without a face name).
+ * OpenType) outlines among them: no CFF2 program is written, and the message says CFF2
+ * outlines are not read. `face` is the family name alone, with the style in weight and
+ * PL_FONT_ITALIC: "DejaVu Sans" with weight 700, not "DejaVu Sans Bold" (the message says
+ * so when the name ends in a style word). A refused request leaves the font in force as
+ * it was; this refusal alone is not counted against the document, so the caller may set
+ * another face in its place and the close still writes the file. Where no font was in
+ * force, text shown then gives that refusal's code again, with a line saying no font is
+ * selected (3014 "Empty Font Name Error" is only for a request, or text with no
+ * pl_SetFont at all, without a face name).
  * Only outlines are written, never bitmap or colour glyphs: a face without outlines (a
  * colour-bitmap emoji face) is refused with 1011, and so is text in a colour face (COLR,
  * SVG, sbix or CBDT glyphs) whose shown character, other than a space or an invisible

@@ -59,7 +59,7 @@ CFS_FontStyle* CFS_FontDatabase::FindFontStyle(const CFS_DualString& name, int32
                                                CFS_DualString names[4], int32_t* result) {
   CFS_FontFamily* family = FindFamily(name);
   if (!family) {
-    errorCode = FS_ERR_BAD_FONT;  // 8: family not found
+    errorCode = cff2Families.count(name) ? FS_ERR_CFF2_OUTLINES : FS_ERR_BAD_FONT;  // 8: family not found
     return nullptr;
   }
   CFS_FontStyle* style = family->SelectVariant(weight, italic, result);

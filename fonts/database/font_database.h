@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +96,9 @@ class CFS_FontDatabase : public EudcSource {
   FontFileClass classified;
   int32_t currentFolder = 0;
   uint8_t noFontFileFound = 1;
+  // Families whose faces were not listed for their CFF2 outlines, and the first such file.
+  std::set<CFS_DualString, DualStringLess> cff2Families;
+  CFS_DualString cff2File;
   int32_t errorCode = 0;
   uint8_t aliasPass = 0, scanAfm = 1, useRegistryLists = 1, useEudc = 1;
   int32_t registeringFamilyEudc = 0, registeringSystemEudc = 0;

@@ -50,6 +50,31 @@ bool IsCffFace(const std::string& path, uint32_t offset) {
   }
 }
 
+// True when the sfnt at `offset` holds a "CFF2" table: outlines the font objects do not
+// read.
+bool HasCff2Table(const std::string& path, uint32_t offset) {
+  try {
+    CFS_FontFile file(path.c_str());
+    if (!file.IsOpen()) return false;
+    file.SetByteMode(true);
+    file.Seek(offset + 4);
+    const uint16_t tables = file.ReadU16();
+    for (uint32_t i = 0; i < tables; ++i) {
+      file.Seek(offset + 12 + 16 * i);
+      if (file.ReadU32() == 0x43464632u) return true;
+    }
+  } catch (FS_ERROR) {
+  }
+  return false;
+}
+
+// Notes the family of a face that could not be read because its outlines are CFF2.
+void NoteCff2Face(const std::string& native, uint32_t offset, const FS_FACEINFO& face,
+                  std::vector<CFS_DualString>* cff2Families) {
+  const CFS_DualString& family = face.familyName.IsEmpty() ? face.localFamilyName : face.familyName;
+  if (cff2Families && !family.IsEmpty() && HasCff2Table(native, offset)) cff2Families->push_back(family);
+}
+
 // The face offsets of a TrueType file (one, at 0) or collection; none when the
 // collection's header cannot be read or lists more faces than a collection may hold.
 std::vector<uint32_t> FaceOffsets(const std::string& native, bool collection) {
@@ -89,13 +114,18 @@ int OpenSfntFace(const std::string& native, uint32_t offset, std::unique_ptr<CFS
   }
 }
 
-// The faces of a TrueType file or collection, up to the first that cannot be read.
-std::vector<DescribedFace> DescribeTrueTypeFile(const std::string& native, bool collection) {
+// The faces of a TrueType file or collection, up to the first that cannot be read; the
+// family of a face not read for its CFF2 outlines goes to `cff2Families`.
+std::vector<DescribedFace> DescribeTrueTypeFile(const std::string& native, bool collection,
+                                                std::vector<CFS_DualString>* cff2Families) {
   std::vector<DescribedFace> faces;
   for (uint32_t offset : FaceOffsets(native, collection)) {
     std::unique_ptr<CFS_Truetype> font;
     DescribedFace described;
-    if (OpenSfntFace(native, offset, font, described.face) != 0) break;
+    if (OpenSfntFace(native, offset, font, described.face) != 0) {
+      NoteCff2Face(native, offset, described.face, cff2Families);
+      break;
+    }
     described.symbol = font->IsSymbol();
     font->CloseFontFile();
     faces.push_back(std::move(described));
@@ -104,9 +134,9 @@ std::vector<DescribedFace> DescribeTrueTypeFile(const std::string& native, bool 
 }
 
 // The one face of an OpenType CFF file; none when it cannot be read.
-std::vector<DescribedFace> DescribeOpenTypeFile(const std::string& native) {
+std::vector<DescribedFace> DescribeOpenTypeFile(const std::string& native, std::vector<CFS_DualString>* cff2Families) {
   // An .otf file with TrueType outlines is the TrueType face it holds.
-  if (!IsCffFace(native, 0)) return DescribeTrueTypeFile(native, false);
+  if (!IsCffFace(native, 0)) return DescribeTrueTypeFile(native, false, cff2Families);
   CFS_PsOutline font;
   DescribedFace described;
   described.face.fontType = FS_RECORD_OPENTYPE_CFF;
@@ -120,7 +150,10 @@ std::vector<DescribedFace> DescribeOpenTypeFile(const std::string& native) {
     rc = FS_ERR_READ;
   }
   font.CloseFontFile();
-  if (rc != 0) return {};
+  if (rc != 0) {
+    NoteCff2Face(native, 0, described.face, cff2Families);
+    return {};
+  }
   described.symbol = font.IsSymbol();
   return {std::move(described)};
 }
@@ -388,8 +421,13 @@ const std::vector<DescribedFace>& CFS_FontDatabase::DescribedFaces(const std::st
   const bool cached = faceCache_ && winfonts::GetFileStamp(native, stamp);
   if (cached)
     if (const FileDescription* kept = faceCache_->Find(native, stamp)) return *kept;
-  storage = openType ? DescribeOpenTypeFile(native) : DescribeTrueTypeFile(native, collection);
-  if (cached) faceCache_->Store(native, stamp, storage);
+  std::vector<CFS_DualString> cff2;
+  storage = openType ? DescribeOpenTypeFile(native, &cff2) : DescribeTrueTypeFile(native, collection, &cff2);
+  // A file with faces in CFF2 outlines is read again by every start, so that a request
+  // for their family can say why it is not listed.
+  if (cached && cff2.empty()) faceCache_->Store(native, stamp, storage);
+  for (CFS_DualString& family : cff2) cff2Families.insert(std::move(family));
+  if (!cff2.empty() && cff2File.IsEmpty()) cff2File = CFS_DualString(native.c_str());
   return storage;
 }
 

@@ -466,7 +466,10 @@ int CFS_FontInfo::FS_GetErrIndex() { return font_ ? font_->GetErrIndex() : errIn
 
 const char16_t* CFS_FontInfo::FS_GetErrMsg() {
   if (errCode_ >= 20 && errCode_ <= 26) {
-    CopyBounded(errMsg_, 256, kInitMessages[errCode_ - 20]);
+    std::u16string text = kInitMessages[errCode_ - 20];
+    // A database left without faces says when faces went unlisted for their outlines.
+    if (errCode_ == 25) text += CFS_FontSystem::UnreadOutlinesNote().view();
+    CopyBounded(errMsg_, 256, text);
     return errMsg_;
   }
   if ((errIndex_ >= 46 && errIndex_ <= 61) || !font_) return errMsg_;

@@ -14,6 +14,12 @@ constexpr const char16_t kConfigFileName[] = u"font-config.xml";
 // An address inside this library, for finding the library's own folder.
 void ModuleAnchor() {}
 
+// The line a database without faces adds when faces went unlisted for their outlines.
+CFS_DualString Cff2Note(const CFS_FontDatabase& db) {
+  if (db.cff2File.IsEmpty()) return CFS_DualString();
+  return CFS_DualString(u"\nCFF2 outlines are not read: ") + db.cff2File;
+}
+
 }  // namespace
 
 CFS_FontSystem& CFS_FontSystem::Instance() {
@@ -58,6 +64,12 @@ void CFS_FontSystem::SetConfigPath(const char* narrowPath) {
   if (wide.size() > 255) wide.resize(255);
   s.configPath_ = CFS_DualString(std::u16string_view(wide));
   s.explicitConfig_ = true;
+}
+
+CFS_DualString CFS_FontSystem::UnreadOutlinesNote() {
+  ZLMutex lock;
+  CFS_FontDatabase* db = FontDatabase();
+  return db ? Cff2Note(*db) : CFS_DualString();
 }
 
 int32_t CFS_FontSystem::ErrorCode() {
@@ -135,7 +147,7 @@ bool CFS_FontSystem::DoInit() {
     if (db.families.empty()) {
       // A database without any face serves nothing; say so instead of succeeding.
       db.errorCode = 25;
-      db.SetMessage(CFS_DualString(u"Font File Not Found!"));
+      db.SetMessage(CFS_DualString(u"Font File Not Found!") + Cff2Note(db));
       Fail(db);
       return false;
     }
@@ -152,7 +164,7 @@ bool CFS_FontSystem::DoInit() {
       db.errorCode = 25;
       CFS_DualString text(u"Font File Not Found!");
       if (!lastFolder.IsEmpty()) text += CFS_DualString(u"\n") + lastFolder;
-      db.SetMessage(text);
+      db.SetMessage(text + Cff2Note(db));
     }
     if (db.errorCode != 0) {
       Fail(db);

@@ -20,6 +20,9 @@ class CFS_FontSystem {
   static void SetConfigPath(const char* narrowPath);
   // The database's error code, read under the lock.
   static int32_t ErrorCode();
+  // "\nCFF2 outlines are not read: <file>" when the database left faces unlisted for
+  // their outlines, else empty; read under the lock.
+  static CFS_DualString UnreadOutlinesNote();
   // Drops the database and every flag so that the next call initialises again. Only
   // for tests, with no handle alive.
   static void ResetForTests();

@@ -29,6 +29,8 @@ enum FS_ERROR : int32_t {
   FS_ERR_ALIAS_CONFLICT = 23,
   FS_ERR_TYPE1_PROGRAM_MISSING = 25,
   FS_ERR_NO_MATCHING_FACE = 27,
+  // The family's faces are not listed: their outlines are CFF2, which are not read.
+  FS_ERR_CFF2_OUTLINES = 28,
 };
 
 }  // namespace zuf

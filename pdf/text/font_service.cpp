@@ -196,6 +196,8 @@ ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int3
     doc.font_infos.emplace(std::move(key), std::move(info));
     return kOk;
   }
+  if (rc == zuf::FS_ERR_CFF2_OUTLINES)
+    return ReportFontReason(ctx, kFontNotFound, name, u"the family's faces have CFF2 outlines: CFF2 outlines are not read");
   for (const CreateFailure& f : kCreateFailures) {
     if (f.fontwell == rc) return f.code == kFontNotFound ? ReportFaceNotFound(ctx, name) : Fail(ctx, f.code, name, *info);
   }

@@ -36,6 +36,18 @@ std::string Units(const std::u16string& text) {
   return out;
 }
 
+// The text a code reads back as. A glyph drawn for a control character (C0 but tab, line
+// feed and carriage return, and DEL) reads back as the character's picture in the
+// Control Pictures block: as the control itself it is a character no reader shows, and
+// pdf.js warns of it.
+std::u16string ReadBackText(std::u16string text) {
+  for (char16_t& u : text) {
+    if (u == 0x7F) u = 0x2421;
+    else if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') u = static_cast<char16_t>(0x2400 + u);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string IncrementSubsetTag(const std::string& tag) {
@@ -112,9 +124,9 @@ ErrorCode BuildToUnicode(DocumentContext& ctx, FontRecord& record, int32_t n) {
   if (record.text_mode == kTextUnicode || record.subtype == "Type1") {
     for (const auto& [code, unit] : record.code_to_unicode) {
       auto text = record.code_texts.find(code);
-      if (text != record.code_texts.end()) entries.push_back({code, text->second});
+      if (text != record.code_texts.end()) entries.push_back({code, ReadBackText(text->second)});
       // A glyph whose name stands for no text is shown but maps to nothing.
-      else if (unit != 0) entries.push_back({code, std::u16string(1, unit)});
+      else if (unit != 0) entries.push_back({code, ReadBackText(std::u16string(1, unit))});
     }
   } else {
     // A code keeps the cluster text it was written for; codes whose glyph has no cluster
@@ -123,7 +135,7 @@ ErrorCode BuildToUnicode(DocumentContext& ctx, FontRecord& record, int32_t n) {
       const std::u16string* text = nullptr;
       if (auto own = record.code_texts.find(code); own != record.code_texts.end()) text = &own->second;
       else if (auto it = record.clusters.find(glyph); it != record.clusters.end()) text = &it->second;
-      if (text && !text->empty()) entries.push_back({code, *text});
+      if (text && !text->empty()) entries.push_back({code, ReadBackText(*text)});
     }
   }
   if (entries.empty()) return kOk;

@@ -197,7 +197,7 @@ namespace {
 // The outlines of a face decide how it is read, never its file's name: CFF outlines in a
 // .ttf file are a name-keyed CFF face with its own licence bits, TrueType outlines in an
 // .otf file a TrueType face, and faces with CFF2 outlines, which fontwell cannot embed,
-// are not listed under either name.
+// are not listed under either name: a request for their family says so.
 TEST(SfntKindsRegistration, OutlinesNotFileNamesDecideTheKindOfFace) {
   FontFixture fixture;
   std::string made = fixture.dir.file("made");
@@ -218,7 +218,7 @@ TEST(SfntKindsRegistration, OutlinesNotFileNamesDecideTheKindOfFace) {
     SCOPED_TRACE(c.kind);
     CFS_FontInfo info;
     if (c.kind == FS_KIND_NONE) {
-      EXPECT_NE(info.FS_CreateFont(c.family, 400, false), 0);
+      EXPECT_EQ(info.FS_CreateFont(c.family, 400, false), FS_ERR_CFF2_OUTLINES);
       continue;
     }
     ASSERT_EQ(info.FS_CreateFont(c.family, 400, false), 0);
@@ -229,6 +229,28 @@ TEST(SfntKindsRegistration, OutlinesNotFileNamesDecideTheKindOfFace) {
     uint16_t glyph = 0;
     ASSERT_EQ(info.FS_GetTrueTypeGlyphIndex(u"A", 1, &glyph), 0);
     EXPECT_NE(glyph, 0);
+  }
+}
+
+// A folder holding only faces with CFF2 outlines serves nothing, and says why, on the
+// first start and on the next, which takes the folder's other files from the face cache.
+TEST(SfntKindsRegistration, FolderOfCff2FacesAloneNamesTheOutlines) {
+  FontFixture fixture;
+  const std::string made = fixture.dir.file("made");
+  pptest::RunCommand({"mkdir", "-p", made});
+  const pptest::CommandResult result =
+      pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/pdf/text/make_cff_faces.py"), made});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  fixture.Link(made + "/Two.otf");
+  fixture.WriteConfig("<windows-registry reference='disable'/><font-folder path='" + fixture.folder + "'/>");
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    fixture.Activate();
+    CFS_FontInfo info;
+    EXPECT_EQ(info.FS_CreateFont(u"CffRoute Two", 400, false), 25);
+    EXPECT_EQ(std::u16string_view(info.FS_GetErrMsg()),
+              u"Font File Not Found!\nCFF2 outlines are not read: " +
+                  std::u16string(CFS_DualString((fixture.folder + "/Two.otf").c_str()).view()));
   }
 }
 

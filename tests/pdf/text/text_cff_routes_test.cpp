@@ -195,12 +195,17 @@ TEST(CffRoute, SharedGlyphOfClustersKeepsEachText) {
 }
 
 // Faces with CFF2 outlines are not listed: fontwell writes no CFF2 program, so a request
-// for one is answered as for a face that is not installed, whatever the file's name.
+// for one is answered with the code of a face that is not installed, whatever the file's
+// name, and a message that names the outlines.
 TEST(CffRoute, FacesWithCff2OutlinesAreRefusedAtTheSelection) {
   for (const char16_t* face : {u"CffRoute Two", u"CffRoute TwoTtf"}) {
     TextDocumentFile doc(1);
     FontRequest r = Request(face, 16);
     EXPECT_EQ(pl_SetFont(doc.h, &r), 1001);
+    const std::u16string message = pl_GetErrorMessage(doc.h);
+    EXPECT_NE(message.find(face), std::u16string::npos);
+    EXPECT_NE(message.find(u"CFF2 outlines are not read"), std::u16string::npos);
+    EXPECT_EQ(message.find(u"no installed face"), std::u16string::npos);
   }
 }
 

@@ -291,6 +291,17 @@ TEST(TextOutput, NoBreakSpaceIsWrittenAsASpace) {
   EXPECT_NE(TextIn(run.pdf, 60, 70, 200, 20).find("no break"), std::string::npos);
 }
 
+// A glyph drawn for a control character, C0 or DEL, reads back as the character's
+// picture (U+2401, U+2421), never as the control itself, which no reader shows.
+TEST(TextOutput, DrawnControlCharactersReadBackAsTheirPictures) {
+  pptest::TempDir dir;
+  const std::string job = WriteJob(dir, std::string("font ") + kDejaVu + " 100\ntext 600 700 a\x7F" "b\x01" "c");
+  const auto run = RunJob(dir, MakeProduct(dir, false), job);
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  EXPECT_EQ(pptest::PdfJsText(run.pdf), "a\u2421b\u2401c\n");
+}
+
 // A character beyond the Basic Multilingual Plane and one with a variation selector are
 // each shown whole at their first position, so the line reads back as it was printed.
 TEST(TextOutput, CharactersOfSeveralUnitsAreShownWhole) {
