@@ -9,7 +9,7 @@ set(pp_test_costs
   "^Bench/ComparisonBenchmark\\." 200
   "^DriverComparisonBenchmark\\." 150
   "^BitmapBenchmark\\." 120
-  "^CallEffects\\.AnnotationsCarryWhatReadersNeed$" 120
+  "^Each/CallEffectsAnnotations\\." 20
   "^DebianFonts/OracleTest\\." 100
   "^Each/CallSequenceShadings\\." 20
   "^Each/DocumentWriterTable\\.EveryDocumentOfTheTablePassesTheReaders/tiny_and_huge$" 40)
