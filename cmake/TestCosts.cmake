@@ -11,7 +11,6 @@ set(pp_test_costs
   "^BitmapBenchmark\\." 120
   "^Each/CallEffectsAnnotations\\." 20
   "^DebianFonts/OracleTest\\." 100
-  "^ScriptsAndProgramsAnswerHelpWithTheirUsageAlone$" 60
   "^Each/CallSequenceShadings\\." 20
   "^Each/DocumentWriterTable\\.EveryDocumentOfTheTablePassesTheReaders/tiny_and_huge$" 40)
 foreach(pp_test IN LISTS pp_tests)
