@@ -141,7 +141,10 @@ std::string CheckPdf(const std::string& path, const std::string& password, const
     if (r.exit_code != 0 || !bad.empty()) Report(findings, "qpdf --check", r, bad);
   }
   {
-    std::vector<std::string> argv = {"mutool", "draw", "-q", "-o", "/dev/null", "-F", "ppm"};
+    // Each page at 72 dpi, but at most 1,200 pixels a side: a poster-sized page drawn
+    // whole costs seconds and hundreds of megabytes and reports nothing more.
+    std::vector<std::string> argv = {"mutool", "draw", "-q", "-r", "72", "-w", "1200", "-h", "1200",
+                                     "-o", "/dev/null", "-F", "ppm"};
     if (!password.empty()) argv.insert(argv.end(), {"-p", password});
     argv.push_back(path);
     auto r = RunCommand(argv);

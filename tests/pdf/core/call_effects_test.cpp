@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -437,8 +438,7 @@ TEST(CallEffects, RemoteOutlinesWithOddArgumentsWriteWholeFiles) {
 // and the form's /DR, and has a name; free text smaller than its text keeps its /DA; a
 // popup defined on its own gets the note it belongs to; free text (kind 13) is a kind of
 // its own; a link given no link call fails its page's close with 3015.
-TEST(CallEffects, AnnotationsCarryWhatReadersNeed) {
-  pptest::TempDir dir;
+std::vector<Sequence> MakeAnnotationSequences() {
   auto free_text = [](float x1, float y1, float x2, float y2) {
     return Do([=](PL_HANDLE d) {
       AnnotCommonParams c = Common(x1, y1, x2, y2, u"Free text that does not fit");
@@ -497,8 +497,20 @@ TEST(CallEffects, AnnotationsCarryWhatReadersNeed) {
        "['/Text', '/Popup'] True True [200.0, 200.0, 300.0, 260.0] kept note True\n"},
       {"link_without_a_link_call", {Page(), BeginAnnot(0, Common(20, 20, 80, 80)), EndAnnot(), EndPage(3015)}, 3015},
   };
-  for (const Sequence& sequence : sequences) Play(sequence, dir);
+  return {std::begin(sequences), std::end(sequences)};
 }
+
+// Each sequence is a test of its own, so that ctest spreads the readers' work on them over
+// its cores.
+class CallEffectsAnnotations : public testing::TestWithParam<Sequence> {};
+
+TEST_P(CallEffectsAnnotations, AnnotationsCarryWhatReadersNeed) {
+  pptest::TempDir dir;
+  Play(GetParam(), dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CallEffectsAnnotations, testing::ValuesIn(MakeAnnotationSequences()),
+                         [](const testing::TestParamInfo<Sequence>& row) { return std::string(row.param.name); });
 
 // A Lab space with the default range writes that range, which some readers need.
 TEST(CallEffects, LabSpaceWritesItsRange) {

@@ -376,8 +376,8 @@ TEST(CallSequence, PathSegmentsNeedACurrentPoint) {
 // radial one without a function or with Coords of another length, function counts that
 // are neither one nor one per component, mesh bit widths outside PDF's sets, a Decode
 // array of the wrong length and lattice rows the data cannot hold.
-TEST(CallSequence, ShadingsPdfDoesNotAllowAreRefused) {
-  pptest::TempDir dir;
+// The shadings PDF does not allow, each refused, then each type made as PDF asks.
+std::vector<Sequence> MakeShadingSequences() {
   static const float kDecode[] = {0, 100, 0, 100, 0, 1, 0, 1, 0, 1};
   // Creates the shading of `type` with one function (types 1 to 3) or mesh data of 8-bit
   // coordinates and RGB components (4 to 7), as `change` alters it, and paints it.
@@ -445,8 +445,8 @@ TEST(CallSequence, ShadingsPdfDoesNotAllowAreRefused) {
         code);
   };
   // Sequence names point into this list, which never moves its strings.
-  std::deque<std::string> names;
-  auto named = [&names](std::string name) { return names.emplace_back(std::move(name)).c_str(); };
+  static std::deque<std::string> names;
+  auto named = [](std::string name) { return names.emplace_back(std::move(name)).c_str(); };
   auto keep = [](ShadingParams&) {};
   std::vector<Sequence> sequences;
   auto refused = [&](std::string name, int type, std::function<void(ShadingParams&)> change) {
@@ -481,8 +481,38 @@ TEST(CallSequence, ShadingsPdfDoesNotAllowAreRefused) {
     sequences.push_back({named("type_" + std::to_string(type) + "_painted"), {Page(), shade(type, keep, 0), EndPage()}, 0, 1});
   sequences.push_back({"lattice_with_bits_flag_unused",
                        {Page(), shade(5, [](ShadingParams& p) { p.bitsPerFlag = 7; }, 0), EndPage()}, 0, 1});
-  for (const Sequence& sequence : sequences) Play(sequence, dir);
+  return sequences;
 }
+
+const std::vector<Sequence>& ShadingSequences() {
+  static const std::vector<Sequence> kSequences = MakeShadingSequences();
+  return kSequences;
+}
+
+TEST(CallSequence, ShadingsPdfDoesNotAllowAreRefused) {
+  pptest::TempDir dir;
+  for (const Sequence& sequence : ShadingSequences())
+    if (sequence.close != 0) Play(sequence, dir);
+}
+
+// Every type made as PDF asks closes into a sound file: one test each, so that ctest
+// spreads the readers' work on them over its cores.
+class CallSequenceShadings : public testing::TestWithParam<const Sequence*> {};
+
+TEST_P(CallSequenceShadings, EveryTypeMadeAsAskedWritesASoundFile) {
+  pptest::TempDir dir;
+  Play(*GetParam(), dir);
+}
+
+std::vector<const Sequence*> SoundShadingSequences() {
+  std::vector<const Sequence*> sound;
+  for (const Sequence& sequence : ShadingSequences())
+    if (sequence.close == 0) sound.push_back(&sequence);
+  return sound;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CallSequenceShadings, testing::ValuesIn(SoundShadingSequences()),
+                         [](const testing::TestParamInfo<const Sequence*>& row) { return std::string(row.param->name); });
 
 // sc and SC write the operands of the space in force in their own content stream; a
 // form or pattern cell starts with none chosen (it is drawn in whatever is in force where

@@ -71,10 +71,11 @@ const PL_DocInfo kLatinInfo = {u"Ann \u00C9l\u00E8ve", u"docforge tests", u"Caf\
 const PL_DocInfo kUnicodeInfo = {u"\u5C71\u7530", nullptr, u"\u65E5\u672C\u8A9E\u306E\u6587\u66F8",
                                  u"line\nbreak", nullptr};
 
-TEST(DocumentWriter, EveryDocumentOfTheTablePassesTheReaders) {
-  pptest::TempDir dir;
-  PL_ViewerPreferences prefs{1 | 2 | 4 | 8 | 16 | 32, 2, 1, 1, 2, 3, 4};
-  const DocSpec cases[] = {
+const PL_ViewerPreferences kPrefs{1 | 2 | 4 | 8 | 16 | 32, 2, 1, 1, 2, 3, 4};
+
+// Each document is a test of its own, so that the readers' slow work on the table's rows
+// is spread over the cores ctest runs.
+const DocSpec kDocuments[] = {
       {"zero_pages", PL_PDF14, {}},
       {"one_blank_page", PL_PDF14, {{}}},
       {"three_pages", PL_PDF14, {{}, {612, 792, DrawSomething}, {842, 595}}},
@@ -90,18 +91,18 @@ TEST(DocumentWriter, EveryDocumentOfTheTablePassesTheReaders) {
          pl_PutPageLabelOpt(d, 3, 5, u"\u4ED8\u9332", 4);
          pl_PutPageLabelOpt(d, 9, 1, nullptr, 1);  // beyond the last page: left out
        }},
-      {"viewer_13", PL_PDF13, {{}}, 0, [&](PL_HANDLE d) {
-         pl_PutViewPreferences(d, &prefs);
+      {"viewer_13", PL_PDF13, {{}}, 0, [](PL_HANDLE d) {
+         pl_PutViewPreferences(d, &kPrefs);
          pl_PutPageModeOpt(d, 4);
          pl_PutPageLayoutOpt(d, 6);
        }},
-      {"viewer_14", PL_PDF14, {{}}, 0, [&](PL_HANDLE d) {
-         pl_PutViewPreferences(d, &prefs);
+      {"viewer_14", PL_PDF14, {{}}, 0, [](PL_HANDLE d) {
+         pl_PutViewPreferences(d, &kPrefs);
          pl_PutPageModeOpt(d, 3);
          pl_PutPageLayoutOpt(d, 4);
        }},
-      {"viewer_15", PL_PDF15, {{}}, 0, [&](PL_HANDLE d) {
-         PL_ViewerPreferences oc = prefs;
+      {"viewer_15", PL_PDF15, {{}}, 0, [](PL_HANDLE d) {
+         PL_ViewerPreferences oc = kPrefs;
          oc.nonFullScreenPageMode = 3;
          pl_PutViewPreferences(d, &oc);
          pl_PutPageModeOpt(d, 4);
@@ -121,21 +122,34 @@ TEST(DocumentWriter, EveryDocumentOfTheTablePassesTheReaders) {
          reinterpret_cast<DocumentContext*>(d)->compression_mode = 1;
          pl_PutASCIIFilter(d, 1);
        }},
-  };
-  for (const DocSpec& spec : cases) {
-    std::string path = WriteDocument(dir, spec);
-    ASSERT_FALSE(path.empty()) << spec.name;
-    pptest::ExpectValidPdf(path);
-    std::string info = Pdfinfo(path);
-    EXPECT_NE(info.find("Producer:        Zqf_Quillmark 2.3.0(Windows Driver)"), std::string::npos) << spec.name;
-    // A document closed without pages gets one blank page.
-    size_t pages = std::max<size_t>(spec.pages.size(), 1);
-    EXPECT_NE(info.find("Pages:           " + std::to_string(pages) + "\n"), std::string::npos)
-        << spec.name << "\n" << info;
-    const char* versions[] = {"1.3", "1.4", "1.5"};
-    EXPECT_NE(info.find(std::string("PDF version:     ") + versions[spec.level]), std::string::npos) << spec.name;
-  }
+};
+
+class DocumentWriterTable : public testing::TestWithParam<const DocSpec*> {};
+
+TEST_P(DocumentWriterTable, EveryDocumentOfTheTablePassesTheReaders) {
+  const DocSpec& spec = *GetParam();
+  pptest::TempDir dir;
+  std::string path = WriteDocument(dir, spec);
+  ASSERT_FALSE(path.empty()) << spec.name;
+  pptest::ExpectValidPdf(path);
+  std::string info = Pdfinfo(path);
+  EXPECT_NE(info.find("Producer:        Zqf_Quillmark 2.3.0(Windows Driver)"), std::string::npos) << spec.name;
+  // A document closed without pages gets one blank page.
+  size_t pages = std::max<size_t>(spec.pages.size(), 1);
+  EXPECT_NE(info.find("Pages:           " + std::to_string(pages) + "\n"), std::string::npos)
+      << spec.name << "\n" << info;
+  const char* versions[] = {"1.3", "1.4", "1.5"};
+  EXPECT_NE(info.find(std::string("PDF version:     ") + versions[spec.level]), std::string::npos) << spec.name;
 }
+
+std::vector<const DocSpec*> DocumentRows() {
+  std::vector<const DocSpec*> rows;
+  for (const DocSpec& spec : kDocuments) rows.push_back(&spec);
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, DocumentWriterTable, testing::ValuesIn(DocumentRows()),
+                         [](const testing::TestParamInfo<const DocSpec*>& row) { return std::string(row.param->name); });
 
 TEST(DocumentWriter, EntriesNeedingALaterVersionAreLeftOut) {
   pptest::TempDir dir;

@@ -445,32 +445,36 @@ void WriteGlyphPlacedPages(const std::string& path, bool fine, int workers, int 
 // four pages of it are compressed both ways and the shorter kept, and the sizes over them
 // give libdeflate the later pages, whatever the number of workers. Pages 1 to 11 are
 // trials: the fourth is written when the twelfth closes.
-TEST(FlateSize, ContentPlacedGlyphByGlyphTakesLibdeflateAfterTheFirstSuchPages) {
+struct GlyphPlacedCase {
+  const char* name;
+  bool fine;
+  char later;  // the compressor of pages 12 on
+};
+
+// Each case is a test of its own, so that ctest spreads their readers' work over its cores.
+class FlateSizeTable : public testing::TestWithParam<GlyphPlacedCase> {};
+
+TEST_P(FlateSizeTable, ContentPlacedGlyphByGlyphTakesLibdeflateAfterTheFirstSuchPages) {
   pptest::TempDir dir;
-  struct Case {
-    const char* name;
-    bool fine;
-    char later;  // the compressor of pages 12 on
-  };
-  const Case cases[] = {
-      {"the driver's 600 dpi grid", false, 'l'},
-      {"places to a fiftieth of a point", true, 'l'},
-  };
+  const GlyphPlacedCase& c = GetParam();
   constexpr int kPages = 14;
-  for (const Case& c : cases) {
-    std::string first_run;
-    for (int workers : {0, 3}) {
-      const std::string pdf = dir.file(std::string(c.fine ? "fine" : "grid") + std::to_string(workers) + ".pdf");
-      ASSERT_NO_FATAL_FAILURE(WriteGlyphPlacedPages(pdf, c.fine, workers, kPages));
-      pptest::ExpectValidPdf(pdf);
-      const auto checked = pptest::RunCommand({"/usr/bin/python3", "-c", kContentCompressors, pdf});
-      ASSERT_EQ(checked.exit_code, 0) << checked.err;
-      EXPECT_EQ(checked.out.substr(11, kPages - 11), std::string(kPages - 11, c.later)) << c.name << ": " << checked.out;
-      if (first_run.empty()) first_run = checked.out;
-      else EXPECT_EQ(checked.out, first_run) << c.name << ", " << workers << " workers";
-    }
+  std::string first_run;
+  for (int workers : {0, 3}) {
+    const std::string pdf = dir.file(std::string(c.fine ? "fine" : "grid") + std::to_string(workers) + ".pdf");
+    ASSERT_NO_FATAL_FAILURE(WriteGlyphPlacedPages(pdf, c.fine, workers, kPages));
+    pptest::ExpectValidPdf(pdf);
+    const auto checked = pptest::RunCommand({"/usr/bin/python3", "-c", kContentCompressors, pdf});
+    ASSERT_EQ(checked.exit_code, 0) << checked.err;
+    EXPECT_EQ(checked.out.substr(11, kPages - 11), std::string(kPages - 11, c.later)) << c.name << ": " << checked.out;
+    if (first_run.empty()) first_run = checked.out;
+    else EXPECT_EQ(checked.out, first_run) << c.name << ", " << workers << " workers";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, FlateSizeTable,
+                         testing::Values(GlyphPlacedCase{"driver_grid_600_dpi", false, 'l'},
+                                         GlyphPlacedCase{"fiftieth_of_a_point", true, 'l'}),
+                         [](const testing::TestParamInfo<GlyphPlacedCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace docforge
