@@ -32,8 +32,9 @@ const Comparison kComparisons[] = {
     {"text_compare_bench", {"docforge", "docforge-per-char", "cairo", "libharu"}, {"--prose", "--per-char", "0.1"}},
     {"driver_compare_bench", {"printbridge", "docforge", "docforge-per-char", "cairo"}, {}},
     {"driver_compare_bench", {"printbridge", "cairo"}, {"--vector"}},
-    // The prose through the driver, on glibc's own heap.
-    {"driver_compare_bench", {"printbridge", "docforge", "docforge-per-char", "cairo"}, {"--prose", "--default-heap"}},
+    // The prose through the driver under both compression rules, on glibc's own heap.
+    {"driver_compare_bench", {"printbridge", "printbridge-shorter", "docforge", "docforge-per-char", "cairo"},
+     {"--prose", "--shorter-rule", "--default-heap"}},
 };
 
 // The words of the page text, so that line breaks and spacing do not count.
