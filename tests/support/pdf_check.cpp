@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "process.h"
+#include "qpdf_checks.h"
 #include "strict_pdf_check.h"
 #include "temp_dir.h"
 
@@ -131,14 +132,11 @@ std::string CheckPdf(const std::string& path, const std::string& password, const
   if (!FileExists(path)) return "no file at " + path + "\n";
 
   {
-    std::vector<std::string> argv = {"qpdf", "--check"};
-    if (!password.empty()) argv.push_back("--password=" + password);
-    argv.push_back(path);
-    auto r = RunCommand(argv);
+    const QpdfVerdict r = QpdfCheck(path, password);
     // qpdf's clean verdict itself mentions "errors"; its problems are WARNING lines
     // and a non-zero exit.
     std::string bad = ProblemLines(r.out + r.err, {"warning"});
-    if (r.exit_code != 0 || !bad.empty()) Report(findings, "qpdf --check", r, bad);
+    if (r.exit_code != 0 || !bad.empty()) Report(findings, "qpdf --check", {r.exit_code, r.out, r.err}, bad);
   }
   {
     // Each page at 72 dpi, but at most 1,200 pixels a side: a poster-sized page drawn
@@ -170,10 +168,8 @@ std::string CheckPdf(const std::string& path, const std::string& password, const
     if (r.exit_code != 0 || !r.err.empty()) Report(findings, "pdftoppm", r, r.err);
   }
   {
-    std::vector<std::string> argv = {"/usr/bin/python3", SourcePath("tests/support/pdf_walk.py"), path};
-    if (!password.empty()) argv.push_back(password);
-    auto r = RunCommand(argv);
-    if (r.exit_code != 0) Report(findings, "reference walk", r, r.out + r.err);
+    const std::string walk = ReferenceWalk(path, password);
+    if (!walk.empty()) findings << "[reference walk]\n" << walk << "\n";
   }
   {
     // pdf.js, the reader in browsers, installed from npm by scripts/install-deps.

@@ -4,10 +4,11 @@
 
 namespace pptest {
 
-// Runs qpdf --check, mutool draw, Ghostscript with -dPDFSTOPONERROR, pdftoppm, pdf.js
-// (tests/support/pdfjs) and a reference-integrity walk (pikepdf) and the strict check (strict_pdf_check.h) over
-// `path`; each finding is a gtest failure that
-// names the reader and quotes what it said. `password` opens an encrypted file.
+// Runs qpdf --check and a reference-integrity walk (both through qpdf's library,
+// qpdf_checks.h), mutool draw, Ghostscript with -dPDFSTOPONERROR, pdftoppm, pdf.js
+// (tests/support/pdfjs) and the strict check (strict_pdf_check.h) over `path`; each
+// finding is a gtest failure that names the reader and quotes what it said. `password`
+// opens an encrypted file.
 void ExpectValidPdf(const std::string& path, const std::string& password = {});
 // The same, and the codes the pages show read back through their fonts as `shown`, the
 // text the test showed, in order (a character a font lacks may read back as nothing).
