@@ -7,8 +7,9 @@
 // English prose in DejaVu Sans (55 lines of 10 points, as text_compare_bench --prose);
 // with --vector they are text and vector graphics, and docforge (which the driver drives
 // for them) has no rows. With --shorter-rule printjob also plays the job as
-// "printbridge-shorter", its content compressed by whichever compressor was shorter on
-// the first pages however little, the rule before compression time was weighed.
+// "printbridge-shorter", its content compressed by whichever of libdeflate's level 9 and
+// zlib's level 9 was shorter on the first pages however little, the rule before
+// compression time was weighed.
 // The driver's time is the whole job as played by printjob, start-up included;
 // the start-up alone (a job of no pages) is a row of its own, and printjob's peak
 // memory is printed below the table. The job file is written beside the PDFs, a page at a

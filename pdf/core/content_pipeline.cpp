@@ -23,11 +23,19 @@ void RunContentJob(ContentJob& job) noexcept {
     std::vector<uint8_t> packed;
     job.result = FlateCompress(job.data.data(), job.data.size(), &packed, job.trial ? FlateBy::kOnePass : job.by);
     if (job.result == kEncoderOk && job.trial) {
-      std::vector<uint8_t> by_zlib;
-      job.result = FlateCompress(job.data.data(), job.data.size(), &by_zlib, FlateBy::kZlib);
-      job.libdeflate_bytes = packed.size();
-      job.zlib_bytes = by_zlib.size();
-      if (by_zlib.size() < packed.size()) packed.swap(by_zlib);
+      job.trial_bytes.libdeflate9 = packed.size();
+      // Each other compressor in turn; a stream strictly shorter replaces the one kept.
+      std::vector<uint8_t> other;
+      auto compare = [&job, &packed, &other](FlateBy by, uint64_t& bytes) {
+        other.clear();
+        job.result = FlateCompress(job.data.data(), job.data.size(), &other, by);
+        if (job.result != kEncoderOk) return false;
+        bytes = other.size();
+        if (other.size() < packed.size()) packed.swap(other);
+        return true;
+      };
+      if (compare(FlateBy::kZlib, job.trial_bytes.zlib) && job.trial_level8)
+        compare(FlateBy::kGlyphPlaced, job.trial_bytes.libdeflate8);
     }
     if (job.result != kEncoderOk) return;
     job.data = {};
@@ -44,9 +52,12 @@ void RunContentJob(ContentJob& job) noexcept {
   }
 }
 
-FlateBy ChooseGlyphCompressor(uint64_t zlib_bytes, uint64_t libdeflate_bytes, bool shorter_wins) {
-  const uint64_t worth = shorter_wins ? 0 : kZlibWorthPercent;
-  return libdeflate_bytes * 100 > zlib_bytes * (100 + worth) ? FlateBy::kZlib : FlateBy::kOnePass;
+FlateBy ChooseGlyphCompressor(const GlyphTrialBytes& trials, bool shorter_wins) {
+  if (shorter_wins) return trials.libdeflate9 > trials.zlib ? FlateBy::kZlib : FlateBy::kOnePass;
+  const uint64_t shortest = std::min({trials.libdeflate8, trials.libdeflate9, trials.zlib});
+  auto worth = [shortest](uint64_t bytes) { return bytes * 100 <= shortest * (100 + kShorterWorthPercent); };
+  if (worth(trials.libdeflate8)) return FlateBy::kGlyphPlaced;
+  return worth(trials.libdeflate9) ? FlateBy::kOnePass : FlateBy::kZlib;
 }
 
 bool GlyphFlateShorterWins() {
@@ -144,11 +155,12 @@ ErrorCode WritePendingStream(DocumentContext& ctx, PendingContent& pending) {
     return RecordCodeError(ctx, job.result == kEncoderNoMemory ? kMemoryNotEnough : kFlateCompression);
   if (job.trial) {
     GlyphContentChoice& choice = ctx.glyph_content;
-    choice.zlib_bytes += job.zlib_bytes;
-    choice.libdeflate_bytes += job.libdeflate_bytes;
+    choice.bytes.libdeflate8 += job.trial_bytes.libdeflate8;
+    choice.bytes.libdeflate9 += job.trial_bytes.libdeflate9;
+    choice.bytes.zlib += job.trial_bytes.zlib;
     if (++choice.trials >= kGlyphTrialPages && !choice.chosen) {
       choice.chosen = true;
-      choice.by = ChooseGlyphCompressor(choice.zlib_bytes, choice.libdeflate_bytes, GlyphFlateShorterWins());
+      choice.by = ChooseGlyphCompressor(choice.bytes, GlyphFlateShorterWins());
     }
   }
   std::shared_ptr<ContentJob> held = pending.job;
@@ -175,6 +187,7 @@ ErrorCode QueuePageContent(DocumentContext& ctx, uint32_t number, std::vector<ui
   }
   if (glyph_placed) {
     job->trial = !ctx.glyph_content.chosen;
+    job->trial_level8 = job->trial && !GlyphFlateShorterWins();
     job->by = ctx.glyph_content.by;
   }
   ctx.pending_content.push_back(std::move(pending));

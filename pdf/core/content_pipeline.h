@@ -29,28 +29,41 @@ struct DocumentContext;
 // depend on the machine, and a few, so their content bounds the memory held.
 inline constexpr size_t kPendingPages = 8;
 
-// Page content placed glyph by glyph goes to libdeflate's level 9, which compresses it in
-// about half zlib's time, unless zlib's level 9 proves worth that time on the document's
-// text: shorter by more than kZlibWorthPercent. On the driver's 600 dpi grid zlib is 0.3%
-// to 1.6% shorter, and libdeflate's stream is taken: compression is most of the driver's
-// processor time on text, and its files grow by that fraction of a percent. So a
-// document's first kGlyphTrialPages such pages are compressed by both and the shorter
-// kept, and the sizes over them choose the compressor of the document's later ones. The trials are counted as their streams are
+// Page content placed glyph by glyph goes to the fastest of three compressors whose
+// streams are within kShorterWorthPercent of the shortest over the document's own text:
+// libdeflate's level 8 (FlateBy::kGlyphPlaced), then its level 9 (FlateBy::kOnePass), then
+// zlib's level 9 (FlateBy::kZlib). Compression is most of the driver's processor time on
+// text (libdeflate's level 9 two thirds of it), and the shorter streams are not worth
+// their time past that margin: on 1,000 pages of English prose through the driver (39.5 MB
+// of content, one core) zlib's level 9 makes 4,310,918 bytes in 3.05 s, libdeflate's level
+// 9 0.35% more in 2.01 s, its level 8 1.16% more in 1.44 s, its level 7 4.2% more in
+// 0.66 s (its level 6: 11% more). So a document's first kGlyphTrialPages such pages are
+// compressed by all three and the shortest kept, and the trials' totals choose the
+// compressor of the document's later ones. The trials are counted as their streams are
 // written, in the order of the calls, so the choice does not depend on the machine.
 inline constexpr int kGlyphTrialPages = 4;
-inline constexpr uint64_t kZlibWorthPercent = 2;
-struct GlyphContentChoice {
-  int trials = 0;  // trial streams written
-  uint64_t zlib_bytes = 0, libdeflate_bytes = 0;
-  bool chosen = false;
-  FlateBy by = FlateBy::kOnePass;
+inline constexpr uint64_t kShorterWorthPercent = 2;
+
+// The bytes of the trial pages' streams by each compressor.
+struct GlyphTrialBytes {
+  uint64_t libdeflate8 = 0;  // FlateBy::kGlyphPlaced
+  uint64_t libdeflate9 = 0;  // FlateBy::kOnePass
+  uint64_t zlib = 0;         // FlateBy::kZlib
 };
 
-// The compressor of the later pages from the trials' sizes: zlib when libdeflate's streams
-// are longer than zlib's by more than kZlibWorthPercent of zlib's, or, with `shorter_wins`,
-// by anything at all (the rule before the time was weighed, kept for side-by-side timing:
-// see GlyphFlateShorterWins).
-FlateBy ChooseGlyphCompressor(uint64_t zlib_bytes, uint64_t libdeflate_bytes, bool shorter_wins);
+struct GlyphContentChoice {
+  int trials = 0;  // trial streams written
+  GlyphTrialBytes bytes;
+  bool chosen = false;
+  FlateBy by = FlateBy::kGlyphPlaced;
+};
+
+// The compressor of the later pages from the trials' totals: the fastest whose total is at
+// most kShorterWorthPercent longer than the shortest. With `shorter_wins`, the rule before
+// the time was weighed, kept for side-by-side timing (see GlyphFlateShorterWins): the
+// trials compare libdeflate's level 9 with zlib's alone, and zlib is taken when it is
+// shorter at all.
+FlateBy ChooseGlyphCompressor(const GlyphTrialBytes& trials, bool shorter_wins);
 
 // True when the environment variable PP_BENCH_GLYPH_FLATE is "shorter": the benchmarks set
 // it to time the driver with the shorter compressor taken whatever its cost. Read once a
@@ -62,11 +75,14 @@ struct ContentJob {
   std::vector<uint8_t> data;
   bool flate = false;
   FlateBy by = FlateBy::kOnePass;
-  bool trial = false;  // compressed both ways, the shorter kept; sizes below
+  // A trial: compressed by each compressor ChooseGlyphCompressor weighs (libdeflate's level
+  // 8 only when `trial_level8`), the shortest kept; sizes below.
+  bool trial = false;
+  bool trial_level8 = false;
   bool ascii85 = false;
   // Set by whoever runs the job, read once it is done.
   std::vector<uint8_t> encoded;
-  size_t zlib_bytes = 0, libdeflate_bytes = 0;  // a trial's two streams
+  GlyphTrialBytes trial_bytes;  // a trial's streams
   int result = 0;  // an encoder code (encoder_params.h)
   bool taken = false;  // a worker or the caller runs it
   bool done = false;

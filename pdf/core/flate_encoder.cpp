@@ -13,22 +13,27 @@ namespace docforge {
 namespace {
 
 // libdeflate's level 9: shorter than zlib's level 9 over the kinds FlateBy::kOnePass
-// names, in about half its time. Its lower levels are faster but not short enough: level 8
-// is longer than zlib's level 9 on some pages of text a line a call, and every level up to
-// 9 on content placed glyph by glyph on the driver's grid (level 9 by some 1.5%).
-// Levels 10 to 12 are some 7-9% shorter on page content, but take 1.6 to 6 times zlib's time.
+// names, in about half its time. Its lower levels are faster but not short enough there:
+// level 8 is longer than zlib's level 9 on some pages of text a line a call. On content
+// placed glyph by glyph every level up to 9 is longer than zlib's, and level 8 is what
+// FlateBy::kGlyphPlaced takes where that is worth its speed (content_pipeline.h); level 7
+// is some 4% longer again. Levels 10 to 12 are some 7-9% shorter on page content, but take
+// 1.6 to 6 times zlib's time.
 constexpr int kLibdeflateLevel = 9;
+constexpr int kGlyphPlacedLevel = 8;
 
 struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// One compressor a thread, kept for the thread's life: making one allocates its tables,
-// which would cost more than compressing a short stream. One that could not be made is
-// asked for again by the next stream.
-libdeflate_compressor* ThreadCompressor() {
-  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor;
-  if (!compressor) compressor.reset(libdeflate_alloc_compressor(kLibdeflateLevel));
+// One compressor a level a thread, kept for the thread's life: making one allocates its
+// tables, which would cost more than compressing a short stream. One that could not be
+// made is asked for again by the next stream.
+libdeflate_compressor* ThreadCompressor(FlateBy by) {
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> level9, level8;
+  const bool glyph_placed = by == FlateBy::kGlyphPlaced;
+  std::unique_ptr<libdeflate_compressor, CompressorFree>& compressor = glyph_placed ? level8 : level9;
+  if (!compressor) compressor.reset(libdeflate_alloc_compressor(glyph_placed ? kGlyphPlacedLevel : kLibdeflateLevel));
   return compressor.get();
 }
 
@@ -76,7 +81,7 @@ int FlateCompress(const uint8_t* data, size_t count, std::vector<uint8_t>* out, 
   const size_t start = out->size();
   try {
     if (by == FlateBy::kZlib) return zlib_deflater.Compress(data, count, *out) ? kEncoderOk : kEncoderZlibFailed;
-    libdeflate_compressor* compressor = ThreadCompressor();
+    libdeflate_compressor* compressor = ThreadCompressor(by);
     if (!compressor) return kEncoderNoMemory;
     out->resize(start + libdeflate_zlib_compress_bound(compressor, count));
     const size_t written =

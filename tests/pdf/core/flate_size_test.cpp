@@ -1,12 +1,14 @@
 // Every Flate stream docforge writes is an ordinary zlib stream, and none is longer than
 // zlib's own level 9 makes of the same bytes, but for content placed glyph by glyph, which
-// may be longer by less than what zlib's time is worth: checked on blocks of each kind of
-// stream docforge compresses, and on every stream of written documents.
+// may be longer by less than what the shorter compressor's time is worth: checked on blocks
+// of each kind of stream docforge compresses, and on every stream of written documents.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/content_pipeline.h"
@@ -203,7 +205,10 @@ TEST(FlateSize, EveryKindOfBlockInflatesWithZlibAndIsNoLongerThanZlibLevel9) {
       {"font program", font, FlateBy::kOnePass},
       {"font program, first 6,000 bytes", font.substr(0, 6000), FlateBy::kOnePass},
       {"font program that compresses little", dense_font, FlateBy::kOnePass},
-      {"page content placed glyph by glyph", PerCharacterContent(60), FlateBy::kOnePass, kZlibWorthPercent},
+      {"page content placed glyph by glyph", PerCharacterContent(60), FlateBy::kOnePass, kShorterWorthPercent},
+      {"page content placed glyph by glyph, the faster level", PerCharacterContent(60), FlateBy::kGlyphPlaced,
+       kShorterWorthPercent},
+      {"a short page placed glyph by glyph, the faster level", PerCharacterContent(3), FlateBy::kGlyphPlaced},
       {"CIDToGIDMap", CidToGidMap(20000), FlateBy::kOnePass},
       {"ToUnicode CMap", ToUnicode(), FlateBy::kOnePass},
       {"cross-reference stream", XrefRows(3000), FlateBy::kOnePass},
@@ -225,7 +230,8 @@ TEST(FlateSize, EveryKindOfBlockInflatesWithZlibAndIsNoLongerThanZlibLevel9) {
 // The one-pass compressor makes some kinds longer than zlib's level 9. Samples with noise in
 // them compress little, so the one-pass route compresses them with zlib as well and keeps
 // zlib's stream, at twice the time. Content placed glyph by glyph on a coarse grid comes
-// out a little longer, by less than zlib's time is worth, and keeps libdeflate's.
+// out a little longer, by libdeflate's level 8 a little longer again, both by less than
+// the shorter one's time is worth, and keeps the faster level's.
 TEST(FlateSize, TheOnePassCompressorLengthensSomeKindsByLessThanZlibIsWorth) {
   struct Case {
     std::string data;
@@ -237,36 +243,51 @@ TEST(FlateSize, TheOnePassCompressorLengthensSomeKindsByLessThanZlibIsWorth) {
     EXPECT_EQ(Inflated(out, c.data.size()), c.data);
     const size_t zlib = ZlibLevel9Size(c.data);
     if (c.longer) {
+      std::vector<uint8_t> faster;
+      ASSERT_EQ(FlateCompress(reinterpret_cast<const uint8_t*>(c.data.data()), c.data.size(), &faster,
+                              FlateBy::kGlyphPlaced),
+                kEncoderOk);
+      EXPECT_EQ(Inflated(faster, c.data.size()), c.data);
       EXPECT_GT(out.size(), zlib) << c.data.size() << " bytes";
-      EXPECT_EQ(ChooseGlyphCompressor(zlib, out.size(), false), FlateBy::kOnePass) << out.size() << " / " << zlib;
-      EXPECT_EQ(ChooseGlyphCompressor(zlib, out.size(), true), FlateBy::kZlib);
+      EXPECT_GT(faster.size(), out.size());
+      const GlyphTrialBytes trials{faster.size(), out.size(), zlib};
+      EXPECT_EQ(ChooseGlyphCompressor(trials, false), FlateBy::kGlyphPlaced)
+          << faster.size() << " / " << out.size() << " / " << zlib;
+      EXPECT_EQ(ChooseGlyphCompressor(trials, true), FlateBy::kZlib);
     } else {
       EXPECT_EQ(out.size(), zlib) << c.data.size() << " bytes";
     }
   }
 }
 
-// zlib takes content placed glyph by glyph only where it is shorter by more than its time
-// is worth; with the shorter rule (the benchmarks' switch), where it is shorter at all.
-TEST(FlateSize, ZlibTakesGlyphContentOnlyWhenShorterByItsWorth) {
+// Content placed glyph by glyph goes to the fastest compressor whose trial streams are at
+// most kShorterWorthPercent longer than the shortest: libdeflate's level 8, then its level
+// 9, then zlib. With the shorter rule (the benchmarks' switch) the trials weigh libdeflate's
+// level 9 against zlib alone, and zlib is taken where it is shorter at all.
+TEST(FlateSize, GlyphContentTakesTheFastestCompressorWithinItsWorthOfTheShortest) {
   struct Case {
-    uint64_t zlib, libdeflate;
+    const char* name;
+    GlyphTrialBytes trials;  // libdeflate 8, libdeflate 9, zlib
     bool shorter_wins;
     FlateBy by;
   };
-  const uint64_t worth_more = 100 + kZlibWorthPercent;
+  const uint64_t worth = 1000 * (100 + kShorterWorthPercent);  // of 100,000 bytes
   const Case cases[] = {
-      {100000, 100000, false, FlateBy::kOnePass},
-      {100000, 1000 * worth_more, false, FlateBy::kOnePass},
-      {100000, 1000 * worth_more + 1, false, FlateBy::kZlib},
-      {100000, 99000, false, FlateBy::kOnePass},
-      {100000, 100000, true, FlateBy::kOnePass},
-      {100000, 100001, true, FlateBy::kZlib},
-      {0, 0, false, FlateBy::kOnePass},
+      {"all alike", {100000, 100000, 100000}, false, FlateBy::kGlyphPlaced},
+      {"level 8 at the margin", {worth, 100500, 100000}, false, FlateBy::kGlyphPlaced},
+      {"level 8 the shortest", {99000, 100000, 100000}, false, FlateBy::kGlyphPlaced},
+      {"level 8 past the margin, level 9 within", {worth + 1, 101000, 100000}, false, FlateBy::kOnePass},
+      {"level 9 at the margin", {104000, worth, 100000}, false, FlateBy::kOnePass},
+      {"the margin counted from level 9, the shortest", {worth + 1, 100000, 101000}, false, FlateBy::kOnePass},
+      {"zlib alone within", {104000, worth + 1, 100000}, false, FlateBy::kZlib},
+      {"no bytes", {0, 0, 0}, false, FlateBy::kGlyphPlaced},
+      {"shorter wins: alike", {0, 100000, 100000}, true, FlateBy::kOnePass},
+      {"shorter wins: zlib a byte shorter", {0, 100001, 100000}, true, FlateBy::kZlib},
+      {"shorter wins: level 9 shorter", {0, 99000, 100000}, true, FlateBy::kOnePass},
+      {"shorter wins: level 8 not weighed", {90000, 100001, 100000}, true, FlateBy::kZlib},
+      {"shorter wins: no bytes", {0, 0, 0}, true, FlateBy::kOnePass},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ChooseGlyphCompressor(c.zlib, c.libdeflate, c.shorter_wins), c.by)
-        << c.zlib << " / " << c.libdeflate << (c.shorter_wins ? ", shorter wins" : "");
+  for (const Case& c : cases) EXPECT_EQ(ChooseGlyphCompressor(c.trials, c.shorter_wins), c.by) << c.name;
 }
 
 // Every Flate stream of a written document (after its ASCII85 step, where it has one),
@@ -383,20 +404,43 @@ TEST(FlateSize, NoStreamOfAWrittenDocumentIsLongerThanZlibLevel9) {
 namespace docforge {
 namespace {
 
-// The compressor of each page's content, in page order ('z' when every stream of it is
-// zlib's level 9 of its decoded bytes, else 'l'), and a digest of the streams' raw bytes.
-constexpr char kContentCompressors[] = R"(
-import sys, zlib, hashlib, pikepdf
+// Each page's content stream (one, in an array), decoded and raw, into the folder argv[2]
+// (N.data, N.raw for page N from 0), and the number of pages.
+constexpr char kContentStreams[] = R"(
+import sys, os, pikepdf
 pdf = pikepdf.open(sys.argv[1])
-kinds, digest = '', hashlib.sha256()
-for page in pdf.pages:
+for n, page in enumerate(pdf.pages):
     contents = page.obj.Contents
-    streams = list(contents) if isinstance(contents, pikepdf.Array) else [contents]
-    kinds += 'z' if all(s.read_raw_bytes() == zlib.compress(s.read_bytes(), 9) for s in streams) else 'l'
-    for s in streams:
-        digest.update(s.read_raw_bytes())
-print(kinds, digest.hexdigest())
+    [s] = list(contents) if isinstance(contents, pikepdf.Array) else [contents]
+    open(os.path.join(sys.argv[2], '%d.data' % n), 'wb').write(s.read_bytes())
+    open(os.path.join(sys.argv[2], '%d.raw' % n), 'wb').write(s.read_raw_bytes())
+print(len(pdf.pages))
 )";
+
+// The compressor of each page's content, in page order: '8' libdeflate's level 8, '9' its
+// level 9, 'z' zlib's level 9, whichever makes the stream of the page's decoded bytes; the
+// streams' raw bytes, one after another, in `raw_streams`.
+std::string ContentCompressors(const std::string& pdf, const std::string& folder, int pages, std::string* raw_streams) {
+  const auto dumped = pptest::RunCommand({"/usr/bin/python3", "-c", kContentStreams, pdf, folder});
+  if (dumped.exit_code != 0 || dumped.out != std::to_string(pages) + "\n") return "(not read: " + dumped.err + ")";
+  std::string kinds;
+  for (int page = 0; page < pages; ++page) {
+    const std::string data = ReadFile((folder + "/" + std::to_string(page) + ".data").c_str());
+    const std::string raw = ReadFile((folder + "/" + std::to_string(page) + ".raw").c_str());
+    char kind = '?';
+    for (auto [by, letter] : {std::pair{FlateBy::kGlyphPlaced, '8'}, {FlateBy::kOnePass, '9'}, {FlateBy::kZlib, 'z'}}) {
+      std::vector<uint8_t> out;
+      if (FlateCompress(reinterpret_cast<const uint8_t*>(data.data()), data.size(), &out, by) == kEncoderOk &&
+          std::string(out.begin(), out.end()) == raw) {
+        kind = letter;
+        break;
+      }
+    }
+    kinds += kind;
+    *raw_streams += raw;
+  }
+  return kinds;
+}
 
 // Pages of words of random letters shown a character a call: on the driver's 600 dpi grid
 // with its rounded advances, or at the face's own advances rounded to a fiftieth of a
@@ -440,40 +484,51 @@ void WriteGlyphPlacedPages(const std::string& path, bool fine, int workers, int 
   pl_Finish(&doc);
 }
 
-// Such content goes to libdeflate, whose stream is longer than zlib's on the driver's
-// grid by less than zlib's time is worth and shorter at finer places: the document's first
-// four pages of it are compressed both ways and the shorter kept, and the sizes over them
-// give libdeflate the later pages, whatever the number of workers. Pages 1 to 11 are
-// trials: the fourth is written when the twelfth closes.
+// Such content goes to the fastest compressor within kShorterWorthPercent of the shortest
+// on it: the document's first four pages of it are compressed by libdeflate's levels 8 and
+// 9 and by zlib and the shortest kept, and the sizes over them give the later pages
+// libdeflate's level 8 (on the driver's grid its streams are a little longer than zlib's,
+// at finer places shorter), whatever the number of workers. Pages 1 to 11 are trials: the
+// fourth is written when the twelfth closes.
 struct GlyphPlacedCase {
   const char* name;
   bool fine;
-  char later;  // the compressor of pages 12 on
+  char later;  // the compressor of pages 12 on (ContentCompressors)
 };
 
 // Each case is a test of its own, so that ctest spreads their readers' work over its cores.
 class FlateSizeTable : public testing::TestWithParam<GlyphPlacedCase> {};
 
-TEST_P(FlateSizeTable, ContentPlacedGlyphByGlyphTakesLibdeflateAfterTheFirstSuchPages) {
+TEST_P(FlateSizeTable, ContentPlacedGlyphByGlyphTakesTheFastestWorthyCompressorAfterTheFirstSuchPages) {
   pptest::TempDir dir;
   const GlyphPlacedCase& c = GetParam();
   constexpr int kPages = 14;
-  std::string first_run;
+  std::string first_kinds, first_streams;
   for (int workers : {0, 3}) {
-    const std::string pdf = dir.file(std::string(c.fine ? "fine" : "grid") + std::to_string(workers) + ".pdf");
+    const std::string name = std::string(c.fine ? "fine" : "grid") + std::to_string(workers);
+    const std::string pdf = dir.file(name + ".pdf");
     ASSERT_NO_FATAL_FAILURE(WriteGlyphPlacedPages(pdf, c.fine, workers, kPages));
     pptest::ExpectValidPdf(pdf);
-    const auto checked = pptest::RunCommand({"/usr/bin/python3", "-c", kContentCompressors, pdf});
-    ASSERT_EQ(checked.exit_code, 0) << checked.err;
-    EXPECT_EQ(checked.out.substr(11, kPages - 11), std::string(kPages - 11, c.later)) << c.name << ": " << checked.out;
-    if (first_run.empty()) first_run = checked.out;
-    else EXPECT_EQ(checked.out, first_run) << c.name << ", " << workers << " workers";
+    const std::string streams = dir.file(name);
+    ASSERT_TRUE(std::filesystem::create_directory(streams));
+    std::string raw_streams;
+    const std::string kinds = ContentCompressors(pdf, streams, kPages, &raw_streams);
+    ASSERT_EQ(kinds.size(), size_t(kPages)) << kinds;
+    EXPECT_EQ(kinds.find('?'), std::string::npos) << c.name << ": " << kinds;
+    EXPECT_EQ(kinds.substr(11), std::string(kPages - 11, c.later)) << c.name << ": " << kinds;
+    if (first_kinds.empty()) {
+      first_kinds = kinds;
+      first_streams = raw_streams;
+    } else {
+      EXPECT_EQ(kinds, first_kinds) << c.name << ", " << workers << " workers";
+      EXPECT_TRUE(raw_streams == first_streams) << c.name << ", " << workers << " workers";
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, FlateSizeTable,
-                         testing::Values(GlyphPlacedCase{"driver_grid_600_dpi", false, 'l'},
-                                         GlyphPlacedCase{"fiftieth_of_a_point", true, 'l'}),
+                         testing::Values(GlyphPlacedCase{"driver_grid_600_dpi", false, '8'},
+                                         GlyphPlacedCase{"fiftieth_of_a_point", true, '8'}),
                          [](const testing::TestParamInfo<GlyphPlacedCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
