@@ -20,6 +20,29 @@ function(pp_add_subdirectories parent)
   endforeach()
 endfunction()
 
+# The product's larger libraries read the standard headers their files share once a
+# library, from a precompiled header: some quarter of their compile time under the
+# sanitizers and a sixth under gcc's -O3. Not under a compiler launcher: ccache caches no
+# file compiled with a precompiled header unless its sloppiness allows it, and its hits
+# save more.
+if(NOT DEFINED PP_PRODUCT_PCH)
+  if(CMAKE_CXX_COMPILER_LAUNCHER)
+    set(PP_PRODUCT_PCH OFF)
+  else()
+    set(PP_PRODUCT_PCH ON)
+  endif()
+endif()
+function(pp_precompile_standard_headers target)
+  if(PP_PRODUCT_PCH)
+    foreach(header algorithm array cmath cstddef cstdint cstdio cstdlib cstring deque functional map memory
+                   mutex optional set string string_view unordered_map utility vector)
+      target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:<${header}>>")
+    endforeach()
+  endif()
+endfunction()
+# Libraries of fewer files than this compile in less time than their header takes.
+set(PP_PCH_MIN_SOURCES 8)
+
 # pp_shared_library(name EXPORT_MACRO macro SOURCES ... [PUBLIC_INCLUDES ...] [LIBS ...])
 # A deliverable or stand-in: a shared library with hidden visibility whose exports are
 # marked with `macro`, defined while building it.
@@ -32,6 +55,10 @@ function(pp_shared_library name)
   endif()
   target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   set_target_properties(${name} PROPERTIES LINK_FLAGS "${PP_NO_UNDEFINED}")
+  list(LENGTH A_SOURCES source_count)
+  if(source_count GREATER_EQUAL PP_PCH_MIN_SOURCES)
+    pp_precompile_standard_headers(${name})
+  endif()
 endfunction()
 
 # Every test file includes GoogleTest and GoogleMock, whose headers take longer to read
@@ -104,6 +131,7 @@ function(pp_archive_library name)
   foreach(part ${parts})
     include(${part})
   endforeach()
+  pp_precompile_standard_headers(${name}_objects)
   add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_objects>")
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/include)
