@@ -20,13 +20,15 @@ function(pp_add_subdirectories parent)
   endforeach()
 endfunction()
 
-# The product's larger libraries read the standard headers their files share once a
-# library, from a precompiled header: some quarter of their compile time under the
-# sanitizers and a sixth under gcc's -O3. Not under a compiler launcher: ccache caches no
-# file compiled with a precompiled header unless its sloppiness allows it, and its hits
-# save more.
+# The product's larger libraries (the archives of docforge, fontwell, pagegleaner and
+# the driver) read the standard headers their files share once a library, from a
+# precompiled header: some quarter of their compile time under the sanitizers. Clang
+# only: gcc 12 reports its -Wstringop-overflow false positives from inside the standard
+# headers once they come from a precompiled header. Not under a compiler launcher:
+# ccache caches no file compiled with a precompiled header unless its sloppiness allows
+# it, and its hits save more.
 if(NOT DEFINED PP_PRODUCT_PCH)
-  if(CMAKE_CXX_COMPILER_LAUNCHER)
+  if(CMAKE_CXX_COMPILER_LAUNCHER OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(PP_PRODUCT_PCH OFF)
   else()
     set(PP_PRODUCT_PCH ON)
@@ -40,8 +42,6 @@ function(pp_precompile_standard_headers target)
     endforeach()
   endif()
 endfunction()
-# Libraries of fewer files than this compile in less time than their header takes.
-set(PP_PCH_MIN_SOURCES 8)
 
 # pp_shared_library(name EXPORT_MACRO macro SOURCES ... [PUBLIC_INCLUDES ...] [LIBS ...])
 # A deliverable or stand-in: a shared library with hidden visibility whose exports are
@@ -55,10 +55,6 @@ function(pp_shared_library name)
   endif()
   target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   set_target_properties(${name} PROPERTIES LINK_FLAGS "${PP_NO_UNDEFINED}")
-  list(LENGTH A_SOURCES source_count)
-  if(source_count GREATER_EQUAL PP_PCH_MIN_SOURCES)
-    pp_precompile_standard_headers(${name})
-  endif()
 endfunction()
 
 # Every test file includes GoogleTest and GoogleMock, whose headers take longer to read
