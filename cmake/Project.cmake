@@ -20,6 +20,29 @@ function(pp_add_subdirectories parent)
   endforeach()
 endfunction()
 
+# The product's larger libraries (the archives of docforge, fontwell, pagegleaner and
+# the driver) read the standard headers their files share once a library, from a
+# precompiled header: some quarter of their compile time under the sanitizers. Clang
+# only: gcc 12 reports its -Wstringop-overflow false positives from inside the standard
+# headers once they come from a precompiled header. Not under a compiler launcher:
+# ccache caches no file compiled with a precompiled header unless its sloppiness allows
+# it, and its hits save more.
+if(NOT DEFINED PP_PRODUCT_PCH)
+  if(CMAKE_CXX_COMPILER_LAUNCHER OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(PP_PRODUCT_PCH OFF)
+  else()
+    set(PP_PRODUCT_PCH ON)
+  endif()
+endif()
+function(pp_precompile_standard_headers target)
+  if(PP_PRODUCT_PCH)
+    foreach(header algorithm array cmath cstddef cstdint cstdio cstdlib cstring deque functional map memory
+                   mutex optional set string string_view unordered_map utility vector)
+      target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:<${header}>>")
+    endforeach()
+  endif()
+endfunction()
+
 # pp_shared_library(name EXPORT_MACRO macro SOURCES ... [PUBLIC_INCLUDES ...] [LIBS ...])
 # A deliverable or stand-in: a shared library with hidden visibility whose exports are
 # marked with `macro`, defined while building it.
@@ -104,6 +127,7 @@ function(pp_archive_library name)
   foreach(part ${parts})
     include(${part})
   endforeach()
+  pp_precompile_standard_headers(${name}_objects)
   add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_objects>")
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/include)
