@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "pdf_bytes.h"
 #include "process.h"
 #include "qpdf_checks.h"
 #include "temp_dir.h"
@@ -49,25 +49,11 @@ INSTANTIATE_TEST_SUITE_P(PdfCheck, PdfJsRoute, testing::Bool(),
                            return row.param ? "ThroughTheServers" : "InANodeOfItsOwn";
                          });
 
-// A file of the numbered objects `bodies` (object 1 first) with a sound cross-reference
-// table and the catalog as its root.
+// A file of the numbered objects `bodies` (object 1, the catalog, first).
 std::string FileOfObjects(const std::vector<std::string>& bodies) {
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < bodies.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[21];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  std::string body;
+  for (size_t i = 0; i < bodies.size(); ++i) body += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  return PdfFileOf(body);
 }
 
 struct WalkCase {

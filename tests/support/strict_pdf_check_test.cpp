@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "pdf_bytes.h"
 #include "process.h"
 #include "temp_dir.h"
 
@@ -18,28 +19,6 @@ std::string StreamObject(const std::string& dict, const std::string& data, int l
 
 std::string Object(int number, const std::string& body) {
   return std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
-}
-
-// A whole file around `body`: its cross-reference section lists every "N 0 obj" that
-// begins a line, at its offset plus `offset_error` for object `wrong_offset`.
-std::string Finish(const std::string& body, int wrong_offset = 0, int offset_error = 0) {
-  std::string file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n" + body;
-  std::vector<size_t> offsets;
-  for (int n = 1;; ++n) {
-    const size_t at = file.find("\n" + std::to_string(n) + " 0 obj");
-    if (at == std::string::npos) break;
-    offsets.push_back(at + 1 + (n == wrong_offset ? offset_error : 0));
-  }
-  const size_t xref = file.size();
-  file += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[21];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    file += line;
-  }
-  file += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-          std::to_string(xref) + "\n%%EOF\n";
-  return file;
 }
 
 struct Parts {
@@ -101,7 +80,7 @@ TEST(StrictPdfCheck, CleanFilesPass) {
   images.page = "BI /W 2 /H 2 /BPC 8 /CS /G ID EIEI\nEI BI /W 2 /H 1 /BPC 8 /CS /G /F /AHx ID 0a0b> EI"
                 " q 10 0 0 10 0 0 cm BI /IM true /W 3 /H 1 ID \x80 EI Q";
   for (const Parts& parts : {Parts{}, numbers, colours, sections, images}) {
-    const std::string path = Write(dir, "clean.pdf", Finish(Document(parts)));
+    const std::string path = Write(dir, "clean.pdf", PdfFileOf(Document(parts)));
     EXPECT_EQ(StrictPdfCheck(path), "") << parts.page;
   }
 }
@@ -109,7 +88,7 @@ TEST(StrictPdfCheck, CleanFilesPass) {
 TEST(StrictPdfCheck, ObjectStreamsAndEncryptedFilesPass) {
   if (!HaveProgram("qpdf")) GTEST_SKIP() << "qpdf missing";
   TempDir dir;
-  const std::string plain = Write(dir, "plain.pdf", Finish(Document(Parts{})));
+  const std::string plain = Write(dir, "plain.pdf", PdfFileOf(Document(Parts{})));
   struct Case {
     std::vector<std::string> options;
     std::string password;
@@ -146,12 +125,12 @@ TEST(StrictPdfCheck, ReportsDamagedFiles) {
     std::string name, file, expected;
   };
   const Case cases[] = {
-      {"offset one byte late", Finish(Document(Parts{}), 6, 1), "[strict] object 6 0: offset"},
-      {"offset one byte early", Finish(Document(Parts{}), 6, -1), "[strict] object 6 0: offset"},
-      {"length too long", Finish(Document(long_stream)), "endstream"},
-      {"length too short", Finish(Document(short_stream)), "endstream"},
-      {"length before white space", Finish(Document(before_space)), "does not end right before endstream"},
-      {"object inside a stream", Finish(Document(inside)), "object 14 0 begins inside the stream of object 4 0"},
+      {"offset one byte late", PdfFileOf(Document(Parts{}), 6, 1), "[strict] object 6 0: offset"},
+      {"offset one byte early", PdfFileOf(Document(Parts{}), 6, -1), "[strict] object 6 0: offset"},
+      {"length too long", PdfFileOf(Document(long_stream)), "endstream"},
+      {"length too short", PdfFileOf(Document(short_stream)), "endstream"},
+      {"length before white space", PdfFileOf(Document(before_space)), "does not end right before endstream"},
+      {"object inside a stream", PdfFileOf(Document(inside)), "object 14 0 begins inside the stream of object 4 0"},
   };
   for (const Case& c : cases) {
     const std::string findings = StrictPdfCheck(Write(dir, "bad.pdf", c.file));
@@ -207,7 +186,7 @@ TEST(StrictPdfCheck, ReportsContentAgainstTheOperatorRules) {
     Parts parts;
     parts.page = c.page + " /Fm0 Do";
     if (!c.form.empty()) parts.form = c.form;
-    const std::string findings = StrictPdfCheck(Write(dir, "content.pdf", Finish(Document(parts))));
+    const std::string findings = StrictPdfCheck(Write(dir, "content.pdf", PdfFileOf(Document(parts))));
     if (c.expected.empty()) {
       EXPECT_EQ(findings, "") << c.page;
     } else {
@@ -239,12 +218,12 @@ TEST(StrictPdfCheck, ReportsPagesShadingsAndDestinationsReadersRefuse) {
       {"/Subtype /Widget", "/Subtype /Link /Dest /Nowhere", "annotation 1: destination \"Nowhere\" is not defined"},
   };
   for (const Case& c : cases) {
-    const std::string findings = StrictPdfCheck(Write(dir, "bad.pdf", Finish(Replace(clean, c.from, c.to))));
+    const std::string findings = StrictPdfCheck(Write(dir, "bad.pdf", PdfFileOf(Replace(clean, c.from, c.to))));
     EXPECT_NE(findings.find(c.expected), std::string::npos) << c.to << "\n" << findings;
   }
   const std::string defined = Replace(Replace(clean, "/Subtype /Widget", "/Subtype /Link /Dest /There"),
                                       "/Type /Catalog", "/Type /Catalog /Dests << /There [3 0 R /Fit] >>");
-  EXPECT_EQ(StrictPdfCheck(Write(dir, "dest.pdf", Finish(defined))), "");
+  EXPECT_EQ(StrictPdfCheck(Write(dir, "dest.pdf", PdfFileOf(defined))), "");
 }
 
 TEST(StrictPdfCheck, ChecksGlyphDescriptionsAndAppearances) {
@@ -253,9 +232,9 @@ TEST(StrictPdfCheck, ChecksGlyphDescriptionsAndAppearances) {
   glyph.glyph = "0 0 400 400 re f";
   Parts appearance;
   appearance.appearance = "BT /F2 9 Tf (a) Tj ET";
-  EXPECT_NE(StrictPdfCheck(Write(dir, "glyph.pdf", Finish(Document(glyph)))).find("Type 3 font /T3 glyph /a"),
+  EXPECT_NE(StrictPdfCheck(Write(dir, "glyph.pdf", PdfFileOf(Document(glyph)))).find("Type 3 font /T3 glyph /a"),
             std::string::npos);
-  const std::string findings = StrictPdfCheck(Write(dir, "ap.pdf", Finish(Document(appearance))));
+  const std::string findings = StrictPdfCheck(Write(dir, "ap.pdf", PdfFileOf(Document(appearance))));
   EXPECT_NE(findings.find("annotation 1 appearance /N"), std::string::npos) << findings;
   EXPECT_NE(findings.find("/F2 is not defined in the /Font resources"), std::string::npos) << findings;
 }
@@ -278,7 +257,7 @@ std::string TextDocument(const std::string& content, const std::string& font, co
                                            codespace + " endcodespacerange\n" + to_unicode +
                                            "\nendcmap CMapName currentdict /CMap defineresource pop end end"));
   }
-  return Finish(body);
+  return PdfFileOf(body);
 }
 
 TEST(StrictPdfCheck, ReadsTheShownTextThroughTheFonts) {
@@ -341,7 +320,7 @@ TEST(StrictPdfCheck, ReadsTheShownTextThroughTheFonts) {
 
 TEST(StrictPdfCheck, SurvivesTruncatedAndMissingFiles) {
   TempDir dir;
-  const std::string whole = Finish(Document(Parts{}));
+  const std::string whole = PdfFileOf(Document(Parts{}));
   for (size_t cut : {size_t(0), size_t(9), whole.size() / 2, whole.size() - 10}) {
     EXPECT_NE(StrictPdfCheck(Write(dir, "cut.pdf", whole.substr(0, cut))), "") << cut;
   }
