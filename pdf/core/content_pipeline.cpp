@@ -34,7 +34,7 @@ void RunContentJob(ContentJob& job) noexcept {
         if (other.size() < packed.size()) packed.swap(other);
         return true;
       };
-      if (compare(FlateBy::kZlib, job.trial_bytes.zlib) && job.trial_level8)
+      if (compare(FlateBy::kZlib, job.trial_bytes.zlib) && !GlyphFlateShorterWins())
         compare(FlateBy::kGlyphPlaced, job.trial_bytes.libdeflate8);
     }
     if (job.result != kEncoderOk) return;
@@ -187,7 +187,6 @@ ErrorCode QueuePageContent(DocumentContext& ctx, uint32_t number, std::vector<ui
   }
   if (glyph_placed) {
     job->trial = !ctx.glyph_content.chosen;
-    job->trial_level8 = job->trial && !GlyphFlateShorterWins();
     job->by = ctx.glyph_content.by;
   }
   ctx.pending_content.push_back(std::move(pending));

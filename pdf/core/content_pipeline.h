@@ -76,9 +76,8 @@ struct ContentJob {
   bool flate = false;
   FlateBy by = FlateBy::kOnePass;
   // A trial: compressed by each compressor ChooseGlyphCompressor weighs (libdeflate's level
-  // 8 only when `trial_level8`), the shortest kept; sizes below.
+  // 8 only without GlyphFlateShorterWins), the shortest kept; sizes below.
   bool trial = false;
-  bool trial_level8 = false;
   bool ascii85 = false;
   // Set by whoever runs the job, read once it is done.
   std::vector<uint8_t> encoded;

@@ -132,11 +132,11 @@ std::string CheckPdf(const std::string& path, const std::string& password, const
   if (!FileExists(path)) return "no file at " + path + "\n";
 
   {
-    const QpdfVerdict r = QpdfCheck(path, password);
+    const CommandResult r = QpdfCheck(path, password);
     // qpdf's clean verdict itself mentions "errors"; its problems are WARNING lines
     // and a non-zero exit.
     std::string bad = ProblemLines(r.out + r.err, {"warning"});
-    if (r.exit_code != 0 || !bad.empty()) Report(findings, "qpdf --check", {r.exit_code, r.out, r.err}, bad);
+    if (r.exit_code != 0 || !bad.empty()) Report(findings, "qpdf --check", r, bad);
   }
   {
     // Each page at 72 dpi, but at most 1,200 pixels a side: a poster-sized page drawn

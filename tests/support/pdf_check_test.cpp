@@ -92,7 +92,7 @@ TEST_P(ReferenceWalkTable, NamesEachFaultOfTheReferences) {
   std::ofstream(path, std::ios::binary) << FileOfObjects(GetParam().objects);
   EXPECT_EQ(ReferenceWalk(path, ""), GetParam().findings);
   if (GetParam().findings.empty()) {
-    const QpdfVerdict check = QpdfCheck(path, "");
+    const CommandResult check = QpdfCheck(path, "");
     EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
     EXPECT_NE(check.out.find("No syntax or stream encoding errors found"), std::string::npos) << check.out;
   }
@@ -110,7 +110,7 @@ TEST(QpdfCheckInProcess, DamagedCrossReferenceIsAWarningAndANonZeroExit) {
                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"});
   pdf.replace(pdf.rfind("startxref\n") + 10, 1, "9");  // startxref points into nothing
   std::ofstream(path, std::ios::binary) << pdf;
-  const QpdfVerdict check = QpdfCheck(path, "");
+  const CommandResult check = QpdfCheck(path, "");
   const CommandResult command = RunCommand({"qpdf", "--check", path});
   EXPECT_NE(check.exit_code, 0);
   EXPECT_EQ(check.exit_code, command.exit_code);

@@ -16,30 +16,22 @@ namespace {
 
 std::string Name(QPDFObjGen og) { return std::to_string(og.getObj()) + " " + std::to_string(og.getGen()) + " R"; }
 
-// Pushes the indirect references `value` holds directly or in its arrays and dictionaries
-// (a stream's dictionary included) onto `refs`.
-void References(QPDFObjectHandle value, std::vector<QPDFObjectHandle>& refs) {
-  if (value.isIndirect()) {
-    refs.push_back(value);
-    return;
-  }
+// Pushes onto `refs` the indirect references the items of `value` hold, directly or in
+// direct arrays and dictionaries below them; a stream's items are its dictionary's.
+void ItemReferences(QPDFObjectHandle value, std::vector<QPDFObjectHandle>& refs) {
+  auto visit = [&refs](QPDFObjectHandle item) {
+    if (item.isIndirect()) {
+      refs.push_back(item);
+    } else {
+      ItemReferences(item, refs);
+    }
+  };
+  if (value.isStream()) value = value.getDict();
   if (value.isArray()) {
-    for (int i = 0; i < value.getArrayNItems(); ++i) References(value.getArrayItem(i), refs);
+    for (int i = 0; i < value.getArrayNItems(); ++i) visit(value.getArrayItem(i));
   } else if (value.isDictionary()) {
-    for (const auto& [key, item] : value.getDictAsMap()) References(item, refs);
+    for (const auto& [key, item] : value.getDictAsMap()) visit(item);
   }
-}
-
-// The references an object holds: a stream's are those of its dictionary.
-std::vector<QPDFObjectHandle> Children(QPDFObjectHandle object) {
-  std::vector<QPDFObjectHandle> refs;
-  QPDFObjectHandle direct = object.isStream() ? object.getDict() : object;
-  if (direct.isArray()) {
-    for (int i = 0; i < direct.getArrayNItems(); ++i) References(direct.getArrayItem(i), refs);
-  } else if (direct.isDictionary()) {
-    for (const auto& [key, item] : direct.getDictAsMap()) References(item, refs);
-  }
-  return refs;
 }
 
 class PageTreeCheck {
@@ -81,8 +73,8 @@ class PageTreeCheck {
 
 }  // namespace
 
-QpdfVerdict QpdfCheck(const std::string& path, const std::string& password) {
-  QpdfVerdict verdict;
+CommandResult QpdfCheck(const std::string& path, const std::string& password) {
+  CommandResult verdict;
   std::ostringstream out, err;
   try {
     QPDFJob job;
@@ -119,7 +111,9 @@ std::string ReferenceWalk(const std::string& path, const std::string& password) 
     while (!stack.empty()) {
       auto [where, value] = std::move(stack.back());
       stack.pop_back();
-      for (QPDFObjectHandle& ref : Children(value)) {
+      std::vector<QPDFObjectHandle> refs;
+      ItemReferences(value, refs);
+      for (QPDFObjectHandle& ref : refs) {
         const QPDFObjGen og = ref.getObjGen();
         if (ref.isNull()) {
           findings << where << " refers to " << Name(og) << ", which the file does not hold\n";

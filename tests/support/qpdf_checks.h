@@ -4,15 +4,13 @@
 #pragma once
 #include <string>
 
+#include "process.h"
+
 namespace pptest {
 
-struct QpdfVerdict {
-  int exit_code = 0;  // as qpdf's command would exit: 0 clean, 2 errors, 3 warnings
-  std::string out, err;
-};
-
-// `qpdf --check [--password=P] path`.
-QpdfVerdict QpdfCheck(const std::string& path, const std::string& password);
+// `qpdf --check [--password=P] path`, as its command would answer: exit 0 clean, 2 errors,
+// 3 warnings.
+CommandResult QpdfCheck(const std::string& path, const std::string& password);
 
 // Every indirect reference reachable from the trailer names an object the file holds;
 // every Pages node's /Count equals the leaves below it and every kid's /Parent points back
