@@ -95,17 +95,21 @@ function(pp_test name)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE testsupport testsupport_setup ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # The PDF check asks the pdf.js servers the fixture starts (tests/support/CMakeLists.txt).
-  # Each property takes one value here: the discovery writes a list's items as arguments of
-  # their own (the product folder is compiled into testsupport). A parameterised test is
-  # named by its row's name or number, never by the printed value: those hold spaces, which
-  # ctest's file of measured times cannot hold, and addresses, which change from run to run.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES FIXTURES_REQUIRED PdfJsServers ENVIRONMENT "PP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
-  # The slowest tests start first (cmake/TestCosts.cmake), read after the discovered tests.
-  set(costs ${CMAKE_CURRENT_BINARY_DIR}/${name}_costs.cmake)
-  file(WRITE ${costs} "set(pp_tests \"\${${name}_TESTS}\")\ninclude(${PROJECT_SOURCE_DIR}/cmake/TestCosts.cmake)\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${costs})
+  # The program's tests are listed once it is linked; ctest registers them in batches of a
+  # suite (cmake/TestBatches.cmake), each asking the pdf.js servers the fixture starts
+  # (tests/support/CMakeLists.txt).
+  set(listing ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.txt)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D LISTING=${listing}
+            -P ${PROJECT_SOURCE_DIR}/cmake/ListTests.cmake
+    BYPRODUCTS ${listing} VERBATIM)
+  set(batches ${CMAKE_CURRENT_BINARY_DIR}/${name}_batches.cmake)
+  file(WRITE ${batches}
+    "set(pp_program \"${CMAKE_BINARY_DIR}/tests/${name}\")\n"
+    "set(pp_listing \"${listing}\")\nset(pp_workdir \"${CMAKE_CURRENT_BINARY_DIR}\")\n"
+    "set(pp_source_dir \"${PROJECT_SOURCE_DIR}\")\n"
+    "include(${PROJECT_SOURCE_DIR}/cmake/TestBatches.cmake)\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${batches})
 endfunction()
 
 # pp_archive_library(name EXPORT_MACRO macro): a deliverable made of many folders. Each
