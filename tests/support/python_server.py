@@ -26,18 +26,25 @@ import time
 PRELOADED = [
     "argparse", "copy", "ctypes", "fractions", "hashlib", "json", "logging", "random", "re",
     "struct", "subprocess", "tempfile", "zlib",
+    "encodings.ascii", "encodings.latin_1", "encodings.mac_roman", "encodings.utf_16_be",
+    "encodings.utf_32_be",
     "pikepdf",
     "fontTools.afmLib", "fontTools.cffLib", "fontTools.colorLib.builder",
     "fontTools.encodings.StandardEncoding", "fontTools.fontBuilder", "fontTools.misc.psCharStrings",
+    "fontTools.misc.psLib",
     "fontTools.pens.boundsPen", "fontTools.pens.recordingPen", "fontTools.pens.t2CharStringPen",
     "fontTools.pens.ttGlyphPen", "fontTools.subset", "fontTools.t1Lib", "fontTools.ttLib",
-    "PIL.Image", "PIL.ImageChops", "PIL.ImageCms",
+    "PIL.Image", "PIL.ImageChops", "PIL.ImageCms", "PIL.ImageOps",
+    # What PIL loads as it opens its first image.
+    "PIL.BmpImagePlugin", "PIL.GifImagePlugin", "PIL.JpegImagePlugin", "PIL.PpmImagePlugin",
+    "PIL.PngImagePlugin",
 ]
 # The tables TTFont loads when a font is read.
 PRELOADED_TABLES = [
-    "C_F_F_", "C_O_L_R_", "C_P_A_L_", "G_D_E_F_", "G_P_O_S_", "G_S_U_B_", "O_S_2f_2", "V_O_R_G_",
-    "_c_m_a_p", "_f_v_a_r", "_g_l_y_f", "_h_e_a_d", "_h_h_e_a", "_h_m_t_x", "_k_e_r_n", "_l_o_c_a",
-    "_m_a_x_p", "_n_a_m_e", "_p_o_s_t", "_v_h_e_a", "_v_m_t_x", "otTables",
+    "C_F_F_", "C_F_F__2", "C_O_L_R_", "C_P_A_L_", "F_F_T_M_", "G_D_E_F_", "G_P_O_S_", "G_S_U_B_",
+    "O_S_2f_2", "V_O_R_G_", "_c_m_a_p", "_c_v_t", "_f_p_g_m", "_f_v_a_r", "_g_a_s_p", "_g_l_y_f",
+    "_h_e_a_d", "_h_h_e_a", "_h_m_t_x", "_k_e_r_n", "_l_o_c_a", "_m_a_x_p", "_n_a_m_e", "_p_o_s_t",
+    "_p_r_e_p", "_v_h_e_a", "_v_m_t_x", "otTables",
 ]
 # Settings the interpreter reads as it starts: a caller whose values differ starts its own.
 STARTUP_PREFIXES = ("PYTHON", "LC_")
