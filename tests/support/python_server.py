@@ -113,7 +113,7 @@ def exit_status(code):
 
 
 def run_main(args):
-    """Runs the command in a fresh `__main__`; the exit status."""
+    """Runs the command in a fresh `__main__`: the exit status, and the module to release."""
     import builtins
     import types
 
