@@ -12,7 +12,13 @@ struct CommandResult {
 };
 
 // Runs argv[0] (searched in PATH) with the arguments as given, never through a shell.
+// A command of /usr/bin/python3 runs on the python server (tests/support/python_server.py)
+// when one listens in PythonServerFolder(), else in a python process of its own.
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& input = {});
+
+// The folder of the python server's socket, which ctest starts with the pdf.js check
+// servers; the environment variable PP_PYTHON_SERVER names another, or none when empty.
+std::string PythonServerFolder();
 
 // True when `program` is found in PATH.
 bool HaveProgram(const std::string& program);

@@ -4,6 +4,8 @@
 # the socket FOLDER/pdfjs-N.sock; MODULES is the folder holding node_modules/pdfjs-dist.
 # FOLDER is made private to the user. A server leaves on its own after 15 minutes without
 # a request. Without pdf.js installed nothing starts and the check starts node as before.
+# Beside them, in the same folder, the python server (tests/support/python_server.py) on
+# FOLDER/python.sock runs the tests' python3 commands without the interpreter's start-up.
 set -euo pipefail
 usage() {
   echo "usage: tests/support/pdfjs/check_servers.sh start|stop FOLDER [MODULES]"
@@ -34,13 +36,49 @@ stop() {
   done
 }
 
+# --- The python server: one forking process serves every test. ---
+python_stop() {
+  local pid sock=$folder/python.sock
+  [[ -f $folder/python.pid ]] || return 0
+  pid=$(<"$folder/python.pid")
+  # Only the server this folder started, never a process that took its number since.
+  if [[ $pid =~ ^[0-9]+$ ]] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "--serve $sock "; then
+    kill "$pid" 2>/dev/null || true
+  fi
+  rm -f "$folder/python.pid" "$sock"
+}
+python_start() {
+  local tries
+  if [[ ! -x /usr/bin/python3 ]]; then
+    echo "python3 is not installed: no python server"
+    return 0
+  fi
+  setsid /usr/bin/python3 "$here/../python_server.py" --serve "$folder/python.sock" 900 \
+    </dev/null >"$folder/python.log" 2>&1 &
+  echo $! >"$folder/python.pid"
+  for ((tries = 0; tries < 600; tries++)); do
+    if [[ -S $folder/python.sock ]]; then
+      echo "python server up in $folder"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "the python server did not come up in a minute:"
+  cat "$folder/python.log"
+  python_stop
+  return 1
+}
+# --- end of the python server ---
+
 if [[ $action == stop ]]; then
-  [[ -d $folder ]] && stop
+  [[ -d $folder ]] && { stop; python_stop; }
   exit 0
 fi
 mkdir -p "$folder"
 chmod 700 "$folder"
 stop
+python_stop
+python_start
 if [[ -z $modules || ! -f $modules/node_modules/pdfjs-dist/package.json ]] || ! command -v node >/dev/null; then
   echo "pdf.js is not installed: the PDF check starts node for each file"
   exit 0
