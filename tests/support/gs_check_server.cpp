@@ -51,6 +51,10 @@ struct Capture {
 };
 Capture capture;
 
+// The C library's last error as the interpreter left it once started: an error report
+// names it ("Last OS error"), as the command's names it at the same point.
+int errno_once_started = 0;
+
 void WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t w = write(fd, data, size);
@@ -128,6 +132,7 @@ int RunFile(void* gs, const std::string& file, const std::string& password) {
   int code = gsapi_add_control_path(gs, GS_PERMIT_FILE_READING, file.c_str());
   if (code < 0) return 255;
   const std::string run = HexString(file) + " .runfile";
+  errno = errno_once_started;
   code = gsapi_run_string(gs, run.c_str(), 1, &exit_code);
   switch (code) {
     case 0:
@@ -215,6 +220,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gs_check_server: Ghostscript did not start (%d)\n", code);
     return 1;
   }
+  errno_once_started = errno;
 
   const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   struct stat bound;
