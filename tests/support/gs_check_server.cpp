@@ -1,17 +1,17 @@
-// gs_check_server SOCKET [IDLE_SECONDS]: Ghostscript's PDF check without Ghostscript's
-// start-up for each file.
+// gs_check_server SOCKET [IDLE_SECONDS]: Ghostscript's part of the tests' PDF check
+// without Ghostscript's start-up for each file.
 //
-// Starts one Ghostscript interpreter as
-//   gs -q -dNOPAUSE -dBATCH -dSAFER -dPDFSTOPONERROR -sDEVICE=nullpage
-// starts before its first file, then listens on the Unix socket SOCKET. For each
+// Starts one interpreter as the check's command
+//   gs -q -dNOPAUSE -dBATCH -dSAFER -dPDFSTOPONERROR -sDEVICE=nullpage FILE
+// starts before it reads FILE, then listens on the Unix socket SOCKET. For each
 // connection a forked child reads the request FILE NUL PASSWORD NUL, runs FILE in its copy
-// of the started interpreter as that command with FILE (and -sPDFPassword=PASSWORD when
-// one is given) would, answers
+// of the started interpreter as the command would (with -sPDFPassword=PASSWORD when one
+// is given), answers
 //   "exit S out N err M\n", then N bytes of standard output and M of standard error,
 // with S the command's exit status, and leaves. Every file thus starts from the same
 // state, whatever the one before did. Leaves after IDLE_SECONDS (default 900) without a
-// connection. The tests' PDF check asks it when its socket is up
-// (tests/support/pdfjs/check_servers.sh starts it).
+// connection. tests/support/pdfjs/check_servers.sh starts it; the check asks it when its
+// socket is up.
 #include <ghostscript/iapi.h>
 #include <ghostscript/ierrors.h>
 #include <poll.h>
