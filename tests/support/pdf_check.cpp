@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -63,31 +64,17 @@ void Report(std::ostringstream& findings, const std::string& reader, const Comma
   findings << "\n";
 }
 
-// Asks one of the pdf.js check servers in `folder` (tests/support/pdfjs/check_servers.sh)
-// to check `path`, as `node pdfjs_check.mjs path password modules mode` would; false when
-// none answers in full.
-bool AskPdfJsServer(const std::string& folder, const std::string& path, const std::string& password,
-                    const std::string& mode, CommandResult& result) {
-  int servers = 0;
-  struct stat info;
-  while (servers < 64 && stat((folder + "/pdfjs-" + std::to_string(servers) + ".sock").c_str(), &info) == 0) ++servers;
-  if (servers == 0) return false;
-  const std::string socket_path = folder + "/pdfjs-" + std::to_string(getpid() % servers) + ".sock";
+// Sends `request` to the server listening on `socket_path` and gives all it answers
+// ("" when none is listening).
+std::string AskServer(const std::string& socket_path, const std::string& request) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (socket_path.size() >= sizeof address.sun_path) return false;
+  if (socket_path.size() >= sizeof address.sun_path) return "";
   std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return "";
   std::string answer;
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    // The server reads the file itself, from its own working folder.
-    std::string file = path;
-    if (file.empty() || file[0] != '/') {
-      char cwd[4096];
-      if (getcwd(cwd, sizeof cwd)) file = std::string(cwd) + "/" + file;
-    }
-    std::string request = file + '\0' + password + '\0' + mode + '\0';
     size_t sent = 0;
     while (sent < request.size()) {
       const ssize_t w = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
@@ -99,6 +86,28 @@ bool AskPdfJsServer(const std::string& folder, const std::string& path, const st
     while (sent == request.size() && (r = read(fd, buf, sizeof buf)) > 0) answer.append(buf, size_t(r));
   }
   close(fd);
+  return answer;
+}
+
+// The servers read a file themselves, from their own working folder.
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[4096];
+  return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+}
+
+// Asks one of the pdf.js check servers in `folder` (tests/support/pdfjs/check_servers.sh)
+// to check `path`, as `node pdfjs_check.mjs path password modules mode` would; false when
+// none answers in full.
+bool AskPdfJsServer(const std::string& folder, const std::string& path, const std::string& password,
+                    const std::string& mode, CommandResult& result) {
+  int servers = 0;
+  struct stat info;
+  while (servers < 64 && stat((folder + "/pdfjs-" + std::to_string(servers) + ".sock").c_str(), &info) == 0) ++servers;
+  if (servers == 0) return false;
+  const std::string socket_path = folder + "/pdfjs-" + std::to_string(getpid() % servers) + ".sock";
+  const std::string answer =
+      AskServer(socket_path, AbsolutePath(path) + '\0' + password + '\0' + mode + '\0');
   // The last line is the exit status; without it the server failed, not the file.
   const size_t last = answer.rfind("exit: ");
   if (last == std::string::npos || (last > 0 && answer[last - 1] != '\n') || answer.back() != '\n') return false;
@@ -127,6 +136,34 @@ std::string PdfJsServersFolder() {
   return set ? set : PP_PDFJS_SERVERS_DIR;
 }
 
+std::vector<std::string> GhostscriptCommand(const std::string& path, const std::string& password) {
+  std::vector<std::string> argv = {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-dPDFSTOPONERROR",
+                                   "-sDEVICE=nullpage"};
+  if (!password.empty()) argv.push_back("-sPDFPassword=" + password);
+  argv.push_back(path);
+  return argv;
+}
+
+bool AskGhostscriptServer(const std::string& socket_path, const std::string& path, const std::string& password,
+                          CommandResult& result) {
+  struct stat info;
+  if (stat(socket_path.c_str(), &info) != 0) return false;
+  const std::string answer = AskServer(socket_path, AbsolutePath(path) + '\0' + password + '\0');
+  // "exit S out N err M\n", then the N and M bytes; anything else is the server's failure.
+  int status = 0;
+  size_t out = 0, err = 0;
+  int end = 0;
+  if (std::sscanf(answer.c_str(), "exit %d out %zu err %zu%n", &status, &out, &err, &end) != 3 || end == 0 ||
+      answer[size_t(end)] != '\n')
+    return false;
+  const size_t head = size_t(end) + 1;
+  if (answer.size() - head != out + err) return false;
+  result.exit_code = status;
+  result.out = answer.substr(head, out);
+  result.err = answer.substr(head + out);
+  return true;
+}
+
 std::string CheckPdf(const std::string& path, const std::string& password, const std::u16string* shown) {
   std::ostringstream findings;
   if (!FileExists(path)) return "no file at " + path + "\n";
@@ -150,11 +187,10 @@ std::string CheckPdf(const std::string& path, const std::string& password, const
     if (r.exit_code != 0 || !bad.empty()) Report(findings, "mutool draw", r, bad);
   }
   {
-    std::vector<std::string> argv = {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
-                                     "-dPDFSTOPONERROR", "-sDEVICE=nullpage"};
-    if (!password.empty()) argv.push_back("-sPDFPassword=" + password);
-    argv.push_back(path);
-    auto r = RunCommand(argv);
+    CommandResult r;
+    const std::string servers = PdfJsServersFolder();
+    if (servers.empty() || !AskGhostscriptServer(servers + "/gs.sock", path, password, r))
+      r = RunCommand(GhostscriptCommand(path, password));
     std::string bad = ProblemLines(r.out + r.err, {"error", "warning", "****"});
     if (r.exit_code != 0 || !bad.empty()) Report(findings, "gs", r, bad);
   }

@@ -1,6 +1,9 @@
 // The project's PDF check: every PDF a test writes must pass every independent reader.
 #pragma once
 #include <string>
+#include <vector>
+
+#include "process.h"
 
 namespace pptest {
 
@@ -23,8 +26,16 @@ std::string PdfJsText(const std::string& path, const std::string& password = {})
 std::string CheckPdf(const std::string& path, const std::string& password = {},
                      const std::u16string* shown = nullptr);
 
-// The folder of the pdf.js check servers the PDF check asks (ctest starts them); the
-// environment variable PP_PDFJS_SERVERS names another, or none when empty.
+// Ghostscript's part of the check: the command it runs over `path`.
+std::vector<std::string> GhostscriptCommand(const std::string& path, const std::string& password = {});
+// What that command gives, from the Ghostscript check server listening on `socket_path`
+// (tests/support/gs_check_server.cpp; the check asks the one in PdfJsServersFolder(), at
+// "gs.sock"); false when no server answers in full.
+bool AskGhostscriptServer(const std::string& socket_path, const std::string& path, const std::string& password,
+                          CommandResult& result);
+
+// The folder of the check servers (pdf.js, Ghostscript) the PDF check asks (ctest starts
+// them); the environment variable PP_PDFJS_SERVERS names another, or none when empty.
 std::string PdfJsServersFolder();
 
 }  // namespace pptest

@@ -1,10 +1,15 @@
 #include "pdf_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -116,6 +121,142 @@ TEST(QpdfCheckInProcess, DamagedCrossReferenceIsAWarningAndANonZeroExit) {
   EXPECT_EQ(check.exit_code, command.exit_code);
   EXPECT_NE((check.out + check.err).find("WARNING"), std::string::npos) << check.out << check.err;
   EXPECT_NE(CheckPdf(path).find("[qpdf --check] exit "), std::string::npos);
+}
+
+// The socket of the Ghostscript check server ctest starts, or "" when none is up.
+std::string GhostscriptServer() {
+  const std::string socket_path = PdfJsServersFolder() + "/gs.sock";
+  struct stat info;
+  return stat(socket_path.c_str(), &info) == 0 ? socket_path : "";
+}
+
+// A one-page file whose page draws `content`, from the object `contents_ref` names.
+std::string PageFile(const std::string& content, const std::string& contents_ref = "4 0 R") {
+  return FileOfObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents " + contents_ref + " >>",
+                        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                            "\nendstream"});
+}
+
+std::string CrossReferenceIntoNothing() {
+  std::string pdf = PageFile("0 0 m 10 10 l S");
+  pdf.replace(pdf.rfind("startxref\n") + 10, 1, "9");
+  return pdf;
+}
+
+std::string DamagedStream() {
+  return FileOfObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 4 0 R >>",
+                        "<< /Length 10 /Filter /FlateDecode >>\nstream\nxxxxxxxxxx\nendstream"});
+}
+
+struct GhostscriptCase {
+  const char* name;
+  std::string bytes;
+  // A user password pikepdf encrypts the file for (AES-128: Ghostscript 10.0 crashes on
+  // an AES-256 file given a wrong password), or none.
+  const char* encrypt_for;
+  const char* password;     // the password the check is given
+  int exit_code;            // Ghostscript's verdict: its exit status, and a line it prints
+  const char* says;
+};
+
+const GhostscriptCase kGhostscriptCases[] = {
+    {"Sound", PageFile("0 0 m 10 10 l S"), nullptr, "", 0, ""},
+    {"EncryptedGivenItsPassword", PageFile("0 0 m 10 10 l S"), "s3cret (x)", "s3cret (x)", 0, ""},
+    {"EncryptedGivenAWrongPassword", PageFile("0 0 m 10 10 l S"), "s3cret (x)", "wrong", 1,
+     "**** Error: Password did not work."},
+    {"EncryptedGivenNoPassword", PageFile("0 0 m 10 10 l S"), "s3cret (x)", "", 1,
+     "**** This file requires a password for access."},
+    // Repaired without a word under -q.
+    {"CrossReferenceIntoNothing", CrossReferenceIntoNothing(), nullptr, "", 0, ""},
+    {"OperatorGivenWrongOperands", PageFile("/a 1 2 3 re f"), nullptr, "", 1, "Error: /typecheck in --runpdf--"},
+    {"ContentsInAMissingObject", PageFile("0 0 m 10 10 l S", "9 0 R"), nullptr, "", 1,
+     "Error: /rangecheck in --runpdf--"},
+    {"DamagedStream", DamagedStream(), nullptr, "", 1, "Error: /ioerror in --runpdf--"},
+    {"NotAPdf", "hello\n", nullptr, "", 1, "Error: /undefined in hello"},
+};
+
+// Ghostscript's report with the sizes of the dictionaries on its stack left out: the
+// server defines a file's password in userdict, where the command line puts it in
+// systemdict, an entry more in one and less in the other.
+std::string WithoutDictionarySizes(const std::string& said) {
+  return std::regex_replace(said, std::regex("--dict:[0-9]+/[0-9]+"), "--dict");
+}
+
+class GhostscriptRoute : public testing::TestWithParam<GhostscriptCase> {};
+
+// The check server says of each file what the check's command says: the same exit
+// status, and the same lines, so that the same files fail the check for the same reasons.
+TEST_P(GhostscriptRoute, ServerSaysWhatTheCommandSays) {
+  const std::string server = GhostscriptServer();
+  if (server.empty()) GTEST_SKIP() << "no Ghostscript check server is up (ctest starts it)";
+  const GhostscriptCase& row = GetParam();
+  TempDir dir;
+  const std::string path = dir.file("checked.pdf");
+  if (row.encrypt_for) {
+    std::ofstream(dir.file("plain.pdf"), std::ios::binary) << row.bytes;
+    const CommandResult made = RunCommand(
+        {"/usr/bin/python3", "-c",
+         "import pikepdf, sys\n"
+         "pikepdf.open(sys.argv[1]).save(sys.argv[2],\n"
+         "    encryption=pikepdf.Encryption(owner='owner', user=sys.argv[3], R=4))",
+         dir.file("plain.pdf"), path, row.encrypt_for});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+  } else {
+    std::ofstream(path, std::ios::binary) << row.bytes;
+  }
+  const CommandResult command = RunCommand(GhostscriptCommand(path, row.password));
+  CommandResult served;
+  ASSERT_TRUE(AskGhostscriptServer(server, path, row.password, served));
+  EXPECT_EQ(served.exit_code, command.exit_code);
+  EXPECT_EQ(WithoutDictionarySizes(served.out), WithoutDictionarySizes(command.out));
+  EXPECT_EQ(served.err, command.err);
+
+  EXPECT_EQ(command.exit_code, row.exit_code) << command.out << command.err;
+  if (*row.says) {
+    EXPECT_NE((command.out + command.err).find(row.says), std::string::npos) << command.out << command.err;
+  } else {
+    EXPECT_EQ(command.out + command.err, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PdfCheck, GhostscriptRoute, testing::ValuesIn(kGhostscriptCases),
+                         [](const testing::TestParamInfo<GhostscriptCase>& row) { return row.param.name; });
+
+// Sends `request` to the server at `socket_path`, half-closes, and gives all it answers.
+std::string SendRaw(const std::string& socket_path, const std::string& request) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  std::string answer;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    (void)!send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    shutdown(fd, SHUT_WR);
+    char buf[4096];
+    ssize_t r = 0;
+    while ((r = read(fd, buf, sizeof buf)) > 0) answer.append(buf, size_t(r));
+  }
+  close(fd);
+  return answer;
+}
+
+// A request cut short, or longer than any path and password, gets no answer, and the
+// server goes on answering the next.
+TEST(GhostscriptServer, AnswersNothingButARequestAndOutlivesTheRest) {
+  const std::string server = GhostscriptServer();
+  if (server.empty()) GTEST_SKIP() << "no Ghostscript check server is up (ctest starts it)";
+  EXPECT_EQ(SendRaw(server, ""), "");
+  EXPECT_EQ(SendRaw(server, std::string("/no/password/follows") + '\0'), "");
+  EXPECT_EQ(SendRaw(server, std::string(100000, 'a')), "");
+  EXPECT_EQ(SendRaw(server, std::string("") + '\0' + '\0'), "");
+  TempDir dir;
+  const std::string path = dir.file("sound.pdf");
+  std::ofstream(path, std::ios::binary) << PageFile("0 0 m 10 10 l S");
+  CommandResult served;
+  ASSERT_TRUE(AskGhostscriptServer(server, path, "", served));
+  EXPECT_EQ(served.exit_code, 0) << served.out << served.err;
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# check_servers.sh start|stop FOLDER [MODULES]: starts (or stops) the pdf.js check servers
-# the tests' PDF check asks instead of starting node for each file, one a core, each on
-# the socket FOLDER/pdfjs-N.sock; MODULES is the folder holding node_modules/pdfjs-dist.
-# FOLDER is made private to the user. A server leaves on its own after 15 minutes without
-# a request. Without pdf.js installed nothing starts and the check starts node as before.
-# Beside them, in the same folder, the python server (tests/support/python_server.py) on
-# FOLDER/python.sock runs the tests' python3 commands without the interpreter's start-up.
+# check_servers.sh start|stop FOLDER [MODULES] [--gs-server PROGRAM]: starts (or stops)
+# the pdf.js check servers the tests' PDF check asks instead of starting node for each
+# file, one a core, each on the socket FOLDER/pdfjs-N.sock; MODULES is the folder holding
+# node_modules/pdfjs-dist. With --gs-server, also the Ghostscript check server PROGRAM
+# (tests/support/gs_check_server.cpp), on FOLDER/gs.sock. Beside them, the python server
+# (tests/support/python_server.py) on FOLDER/python.sock runs the tests' python3 commands
+# without the interpreter's start-up. FOLDER is made private to the user. A server leaves
+# on its own after 15 minutes without a request. A check server that cannot start leaves
+# the check to start its reader for each file, as before.
 set -euo pipefail
 usage() {
-  echo "usage: tests/support/pdfjs/check_servers.sh start|stop FOLDER [MODULES]"
+  echo "usage: tests/support/pdfjs/check_servers.sh start|stop FOLDER [MODULES] [--gs-server PROGRAM]"
   echo
   sed -n '2,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//'
 }
@@ -21,7 +23,49 @@ esac
 here=$(cd "$(dirname "$0")" && pwd)
 action=$1
 folder=$2
-modules=${3:-}
+shift 2
+modules=
+gs_server=
+while (($#)); do
+  case $1 in
+    --gs-server) (($# >= 2)) || { usage >&2; exit 2; }; gs_server=$2; shift 2 ;;
+    *) modules=$1; shift ;;
+  esac
+done
+
+# --- The Ghostscript check server: one, forking a child a file. ---
+gs_stop() {
+  local pid sock=$folder/gs.sock
+  if [[ -f $folder/gs.pid ]]; then
+    pid=$(<"$folder/gs.pid")
+    # Only the server this folder started, never a process that took its number since.
+    if [[ $pid =~ ^[0-9]+$ ]] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "gs_check_server $sock "; then
+      kill "$pid" 2>/dev/null || true
+    fi
+  fi
+  rm -f "$folder/gs.pid" "$sock"
+}
+gs_start() {
+  if [[ -z $gs_server || ! -x $gs_server ]]; then
+    echo "no Ghostscript check server: the PDF check starts gs for each file"
+    return 0
+  fi
+  setsid "$gs_server" "$folder/gs.sock" 900 </dev/null >"$folder/gs.log" 2>&1 &
+  echo $! >"$folder/gs.pid"
+  for ((tries = 0; tries < 600; tries++)); do
+    if [[ -S $folder/gs.sock ]]; then
+      echo "Ghostscript check server up in $folder"
+      return 0
+    fi
+    kill -0 "$(<"$folder/gs.pid")" 2>/dev/null || break
+    sleep 0.1
+  done
+  # Not fatal: the check starts gs for each file instead.
+  echo "the Ghostscript check server did not come up:"
+  cat "$folder/gs.log"
+  gs_stop
+}
+# --- end of the Ghostscript check server ---
 
 stop() {
   shopt -s nullglob
@@ -71,7 +115,11 @@ python_start() {
 # --- end of the python server ---
 
 if [[ $action == stop ]]; then
-  [[ -d $folder ]] && { stop; python_stop; }
+  if [[ -d $folder ]]; then
+    stop
+    gs_stop
+    python_stop
+  fi
   exit 0
 fi
 mkdir -p "$folder"
@@ -79,6 +127,8 @@ chmod 700 "$folder"
 stop
 python_stop
 python_start
+gs_stop
+gs_start
 if [[ -z $modules || ! -f $modules/node_modules/pdfjs-dist/package.json ]] || ! command -v node >/dev/null; then
   echo "pdf.js is not installed: the PDF check starts node for each file"
   exit 0
@@ -103,4 +153,6 @@ done
 echo "the pdf.js check servers did not come up in a minute:"
 cat "$folder"/pdfjs-*.log
 stop
+gs_stop
+python_stop
 exit 1
