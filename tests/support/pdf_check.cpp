@@ -4,7 +4,6 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -67,23 +66,13 @@ void Report(std::ostringstream& findings, const std::string& reader, const Comma
 // Sends `request` to the server listening on `socket_path` and gives all it answers
 // ("" when none is listening).
 std::string AskServer(const std::string& socket_path, const std::string& request) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socket_path.size() >= sizeof address.sun_path) return "";
-  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ConnectUnixSocket(socket_path);
   if (fd < 0) return "";
   std::string answer;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    size_t sent = 0;
-    while (sent < request.size()) {
-      const ssize_t w = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-      if (w <= 0) break;
-      sent += size_t(w);
-    }
+  if (SendAll(fd, request.data(), request.size())) {
     char buf[65536];
     ssize_t r = 0;
-    while (sent == request.size() && (r = read(fd, buf, sizeof buf)) > 0) answer.append(buf, size_t(r));
+    while ((r = read(fd, buf, sizeof buf)) > 0) answer.append(buf, size_t(r));
   }
   close(fd);
   return answer;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -226,19 +225,16 @@ INSTANTIATE_TEST_SUITE_P(PdfCheck, GhostscriptRoute, testing::ValuesIn(kGhostscr
 
 // Sends `request` to the server at `socket_path`, half-closes, and gives all it answers.
 std::string SendRaw(const std::string& socket_path, const std::string& request) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ConnectUnixSocket(socket_path);
   std::string answer;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    (void)!send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  if (fd >= 0) {
+    SendAll(fd, request.data(), request.size());
     shutdown(fd, SHUT_WR);
     char buf[4096];
     ssize_t r = 0;
     while ((r = read(fd, buf, sizeof buf)) > 0) answer.append(buf, size_t(r));
+    close(fd);
   }
-  close(fd);
   return answer;
 }
 

@@ -53,17 +53,6 @@ std::string ReadLine(int fd) {
   return line;
 }
 
-bool SendAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t w = send(fd, data, size, MSG_NOSIGNAL);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    data += w;
-    size -= size_t(w);
-  }
-  return true;
-}
-
 // Hands `argv` (a python3 command) to the python server with the child's ends of the
 // pipes, as tests/support/python_server.py describes. The connection, whose last answer
 // is the exit status, once the server has started the command; -1 when there is no
@@ -76,11 +65,6 @@ int StartOnPythonServer(const std::vector<std::string>& argv, int in, int out, i
   if (folder.empty() || lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
       (info.st_mode & 022) != 0)
     return -1;
-  const std::string socket_path = folder + "/python.sock";
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socket_path.size() >= sizeof address.sun_path) return -1;
-  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) return -1;
 
@@ -88,37 +72,59 @@ int StartOnPythonServer(const std::vector<std::string>& argv, int in, int out, i
   for (size_t i = 1; i < argv.size(); ++i) request += argv[i] + '\0';
   for (char** e = environ; *e; ++e) request += std::string(*e) + '\0';
 
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ConnectUnixSocket(folder + "/python.sock");
   if (fd < 0) return -1;
-  bool sent = false;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    // The pipes travel with the first bytes; the end of the request is the end of writing.
-    const int fds[3] = {in, out, err};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
-    iovec first{request.data(), request.size()};
-    msghdr message{};
-    message.msg_iov = &first;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof fds);
-    std::memcpy(CMSG_DATA(header), fds, sizeof fds);
-    ssize_t w = -1;
-    do {
-      w = sendmsg(fd, &message, MSG_NOSIGNAL);
-    } while (w < 0 && errno == EINTR);
-    sent = w > 0 && SendAll(fd, request.data() + w, request.size() - size_t(w)) && shutdown(fd, SHUT_WR) == 0 &&
-           ReadLine(fd) == "started\n";
-  }
+  // The pipes travel with the first bytes; the end of the request is the end of writing.
+  const int fds[3] = {in, out, err};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
+  iovec first{request.data(), request.size()};
+  msghdr message{};
+  message.msg_iov = &first;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof fds);
+  std::memcpy(CMSG_DATA(header), fds, sizeof fds);
+  ssize_t w = -1;
+  do {
+    w = sendmsg(fd, &message, MSG_NOSIGNAL);
+  } while (w < 0 && errno == EINTR);
+  const bool sent = w > 0 && SendAll(fd, request.data() + w, request.size() - size_t(w)) &&
+                    shutdown(fd, SHUT_WR) == 0 && ReadLine(fd) == "started\n";
   if (sent) return fd;
   close(fd);
   return -1;
 }
 
 }  // namespace
+
+int ConnectUnixSocket(const std::string& socket_path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socket_path.size() >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool SendAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t w = send(fd, data, size, MSG_NOSIGNAL);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    size -= size_t(w);
+  }
+  return true;
+}
 
 std::string PythonServerFolder() {
   const char* set = std::getenv("PP_PYTHON_SERVER");

@@ -20,6 +20,12 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
 // servers; the environment variable PP_PYTHON_SERVER names another, or none when empty.
 std::string PythonServerFolder();
 
+// A stream socket connected to the Unix socket `socket_path` (close-on-exec), or -1 when
+// nothing listens there.
+int ConnectUnixSocket(const std::string& socket_path);
+// Writes all of `data` to the socket `fd`; false when the peer went away first.
+bool SendAll(int fd, const char* data, size_t size);
+
 // True when `program` is found in PATH.
 bool HaveProgram(const std::string& program);
 
