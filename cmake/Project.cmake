@@ -69,6 +69,21 @@ if(NOT DEFINED PP_TEST_PCH)
   endif()
 endif()
 
+# pp_serves_tests(target): code that only serves the tests: their programs, their helper
+# libraries and the benchmarks. Coverage feedback serves the fuzz targets' libraries, not
+# it. UndefinedBehaviorSanitizer's null and alignment checks, on every pointer the
+# templates of GoogleTest and the standard library pass, take a quarter of a test file's
+# compile time; they stay on in the libraries under test, and a null dereferenced in a
+# test still stops it through AddressSanitizer.
+function(pp_serves_tests target)
+  if(PP_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  if(PP_FUZZ OR PP_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=alignment,null)
+  endif()
+endfunction()
+
 # pp_test(name SOURCES ... [LIBS ...]): a GoogleTest program registered with CTest.
 function(pp_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
@@ -78,10 +93,7 @@ function(pp_test name)
     # compiles in about half the time, and the libraries under test keep their -O1.
     target_compile_options(${name} PRIVATE -O0)
   endif()
-  if(PP_FUZZ)
-    # Coverage feedback serves the fuzz targets' libraries, not the tests' own code.
-    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
-  endif()
+  pp_serves_tests(${name})
   if(PP_TEST_PCH)
     # The first test program makes the header, compiled as the others are (a program, with
     # the global options); the rest reuse it.

@@ -80,14 +80,17 @@ uint32_t source_value(const SURFOBJ* source, const SURFOBJ* target, int32_t x, i
 
 bool rop_uses_source(uint8_t rop3) { return ((rop3 >> 2) & 0x33) != (rop3 & 0x33); }
 
-uint32_t apply_rop(uint8_t rop3, uint32_t d, uint32_t s, uint32_t p) {
+// A raster operation on every bit of the words at once: each bit of rop3 set adds the
+// bits whose (pattern, source, destination) values index it.
+uint32_t rop_bits(uint8_t rop3, uint32_t d, uint32_t s, uint32_t p) {
   uint32_t out = 0;
-  for (int b = 0; b < 3; ++b)
-    out |= uint32_t(EngApplyRop3(rop3, uint8_t(d >> (8 * b)), uint8_t(s >> (8 * b)),
-                                 uint8_t(p >> (8 * b))))
-           << (8 * b);
+  for (int index = 0; index < 8; ++index)
+    if ((rop3 >> index) & 1) out |= (index & 4 ? p : ~p) & (index & 2 ? s : ~s) & (index & 1 ? d : ~d);
   return out;
 }
+
+// The operation on a colour's three bytes.
+uint32_t apply_rop(uint8_t rop3, uint32_t d, uint32_t s, uint32_t p) { return rop_bits(rop3, d, s, p) & 0xFFFFFF; }
 
 // The brush colour at a target pixel, from the solid colour or the pattern bitmap.
 uint32_t pattern_pixel(BRUSHOBJ* bo, const POINTL* origin, int32_t x, int32_t y) {
@@ -327,12 +330,7 @@ extern "C" {
 
 ENGINE_API uint8_t EngApplyRop3(uint8_t rop3, uint8_t d, uint8_t s, uint8_t p) {
   // Each result bit picks the rop bit indexed by (pattern, source, destination).
-  uint8_t out = 0;
-  for (int bit = 0; bit < 8; ++bit) {
-    const int index = (((p >> bit) & 1) << 2) | (((s >> bit) & 1) << 1) | ((d >> bit) & 1);
-    out = uint8_t(out | (((rop3 >> index) & 1) << bit));
-  }
-  return out;
+  return uint8_t(rop_bits(rop3, d, s, p));
 }
 
 ENGINE_API int EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,

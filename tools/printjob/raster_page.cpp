@@ -33,11 +33,12 @@ bool RasterPage::WritePpm(const std::string& path) {
   std::fprintf(f.get(), "P6\n%d %d\n255\n", w, h);
   std::vector<uint8_t> row(size_t(w) * 3);
   for (int32_t y = 0; y < h; ++y) {
-    const auto* line = static_cast<const uint8_t*>(page_->pvScan0) + page_->lDelta * y;
-    for (int32_t x = 0; x < w; ++x) {  // blue, green, red to red, green, blue
-      row[3 * size_t(x)] = line[3 * x + 2];
-      row[3 * size_t(x) + 1] = line[3 * x + 1];
-      row[3 * size_t(x) + 2] = line[3 * x];
+    const auto* from = static_cast<const uint8_t*>(page_->pvScan0) + page_->lDelta * y;
+    uint8_t* to = row.data();
+    for (const uint8_t* end = to + row.size(); to != end; to += 3, from += 3) {
+      to[0] = from[2];  // blue, green, red to red, green, blue
+      to[1] = from[1];
+      to[2] = from[0];
     }
     if (std::fwrite(row.data(), 1, row.size(), f.get()) != row.size()) return false;
   }

@@ -20,6 +20,17 @@ TEST(EngineRop, ThreeOperandTableMatchesTheCommonCodes) {
   for (const Case& c : cases) EXPECT_EQ(EngApplyRop3(c.rop, c.d, c.s, c.p), c.out) << int(c.rop);
 }
 
+// Bit k of these operands indexes entry k of a rop's table, so every rop gives back its
+// own code, and the complement of the operands its code's bits in reverse.
+TEST(EngineRop, EveryOperationFollowsItsOwnTable) {
+  for (int rop = 0; rop < 256; ++rop) {
+    EXPECT_EQ(EngApplyRop3(uint8_t(rop), 0xAA, 0xCC, 0xF0), rop) << rop;
+    uint8_t reversed = 0;
+    for (int bit = 0; bit < 8; ++bit) reversed = uint8_t(reversed | (((rop >> bit) & 1) << (7 - bit)));
+    EXPECT_EQ(EngApplyRop3(uint8_t(rop), 0x55, 0x33, 0x0F), reversed) << rop;
+  }
+}
+
 // A driver whose copy hook records what it was handed.
 struct Copied {
   int calls = 0;
