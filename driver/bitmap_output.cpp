@@ -306,11 +306,6 @@ namespace {
 
 // One edge moved by `cut` of `whole` scaled to `extent`; every rectangle may span the
 // whole 32-bit range, so the product takes 128 bits and the edge is held in range.
-RECTL Ordered(const RECTL& r) {
-  return RECTL{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-               std::max(r.top, r.bottom)};
-}
-
 int32_t MovedEdge(int32_t edge, int64_t cut, int64_t extent, int64_t whole, int sign) {
   const __int128 moved = __int128(edge) + sign * (__int128(cut) * extent / whole);
   return int32_t(std::clamp<__int128>(moved, INT32_MIN, INT32_MAX));

@@ -3,6 +3,7 @@
 // history says (an AND image waits for its mask, a monochrome image for the OR or XOR
 // image it masks, a monochrome image after a solid XOR fill becomes a stencil).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,6 +15,14 @@
 namespace printbridge {
 
 struct PDEV;
+
+// The rectangle with left <= right and top <= bottom.
+inline RECTL Ordered(const RECTL& r) {
+  return RECTL{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+               std::max(r.top, r.bottom)};
+}
+// Whether a rectangle (right and bottom exclusive) covers no pixel.
+inline bool Empty(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 // Creates, associates and locks a temporary bitmap with rows bottom-up; null on failure
 // with nothing left behind. bits: the caller's memory or null.

@@ -205,11 +205,6 @@ bool StorePerPixel(PDEV* pdev, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& pa
   }, image);
 }
 
-RECTL Ordered(const RECTL& r) {
-  return RECTL{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-               std::max(r.top, r.bottom)};
-}
-
 // The part of the target rectangle on the page, with the source rectangle cut to match,
 // so that a copy reaching far off the page makes no bitmap of its whole size. False when
 // nothing of it is on the page.
@@ -217,7 +212,6 @@ RECTL PagePart(const PDEV* pdev, const RECTL& r) {
   return RECTL{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, pdev->surfaceWidth),
                std::min(r.bottom, pdev->surfaceHeight)};
 }
-bool Empty(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 // The page within the clip's bounds: nothing outside it can show.
 RECTL VisibleArea(const PDEV* pdev, const CLIPOBJ* clip) {

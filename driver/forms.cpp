@@ -2,6 +2,7 @@
 // spooler's form list.
 #include "forms.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "byte_reader.h"
@@ -33,8 +34,9 @@ InstalledForm SetDefaultDevmode(const DeviceData& data) {
 bool ParseInstalledForm(const std::vector<uint8_t>& bytes, InstalledForm& out) {
   if (bytes.size() != kInstalledFormBytes) return false;
   ByteCursor c(bytes);
-  std::u16string name = *c.utf16(32);
-  name.resize(std::char_traits<char16_t>::length(name.c_str()));
+  // The name ends at its first NUL.
+  std::u16string name = c.utf16(32).value_or(std::u16string());
+  name.resize(std::min(name.size(), name.find(u'\0')));
   InstalledForm f;
   f.name = name;
   f.size.width = int32_t(*c.u32());

@@ -9,15 +9,8 @@
 
 namespace printbridge {
 
-namespace {
-
-float PixelToPoints(const PDEV* pdev, int32_t v) { return float(v) * PointsPerPixel(pdev); }
-
-bool Aborted(const PDEV* pdev) { return pdev->flags & kPdevAborted; }
-
-}  // namespace
-
 float PointsPerPixel(const PDEV* pdev) { return 72.0f / float(pdev->resolution > 0 ? pdev->resolution : 300); }
+float PixelToPoints(const PDEV* pdev, int32_t v) { return float(v) * PointsPerPixel(pdev); }
 float FixToPoints(const PDEV* pdev, FIX v) { return float(v >> 4) * PointsPerPixel(pdev); }
 
 int PdfPaintPath(PdfOutputContext* ctx, int32_t mode) {

@@ -17,6 +17,8 @@ enum PathModeFlags : int { kModeWinding = 1, kModeStroke = 2, kModeFill = 4 };
 
 // The size of a device pixel in points.
 float PointsPerPixel(const PDEV* pdev);
+// A device pixel count in points.
+float PixelToPoints(const PDEV* pdev, int32_t v);
 // A 28.4 fixed-point device coordinate in points.
 float FixToPoints(const PDEV* pdev, FIX v);
 

@@ -17,10 +17,6 @@ namespace {
 
 constexpr uint32_t kRop4Xor = 0x5A5A, kRop4And = 0xA0A0, kRop4Nop = 0xAAAA;
 
-float PixelToPoints(const PDEV* pdev, int32_t v) { return float(v) * PointsPerPixel(pdev); }
-
-bool Aborted(const PDEV* pdev) { return pdev->flags & kPdevAborted; }
-
 void FlushShapeBatch(PdfOutputContext* ctx) {
   if (!ctx) return;
   for (const BatchedRect& r : ctx->shapeBatch.rects) {

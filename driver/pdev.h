@@ -152,6 +152,8 @@ PDEV* GetPdevFromSurface(SURFOBJ* surface);
 // The prologue of the drawing hooks: logs the hook's name and ends an open clip or
 // pending bitmap unless skipFlags keep them. False when ending the clip failed.
 bool FlushPendingOutput(PDEV* pdev, uint32_t skipFlags, const char* hookName);
+// Whether the job was aborted: no hook draws any more.
+inline bool Aborted(const PDEV* pdev) { return pdev->flags & kPdevAborted; }
 // Frees the record and what it owns; accepts null.
 void FreePdev(PDEV* pdev);
 // Writes one line to the job log (a line break first, as every log line).

@@ -156,8 +156,6 @@ namespace {
 
 PDEV* PdevOf(SURFOBJ* surface) { return GetPdevFromSurface(surface); }
 
-bool Empty(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
-
 // The part of a rectangle that can show: on the target (a device surface is the page)
 // and inside the clip's bounds. Tiles and temporary bitmaps never reach beyond it.
 RECTL VisiblePart(const SURFOBJ* target, const CLIPOBJ* clip, const RECTL& r) {

@@ -1,5 +1,6 @@
 #include "interactive/destination.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/handle.h"
@@ -76,6 +77,11 @@ std::string DestinationArrayTail(const Destination& d) {
     case 8: return "/FitBV " + ValueOrNull(c[0]) + "]\n";
     default: return "/Fit ]\n";
   }
+}
+
+Destination LocalDestination(DocumentContext& ctx, Destination dest) {
+  dest.page = {PageObjectNumber(ctx, uint32_t(std::max(dest.page_number, 1) - 1)), 0};
+  return dest;
 }
 
 ErrorCode WriteDestination(DocumentContext& ctx, const Destination& dest) {

@@ -22,6 +22,9 @@ ErrorCode CheckDestination(DocumentContext& ctx, const DestParams& dest);
 // The array text after the page reference: "/XYZ 10.000 20.000 null ]\n" and so on.
 std::string DestinationArrayTail(const Destination& dest);
 
+// The destination with its page's object number filled in from the page map.
+Destination LocalDestination(DocumentContext& ctx, Destination dest);
+
 // Writer callback of a destination-array object: "[ n g R " and the tail (remote
 // destinations name the page by its index instead).
 ErrorCode WriteDestination(DocumentContext& ctx, const Destination& dest);

@@ -36,12 +36,6 @@ ErrorCode PutNewWindow(DocumentContext& ctx, bool value) {
   return PutBoolean(ctx, value);
 }
 
-// The destination with its page's object number filled in from the page map.
-Destination LocalDestination(DocumentContext& ctx, Destination dest) {
-  dest.page = {PageObjectNumber(ctx, uint32_t(std::max(dest.page_number, 1) - 1)), 0};
-  return dest;
-}
-
 ErrorCode WriteGoToDest(DocumentContext& ctx, const Destination& dest) {
   int32_t& highest = Interactive(ctx).highest_link_page;
   highest = std::max(highest, dest.page_number);

@@ -64,11 +64,6 @@ int32_t VisibleBelow(OutlineTree& tree, size_t node) {
   return visible;
 }
 
-Destination LocalDestination(DocumentContext& ctx, Destination dest) {
-  dest.page = {PageObjectNumber(ctx, uint32_t(dest.page_number - 1)), 0};
-  return dest;
-}
-
 ErrorCode PutRef(DocumentContext& ctx, const char* key, const ObjectRef& ref) {
   return OutPrintf(ctx, "/%s %u %u R\n", key, ref.number, ref.generation);
 }

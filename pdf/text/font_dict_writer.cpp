@@ -19,8 +19,6 @@ namespace {
 
 constexpr int32_t kKindCidFont = 1601;
 constexpr int32_t kKindDescriptor = 1602;
-constexpr int32_t kFlagSymbolic = 4;
-constexpr int32_t kFlagNonsymbolic = 32;
 
 std::string WithoutAt(const std::string& name) { return !name.empty() && name[0] == '@' ? name.substr(1) : name; }
 

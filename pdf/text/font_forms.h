@@ -17,6 +17,10 @@ struct DocumentContext;
 struct SelectedFont;
 struct TextDocument;
 
+// The font descriptor's Symbolic and Nonsymbolic flags.
+constexpr int32_t kFlagSymbolic = 4;
+constexpr int32_t kFlagNonsymbolic = 32;
+
 // The descendant CIDFont subtype of a face from its route: CFF outlines sit under
 // CIDFontType0, TrueType outlines under CIDFontType2.
 inline const char* CidFontSubtype(int32_t font_type_code) {

@@ -15,8 +15,6 @@ namespace docforge {
 namespace {
 
 constexpr int32_t kFlagFixedPitch = 1;
-constexpr int32_t kFlagSymbolic = 4;
-constexpr int32_t kFlagNonsymbolic = 32;
 constexpr int32_t kFlagItalic = 64;
 
 bool IsTrueTypeKind(int32_t type) { return type == zuf::FS_KIND_TRUETYPE || type == zuf::FS_KIND_CID_CFF; }

@@ -17,7 +17,7 @@ constexpr uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
-bool Fail(RasterData& out, int location) {
+bool BmpFail(RasterData& out, int location) {
   out.error = {"BmpReader", location};
   return false;
 }
@@ -142,8 +142,8 @@ uint16_t GetU16le(const std::vector<uint8_t>& b, size_t at) {
 bool ReadBmp(File input, uint64_t file_size, RasterData& out) {
   // Every header field lies in the first 70 bytes; fields past the file's end read 0.
   std::vector<uint8_t> file(size_t(std::min<uint64_t>(file_size, 128)));
-  if (!ReadAt(input.get(), 0, file.data(), file.size())) return Fail(out, 1);
-  if (file.size() < 26 || file[0] != 'B' || file[1] != 'M') return Fail(out, 1);
+  if (!ReadAt(input.get(), 0, file.data(), file.size())) return BmpFail(out, 1);
+  if (file.size() < 26 || file[0] != 'B' || file[1] != 'M') return BmpFail(out, 1);
   BmpLayout l;
   l.data_offset = GetU32le(file, 10);
   uint32_t header_size = GetU32le(file, 14);
@@ -163,20 +163,20 @@ bool ReadBmp(File input, uint64_t file_size, RasterData& out) {
     compression = GetU32le(file, 30);
     colors_used = GetU32le(file, 46);
   } else {
-    return Fail(out, 2);
+    return BmpFail(out, 2);
   }
   bool top_down = height < 0;
   if (top_down) height = -height;
-  if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return Fail(out, 3);
+  if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return BmpFail(out, 3);
   if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)
-    return Fail(out, 4);  // run-length and embedded JPEG/PNG bitmaps are not read
+    return BmpFail(out, 4);  // run-length and embedded JPEG/PNG bitmaps are not read
 
   // Bit-field masks follow a 40-byte header or sit inside a later one.
   uint32_t* masks = l.masks;
   if (bpp == 16) masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
   if (bpp == 32) masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
   if (compression != kRgb) {
-    if (bpp != 16 && bpp != 32) return Fail(out, 5);
+    if (bpp != 16 && bpp != 32) return BmpFail(out, 5);
     for (int i = 0; i < 3; ++i) masks[i] = GetU32le(file, 14 + 40 + 4 * i);
     if (compression == kAlphaBitFields || header_size >= 56) masks[3] = GetU32le(file, 14 + 52);
   } else if (bpp == 32 && header_size >= 108) {
@@ -191,9 +191,9 @@ bool ReadBmp(File input, uint64_t file_size, RasterData& out) {
   if (bpp == 1 || bpp == 4 || bpp == 8) {
     size_t entries = colors_used ? colors_used : size_t{1} << bpp;
     if (entries > (size_t{1} << bpp)) entries = size_t{1} << bpp;
-    if (table_at + entries * entry_size > file_size) return Fail(out, 6);
+    if (table_at + entries * entry_size > file_size) return BmpFail(out, 6);
     std::vector<uint8_t> table(entries * entry_size);
-    if (!ReadAt(input.get(), table_at, table.data(), table.size())) return Fail(out, 6);
+    if (!ReadAt(input.get(), table_at, table.data(), table.size())) return BmpFail(out, 6);
     out.palette.resize(entries * 3);
     for (size_t i = 0; i < entries; ++i) {
       const uint8_t* e = &table[i * entry_size];
@@ -218,7 +218,7 @@ bool ReadBmp(File input, uint64_t file_size, RasterData& out) {
     out.bits = 8;
     out.model = ColorModel::kRGB;
   } else {
-    return Fail(out, 7);
+    return BmpFail(out, 7);
   }
 
   l.width = width;
@@ -228,13 +228,13 @@ bool ReadBmp(File input, uint64_t file_size, RasterData& out) {
   l.src_row = ((size_t(width) * bpp + 31) / 32) * 4;
   l.row_bytes = out.RowBytes();
   l.entries = out.palette.size() / 3;
-  if (l.data_offset > file_size || l.src_row * height > file_size - l.data_offset) return Fail(out, 8);
+  if (l.data_offset > file_size || l.src_row * height > file_size - l.data_offset) return BmpFail(out, 8);
   auto rows = std::make_shared<BmpRows>(std::move(input), l);
   // An alpha channel that is opaque everywhere is no transparency, and one that is zero
   // everywhere is a writer that left the byte unused.
   if (masks[3] != 0 && bpp > 8) {
     bool any_alpha = false, any_visible = false;
-    if (!rows->ScanAlpha(any_alpha, any_visible)) return Fail(out, 8);
+    if (!rows->ScanAlpha(any_alpha, any_visible)) return BmpFail(out, 8);
     if (any_alpha && any_visible) out.alpha_bits = 8;
   }
   out.rows = std::move(rows);

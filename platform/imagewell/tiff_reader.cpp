@@ -74,7 +74,7 @@ struct TiffCloser {
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
-bool Fail(RasterData& out, int location) {
+bool TiffFail(RasterData& out, int location) {
   out.error = {"TiffReader", location};
   return false;
 }
@@ -110,7 +110,7 @@ bool ReadRgba(const Libtiff& lib, TIFF* tiff, RasterData& out, bool alpha) {
   // Stops at the first strip that cannot be read in full: a short strip is a broken
   // file, not an image with a blank rest.
   if (!lib.ReadRGBAImageOriented(tiff, out.width, out.height, raster.data(), ORIENTATION_TOPLEFT, 1))
-    return Fail(out, 5);
+    return TiffFail(out, 5);
   out.model = ColorModel::kRGB;
   out.bits = 8;
   out.samples.resize(raster.size() * 3);
@@ -132,10 +132,10 @@ bool ReadRgba(const Libtiff& lib, TIFF* tiff, RasterData& out, bool alpha) {
 bool ReadTiff(const std::string& path, uint64_t file_size, RasterData& out) {
   out.type = GT_TIFF;
   const Libtiff* loaded = LoadLibtiff();
-  if (!loaded) return Fail(out, 1);
+  if (!loaded) return TiffFail(out, 1);
   const Libtiff& lib = *loaded;
   TiffPtr tiff(lib.Open(path.c_str(), "rm"), TiffCloser{loaded});
-  if (!tiff) return Fail(out, 1);
+  if (!tiff) return TiffFail(out, 1);
   TIFF* t = tiff.get();
   uint32_t width = 0, height = 0;
   uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG;
@@ -150,12 +150,12 @@ bool ReadTiff(const std::string& path, uint64_t file_size, RasterData& out) {
   lib.GetFieldDefaulted(t, TIFFTAG_INKSET, &inkset);
   lib.GetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
   lib.GetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
-  if (width == 0 || height == 0 || width > 65535 || height > 65535 || spp == 0) return Fail(out, 2);
+  if (width == 0 || height == 0 || width > 65535 || height > 65535 || spp == 0) return TiffFail(out, 2);
   uint64_t plane_row = lib.ScanlineSize64(t);
   uint64_t decoded = plane_row * height * (planar == PLANARCONFIG_SEPARATE ? spp : 1);
   if (plane_row == 0 ||
       !PlausibleSize(width, height, decoded, CodedBytes(lib, t, file_size), MaxExpansion(compression, plane_row, spp)))
-    return Fail(out, 6);
+    return TiffFail(out, 6);
   out.width = static_cast<int>(width);
   out.height = static_cast<int>(height);
   uint32_t icc_length = 0;
@@ -200,7 +200,7 @@ bool ReadTiff(const std::string& path, uint64_t file_size, RasterData& out) {
   uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
   const bool expand_palette = out.model == ColorModel::kIndexed && bps == 16;
   if (out.model == ColorModel::kIndexed) {
-    if (!lib.GetField(t, TIFFTAG_COLORMAP, &red, &green, &blue)) return Fail(out, 3);
+    if (!lib.GetField(t, TIFFTAG_COLORMAP, &red, &green, &blue)) return TiffFail(out, 3);
     if (expand_palette) {
       out.model = ColorModel::kRGB;
     } else {
@@ -222,7 +222,7 @@ bool ReadTiff(const std::string& path, uint64_t file_size, RasterData& out) {
     out.alpha_bits = bps;
   }
   for (uint32_t y = 0; y < height; ++y) {
-    if (lib.ReadScanline(t, row.data(), y, 0) < 0) return Fail(out, 4);
+    if (lib.ReadScanline(t, row.data(), y, 0) < 0) return TiffFail(out, 4);
     if (bps == 16) {
       // Samples leave libtiff in the machine's order; PDF wants them big-endian.
       for (size_t i = 0; i + 1 < row.size(); i += 2) {

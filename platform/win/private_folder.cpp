@@ -155,6 +155,9 @@ bool PrivateFolder::Make(const std::string& base, std::string_view prefix) noexc
     if (fd < 0) {
       const int error = errno;
       Close(nullptr);
+      // Nothing at the name, or a link or a file there: the folder made was moved away.
+      if (error == ENOENT || error == ELOOP || error == ENOTDIR)
+        return fail(EEXIST, "the folder made at " + made + " was replaced before it could be held");
       return fail(error, made + ": " + std::strerror(error));
     }
     struct stat st {};

@@ -7,18 +7,12 @@
 #include "programs/type1/type1_font.h"
 #include "programs/type1/type1_program.h"
 #include "programs/type1/type1_subset.h"
-#include "winfonts.h"
 
 namespace zuf {
 
 namespace {
 
-constexpr std::size_t kMaxProgramFile = std::size_t(64) << 20;
 constexpr char kEmbInfo[] = "CFS_Type1::GetType1EmbInfo";
-
-bool Exists(const CFS_DualString& path) {
-  return !path.IsEmpty() && winfonts::FileExists(winfonts::NativePath(path.GetNarrow()).c_str());
-}
 
 void PutSegmentHeader(std::vector<uint8_t>& out, uint8_t type, std::size_t length) {
   out.push_back(0x80);
@@ -31,8 +25,8 @@ void PutSegmentHeader(std::vector<uint8_t>& out, uint8_t type, std::size_t lengt
 int CFS_Type1::GetType1EmbInfo(uint8_t group, const uint8_t* codes, int count, FS_CMemBlock* out,
                                int* length1, int* length2, int* length3) {
   if (!out || count < 0 || (count > 0 && !codes)) return SetError(kEmbInfo, 19, 4);
-  bool pfb = Exists(pfbPath_);
-  if (!pfb && !Exists(pfaPath_)) return SetError(kEmbInfo, 19, 4);
+  bool pfb = ProgramFileExists(pfbPath_);
+  if (!pfb && !ProgramFileExists(pfaPath_)) return SetError(kEmbInfo, 19, 4);
   std::vector<uint8_t> file;
   Type1Program program;
   if (ReadProgramFile(pfb ? pfbPath_ : pfaPath_, file, kMaxProgramFile) != 0 ||

@@ -19,13 +19,7 @@ namespace zuf {
 
 namespace {
 
-constexpr std::size_t kMaxProgramFile = std::size_t(64) << 20;
 constexpr std::size_t kMaxGlyphListFile = std::size_t(16) << 20;
-
-bool Exists(const CFS_DualString& path) {
-  if (path.IsEmpty()) return false;
-  return winfonts::FileExists(winfonts::NativePath(path.GetNarrow()).c_str());
-}
 
 // The value text after `key` in PostScript clear text: "(...)" contents, a name
 // without its slash, or a procedure's or array's contents.
@@ -146,7 +140,7 @@ int CFS_Type1::GetPfbFileName() {
   CFS_DualString base = metricsPath_.Mid(0, metricsPath_.Length() - 4);
   for (const char16_t* e : {u".pfb", u".PFB"}) {
     CFS_DualString p = base + CFS_DualString(e);
-    if (Exists(p)) {
+    if (ProgramFileExists(p)) {
       pfbPath_ = p;
       return 0;
     }
@@ -155,14 +149,14 @@ int CFS_Type1::GetPfbFileName() {
   // The .t1 name is the binary form's other common spelling.
   for (const char16_t* e : {u".t1", u".T1"}) {
     CFS_DualString p = base + CFS_DualString(e);
-    if (Exists(p)) {
+    if (ProgramFileExists(p)) {
       pfbPath_ = p;
       return 0;
     }
   }
   for (const char16_t* e : {u".pfa", u".PFA"}) {
     CFS_DualString p = base + CFS_DualString(e);
-    if (Exists(p)) {
+    if (ProgramFileExists(p)) {
       pfaPath_ = p;
       return 0;
     }
@@ -171,7 +165,7 @@ int CFS_Type1::GetPfbFileName() {
 }
 
 bool CFS_Type1::HasFontProgram() {
-  hasProgram_ = (Exists(pfbPath_) || Exists(pfaPath_)) ? 1 : 0;
+  hasProgram_ = (ProgramFileExists(pfbPath_) || ProgramFileExists(pfaPath_)) ? 1 : 0;
   return hasProgram_ != 0;
 }
 
@@ -181,8 +175,8 @@ int CFS_Type1::QueryEmbedStatus(uint16_t&) {
 }
 
 int CFS_Type1::GetFontBox(int box[4]) {
-  bool pfb = Exists(pfbPath_);
-  if (!pfb && !Exists(pfaPath_)) return 1;
+  bool pfb = ProgramFileExists(pfbPath_);
+  if (!pfb && !ProgramFileExists(pfaPath_)) return 1;
   std::vector<uint8_t> file;
   std::string clear;
   if (ReadProgramFile(pfb ? pfbPath_ : pfaPath_, file, kMaxProgramFile) != 0 ||
@@ -240,8 +234,8 @@ int CFS_Type1::GetEudcCharFontInfo(char16_t c, CFS_DualString& family, int& weig
 bool CFS_Type1::EnsureParser() {
   if (!parser_ && !parserTried_) {
     parserTried_ = true;
-    const CFS_DualString& path = Exists(pfbPath_) ? pfbPath_ : pfaPath_;
-    if (!Exists(path)) {
+    const CFS_DualString& path = ProgramFileExists(pfbPath_) ? pfbPath_ : pfaPath_;
+    if (!ProgramFileExists(path)) {
       needPfbInfo_ = 0;
       return false;
     }
@@ -391,10 +385,10 @@ bool CFS_Type1::TakesOwnCode(uint8_t code, char16_t c, const std::string& name) 
 bool CFS_Type1::GlyphDrawable(const std::string& name) {
   if (!charstringsTried_) {
     charstringsTried_ = true;
-    const bool pfb = Exists(pfbPath_);
+    const bool pfb = ProgramFileExists(pfbPath_);
     std::vector<uint8_t> file;
     Type1Program program;
-    if ((pfb || Exists(pfaPath_)) && ReadProgramFile(pfb ? pfbPath_ : pfaPath_, file, kMaxProgramFile) == 0 &&
+    if ((pfb || ProgramFileExists(pfaPath_)) && ReadProgramFile(pfb ? pfbPath_ : pfaPath_, file, kMaxProgramFile) == 0 &&
         SplitProgram(file, program) == 0) {
       DecryptType1(program.private_.data(), program.private_.size(), kEexecKey);
       auto charstrings = std::make_unique<Type1Charstrings>();
@@ -439,8 +433,8 @@ int CFS_Type1::LoadGlyphList(const char* path) {
 }
 
 int CFS_Type1::LoadPfbInfo(const char* className) {
-  const CFS_DualString& path = Exists(pfbPath_) ? pfbPath_ : pfaPath_;
-  if (!Exists(path)) {
+  const CFS_DualString& path = ProgramFileExists(pfbPath_) ? pfbPath_ : pfaPath_;
+  if (!ProgramFileExists(path)) {
     needPfbInfo_ = 0;
     return 0;
   }

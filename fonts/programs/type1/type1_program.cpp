@@ -35,14 +35,14 @@ std::string_view NextLine(const std::vector<uint8_t>& file, std::size_t& pos) {
   return line;
 }
 
-std::string_view Trim(std::string_view s) {
+std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
 }
 
 bool AllZeros(std::string_view line) {
-  line = Trim(line);
+  line = TrimBlanks(line);
   if (line.size() < 10) return false;
   for (char c : line)
     if (c != '0') return false;
@@ -50,6 +50,10 @@ bool AllZeros(std::string_view line) {
 }
 
 }  // namespace
+
+bool ProgramFileExists(const CFS_DualString& path) {
+  return !path.IsEmpty() && winfonts::FileExists(winfonts::NativePath(path.GetNarrow()).c_str());
+}
 
 int ReadProgramFile(const CFS_DualString& path, std::vector<uint8_t>& out, std::size_t limit) {
   if (path.IsEmpty()) return 19;
@@ -111,13 +115,13 @@ int SplitPfa(const std::vector<uint8_t>& file, Type1Program& out) {
   std::string_view sameLine;
   while (pos < file.size()) {
     std::string_view line = NextLine(file, pos);
-    std::string_view trimmed = Trim(line);
+    std::string_view trimmed = TrimBlanks(line);
     constexpr std::string_view kEexec = "currentfile eexec";
     if (trimmed.substr(0, kEexec.size()) == kEexec &&
         (trimmed.size() == kEexec.size() || trimmed[kEexec.size()] == ' ' || trimmed[kEexec.size()] == '\t')) {
       out.clear.append(line.substr(0, static_cast<std::size_t>(trimmed.data() - line.data()) + kEexec.size()));
       out.clear.push_back('\r');
-      sameLine = Trim(trimmed.substr(kEexec.size()));
+      sameLine = TrimBlanks(trimmed.substr(kEexec.size()));
       eexec = true;
       break;
     }
@@ -159,7 +163,7 @@ int SplitPfa(const std::vector<uint8_t>& file, Type1Program& out) {
     std::string_view line = NextLine(file, pos);
     out.trailer.append(line);
     out.trailer.push_back('\r');
-    if (Trim(line) == "cleartomark") return 0;
+    if (TrimBlanks(line) == "cleartomark") return 0;
   }
   return 19;
 }

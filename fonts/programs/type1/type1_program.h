@@ -16,6 +16,11 @@ struct Type1Program {
   std::string trailer;           // the zeros and "cleartomark"
 };
 
+// The largest program file read whole.
+constexpr std::size_t kMaxProgramFile = std::size_t(64) << 20;
+
+// Whether a program file is named and there.
+bool ProgramFileExists(const CFS_DualString& path);
 // The whole file, at most `limit` bytes: 0; 19 when it cannot be read or is larger.
 int ReadProgramFile(const CFS_DualString& path, std::vector<uint8_t>& out, std::size_t limit);
 // Splits a .pfb: 0; 19 for a bad marker or a segment length beyond the file. Segments

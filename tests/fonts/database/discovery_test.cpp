@@ -7,14 +7,15 @@
 
 #include "database/font_database.h"
 #include "temp_dir.h"
+#include "unit_helpers.h"
 #include "winfonts.h"
 
 namespace zuf {
 namespace {
 
-const char* const kWqy = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+using unit_test::kWqy;
 
-CFS_DualString S(const std::string& text) { return CFS_DualString(text.c_str()); }
+using unit_test::S;
 
 uint32_t BigEndian32(const std::string& bytes, size_t at) {
   return (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24) |

@@ -15,6 +15,7 @@
 
 #include "database/font_database.h"
 #include "temp_dir.h"
+#include "unit_helpers.h"
 #include "winfonts.h"
 
 namespace zuf {
@@ -24,9 +25,9 @@ namespace fs = std::filesystem;
 
 const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-const char* const kWqy = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+using unit_test::kWqy;
 
-CFS_DualString S(const std::string& text) { return CFS_DualString(text.c_str()); }
+using unit_test::S;
 
 std::string WithChecksum(std::string body) {
   const uint64_t sum = FaceCacheChecksum(body);

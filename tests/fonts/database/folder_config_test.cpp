@@ -4,11 +4,12 @@
 
 #include "database/font_folder_config.h"
 #include "temp_dir.h"
+#include "unit_helpers.h"
 
 namespace zuf {
 namespace {
 
-CFS_DualString S(const std::string& text) { return CFS_DualString(text.c_str()); }
+using unit_test::S;
 
 TEST(FontFolderConfig, ExclusionIgnoresCase) {
   CFS_FontFolderConfig config;

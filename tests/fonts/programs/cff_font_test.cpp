@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr const char* kNimbusSans = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+using fonttest::kNimbusSans;
+using fonttest::kNotoCjk;
 constexpr const char* kUrwGothic = "/usr/share/fonts/opentype/urw-base35/URWGothic-Book.otf";
-constexpr const char* kNotoCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 constexpr uint32_t kNotoFirstFaceOffset = 52;  // face 0 of the collection
 
 struct PsFace {

@@ -14,6 +14,7 @@
 #include "programs/cff/cff_program.h"
 #include "programs/cff/cff_subset.h"
 #include "programs/cff/ps_outline_font.h"
+#include "font_fixtures.h"
 #include "process.h"
 #include "temp_dir.h"
 
@@ -311,8 +312,8 @@ TEST(CffProgram, OneGlyphSubsetHasTwoCharstringsOneCharsetRangeAndAThreeByteFdSe
   EXPECT_EQ(static_cast<size_t>(subset.Top().charStrings), charset + 5 + 3);  // format 0 and two indexes
 }
 
-constexpr const char* kNimbusSans = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
-constexpr const char* kNotoCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+using fonttest::kNimbusSans;
+using fonttest::kNotoCjk;
 
 // Reads a subset back with fontTools and draws each named output glyph beside the source
 // glyph given for it, accented glyphs with their base and accent: prints the program's ROS ("names" for a name-keyed one), its glyph

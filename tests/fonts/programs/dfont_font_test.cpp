@@ -46,7 +46,7 @@ std::unique_ptr<zuf::CFS_DFont> OpenFace(const std::string& path, int index, zuf
   return font;
 }
 
-std::vector<uint8_t> Bytes(const zuf::FS_CMemBlock& block) { return {block.data, block.data + block.length}; }
+std::vector<uint8_t> BlockBytes(const zuf::FS_CMemBlock& block) { return {block.data, block.data + block.length}; }
 
 TEST(DFontFont, ResourceMapGivesTheFaceCountAndDataOffsets) {
   Suitcase s;
@@ -106,7 +106,7 @@ TEST(DFontFont, SubsetOfTheSecondFaceEqualsTheSubsetOfItsTtf) {
   std::unique_ptr<zuf::CFS_BaseFont> copy = face->Clone();
   ASSERT_EQ(copy->GetFontEmbInfo(glyphs.data(), static_cast<int>(glyphs.size()), &a), 0);
   ASSERT_EQ(ttf.font->GetFontEmbInfo(glyphs.data(), static_cast<int>(glyphs.size()), &b), 0);
-  EXPECT_EQ(Bytes(a), Bytes(b));
+  EXPECT_EQ(BlockBytes(a), BlockBytes(b));
   zuf::FreeBlock(&a);
   zuf::FreeBlock(&b);
 }

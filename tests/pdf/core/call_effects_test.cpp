@@ -24,6 +24,7 @@
 #include "temp_dir.h"
 #include "text_calls.h"
 
+namespace call_effects {
 namespace {
 
 using pptest::Face;
@@ -642,3 +643,4 @@ TEST(CallEffects, ATurnedPageImportsAtTheSizeItShows) {
 }
 
 }  // namespace
+}  // namespace call_effects

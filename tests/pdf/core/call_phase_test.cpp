@@ -13,6 +13,7 @@
 #include "pdf_check.h"
 #include "temp_dir.h"
 
+namespace call_phase {
 namespace {
 
 constexpr int kEmptyPageParameters = 3016;
@@ -352,3 +353,4 @@ TEST(CallPhase, EveryRefusalInEveryPhaseLeavesTheDocumentAsItsTwin) {
 }
 
 }  // namespace
+}  // namespace call_phase

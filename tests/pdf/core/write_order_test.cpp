@@ -14,6 +14,7 @@
 #include "process.h"
 #include "temp_dir.h"
 
+namespace write_order {
 namespace {
 
 struct Session {
@@ -194,3 +195,4 @@ TEST(WriteOrder, StatesLeftSavedAreRestoredWhereTheirContentEnds) {
 }
 
 }  // namespace
+}  // namespace write_order

@@ -10,16 +10,16 @@
 
 namespace {
 
-struct Bitmap {
+struct RandomBitmap {
   HSURF handle = nullptr;
   SURFOBJ* so = nullptr;
-  Bitmap(int32_t w, int32_t h, uint32_t format, std::mt19937& random) {
+  RandomBitmap(int32_t w, int32_t h, uint32_t format, std::mt19937& random) {
     handle = EngCreateBitmap(SIZEL{w, h}, 0, format, 0, nullptr);
     so = EngLockSurface(handle);
     auto* bytes = static_cast<uint8_t*>(so->pvBits);
     for (size_t i = 0; i < so->cjBits; ++i) bytes[i] = uint8_t(random());
   }
-  ~Bitmap() {
+  ~RandomBitmap() {
     EngUnlockSurface(so);
     EngDeleteSurface(handle);
   }
@@ -48,12 +48,12 @@ TEST_P(RopFormula, EveryCodeGivesTheTernaryFormula) {
   const int bits = format == BMF_1BPP ? 1 : 24;
   std::mt19937 random(format * 7919u);
   constexpr int32_t kW = 21, kH = 7;  // odd sizes reach partial bytes and padding
-  Bitmap source(kW, kH, format, random), pattern(8, 8, format, random);
+  RandomBitmap source(kW, kH, format, random), pattern(8, 8, format, random);
   BRUSHOBJ* brush = EngCreatePatternBrush(nullptr, pattern.handle, 6, nullptr, 0);
   const RECTL rect{0, 0, kW, kH};
   const POINTL origin{0, 0}, brush_origin{3, 5};
   for (uint32_t code = 0; code < 256; ++code) {
-    Bitmap target(kW, kH, format, random);
+    RandomBitmap target(kW, kH, format, random);
     std::vector<uint32_t> before;
     for (int32_t y = 0; y < kH; ++y)
       for (int32_t x = 0; x < kW; ++x) before.push_back(target.pixel(x, y));
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(OneAndTwentyFourBit, RopFormula, ::testing::Values(uint
 
 TEST(RopFormula, MaskChoosesTheForegroundOrBackgroundCode) {
   std::mt19937 random(5);
-  Bitmap target(16, 2, BMF_1BPP, random), mask(16, 2, BMF_1BPP, random);
+  RandomBitmap target(16, 2, BMF_1BPP, random), mask(16, 2, BMF_1BPP, random);
   std::vector<uint32_t> before;
   for (int32_t x = 0; x < 16; ++x) before.push_back(target.pixel(x, 0));
   const RECTL rect{0, 0, 16, 1};

@@ -1,8 +1,10 @@
-// Building the caller's encryption record in tests.
+// Building the caller's encryption record in tests, and the bytes of a text.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "docforge.h"
 
@@ -20,5 +22,7 @@ inline EncryptOptions MakeEncryptOptions(const char* user, const char* owner,
   o.revision = revision;
   return o;
 }
+
+inline std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 }  // namespace pptest

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "encrypt_options_fixture.h"
 #include "mini_pdf.h"
 #include "pdf_check.h"
 #include "process.h"
@@ -16,7 +17,7 @@
 namespace docforge {
 namespace {
 
-std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+using pptest::Bytes;
 
 TEST(EncryptedStringTest, EscapesDelimitersBackslashAndLineEnds) {
   const struct {

@@ -18,7 +18,7 @@
 namespace docforge {
 namespace {
 
-std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+using pptest::Bytes;
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
   std::string token = HexStringToken(bytes);

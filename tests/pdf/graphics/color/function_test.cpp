@@ -13,12 +13,12 @@
 namespace docforge {
 namespace {
 
-struct Doc {
-  explicit Doc(const std::string& path) {
+struct OpenDocument {
+  explicit OpenDocument(const std::string& path) {
     EXPECT_EQ(pl_Initial(&h, nullptr), 0);
     EXPECT_EQ(pl_OpenPdf(h, path.c_str(), 0, 100, 100), 0);
   }
-  ~Doc() { pl_Finish(&h); }
+  ~OpenDocument() { pl_Finish(&h); }
   PL_HANDLE h = nullptr;
 };
 
@@ -35,7 +35,7 @@ FunctionParams* GreenRamp(PL_HANDLE h) {
 
 TEST(Functions, RefusesWhatPdfCannotExpress) {
   pptest::TempDir dir;
-  Doc doc(dir.file("refused.pdf"));
+  OpenDocument doc(dir.file("refused.pdf"));
   int32_t id = 0;
   FunctionParams* sampled = nullptr;
   ASSERT_EQ(pl_InitFunction(doc.h, 0, 1, 1, &sampled), 0);
@@ -139,7 +139,7 @@ TEST(Functions, AFunctionThatDoesNotFitItsUseIsRefusedWhereItIsUsed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pptest::TempDir dir;
-    Doc doc(dir.file("misfit.pdf"));
+    OpenDocument doc(dir.file("misfit.pdf"));
     const int32_t f = MakeFunction(doc.h, c.inputs, c.outputs);
     int32_t id = 0;
     if (c.shading_type == 0) {
@@ -167,7 +167,7 @@ TEST(Functions, FittingFunctionsOfEveryKindPassTheReaders) {
   pptest::TempDir dir;
   const std::string pdf = dir.file("fit.pdf");
   {
-    Doc doc(pdf);
+    OpenDocument doc(pdf);
     ASSERT_EQ(pl_CreatePage(doc.h), 0);
     pl_SetPagePaper(doc.h, 100, 100);
     const int32_t point = MakeFunction(doc.h, 2, 3);
@@ -232,7 +232,7 @@ TEST(Functions, StitchingPartsAndCalculatorProgramsAreCheckedWhenMade) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program ? c.program : "stitching");
     pptest::TempDir dir;
-    Doc doc(dir.file("made.pdf"));
+    OpenDocument doc(dir.file("made.pdf"));
     FunctionParams* f = nullptr;
     int32_t id = 0;
     if (!c.program) {
@@ -256,7 +256,7 @@ TEST(Functions, StitchingPartsAndCalculatorProgramsAreCheckedWhenMade) {
   for (const char* program : {"{ dup 0.5 gt { 1 exch sub } if 2 copy pop }", "{ dup 0 lt { neg } { 1e-1 mul } ifelse }",
                               "{%comment\n 3 1 roll pop pop }"}) {
     pptest::TempDir dir;
-    Doc doc(dir.file("taken.pdf"));
+    OpenDocument doc(dir.file("taken.pdf"));
     FunctionParams* f = nullptr;
     ASSERT_EQ(pl_InitFunction(doc.h, 4, 1, 1, &f), 0);
     f->domain[1] = f->range[1] = 1;
@@ -272,7 +272,7 @@ TEST(Functions, SeparationUsesTheCallersTintTransform) {
   pptest::TempDir dir;
   std::string pdf = dir.file("tint.pdf");
   {
-    Doc doc(pdf);
+    OpenDocument doc(pdf);
     FunctionParams* ramp = GreenRamp(doc.h);
     int32_t function = 0;
     ASSERT_EQ(pl_CreateFunction(doc.h, ramp, &function), 0);

@@ -17,17 +17,19 @@
 namespace docforge {
 namespace {
 
-const test::Rgb kBlue = {0, 0, 255}, kGreen = {0, 255, 0}, kWhite = {255, 255, 255};
+using test::kBlue;
+using test::kGreen;
+using test::kWhite;
 
-class Document {
+class PageDocument {
  public:
-  explicit Document(const std::string& path) {
+  explicit PageDocument(const std::string& path) {
     EXPECT_EQ(pl_Initial(&h, nullptr), 0);
     EXPECT_EQ(pl_OpenPdf(h, path.c_str(), 0, 200, 200), 0);
     EXPECT_EQ(pl_CreatePage(h), 0);
     EXPECT_EQ(pl_SetPagePaper(h, 200, 200), 0);
   }
-  ~Document() { pl_Finish(&h); }
+  ~PageDocument() { pl_Finish(&h); }
   PL_HANDLE h = nullptr;
 };
 
@@ -114,7 +116,7 @@ TEST(DefinitionNesting, InnerDefinitionIsItsOwnObjectAndDrawsInsideTheOuterOne) 
     pptest::TempDir dir;
     std::string pdf = dir.file("nested.pdf");
     {
-      Document doc(pdf);
+      PageDocument doc(pdf);
       c.draw(doc.h);
       ASSERT_EQ(pl_ClosePage(doc.h, 0), 0) << c.name;
       ASSERT_EQ(pl_ClosePdf(doc.h), 0) << c.name;
@@ -136,7 +138,7 @@ TEST(DefinitionNesting, DrawingAfterAnImageInsideADefinitionIsKept) {
     pptest::TempDir dir;
     std::string pdf = dir.file("image_in_definition.pdf");
     {
-      Document doc(pdf);
+      PageDocument doc(pdf);
       PL_HANDLE h = doc.h;
       int32_t space = PatternSpace(h);
       TilingParams cell{1, 1, {0, 0, 100, 100}, 100, 100, 0, {}, nullptr};
@@ -209,7 +211,7 @@ TEST(DefinitionNesting, InterruptedTextContinuesWithItsPositionAndParameters) {
     pptest::TempDir dir;
     std::string pdf = dir.file("text_across.pdf");
     {
-      Document doc(pdf);
+      PageDocument doc(pdf);
       PL_HANDLE h = doc.h;
       FontRequest font{};
       const std::u16string face = u"DejaVu Sans";

@@ -17,7 +17,10 @@ namespace {
 
 using test::Rgb;
 
-constexpr Rgb kWhite{255, 255, 255}, kBlack{0, 0, 0}, kRed{255, 0, 0}, kBlue{0, 0, 255};
+using test::kBlack;
+using test::kBlue;
+using test::kRed;
+using test::kWhite;
 
 struct Probe {
   float x, y;

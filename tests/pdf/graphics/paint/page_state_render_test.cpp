@@ -20,10 +20,14 @@ namespace {
 using test::Raster;
 using test::Rgb;
 
-constexpr Rgb kWhite{255, 255, 255}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
+using test::kBlack;
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
+using test::kWhite;
 constexpr float kPage = 200;
 
-struct Probe {
+struct Spot {
   float x, y;
   Rgb colour;
 };
@@ -38,7 +42,7 @@ struct Case {
   const char* name;
   bool y_down;
   std::function<void(PL_HANDLE, const pptest::TempDir&)> draw;
-  std::vector<Probe> probes;
+  std::vector<Spot> probes;
   std::vector<TextStart> text;
 };
 
@@ -82,7 +86,7 @@ void RedAndGreen(PL_HANDLE h) {
   pl_SetColor(h, 13, 0, 1, 0, 0);
 }
 
-const std::vector<Probe> kRedBoxGreenBorder = {{100, 100, kRed}, {50, 100, kGreen}, {100, 150, kGreen}};
+const std::vector<Spot> kRedBoxGreenBorder = {{100, 100, kRed}, {50, 100, kGreen}, {100, 150, kGreen}};
 
 // A bar 40 long and 10 wide from the form's (50, 0), turned 30 degrees counter-clockwise
 // in the form's own upward space; the form is placed with its box's corner at page
@@ -98,7 +102,7 @@ void TurnedBarInForm(PL_HANDLE h, bool y_down) {
 }
 // The bar's middle, 25 along it: (50 + 25 cos 30 - 5 sin 30, 25 sin 30 + 5 cos 30) in the
 // form, 50 up and 50 right on the page; turned clockwise, the bar leaves the form's box.
-const std::vector<Probe> kTurnedBar = {{119, 67, kRed}, {119, 33, kWhite}};
+const std::vector<Spot> kTurnedBar = {{119, 67, kRed}, {119, 33, kWhite}};
 
 std::vector<Case> Cases() {
   return {
@@ -252,7 +256,7 @@ TEST(PageStateRender, EachCaseInksWhereItsCallsAsked) {
       for (const auto* pages : {&renders.poppler, &renders.mupdf}) {
         const char* renderer = pages == &renders.poppler ? " (pdftoppm)" : " (mutool)";
         const Raster& page = (*pages)[i];
-        for (const Probe& p : group[i]->probes) {
+        for (const Spot& p : group[i]->probes) {
           const Rgb got = page.At(p.x, p.y);
           EXPECT_TRUE(test::Near(got, p.colour, 40)) << group[i]->name << " at " << p.x << "," << p.y << ": "
                                                      << test::ToText(got) << " want " << test::ToText(p.colour)

@@ -17,6 +17,9 @@ namespace docforge::test {
 
 using Rgb = std::array<int, 3>;
 
+constexpr Rgb kWhite{255, 255, 255}, kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255},
+    kYellow{255, 255, 0};
+
 // A binary PPM (P6, maxval 255).
 struct Raster {
   int width = 0, height = 0;

@@ -22,8 +22,11 @@ namespace {
 
 using Doc = test::Document;
 
-constexpr test::Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0},
-    kWhite{255, 255, 255};
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
+using test::kWhite;
+using test::kYellow;
 
 // Mesh vertex data with 8-bit flags, 16-bit coordinates over 0..100 and 8-bit RGB
 // components, as kMeshDecode describes.
