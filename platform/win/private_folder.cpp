@@ -117,6 +117,16 @@ Born BornSince(int fd, const struct timespec& before) {
 }  // namespace
 
 bool PrivateFolder::Make(const std::string& base, std::string_view prefix) noexcept {
+  // A user who may rename in `base` can move each folder away between its making and its
+  // opening; every try makes a new name, and only a folder so replaced is tried again.
+  constexpr int kTries = 8;
+  bool replaced = false;
+  for (int tries = 1;; ++tries)
+    if (MakeOnce(base, prefix, replaced) || !replaced || tries == kTries) return held();
+}
+
+bool PrivateFolder::MakeOnce(const std::string& base, std::string_view prefix, bool& replaced) noexcept {
+  replaced = false;
   try {
     Close(nullptr);
     why_.clear();
@@ -156,8 +166,10 @@ bool PrivateFolder::Make(const std::string& base, std::string_view prefix) noexc
       const int error = errno;
       Close(nullptr);
       // Nothing at the name, or a link or a file there: the folder made was moved away.
-      if (error == ENOENT || error == ELOOP || error == ENOTDIR)
+      if (error == ENOENT || error == ELOOP || error == ENOTDIR) {
+        replaced = true;
         return fail(EEXIST, "the folder made at " + made + " was replaced before it could be held");
+      }
       return fail(error, made + ": " + std::strerror(error));
     }
     struct stat st {};
@@ -168,6 +180,7 @@ bool PrivateFolder::Make(const std::string& base, std::string_view prefix) noexc
     if (!fresh || born == Born::kBefore) {
       close(fd);
       Close(nullptr);
+      replaced = true;
       return fail(EEXIST, "the folder made at " + made + " was replaced before it could be held");
     }
     if (born == Born::kUnknown) {

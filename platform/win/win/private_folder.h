@@ -30,7 +30,9 @@ class WINSVC_API PrivateFolder {
   // Makes "<prefix>XXXXXX" in `base` (a folder path with or without its trailing '/');
   // false, with errno set and the reason in why(), when it cannot be made, proved to be the
   // folder made, held, locked and marked. Where another user may rename in `base`, the
-  // folder must be told apart by its birth time and reached through /proc, or it is refused.
+  // folder must be told apart by its birth time and reached through /proc, or it is refused;
+  // a folder moved away or swapped before it was held is made again under a new name, a
+  // few times at most.
   bool Make(const std::string& base, std::string_view prefix) noexcept;
   bool held() const { return fd_ >= 0; }
   // Why the last Make failed, in a phrase naming the path at fault.
@@ -47,6 +49,9 @@ class WINSVC_API PrivateFolder {
   void Close(bool (*removable)(std::string_view name)) noexcept;
 
  private:
+  // One try of Make; `replaced` tells a folder moved away or swapped after it was made.
+  bool MakeOnce(const std::string& base, std::string_view prefix, bool& replaced) noexcept;
+
   int fd_ = -1, base_fd_ = -1;
   std::string name_, path_, base_, why_;
 };
