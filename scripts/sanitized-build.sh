@@ -24,8 +24,9 @@ build=${PP_BUILD_DIR:-$root/build/test}
 generator=()
 [[ ! -f $build/CMakeCache.txt ]] && command -v ninja >/dev/null && generator=(-G Ninja)
 # A unity build reads the headers a target's files share once a batch of files instead of
-# once a file: the build takes under half the processor time. PP_UNITY=OFF compiles each
-# file on its own, which suits a compiler cache and small edits.
+# once a file: this build takes a quarter less processor time, the gcc release build of
+# scripts/demo a third of its own. PP_UNITY=OFF compiles each file on its own, which suits
+# a compiler cache and small edits.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_UNITY_BUILD="${PP_UNITY:-ON}" \
   -DPP_FUZZ=ON -DPP_TESTS=ON -DPP_BENCH=ON -DPP_WERROR="${PP_WERROR:-OFF}" >/dev/null
