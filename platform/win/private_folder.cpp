@@ -118,15 +118,14 @@ Born BornSince(int fd, const struct timespec& before) {
 
 bool PrivateFolder::Make(const std::string& base, std::string_view prefix) noexcept {
   // A user who may rename in `base` can move each folder away between its making and its
-  // opening; every try makes a new name, and only a folder so replaced is tried again.
+  // opening; every try makes a new name, and only a folder so replaced (EEXIST) is tried
+  // again.
   constexpr int kTries = 8;
-  bool replaced = false;
   for (int tries = 1;; ++tries)
-    if (MakeOnce(base, prefix, replaced) || !replaced || tries == kTries) return held();
+    if (MakeOnce(base, prefix) || errno != EEXIST || tries == kTries) return held();
 }
 
-bool PrivateFolder::MakeOnce(const std::string& base, std::string_view prefix, bool& replaced) noexcept {
-  replaced = false;
+bool PrivateFolder::MakeOnce(const std::string& base, std::string_view prefix) noexcept {
   try {
     Close(nullptr);
     why_.clear();
@@ -157,6 +156,9 @@ bool PrivateFolder::MakeOnce(const std::string& base, std::string_view prefix, b
       return fail(error, base + ": " + std::strerror(error));
     }
     const std::string name = made.substr(folder.size());
+    auto replaced = [&] {
+      return fail(EEXIST, "the folder made at " + made + " was replaced before it could be held");
+    };
     // Opened by its name in the folder the name was made in, never through a link, and
     // taken only when it is provably the folder mkdtemp made: this user's, mode 700, empty,
     // not locked by a live process, and (where another user may rename in the folder and
@@ -166,10 +168,7 @@ bool PrivateFolder::MakeOnce(const std::string& base, std::string_view prefix, b
       const int error = errno;
       Close(nullptr);
       // Nothing at the name, or a link or a file there: the folder made was moved away.
-      if (error == ENOENT || error == ELOOP || error == ENOTDIR) {
-        replaced = true;
-        return fail(EEXIST, "the folder made at " + made + " was replaced before it could be held");
-      }
+      if (error == ENOENT || error == ELOOP || error == ENOTDIR) return replaced();
       return fail(error, made + ": " + std::strerror(error));
     }
     struct stat st {};
@@ -180,8 +179,7 @@ bool PrivateFolder::MakeOnce(const std::string& base, std::string_view prefix, b
     if (!fresh || born == Born::kBefore) {
       close(fd);
       Close(nullptr);
-      replaced = true;
-      return fail(EEXIST, "the folder made at " + made + " was replaced before it could be held");
+      return replaced();
     }
     if (born == Born::kUnknown) {
       close(fd);

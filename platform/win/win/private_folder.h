@@ -49,8 +49,8 @@ class WINSVC_API PrivateFolder {
   void Close(bool (*removable)(std::string_view name)) noexcept;
 
  private:
-  // One try of Make; `replaced` tells a folder moved away or swapped after it was made.
-  bool MakeOnce(const std::string& base, std::string_view prefix, bool& replaced) noexcept;
+  // One try of Make: errno EEXIST when the folder made was moved away or swapped.
+  bool MakeOnce(const std::string& base, std::string_view prefix) noexcept;
 
   int fd_ = -1, base_fd_ = -1;
   std::string name_, path_, base_, why_;
