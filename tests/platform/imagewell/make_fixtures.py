@@ -208,6 +208,12 @@ def main(out):
     same_alpha.putdata([p for row in alpha_px for p in row])
     same_alpha.save(f"{out}/bmp32_alpha_twin.png")
     rgb.convert("L").convert("LA").save(f"{out}/gray_alpha.png")
+    # Two columns of opaque red beside two of transparent black, read by rows and whole.
+    edge = [(255, 0, 0, 255)] * 2 + [(0, 0, 0, 0)] * 2
+    bmp(f"{out}/alpha_edge.bmp", 32, [edge, edge], alpha_mask=True, w=4)
+    edge_png = Image.new("RGBA", (4, 2))
+    edge_png.putdata(edge + edge)
+    edge_png.save(f"{out}/alpha_edge.png")
     rgb.save(f"{out}/key.png", transparency=(255, 0, 0))
     p16.save(f"{out}/palette_key.png", transparency=1)
     rgb.convert("L").convert("I;16").point(lambda v: v * 257).save(f"{out}/gray16.png")
