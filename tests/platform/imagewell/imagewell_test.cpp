@@ -8,9 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "bmp_fixture.h"
 #include "image_fixtures.h"
-#include "temp_dir.h"
 
 namespace {
 
@@ -225,15 +223,6 @@ TEST(ImageFileDecoding, DownsamplingDeliversTheAskedSizeInEveryMode) {
 // centres turn into one of its colours) becomes its mean gray or colour, a ramp keeps
 // its ramp, and transparent pixels lend no colour to visible ones.
 TEST(ImageFileDecoding, MixedDownsamplingGivesEachPixelTheMeanOfItsArea) {
-  pptest::TempDir dir;
-  const auto checker = [](int x, int y) { return uint32_t(x + y) & 1; };
-  std::vector<uint32_t> grays;
-  for (uint32_t v = 0; v < 256; ++v) grays.push_back(v * 0x010101);
-  ASSERT_TRUE(pptest::WriteBmp(dir.file("checker1.bmp"), 64, 64, 1, {0x000000, 0xFFFFFF}, checker));
-  ASSERT_TRUE(pptest::WriteBmp(dir.file("checker4.bmp"), 64, 64, 4, {0xC02020, 0x2040C0}, checker));
-  ASSERT_TRUE(pptest::WriteBmp(dir.file("ramp8.bmp"), 64, 4, 8, grays, [](int x, int) { return uint32_t(4 * x); }));
-  const uint32_t steps[] = {0x000000, 0x5A5A5A, 0xFFFFFF};
-  ASSERT_TRUE(pptest::WriteBmp(dir.file("steps.bmp"), 3, 1, 24, {}, [&](int x, int) { return steps[x]; }));
   struct Case {
     const char* what;
     std::string path;
@@ -243,18 +232,18 @@ TEST(ImageFileDecoding, MixedDownsamplingGivesEachPixelTheMeanOfItsArea) {
     std::vector<int> pixel;  // a pixel's samples (alpha last where the file has alpha), per column
     int tolerance;
   } cases[] = {
-      {"1-bit checkerboard, average", dir.file("checker1.bmp"), 16, 16, GSQV_AVERAGE, CS_GRAY, 8, {128}, 0},
-      {"1-bit checkerboard, bilinear", dir.file("checker1.bmp"), 16, 16, GSQV_BILINEAR, CS_GRAY, 8, {128}, 4},
-      {"1-bit checkerboard, bicubic", dir.file("checker1.bmp"), 16, 16, GSQV_BICUBIC, CS_GRAY, 8, {128}, 8},
+      {"1-bit checkerboard, average", Fixture("checker1.bmp"), 16, 16, GSQV_AVERAGE, CS_GRAY, 8, {128}, 0},
+      {"1-bit checkerboard, bilinear", Fixture("checker1.bmp"), 16, 16, GSQV_BILINEAR, CS_GRAY, 8, {128}, 4},
+      {"1-bit checkerboard, bicubic", Fixture("checker1.bmp"), 16, 16, GSQV_BICUBIC, CS_GRAY, 8, {128}, 8},
       // Picked pixels keep the source's samples, and here all fall on black.
-      {"1-bit checkerboard, sub-sampled", dir.file("checker1.bmp"), 16, 16, GSQV_SUBSAMPLE, CS_ONEBIT, 1, {0}, 0},
-      {"4-bit checkerboard, average", dir.file("checker4.bmp"), 16, 16, GSQV_AVERAGE, CS_RGB, 8, {112, 48, 112}, 0},
-      {"4-bit checkerboard, bicubic", dir.file("checker4.bmp"), 16, 16, GSQV_BICUBIC, CS_RGB, 8, {112, 48, 112}, 6},
+      {"1-bit checkerboard, sub-sampled", Fixture("checker1.bmp"), 16, 16, GSQV_SUBSAMPLE, CS_ONEBIT, 1, {0}, 0},
+      {"4-bit checkerboard, average", Fixture("checker4.bmp"), 16, 16, GSQV_AVERAGE, CS_RGB, 8, {112, 48, 112}, 0},
+      {"4-bit checkerboard, bicubic", Fixture("checker4.bmp"), 16, 16, GSQV_BICUBIC, CS_RGB, 8, {112, 48, 112}, 6},
       // Each target pixel covers four source columns: 4 * (4i + 1.5).
-      {"8-bit gray table ramp", dir.file("ramp8.bmp"), 16, 1, GSQV_AVERAGE, CS_GRAY, 8,
+      {"8-bit gray table ramp", Fixture("ramp8.bmp"), 16, 1, GSQV_AVERAGE, CS_GRAY, 8,
        {6, 22, 38, 54, 70, 86, 102, 118, 134, 150, 166, 182, 198, 214, 230, 246}, 0},
       // Three pixels into two: each takes one and a half, (0 + 90 / 2) / 1.5 and (90 / 2 + 255) / 1.5.
-      {"3 pixels into 2", dir.file("steps.bmp"), 2, 1, GSQV_AVERAGE, CS_RGB, 8, {30, 30, 30, 200, 200, 200}, 0},
+      {"3 pixels into 2", Fixture("steps.bmp"), 2, 1, GSQV_AVERAGE, CS_RGB, 8, {30, 30, 30, 200, 200, 200}, 0},
       {"opaque red beside transparent black, by rows", Fixture("alpha_edge.bmp"), 1, 1, GSQV_AVERAGE, CS_RGB, 8,
        {255, 0, 0, 128}, 0},
       {"opaque red beside transparent black, whole", Fixture("alpha_edge.png"), 1, 1, GSQV_AVERAGE, CS_RGB, 8,

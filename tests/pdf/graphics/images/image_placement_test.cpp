@@ -8,7 +8,6 @@
 
 #include "core/document_context.h"
 #include "core/handle.h"
-#include "bmp_fixture.h"
 #include "image_document.h"
 #include "pdf_check.h"
 
@@ -245,13 +244,6 @@ std::vector<WrittenImage> WrittenImages(const std::string& pdf) {
 // in RGB, an 8-bit gray ramp keeps its ramp. (Pixels picked at the target's centres made
 // each checkerboard one of its colours.)
 TEST(ImagePlacement, DownsamplingGivesEachPixelTheMeanOfTheSourcePixelsItCovers) {
-  pptest::TempDir files;
-  const auto checker = [](int x, int y) { return uint32_t(x + y) & 1; };
-  std::vector<uint32_t> grays;
-  for (uint32_t v = 0; v < 256; ++v) grays.push_back(v * 0x010101);
-  ASSERT_TRUE(pptest::WriteBmp(files.file("checker1.bmp"), 64, 64, 1, {0x000000, 0xFFFFFF}, checker));
-  ASSERT_TRUE(pptest::WriteBmp(files.file("checker4.bmp"), 64, 64, 4, {0xC02020, 0x2040C0}, checker));
-  ASSERT_TRUE(pptest::WriteBmp(files.file("ramp8.bmp"), 64, 64, 8, grays, [](int x, int) { return uint32_t(4 * x); }));
   struct Expected {
     const char* file;
     const char* space;
@@ -278,7 +270,7 @@ TEST(ImagePlacement, DownsamplingGivesEachPixelTheMeanOfTheSourcePixelsItCovers)
     for (const Expected& e : expected) {
       PL_IMAGE image = nullptr;
       pl_InitImage(h, &image);
-      ASSERT_EQ(pl_OpenImage(h, files.file(e.file).c_str(), image), 0);
+      ASSERT_EQ(pl_OpenImage(h, Fixture(e.file).c_str(), image), 0);
       // 64 pixels over 16 points, 288 dpi: 16 pixels at 72 dpi.
       EXPECT_EQ(pl_PutImage(h, image, left, 10, 16, 16), 0);
       pl_FinishImage(h, &image);
