@@ -544,7 +544,13 @@ typedef struct CompressOptions2 {
 } CompressOptions2;
 
 /* pl_PutDownSampling: {method (0 off, 1 average, 2 subsample, 3 bicubic), threshold dpi,
- * target dpi} for colour, gray and one-bit images in that order. */
+ * target dpi} for colour, gray and one-bit images in that order. An image placed above
+ * the threshold is written at the target resolution, each pixel the mean of the pixels
+ * it covers (subsample too: a picked pixel would turn a dither or a checkerboard into
+ * one of its colours; bicubic weighs them by its kernel, widened to the pixel), so a
+ * one-bit or 4-bit image becomes gray or colour levels, written with Flate where its
+ * class's method is a fax code. Never down-sampled: images with a colour key or a mask
+ * file, stencil masks, and images placed in a tiling pattern's cell. */
 typedef struct DownsampleOptions {
   int32_t colour[3];
   int32_t gray[3];

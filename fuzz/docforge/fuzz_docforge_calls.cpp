@@ -483,6 +483,11 @@ const Call kCalls[] = {
     [](Session& s) {
       CompressOptions2 c{s.I(-1, 4), s.I(0, 100), s.I(-1, 4), s.I(0, 100), s.I(0, 4), s.in.ConsumeBool()};
       s.Call(pl_PutCompressOpt2, &c);
+      // Down-sampling of every class by every method, at resolutions that images placed
+      // at a few points reach.
+      DownsampleOptions d{{s.I(0, 3), s.I(0, 600), s.I(1, 300)}, {s.I(0, 3), s.I(0, 600), s.I(1, 300)},
+                          {s.I(0, 3), s.I(0, 600), s.I(1, 300)}};
+      s.Call(pl_PutDownSampling, &d);
     },
     // Text.
     [](Session& s) {

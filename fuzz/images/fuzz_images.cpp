@@ -15,10 +15,11 @@ using namespace zugs;
 
 namespace {
 
-void Deliver(GS_RasterImage& image, bool downsample) {
+// Down-sampled when `sampling` is given: to about a third, in that type.
+void Deliver(GS_RasterImage& image, const GSQV_SAMPLINGTYPE* sampling) {
   image.setCSConvOpt(SRC_CS_OTHER, DST_CS_RGB);
   image.setCSConvOpt(SRC_CS_INDEXED_ALPHA, DST_CS_RGB);
-  if (downsample) image.gl_setDownsample(image.Columns() / 3 + 1, image.Rows() / 3 + 1, GSQV_BICUBIC);
+  if (sampling) image.gl_setDownsample(image.Columns() / 3 + 1, image.Rows() / 3 + 1, *sampling);
   GS_GrafData data{};
   image.ReadPassThroughData(&data);
   gl_ReleaseGData(&data);
@@ -57,12 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GS_Graphic facts(path.c_str(), 72.0f, LOAD_FACTS);
   if (facts.image) {
     facts.image->hasTransparency();
-    Deliver(*facts.image, false);
+    Deliver(*facts.image, nullptr);
   }
   GS_Graphic graphic(path.c_str(), 72.0f);
   if (graphic.image) {
     graphic.image->setBPC16Opt(size % 2 == 0);
-    Deliver(*graphic.image, size % 3 == 0);
+    // Every type, the mixing ones widening one-bit and indexed samples.
+    const GSQV_SAMPLINGTYPE types[] = {GSQV_AVERAGE, GSQV_SUBSAMPLE, GSQV_BILINEAR, GSQV_BICUBIC};
+    Deliver(*graphic.image, size % 3 == 0 ? &types[size / 3 % 4] : nullptr);
   }
   return 0;
 }

@@ -67,11 +67,14 @@ enum GS_NoPassThrough : int32_t {
   NOPASS_PROGRESSIVE_DCT = 32, /* progressive JPEG, which PDF 1.3 readers may not decode */
 };
 
-/* Sampling types of gl_setDownsample. */
+/* Sampling types of gl_setDownsample. Every type but GSQV_SUBSAMPLE mixes the source
+ * pixels under each target pixel, so a down-sampled image of fewer than 8 bits a sample
+ * is delivered as 8-bit gray, and an indexed one as the RGB colours of its table (gray
+ * where every entry is gray); colours are weighted by their alpha. */
 enum GSQV_SAMPLINGTYPE : int32_t {
-  GSQV_AVERAGE = 0,    /* mean of the source pixels under each target pixel */
-  GSQV_SUBSAMPLE = 1,  /* the source pixel at each target pixel's centre */
-  GSQV_BILINEAR = 2,
+  GSQV_AVERAGE = 0,    /* mean of the source pixels, each weighted by the area it covers */
+  GSQV_SUBSAMPLE = 1,  /* the source pixel at each target pixel's centre, as it is */
+  GSQV_BILINEAR = 2,   /* kernels widened to the target pixel's size */
   GSQV_BICUBIC = 3,
 };
 

@@ -10,7 +10,9 @@
 
 namespace zugs {
 
-int RasterData::Components() const {
+namespace {
+
+int Channels(ColorModel model) {
   switch (model) {
     case ColorModel::kRGB:
     case ColorModel::kLab: return 3;
@@ -18,6 +20,17 @@ int RasterData::Components() const {
     default: return 1;
   }
 }
+
+// The model and depth of resampled samples: indexes stay indexed; mixed indexes are the
+// colours (or grays) of their table, and mixed samples below 8 bits are 8-bit.
+void TakeResampled(const Resampled& r, ColorModel& model, int& bits) {
+  if (model == ColorModel::kIndexed && !r.indexed) model = r.channels == 1 ? ColorModel::kGray : ColorModel::kRGB;
+  bits = r.bits;
+}
+
+}  // namespace
+
+int RasterData::Components() const { return Channels(model); }
 
 namespace {
 
@@ -126,16 +139,23 @@ bool Deliver(const RasterData& d, Delivery& out) {
     out.alpha_bits = 8;
   }
   if (d.target_width > 0) {
-    int channels = out.model == ColorModel::kCMYK ? 4 : out.model == ColorModel::kRGB || out.model == ColorModel::kLab ? 3 : 1;
-    // Indexes and one-bit samples are picked, never mixed.
-    GSQV_SAMPLINGTYPE type =
-        out.model == ColorModel::kIndexed || out.bits < 8 ? GSQV_SUBSAMPLE : d.sampling;
-    const PackedRows plane{out.samples->data(), width, height, channels, out.bits};
-    out.SetSamples(Resample(plane, d.target_width, d.target_height, type, (1 << out.bits) - 1));
-    if (!out.alpha->empty()) {
-      const PackedRows alpha{out.alpha->data(), width, height, 1, out.alpha_bits};
-      out.SetAlpha(Resample(alpha, d.target_width, d.target_height, d.sampling, (1 << out.alpha_bits) - 1));
-    }
+    const bool indexed = out.model == ColorModel::kIndexed;
+    const PlaneLayout layout{width, height, indexed ? 1 : Channels(out.model), out.bits,
+                             indexed ? out.palette : nullptr, out.alpha->empty() ? 0 : out.alpha_bits};
+    const PackedRows plane{out.samples->data(), width, height, layout.channels, layout.bits};
+    const PackedRows alpha{out.alpha->data(), width, height, 1, layout.alpha_bits};
+    Resampled r;
+    Resample(
+        [&](int y, uint8_t* samples, uint8_t* a) {
+          std::memcpy(samples, plane.Row(y), plane.RowBytes());
+          if (a) std::memcpy(a, alpha.Row(y), alpha.RowBytes());
+          return true;
+        },
+        layout, d.target_width, d.target_height, d.sampling, r);
+    TakeResampled(r, out.model, out.bits);
+    if (!r.indexed) out.palette = &out.own_palette;
+    out.SetSamples(std::move(r.samples));
+    if (layout.alpha_bits) out.SetAlpha(std::move(r.alpha));
   }
   return true;
 }
@@ -184,21 +204,33 @@ bool DeliverRows(const RasterData& d, GS_GrafData* out, bool samples_wanted) {
   out->palette = CopyOut(d.palette, &out->paletteLength);
   out->paletteEntries = out->paletteLength / 3;
   if (d.target_width > 0) {
-    const GSQV_SAMPLINGTYPE type = d.model == ColorModel::kIndexed || d.bits < 8 ? GSQV_SUBSAMPLE : d.sampling;
+    Resampled r;
     if (samples_wanted) {
-      const std::vector<uint8_t> samples =
-          Resample([&](int y, uint8_t* row) { return rows.Read(y, row, nullptr); }, d.width, d.height,
-                   d.Components(), d.bits, d.target_width, d.target_height, type, (1 << d.bits) - 1);
-      if (samples.empty()) return false;
-      out->samples = CopyOut(samples, &out->sampleLength);
+      const bool indexed = d.model == ColorModel::kIndexed;
+      const PlaneLayout layout{d.width, d.height, d.Components(), d.bits, indexed ? &d.palette : nullptr,
+                               alpha ? 8 : 0};
+      if (!Resample([&](int y, uint8_t* samples, uint8_t* a) { return rows.Read(y, samples, a); }, layout,
+                    d.target_width, d.target_height, d.sampling, r))
+        return false;
+      ColorModel model = d.model;
+      int bits = d.bits;
+      TakeResampled(r, model, bits);
+      out->bitsPerComponent = bits;
+      out->colorType = ColorSpaceOf(model, bits);
+      if (!r.indexed) {
+        std::free(out->palette);
+        out->palette = nullptr;
+        out->paletteLength = out->paletteEntries = 0;
+      }
+      out->samples = CopyOut(r.samples, &out->sampleLength);
+    } else if (alpha) {
+      // The alpha alone, as a plane of its own.
+      if (!Resample([&](int y, uint8_t* a, uint8_t*) { return rows.Read(y, scratch.data(), a); },
+                    PlaneLayout{d.width, d.height, 1, 8, nullptr, 0}, d.target_width, d.target_height, d.sampling, r))
+        return false;
+      r.alpha = std::move(r.samples);
     }
-    if (alpha) {
-      const std::vector<uint8_t> values =
-          Resample([&](int y, uint8_t* row) { return rows.Read(y, scratch.data(), row); }, d.width, d.height, 1, 8,
-                   d.target_width, d.target_height, d.sampling, 255);
-      if (values.empty()) return false;
-      out->alpha = CopyOut(values, &out->alphaLength);
-    }
+    if (alpha) out->alpha = CopyOut(r.alpha, &out->alphaLength);
     return true;
   }
   return ReadRowRange(d, 0, d.height, samples_wanted, out);

@@ -27,16 +27,36 @@ uint16_t ReadSample(const uint8_t* row, size_t i, int bits);
 // Stores sample `i` of a packed row whose bits there are still zero.
 void WriteSample(uint8_t* row, size_t i, int bits, uint16_t value);
 
-// Packed rows of width x height in the bits of `in`; values run from 0 to `max`. Indexes
-// and one-bit samples are never mixed: the caller passes GSQV_SUBSAMPLE for them.
-std::vector<uint8_t> Resample(const PackedRows& in, int width, int height, GSQV_SAMPLINGTYPE type, int max);
+// A plane to resample: `channels` samples of `bits` a pixel, or, with a colour table
+// (RGB triples), one index a pixel; with `alpha_bits`, an alpha sample a pixel beside it.
+struct PlaneLayout {
+  int width = 0, height = 0, channels = 1, bits = 8;
+  const std::vector<uint8_t>* palette = nullptr;
+  int alpha_bits = 0;
+};
 
-// Reads row y (top row 0) of a plane into a buffer of its row bytes; false when it cannot.
-using RowFetch = std::function<bool(int y, uint8_t* row)>;
-// The same for a plane of in_width x in_height whose rows are fetched as the output
-// reaches them: only the few rows one output row is made of are held at a time. Empty
-// when a row cannot be fetched.
-std::vector<uint8_t> Resample(const RowFetch& fetch, int in_width, int in_height, int channels, int bits, int width,
-                              int height, GSQV_SAMPLINGTYPE type, int max);
+// What a resampling gives: packed rows of `channels` samples of `bits`, and the alpha in
+// the bits it came in. `indexed`: the samples are indexes into the source's table.
+struct Resampled {
+  std::vector<uint8_t> samples, alpha;
+  int channels = 1, bits = 8;
+  bool indexed = false;
+};
+
+// Reads row y (top row 0) of a plane: its packed samples into `samples` and, where
+// `alpha` is not null, its packed alpha; false when it cannot.
+using RowFetch = std::function<bool(int y, uint8_t* samples, uint8_t* alpha)>;
+
+// The plane at width x height. GSQV_SUBSAMPLE picks the source pixel at each target
+// pixel's centre and keeps the source's samples (indexes stay indexes). Every other type
+// mixes the pixels each target pixel covers (GSQV_AVERAGE: the mean weighted by the exact
+// area covered; bilinear and bicubic: their kernels widened to the target pixel, so that
+// none skips a source pixel), in samples that can hold the mixture: samples below 8 bits
+// become 8-bit, and indexes the colours of their table (one gray channel where every
+// entry is gray). Colours are weighted by their alpha, so that transparent pixels lend
+// none of their colour to visible ones. Rows are fetched once each, in rising order, and
+// only those one target row needs are held. False when a row cannot be fetched.
+bool Resample(const RowFetch& fetch, const PlaneLayout& in, int width, int height, GSQV_SAMPLINGTYPE type,
+              Resampled& out);
 
 }  // namespace zugs

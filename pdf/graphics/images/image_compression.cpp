@@ -257,7 +257,12 @@ ErrorCode EncodeImageData(DocumentContext& ctx, ImageRecord& record) {
   }
   const ImageClassSettings& s = ctx.images.classes[std::clamp(record.image_class, 0, 2)];
   if (record.image_class == kClassOneBit) {
-    if (s.compression == kMonoFlate) return FlateCompressBlock(ctx, record.samples, &record.filters, true);
+    // The fax codes take one bit a pixel: samples of more (a one-bit image mixed into
+    // grays as it was down-sampled, or widened beside a colour key) are kept as exactly
+    // by Flate.
+    const bool fax = s.compression == kMonoGroup4 || s.compression == kMonoCcitt1D;
+    if (s.compression == kMonoFlate || (fax && record.bits != 1))
+      return FlateCompressBlock(ctx, record.samples, &record.filters, true);
     return MonoCompressBlock(ctx, record, record.samples, s.compression, &record.filters);
   }
   const int32_t m = ColourMethod(s, record);

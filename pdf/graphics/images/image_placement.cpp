@@ -9,6 +9,7 @@
 #include "graphics/graphics_state_stack.h"
 #include "graphics/images/image_samples.h"
 #include "graphics/images/image_xobject_writer.h"
+#include "graphics/patterns/tiling_pattern.h"
 #include "graphics/paint/state_operators.h"
 
 namespace docforge {
@@ -85,7 +86,9 @@ int32_t PlacedWidth(DocumentContext& ctx, ImageRecord& record, float w, float h)
   float dw, dh;
   ImageDeviceSize(ctx, w, h, &dw, &dh);
   int32_t width, height;
-  ChooseDownsampling(ctx, record, dw, dh, &width, &height, false);
+  // A pattern cell's image is repeated at its own pixels: its size on the page says
+  // nothing of the resolution it is seen at.
+  ChooseDownsampling(ctx, record, dw, dh, &width, &height, InsideTilingPattern(ctx));
   return width;
 }
 

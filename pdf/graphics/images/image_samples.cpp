@@ -14,8 +14,18 @@ namespace docforge {
 namespace {
 
 constexpr float kPointsToInches = 0.013888889f;
-constexpr zugs::GSQV_SAMPLINGTYPE kSamplingOfMethod[] = {zugs::GSQV_AVERAGE, zugs::GSQV_SUBSAMPLE,
+// Method 2 ("subsample") mixes the pixels it drops as method 1 does: a picked pixel
+// stands for its neighbours only in a smooth picture, and a regular pattern (a dither, a
+// checkerboard) aliases to one of its colours, solid black or white.
+constexpr zugs::GSQV_SAMPLINGTYPE kSamplingOfMethod[] = {zugs::GSQV_AVERAGE, zugs::GSQV_AVERAGE,
                                                          zugs::GSQV_BICUBIC};
+
+// Whether the image's samples can be mixed into fewer: a stencil mask holds one bit a
+// pixel and a colour key names exact sample values, neither of which a mean keeps.
+bool Mixable(const ImageRecord& record, zugs::GS_RasterImage* image) {
+  if (record.stencil || record.mask_kind == kMaskStencil || record.mask_kind == kMaskColorKey) return false;
+  return !(image->hasTransparency() && image->getTransType() == 2);
+}
 
 // Delivered data, released through the image library on every path.
 struct GrafData {
@@ -215,7 +225,7 @@ void ChooseDownsampling(DocumentContext& ctx, ImageRecord& record, float dw, flo
   zugs::GS_RasterImage* image = record.raster();
   // A zero-size placement cannot be measured and is not down-sampled.
   bool off = s.downsample_method < 1 || s.downsample_method > 3 || never || record.mask_kind == kMaskFile ||
-             !(dw > 0) || !(dh > 0) || !image;
+             !(dw > 0) || !(dh > 0) || !image || !Mixable(record, image);
   if (!off) {
     double r = std::max(std::trunc(columns / (double(dw) * kPointsToInches)),
                         std::trunc(rows / (double(dh) * kPointsToInches)));

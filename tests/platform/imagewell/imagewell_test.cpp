@@ -217,6 +217,71 @@ TEST(ImageFileDecoding, DownsamplingDeliversTheAskedSizeInEveryMode) {
   }
 }
 
+// Down-sampled by any type but sub-sampling, each delivered pixel is the mean of the
+// source pixels under it, each weighted by the area it covers, in samples that can hold
+// the mean: a one-bit or a 4-bit checkerboard (which pixels picked at the target's
+// centres turn into one of its colours) becomes its mean gray or colour, a ramp keeps
+// its ramp, and transparent pixels lend no colour to visible ones.
+TEST(ImageFileDecoding, MixedDownsamplingGivesEachPixelTheMeanOfItsArea) {
+  struct Case {
+    const char* what;
+    std::string path;
+    int width, height;
+    GSQV_SAMPLINGTYPE type;
+    int color_type, bits;
+    std::vector<int> pixel;  // a pixel's samples (alpha last where the file has alpha), per column
+    int tolerance;
+  } cases[] = {
+      {"1-bit checkerboard, average", Fixture("checker1.bmp"), 16, 16, GSQV_AVERAGE, CS_GRAY, 8, {128}, 0},
+      {"1-bit checkerboard, bilinear", Fixture("checker1.bmp"), 16, 16, GSQV_BILINEAR, CS_GRAY, 8, {128}, 4},
+      {"1-bit checkerboard, bicubic", Fixture("checker1.bmp"), 16, 16, GSQV_BICUBIC, CS_GRAY, 8, {128}, 8},
+      // Picked pixels keep the source's samples, and here all fall on black.
+      {"1-bit checkerboard, sub-sampled", Fixture("checker1.bmp"), 16, 16, GSQV_SUBSAMPLE, CS_ONEBIT, 1, {0}, 0},
+      {"4-bit checkerboard, average", Fixture("checker4.bmp"), 16, 16, GSQV_AVERAGE, CS_RGB, 8, {112, 48, 112}, 0},
+      {"4-bit checkerboard, bicubic", Fixture("checker4.bmp"), 16, 16, GSQV_BICUBIC, CS_RGB, 8, {112, 48, 112}, 6},
+      // Each target pixel covers four source columns: 4 * (4i + 1.5).
+      {"8-bit gray table ramp", Fixture("ramp8.bmp"), 16, 1, GSQV_AVERAGE, CS_GRAY, 8,
+       {6, 22, 38, 54, 70, 86, 102, 118, 134, 150, 166, 182, 198, 214, 230, 246}, 0},
+      // Three pixels into two: each takes one and a half, (0 + 90 / 2) / 1.5 and (90 / 2 + 255) / 1.5.
+      {"3 pixels into 2", Fixture("steps.bmp"), 2, 1, GSQV_AVERAGE, CS_RGB, 8, {30, 30, 30, 200, 200, 200}, 0},
+      {"opaque red beside transparent black, by rows", Fixture("alpha_edge.bmp"), 1, 1, GSQV_AVERAGE, CS_RGB, 8,
+       {255, 0, 0, 128}, 0},
+      {"opaque red beside transparent black, whole", Fixture("alpha_edge.png"), 1, 1, GSQV_AVERAGE, CS_RGB, 8,
+       {255, 0, 0, 128}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GS_Graphic graphic(c.path.c_str(), 72.0f);
+    ASSERT_TRUE(graphic.Loaded());
+    ASSERT_TRUE(graphic.image->gl_setDownsample(c.width, c.height, c.type));
+    Samples s;
+    ASSERT_EQ(graphic.image->ReadConvertedData(&s.data), GR_OK);
+    EXPECT_EQ(s.data.colorType, c.color_type);
+    EXPECT_EQ(s.data.bitsPerComponent, c.bits);
+    EXPECT_EQ(s.data.paletteLength, 0);
+    const bool alpha = s.data.alphaLength > 0;
+    const int channels = c.color_type == CS_RGB ? 3 : 1, stride = int(c.pixel.size()) - (alpha ? 1 : 0);
+    // The pixel's samples repeat along the row when they are given for one column.
+    const int columns_given = stride / channels;
+    const size_t row = (size_t(c.width) * size_t(channels) * size_t(c.bits) + 7) / 8;
+    ASSERT_EQ(size_t(s.data.sampleLength), row * size_t(c.height));
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const int given = x % columns_given;
+        for (int k = 0; k < channels; ++k) {
+          const size_t i = size_t(x) * size_t(channels) + size_t(k);
+          const int bit = int(i) * c.bits;
+          const int got = c.bits == 8 ? s.data.samples[row * size_t(y) + i]
+                                      : (s.data.samples[row * size_t(y) + size_t(bit / 8)] >> (8 - c.bits - bit % 8)) &
+                                            ((1 << c.bits) - 1);
+          EXPECT_NEAR(got, c.pixel[size_t(given * channels + k)], c.tolerance) << x << "," << y << " sample " << k;
+        }
+        if (alpha) EXPECT_EQ(int(s.data.alpha[size_t(y) * size_t(c.width) + size_t(x)]), c.pixel.back());
+        if (HasFailure()) return;
+      }
+  }
+}
+
 TEST(ImageFileDecoding, EmbeddedProfilesAreHandedOut) {
   for (const char* name : {"icc.png", "icc.jpg"}) {
     GS_Graphic graphic(Fixture(name).c_str(), 72.0f);

@@ -208,6 +208,19 @@ def main(out):
     same_alpha.putdata([p for row in alpha_px for p in row])
     same_alpha.save(f"{out}/bmp32_alpha_twin.png")
     rgb.convert("L").convert("LA").save(f"{out}/gray_alpha.png")
+    # For down-sampling: one- and 4-bit checkerboards, a ramp by a gray table (4 x the
+    # column) and three steps of gray.
+    checker = [[(x + y) & 1 for x in range(64)] for y in range(64)]
+    bmp(f"{out}/checker1.bmp", 1, checker, [(0, 0, 0), (255, 255, 255)], w=64)
+    bmp(f"{out}/checker4.bmp", 4, checker, [(0xC0, 0x20, 0x20), (0x20, 0x40, 0xC0)], w=64)
+    bmp(f"{out}/ramp8.bmp", 8, [[4 * x for x in range(64)]] * 64, [(v, v, v) for v in range(256)], w=64)
+    bmp(f"{out}/steps.bmp", 24, [[(0, 0, 0), (90, 90, 90), (255, 255, 255)]], w=3)
+    # Two columns of opaque red beside two of transparent black, read by rows and whole.
+    edge = [(255, 0, 0, 255)] * 2 + [(0, 0, 0, 0)] * 2
+    bmp(f"{out}/alpha_edge.bmp", 32, [edge, edge], alpha_mask=True, w=4)
+    edge_png = Image.new("RGBA", (4, 2))
+    edge_png.putdata(edge + edge)
+    edge_png.save(f"{out}/alpha_edge.png")
     rgb.save(f"{out}/key.png", transparency=(255, 0, 0))
     p16.save(f"{out}/palette_key.png", transparency=1)
     rgb.convert("L").convert("I;16").point(lambda v: v * 257).save(f"{out}/gray16.png")

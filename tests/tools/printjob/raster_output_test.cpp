@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -388,16 +390,20 @@ struct PagePair {
 struct Region {
   int left, top, right, bottom;
 };
-// `setup` comes before the device is enabled (the paper, for example).
+// `setup` comes before the device is enabled (the paper, for example); without settings
+// the job takes the driver's defaults.
 PagePair PlayAndRender(const pptest::TempDir& dir, const std::string& name, const std::string& middle,
-                       const Region& region, const drivertest::CurrentSettingsWriter& settings = LosslessSettings(),
+                       const Region& region,
+                       const std::optional<drivertest::CurrentSettingsWriter>& settings = LosslessSettings(),
                        const std::string& setup = {}) {
   const std::string job = dir.file(name + ".job");
   std::ofstream(job) << "printer default\n" << setup << "enable\nstartdoc " << name << "\nstartpage\n" << middle
                      << "sendpage\nenddoc\ndisable\n";
   const std::string pages = dir.file(name + "-pages");
   fs::create_directories(pages);
-  const auto run = RunJobWith(dir, ProductWith(dir, settings), JobWithSettings(dir, job), {"--raster", pages});
+  const auto run = settings
+                       ? RunJobWith(dir, ProductWith(dir, *settings), JobWithSettings(dir, job), {"--raster", pages})
+                       : RunJobWith(dir, MakeProduct(dir, false), job, {"--raster", pages});
   EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
   if (!pptest::FileExists(run.pdf)) return {};
   pptest::ExpectValidPdf(run.pdf);
@@ -798,6 +804,106 @@ TEST(RasterOutput, PatternBrushesOfEveryFormatShowTheirColours) {
                              24),
                 0.99);
     }
+  }
+}
+
+// The mean colour of the picture's pixels in [left, right) x [top, bottom).
+std::array<double, 3> MeanColour(const Pixmap& p, int left, int top, int right, int bottom) {
+  std::array<double, 3> sum{0, 0, 0};
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      for (size_t k = 0; k < 3; ++k) sum[k] += p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3 + k];
+  const double n = double(right - left) * double(bottom - top);
+  for (double& v : sum) v /= n;
+  return sum;
+}
+
+// Under the driver's defaults (images down-sampled above 225 dpi to 150 dpi), pattern
+// brushes of every format and of sizes from 1 to 65 pixels, checkerboards and other
+// regular patterns, and dithered bitmaps at their own size, which the defaults
+// down-sample, each fill their area with the mean colour the engine's page shows: a
+// pattern's cell is never down-sampled, and a down-sampled bitmap's pixels are the means
+// of the pixels they stand for, never one of the colours picked.
+TEST(RasterOutput, DefaultSettingsKeepTheToneOfPatternBrushesAndDitheredBitmaps) {
+  pptest::TempDir dir;
+  struct Shape {
+    int width, height;
+    uint32_t (*index)(int x, int y);
+  } const shapes[] = {
+      {1, 1, [](int, int) { return 1u; }},
+      {2, 2, [](int x, int y) { return uint32_t(x + y) & 1; }},
+      {3, 3, [](int x, int y) { return uint32_t(x + y) % 3; }},
+      {5, 7, [](int x, int) { return uint32_t(x) & 1; }},
+      {8, 8, [](int x, int y) { return uint32_t(x + y) & 1; }},
+      {16, 16, [](int x, int y) { return uint32_t(x + y) & 1; }},
+      {17, 9, [](int, int y) { return uint32_t(y) & 1; }},
+      {32, 32, [](int x, int y) { return uint32_t(x + y) & 1; }},
+      {33, 17, [](int x, int y) { return uint32_t(x + y) & 1; }},
+      {64, 64, [](int x, int y) { return uint32_t(x / 2 + y / 2) & 1; }},
+      {65, 33, [](int x, int y) { return uint32_t(x + 2 * y) % 4; }},
+  };
+  // One-bit brushes and bitmaps are black and white, the classic dither; the others take
+  // the four pattern colours.
+  const std::vector<uint32_t> black_white = {0x000000, 0xFFFFFF};
+  const auto colours_of = [&](int bits) { return bits == 1 ? black_white : kPatternColours; };
+  struct Area {
+    std::string what;
+    int left, top, right, bottom;
+  };
+  std::vector<Area> areas;
+  std::ostringstream body;
+  // A square of 84 pixels every 100, a row of the table a depth.
+  constexpr int kPitch = 100, kSide = 84, kMargin = 8;
+  int row = 0;
+  for (int bits : {1, 4, 8, 24, 32}) {
+    const std::vector<uint32_t> colours = colours_of(bits);
+    for (size_t i = 0; i < std::size(shapes); ++i) {
+      const Shape& shape = shapes[i];
+      const std::string name = "p" + std::to_string(bits) + "_" + std::to_string(i) + ".bmp";
+      const std::vector<uint32_t> palette = bits <= 8 ? colours : std::vector<uint32_t>{};
+      ASSERT_TRUE(pptest::WriteBmp(dir.file(name), shape.width, shape.height, bits, palette, [&](int x, int y) {
+        const uint32_t index = shape.index(x, y) % uint32_t(colours.size());
+        return bits <= 8 ? index : colours[index];
+      }));
+      const int left = kMargin + kPitch * int(i), top = kMargin + kPitch * row;
+      const std::string size = std::to_string(shape.width) + "x" + std::to_string(shape.height);
+      areas.push_back({std::to_string(bits) + "-bit " + size + " brush", left, top, left + kSide, top + kSide});
+      body << "brush pattern " << name << "\nrect " << left << ' ' << top << ' ' << left + kSide << ' ' << top + kSide
+           << '\n';
+    }
+    ++row;
+  }
+  // Dithered bitmaps at their own size, 600 dpi: a 64 x 64 one and wider ones.
+  struct Bitmap {
+    int bits, width, height;
+  } const bitmaps[] = {{1, 64, 64}, {4, 64, 64}, {1, 320, 96}, {4, 200, 96}};
+  int left = kMargin;
+  for (const Bitmap& b : bitmaps) {
+    const std::string name = "b" + std::to_string(b.bits) + "_" + std::to_string(b.width) + ".bmp";
+    ASSERT_TRUE(pptest::WriteBmp(dir.file(name), b.width, b.height, b.bits, colours_of(b.bits),
+                                 [](int x, int y) { return uint32_t(x + y) & 1; }));
+    const int top = kMargin + kPitch * row;
+    const std::string size = std::to_string(b.width) + "x" + std::to_string(b.height);
+    areas.push_back(
+        {std::to_string(b.bits) + "-bit " + size + " checkerboard bitmap", left, top, left + b.width, top + b.height});
+    body << "bitmap " << name << ' ' << left << ' ' << top << ' ' << left + b.width << ' ' << top + b.height << '\n';
+    left += b.width + 2 * kMargin;
+  }
+  // A paper just large enough: 48 x 28 mm.
+  const Region region{0, 0, kMargin + kPitch * int(std::size(shapes)), 620};
+  const PagePair got = PlayAndRender(dir, "tones", body.str(), region, std::nullopt,
+                                     "devmode papersize 256\ndevmode paperwidth 480\ndevmode paperlength 280\n");
+  ASSERT_FALSE(got.engine.rgb.empty());
+  ASSERT_EQ(got.engine.rgb.size(), got.pdf.rgb.size());
+  for (const Area& a : areas) {
+    SCOPED_TRACE(a.what);
+    // Inside the area's edges, which the renderers round.
+    constexpr int kInset = 4;
+    const auto engine = MeanColour(got.engine, a.left + kInset, a.top + kInset, a.right - kInset, a.bottom - kInset);
+    const auto pdf = MeanColour(got.pdf, a.left + kInset, a.top + kInset, a.right - kInset, a.bottom - kInset);
+    // JPEG, the default for colour, moves a small cell's mean by up to about 12; one of a
+    // pattern's colours for its mean is 80 and more away.
+    for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(pdf[k], engine[k], 30) << "channel " << k;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "core/document_context.h"
 #include "core/handle.h"
@@ -200,6 +201,141 @@ TEST(ImagePlacement, RotatedPlacementIsMeasuredByTheMatrixScale) {
   const std::string& pdf = doc.Finish();
   pptest::ExpectValidPdf(pdf);
   EXPECT_EQ(ImageSizes(pdf), (std::vector<std::string>{"104x64"}));
+}
+
+// An image XObject as written: colour space, bits, size, filters and decoded samples.
+struct WrittenImage {
+  std::string space;
+  int bits = 0, width = 0, height = 0;
+  std::string filters;
+  std::vector<int> samples;
+};
+
+// Every image XObject of the file in the order of its objects, those of patterns too
+// (without samples where qpdf cannot decode them: CCITT, DCT).
+std::vector<WrittenImage> WrittenImages(const std::string& pdf) {
+  const auto r = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import pikepdf,sys\npdf=pikepdf.open(sys.argv[1])\n"
+       "for o in pdf.objects:\n"
+       "  if not isinstance(o,pikepdf.Stream) or o.get('/Subtype')!='/Image': continue\n"
+       "  f=o.get('/Filter')\n"
+       "  f=[str(x) for x in f] if isinstance(f,pikepdf.Array) else [str(f)] if f is not None else ['none']\n"
+       "  cs=o.get('/ColorSpace')\n  cs=str(cs) if isinstance(cs,pikepdf.Name) else 'mask' if cs is None else 'other'\n"
+       "  try: b=o.read_bytes()\n  except pikepdf.PdfError: b=b''\n"
+       "  print(cs,int(o.get('/BitsPerComponent',1)),int(o.Width),int(o.Height),','.join(f),*b)",
+       pdf});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<WrittenImage> images;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    WrittenImage i;
+    fields >> i.space >> i.bits >> i.width >> i.height >> i.filters;
+    for (int v; fields >> v;) i.samples.push_back(v);
+    images.push_back(std::move(i));
+  }
+  return images;
+}
+
+// Down-sampled by any method, an image's pixels are the means of the source pixels they
+// cover, in samples that can hold them: a one-bit checkerboard becomes mid gray (with
+// Flate, as the fax codes take one bit a pixel), a 4-bit one the mean of its two colours
+// in RGB, an 8-bit gray ramp keeps its ramp. (Pixels picked at the target's centres made
+// each checkerboard one of its colours.)
+TEST(ImagePlacement, DownsamplingGivesEachPixelTheMeanOfTheSourcePixelsItCovers) {
+  struct Expected {
+    const char* file;
+    const char* space;
+    std::vector<int> row;  // the samples of one pixel, or of a whole row
+  } const expected[] = {
+      {"checker1.bmp", "/DeviceGray", {128}},
+      {"checker4.bmp", "/DeviceRGB", {112, 48, 112}},
+      // Each target pixel covers four source columns: 4 * (4i + 1.5).
+      {"ramp8.bmp", "/DeviceGray", {6, 22, 38, 54, 70, 86, 102, 118, 134, 150, 166, 182, 198, 214, 230, 246}},
+  };
+  // Average and subsample are the area's mean; bicubic, widened to the target pixel, is
+  // near it (its weights are cut at the image's edges).
+  for (const auto& [m, tolerance] : {std::pair{1, 0}, std::pair{2, 0}, std::pair{3, 10}}) {
+    const int method = m;
+    SCOPED_TRACE("method " + std::to_string(method));
+    ImageDocument doc(PL_PDF14, [method](PL_HANDLE h) {
+      DownsampleOptions d{{method, 150, 72}, {method, 150, 72}, {method, 150, 72}};
+      pl_PutDownSampling(h, &d);
+      CompressOptions2 c{2, 80, 2, 80, 0, 1};  // Flate; one-bit images CCITT Group 4
+      pl_PutCompressOpt2(h, &c);
+    });
+    PL_HANDLE h = doc.handle();
+    float left = 10;
+    for (const Expected& e : expected) {
+      PL_IMAGE image = nullptr;
+      pl_InitImage(h, &image);
+      ASSERT_EQ(pl_OpenImage(h, Fixture(e.file).c_str(), image), 0);
+      // 64 pixels over 16 points, 288 dpi: 16 pixels at 72 dpi.
+      EXPECT_EQ(pl_PutImage(h, image, left, 10, 16, 16), 0);
+      pl_FinishImage(h, &image);
+      left += 20;
+    }
+    const std::string& pdf = doc.Finish();
+    pptest::ExpectValidPdf(pdf);
+    const std::vector<WrittenImage> images = WrittenImages(pdf);
+    ASSERT_EQ(images.size(), std::size(expected));
+    for (size_t i = 0; i < images.size(); ++i) {
+      const WrittenImage& got = images[i];
+      const Expected& e = expected[i];
+      SCOPED_TRACE(e.file);
+      EXPECT_EQ(got.space, e.space);
+      EXPECT_EQ(got.bits, 8);
+      EXPECT_EQ(got.filters, "/FlateDecode");
+      ASSERT_EQ(got.width, 16);
+      ASSERT_EQ(got.height, 16);
+      const size_t channels = got.space == "/DeviceRGB" ? 3 : 1;
+      ASSERT_EQ(got.samples.size(), 256 * channels);
+      for (size_t k = 0; k < got.samples.size(); ++k) {
+        const size_t x = k / channels % 16, c = k % channels;
+        const int want = e.row.size() == channels ? e.row[c] : e.row[x];
+        EXPECT_NEAR(got.samples[k], want, tolerance) << "pixel " << k / channels << " sample " << c;
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// What a mean cannot stand for is written at its own size whatever the placement: an
+// image with a colour key (the key names exact sample values), a stencil mask (one bit
+// a pixel) and the image of a tiling pattern's cell, which is repeated at its own pixels.
+TEST(ImagePlacement, KeyedImagesStencilsAndPatternCellsAreNeverDownsampled) {
+  struct Case {
+    const char* what;
+    const char* file;
+    bool stencil, cell;
+  } const cases[] = {{"an image with a colour key", "key.png", false, false},
+                     {"a stencil mask", "bmp1.bmp", true, false},
+                     {"a pattern cell's image", "rgb.png", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageDocument doc(PL_PDF14, [](PL_HANDLE h) {
+      DownsampleOptions d{{2, 150, 72}, {2, 150, 72}, {2, 150, 72}};
+      pl_PutDownSampling(h, &d);
+    });
+    PL_HANDLE h = doc.handle();
+    TilingParams cell{1, 1, {0, 0, 10, 6}, 10, 6, 0, {1, 0, 0, 1, 0, 0}, nullptr};
+    if (c.cell) ASSERT_EQ(pl_BgnPattern1(h, &cell), 0);
+    PL_IMAGE image = nullptr;
+    if (c.stencil) pl_InitImageMask(h, &image);
+    else pl_InitImage(h, &image);
+    ASSERT_EQ(pl_OpenImage(h, Fixture(c.file).c_str(), image), 0);
+    // 40 x 24 pixels over 10 x 6 points: 288 dpi.
+    EXPECT_EQ(pl_PutImage(h, image, 0, 0, 10, 6), 0);
+    pl_FinishImage(h, &image);
+    int32_t id = 0;
+    if (c.cell) ASSERT_EQ(pl_EndPattern1(h, &cell, &id), 0);
+    const std::string& pdf = doc.Finish();
+    pptest::ExpectValidPdf(pdf);
+    const std::vector<WrittenImage> images = WrittenImages(pdf);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(std::to_string(images[0].width) + "x" + std::to_string(images[0].height), "40x24");
+  }
 }
 
 TEST(ImagePlacement, ColourKeyIsNeverCompressedLossily) {
