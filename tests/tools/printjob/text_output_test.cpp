@@ -595,25 +595,34 @@ std::string MakeFixtureFonts(const pptest::TempDir& dir,
   return config;
 }
 
+// The fixture faces whose text the library refuses: one without outlines (a colour bitmap
+// face), refused whole, and a colour face whose colour glyphs have no outline under them,
+// each refused when shown.
+struct RefusedFace {
+  const char* file;
+  const char* family;
+  const char* colour;  // two characters the face draws in colour alone
+};
+constexpr RefusedFace kRefusedFaces[] = {{"bitmap-only.ttf", "Zq Bitmap Emoji", "\U0001F600\U0001F600"},
+                                         {"colr-empty.ttf", "Zq Colour Layers", "\u2764\u2B50"}};
+
+// A font configuration listing the refused faces (MakeFixtureFonts).
+std::string MakeRefusedFaces(const pptest::TempDir& dir) {
+  return MakeFixtureFonts(dir, {{"bitmap-only", "bitmap-only.ttf"}, {"colr-empty", "colr-empty.ttf"}});
+}
+
 // A face whose glyphs have no outlines (a colour bitmap face) or whose shown glyph has
 // none under its colours costs neither the lines around it nor the document: the text is
 // drawn in the fallback face, which printjob names, and the page shows ink where it is.
 TEST(TextOutput, FaceThatCannotDrawIsReplacedAndTheLinesAroundItKept) {
   pptest::TempDir dir;
-  const std::string config =
-      MakeFixtureFonts(dir, {{"bitmap-only", "bitmap-only.ttf"}, {"colr-empty", "colr-empty.ttf"}});
-  const struct {
-    const char* file;
-    const char* family;
-    const char* text;  // its first character is drawn without outline
-  } cases[] = {{"bitmap-only.ttf", "Zq Bitmap Emoji", "\U0001F600 smile"},
-               {"colr-empty.ttf", "Zq Colour Layers", "\u2764 Heart"}};
-  for (const auto& c : cases) {
+  const std::string config = MakeRefusedFaces(dir);
+  for (const RefusedFace& c : kRefusedFaces) {
     SCOPED_TRACE(c.file);
     pptest::TempDir run_dir;
     const std::string job = WriteJob(run_dir, std::string("font ") + kDejaVu + " 100\ntext 600 600 Above\nfont " +
                                                   dir.file(std::string("fonts/") + c.file) + " 100\ntext 600 800 " +
-                                                  c.text + "\nfont " + kDejaVu + " 100\ntext 600 1000 Below");
+                                                  c.colour + " smile\nfont " + kDejaVu + " 100\ntext 600 1000 Below");
     const auto run = RunJob(run_dir, MakeProduct(run_dir, false), job,
                             {{"PP_UI_LANGUAGE", "en"}, {"ZU_FONT_CONFIGFILE", config}});
     EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
@@ -638,15 +647,8 @@ TEST(TextOutput, FaceThatCannotDrawIsReplacedAndTheLinesAroundItKept) {
 // state was restored.
 TEST(TextOutput, EveryTextPathWithARefusedFaceKeepsTheDocument) {
   pptest::TempDir dir;
-  const std::string config =
-      MakeFixtureFonts(dir, {{"bitmap-only", "bitmap-only.ttf"}, {"colr-empty", "colr-empty.ttf"}});
-  const struct {
-    const char* file;
-    const char* family;
-    const char* colour;  // two characters the face draws in colour alone
-  } faces[] = {{"bitmap-only.ttf", "Zq Bitmap Emoji", "\U0001F600\U0001F600"},
-               {"colr-empty.ttf", "Zq Colour Layers", "\u2764\u2B50"}};
-  for (const auto& f : faces) {
+  const std::string config = MakeRefusedFaces(dir);
+  for (const RefusedFace& f : kRefusedFaces) {
     SCOPED_TRACE(f.family);
     const std::string face = dir.file(std::string("fonts/") + f.file);
     const std::string colour = f.colour;
