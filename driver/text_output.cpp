@@ -224,8 +224,6 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
   wanted.blendMode = ctx ? ctx->blendMode : 0;
   const bool same_state =
       untouched && ctx->textState.operations == ctx->operationsCalled && ctx->textState.SameState(wanted);
-  // A string starts in its own face, whatever face the one before it ended in.
-  if (ctx) ctx->textFace = TextFace::kRunFace;
   if (!same_state) {
     const uint64_t fallbacks = ctx ? ctx->fontFallbacks : 0;
     if (int code = PdfSelectFont(pdev, face, placement.size, italic, false, weight, colour)) {

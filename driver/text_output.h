@@ -82,12 +82,13 @@ struct TextBuffers {
 };
 
 // Selects the font (face, size in points, weight) at the current graphics-state level and
-// sets the fill colour; the link style is blue and underlined. A level whose face was
-// replaced selects the fallback face in the style. A face refused brings in the fallback
-// face, which the log names once per face replaced (and, when that cannot be had either,
-// the level's text is left out with a note); a face that may not be embedded while the
-// settings ask every font embedded stops the document with 5005 and the reason. Any
-// other failure is the output's, which ends the document.
+// sets the fill colour, starting a run in that face; the link style is blue and
+// underlined (within a run, PdfShowText keeps a replaced face's fallback through the
+// styles of its links). A face refused brings in the fallback face, which the log names
+// once per face replaced (and, when that cannot be had either, the level's text is left
+// out with a note); a face that may not be embedded while the settings ask every font
+// embedded stops the document with 5005 and the reason. Any other failure is the
+// output's, which ends the document.
 int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic, bool linkStyle,
                   int32_t weight, uint32_t colour);
 // A font's name as the log writes it: a name comes from the font file, and its control

@@ -256,11 +256,11 @@ int ShowCharacter(PDEV* pdev, const char16_t* shown, const uint32_t* glyph, cons
   return EndDocument(ctx, code, check_name);
 }
 
-}  // namespace
-
-std::string LoggedName(std::u16string_view name) { return win::ToUtf8(VisibleName(name)); }
-
-int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic, bool linkStyle,
+// Selects the run's face in a style (the link style, or the run's own) at the current
+// graphics-state level: the fallback face where the level has replaced it. A face refused
+// brings in the fallback face; a face that may not be embedded under strict embedding
+// stops the document; only a failure of the output is returned besides.
+int SelectRunFont(PDEV* pdev, std::u16string_view face, float size, bool italic, bool linkStyle,
                   int32_t weight, uint32_t colour) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   // Whoever selects a font, the state the last string left is no longer known to hold.
@@ -283,6 +283,17 @@ int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic,
     }
   }
   return SelectFallbackFace(pdev, request, face);
+}
+
+}  // namespace
+
+std::string LoggedName(std::u16string_view name) { return win::ToUtf8(VisibleName(name)); }
+
+int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic, bool linkStyle,
+                  int32_t weight, uint32_t colour) {
+  // A face selected starts its own run, whatever face the last one ended in.
+  if (PdfOutputContext* ctx = pdev->job.pdf_context.get()) ctx->textFace = TextFace::kRunFace;
+  return SelectRunFont(pdev, face, size, italic, linkStyle, weight, colour);
 }
 
 int PdfSetTextMode(PdfOutputContext* ctx, int32_t code, float value) {
@@ -317,14 +328,14 @@ int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
     const TextPoint& at = positions[i];
     if (upright) {
       if (in_link && i >= spans[next_link].end) {
-        if (int code = PdfSelectFont(pdev, links.face, links.size, links.italic, false,
+        if (int code = SelectRunFont(pdev, links.face, links.size, links.italic, false,
                                      links.weight, links.colour))
           return code;
         in_link = false;
         ++next_link;
       }
       if (!in_link && next_link < spans.size() && i >= spans[next_link].start) {
-        if (int code = PdfSelectFont(pdev, links.face, links.size, false, true, links.weight,
+        if (int code = SelectRunFont(pdev, links.face, links.size, false, true, links.weight,
                                      kLinkColour))
           return code;
         in_link = true;
