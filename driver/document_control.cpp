@@ -214,6 +214,9 @@ int BeginPdfPage(PdfOutputContext* ctx, float width, float height, const JobSett
   if (ctx) ctx->pagesBegun += 1;
   if (int r = PDF_CALL(ctx, CreatePage)) return r;
   ctx->openLevels += 1;
+  // A page starts with a graphics state of its own, and no font in it.
+  ctx->textFace = TextFace::kRunFace;
+  ctx->savedTextFaces.clear();
   if (int r = PDF_CALL(ctx, SetPagePaper, width, height)) return r;
   // The paper itself, opaque white: raster operations drawn as blends (difference,
   // multiply, lighten) then meet white where nothing was drawn, as on paper, instead of the

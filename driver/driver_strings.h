@@ -8,7 +8,7 @@
 namespace printbridge {
 
 enum DriverStringId : unsigned {
-  kStringEmbeddingForbidden = 1,  // a font's licence stops the document
+  kStringEmbeddingForbidden = 1,  // a font that cannot be embedded stops the document; %s is its name
   kStringCaption = 5,             // caption of the driver's message boxes
   kStringFallbackFace = 6,        // the face used when a font cannot be selected
 };

@@ -81,8 +81,21 @@ int PdfRect(PdfOutputContext* ctx, float left, float right, float top, float bot
   return PDF_RECORD(ctx, Rect, left, bottom, right - left, bottom - top);
 }
 
-int PdfPushState(PdfOutputContext* ctx) { return PDF_RECORD(ctx, PushState); }
-int PdfPopState(PdfOutputContext* ctx) { return PDF_RECORD(ctx, PopState); }
+int PdfPushState(PdfOutputContext* ctx) {
+  const int code = PDF_RECORD(ctx, PushState);
+  if (code == 0) ctx->savedTextFaces.push_back(ctx->textFace);
+  return code;
+}
+
+int PdfPopState(PdfOutputContext* ctx) {
+  const int code = PDF_RECORD(ctx, PopState);
+  // The pop brings back the font of the level below, and with it the face it was.
+  if (code == 0 && !ctx->savedTextFaces.empty()) {
+    ctx->textFace = ctx->savedTextFaces.back();
+    ctx->savedTextFaces.pop_back();
+  }
+  return code;
+}
 int PdfClipWithRecordedPath(PdfOutputContext* ctx) { return PdfPaintPath(ctx, PL_CLIP_EVENODD); }
 int PdfClipWithPath(PdfOutputContext* ctx, int modeFlags) {
   return PdfPaintPath(ctx, (modeFlags & kModeWinding) ? PL_CLIP_NONZERO : PL_CLIP_EVENODD);

@@ -61,8 +61,7 @@ std::string LastErrorText() { return std::to_string(win::GetLastError()); }
 std::u16string DriverErrorText(int code) {
   static const char16_t* const kTexts[] = {
       u"access memory", u"load libraries", u"initiate PDF device", u"unknow error",
-      u"output PDF file success!",
-      u"埋め込みが許可されていないフォントがあります。PDFの出力を中止します。", u"read settings file"};
+      u"output PDF file success!", u"embed fonts", u"read settings file"};
   return code >= 5000 && code <= 5006 ? kTexts[code - 5000] : u"";
 }
 

@@ -69,6 +69,12 @@ struct TextStateMemo {
   }
 };
 
+// The face text is drawn in at one graphics-state level: the run's own, the fallback face
+// that replaced it there, or none when the fallback face could not be had either (the
+// level's text is left out). It is saved and restored with the graphics state, so that a
+// pop that brings the run's face back in the document brings it back here too.
+enum class TextFace : uint8_t { kRunFace, kFallback, kNone };
+
 struct PdfOutputContext {
   void* pdfHandle = nullptr;
   void* pdfModule = nullptr;
@@ -82,9 +88,12 @@ struct PdfOutputContext {
   uint64_t operationsCalled = 0;
   TextStateMemo textState;
   // Font selections that fell back to the driver's fallback face, and the faces asked
-  // for that the log names as replaced (once each).
+  // for that the log names as replaced, or whose text it names as left out (once each).
   uint64_t fontFallbacks = 0;
-  std::set<std::u16string> replacedFaces;
+  std::set<std::u16string> replacedFaces, leftOutFaces;
+  // The face of the current graphics-state level, and those of the levels saved below it.
+  TextFace textFace = TextFace::kRunFace;
+  std::vector<TextFace> savedTextFaces;
   std::u16string errorText;
   int32_t errorCode = 0;
   // The recorded failure has been reported by a hook: later hooks fail quietly, as

@@ -81,10 +81,14 @@ struct TextBuffers {
   std::u16string text;
 };
 
-// Selects the font (face, size in points, weight) and sets the fill colour; the link
-// style is blue and underlined. A face whose licence forbids embedding stops the
-// document with 5005; any other failure retries with the fallback face, which the log
-// names once per face replaced.
+// Selects the font (face, size in points, weight) at the current graphics-state level and
+// sets the fill colour, starting a run in that face; the link style is blue and
+// underlined (within a run, PdfShowText keeps a replaced face's fallback through the
+// styles of its links). A face refused brings in the fallback face, which the log names
+// once per face replaced (and, when that cannot be had either, the level's text is left
+// out with a note); a face that may not be embedded while the settings ask every font
+// embedded stops the document with 5005 and the reason. Any other failure is the
+// output's, which ends the document.
 int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic, bool linkStyle,
                   int32_t weight, uint32_t colour);
 // A font's name as the log writes it: a name comes from the font file, and its control
@@ -95,7 +99,9 @@ constexpr int32_t kTextWriteDirection = 107;
 // turned); any other code is a text parameter (100 character spacing, 106 scaling).
 int PdfSetTextMode(PdfOutputContext* ctx, int32_t code, float value);
 // Shows text[i] at positions[i] (points); glyphs, when given, are shown in place of the
-// characters. Web addresses become links when the record asks for it.
+// characters. Web addresses become links when the record asks for it. A character the
+// face cannot draw is drawn in the fallback face, as are those after it at the same
+// graphics-state level; only a failure of the output is returned.
 int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
                 const TextPoint* positions, const TextPlacement& placement,
                 const LinkDetection& links);

@@ -17,12 +17,17 @@ namespace printbridge {
 
 namespace {
 
-// pl_SetFont's answers for a face whose licence forbids embedding.
+// The library's answers for a face that may not be embedded (its restricted licence, or
+// bits that allow no embedding of outlines): at a selection, because the settings ask
+// every font embedded; at a text, because a face written without its program cannot
+// carry the text's codes.
 constexpr int kFontEmbeddingForbidden = 3025;
 constexpr int kFontEmbeddingForbiddenSubset = 3026;
-// The library's answer for a face, or a glyph shown, that it cannot draw: a face without
-// outlines, a colour glyph with none under its colours.
-constexpr int kFaceCannotDraw = 1011;
+// The library's answers for a document it cannot write: its file cannot be opened, read
+// or written, memory or compression failed.
+constexpr int kFirstFileCode = 3001, kLastFileCode = 3003;
+constexpr int kMemoryNotEnough = 3019;
+constexpr int kCompressionFailed = 3024;
 // Web addresses are blue (blue in bits 16-23).
 constexpr uint32_t kLinkColour = 0xFF0000;
 constexpr int32_t kRgbColourMode = 4096;
@@ -81,16 +86,75 @@ FontRequest MakeFontRequest(std::u16string_view face, float size, bool italic, b
   return request;
 }
 
-// A face that may not be embedded ends the document: the user is told, the library
-// removes the unfinished file and every later call of the job gives 5003.
-void StopForForbiddenEmbedding(PDEV* pdev) {
+// A font's name as a report shows it: a name comes from the font file, and its control
+// characters, which could start lines of their own, become '?'.
+std::u16string VisibleName(std::u16string_view name) {
+  std::u16string shown(name);
+  std::replace_if(shown.begin(), shown.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; }, u'?');
+  return shown;
+}
+
+// What the answer of a text call (a selection, or a character shown) costs: the one rule
+// every path of the driver's text (upright, turned, vertical, by glyph, in a link span,
+// batch by batch) follows.
+enum class TextAnswer {
+  kDrawn,
+  // The face, or the glyph shown, cannot be had (the font service's answers on it, 1011
+  // for a face without outlines or a colour glyph with none, the answers on a request
+  // the library cannot use): nothing was written, and the fallback face stands in for it.
+  kRefused,
+  // The settings ask every font to be embedded and this face may not be: the document
+  // stops, as the user's settings ask, with the reason.
+  kEmbeddingStops,
+  // The output failed (or an earlier failure ended the document, 5003): it ends.
+  kOutputFails,
+};
+
+TextAnswer JudgeTextAnswer(int code, bool selecting) {
+  if (code == 0) return TextAnswer::kDrawn;
+  if (selecting && (code == kFontEmbeddingForbidden || code == kFontEmbeddingForbiddenSubset))
+    return TextAnswer::kEmbeddingStops;
+  if ((code >= kFirstFileCode && code <= kLastFileCode) || code == kMemoryNotEnough || code == kCompressionFailed ||
+      code >= kErrAccessMemory)
+    return TextAnswer::kOutputFails;
+  // Whatever else the library refuses it refused before writing, and counts against the
+  // document itself where it must: its close then says so.
+  return TextAnswer::kRefused;
+}
+
+// Ends the document after a failure of its output, recorded under `operation`; one that
+// an earlier failure ended stays as that failure left it.
+int EndDocument(PdfOutputContext* ctx, int code, const char* operation) {
+  if (ctx && !ctx->errorCode) {
+    CheckPdfResult(ctx, code, operation);
+    FinishPdf(ctx);
+  }
+  return code;
+}
+
+// The reason a face that may not be embedded stops the document, in the user's language:
+// the face, and what to do.
+std::u16string EmbeddingStopReason(std::u16string_view face) {
+  std::u16string text = DriverString(kStringEmbeddingForbidden, 1024);
+  const size_t at = text.find(u"%s");
+  if (at != std::u16string::npos) text.replace(at, 2, VisibleName(face));
+  return text;
+}
+
+// The settings ask every font embedded and `face` may not be: the user is told why and
+// what to do, the library removes the unfinished file and every later call of the job
+// gives 5003.
+int StopForForbiddenEmbedding(PDEV* pdev, std::u16string_view face) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  const std::u16string reason = EmbeddingStopReason(face);
   ctx->errorCode = kErrEmbeddingForbidden;
-  ctx->errorText = DriverErrorText(kErrEmbeddingForbidden);
-  ReportToOutpicker(kErrEmbeddingForbidden, ctx->errorText);
-  ShowMessage(pdev->job.log.get(), win::ToUtf8(DriverString(kStringEmbeddingForbidden)),
-              win::ToUtf8(DriverString(kStringCaption)));
+  ctx->errorText = reason;
+  ctx->failureReported = false;
+  RecordDocumentTrouble(win::ToUtf8(reason));
+  ReportToOutpicker(kErrEmbeddingForbidden, reason);
+  ShowMessage(pdev->job.log.get(), win::ToUtf8(reason), win::ToUtf8(DriverString(kStringCaption)));
   FinishPdf(ctx);
+  return kErrEmbeddingForbidden;
 }
 
 // The units of the character at `at` that are shown as one: a surrogate pair, and a
@@ -114,32 +178,89 @@ std::string FaceReplacedLine(std::u16string_view asked, std::u16string_view used
   return "Font \"" + LoggedName(asked) + "\" cannot be used; \"" + LoggedName(used) + "\" is used in its place";
 }
 
-// The fallback face in place of `face` for the request, as a printer substitutes a font:
-// the page keeps its text. The first replacement of a face in the document is logged.
+// The note, once a face and document, that text of `face` is left out: neither it nor
+// the fallback face can draw it.
+void NoteLeftOut(PDEV* pdev, std::u16string_view face, std::u16string_view used) {
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  if (!ctx->leftOutFaces.insert(std::u16string(face)).second) return;
+  const std::string line = "Text in font \"" + LoggedName(face) + "\" is left out: \"" + LoggedName(used) +
+                           "\", used in its place, cannot draw it either";
+  LogLine(pdev, line.c_str());
+  RecordFaceReplaced(line);
+}
+
+// The fallback face in place of `face` for the request, at the current graphics-state
+// level, as a printer substitutes a font: the page keeps its text. The first replacement
+// of a face in the document is logged; a fallback face that cannot be had either leaves
+// the level's text out. Only a failure of the output is returned.
 int SelectFallbackFace(PDEV* pdev, FontRequest& request, std::u16string_view face) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   ctx->textState.valid = false;
+  ctx->textFace = TextFace::kFallback;
   const std::u16string used = FallbackFaceName();
   SetFace(request, used);
   ++ctx->fontFallbacks;
-  const int fallback = PDF_CALL(ctx, SetFont, static_cast<const FontRequest*>(&request));
-  if (fallback == 0 && ctx->replacedFaces.insert(std::u16string(face)).second) {
-    const std::string line = FaceReplacedLine(face, used);
-    LogLine(pdev, line.c_str());
-    RecordFaceReplaced(line);
+  const int code = PDF_TRY(ctx, SetFont, static_cast<const FontRequest*>(&request));
+  switch (JudgeTextAnswer(code, true)) {
+    case TextAnswer::kDrawn:
+      if (ctx->replacedFaces.insert(std::u16string(face)).second) {
+        const std::string line = FaceReplacedLine(face, used);
+        LogLine(pdev, line.c_str());
+        RecordFaceReplaced(line);
+      }
+      return 0;
+    case TextAnswer::kOutputFails: return EndDocument(ctx, code, "SetFont");
+    case TextAnswer::kRefused:
+    case TextAnswer::kEmbeddingStops: break;
   }
-  return fallback;
+  ctx->textFace = TextFace::kNone;
+  NoteLeftOut(pdev, face, used);
+  return 0;
 }
 
-}  // namespace
-
-std::string LoggedName(std::u16string_view name) {
-  std::u16string shown(name);
-  std::replace_if(shown.begin(), shown.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; }, u'?');
-  return win::ToUtf8(shown);
+// Shows one character (by its glyph of the run's face when `glyph` is given) in the
+// face of the current level. A face or glyph refused brings the fallback face in, which
+// shows the character; what the fallback face cannot show either is left out with a
+// note. Only a failure of the output is returned.
+int ShowCharacter(PDEV* pdev, const char16_t* shown, const uint32_t* glyph, const LinkDetection& run, bool link) {
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  auto show = [&](bool by_glyph, const char* check_name) {
+    if (by_glyph) {
+      // One glyph for the one character: the character is the glyph's text.
+      const ClusterRecord cluster{0, 0};
+      return PDF_TRY_AS(ctx, ShowTextGI, check_name, shown, int32_t(1), glyph, int32_t(1), &cluster);
+    }
+    return PDF_TRY_AS(ctx, ShowTextU, check_name, shown);
+  };
+  if (ctx && ctx->textFace == TextFace::kNone) return 0;
+  const bool in_run_face = !ctx || ctx->textFace == TextFace::kRunFace;
+  // Glyph ids name the run face's own glyphs: the fallback face is shown by character.
+  const char* check_name = glyph && in_run_face ? "ShowTextGI" : "ShowText";
+  int code = show(glyph && in_run_face, check_name);
+  TextAnswer answer = JudgeTextAnswer(code, false);
+  if (answer == TextAnswer::kRefused && in_run_face) {
+    FontRequest request = MakeFontRequest(run.face, run.size, link ? false : run.italic, link, run.weight,
+                                          link ? kLinkColour : run.colour);
+    if (int failed = SelectFallbackFace(pdev, request, run.face)) return failed;
+    if (ctx->textFace == TextFace::kNone) return 0;
+    check_name = "ShowText";
+    code = show(false, check_name);
+    answer = JudgeTextAnswer(code, false);
+  }
+  switch (answer) {
+    case TextAnswer::kDrawn: return 0;
+    case TextAnswer::kRefused:
+    case TextAnswer::kEmbeddingStops: NoteLeftOut(pdev, run.face, FallbackFaceName()); return 0;
+    case TextAnswer::kOutputFails: break;
+  }
+  return EndDocument(ctx, code, check_name);
 }
 
-int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic, bool linkStyle,
+// Selects the run's face in a style (the link style, or the run's own) at the current
+// graphics-state level: the fallback face where the level has replaced it. A face refused
+// brings in the fallback face; a face that may not be embedded under strict embedding
+// stops the document; only a failure of the output is returned besides.
+int SelectRunFont(PDEV* pdev, std::u16string_view face, float size, bool italic, bool linkStyle,
                   int32_t weight, uint32_t colour) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   // Whoever selects a font, the state the last string left is no longer known to hold.
@@ -150,14 +271,29 @@ int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic,
     if (int code = PdfSetColor(ctx, true, colour)) return code;
   }
   FontRequest request = MakeFontRequest(face, size, italic, linkStyle, weight, colour);
-  const int code = PDF_TRY(ctx, SetFont, static_cast<const FontRequest*>(&request));
-  if (code == 0) return 0;
-  if ((code == kFontEmbeddingForbidden || code == kFontEmbeddingForbiddenSubset) &&
-      ctx->errorCode != kErrEmbeddingForbidden) {
-    StopForForbiddenEmbedding(pdev);
-    return 0;
+  // A level whose face was replaced keeps the fallback face through its styles.
+  if (ctx->textFace == TextFace::kNone) return 0;
+  if (ctx->textFace == TextFace::kRunFace) {
+    const int code = PDF_TRY(ctx, SetFont, static_cast<const FontRequest*>(&request));
+    switch (JudgeTextAnswer(code, true)) {
+      case TextAnswer::kDrawn: return 0;
+      case TextAnswer::kEmbeddingStops: return StopForForbiddenEmbedding(pdev, face);
+      case TextAnswer::kOutputFails: return EndDocument(ctx, code, "SetFont");
+      case TextAnswer::kRefused: break;
+    }
   }
   return SelectFallbackFace(pdev, request, face);
+}
+
+}  // namespace
+
+std::string LoggedName(std::u16string_view name) { return win::ToUtf8(VisibleName(name)); }
+
+int PdfSelectFont(PDEV* pdev, std::u16string_view face, float size, bool italic, bool linkStyle,
+                  int32_t weight, uint32_t colour) {
+  // A face selected starts its own run, whatever face the last one ended in.
+  if (PdfOutputContext* ctx = pdev->job.pdf_context.get()) ctx->textFace = TextFace::kRunFace;
+  return SelectRunFont(pdev, face, size, italic, linkStyle, weight, colour);
 }
 
 int PdfSetTextMode(PdfOutputContext* ctx, int32_t code, float value) {
@@ -179,9 +315,6 @@ int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
   if (links.on && upright) spans = PdfAddUrlLink(ctx, text, positions, links);
   size_t next_link = 0;
   bool in_link = false;
-  // Once the face could not draw a character, the rest of the string is in the fallback
-  // face, shown by character: glyph ids name the face's own glyphs.
-  bool replaced = false;
   // The page, and so its box, stays for the whole string.
   const CoordinateBox box = PageCoordinateBox(ctx);
   for (size_t i = 0, units = 1; i < text.size(); i += units) {
@@ -195,14 +328,14 @@ int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
     const TextPoint& at = positions[i];
     if (upright) {
       if (in_link && i >= spans[next_link].end) {
-        if (int code = PdfSelectFont(pdev, links.face, links.size, links.italic, false,
+        if (int code = SelectRunFont(pdev, links.face, links.size, links.italic, false,
                                      links.weight, links.colour))
           return code;
         in_link = false;
         ++next_link;
       }
       if (!in_link && next_link < spans.size() && i >= spans[next_link].start) {
-        if (int code = PdfSelectFont(pdev, links.face, links.size, false, true, links.weight,
+        if (int code = SelectRunFont(pdev, links.face, links.size, false, true, links.weight,
                                      kLinkColour))
           return code;
         in_link = true;
@@ -219,30 +352,7 @@ int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
         if (int code = PDF_CALL(ctx, SetWriteDirect, int32_t(1), int32_t(0))) return code;
       }
     }
-    const char* check_name = glyphs && !replaced ? "ShowTextGI" : "ShowText";
-    auto show = [&] {
-      if (glyphs && !replaced) {
-        // One glyph for the one character: the character is the glyph's text.
-        const ClusterRecord cluster{0, 0};
-        return PDF_TRY_AS(ctx, ShowTextGI, check_name, static_cast<const char16_t*>(shown), int32_t(1),
-                          glyphs + i, int32_t(1), &cluster);
-      }
-      return PDF_TRY_AS(ctx, ShowTextU, check_name, static_cast<const char16_t*>(shown));
-    };
-    int code = show();
-    if (code == kFaceCannotDraw && !replaced) {
-      replaced = true;
-      FontRequest request = MakeFontRequest(links.face, links.size, in_link ? false : links.italic, in_link,
-                                            links.weight, in_link ? kLinkColour : links.colour);
-      if (int selected = SelectFallbackFace(pdev, request, links.face)) return selected;
-      check_name = "ShowText";
-      code = show();
-    }
-    if (code) {
-      CheckPdfResult(ctx, code, check_name);
-      FinishPdf(ctx);
-      return code;
-    }
+    if (int code = ShowCharacter(pdev, shown, glyphs ? glyphs + i : nullptr, links, in_link)) return code;
     if (!upright) PdfPopState(ctx);
   }
   return 0;

@@ -293,7 +293,16 @@ typedef struct PL_EmbedFontEntry {
  * ToUnicode map; a symbolic face with its codes. The standard 14 fonts and faces that
  * may not be embedded are never embedded. A viewer draws text of a face that is not
  * embedded in a face of its own choosing: list the face (and call pl_InitFonts), or use
- * mode 1, to embed it. */
+ * mode 1, to embed it.
+ * Whether a face may be embedded is its OS/2 fsType, judged by the bits the format
+ * defines (fontwell's FS_EmbeddingOf): 0x0002 alone (restricted licence) and 0x0200
+ * (bitmaps only) are not embedded, 0x0100 (no subsetting) is embedded whole, and the
+ * reserved bits (0x0001, as released colour faces set it) forbid nothing. With `strict`,
+ * pl_SetFont refuses a face that must be embedded but may not with 3025 (restricted
+ * licence) or 3026 (bitmaps only, or a Type 1 face without its program), counted against
+ * the document. Text such a face, written without its program, cannot carry (glyph ids,
+ * characters without a WinAnsi code) is refused by the text call with the same codes,
+ * writes nothing and is not counted: show it in another face. */
 typedef struct EmbedOptions {
   int32_t mode;
   int32_t count;

@@ -8,8 +8,9 @@ namespace zuf {
 namespace {
 
 constexpr char kMagic[4] = {'F', 'W', 'F', 'C'};
-// Raised whenever the record below or what GetInfo puts into it changes.
-constexpr uint32_t kFormatVersion = 4;
+// Raised whenever the record below, what GetInfo puts into it or the files a folder scan
+// lists change.
+constexpr uint32_t kFormatVersion = 5;
 constexpr size_t kMaxPathBytes = 4096;
 constexpr uint32_t kMaxFacesPerFile = 64;
 constexpr uint32_t kMaxStringUnits = 0x10000;

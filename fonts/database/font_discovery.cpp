@@ -32,9 +32,12 @@ constexpr Classification kFileClasses[] = {
     {u".tte", FS_RECORD_TRUETYPE, 0}, {u".ttg", FS_RECORD_TRUETYPE, 0},
     {u".otf", FS_RECORD_OPENTYPE_CFF, 0}, {u".afm", 5, 2},
     {u".pfm", 5, 3},                  {u".dfon", FS_RECORD_TRUETYPE, 4},
+    {u".otb", FS_RECORD_TRUETYPE, 0},
 };
 
-constexpr const char* kFolderPatterns[] = {"*.ttc", "*.ttf", "*.otf", "*.dfon", "*.dfont"};
+// OpenType bitmap faces (.otb) are listed too, so that a request for one is told that
+// it has no outlines, not that no such face is installed.
+constexpr const char* kFolderPatterns[] = {"*.ttc", "*.ttf", "*.otf", "*.otb", "*.dfon", "*.dfont"};
 constexpr int kMaxCollectionFaces = 20;
 
 // True when the face at `offset` of the file starts with the signature 'OTTO'.

@@ -108,6 +108,25 @@ enum FS_GlyphDrawing : int32_t {
   FS_GLYPHS_BITMAPS = 3,
 };
 
+// What a face's embedding permission (OS/2 fsType, FS_QueryEmbedStatus) allows a
+// document. Only the bits the font format defines count: 0x0002 restricted licence,
+// 0x0004 preview and print, 0x0008 editable (the least restrictive of the three wins),
+// 0x0100 no subsetting, 0x0200 bitmap embedding only. The reserved bits (0x0001, as
+// released colour faces set it, 0x00F0 and 0xFC00) forbid nothing. The font service and
+// the PDF library both judge a face by this one rule.
+enum class FS_Embedding : int32_t {
+  kSubset,       // embedded as a subset
+  kWhole,        // embedded, but only whole (no subsetting)
+  kRestricted,   // not embedded: restricted licence
+  kBitmapsOnly,  // not embedded: only bitmaps may be, and documents hold outlines
+};
+constexpr FS_Embedding FS_EmbeddingOf(uint16_t fsType) {
+  if (fsType & 0x0200) return FS_Embedding::kBitmapsOnly;
+  if ((fsType & 0x0002) && !(fsType & (0x0004 | 0x0008))) return FS_Embedding::kRestricted;
+  if (fsType & 0x0100) return FS_Embedding::kWhole;
+  return FS_Embedding::kSubset;
+}
+
 FONTWELL_API void FreeGlyfPosInfo(FS_GLYF_POS_INFO* info);
 FONTWELL_API void FreeType1GlyfInfo(FS_TYPE1_GLYF_INFO* info);
 

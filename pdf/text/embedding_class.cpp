@@ -22,19 +22,16 @@ enum EmbedFlag : int32_t {
   kSymbolicClass = 32,
 };
 
-// fsType bits: 2 restricted licence, 4 preview and print, 8 editable, 0x100 no
-// subsetting, 0x200 bitmap embedding only.
-constexpr uint16_t kLicenceRestricted = 2;
-constexpr uint16_t kLicenceUsable = 4 | 8;
-constexpr uint16_t kLicenceBitmapOnly = 0x200;
-
 int32_t PermissionFlags(uint16_t permission) {
-  // Only bitmaps may be embedded, and this library embeds outlines. A licence that
-  // forbids subsetting alone still allows the program: it is embedded whole at close.
-  if (permission & kLicenceBitmapOnly) return kUnsupportedBits;
-  uint16_t usage = permission & 0x0F;
-  if (usage == kLicenceRestricted) return kRestrictedLicence;
-  if (usage != 0 && !(usage & kLicenceUsable)) return kUnsupportedBits;
+  switch (zuf::FS_EmbeddingOf(permission)) {
+    // Only bitmaps may be embedded, and this library embeds outlines.
+    case zuf::FS_Embedding::kBitmapsOnly: return kUnsupportedBits;
+    case zuf::FS_Embedding::kRestricted: return kRestrictedLicence;
+    // A licence that forbids subsetting alone still allows the program: it is embedded
+    // whole at close.
+    case zuf::FS_Embedding::kWhole:
+    case zuf::FS_Embedding::kSubset: break;
+  }
   return kEmbeddable;
 }
 

@@ -212,7 +212,7 @@ ErrorCode ForbidsSubsetting(DocumentContext& ctx, const FontRecord& r, bool* who
   uint16_t permission = 0;
   int status = 0;
   if (ErrorCode rc = QueryEmbedPermission(ctx, *info, r.font_key.name, &permission, &status)) return rc;
-  *whole = (permission & 0x0100) != 0;
+  *whole = zuf::FS_EmbeddingOf(permission) == zuf::FS_Embedding::kWhole;
   return kOk;
 }
 

@@ -187,10 +187,18 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
   TextDocument& doc = Text(ctx);
   TextRunBuffer& run = doc.run;
   TextRunPiece& next = run.next;
-  size_t spaces_from_clusters = 0;
   // Plain text has no clusters: the empty containers are left alone.
   if (!next.clusters.empty()) next.clusters.clear();
   if (!next.unit_texts.empty()) next.unit_texts.clear();
+  if (shown.empty()) return kOk;
+  // The font is selected, and the text checked, while the template holds none of it: a
+  // selection writes the pending run and starts the next from the template, and a text
+  // refused must not be found in that run.
+  if (ErrorCode rc = SetCurrentFont(ctx, gs->font_request, text_mode, run.incoming.forced, true)) return rc;
+  if (text_mode == kTextGlyphs) {
+    if (ErrorCode rc = CheckGlyphIds(ctx, shown)) return rc;
+  }
+  size_t spaces_from_clusters = 0;
   if (text_mode != kTextUnicode && clusters) {
     for (int32_t i = 0; i < cluster_count; ++i) {
       size_t t0 = clusters[i].textStart, g0 = clusters[i].glyphStart;
@@ -206,14 +214,9 @@ ErrorCode AddTextToRun(DocumentContext& ctx, std::u16string_view source, std::u1
       next.clusters[shown[g0]] = std::move(text);
     }
   }
-  if (shown.empty()) return kOk;
   next.text.assign(shown);
   next.text_mode = text_mode;
   if (!advances.empty() || !next.advances.empty()) next.advances = advances;
-  if (ErrorCode rc = SetCurrentFont(ctx, gs->font_request, text_mode, run.incoming.forced, true)) return rc;
-  if (text_mode == kTextGlyphs) {
-    if (ErrorCode rc = CheckGlyphIds(ctx, shown)) return rc;
-  }
   if (ErrorCode rc = CheckUnembeddedText(ctx, shown, text_mode)) {
     // The refused text joins nothing: the run stays as it was.
     next.text.clear();

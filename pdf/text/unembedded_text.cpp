@@ -49,7 +49,14 @@ ErrorCode CheckUnembeddedText(DocumentContext& ctx, std::u16string_view shown, i
     const FontKey key = r.font_key;
     ErrorCode code = kOk;
     if (ErrorCode rc = LicenceRefusal(ctx, key.name, key.weight, key.italic != 0, &code)) return rc;
-    if (code != kOk) return RecordDetailError(ctx, code, kMsgFontName, key.name);
+    if (code != kOk) {
+      // Nothing of the text was written: the document is as it was, and the caller may
+      // show the text in another face without the close counting the refusal.
+      const ErrorCode first_before = ctx.first_error;
+      const ErrorCode rc = RecordDetailError(ctx, code, kMsgFontName, key.name);
+      ctx.first_error = first_before;
+      return rc;
+    }
   }
   return kOk;
 }

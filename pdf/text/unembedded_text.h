@@ -1,7 +1,8 @@
 // Text that a face written without its program can carry. A face whose licence forbids
 // embedding is written as a simple font with a named encoding, or through a predefined
 // CMap, which readers render and extract without the program; glyph ids name nothing
-// without it, so text that would need them is refused with the call.
+// without it, so text that would need them is refused with the call, which leaves the
+// document as it was.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@ struct DocumentContext;
 // 0 when the selected font carries `shown` in `text_mode`; otherwise 3025 for a face whose
 // licence is restricted, 3026 for one that allows only bitmaps or no known use, recorded
 // with the face's name: glyph text, or characters that would take the face's glyph-id form.
+// The refusal is not counted against the document.
 ErrorCode CheckUnembeddedText(DocumentContext& ctx, std::u16string_view shown, int32_t text_mode);
 // Forms written without a program: the licence kinds, and the glyph-id forms that are
 // never embedded.

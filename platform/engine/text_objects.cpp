@@ -7,6 +7,7 @@
 #include FT_ADVANCES_H
 #include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_IDS_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <sys/stat.h>
 
@@ -165,6 +166,43 @@ void build_glyphset(Face& f) {
 
 // The face of a font file, opened once per file and kept while the file's size and time
 // stay as they were; null when FreeType cannot open it.
+// FreeType gives a face of bitmap strikes alone (a colour emoji face) no units per em and
+// the advances of its strikes, not those its horizontal metrics give in its own units:
+// the face's own, from its head, hhea and hmtx tables, as for a face with outlines.
+struct SfntUnits {
+  uint16_t units_per_em = 0;
+  int16_t ascender = 0, descender = 0;
+};
+SfntUnits sfnt_units(FT_Face face) {
+  SfntUnits u;
+  if (FT_IS_SCALABLE(face) || !FT_IS_SFNT(face)) return u;
+  const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+  const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  if (!head || !hhea) return u;
+  u.units_per_em = head->Units_Per_EM;
+  u.ascender = hhea->Ascender;
+  u.descender = hhea->Descender;
+  return u;
+}
+
+void read_strike_face_advances(Face& f) {
+  FT_Face face = f.face.face;
+  if (!sfnt_units(face).units_per_em) return;
+  const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  FT_ULong length = 0;
+  if (!hhea || FT_Load_Sfnt_Table(face, TTAG_hmtx, 0, nullptr, &length) != 0) return;
+  // Each long metric is 4 bytes: the table's length bounds the count hhea claims.
+  const size_t metrics = std::min<size_t>(hhea->number_Of_HMetrics, length / 4);
+  if (metrics == 0) return;
+  std::vector<FT_Byte> hmtx(length);
+  if (FT_Load_Sfnt_Table(face, TTAG_hmtx, 0, hmtx.data(), &length) != 0) return;
+  for (size_t glyph = 0; glyph < f.advances.size(); ++glyph) {
+    // Glyphs past the long metrics keep the last one's advance.
+    const size_t at = 4 * std::min(glyph, metrics - 1);
+    f.advances[glyph] = int32_t(hmtx[at]) << 8 | hmtx[at + 1];
+  }
+}
+
 std::shared_ptr<Face> open_face(const char* path, uint32_t face_index) {
   struct Key {
     std::string path;
@@ -193,6 +231,7 @@ std::shared_ptr<Face> open_face(const char* path, uint32_t face_index) {
   }
   build_glyphset(*face);
   face->advances.assign(size_t(face->face.face->num_glyphs > 0 ? face->face.face->num_glyphs : 0), -1);
+  read_strike_face_advances(*face);
   entry = Entry{face, st.st_size, st.st_mtim};
   return face;
 }
@@ -353,9 +392,10 @@ ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
   copy_name(f->ifi.faceName, family);
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   f->ifi.usWinWeight = os2 ? os2->usWeightClass : (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
-  f->ifi.fwdUnitsPerEm = face->units_per_EM ? face->units_per_EM : 1000;
-  f->ifi.fwdWinAscender = int16_t(face->ascender);
-  f->ifi.fwdWinDescender = int16_t(-face->descender);
+  const SfntUnits strikes = sfnt_units(face);
+  f->ifi.fwdUnitsPerEm = face->units_per_EM ? face->units_per_EM : strikes.units_per_em ? strikes.units_per_em : 1000;
+  f->ifi.fwdWinAscender = int16_t(strikes.units_per_em ? strikes.ascender : face->ascender);
+  f->ifi.fwdWinDescender = int16_t(-(strikes.units_per_em ? strikes.descender : face->descender));
   f->ifi.fsSelection = os2 ? os2->fsSelection : 0;
   f->fo.iUniq = next_unique();
   f->fo.flFontType = FO_TYPE_TRUETYPE | (flags & (FO_SIM_BOLD | FO_SIM_ITALIC | FO_VERT_FACE));

@@ -7,11 +7,19 @@ not plain static outlines (colour faces, variable faces, CFF2 outlines).
 KIND is one of:
   bitmap-only   colour bitmaps (CBDT/CBLC) and no outlines at all, embedding allowed,
                 as Debian's colour emoji face is; family "Zq Bitmap Emoji"
+  cbdt-outlined colour bitmaps (CBDT/CBLC) over outlined glyphs: U+1F600 a square under
+                its bitmap, and the letters; family "Zq Bitmap Outlined"
+  ebdt-only     black-and-white bitmap strikes (EBDT/EBLC), no colour table and an empty
+                glyf table, as OpenType bitmap faces (.otb) are; family "Zq Screen Bitmaps"
   colr-empty    COLR/CPAL colour glyphs over empty base glyphs (U+2764, U+2B50), and
                 outlined letters; family "Zq Colour Layers"
   variable-thin a variable TrueType face (fvar, weight 100-900) whose default instance
                 is Thin: name ID 1 "Zq Varia Thin", ID 16 "Zq Varia"
   cff2          box-shaped letters in CFF2 outlines; family "Zq Second Outlines"
+  fstype-1, fstype-101, fstype-2
+                box-shaped letters whose OS/2 fsType is 0x0001 (the reserved bit alone, as
+                released colour faces have it), 0x0101 (and no subsetting) or 0x0002
+                (restricted licence); families "Zq Fs 0001", "Zq Fs 0101", "Zq Fs 0002"
 """
 import argparse
 import struct
@@ -52,7 +60,7 @@ def names(family, style, typographic=None, typographic_style=None):
     return record
 
 
-def letters_font(family, style, extra, weight=400, typographic=None, typographic_style=None):
+def letters_font(family, style, extra, weight=400, typographic=None, typographic_style=None, fs_type=0):
     """A TrueType face with box-shaped letters A-Z and a-z (each its own width, so that
     a page shows where they are), space, and `extra` glyphs: {name: (code, glyph)}."""
     order = [".notdef", "space"]
@@ -76,17 +84,18 @@ def letters_font(family, style, extra, weight=400, typographic=None, typographic
     fb.setupGlyphOrder(order)
     fb.setupCharacterMap(cmap)
     fb.setupGlyf(glyphs)
-    finish_tables(fb, metrics, names(family, style, typographic, typographic_style), weight)
+    finish_tables(fb, metrics, names(family, style, typographic, typographic_style), weight, fs_type)
     return fb
 
 
-def finish_tables(fb, metrics, name_records, weight=400):
-    """The metrics, names, OS/2 (embedding allowed) and post tables of a fixture face."""
+def finish_tables(fb, metrics, name_records, weight=400, fs_type=0):
+    """The metrics, names, OS/2 (embedding allowed unless fs_type says otherwise) and post
+    tables of a fixture face."""
     fb.setupHorizontalMetrics(metrics)
     fb.setupHorizontalHeader(ascent=800, descent=-200)
     fb.setupNameTable(name_records)
     fb.setupOS2(usWeightClass=weight, sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200,
-                fsType=0, achVendID="ZQZQ")
+                fsType=fs_type, achVendID="ZQZQ")
     fb.setupPost()
 
 
@@ -100,42 +109,73 @@ def png(width, height, rgba):
             chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-def bitmap_only(out):
-    # Glyphs 0-2: .notdef, space, U+1F600, and A, each a 136-pixel colour bitmap.
-    fb = letters_font("Zq Bitmap Emoji", "Regular", {"u1F600": (0x1F600, empty_glyph(), 1275)})
-    fb.font["head"].unitsPerEm = 2048
-    font = fb.font
+def one_bit_rows(width, height):
+    """A solid black glyph image of a 1-bit strike, each row padded to whole bytes."""
+    return b"\xff" * (((width + 7) // 8) * height)
+
+
+def add_strikes(font, out, colour, outlines):
+    """Saves `font` to `out` with one 109 ppem strike of every glyph from glyph 2 on:
+    colour PNG images (CBDT/CBLC) or black-and-white bitmaps (EBDT/EBLC). `outlines` keeps
+    the glyf table; False drops it, "empty" leaves it empty (a loca of zeros), so that
+    the face draws with its bitmaps alone."""
     order = font.getGlyphOrder()
     first, last = 2, len(order) - 1
     ppem = 109
-    data = bytearray(struct.pack(">HH", 3, 0))
+    version = 3 if colour else 2
+    data = bytearray(struct.pack(">HH", version, 0))
     offsets = []
     for gid in range(first, last + 1):
         offsets.append(len(data))
-        image = png(8, 8, (0xE0, 0x30, 0x30, 0xFF))
-        data += struct.pack(">BBbbB", 136, 136, 0, 101, 136) + struct.pack(">I", len(image)) + image
+        if colour:
+            image = png(8, 8, (0xE0, 0x30, 0x30, 0xFF))
+            data += struct.pack(">BBbbB", 136, 136, 0, 101, 136) + struct.pack(">I", len(image)) + image
+        else:
+            data += struct.pack(">BBbbB", 8, 8, 0, 8, 9) + one_bit_rows(8, 8)
     offsets.append(len(data))
-    subtable = struct.pack(">HHI", 1, 17, 0) + b"".join(struct.pack(">I", o) for o in offsets)
+    # Index format 1 (a 32-bit offset per glyph); image format 17 (small metrics and PNG
+    # data) or 1 (small metrics and byte-aligned rows).
+    subtable = struct.pack(">HHI", 1, 17 if colour else 1, 0) + b"".join(struct.pack(">I", o) for o in offsets)
     array = struct.pack(">HHI", first, last, 8)
     line = struct.pack(">bbBbbbbbbbbb", 101, -35, 136, 0, 0, 0, 0, 0, 0, 0, 0, 0)
     header_size = 8
     size_record = 48
     array_offset = header_size + size_record
     index_size = len(array) + len(subtable)
-    cblc = (struct.pack(">HHI", 3, 0, 1) +
-            struct.pack(">IIII", array_offset, index_size, 1, 0) + line + line +
-            struct.pack(">HHBBBb", first, last, ppem, ppem, 32, 1) + array + subtable)
-    # Outlines are gone: the face draws with its bitmaps alone.
-    del font["glyf"]
-    del font["loca"]
-    maxp = font["maxp"]
-    maxp.tableVersion = 0x00005000
+    locations = (struct.pack(">HHI", version, 0, 1) +
+                 struct.pack(">IIII", array_offset, index_size, 1, 0) + line + line +
+                 struct.pack(">HHBBBb", first, last, ppem, ppem, 32 if colour else 1, 1) + array + subtable)
+    if outlines is not True:
+        del font["glyf"]
+        del font["loca"]
+        font["maxp"].tableVersion = 0x00005000
     font.save(out)
     raw = TTFont(out)
     raw_tables = {tag: raw.reader[tag] for tag in raw.reader.keys()}
-    raw_tables["CBLC"] = cblc
-    raw_tables["CBDT"] = bytes(data)
+    if outlines == "empty":
+        raw_tables["glyf"] = b""
+        raw_tables["loca"] = b"\0\0" * (len(order) + 1)
+    raw_tables["CBLC" if colour else "EBLC"] = locations
+    raw_tables["CBDT" if colour else "EBDT"] = bytes(data)
     write_sfnt(out, raw_tables)
+
+
+def bitmap_only(out):
+    # Glyphs 2 on: U+1F600 and the letters, each a 136-pixel colour bitmap.
+    fb = letters_font("Zq Bitmap Emoji", "Regular", {"u1F600": (0x1F600, empty_glyph(), 1275)})
+    fb.font["head"].unitsPerEm = 2048
+    add_strikes(fb.font, out, colour=True, outlines=False)
+
+
+def cbdt_outlined(out):
+    # The colour twin of a face whose glyphs all have outlines: the emoji's is a square.
+    fb = letters_font("Zq Bitmap Outlined", "Regular", {"u1F600": (0x1F600, box_glyph(100, 0, 900, 800), 1000)})
+    add_strikes(fb.font, out, colour=True, outlines=True)
+
+
+def ebdt_only(out):
+    fb = letters_font("Zq Screen Bitmaps", "Regular", {})
+    add_strikes(fb.font, out, colour=False, outlines="empty")
 
 
 def write_sfnt(out, tables):
@@ -232,7 +272,15 @@ def cff2(out):
     fb.save(out)
 
 
-KINDS = {"bitmap-only": bitmap_only, "colr-empty": colr_empty, "variable-thin": variable_thin, "cff2": cff2}
+def fs_type_face(fs_type):
+    def make(out):
+        letters_font("Zq Fs %04X" % fs_type, "Regular", {}, fs_type=fs_type).save(out)
+    return make
+
+
+KINDS = {"bitmap-only": bitmap_only, "cbdt-outlined": cbdt_outlined, "ebdt-only": ebdt_only,
+         "colr-empty": colr_empty, "variable-thin": variable_thin, "cff2": cff2,
+         "fstype-1": fs_type_face(0x0001), "fstype-101": fs_type_face(0x0101), "fstype-2": fs_type_face(0x0002)}
 
 
 def main():

@@ -800,8 +800,15 @@ bool JobHost::Execute(const Statement& s) {
     }
     const bool glyph_indices = verb != "text";
     if (verb == "glyph-text") {
-      units = DisplayOrder(units);
-      for (char16_t& c : units) c = char16_t(EngHostGlyphOf(st.font, c));
+      // A glyph for each character, whatever its plane: a surrogate pair is one character.
+      const std::u16string visual = DisplayOrder(units);
+      units.clear();
+      for (size_t i = 0; i < visual.size(); ++i) {
+        uint32_t c = visual[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < visual.size() && visual[i + 1] >= 0xDC00 && visual[i + 1] <= 0xDFFF)
+          c = 0x10000 + ((c - 0xD800) << 10) + (visual[++i] - 0xDC00u);
+        units.push_back(char16_t(EngHostGlyphOf(st.font, c)));
+      }
     }
     // Each glyph starts where the one before it ends, along the font's baseline.
     const int32_t x = to_int(w[0]), y = to_int(w[1]);

@@ -53,12 +53,12 @@ CType1Parser::CType1Parser(const char* file, const char* family, int faceIndex) 
   }
 }
 
-CType1Parser::CType1Parser(std::vector<uint8_t> sfnt) : memory_(std::move(sfnt)) {
+CType1Parser::CType1Parser(std::vector<uint8_t> sfnt, int faceIndex) : memory_(std::move(sfnt)) {
   if (FT_Init_FreeType(&library_) != 0) {
     library_ = nullptr;
     return;
   }
-  if (FT_New_Memory_Face(library_, memory_.data(), static_cast<FT_Long>(memory_.size()), 0, &face_) != 0)
+  if (FT_New_Memory_Face(library_, memory_.data(), static_cast<FT_Long>(memory_.size()), faceIndex, &face_) != 0)
     face_ = nullptr;
 }
 

@@ -32,9 +32,10 @@ class CType1Parser {
   // it opens face 0 and, when `family` is given and differs, the following faces of a
   // collection until one carries that family name (the last one tried stays open).
   CType1Parser(const char* path, const char* family, int faceIndex = -1);
-  // Opens a face held in memory (an sfnt cut out of a container file); the parser keeps
-  // the bytes for as long as the face is open.
-  explicit CType1Parser(std::vector<uint8_t> sfnt);
+  // Opens face `faceIndex` of a file held in memory (an sfnt cut out of a container file,
+  // or a font file changed for FreeType); the parser keeps the bytes for as long as the
+  // face is open.
+  explicit CType1Parser(std::vector<uint8_t> sfnt, int faceIndex = 0);
   virtual ~CType1Parser();
   CType1Parser(const CType1Parser&) = delete;
   CType1Parser& operator=(const CType1Parser&) = delete;

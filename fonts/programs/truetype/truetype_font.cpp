@@ -13,9 +13,7 @@ namespace zuf {
 
 namespace {
 
-constexpr uint16_t kFsTypeRestricted = 0x0002, kFsTypePreviewPrint = 0x0004,
-                   kFsTypeEditable = 0x0008, kFsTypeNoSubsetting = 0x0100,
-                   kFsTypeBitmapOnly = 0x0200;
+constexpr uint16_t kFsTypeRestricted = 0x0002;
 constexpr uint32_t kCjkCodePages = 0x003E0000;
 constexpr uint32_t kThaiRangeBit = 1u << 24;
 constexpr uint32_t kThaiLanguageBit = 1u << 22;
@@ -254,9 +252,8 @@ void CFS_Truetype::FillStyle(FS_FACEINFO* info) const {
   const Os2Table& os2 = tables_->os2;
   if (os2.fsSelection & 1) info->italic = 1;
   info->weight = WeightOf(os2.usWeightClass);
-  uint16_t fs = os2.fsType;
-  bool embeddable = !(fs & (kFsTypeBitmapOnly | kFsTypeNoSubsetting)) &&
-                    !((fs & kFsTypeRestricted) && !(fs & (kFsTypePreviewPrint | kFsTypeEditable)));
+  // The record's flag is for a subset: a face that may be embedded only whole is not.
+  bool embeddable = FS_EmbeddingOf(os2.fsType) == FS_Embedding::kSubset;
   // CFF outlines cannot go through the glyf subsetter of this class.
   if (tables_->isCff && !ServesCffOutlines()) embeddable = false;
   info->embeddable = embeddable ? 1 : 0;
@@ -410,7 +407,11 @@ int CFS_Truetype::QueryEmbedStatus(uint16_t& embeddingBits) {
 
 int CFS_Truetype::GlyphDrawing() {
   const TableDirectory& tables = tables_->directory;
-  if (!tables_->isCff && (!tables.Find("glyf") || !tables.Find("loca"))) return FS_GLYPHS_BITMAPS;
+  // A face of bitmap strikes alone may carry an empty glyf table beside them, as
+  // OpenType bitmap (.otb) faces do.
+  const TableEntry* glyf = tables.Find("glyf");
+  const bool strikes = tables.Find("EBLC") || tables.Find("bloc") || tables.Find("CBLC") || tables.Find("sbix");
+  if (!tables_->isCff && (!glyf || !tables.Find("loca") || (glyf->length == 0 && strikes))) return FS_GLYPHS_BITMAPS;
   for (const char* colour : {"COLR", "SVG ", "sbix", "CBDT"})
     if (tables.Find(colour)) return FS_GLYPHS_COLOUR;
   return FS_GLYPHS_OUTLINED;

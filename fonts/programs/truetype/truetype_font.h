@@ -9,6 +9,7 @@
 //   font.SetFaceOffset(locator); font.GetInfo(&info) (scan) or GetFontInfo (master);
 //   font.CloseFontFile(); handles then get font.Clone() and SetRequestedName(name).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -192,6 +193,8 @@ class CFS_Truetype : public CFS_BaseFont {
   bool EnsureParser();
   // The outline parser of this face, or null when FreeType cannot open it.
   virtual std::unique_ptr<CType1Parser> OpenOutlineParser();
+  // The parser of a face whose directory entry `entry` is its colour bitmaps' CBLC table.
+  std::unique_ptr<CType1Parser> OpenWithoutColourBitmaps(const char* path, std::size_t entry, int faceIndex);
   void LoadGsub();
   uint16_t ApplyVertical(uint16_t glyph);
   int32_t Advance(uint16_t glyph) const;

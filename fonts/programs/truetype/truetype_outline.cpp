@@ -1,6 +1,9 @@
 // CFS_Truetype: glyph outlines through the FreeType parser, opened on the face this
 // object reads (a collection's face is found by its offset, not by its family name).
+#include <cstddef>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "programs/outline/ctype1_parser.h"
 #include "programs/truetype/truetype_font.h"
@@ -75,7 +78,37 @@ std::unique_ptr<CType1Parser> CFS_Truetype::OpenOutlineParser() {
   const char* path = filePath_.GetNarrow();
   if (!path) return nullptr;
   int index = faceOffset_ ? CollectionFaceIndex(path, faceOffset_) : 0;
+  if (tables_ && !tables_->isCff && tables_->directory.Find("glyf")) {
+    const std::vector<TableEntry>& entries = tables_->directory.entries;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (std::memcmp(entries[i].tag, "CBLC", 4) == 0) return OpenWithoutColourBitmaps(path, i, index);
+  }
   return std::make_unique<CType1Parser>(path, familyName_.GetNarrow(), index);
+}
+
+// FreeType takes a face with colour bitmaps (CBLC) for a face without outlines and never
+// reads its glyf table, though the face's glyphs may have outlines under their bitmaps: it
+// reads the face from a copy of the file whose CBLC entry (`entry` of the directory) has
+// another tag, so that the outlines are the ones read.
+std::unique_ptr<CType1Parser> CFS_Truetype::OpenWithoutColourBitmaps(const char* path, std::size_t entry,
+                                                                     int faceIndex) {
+  CFS_FontFile f;
+  f.SetByteMode(true);
+  if (!f.Open(path)) return nullptr;
+  try {
+    const int64_t length = f.Length();
+    const uint64_t tag_at = uint64_t(faceOffset_) + 12 + 16 * uint64_t(entry);
+    if (length <= 0 || tag_at + 4 > uint64_t(length)) return nullptr;
+    std::vector<uint8_t> file(static_cast<std::size_t>(length));
+    f.Seek(0);
+    f.ReadBytes(file.data(), 1, file.size());
+    std::memcpy(file.data() + tag_at, "cblc", 4);
+    return std::make_unique<CType1Parser>(std::move(file), faceIndex < 0 ? 0 : faceIndex);
+  } catch (FS_ERROR) {
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 }  // namespace zuf

@@ -49,8 +49,9 @@ TEST(TrueTypeClassTest, FsTypeDecidesEmbeddable) {
     uint16_t fsType;
     int embeddable;
   };
+  // The reserved bits (0x0001, 0x00F0, 0xFC00) forbid nothing, with a restriction or without.
   for (Case c : {Case{0x0000, 1}, Case{0x0002, 0}, Case{0x0006, 1}, Case{0x000A, 1}, Case{0x0100, 0},
-                 Case{0x0200, 0}}) {
+                 Case{0x0200, 0}, Case{0x0001, 1}, Case{0x0101, 0}, Case{0x0003, 0}, Case{0xFCF1, 1}}) {
     FontSpec spec;
     spec.fsType = c.fsType;
     int rc = -99;

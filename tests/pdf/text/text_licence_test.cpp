@@ -16,7 +16,7 @@ constexpr const char* kSource = "/usr/share/fonts/truetype/liberation/Liberation
 constexpr const char* kCffSource = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 
 // One fixture face per licence value, named "Licence" and the value in hex.
-constexpr uint16_t kLicences[] = {0x0000, 0x0100, 0x0200, 0x0108};
+constexpr uint16_t kLicences[] = {0x0000, 0x0100, 0x0200, 0x0108, 0x0001, 0x0101, 0x0003};
 
 class LicenceFaces : public testing::Environment {
  public:
@@ -86,20 +86,29 @@ INSTANTIATE_TEST_SUITE_P(
                     LicenceCase{u"Licence0100", "Licence0100 yes no", true},
                     LicenceCase{u"Licence0108", "Licence0108 yes no", true},
                     LicenceCase{u"Licence0200", "Licence0200 no  no", false},
+                    // The reserved bit 0, as released colour faces set it, forbids nothing.
+                    LicenceCase{u"Licence0001", "+Licence0001 yes yes", false},
+                    LicenceCase{u"Licence0101", "Licence0101 yes no", true},
                     LicenceCase{u"LicenceCff0000", "+LicenceCff0000 yes yes", false},
                     LicenceCase{u"LicenceCff0100", "LicenceCff0100 yes no", false}));
 
-TEST(Licence, StrictEmbeddingRefusesABitmapOnlyFaceButNotOneThatMayNotBeSubset) {
-  for (const char16_t* face : {u"Licence0200", u"Licence0100"}) {
+// Strict embedding refuses only the faces whose defined bits forbid embedding; the
+// reserved bits forbid nothing, beside a restriction or without one.
+TEST(Licence, StrictEmbeddingRefusesOnlyFacesTheDefinedBitsForbid) {
+  const struct {
+    const char16_t* face;
+    int refused;
+  } cases[] = {{u"Licence0200", 3026}, {u"Licence0003", 3025}, {u"Licence0100", 0},
+               {u"Licence0001", 0},    {u"Licence0101", 0}};
+  for (const auto& c : cases) {
     TextDocumentFile doc(1);
     EmbedOptions options{};
     options.mode = 1;
     options.strict = 1;
     ASSERT_EQ(pl_PutEmbOpt(doc.h, &options), 0);
-    FontRequest r = Request(face, 14);
-    bool refused = face[8] == u'2';
-    ASSERT_EQ(pl_SetFont(doc.h, &r), refused ? 3026 : 0);
-    if (refused) continue;  // the failure spoils the document, which its close reports
+    FontRequest r = Request(c.face, 14);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), c.refused);
+    if (c.refused) continue;  // the failure spoils the document, which its close reports
     ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
     ASSERT_EQ(pl_ShowTextU(doc.h, u"Whole"), 0);
     ASSERT_EQ(doc.Close(), 0);

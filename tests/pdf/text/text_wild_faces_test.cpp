@@ -51,9 +51,15 @@ class WildFaces : public testing::Environment {
                         "f.save(sys.argv[2])\n",
                         kLiberation, folder + "/BareSans.ttf"});
     // Faces users install whose glyphs are not plain static outlines.
-    for (const char* kind : {"colr-empty", "variable-thin", "cff2"})
-      pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/support/font_fixtures.py"), kind,
-                          folder + "/" + kind + (std::string(kind) == "cff2" ? ".otf" : ".ttf")});
+    const struct {
+      const char* kind;
+      const char* file;
+    } made[] = {{"colr-empty", "colr-empty.ttf"},     {"variable-thin", "variable-thin.ttf"},
+                {"cff2", "cff2.otf"},                 {"cbdt-outlined", "cbdt-outlined.ttf"},
+                {"ebdt-only", "ebdt-only.otb"}};
+    for (const auto& m : made)
+      pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/support/font_fixtures.py"), m.kind,
+                          folder + "/" + m.file});
     UseOnlyFontFolder(dir_.file("font-config.xml"), folder);
     folder_ = folder;
   }
@@ -332,8 +338,8 @@ class RestrictedTest : public testing::TestWithParam<RestrictedCase> {};
 
 
 // Without its program the face is written as a simple font with a named encoding, which
-// readers render and extract; text that would need its glyph ids is refused with the call.
-// Embedding required in strict mode refuses the face.
+// readers render and extract; text that would need its glyph ids is refused with the call,
+// which leaves the document as it was. Embedding required in strict mode refuses the face.
 TEST_P(RestrictedTest, TextWithoutTheProgramIsNamedOrRefused) {
   const RestrictedCase& c = GetParam();
   TextDocumentFile doc(c.embed_mode);
@@ -363,8 +369,10 @@ TEST_P(RestrictedTest, TextWithoutTheProgramIsNamedOrRefused) {
   }
   EXPECT_EQ(shown, c.show);
   if (c.show != 0) {
-    // The refusal is the document's failure, which its close reports.
-    EXPECT_EQ(doc.Close(), c.show);
+    // The refusal wrote nothing and is not counted against the document, which keeps the
+    // text shown before it.
+    ASSERT_EQ(doc.Close(), 0);
+    ExpectReadable(doc, "Named", 0);
     return;
   }
   ASSERT_EQ(doc.Close(), 0);
@@ -407,11 +415,18 @@ std::string Utf8(const char16_t* text) {
 // A face without outlines draws nothing a document can hold, whatever the embedding
 // options: it is refused as a face the library cannot use, the message says why, and the
 // document goes on in another face.
+// Faces of bitmap strikes alone are listed and refused so: one without glyf and loca
+// tables, and an OpenType bitmap face (.otb) of black-and-white strikes beside an empty
+// glyf table.
 TEST(UndrawnGlyphs, FaceWithoutOutlinesIsRefusedAndTheDocumentGoesOn) {
   const struct {
     const char* label;
     int32_t mode, strict;
-  } cases[] = {{"embed all, strict", 1, 1}, {"embed all", 1, 0}, {"embed listed", 0, 0}};
+    const char16_t* face;
+  } cases[] = {{"embed all, strict", 1, 1, kBitmapOnly.family}, {"embed all", 1, 0, kBitmapOnly.family},
+               {"embed listed", 0, 0, kBitmapOnly.family},      {"bitmap strikes, embed all, strict", 1, 1,
+                                                                u"Zq Screen Bitmaps"},
+               {"bitmap strikes, embed listed", 0, 0, u"Zq Screen Bitmaps"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     TextDocumentFile doc(c.mode);
@@ -419,10 +434,10 @@ TEST(UndrawnGlyphs, FaceWithoutOutlinesIsRefusedAndTheDocumentGoesOn) {
     options.mode = c.mode;
     options.strict = c.strict;
     ASSERT_EQ(pl_PutEmbOpt(doc.h, &options), 0);
-    FontRequest r = Request(kBitmapOnly.family, 20);
+    FontRequest r = Request(c.face, 20);
     EXPECT_EQ(pl_SetFont(doc.h, &r), 1011);
     const std::string message = Utf8(pl_GetErrorMessage(doc.h));
-    EXPECT_NE(message.find("Bitmap Only"), std::string::npos) << message;
+    EXPECT_NE(message.find(Utf8(c.face)), std::string::npos) << message;
     EXPECT_NE(message.find("no outlines"), std::string::npos) << message;
     EXPECT_EQ(message.find("license"), std::string::npos) << message;
     r = Request(u"Liberation Sans", 20);
@@ -473,6 +488,21 @@ TEST(UndrawnGlyphs, ColourGlyphWithoutOutlineIsRefusedAndItsLettersWritten) {
   ExpectReadable(doc, "Heart", 1);
   // The letters are drawn: the boxes of five letters at 40 points.
   EXPECT_GT(DarkPixels(doc.path(), false), 200);
+}
+
+// A face of colour bitmaps whose glyphs have outlines under them draws those outlines,
+// as its COLR twin does: only a glyph with no outline is refused.
+TEST(UndrawnGlyphs, ColourBitmapGlyphWithAnOutlineIsDrawn) {
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Zq Bitmap Outlined", 40);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  for (const char16_t* text : {u"Smile", u"\U0001F600"}) EXPECT_EQ(pl_ShowTextU(doc.h, text), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  // The emoji, beyond WinAnsi, takes the face's glyph-id form: a second program.
+  ExpectReadable(doc, "Smile\U0001F600", 2);
+  // Five letters' boxes and the emoji's square at 40 points.
+  EXPECT_GT(DarkPixels(doc.path(), false), 250);
 }
 
 // A variable face whose default instance is Thin is listed under its family ("Zq

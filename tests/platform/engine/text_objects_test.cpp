@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine.h"
+#include "process.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -136,6 +138,32 @@ TEST(EngineFont, AdvancesOfAFontBeyondTheRangeAreHeldAtItsEnds) {
   ASSERT_TRUE(string);
   EXPECT_EQ(string->rclBkGround.right, INT32_MAX);
   EXPECT_EQ(string->rclBkGround.top, INT32_MIN);
+  EngHostDeleteString(string);
+  EngHostDeleteFont(font);
+}
+
+// A face of colour bitmaps alone, which FreeType gives no units per em, is laid out in
+// its own units and advances (its head and hmtx tables), as a face with outlines is: an
+// emoji of 1275 units at 2048 units per em, 100 pixels an em, takes 62 pixels.
+TEST(EngineFont, FaceOfBitmapStrikesKeepsItsOwnUnitsAndAdvances) {
+  pptest::TempDir dir;
+  const std::string path = dir.file("bitmap-only.ttf");
+  const auto made = pptest::RunCommand(
+      {"/usr/bin/python3", pptest::SourcePath("tests/support/font_fixtures.py"), "bitmap-only", path});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const float s = 100.0f / 2048;
+  const XFORML m{s, 0, 0, s, 0, 0};
+  FONTOBJ* font = EngHostCreateFont(path.c_str(), 0, &m, 0);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(FONTOBJ_pifi(font)->fwdUnitsPerEm, 2048);
+  const uint32_t emoji = EngHostGlyphOf(font, 0x1F600);
+  ASSERT_NE(emoji, 0u);
+  EXPECT_EQ(EngHostGlyphAdvance(font, emoji), 62);
+  // A line of two emoji: the second starts where the first ends.
+  const std::u16string text = u"\U0001F600\U0001F600";
+  STROBJ* string = EngHostLayOutString(font, text.data(), uint32_t(text.size()), 100, 200, 0, 1, 0);
+  ASSERT_NE(string, nullptr);
+  EXPECT_EQ(string->pgp[2].ptl.x - string->pgp[0].ptl.x, 62);
   EngHostDeleteString(string);
   EngHostDeleteFont(font);
 }

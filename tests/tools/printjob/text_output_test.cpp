@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "job_runner.h"
@@ -339,6 +340,10 @@ TEST(TextOutput, EachStringKindUsesItsOperations) {
        "TextTo\nShowTextU\n", 3},
       {"glyph indices in batches", std::string("font ") + kDejaVu + " 100\nbatch 2\nglyph-text 600 600 abc",
        "TextTo\nShowTextGI\n", 3},
+      // A character beyond the Basic Multilingual Plane is one glyph.
+      {"glyph indices beyond the basic plane",
+       "font /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc 100\nbatch 2\nglyph-text 600 600 A\U00020B9FB",
+       "TextTo\nShowTextGI\n", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -435,7 +440,7 @@ TEST(TextOutput, ForbiddenEmbeddingStopsTheDocumentWithItsMessage) {
     EXPECT_FALSE(pptest::FileExists(run.pdf));
     EXPECT_TRUE(fs::is_empty(run_dir.file("tmp")));
     EXPECT_NE(run.ini.find("ErrCode=5005"), std::string::npos) << run.ini;
-    EXPECT_NE(run.log.find("Norvane OEM Pagecraft: Font embedding fails because of license restriction."),
+    EXPECT_NE(run.log.find("Norvane OEM Pagecraft: The font \"DejaVu Sans\" cannot be embedded in a PDF"),
               std::string::npos)
         << run.log;
   }
@@ -448,29 +453,19 @@ TEST(TextOutput, UnselectableFontIsRetriedWithTheFallbackFaceThenLogged) {
   ASSERT_GT(nth, 0u);
   pptest::TempDir run_dir;
   const std::string record = run_dir.file("calls.txt");
+  // The font service cannot read the face.
   const auto run = RunJob(run_dir, MakeProduct(run_dir, true), job,
                           {{"PP_DOCFORGE2_FAIL_AT", std::to_string(nth)},
-                           {"PP_DOCFORGE2_FAIL_CODE", "3001"},
+                           {"PP_DOCFORGE2_FAIL_CODE", "1003"},
                            {"PP_DOCFORGE2_RECORD", record}});
   const std::vector<std::string> calls = Lines(pptest::ReadFileBytes(record));
   ASSERT_GT(calls.size(), nth);
   EXPECT_EQ(calls[nth - 1], "SetFont");
   EXPECT_EQ(calls[nth], "SetFont");  // the fallback face
-  if (run.result.exit_code == 0) {
-    // The fallback face is installed: the text is there in it.
-    ASSERT_TRUE(pptest::FileExists(run.pdf));
-    pptest::ExpectValidPdf(run.pdf);
-    EXPECT_NE(TextIn(run.pdf, 60, 60, 200, 20).find("Fallback"), std::string::npos);
-  } else {
-    // It is not: the job stops with the font's description in the log.
-    EXPECT_FALSE(pptest::FileExists(run.pdf));
-    EXPECT_NE(run.ini.find("ErrInfo=Error occured when trying SetFont"), std::string::npos) << run.ini;
-    EXPECT_NE(run.log.find("/ ***   Font information which cannot be set into PDF device  *** /\n"
-                           "font name is :\nDejaVu Sans\nfont style is :\nBook 400 0\n"
-                           "fontSize = 12.000000\n"),
-              std::string::npos)
-        << run.log;
-  }
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+  ASSERT_TRUE(pptest::FileExists(run.pdf));
+  pptest::ExpectValidPdf(run.pdf);
+  EXPECT_NE(TextIn(run.pdf, 60, 60, 200, 20).find("Fallback"), std::string::npos);
 }
 
 // The fonts a PDF embeds, by BaseFont without the subset tag, in the order pdffonts lists them.
@@ -582,35 +577,54 @@ TEST(TextOutput, TextIsInTheFaceItsFontFileHolds) {
   EXPECT_EQ(EmbeddedFonts(run.pdf), std::vector<std::string>{"DejaVuSansCondensed"});
 }
 
+// Fixture faces made with fontTools (tests/support/font_fixtures.py: kind and file name)
+// in dir/fonts, and a font configuration that lists them beside the DejaVu and
+// Liberation faces (the fallback face); the configuration's path.
+std::string MakeFixtureFonts(const pptest::TempDir& dir,
+                             const std::vector<std::pair<std::string, std::string>>& faces) {
+  fs::create_directories(dir.file("fonts"));
+  for (const auto& [kind, file] : faces) {
+    const auto made = pptest::RunCommand(
+        {"/usr/bin/python3", pptest::SourcePath("tests/support/font_fixtures.py"), kind, dir.file("fonts/" + file)});
+    EXPECT_EQ(made.exit_code, 0) << made.err;
+  }
+  const std::string config = dir.file("font-config.xml");
+  std::ofstream(config) << "<font-config><windows-registry reference='disable'/><font-folder path='"
+                        << dir.file("fonts") << "'/><font-folder path='/usr/share/fonts/truetype/dejavu'/>"
+                        << "<font-folder path='/usr/share/fonts/truetype/liberation'/></font-config>";
+  return config;
+}
+
+// The fixture faces whose text the library refuses: one without outlines (a colour bitmap
+// face), refused whole, and a colour face whose colour glyphs have no outline under them,
+// each refused when shown.
+struct RefusedFace {
+  const char* file;
+  const char* family;
+  const char* colour;  // two characters the face draws in colour alone
+};
+constexpr RefusedFace kRefusedFaces[] = {{"bitmap-only.ttf", "Zq Bitmap Emoji", "\U0001F600\U0001F600"},
+                                         {"colr-empty.ttf", "Zq Colour Layers", "\u2764\u2B50"}};
+
+// A font configuration listing the refused faces (MakeFixtureFonts).
+std::string MakeRefusedFaces(const pptest::TempDir& dir) {
+  return MakeFixtureFonts(dir, {{"bitmap-only", "bitmap-only.ttf"}, {"colr-empty", "colr-empty.ttf"}});
+}
+
 // A face whose glyphs have no outlines (a colour bitmap face) or whose shown glyph has
 // none under its colours costs neither the lines around it nor the document: the text is
 // drawn in the fallback face, which printjob names, and the page shows ink where it is.
 TEST(TextOutput, FaceThatCannotDrawIsReplacedAndTheLinesAroundItKept) {
   pptest::TempDir dir;
-  fs::create_directories(dir.file("fonts"));
-  for (const char* kind : {"bitmap-only", "colr-empty"}) {
-    const auto made = pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/support/font_fixtures.py"),
-                                          kind, dir.file(std::string("fonts/") + kind + ".ttf")});
-    ASSERT_EQ(made.exit_code, 0) << made.err;
-  }
-  std::ofstream(dir.file("font-config.xml"))
-      << "<font-config><windows-registry reference='disable'/><font-folder path='" << dir.file("fonts")
-      << "'/><font-folder path='/usr/share/fonts/truetype/dejavu'/>"
-      << "<font-folder path='/usr/share/fonts/truetype/liberation'/></font-config>";
-  const struct {
-    const char* file;
-    const char* family;
-    const char* text;  // its first character is drawn without outline
-  } cases[] = {{"bitmap-only.ttf", "Zq Bitmap Emoji", "\U0001F600 smile"},
-               {"colr-empty.ttf", "Zq Colour Layers", "\u2764 Heart"}};
-  for (const auto& c : cases) {
+  const std::string config = MakeRefusedFaces(dir);
+  for (const RefusedFace& c : kRefusedFaces) {
     SCOPED_TRACE(c.file);
     pptest::TempDir run_dir;
     const std::string job = WriteJob(run_dir, std::string("font ") + kDejaVu + " 100\ntext 600 600 Above\nfont " +
                                                   dir.file(std::string("fonts/") + c.file) + " 100\ntext 600 800 " +
-                                                  c.text + "\nfont " + kDejaVu + " 100\ntext 600 1000 Below");
+                                                  c.colour + " smile\nfont " + kDejaVu + " 100\ntext 600 1000 Below");
     const auto run = RunJob(run_dir, MakeProduct(run_dir, false), job,
-                            {{"PP_UI_LANGUAGE", "en"}, {"ZU_FONT_CONFIGFILE", dir.file("font-config.xml")}});
+                            {{"PP_UI_LANGUAGE", "en"}, {"ZU_FONT_CONFIGFILE", config}});
     EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
     ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
     pptest::ExpectValidPdf(run.pdf);
@@ -621,6 +635,128 @@ TEST(TextOutput, FaceThatCannotDrawIsReplacedAndTheLinesAroundItKept) {
     EXPECT_EQ(run.log.find("license"), std::string::npos) << run.log;
     // The first character's place (600 dpi pixels, the em above the baseline) has ink.
     EXPECT_GT(ColoursIn(run.pdf, 600, 720, 80, 80).size(), 1u);
+  }
+}
+
+// Every path of the driver's text (upright, under a clip, turned, vertical, a turned
+// vertical face, glyph placement, link spans, batches) with a face whose glyphs are
+// refused, a whole face at its selection or its colour glyphs each at their show, keeps
+// the document: the refused text is drawn in the fallback face, and every line around it
+// reads back. A turned or vertical line shows each character in its own saved state, so
+// the second colour glyph of a line meets the refused face again after the first one's
+// state was restored.
+TEST(TextOutput, EveryTextPathWithARefusedFaceKeepsTheDocument) {
+  pptest::TempDir dir;
+  const std::string config = MakeRefusedFaces(dir);
+  for (const RefusedFace& f : kRefusedFaces) {
+    SCOPED_TRACE(f.family);
+    const std::string face = dir.file(std::string("fonts/") + f.file);
+    const std::string colour = f.colour;
+    const struct {
+      const char* path;
+      std::string statements;  // the font statement's options, then the text statements
+    } paths[] = {
+        {"upright", " 100\ntext 600 Y " + colour + " upright"},
+        {"clipped", " 100\nclip rect 500 Y0 4000 Y9\ntext 600 Y " + colour + " clipped\nclip none"},
+        {"turned", " 100 angle 90\ntext 600 Y " + colour},
+        {"turned 30 degrees", " 100 angle 30\ntext 600 Y " + colour},
+        {"vertical", " 100 vertical\ntext 600 Y " + colour},
+        {"turned vertical", " 100 vertical angle 270\ntext 4000 Y " + colour},
+        {"glyph placement", " 100\nglyph-text 600 Y " + colour + " glyphs"},
+        {"link spans", " 100\ntext 600 Y " + colour.substr(0, colour.size() / 2) + " see https://example.org/x " +
+                           colour.substr(colour.size() / 2) + " end"},
+        {"batches", " 100\nbatch 2\ntext 600 Y " + colour + " batch\nglyph-text 600 Y " + colour +
+                        " glyphs\nbatch 0"},
+    };
+    std::string body;
+    int y = 400;
+    for (size_t i = 0; i < std::size(paths); ++i) {
+      std::string statements = paths[i].statements;
+      for (const auto& [mark, value] : {std::pair{"Y0", y - 100}, std::pair{"Y9", y + 100}, std::pair{"Y", y}})
+        for (size_t at; (at = statements.find(mark)) != std::string::npos;)
+          statements.replace(at, std::string(mark).size(), std::to_string(value));
+      body += "font " + face + statements + "\nfont " + kDejaVu + " 100\ntext 600 " + std::to_string(y + 200) +
+              " Kept" + std::to_string(i) + "\n";
+      y += 700;
+    }
+    pptest::TempDir run_dir;
+    const auto run = RunJob(run_dir, MakeProduct(run_dir, false), WriteJob(run_dir, body),
+                            {{"PP_UI_LANGUAGE", "en"}, {"ZU_FONT_CONFIGFILE", config}});
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+    pptest::ExpectValidPdf(run.pdf);
+    std::string text = pptest::RunCommand({"pdftotext", run.pdf, "-"}).out;
+    for (size_t i = 0; i < std::size(paths); ++i)
+      EXPECT_NE(text.find("Kept" + std::to_string(i)), std::string::npos) << paths[i].path << "\n" << text;
+    const std::string said = std::string("font \"") + f.family + "\" cannot be used; \"";
+    EXPECT_EQ(CountOf(run.result.out, "printjob: " + said), 1u) << run.result.out;
+    // The address is a link whatever face its characters are drawn in.
+    const std::vector<std::string> links = LinkAnnotations(run.pdf);
+    ASSERT_EQ(links.size(), 1u) << run.result.out;
+    EXPECT_EQ(links[0].substr(0, links[0].find(' ')), "https://example.org/x");
+  }
+}
+
+// Faces whose OS/2 fsType sets the reserved bit 0, as released colour faces do, alone or
+// beside the bit that forbids subsetting, are embedded under the default settings (every
+// font embedded, strictly): a subset, and the whole program.
+TEST(TextOutput, FacesWithTheReservedEmbeddingBitAreEmbedded) {
+  pptest::TempDir dir;
+  const std::string config =
+      MakeFixtureFonts(dir, {{"fstype-1", "fstype-1.ttf"}, {"fstype-101", "fstype-101.ttf"}});
+  const std::string job = WriteJob(dir, "font " + dir.file("fonts/fstype-1.ttf") + " 100\ntext 600 600 Reserved\nfont " +
+                                            dir.file("fonts/fstype-101.ttf") + " 100\ntext 600 800 Whole");
+  const auto run = RunJob(dir, MakeProduct(dir, false), job, {{"ZU_FONT_CONFIGFILE", config}});
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdfShowing(run.pdf, u"ReservedWhole");
+  const std::vector<std::string> rows = Lines(pptest::RunCommand({"pdffonts", run.pdf}).out);
+  ASSERT_EQ(rows.size(), 4u);
+  // Name, then "emb sub" as pdffonts shows them.
+  for (const auto& [name, columns] : {std::pair{"+ZqFs0001-Regular", "yes yes"}, std::pair{"ZqFs0101-Regular", "yes no"}}) {
+    bool found = false;
+    for (const std::string& row : rows)
+      if (row.find(name) != std::string::npos) found = row.find(columns) != std::string::npos;
+    EXPECT_TRUE(found) << name << "\n" << pptest::RunCommand({"pdffonts", run.pdf}).out;
+  }
+}
+
+// A face that may not be embedded, under settings that ask every font embedded, stops the
+// document with a reason in the user's language that names the face and what to do; the
+// message box, the automation file's ErrInfo and the job log say the same, and nothing
+// blames a licence.
+TEST(TextOutput, RestrictedFaceStopsTheDocumentWithItsReasonInTheUsersLanguage) {
+  pptest::TempDir dir;
+  const std::string config = MakeFixtureFonts(dir, {{"fstype-2", "fstype-2.ttf"}});
+  const std::string job = WriteJob(dir, std::string("font ") + kDejaVu + " 100\ntext 600 600 Before\nfont " +
+                                            dir.file("fonts/fstype-2.ttf") + " 100\ntext 600 800 Restricted");
+  const struct {
+    const char* language;
+    std::vector<std::pair<std::string, std::string>> env;
+    const char* reason;
+  } cases[] = {
+      {"English by LANG",
+       {{"PP_UI_LANGUAGE", ""}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "en_US.UTF-8"}},
+       "The font \"Zq Fs 0002\" cannot be embedded in a PDF, and the settings ask for every font to be embedded, "
+       "so no PDF was written. Print with a settings file that allows font substitution, or choose another font."},
+      {"Japanese by LC_MESSAGES",
+       {{"PP_UI_LANGUAGE", ""}, {"LC_ALL", ""}, {"LC_MESSAGES", "ja_JP.UTF-8"}, {"LANG", "en_US.UTF-8"}},
+       "フォント「Zq Fs 0002」はPDFに埋め込めません。"},
+      {"Chinese by PP_UI_LANGUAGE", {{"PP_UI_LANGUAGE", "zh"}, {"LANG", "en_US.UTF-8"}}, "字体“Zq Fs 0002”无法嵌入PDF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    pptest::TempDir run_dir;
+    auto env = c.env;
+    env.emplace_back("ZU_FONT_CONFIGFILE", config);
+    const auto run = RunJob(run_dir, MakeProduct(run_dir, false), job, env);
+    EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
+    EXPECT_FALSE(pptest::FileExists(run.pdf));
+    EXPECT_NE(run.result.out.find(std::string("DrvEndDoc -> 0 (") + c.reason), std::string::npos) << run.result.out;
+    EXPECT_NE(run.ini.find("ErrCode=5005\nErrInfo=" + std::string(c.reason)), std::string::npos) << run.ini;
+    EXPECT_NE(run.log.find(c.reason), std::string::npos) << run.log;
+    for (const char* blame : {"licen", "Licen", "ライセンス", "许可证"})
+      EXPECT_EQ(run.log.find(blame) + run.ini.find(blame), 2 * std::string::npos) << blame;
   }
 }
 
@@ -636,6 +772,9 @@ TEST(TextOutput, FailingShowIsReportedUnderItsOperation) {
       {"Arabic glyphs", std::string("font ") + kDejaVu + " 100\nglyph-text 600 600 مرحبا", "ShowTextGI",
        "ShowTextGI"},
       {"position", std::string("font ") + kDejaVu + " 100\ntext 600 600 abc", "TextTo", "TextTo"},
+      // A selection that cannot write the pending text ends the document; a face it
+      // cannot use would not.
+      {"font selection", std::string("font ") + kDejaVu + " 100\ntext 600 600 abc", "SetFont", "SetFont"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
