@@ -377,4 +377,40 @@ TEST(SharedInstall, RefusedDocumentSaysWhatStandsInTheWay) {
   }
 }
 
+// A disk that fills up as the document is finished gives the system's reason on the
+// document end's line, in the automation file and in the job log, after the operation
+// that failed; no PDF is written. The disk is a file system of 4 KiB of the run's own.
+TEST(SharedInstall, FullDiskAtTheDocumentsEndSaysWhy) {
+  if (geteuid() != 0 || !pptest::HaveProgram("unshare")) GTEST_SKIP() << "needs root and unshare to mount a small disk";
+  pptest::TempDir dir;
+  const std::string product = jobtest::MakeProduct(dir, false);
+  const std::string full = dir.file("full");
+  fs::create_directories(full);
+  fs::create_directories(dir.file("tmp"));
+  const std::string job = dir.file("job.job");
+  // The text's font is written as the document ends, which fills the disk then.
+  std::ofstream(job) << "printer default\nenable\nstartdoc Report\nstartpage\n"
+                        "font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 100\n"
+                        "text 600 900 The quick brown fox jumps over the lazy dog, 0123456789\n"
+                        "sendpage\nenddoc\ndisable\n";
+  const Env env = {{"PP_REGISTRY_FILE", dir.file("registry.txt")}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", full + "/report"},
+                   {"PDF_COUNT", "0"}, {"PDF_INI", dir.file("auto.ini")}, {"TMPDIR", dir.file("tmp")},
+                   {"PP_SHELL_OPEN", "0"}};
+  for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+  const auto r = pptest::RunCommand({"unshare", "--mount", "sh", "-c",
+                                     "mount -t tmpfs -o size=4k tmpfs \"$0\" || exit 77; exec \"$@\"", full,
+                                     product + "printjob", "--product", Folder(product), job});
+  for (const auto& [k, v] : env) unsetenv(k.c_str());
+  if (r.exit_code == 77) GTEST_SKIP() << "no file system can be mounted here: " << r.err;
+  const std::string why = "Error occured when trying ClosePdf: the PDF cannot be written to " + full +
+                          "/report.pdf: No space left on device";
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("DrvEndDoc -> 0 (" + why + ")\n"), std::string::npos) << r.out;
+  EXPECT_EQ(LastLine(r.out), "printjob: no PDF written") << r.out;
+  EXPECT_NE(pptest::ReadFileBytes(dir.file("auto.ini")).find("ErrCode=3003\nErrInfo=" + why + "\n"), std::string::npos);
+  EXPECT_NE(pptest::ReadFileBytes(product + "log/ZOZUVODedaved.log").find(why + "\nErrorCode =  3003"),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_empty(full));
+}
+
 }  // namespace
