@@ -104,8 +104,9 @@ void WriteEncryptingSettings(const std::string& path) {
 
 // ---- Settings files ----
 
-// A settings file that is there but that the printing user cannot read stops the document
-// before any file is named, with the file and what to change; it is never printed without
+// A settings file that is there but that the printing user cannot read, or a name the job
+// gives that is in neither settings folder, stops the document before any file is named,
+// with the file and what to change or where it was looked for; it is never printed without
 // the encryption it asks for. The same file readable by all encrypts the document.
 TEST(SharedInstall, SettingsFileTheUserCannotReadStopsTheJobBeforeAnyPdf) {
   jobtest::SecondUser other;
@@ -114,12 +115,16 @@ TEST(SharedInstall, SettingsFileTheUserCannotReadStopsTheJobBeforeAnyPdf) {
     const char* name;
     mode_t file_mode, folder_mode;
     std::string reason;  // "" for a readable file; PRODUCT stands for the product folder
+    const char* named = "enc.set";  // the name the job gives
   } cases[] = {
       {"a file of mode 600", 0600, 0755,
        "PRODUCTSettings/enc.set cannot be read by this user (mode 600, owner root); an administrator makes it "
        "readable by all (mode 644)"},
       {"a Settings folder of mode 700", 0644, 0700,
        "the folder PRODUCTSettings cannot be entered by this user, so its settings file enc.set cannot be read"},
+      {"a name that differs in case", 0644, 0755,
+       "there is no settings file Enc.set in PRODUCTSettings/ or PRODUCTCustomSettings/ (names are case-sensitive)",
+       "Enc.set"},
       {"a file readable by all", 0644, 0755, ""},
   };
   for (const Case& c : cases) {
@@ -133,7 +138,7 @@ TEST(SharedInstall, SettingsFileTheUserCannotReadStopsTheJobBeforeAnyPdf) {
     chmod((product + "Settings").c_str(), c.folder_mode);
     chmod((product + "log").c_str(), 01777);
     const std::string job = dir.file("job.job");
-    std::ofstream(job) << "settings enc.set\n" << kOnePageJob;
+    std::ofstream(job) << "settings " << c.named << "\n" << kOnePageJob;
     const auto r = RunAs(other, home, product, job);
     const std::string pdf = home.path + "/out/a.pdf";
     const std::string ini = pptest::ReadFileBytes(home.path + "/auto.ini");
@@ -146,7 +151,7 @@ TEST(SharedInstall, SettingsFileTheUserCannotReadStopsTheJobBeforeAnyPdf) {
       continue;
     }
     std::string reason = c.reason;
-    reason.replace(reason.find("PRODUCT"), 7, product);
+    for (size_t at; (at = reason.find("PRODUCT")) != std::string::npos;) reason.replace(at, 7, product);
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("DrvStartDoc -> 0 (the settings file cannot be read: " + reason), std::string::npos)
         << r.out;
