@@ -324,6 +324,8 @@ DocumentResult QueryDocumentResult(void* driver) {
     result.path = path;
     result.reason = reason;
   }
+  using ReplacedFn = int (*)();
+  if (auto replaced = win::GetProc<ReplacedFn>(driver, "PbDocumentReplacedFile")) result.replaced_file = replaced() != 0;
   using FacesFn = size_t (*)(char*, size_t);
   if (auto faces = win::GetProc<FacesFn>(driver, "PbGetReplacedFaces")) {
     std::string text(faces(nullptr, 0), '\0');

@@ -238,7 +238,9 @@ TEST(SharedInstall, JobThatCannotLogSaysOnceWhereAndWhy) {
                            product + "log cannot be written by this user (a shared installation makes it mode 1777)\n";
   EXPECT_EQ(Count(r.out, "no job log"), 1u) << r.out;
   EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
-  EXPECT_EQ(LastLine(r.out), "printjob: wrote " + home.path + "/out/a.pdf") << r.out;
+  // Both documents went to the one name: the second replaced the first.
+  EXPECT_EQ(LastLine(r.out), "printjob: wrote " + home.path + "/out/a.pdf (an earlier file of that name was replaced)")
+      << r.out;
   pptest::ExpectValidPdf(home.path + "/out/a.pdf");
   EXPECT_TRUE(fs::is_empty(product + "log"));
 }
@@ -296,6 +298,35 @@ TEST(SharedInstall, AutomatedRunSaysWhatItsVariablesDidNotDo) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(LastLine(r.out), "printjob: wrote " + dir.file(c.pdf)) << r.out;
     pptest::ExpectValidPdf(dir.file(c.pdf));
+  }
+}
+
+// PDF_COUNT numbers the documents of one run only: a second run with the same variables
+// writes the same name again, and its last line says that an earlier file was replaced; a
+// name no file had is said as written alone.
+TEST(SharedInstall, RunThatReplacesAnEarlierFileSaysSo) {
+  pptest::TempDir dir;
+  const std::string product = jobtest::MakeProduct(dir, false);
+  const std::string job = dir.file("job.job");
+  std::ofstream(job) << kOnePageJob;
+  fs::create_directories(dir.file("tmp"));
+  struct Run {
+    const char* count;
+    const char* file;
+    bool replaced;
+  } runs[] = {{"1", "alice-report_001.pdf", false}, {"1", "alice-report_001.pdf", true},
+              {"2", "alice-report_002.pdf", false}};
+  for (const Run& run : runs) {
+    SCOPED_TRACE(std::string(run.file) + (run.replaced ? ", again" : ""));
+    const auto r = RunWith(product, job,
+                           {{"PP_REGISTRY_FILE", dir.file("registry.txt")}, {"PDF_AUTO", "1"},
+                            {"PDF_FOLDER", dir.file("alice-report")}, {"PDF_COUNT", run.count},
+                            {"TMPDIR", dir.file("tmp")}, {"PP_SHELL_OPEN", "0"}});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(LastLine(r.out), "printjob: wrote " + dir.file(run.file) +
+                                   (run.replaced ? " (an earlier file of that name was replaced)" : ""))
+        << r.out;
+    pptest::ExpectValidPdf(dir.file(run.file));
   }
 }
 
