@@ -3,6 +3,7 @@
 // cannot log says so, and an automated run says what its variables did not do.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -160,6 +161,59 @@ TEST(SharedInstall, SettingsFileTheUserCannotReadStopsTheJobBeforeAnyPdf) {
     EXPECT_NE(ini.find("ErrCode=5006\nErrInfo=read settings file: " + reason), std::string::npos) << ini;
     EXPECT_EQ(ini.find("GetFile="), std::string::npos) << ini;
   }
+}
+
+// The README's settings file with passwords, given to one group (mode 640): a member's job
+// writes a PDF that opens with the user password and may be printed and copied; another
+// user's job stops before any file is named, saying the file is the group's.
+TEST(SharedInstall, SettingsFileOfOneGroupServesItsMembersOnly) {
+  jobtest::SecondUser member, outsider;
+  if (!member.missing().empty()) GTEST_SKIP() << member.missing();
+  if (!outsider.missing().empty()) GTEST_SKIP() << outsider.missing();
+  const std::string readme = pptest::ReadFileBytes(pptest::SourcePath("README.md"));
+  const size_t writes = readme.find("open(\"secret.set\"");
+  ASSERT_NE(writes, std::string::npos);
+  const size_t start = readme.rfind("```sh\n", writes) + 6, end = readme.find("```", writes);
+  pptest::TempDir dir;
+  const std::string product = jobtest::MakeProduct(dir, false);
+  fs::create_directories(product + "Settings");
+  chmod((product + "log").c_str(), 01777);
+  const auto made = pptest::RunCommand({"sh", "-c", "cd \"$0\" && " + readme.substr(start, end - start), product + "Settings"});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string settings = product + "Settings/secret.set";
+  ASSERT_EQ(chown(settings.c_str(), 0, member.gid()), 0);
+  ASSERT_EQ(chmod(settings.c_str(), 0640), 0);
+  const std::string job = dir.file("job.job");
+  std::ofstream(job) << "settings secret.set\n" << kOnePageJob;
+  UserHome home(dir, member);
+
+  const auto printed = RunAs(member, home, product, job);
+  const std::string pdf = home.path + "/out/a.pdf";
+  EXPECT_EQ(printed.exit_code, 0) << printed.out << printed.err;
+  ASSERT_TRUE(pptest::FileExists(pdf)) << printed.out;
+  const std::string encryption =
+      pptest::RunCommand({"qpdf", "--password=open-sesame", "--show-encryption", pdf}).out;
+  for (const char* line : {"User password = open-sesame", "extract for accessibility: allowed",
+                           "extract for any purpose: allowed", "print low resolution: allowed",
+                           "print high resolution: allowed", "modify other: not allowed"})
+    EXPECT_NE(encryption.find(line), std::string::npos) << line << "\n" << encryption;
+  EXPECT_NE(pptest::RunCommand({"qpdf", "--check", pdf}).exit_code, 0);  // not without the password
+
+  pptest::TempDir outside_dir;
+  UserHome outside(outside_dir, outsider);
+  const auto refused = RunAs(outsider, outside, product, job);
+  EXPECT_EQ(refused.exit_code, 1) << refused.out << refused.err;
+  const passwd* owner = getpwuid(0);
+  const group* members = getgrgid(member.gid());
+  ASSERT_TRUE(owner && members);
+  EXPECT_NE(refused.out.find("DrvStartDoc -> 0 (the settings file cannot be read: " + settings +
+                             " cannot be read by this user (mode 640, owner " + owner->pw_name + ", group " +
+                             members->gr_name + "): only members of the group " + members->gr_name +
+                             " may print with it)"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_EQ(LastLine(refused.out), "printjob: no PDF written") << refused.out;
+  EXPECT_TRUE(fs::is_empty(outside.path + "/out"));
 }
 
 // ---- The job log ----
