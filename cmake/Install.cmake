@@ -11,6 +11,32 @@ include(CMakePackageConfigHelpers)
 set(PP_VERSION 1.0.0)
 set(PP_INSTALL_PRODUCT_DIR ${CMAKE_INSTALL_LIBDIR}/pdfprinter)
 set(PP_INSTALL_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/pdfprinter)
+set(pp_readable_folder OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# name: headers (from include/) and the language users call it from.
+set(pp_public_libraries
+  "docforge:docforge.h:C"
+  "fontwell:fontwell.h,fontwell:CXX"
+  "cmapstore:cmapstore.h:C"
+  "pagegleaner:foliant_page.h:CXX"
+  "outpicker:outpicker.h:CXX")
+
+# Every user runs printjob and builds against the libraries, so every folder the install
+# makes (a new prefix, bin/, lib/, include/, lib/pkgconfig, lib/cmake/<package>) is made
+# 755 first, whatever the installer's umask (cmake/InstallFolders.cmake); folders that
+# were there keep their modes. Files get their modes from the rules (644, programs and
+# libraries 755), whatever the umask too.
+set(pp_install_folders ${PP_INSTALL_PRODUCT_DIR} ${PP_INSTALL_INCLUDE_DIR} ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(TARGET printjob)
+  list(APPEND pp_install_folders ${CMAKE_INSTALL_BINDIR})
+endif()
+foreach(entry ${pp_public_libraries})
+  string(REGEX REPLACE ":.*" "" library "${entry}")
+  if(TARGET ${library})
+    list(APPEND pp_install_folders ${CMAKE_INSTALL_LIBDIR}/cmake/${library})
+  endif()
+endforeach()
+install(CODE "set(pp_install_folders \"${pp_install_folders}\")")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallFolders.cmake)
 
 # Every shared library and program of the folders that make the product.
 function(pp_product_targets dir out)
@@ -61,25 +87,19 @@ install(CODE "
   foreach(folder \"\${product}\" \"\${product}/Settings\" \"\${product}/CustomSettings\"
                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${PP_INSTALL_INCLUDE_DIR}\")
     file(MAKE_DIRECTORY \"\${folder}\")
-    file(CHMOD \"\${folder}\" DIRECTORY_PERMISSIONS
-         OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    file(CHMOD \"\${folder}\" DIRECTORY_PERMISSIONS ${pp_readable_folder})
   endforeach()
   file(MAKE_DIRECTORY \"\${product}/log\")
   execute_process(COMMAND chmod 1777 \"\${product}/log\" COMMAND_ERROR_IS_FATAL ANY)")
 if(TARGET printjob)
-  install(CODE "
-    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-    file(RELATIVE_PATH target \"/${CMAKE_INSTALL_BINDIR}\" \"/${PP_INSTALL_PRODUCT_DIR}/printjob\")
-    file(CREATE_LINK \${target} \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/printjob\" SYMBOLIC)")
+  # The link is made in the build folder and installed as it is, so bin/ is made as every
+  # folder of the install is, and the link is listed in install_manifest.txt.
+  file(RELATIVE_PATH printjob_target "/${CMAKE_INSTALL_BINDIR}" "/${PP_INSTALL_PRODUCT_DIR}/printjob")
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packages/bin)
+  file(CREATE_LINK ${printjob_target} ${CMAKE_BINARY_DIR}/packages/bin/printjob SYMBOLIC)
+  install(FILES ${CMAKE_BINARY_DIR}/packages/bin/printjob DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-# name: headers (from include/) and the language users call it from.
-set(pp_public_libraries
-  "docforge:docforge.h:C"
-  "fontwell:fontwell.h,fontwell:CXX"
-  "cmapstore:cmapstore.h:C"
-  "pagegleaner:foliant_page.h:CXX"
-  "outpicker:outpicker.h:CXX")
 foreach(entry ${pp_public_libraries})
   string(REPLACE ":" ";" entry "${entry}")
   list(GET entry 0 PP_LIBRARY)
@@ -117,9 +137,12 @@ foreach(entry ${pp_public_libraries})
   set(PP_PREFIX_AT_INSTALL "@PP_PREFIX@")
   configure_file(${PROJECT_SOURCE_DIR}/cmake/package.pc.in
                  ${CMAKE_BINARY_DIR}/packages/${PP_LIBRARY}.pc.in @ONLY)
+  # Made for the prefix in the build folder, then installed as any file is: mode 644,
+  # lib/pkgconfig made like the other folders, and listed in install_manifest.txt.
   install(CODE "
     set(PP_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-    set(pc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/${PP_LIBRARY}.pc\")
-    message(STATUS \"Installing: \${pc}\")
-    configure_file(\"${CMAKE_BINARY_DIR}/packages/${PP_LIBRARY}.pc.in\" \"\${pc}\" @ONLY)")
+    set(pc \"${CMAKE_BINARY_DIR}/packages/installed/${PP_LIBRARY}.pc\")
+    configure_file(\"${CMAKE_BINARY_DIR}/packages/${PP_LIBRARY}.pc.in\" \"\${pc}\" @ONLY)
+    file(INSTALL \"\${pc}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\"
+         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)")
 endforeach()

@@ -23,6 +23,7 @@ bool CloseDocument(PDEV* pdev, int open_when_done) {
   if (context && (pdev->flags & kPdevAborted)) {
     FinishPdf(context);
   } else {
+    RecordDocumentClosing();
     placed = ClosePdfDocument(context, pdev->job.outpicker_module, pdev->job.output_path, open_when_done) == 0 &&
              context && !context->errorCode && context->openLevels == 0;
   }

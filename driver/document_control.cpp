@@ -202,6 +202,7 @@ int OpenPdfDocument(PdfOutputContext* ctx, const std::string& path, float width,
   if (ctx) {
     ctx->pageWidth = width;
     ctx->pageHeight = height;
+    ctx->outputPath = path;
   }
   if (int r = PDF_CALL(ctx, OpenPdf, path.c_str(), uint8_t(PL_OPEN_Y_DOWN), width, height)) return r;
   ctx->pagesBegun = 0;

@@ -80,12 +80,26 @@ bool EndOpenPage(PDEV* pdev, const char* hookName) {
 }  // namespace
 
 // Chooses the settings file of this job and loads it into the device's record; false, with
-// why, when the file is there but cannot be read.
+// why and the record as it was, when the file is there but cannot be read, or when a file
+// was named and is in neither settings folder. Only a job that names no file takes the
+// defaults: a named file may hold a password, and its document is not written without it.
 bool LoadJobSettings(PDEV* pdev, std::string* why) {
   CommitSettingsName();
   const std::u16string path = GetSettingsFilePath();
-  pdev->jobSettings.settingsPath.assign(path);
-  return LoadSettingsFile(win::ToUtf8(path), pdev->jobSettings, why) != kSettingsUnreadable;
+  const std::u16string name = ReadRegistryValue(u"PDFSettingTempFN");
+  JobSettings settings = pdev->jobSettings;
+  settings.settingsPath.assign(path);
+  const SettingsLoadResult loaded = LoadSettingsFile(win::ToUtf8(path), settings, why);
+  if (loaded == kSettingsUnreadable) return false;
+  if (loaded == kSettingsMissing && !name.empty()) {
+    std::string folder = win::ToUtf8(GetPdfDllPath());
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    *why = "there is no settings file " + win::ToUtf8(name) + " in " + folder + "Settings/ or " + folder +
+           "CustomSettings/ (names are case-sensitive)";
+    return false;
+  }
+  pdev->jobSettings = std::move(settings);
+  return true;
 }
 
 }  // namespace printbridge
@@ -110,8 +124,9 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   // context) first finishes the ended one; a failing close reports itself.
   if (pdev->job.pdf_context) CloseJob(pdev);
   pdev->job.phase = JobPhase::kBetweenPages;
-  // Settings that cannot be read may ask for a password or for fonts left out: the job
-  // stops before any file is named, rather than writing its document without them.
+  // Settings that cannot be read, or a named file that is not there, may ask for a password
+  // or for fonts left out: the job stops before any file is named, rather than writing its
+  // document without them.
   if (std::string why; !LoadJobSettings(pdev, &why)) {
     const std::string reason = "the settings file cannot be read: " + why;
     RecordDocumentFailed(reason);

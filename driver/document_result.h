@@ -20,6 +20,9 @@ void RecordDocumentOpened();
 void RecordDocumentFailed(const std::string& reason);
 // The open document's first failure: why, in a line, for the hooks that fail after it.
 void RecordDocumentTrouble(const std::string& reason);
+// The document is about to be finished and put in place: whether a file is at its name
+// now, which the document will replace.
+void RecordDocumentClosing();
 // The document is in place: where it is now.
 void RecordDocumentPlaced(const std::string& path);
 // A face of the document was replaced by the fallback face: the log's line saying so.

@@ -22,6 +22,9 @@ PRINTBRIDGE_API void DrvDisableDriver(void);
 // the reason in `reason` (`path` the path chosen, when one was). Each text is cut to its
 // capacity, the terminator included.
 PRINTBRIDGE_API int PbGetDocumentResult(char* path, size_t path_capacity, char* reason, size_t reason_capacity);
+// 1 when that document is in place and took the place of a file that was at its path as
+// the document was finished (an earlier run's report of the same name); else 0.
+PRINTBRIDGE_API int PbDocumentReplacedFile(void);
 // The log's lines on the faces of that document replaced by the fallback face, each ended
 // by '\n', cut to `capacity` with the terminator; gives the capacity the whole text needs.
 PRINTBRIDGE_API size_t PbGetReplacedFaces(char* text, size_t capacity);

@@ -3,6 +3,7 @@
 #include "job_settings.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -374,9 +375,15 @@ std::string WhySettingsUnreadable(const std::string& path, int error) {
     const passwd* owner = getpwuid(st.st_uid);
     char mode[8];
     std::snprintf(mode, sizeof mode, "%03o", unsigned(st.st_mode & 0777));
-    return path + " cannot be read by this user (mode " + mode + ", owner " +
-           (owner ? std::string(owner->pw_name) : std::to_string(st.st_uid)) +
-           "); an administrator makes it readable by all (mode 644)";
+    const std::string named = path + " cannot be read by this user (mode " + mode + ", owner " +
+                              (owner ? std::string(owner->pw_name) : std::to_string(st.st_uid));
+    // A file given to one group (mode 640) keeps its passwords from everyone else on purpose.
+    if ((st.st_mode & S_IRGRP) && !(st.st_mode & S_IROTH)) {
+      const group* members = getgrgid(st.st_gid);
+      const std::string name = members ? std::string(members->gr_name) : std::to_string(st.st_gid);
+      return named + ", group " + name + "): only members of the group " + name + " may print with it";
+    }
+    return named + "); an administrator makes it readable by all (mode 644)";
   }
   return path + " cannot be read (" + std::strerror(error) + ")";
 }

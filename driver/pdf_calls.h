@@ -25,6 +25,8 @@ enum DriverErrorCode : int {
   kErrEmbeddingForbidden = 5005,
   kErrReadSettings = 5006,  // the job's settings file is there but cannot be read
 };
+// docforge's code for a document that could not be written or put at its path.
+constexpr int kFileWriteError = 3003;
 
 // The default text of a driver code (5000-5006), else empty.
 std::u16string DriverErrorText(int code);

@@ -3,6 +3,7 @@
 #include <unicode/uvernum.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -56,6 +57,21 @@ bool AutomatedRun() {
 
 std::string LastErrorText() { return std::to_string(win::GetLastError()); }
 
+// The reason on the last line of docforge's message for the failure just recorded, in the
+// layout of its file messages (the message, the file's name, the reason); empty for any
+// other message.
+std::u16string LibraryReason(PdfOutputContext* context) {
+  using MessageFn = decltype(&pl_GetErrorMessage);
+  auto message = reinterpret_cast<MessageFn>(PdfOperationEntry(context, PDF_SLOT(GetErrorMessage)));
+  const char16_t* text = message && context->pdfHandle ? message(static_cast<PL_HANDLE>(context->pdfHandle)) : nullptr;
+  // docforge2 answers an operation docforge does not export with a code, never a text.
+  if (reinterpret_cast<uintptr_t>(text) < 0x10000) return u"";
+  const std::u16string_view lines(text);
+  const size_t first = lines.find(u'\n'), last = lines.rfind(u'\n');
+  if (first == std::u16string_view::npos || first == last || last + 1 >= lines.size()) return u"";
+  return std::u16string(lines.substr(last + 1));
+}
+
 }  // namespace
 
 std::u16string DriverErrorText(int code) {
@@ -106,6 +122,13 @@ int CheckPdfResult(PdfOutputContext* context, int code, const char* operationNam
                                   : DriverErrorText(code);
   ReportToOutpicker(code, text);
   context->errorText = u"Error occured when trying " + text;
+  // The operation's name says when the document failed, the library's message why: a
+  // write that failed (a full disk) or a name the folder would not give the document.
+  if (code == kFileWriteError) {
+    const std::u16string why = LibraryReason(context);
+    if (!why.empty())
+      context->errorText += u": the PDF cannot be written to " + win::ToUtf16(context->outputPath) + u": " + why;
+  }
   context->errorCode = code;
   context->failureReported = false;
   RecordDocumentTrouble(win::ToUtf8(context->errorText));

@@ -79,6 +79,7 @@ struct PdfOutputContext {
   void* pdfHandle = nullptr;
   void* pdfModule = nullptr;
   float pageWidth = 0, pageHeight = 0;
+  std::string outputPath;  // given to pl_OpenPdf, named when the document cannot be written
   // docforge2's entries in the order of kPdfOperationNames, bound together once the
   // module is loaded; a missing entry stays null.
   std::array<void*, kPdfOperationNames.size()> operations{};

@@ -185,7 +185,9 @@ DOCFORGE_API int pl_OpenPdf(PL_HANDLE handle, const char* path, uint8_t flags, f
  * output reaches the file in pieces, so that failure surfaces at the call whose write
  * met it: usually a later pl_ClosePage (which writes earlier pages' content),
  * pl_OpenImage (which writes the image object) or pl_ClosePdf, rather than the drawing
- * call that produced the bytes. The message names the output file. */
+ * call that produced the bytes. The message names the output file and, on its last
+ * line, why (the system's text, as "No space left on device", or "the folder does not let
+ * this user replace another user's file (...)"). */
 DOCFORGE_API int pl_ClosePdf(PL_HANDLE handle);
 
 /* Page tree. Nested Pages nodes are opened and closed in pairs; one page is open at a

@@ -47,15 +47,32 @@ ErrorCode FileRead(DocumentContext& ctx, void* buffer, size_t size, size_t count
 ErrorCode FileWrite(DocumentContext& ctx, const void* buffer, size_t size, size_t count,
                     rk_file* file) {
   if (count == 0 || size == 0) return kOk;
+  errno = 0;
   if (file && rk_write(buffer, size, count, file) == count) return kOk;
-  return RecordDetailError(ctx, kFileWriteError, kMsgFileName, MbsToU16(ctx.output_path));
+  return RecordWriteError(ctx, SystemErrorText(errno));
 }
 
 ErrorCode FileClose(DocumentContext& ctx, FileHandle* file) {
   if (!*file) return kOk;
+  errno = 0;
   int rc = rk_close(file->release());
   if (rc == 0) return kOk;
-  return RecordDetailError(ctx, kFileWriteError, kMsgFileName, MbsToU16(ctx.output_path));
+  // The data held back in the file's buffer reach the disk here, so a full disk often
+  // shows first at the close.
+  return RecordWriteError(ctx, SystemErrorText(errno));
+}
+
+ErrorCode RecordWriteError(DocumentContext& ctx, std::u16string_view reason) {
+  return RecordError(ctx, kFileWriteError, kFormatFileOpen,
+                     {ErrorMessage(MessageEntryForCode(kFileWriteError)), ErrorMessage(kMsgFileName),
+                      MbsToU16(ctx.output_path), reason});
+}
+
+std::u16string SystemErrorText(int error) {
+  if (error == 0) return u"the system gave no reason";
+  char text[256] = {};
+  // The GNU strerror_r, which gives a static text or fills the buffer, and is safe in threads.
+  return MbsToU16(strerror_r(error, text, sizeof text));
 }
 
 int64_t FileTell(rk_file* file) { return file ? rk_tell(file) : -1; }

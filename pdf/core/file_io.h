@@ -28,11 +28,17 @@ ErrorCode RecordOpenError(DocumentContext& ctx, const std::string& path, std::u1
 std::u16string_view OpenFailureReason(int error);
 ErrorCode FileRead(DocumentContext& ctx, void* buffer, size_t size, size_t count, rk_file* file,
                    const std::string& file_name);
-// Writes to `file`; a short write records 3003 with the output path.
+// Writes to `file`; a short write records 3003 with the output path and the system's reason.
 ErrorCode FileWrite(DocumentContext& ctx, const void* buffer, size_t size, size_t count,
                     rk_file* file);
-// Closes and clears the handle; a failed flush of written data records 3003.
+// Closes and clears the handle; a failed flush of written data records 3003 with the
+// system's reason.
 ErrorCode FileClose(DocumentContext& ctx, FileHandle* file);
+// Records 3003 with the output path and, on the last line, why the document could not be
+// written (a full disk, a folder that refuses the name), as the open failure says why.
+ErrorCode RecordWriteError(DocumentContext& ctx, std::u16string_view reason);
+// The system's own text for an error number ("No space left on device").
+std::u16string SystemErrorText(int error);
 int64_t FileTell(rk_file* file);
 int FileSeek(rk_file* file, int64_t offset, int origin);
 // A new temporary file (created empty, so the name cannot be taken meanwhile).

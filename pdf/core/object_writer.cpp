@@ -1,9 +1,11 @@
 #include "core/object_writer.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
+#include "core/file_io.h"
 #include "core/object_streams/object_stream_writer.h"
 #include "core/output_sink.h"
 #include "core/serializer.h"
@@ -31,7 +33,7 @@ ErrorCode BeginObject(DocumentContext& ctx) {
     if (ErrorCode rc = PutNewline(ctx)) return rc;
   }
   int64_t position = FileTell(ctx.output.get());
-  if (position < 0) return RecordDetailError(ctx, kFileWriteError, kMsgFileName, u"");
+  if (position < 0) return RecordWriteError(ctx, SystemErrorText(errno));
   uint32_t number = ctx.request.number;
   if (number >= ctx.xref.size()) ctx.xref.resize(size_t{number} + 1);
   ctx.xref[number] = {static_cast<uint64_t>(position), ctx.request.generation, XrefType::kInUse};

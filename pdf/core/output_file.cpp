@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -181,6 +182,22 @@ void GiveOwnership(const OutputFile& file) {
   (void)given;
 }
 
+// Why the finished file could not take its name: a sticky folder lets nobody but its owner
+// replace another user's file, whatever that file's mode; anything else as the system says.
+std::u16string WhyNotPlaced(const OutputFile& file, int error) {
+  struct stat folder {}, there {};
+  if ((error == EPERM || error == EACCES) && fstat(file.folder.fd(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+      fstatat(file.folder.fd(), file.target.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_uid != geteuid()) {
+    std::string owner = std::to_string(there.st_uid);
+    char buffer[1024];
+    passwd entry {}, *found = nullptr;
+    if (getpwuid_r(there.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found) owner = found->pw_name;
+    return u"the folder does not let this user replace another user's file (" + MbsToU16(owner) +
+           u"'s, in a folder with the sticky bit)";
+  }
+  return SystemErrorText(error);
+}
+
 }  // namespace
 
 OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
@@ -276,8 +293,9 @@ ErrorCode PlaceOutputFile(DocumentContext& ctx, OutputFile* file) {
     *file = OutputFile();  // the lock goes with it
     return kOk;
   }
+  const std::u16string why = WhyNotPlaced(*file, errno);
   DiscardOutputFile(file);
-  return RecordDetailError(ctx, kFileWriteError, kMsgFileName, MbsToU16(ctx.output_path));
+  return RecordWriteError(ctx, why);
 }
 
 void DiscardOutputFile(OutputFile* file) {

@@ -4,10 +4,10 @@
 #include "core/document_context.h"
 #include "core/document_writer.h"
 #include "core/error_report.h"
+#include "core/file_io.h"
 #include "core/object_streams/object_stream_writer.h"
 #include "core/output_sink.h"
 #include "core/serializer.h"
-#include "core/u16_string.h"
 
 namespace docforge {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 constexpr uint64_t kMaxXrefOffset = 9999999999ull;
 
 ErrorCode FileTooLarge(DocumentContext& ctx) {
-  return RecordDetailError(ctx, kFileWriteError, kMsgFileName, MbsToU16(ctx.output_path));
+  return RecordWriteError(ctx, u"the file passes the 9,999,999,999 bytes a cross-reference table can address");
 }
 
 }  // namespace

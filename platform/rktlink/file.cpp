@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -104,7 +105,9 @@ rk_file* rk_open(const char* path, const char* mode) {
 int rk_close(rk_file* file) {
   if (!file) return -1;
   int rc = std::fclose(file->fp);
+  const int error = errno;  // why the close failed, for the caller
   delete file;
+  errno = error;
   return rc == 0 ? 0 : -1;
 }
 

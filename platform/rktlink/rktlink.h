@@ -22,9 +22,11 @@ typedef struct rk_file rk_file;
 
 /* Opens `path` with a C library mode ("rb", "wb", "ab", "r+b" ...); null on failure. */
 RKTLINK_API rk_file* rk_open(const char* path, const char* mode);
-/* Closes a non-null handle; 0 on success (a failed flush of written data is non-zero). */
+/* Closes a non-null handle; 0 on success (a failed flush of written data is non-zero, with
+ * errno saying why). */
 RKTLINK_API int rk_close(rk_file* file);
-/* Item-wise read and write; the result is the number of whole items done. */
+/* Item-wise read and write; the result is the number of whole items done (a short write
+ * leaves errno saying why). */
 RKTLINK_API size_t rk_read(void* buffer, size_t size, size_t count, rk_file* file);
 RKTLINK_API size_t rk_write(const void* buffer, size_t size, size_t count, rk_file* file);
 /* origin is SEEK_SET, SEEK_CUR or SEEK_END; 0 on success. */

@@ -218,6 +218,50 @@ TEST_F(SettingsLocation, NoNameChosenStartsWithTheDefaults) {
   DrvDisablePDEV(pdev);
 }
 
+// A settings file named for the job, by the user or by the machine, that is in neither
+// settings folder (a misspelt or removed file, which may have held a password) stops the
+// document before any file is named, saying the name and where it was looked for; the
+// device keeps the settings it had.
+TEST_F(SettingsLocation, NamedFileInNeitherFolderStopsTheDocument) {
+  struct Case {
+    const char* name;
+    win::Hive hive;
+    const char16_t* value;
+    std::u16string named;  // Settings/ holds secret.set
+  } cases[] = {
+      {"the job's name, differing in case", win::Hive::kCurrentUser, u"PDFSettingTempFN", u"Secret.set"},
+      {"the machine's name of a removed file", win::Hive::kLocalMachine, u"PDFSettingFN", u"removed.set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string& named = c.named;
+    SetRegistry(win::Hive::kCurrentUser, u"PDFSettingTempFN", u"");
+    SetRegistry(win::Hive::kCurrentUser, u"PDFSettingFN", u"");
+    SetRegistry(c.hive, c.value, named);
+    CurrentSettingsWriter w;
+    w.Text(0x0D8, u"secret");
+    drivertest::WriteFile(product_ + "Settings/secret.set", w.Bytes());
+    DHPDEV pdev = EnablePdev();
+    HSURF surface = DrvEnableSurface(pdev);
+    SURFOBJ* so = EngLockSurface(surface);
+    auto* p = static_cast<printbridge::PDEV*>(pdev);
+    p->jobSettings.resolution = 4321;  // what the device had
+    std::u16string doc = u"doc";
+    EXPECT_FALSE(DrvStartDoc(so, doc.data(), 1));
+    char path[1024] = {}, reason[1024] = {};
+    EXPECT_EQ(PbGetDocumentResult(path, sizeof path, reason, sizeof reason), 3);
+    EXPECT_EQ(std::string(reason), "the settings file cannot be read: there is no settings file " +
+                                        win::ToUtf8(named) + " in " + product_ + "Settings/ or " + product_ +
+                                        "CustomSettings/ (names are case-sensitive)");
+    EXPECT_EQ(p->jobSettings.resolution, 4321);
+    EXPECT_FALSE(pptest::FileExists(dir_.file("out.pdf")));
+    EngUnlockSurface(so);
+    DrvDisableSurface(pdev);
+    DrvDisablePDEV(pdev);
+    EXPECT_FALSE(pptest::FileExists(dir_.file("out.pdf")));
+  }
+}
+
 TEST_F(SettingsLocation, CommitMakesTheTemporaryNameTheLastChosen) {
   SetRegistry(win::Hive::kCurrentUser, u"PDFSettingTempFN", u"next.set");
   printbridge::CommitSettingsName();

@@ -4,9 +4,12 @@
 # README as C99, C11 and C17 with warnings as errors, and a CMake project
 # (user_project.cmake, hello.c, headers.cpp) that finds the five libraries with
 # find_package; runs each program and checks the PDF it writes with
-# qpdf --check and pdftotext, and plays a sample job through the installed printjob.
-# The install runs under umask 077 and the modes of the Settings, CustomSettings and log
-# folders are checked.
+# qpdf --check and pdftotext, plays a sample job through the installed printjob, and
+# uninstalls as the README says.
+# The install runs under umask 077 into a prefix it makes (as /usr/local on a fresh
+# machine): every folder it makes must be 755 (log 1777), every file readable by all; run
+# as root, the programs are then built and run by another user, made for the check and
+# removed after it.
 # CC names the C compiler (default cc), CXX the C++ one (default c++),
 # PP_INSTALL_CHECK_FLAGS flags for compiling and linking the programs and
 # PP_INSTALL_CHECK_LINK_FLAGS for linking them (the sanitizer build wants its runtime in
@@ -30,16 +33,52 @@ cxx=${CXX:-c++}
 read -r -a flags <<<"${PP_INSTALL_CHECK_FLAGS:-}"
 read -r -a link_flags <<<"${PP_INSTALL_CHECK_LINK_FLAGS:-}"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
-# As an administrator with umask 077 installs: the folders every user's jobs read or
-# write still get the modes a shared installation needs.
+user=""
+cleanup() {
+  [[ -n $user ]] && userdel "$user" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# Other users pass through the work folder to the prefix and to their own folder in it.
+chmod 711 "$work"
+mkdir -m 755 "$work/root"
+prefix=$work/root/usr/local
+# As an administrator with umask 077 installs: every folder and file the install makes is
+# still readable by every user, and the folders every user's jobs read or write get the
+# modes a shared installation needs.
 (umask 077 && cmake --install "$build" --prefix "$prefix" >"$work/install.log")
 for entry in .:755 Settings:755 CustomSettings:755 log:1777; do
   mode=$(stat -c %a "$prefix/lib/pdfprinter/${entry%%:*}")
   [[ $mode == "${entry##*:}" ]] || { echo "FAIL: lib/pdfprinter/${entry%%:*} has mode $mode, not ${entry##*:}"; exit 1; }
 done
-echo "install: lib/pdfprinter/, its Settings/ and CustomSettings/ are 755, log/ is 1777, under umask 077"
+while IFS= read -r folder; do
+  mode=$(stat -c %a "$folder")
+  [[ $mode == 755 || $folder == "$prefix/lib/pdfprinter/log" ]] || { echo "FAIL: $folder has mode $mode, not 755"; exit 1; }
+done < <(find "$work/root/usr" -type d)
+unreadable=$(find "$prefix" -type f ! -perm -004)
+[[ -z $unreadable ]] || { echo "FAIL: files other users cannot read: $unreadable"; exit 1; }
+for folder in bin lib include lib/pkgconfig lib/cmake/docforge; do
+  [[ -d $prefix/$folder ]] || { echo "FAIL: the install made no $folder"; exit 1; }
+done
+echo "install: under umask 077 every folder it made is 755 (log/ 1777) and every file readable by all"
+
+# The programs are built and run as another user, as on a machine the administrator
+# installed for everyone; without root, as this user.
+as_user=()
+home=$work/user
+mkdir "$home"
+if [[ $(id -u) == 0 ]] && command -v useradd >/dev/null && command -v setpriv >/dev/null; then
+  user=ppinstall$$
+  # useradd waits for the lock of the user database, which tests beside this one take too.
+  for attempt in {1..20}; do
+    useradd --system --no-create-home --user-group --shell /usr/sbin/nologin "$user" && break
+    ((attempt < 20)) || { echo "FAIL: useradd $user"; exit 1; }
+    sleep 0.2
+  done
+  chown "$user:" "$home"
+  as_user=(setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --clear-groups -- env HOME="$home")
+  echo "the programs are built and run by the user $user"
+fi
 
 # Nothing installed may need the build folder to run.
 while IFS= read -r file; do
@@ -50,7 +89,7 @@ while IFS= read -r file; do
 done < <(find "$prefix" -type f \( -name '*.so' -o -perm -u+x \))
 
 # The fonts folder is one small Debian font folder, so the font service's first scan is short.
-export FONTWELL_FONTS_FOLDER=/usr/share/fonts/truetype/dejavu FONTWELL_CACHE_FOLDER=$work/font-cache
+export FONTWELL_FONTS_FOLDER=/usr/share/fonts/truetype/dejavu FONTWELL_CACHE_FOLDER=$home/font-cache
 check_pdf() {
   qpdf --check "$1" >"$work/qpdf.log" 2>&1 || { cat "$work/qpdf.log"; echo "FAIL: qpdf --check $1"; exit 1; }
   if [[ -n ${2:-} ]] && ! pdftotext "$1" - | grep -qF "$2"; then
@@ -63,34 +102,47 @@ export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 for std in c99 c11 c17; do
   # The README's line, with the standard, warnings and the sanitizer build's flags added.
   # shellcheck disable=SC2046
-  "$cc" -std=$std -Wall -Wextra -pedantic -Werror "${flags[@]}" "$here/hello.c" -o "$work/hello_$std" \
-    $(pkg-config --cflags --libs docforge) "${link_flags[@]}"
-  "$work/hello_$std" "$work/hello_$std.pdf" >/dev/null
-  check_pdf "$work/hello_$std.pdf" "Hello from an installed docforge"
+  "${as_user[@]}" "$cc" -std=$std -Wall -Wextra -pedantic -Werror "${flags[@]}" "$here/hello.c" -o "$home/hello_$std" \
+    $("${as_user[@]}" pkg-config --cflags --libs docforge) "${link_flags[@]}"
+  "${as_user[@]}" "$home/hello_$std" "$home/hello_$std.pdf" >/dev/null
+  check_pdf "$home/hello_$std.pdf" "Hello from an installed docforge"
 done
 echo "pkg-config: hello.c built as C99, C11 and C17 and its PDFs pass qpdf --check"
 
 mkdir "$work/source"
 cp "$here/user_project.cmake" "$work/source/CMakeLists.txt"
 cp "$here/hello.c" "$here/headers.cpp" "$work/source/"
-cmake -S "$work/source" -B "$work/project" -DCMAKE_PREFIX_PATH="$prefix" \
+chmod -R a+rX "$work/source"
+"${as_user[@]}" cmake -S "$work/source" -B "$home/project" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_C_FLAGS="${flags[*]}" -DCMAKE_CXX_FLAGS="${flags[*]}" \
   -DCMAKE_EXE_LINKER_FLAGS="${flags[*]} ${link_flags[*]}" >"$work/project.log" 2>&1 || { cat "$work/project.log"; exit 1; }
-cmake --build "$work/project" >>"$work/project.log" 2>&1 || { cat "$work/project.log"; exit 1; }
-"$work/project/hello" "$work/project.pdf" >/dev/null
-check_pdf "$work/project.pdf" "Hello from an installed docforge"
-"$work/project/headers" >"$work/families" || { echo "FAIL: the C++ libraries' program"; exit 1; }
+"${as_user[@]}" cmake --build "$home/project" >>"$work/project.log" 2>&1 || { cat "$work/project.log"; exit 1; }
+"${as_user[@]}" "$home/project/hello" "$home/project.pdf" >/dev/null
+check_pdf "$home/project.pdf" "Hello from an installed docforge"
+"${as_user[@]}" "$home/project/headers" >"$work/families" || { echo "FAIL: the C++ libraries' program"; exit 1; }
 echo "find_package: docforge, fontwell, cmapstore, pagegleaner and outpicker found and linked; $(wc -l <"$work/families") font families listed"
 
 # The installed product: printjob through its link in bin/, its driver and library set.
-mkdir "$work/job"
+"${as_user[@]}" mkdir "$home/job"
+cp "$root/samples/drawing.job" "$work/source/"
+chmod a+r "$work/source/drawing.job"
 # In the sanitizer build LeakSanitizer's walk of the thread-local blocks of the libraries
 # the driver loads at run time can crash in this layout (a bogus dynamic TLS range), so
 # leaks are left to the product's own printjob tests, which run the same code.
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
-PDF_AUTO=1 PDF_FOLDER="$work/job/drawing" PDF_COUNT=0 PP_SHELL_OPEN=0 PP_REGISTRY_FILE="$work/job/registry.txt" \
-  TMPDIR="$work/job" "$prefix/bin/printjob" "$root/samples/drawing.job" >"$work/job/log" 2>&1 ||
-  { tail -20 "$work/job/log"; echo "FAIL: the installed printjob"; exit 1; }
-check_pdf "$work/job/drawing.pdf"
+PDF_AUTO=1 PDF_FOLDER="$home/job/drawing" PDF_COUNT=0 PP_SHELL_OPEN=0 PP_REGISTRY_FILE="$home/job/registry.txt" \
+  TMPDIR="$home/job" "${as_user[@]}" "$prefix/bin/printjob" "$work/source/drawing.job" >"$work/job.log" 2>&1 ||
+  { tail -20 "$work/job.log"; echo "FAIL: the installed printjob"; exit 1; }
+check_pdf "$home/job/drawing.pdf"
 echo "printjob: the installed product printed samples/drawing.job"
+
+# The README's uninstall: the files install_manifest.txt lists, the product folder (with
+# the users' logs), and the folders left empty; nothing else of the install may remain.
+xargs -d '\n' rm -f <"$build/install_manifest.txt"
+rm -r "$prefix/lib/pdfprinter"
+rmdir "$prefix/include/pdfprinter/fontwell" "$prefix/include/pdfprinter" \
+  "$prefix"/lib/cmake/{docforge,fontwell,cmapstore,pagegleaner,outpicker}
+left=$(find "$prefix" ! -type d)
+[[ -z $left ]] || { echo "FAIL: the uninstall leaves $left"; exit 1; }
+echo "uninstall: install_manifest.txt lists every file the install put"

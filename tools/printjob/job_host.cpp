@@ -324,6 +324,8 @@ DocumentResult QueryDocumentResult(void* driver) {
     result.path = path;
     result.reason = reason;
   }
+  using ReplacedFn = int (*)();
+  if (auto replaced = win::GetProc<ReplacedFn>(driver, "PbDocumentReplacedFile")) result.replaced_file = replaced() != 0;
   using FacesFn = size_t (*)(char*, size_t);
   if (auto faces = win::GetProc<FacesFn>(driver, "PbGetReplacedFaces")) {
     std::string text(faces(nullptr, 0), '\0');
@@ -407,7 +409,8 @@ bool JobHost::Execute(const Statement& s) {
   if (verb == "settings") {
     if (!need(1)) return false;
     // The driver looks in the product folder's Settings, then its CustomSettings: a name
-    // found in neither would silently give the job the defaults.
+    // found in neither is said here, at its line, and set all the same, so that the driver
+    // stops the document that would be written without it (a password among its options).
     std::string folder = ReadDriverValue(true, "PdfDllPath");
     std::replace(folder.begin(), folder.end(), '\\', '/');
     // A quoted name is the one word; an unquoted one is the rest of the line.
@@ -420,12 +423,14 @@ bool JobHost::Execute(const Statement& s) {
     // name is set, and the driver stops the document saying why, rather than the job
     // going on with the defaults.
     std::error_code in_settings, in_custom;
-    if (!std::filesystem::is_regular_file(folder + "Settings/" + name, in_settings) &&
-        !std::filesystem::is_regular_file(folder + "CustomSettings/" + name, in_custom) &&
-        in_settings != std::errc::permission_denied && in_custom != std::errc::permission_denied)
+    const bool missing = !std::filesystem::is_regular_file(folder + "Settings/" + name, in_settings) &&
+                         !std::filesystem::is_regular_file(folder + "CustomSettings/" + name, in_custom) &&
+                         in_settings != std::errc::permission_denied && in_custom != std::errc::permission_denied;
+    if (!set_registry(false, "PDFSettingTempFN", given)) return fail(registry_failure());
+    if (missing)
       return fail("no settings file " + given + " in " + folder + "Settings/ or " + folder +
-                  "CustomSettings/");
-    return set_registry(false, "PDFSettingTempFN", given) || fail(registry_failure());
+                  "CustomSettings/: a document started with it is not written");
+    return true;
   }
   if (verb == "devmode") {
     if (!need(2)) return false;

@@ -27,6 +27,8 @@ struct DocumentResult {
   std::string path, reason;
   // The driver's lines on faces of the document it replaced by its fallback face.
   std::vector<std::string> replaced_faces;
+  // The document in place took the place of a file that was at its path.
+  bool replaced_file = false;
 };
 constexpr int kDocumentPlaced = 2, kDocumentNotWritten = 3;
 DocumentResult QueryDocumentResult(void* driver);

@@ -218,8 +218,10 @@ int main(int argc, char** argv) {
   if (lost && failures == 0) ++failures;
   work.Close(printjob::IsWorkFileName);
   std::printf("printjob: %d statement(s) failed\n", failures);
+  // A run that replaced a file (yesterday's report of the same automatic name) says so.
   if (!written.empty())
-    std::printf("printjob: wrote %s\n", written.c_str());
+    std::printf("printjob: wrote %s%s\n", written.c_str(),
+                result.replaced_file ? " (an earlier file of that name was replaced)" : "");
   else if (placed_unknown)
     std::printf("printjob: wrote a PDF; where it is now is not known, as its folder was moved or replaced\n");
   else if (unknown)

@@ -1,10 +1,12 @@
 #include "core/object_streams/object_stream_writer.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <memory>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
+#include "core/file_io.h"
 #include "core/flate_encoder.h"
 #include "core/object_streams/object_stream_builder.h"
 #include "core/object_streams/xref_stream.h"
@@ -117,7 +119,7 @@ ErrorCode WriteXrefStreamSection(DocumentContext& ctx) {
     if (ErrorCode rc = PutNewline(ctx)) return rc;
   }
   const std::int64_t start = FileTell(ctx.output.get());
-  if (start < 0) return RecordDetailError(ctx, kFileWriteError, kMsgFileName, u"");
+  if (start < 0) return RecordWriteError(ctx, SystemErrorText(errno));
   const std::uint32_t number = NewObjectNumber(ctx);
   if (ErrorCode rc = WriteObject(ctx, kKindXrefStream, number, WriteXrefStream, 0)) return rc;
   return OutPrintf(ctx, "startxref\n%" PRId64 "\n%%%%EOF\r\n", start);

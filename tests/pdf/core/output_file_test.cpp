@@ -2,9 +2,13 @@
 // place only when the document is finished, so that a failed, unfinished or killed
 // document never changes what was at the path.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +74,118 @@ void KilledWhileWriting(const std::string& path) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
+// What a child process reports: each failing call's code and message, in order, from the
+// first failure on.
+struct ChildReport {
+  std::string text;
+  bool ended = false;  // the child ended normally
+};
+
+// Runs `body` in a child process, which has one thread and so may enter a mount namespace
+// or take another user's identity; gives what `body` returns. `between`, when given, runs
+// in this process while the child waits after `body`'s call of its `pause` argument.
+ChildReport InChild(const std::function<std::string(const std::function<void()>& pause)>& body,
+                    const std::function<void()>& between = nullptr) {
+  int report[2], go_on[2], paused[2];
+  if (pipe(report) != 0 || pipe(go_on) != 0 || pipe(paused) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    const std::string text = body([&] {
+      char c = 0;
+      (void)!write(paused[1], "p", 1);
+      (void)!read(go_on[0], &c, 1);
+    });
+    (void)!write(report[1], text.data(), text.size());
+    _exit(0);
+  }
+  for (int fd : {report[1], go_on[0], paused[1]}) close(fd);
+  char c = 0;
+  if (between && read(paused[0], &c, 1) == 1) between();
+  (void)!write(go_on[1], "g", 1);
+  ChildReport out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) out.text.append(buffer, size_t(n));
+  for (int fd : {report[0], go_on[1], paused[0]}) close(fd);
+  int status = 0;
+  out.ended = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return out;
+}
+
+// A failing call's line in a child's report: its code and its message as UTF-8.
+std::string Failure(PL_HANDLE doc, int code) {
+  std::string line = std::to_string(code) + " ";
+  for (char16_t c : std::u16string(pl_GetErrorMessage(doc))) line += c < 0x80 ? char(c) : '?';
+  return line + "\n";
+}
+
+// A document that cannot be written to its end says why in the 3003 message of the call
+// that met the failure and of pl_ClosePdf, after the file's name: a full disk with the
+// system's text, a name that another user's file took in a sticky folder while the
+// document was written with the folder's rule. Nothing of the document is left, and the
+// other user's file stays as it was.
+TEST(OutputFile, DocumentThatCannotBeWrittenToItsEndSaysWhy) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system and to act as another user";
+  pptest::TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const std::string full = dir.file("full"), shared = dir.file("shared");
+  ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const uid_t writer = 65533, stranger = 65534;
+
+  // A page a call writes, in a file system of 4 KiB: the disk is full after a few.
+  const ChildReport disk = InChild([&](const std::function<void()>&) -> std::string {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", full.c_str(), "tmpfs", 0, "size=4k") != 0)
+      return "no file system of its own\n";
+    PL_HANDLE doc = nullptr;
+    std::string said;
+    pl_Initial(&doc, nullptr);
+    int rc = pl_OpenPdf(doc, (full + "/report.pdf").c_str(), 0, 200, 200);
+    for (int page = 0; rc == 0 && page < 400; ++page) {
+      rc = pl_CreatePage(doc);
+      if (rc == 0) rc = pl_ClosePage(doc, 0);
+    }
+    if (rc != 0) said += Failure(doc, rc);
+    if (int closed = pl_ClosePdf(doc)) said += Failure(doc, closed);
+    pl_Finish(&doc);
+    std::error_code ignored;
+    return said + (fs::is_empty(full, ignored) ? "" : "something was left\n");
+  });
+  const std::string no_space = "File Write Error\nFile name is : " + full + "/report.pdf\nNo space left on device";
+  EXPECT_TRUE(disk.ended);
+  EXPECT_EQ(disk.text, "3003 " + no_space + "\n3003 " + no_space + "\n");
+
+  // Another user's file, writable by all, put at the name while the document is written.
+  const std::string theirs = shared + "/out.pdf";
+  const ChildReport sticky = InChild(
+      [&](const std::function<void()>& pause) -> std::string {
+        if (setgroups(0, nullptr) != 0 || setresgid(writer, writer, writer) != 0 ||
+            setresuid(writer, writer, writer) != 0)
+          return "no other user\n";
+        PL_HANDLE doc = OpenWithOnePage(theirs);
+        if (!doc) return "not opened\n";
+        pause();
+        std::string said;
+        if (int closed = pl_ClosePdf(doc)) said += Failure(doc, closed);
+        pl_Finish(&doc);
+        return said;
+      },
+      [&] {
+        std::ofstream(theirs) << "the other user's file";
+        ASSERT_EQ(chown(theirs.c_str(), stranger, stranger), 0);
+        ASSERT_EQ(chmod(theirs.c_str(), 0666), 0);
+      });
+  EXPECT_TRUE(sticky.ended);
+  const passwd* entry = getpwuid(stranger);
+  const std::string owner = entry ? entry->pw_name : std::to_string(stranger);
+  EXPECT_EQ(sticky.text, "3003 File Write Error\nFile name is : " + theirs +
+                             "\nthe folder does not let this user replace another user's file (" + owner +
+                             "'s, in a folder with the sticky bit)\n");
+  EXPECT_EQ(pptest::ReadFileBytes(theirs), "the other user's file");
+  EXPECT_EQ(Names(shared), std::set<std::string>{"out.pdf"});
 }
 
 // A document that is not finished leaves the earlier document at its path byte for byte,

@@ -3,6 +3,7 @@
 // cannot log says so, and an automated run says what its variables did not do.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -104,8 +105,9 @@ void WriteEncryptingSettings(const std::string& path) {
 
 // ---- Settings files ----
 
-// A settings file that is there but that the printing user cannot read stops the document
-// before any file is named, with the file and what to change; it is never printed without
+// A settings file that is there but that the printing user cannot read, or a name the job
+// gives that is in neither settings folder, stops the document before any file is named,
+// with the file and what to change or where it was looked for; it is never printed without
 // the encryption it asks for. The same file readable by all encrypts the document.
 TEST(SharedInstall, SettingsFileTheUserCannotReadStopsTheJobBeforeAnyPdf) {
   jobtest::SecondUser other;
@@ -114,12 +116,16 @@ TEST(SharedInstall, SettingsFileTheUserCannotReadStopsTheJobBeforeAnyPdf) {
     const char* name;
     mode_t file_mode, folder_mode;
     std::string reason;  // "" for a readable file; PRODUCT stands for the product folder
+    const char* named = "enc.set";  // the name the job gives
   } cases[] = {
       {"a file of mode 600", 0600, 0755,
        "PRODUCTSettings/enc.set cannot be read by this user (mode 600, owner root); an administrator makes it "
        "readable by all (mode 644)"},
       {"a Settings folder of mode 700", 0644, 0700,
        "the folder PRODUCTSettings cannot be entered by this user, so its settings file enc.set cannot be read"},
+      {"a name that differs in case", 0644, 0755,
+       "there is no settings file Enc.set in PRODUCTSettings/ or PRODUCTCustomSettings/ (names are case-sensitive)",
+       "Enc.set"},
       {"a file readable by all", 0644, 0755, ""},
   };
   for (const Case& c : cases) {
@@ -133,7 +139,7 @@ TEST(SharedInstall, SettingsFileTheUserCannotReadStopsTheJobBeforeAnyPdf) {
     chmod((product + "Settings").c_str(), c.folder_mode);
     chmod((product + "log").c_str(), 01777);
     const std::string job = dir.file("job.job");
-    std::ofstream(job) << "settings enc.set\n" << kOnePageJob;
+    std::ofstream(job) << "settings " << c.named << "\n" << kOnePageJob;
     const auto r = RunAs(other, home, product, job);
     const std::string pdf = home.path + "/out/a.pdf";
     const std::string ini = pptest::ReadFileBytes(home.path + "/auto.ini");
@@ -146,7 +152,7 @@ TEST(SharedInstall, SettingsFileTheUserCannotReadStopsTheJobBeforeAnyPdf) {
       continue;
     }
     std::string reason = c.reason;
-    reason.replace(reason.find("PRODUCT"), 7, product);
+    for (size_t at; (at = reason.find("PRODUCT")) != std::string::npos;) reason.replace(at, 7, product);
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("DrvStartDoc -> 0 (the settings file cannot be read: " + reason), std::string::npos)
         << r.out;
@@ -155,6 +161,59 @@ TEST(SharedInstall, SettingsFileTheUserCannotReadStopsTheJobBeforeAnyPdf) {
     EXPECT_NE(ini.find("ErrCode=5006\nErrInfo=read settings file: " + reason), std::string::npos) << ini;
     EXPECT_EQ(ini.find("GetFile="), std::string::npos) << ini;
   }
+}
+
+// The README's settings file with passwords, given to one group (mode 640): a member's job
+// writes a PDF that opens with the user password and may be printed and copied; another
+// user's job stops before any file is named, saying the file is the group's.
+TEST(SharedInstall, SettingsFileOfOneGroupServesItsMembersOnly) {
+  jobtest::SecondUser member, outsider;
+  if (!member.missing().empty()) GTEST_SKIP() << member.missing();
+  if (!outsider.missing().empty()) GTEST_SKIP() << outsider.missing();
+  const std::string readme = pptest::ReadFileBytes(pptest::SourcePath("README.md"));
+  const size_t writes = readme.find("open(\"secret.set\"");
+  ASSERT_NE(writes, std::string::npos);
+  const size_t start = readme.rfind("```sh\n", writes) + 6, end = readme.find("```", writes);
+  pptest::TempDir dir;
+  const std::string product = jobtest::MakeProduct(dir, false);
+  fs::create_directories(product + "Settings");
+  chmod((product + "log").c_str(), 01777);
+  const auto made = pptest::RunCommand({"sh", "-c", "cd \"$0\" && " + readme.substr(start, end - start), product + "Settings"});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string settings = product + "Settings/secret.set";
+  ASSERT_EQ(chown(settings.c_str(), 0, member.gid()), 0);
+  ASSERT_EQ(chmod(settings.c_str(), 0640), 0);
+  const std::string job = dir.file("job.job");
+  std::ofstream(job) << "settings secret.set\n" << kOnePageJob;
+  UserHome home(dir, member);
+
+  const auto printed = RunAs(member, home, product, job);
+  const std::string pdf = home.path + "/out/a.pdf";
+  EXPECT_EQ(printed.exit_code, 0) << printed.out << printed.err;
+  ASSERT_TRUE(pptest::FileExists(pdf)) << printed.out;
+  const std::string encryption =
+      pptest::RunCommand({"qpdf", "--password=open-sesame", "--show-encryption", pdf}).out;
+  for (const char* line : {"User password = open-sesame", "extract for accessibility: allowed",
+                           "extract for any purpose: allowed", "print low resolution: allowed",
+                           "print high resolution: allowed", "modify other: not allowed"})
+    EXPECT_NE(encryption.find(line), std::string::npos) << line << "\n" << encryption;
+  EXPECT_NE(pptest::RunCommand({"qpdf", "--check", pdf}).exit_code, 0);  // not without the password
+
+  pptest::TempDir outside_dir;
+  UserHome outside(outside_dir, outsider);
+  const auto refused = RunAs(outsider, outside, product, job);
+  EXPECT_EQ(refused.exit_code, 1) << refused.out << refused.err;
+  const passwd* owner = getpwuid(0);
+  const group* members = getgrgid(member.gid());
+  ASSERT_TRUE(owner && members);
+  EXPECT_NE(refused.out.find("DrvStartDoc -> 0 (the settings file cannot be read: " + settings +
+                             " cannot be read by this user (mode 640, owner " + owner->pw_name + ", group " +
+                             members->gr_name + "): only members of the group " + members->gr_name +
+                             " may print with it)"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_EQ(LastLine(refused.out), "printjob: no PDF written") << refused.out;
+  EXPECT_TRUE(fs::is_empty(outside.path + "/out"));
 }
 
 // ---- The job log ----
@@ -233,7 +292,9 @@ TEST(SharedInstall, JobThatCannotLogSaysOnceWhereAndWhy) {
                            product + "log cannot be written by this user (a shared installation makes it mode 1777)\n";
   EXPECT_EQ(Count(r.out, "no job log"), 1u) << r.out;
   EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
-  EXPECT_EQ(LastLine(r.out), "printjob: wrote " + home.path + "/out/a.pdf") << r.out;
+  // Both documents went to the one name: the second replaced the first.
+  EXPECT_EQ(LastLine(r.out), "printjob: wrote " + home.path + "/out/a.pdf (an earlier file of that name was replaced)")
+      << r.out;
   pptest::ExpectValidPdf(home.path + "/out/a.pdf");
   EXPECT_TRUE(fs::is_empty(product + "log"));
 }
@@ -291,6 +352,35 @@ TEST(SharedInstall, AutomatedRunSaysWhatItsVariablesDidNotDo) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(LastLine(r.out), "printjob: wrote " + dir.file(c.pdf)) << r.out;
     pptest::ExpectValidPdf(dir.file(c.pdf));
+  }
+}
+
+// PDF_COUNT numbers the documents of one run only: a second run with the same variables
+// writes the same name again, and its last line says that an earlier file was replaced; a
+// name no file had is said as written alone.
+TEST(SharedInstall, RunThatReplacesAnEarlierFileSaysSo) {
+  pptest::TempDir dir;
+  const std::string product = jobtest::MakeProduct(dir, false);
+  const std::string job = dir.file("job.job");
+  std::ofstream(job) << kOnePageJob;
+  fs::create_directories(dir.file("tmp"));
+  struct Run {
+    const char* count;
+    const char* file;
+    bool replaced;
+  } runs[] = {{"1", "alice-report_001.pdf", false}, {"1", "alice-report_001.pdf", true},
+              {"2", "alice-report_002.pdf", false}};
+  for (const Run& run : runs) {
+    SCOPED_TRACE(std::string(run.file) + (run.replaced ? ", again" : ""));
+    const auto r = RunWith(product, job,
+                           {{"PP_REGISTRY_FILE", dir.file("registry.txt")}, {"PDF_AUTO", "1"},
+                            {"PDF_FOLDER", dir.file("alice-report")}, {"PDF_COUNT", run.count},
+                            {"TMPDIR", dir.file("tmp")}, {"PP_SHELL_OPEN", "0"}});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(LastLine(r.out), "printjob: wrote " + dir.file(run.file) +
+                                   (run.replaced ? " (an earlier file of that name was replaced)" : ""))
+        << r.out;
+    pptest::ExpectValidPdf(dir.file(run.file));
   }
 }
 
@@ -375,6 +465,42 @@ TEST(SharedInstall, RefusedDocumentSaysWhatStandsInTheWay) {
           << r.err;
     }
   }
+}
+
+// A disk that fills up as the document is finished gives the system's reason on the
+// document end's line, in the automation file and in the job log, after the operation
+// that failed; no PDF is written. The disk is a file system of 4 KiB of the run's own.
+TEST(SharedInstall, FullDiskAtTheDocumentsEndSaysWhy) {
+  if (geteuid() != 0 || !pptest::HaveProgram("unshare")) GTEST_SKIP() << "needs root and unshare to mount a small disk";
+  pptest::TempDir dir;
+  const std::string product = jobtest::MakeProduct(dir, false);
+  const std::string full = dir.file("full");
+  fs::create_directories(full);
+  fs::create_directories(dir.file("tmp"));
+  const std::string job = dir.file("job.job");
+  // The text's font is written as the document ends, which fills the disk then.
+  std::ofstream(job) << "printer default\nenable\nstartdoc Report\nstartpage\n"
+                        "font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 100\n"
+                        "text 600 900 The quick brown fox jumps over the lazy dog, 0123456789\n"
+                        "sendpage\nenddoc\ndisable\n";
+  const Env env = {{"PP_REGISTRY_FILE", dir.file("registry.txt")}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", full + "/report"},
+                   {"PDF_COUNT", "0"}, {"PDF_INI", dir.file("auto.ini")}, {"TMPDIR", dir.file("tmp")},
+                   {"PP_SHELL_OPEN", "0"}};
+  for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+  const auto r = pptest::RunCommand({"unshare", "--mount", "sh", "-c",
+                                     "mount -t tmpfs -o size=4k tmpfs \"$0\" || exit 77; exec \"$@\"", full,
+                                     product + "printjob", "--product", Folder(product), job});
+  for (const auto& [k, v] : env) unsetenv(k.c_str());
+  if (r.exit_code == 77) GTEST_SKIP() << "no file system can be mounted here: " << r.err;
+  const std::string why = "Error occured when trying ClosePdf: the PDF cannot be written to " + full +
+                          "/report.pdf: No space left on device";
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("DrvEndDoc -> 0 (" + why + ")\n"), std::string::npos) << r.out;
+  EXPECT_EQ(LastLine(r.out), "printjob: no PDF written") << r.out;
+  EXPECT_NE(pptest::ReadFileBytes(dir.file("auto.ini")).find("ErrCode=3003\nErrInfo=" + why + "\n"), std::string::npos);
+  EXPECT_NE(pptest::ReadFileBytes(product + "log/ZOZUVODedaved.log").find(why + "\nErrorCode =  3003"),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_empty(full));
 }
 
 }  // namespace
