@@ -89,8 +89,9 @@ int SourceSecurity::Open(const PdfObject& encrypt, std::string_view first_id) {
       u.kind != ObjKind::kString)
     return kReaderBadStructure;
   const std::int64_t version = v.kind == ObjKind::kInt ? v.integer : 0;
+  // Both ranges are checked on the 64-bit values, before anything narrows them.
+  if (r.integer < 2 || r.integer > 4 || version < 0 || version > 4 || version == 3) return kReaderBadStructure;
   revision_ = int(r.integer);
-  if (revision_ < 2 || revision_ > 4 || version < 0 || version > 4 || version == 3) return kReaderBadStructure;
   // /O and /U carry 32 meaningful bytes; longer values are cut, implausible ones refused.
   if (o.text.size() < 32 || u.text.size() < 32 || o.text.size() > 127 || u.text.size() > 127)
     return kReaderBadStructure;
@@ -109,7 +110,9 @@ int SourceSecurity::Open(const PdfObject& encrypt, std::string_view first_id) {
       return kReaderBadStructure;
     bits = 128;
     const PdfObject& len = cf.Get("Length");
-    if (len.kind == ObjKind::kInt) bits = len.integer <= 16 ? len.integer * 8 : len.integer;
+    // A length in bytes (up to 16) is taken in bits; a negative one stays negative and
+    // is refused below, and no product can wrap.
+    if (len.kind == ObjKind::kInt) bits = len.integer > 0 && len.integer <= 16 ? len.integer * 8 : len.integer;
     const PdfObject& meta = encrypt.Get("EncryptMetadata");
     if (meta.kind == ObjKind::kBool) encrypt_metadata_ = meta.boolean;
   } else if (version >= 2) {

@@ -29,6 +29,13 @@ std::int64_t IntOf(const PdfObject& o, std::int64_t fallback) {
   return o.kind == ObjKind::kInt ? o.integer : fallback;
 }
 
+// Whether a subsection's end, first + count, stays within 32 bits. Each term is checked
+// against the limit before they are added, so no sum of two values from the file wraps.
+bool SubsectionFits(std::int64_t first, std::int64_t count) {
+  constexpr std::int64_t kLastNumber = 0xFFFFFFFFLL;
+  return first >= 0 && count >= 0 && first <= kLastNumber && count <= kLastNumber - first;
+}
+
 class XrefChain {
  public:
   XrefChain(std::string_view data, std::size_t header_offset, std::size_t cap, XrefResult& out)
@@ -72,7 +79,7 @@ class XrefChain {
       if (!tok.Next(t) || t.kind != TokenKind::kInteger || t.integer < 0) return false;
       const std::int64_t count = t.integer;
       // Each entry takes at least six characters, so a count the data cannot hold stops here.
-      if (first + count > 0xFFFFFFFFLL || std::uint64_t(count) > (data_.size() - tok.pos()) / 6) return false;
+      if (!SubsectionFits(first, count) || std::uint64_t(count) > (data_.size() - tok.pos()) / 6) return false;
       for (std::int64_t i = 0; i < count; ++i) {
         Token off, gen, kind;
         if (!tok.Next(off) || off.kind != TokenKind::kInteger || !tok.Next(gen) ||
@@ -158,7 +165,7 @@ class XrefChain {
     std::uint64_t row = 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(decoded.data());
     for (const auto& [first, count] : ranges) {
-      if (first < 0 || count < 0 || first + count > 0xFFFFFFFFLL) return false;
+      if (!SubsectionFits(first, count)) return false;
       // Entries beyond the decoded data are not there, whatever /Index or /Size claim.
       for (std::int64_t i = 0; i < count && row < available; ++i, ++row) {
         const unsigned char* field = p + row * std::uint64_t(entry_size);

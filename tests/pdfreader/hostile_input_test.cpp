@@ -128,8 +128,11 @@ TEST(HostileInputTest, HugeSizesAreCheckedAgainstTheData) {
       {"huge length", BuildPdf({kCatalog, kPages, kPage, "<< /Length 9999999999999 >>\nstream\nq Q\nendstream"}), 0, "q Q\r"},
       {"negative length", BuildPdf({kCatalog, kPages, kPage, "<< /Length -5 >>\nstream\nq Q\nendstream"}), 0, "q Q\r"},
       {"huge xref count", "%PDF-1.4\nxref\n0 4000000000\n0000000000 65535 f \ntrailer\n<< /Root 1 0 R >>\nstartxref\n9\n%%EOF", kReaderBadStructure, ""},
+      // Numbered from 2^63 - 1: the check of first + count cannot itself overflow.
+      {"xref subsection from 2^63", "%PDF-1.4\nxref\n9223372036854775807 1\n0000000010 00000 n \ntrailer\n<< /Root 1 0 R >>\nstartxref\n9\n%%EOF", kReaderBadStructure, ""},
       {"huge W", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [1 99 1] /Size 3 /Root 1 0 R /Length 3 >>\nstream\nabc\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF", kReaderBadStructure, ""},
       {"zero W", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [0 0 0] /Size 3 /Root 1 0 R /Length 3 >>\nstream\nabc\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF", kReaderBadStructure, ""},
+      {"xref stream subsection from 2^63", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [1 2 1] /Size 3 /Index [9223372036854775807 2] /Root 1 0 R /Length 8 >>\nstream\n\x01\x00\x09\x00\x01\x00\x11\x00\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF", kReaderBadStructure, ""},
       {"huge Size and Index", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [1 2 1] /Size 4000000000 /Index [0 4000000000 5 999999999] /Root 1 0 R /Length 8 >>\nstream\n\x01\x00\x09\x00\x01\x00\x11\x00\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF", kReaderBadStructure, ""},
       {"huge objstm N", "%PDF-1.5\n" + BuildPdf({kCatalog, kPages, kPage, "<< /Type /ObjStm /N 2000000000 /First 2000000000 /Length 3 >>\nstream\n1 0\nendstream"}).substr(9), 0, "1 0\r"},
       {"deep nesting", BuildPdf({kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /Resources " + std::string(200000, '[') + " >>", "<< /Length 0 >>\nstream\n\nendstream"}), kReaderBadStructure, ""},
@@ -221,6 +224,10 @@ TEST(HostileInputTest, BadEncryptLengthsAreRefused) {
       {"short O", "/Filter /Standard /O (short) /U (" + u + ") /P -4 /V 1 /R 2"},
       {"no U", "/Filter /Standard /O (" + o + ") /P -4 /V 1 /R 2"},
       {"revision 6", ok_keys + "/V 5 /R 6"},
+      // Values from the file are checked before they are narrowed or multiplied.
+      {"revision past 32 bits", ok_keys + "/V 1 /R 4294967298"},
+      {"crypt filter length near -2^63", ok_keys + "/V 4 /R 4 /CF << /StdCF << /CFM /V2 /Length -9223372036854775807 >> >> "
+                                                  "/StmF /StdCF /StrF /StdCF"},
       {"other handler", "/Filter /Other /O (" + o + ") /U (" + u + ") /P -4 /V 1 /R 2"},
   };
   for (const auto& c : kCases) {
