@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foliant_page.h"
+#include "found_text.h"
 #include "object_parser.h"
 #include "stream_filters.h"
 
@@ -210,11 +211,19 @@ class XrefChain {
 }  // namespace
 
 int ReadXref(std::string_view data, std::size_t header_offset, std::size_t cap, XrefResult& out) {
+  out.failure.clear();
   const std::size_t at = data.rfind("startxref");
-  if (at == std::string_view::npos) return kReaderBadStructure;
+  if (at == std::string_view::npos) {
+    out.failure = "it has no \"startxref\", which says where its cross-reference data lie";
+    return kReaderBadStructure;
+  }
   Tokenizer tok(data, at + 9);
   Token t;
-  if (!tok.Next(t) || t.kind != TokenKind::kInteger) return kReaderBadStructure;
+  if (!tok.Next(t) || t.kind != TokenKind::kInteger) {
+    out.failure = "its last \"startxref\" is followed by " + QuotedBytes(data.substr(at + 9), 16) +
+                  ", not by an offset";
+    return kReaderBadStructure;
+  }
   XrefChain chain(data, header_offset, cap, out);
   std::int64_t offset = t.integer;
   int sections = 0;
@@ -222,13 +231,22 @@ int ReadXref(std::string_view data, std::size_t header_offset, std::size_t cap, 
     std::int64_t prev = -1;
     if (!chain.ReadSection(offset, prev)) {
       // The newest section is required; a broken older one ends the chain.
-      if (sections == 0) return kReaderBadStructure;
-      break;
+      if (sections == 0) break;
+      return kReaderOk;
     }
     ++sections;
     offset = prev;
   }
-  return sections > 0 ? kReaderOk : kReaderBadStructure;
+  if (sections > 0) return kReaderOk;
+  // Where "startxref" points, said in bytes of the file (header offset included).
+  const std::uint64_t byte = std::uint64_t(t.integer) + header_offset;
+  if (t.integer < 0 || std::uint64_t(t.integer) >= data.size() - header_offset)
+    out.failure = "its \"startxref\" points at byte " + std::to_string(t.integer) + ", outside its " +
+                  std::to_string(data.size()) + " bytes";
+  else
+    out.failure = "the cross-reference data its \"startxref\" points at (byte " + std::to_string(byte) +
+                  ") cannot be read; they begin with " + QuotedBytes(data.substr(std::size_t(byte)), 24);
+  return kReaderBadStructure;
 }
 
 }  // namespace FOLIANT
