@@ -144,7 +144,7 @@ int SourceSecurity::Open(const PdfObject& encrypt, std::string_view first_id) {
     if (!cf.IsDictLike()) return Refuse(false, "its encryption dictionary defines no crypt filter /StdCF");
     if (!cf.Get("CFM").IsName("V2") || !encrypt.Get("StmF").IsName("StdCF") ||
         !encrypt.Get("StrF").IsName("StdCF"))
-      return Refuse(true, "crypt filters other than RC4 through /StdCF for both strings and streams");
+      return Refuse(true, "crypt filters other than /StdCF with RC4 for strings and streams alike");
     bits = 128;
     const PdfObject& len = cf.Get("Length");
     // A length in bytes (up to 16) is taken in bits; a negative one stays negative and

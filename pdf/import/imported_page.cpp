@@ -71,7 +71,8 @@ constexpr std::u16string_view kNoPagesReason = u"The file holds no pages.";
 ErrorCode ReportSourceError(DocumentContext& ctx, ImportedPage& page, ErrorCode code, std::u16string_view reason) {
   page.sticky = code;
   return RecordError(ctx, code, kFormatFileOpen,
-                     {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgFileName), MbsToU16(page.path), reason});
+                     {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgFileName), MbsToU16(page.path),
+                      reason});
 }
 
 // The refusal of a source the reader could not open, by the fault it names.

@@ -153,7 +153,8 @@ TEST(FiltersTest, RunLengthDataDecodeWhereverTheReaderReadsThem) {
   // Entries of /W [1 2 1]: object 0 free, 1 to 3 in object stream 5, 4 to 6 in the file.
   std::string entries = std::string("\x00\x00\x00\xFF", 4);
   for (int i = 0; i < 3; ++i) entries += std::string("\x02\x00\x05", 3) + char(i);
-  for (int n = 4; n <= 6; ++n) entries += std::string("\x01", 1) + char(offsets[n] >> 8) + char(offsets[n] & 0xFF) + '\0';
+  for (int n = 4; n <= 6; ++n)
+    entries += std::string("\x01", 1) + char(offsets[n] >> 8) + char(offsets[n] & 0xFF) + '\0';
   pdf += stream(6, "/Type /XRef /Size 7 /W [1 2 1] /Root 1 0 R", entries);
   pdf += "startxref\n" + std::to_string(offsets[6]) + "\n%%EOF\n";
 

@@ -243,14 +243,17 @@ TEST(HostileInputTest, BadEncryptLengthsAreRefused) {
 // A source the reader refuses says why: the fault, and what was found where it looked.
 TEST(HostileInputTest, EachRefusalNamesItsFaultAndWhatWasFound) {
   pptest::TempDir dir;
+  int files = 0;
+  auto file = [&](const std::string& bytes) {
+    return pptest::WriteFileBytes(dir, "case" + std::to_string(++files) + ".pdf", bytes);
+  };
+  auto encrypted = [&](const std::string& entries) { return file(EncryptedPdf(kSoundKeys + entries)); };
   const std::string good = BuildPdf({kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream"});
-  std::string v17 = good;
+  std::string v17 = good, unknown = good;
   v17[7] = '7';
-  std::string unknown = good;
   unknown[7] = 'x';
   const std::string no_startxref = good.substr(0, good.rfind("startxref"));
-  std::string startxref_outside = no_startxref + "startxref\n99999\n%%EOF\n";
-  std::string startxref_at_text = no_startxref + "startxref\n9\n%%EOF\n";
+  const std::string startxref_outside = no_startxref + "startxref\n99999\n%%EOF\n";
   using FOLIANT::kReaderBadObject;
   using FOLIANT::kReaderBadStructure;
   using FOLIANT::kReaderNoSource;
@@ -264,55 +267,50 @@ TEST(HostileInputTest, EachRefusalNamesItsFaultAndWhatWasFound) {
   } kCases[] = {
       {"no file", dir.file("none.pdf"), kReaderNoSource, SourceFault::kNoFile, "nothing exists at this path"},
       {"a folder", dir.path(), kReaderNoSource, SourceFault::kNoFile, "a folder is there, not a file"},
-      {"an empty file", pptest::WriteFileBytes(dir, "empty.pdf", ""), kReaderNoSource, SourceFault::kNotPdf,
-       "it is empty"},
-      {"a text file", pptest::WriteFileBytes(dir, "text.pdf", "just text\n"), kReaderNoSource, SourceFault::kNotPdf,
+      {"an empty file", file(""), kReaderNoSource, SourceFault::kNotPdf, "it is empty"},
+      {"a text file", file("just text\n"), kReaderNoSource, SourceFault::kNotPdf,
        "it begins with \"just text\\n\" and holds no \"%PDF-\" header"},
-      {"binary bytes", pptest::WriteFileBytes(dir, "binary.pdf", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)),
-       kReaderNoSource, SourceFault::kNotPdf,
+      {"binary bytes", file(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), kReaderNoSource, SourceFault::kNotPdf,
        "it begins with \"\\x89PNG\\r\\n\\x1A\\n\\x00\\x00\\x00\\rIHDR\" and holds no \"%PDF-\" header"},
-      {"header on line 14", pptest::WriteFileBytes(dir, "deep.pdf", std::string(13, '\n') + good), kReaderNoSource,
-       SourceFault::kHeaderTooDeep, "\"%PDF-1.4\" begins on line 14, at byte 13"},
-      {"header past a long first line", pptest::WriteFileBytes(dir, "long.pdf", std::string(2000, 'j') + good),
-       kReaderNoSource, SourceFault::kHeaderTooDeep,
+      {"header on line 14", file(std::string(13, '\n') + good), kReaderNoSource, SourceFault::kHeaderTooDeep,
+       "\"%PDF-1.4\" begins on line 14, at byte 13"},
+      {"header past a long first line", file(std::string(2000, 'j') + good), kReaderNoSource,
+       SourceFault::kHeaderTooDeep,
        "\"%PDF-1.4\" begins on line 1, at byte 2000, 2000 characters into its line, of which the first 1023 are "
        "looked at"},
-      {"PDF 1.7", pptest::WriteFileBytes(dir, "v17.pdf", v17), kReaderBadStructure, SourceFault::kLaterVersion,
-       "1.7"},
-      {"no version", pptest::WriteFileBytes(dir, "vx.pdf", unknown), kReaderBadStructure, SourceFault::kDamaged,
+      {"PDF 1.7", file(v17), kReaderBadStructure, SourceFault::kLaterVersion, "1.7"},
+      {"no version", file(unknown), kReaderBadStructure, SourceFault::kDamaged,
        "its header \"%PDF-1.x\" names no PDF version"},
-      {"no startxref", pptest::WriteFileBytes(dir, "nostartxref.pdf", no_startxref), kReaderBadStructure,
-       SourceFault::kDamaged, "it has no \"startxref\", which says where its cross-reference data lie"},
-      {"startxref outside the file", pptest::WriteFileBytes(dir, "outside.pdf", startxref_outside),
-       kReaderBadStructure, SourceFault::kDamaged,
+      {"no startxref", file(no_startxref), kReaderBadStructure, SourceFault::kDamaged,
+       "it has no \"startxref\", which says where its cross-reference data lie"},
+      {"startxref outside the file", file(startxref_outside), kReaderBadStructure, SourceFault::kDamaged,
        "its \"startxref\" points at byte 99999, outside its " + std::to_string(startxref_outside.size()) + " bytes"},
-      {"startxref at no cross-reference data", pptest::WriteFileBytes(dir, "attext.pdf", startxref_at_text),
-       kReaderBadStructure, SourceFault::kDamaged,
+      {"startxref at no cross-reference data", file(no_startxref + "startxref\n9\n%%EOF\n"), kReaderBadStructure,
+       SourceFault::kDamaged,
        "the cross-reference data its \"startxref\" points at (byte 9) cannot be read; they begin with "
        "\"%\\xE2\\xE3\\xCF\\xD3\\n1 0 obj\\n<< /Type /\"..."},
-      {"catalog no dictionary", pptest::WriteFileBytes(dir, "catalog.pdf", BuildPdf({"7", kPages})),
-       kReaderBadObject, SourceFault::kDamaged, "its catalog, object 1 0, is no dictionary"},
-      {"page tree of nothing", pptest::WriteFileBytes(dir, "tree.pdf", BuildPdf({kCatalog, "<< >>"})),
-       kReaderBadStructure, SourceFault::kDamaged,
+      {"catalog no dictionary", file(BuildPdf({"7", kPages})), kReaderBadObject, SourceFault::kDamaged,
+       "its catalog, object 1 0, is no dictionary"},
+      {"page tree of nothing", file(BuildPdf({kCatalog, "<< >>"})), kReaderBadStructure, SourceFault::kDamaged,
        "object 2 0 of its page tree is neither a page nor a /Pages node"},
-      {"AES-128", pptest::WriteFileBytes(dir, "aes128.pdf",
-                                         EncryptedPdf(kSoundKeys + "/Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /AESV2 "
-                                                   "/Length 16 >> >> /StmF /StdCF /StrF /StdCF")),
+      {"AES-128",
+       encrypted("/Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /AESV2 /Length 16 >> >> /StmF /StdCF /StrF /StdCF"),
        kReaderBadStructure, SourceFault::kEncrypted, "AES-128 (crypt filter /AESV2)"},
-      {"AES-128 for streams alone", pptest::WriteFileBytes(dir, "aes128s.pdf",
-                                                           EncryptedPdf(kSoundKeys + "/Filter /Standard /V 4 /R 4 /CF << /AES "
-                                                                     "<< /CFM /AESV2 >> >> /StmF /AES /StrF /Identity")),
+      {"AES-128 for streams alone",
+       encrypted("/Filter /Standard /V 4 /R 4 /CF << /AES << /CFM /AESV2 >> >> /StmF /AES /StrF /Identity"),
        kReaderBadStructure, SourceFault::kEncrypted, "AES-128 (crypt filter /AESV2)"},
-      {"AES-256", pptest::WriteFileBytes(dir, "aes256.pdf",
-                                         EncryptedPdf(kSoundKeys + "/Filter /Standard /V 5 /R 6 /CF << /StdCF << /CFM /AESV3 "
-                                                   "/Length 32 >> >> /StmF /StdCF /StrF /StdCF")),
+      {"AES-256",
+       encrypted("/Filter /Standard /V 5 /R 6 /CF << /StdCF << /CFM /AESV3 /Length 32 >> >> /StmF /StdCF /StrF /StdCF"),
        kReaderBadStructure, SourceFault::kEncrypted, "AES-256 (crypt filter /AESV3)"},
-      {"AES-256 without crypt filters", pptest::WriteFileBytes(dir, "aes256v.pdf", EncryptedPdf(kSoundKeys + "/Filter /Standard /V 5 /R 5")),
-       kReaderBadStructure, SourceFault::kEncrypted, "AES-256 (/V 5, crypt filter /AESV3)"},
-      {"public-key handler", pptest::WriteFileBytes(dir, "pubsec.pdf", EncryptedPdf(kSoundKeys + "/Filter /Adobe.PubSec /V 4 /R 4")),
-       kReaderBadStructure, SourceFault::kEncrypted, "the security handler /Adobe.PubSec (not /Standard)"},
-      {"RC4 without a revision", pptest::WriteFileBytes(dir, "rc4.pdf", EncryptedPdf(kSoundKeys + "/Filter /Standard /V 2")),
-       kReaderBadStructure, SourceFault::kDamaged,
+      {"AES-256 without crypt filters", encrypted("/Filter /Standard /V 5 /R 5"), kReaderBadStructure,
+       SourceFault::kEncrypted, "AES-256 (/V 5, crypt filter /AESV3)"},
+      {"public-key handler", encrypted("/Filter /Adobe.PubSec /V 4 /R 4"), kReaderBadStructure,
+       SourceFault::kEncrypted, "the security handler /Adobe.PubSec (not /Standard)"},
+      {"RC4 strings left in the clear",
+       encrypted("/Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /V2 >> >> /StmF /StdCF /StrF /Identity"),
+       kReaderBadStructure, SourceFault::kEncrypted,
+       "crypt filters other than /StdCF with RC4 for strings and streams alike"},
+      {"RC4 without a revision", encrypted("/Filter /Standard /V 2"), kReaderBadStructure, SourceFault::kDamaged,
        "its encryption dictionary lacks /R, /P, /O or /U, or holds them out of range"},
   };
   for (const auto& c : kCases) {
@@ -326,8 +324,11 @@ TEST(HostileInputTest, EachRefusalNamesItsFaultAndWhatWasFound) {
       EXPECT_STREQ(reader.getVersion(), "%PDF-1.7");
     }
   }
-  // A later init that succeeds leaves no fault behind.
-  CFoliantPage reader(pptest::WriteFileBytes(dir, "good.pdf", good).c_str());
+  // The same reader opened again once its file is sound keeps no fault behind.
+  const std::string path = file("just text\n");
+  CFoliantPage reader(path.c_str());
+  ASSERT_EQ(reader.init(), kReaderNoSource);
+  pptest::WriteFileBytes(dir, "case" + std::to_string(files) + ".pdf", good);
   ASSERT_EQ(reader.init(), 0);
   EXPECT_EQ(reader.getSourceFault(), SourceFault::kNone);
   EXPECT_EQ(reader.getSourceFaultDetail(), "");

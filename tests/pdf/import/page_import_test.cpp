@@ -653,7 +653,8 @@ TEST(PageImportTest, RefusalsLeaveTheirMessage) {
   std::fputs("just text\n", f);
   std::fclose(f);
   const std::string v14_bytes = pptest::ReadFileBytes(v14);
-  const std::string damaged = pptest::WriteFileBytes(dir, "damaged.pdf", v14_bytes.substr(0, v14_bytes.rfind("startxref")));
+  const std::string damaged =
+      pptest::WriteFileBytes(dir, "damaged.pdf", v14_bytes.substr(0, v14_bytes.rfind("startxref")));
   const std::string deep = pptest::WriteFileBytes(dir, "deep.pdf", std::string(13, '\n') + v14_bytes);
   std::vector<std::string> later;
   for (const char* version : {"1.6", "1.7", "2.0"}) {
