@@ -630,8 +630,13 @@ DOCFORGE_API void pl_PutDownSampling(PL_HANDLE handle, const DownsampleOptions* 
 typedef struct pl_import* PL_IMPORT;
 
 /* 0 and *import; 3035 when the file cannot be read as a PDF with pages (a page-tree root
- * that is neither a /Pages node nor a page holds none), 3038 when its header declares a
- * version after PDF 1.5 (1.6 or later). Catalog entries a placed page does not need, such
+ * that is neither a /Pages node nor a page holds none), 3037 when it is encrypted with AES
+ * (or a security handler other than the standard one), which the page reader does not
+ * decrypt, 3038 when its header declares a version after PDF 1.5 (1.6 or later). Each of
+ * these messages gives the code's own line, "File name is : " with the path, and a line
+ * that says what was found: no file (or a folder), a file that is no PDF and how it begins,
+ * a header too deep in the file, the damage met, no pages, the cipher, or the version and
+ * that the reader takes PDF 1.0 to 1.5. Catalog entries a placed page does not need, such
  * as an /AcroForm or /Names of the wrong type, are ignored. A refusal of any pl_ImpPdf_*
  * call leaves its message for pl_GetErrorMessage but is not counted against the
  * document: pl_ClosePdf still writes it. */

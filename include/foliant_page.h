@@ -26,12 +26,16 @@ namespace FOLIANT {
 enum ReaderCode {
   kReaderOk = 0,
   kReaderNoSource = 1000,      // cannot open, or no "%PDF-" header
-  kReaderBadStructure = 1001,  // version, cross-reference, catalog, page tree or security
+  // Version, cross-reference, catalog, page tree, or security (a damaged /Encrypt, or AES
+  // or another handler this reader does not decrypt); getSourceFault() says which.
+  kReaderBadStructure = 1001,
   kReaderNoInflate = 1002,     // zlib inflate could not be initialised
-  kReaderBadFilter = 2000,     // filter or predictor not supported
+  // Filter or predictor not supported: CCITT fax and DCT, images' own, are not decoded.
+  kReaderBadFilter = 2000,
   // Malformed ASCII85, ASCIIHex or predictor data; Flate or LZW data of which nothing
   // decodes; or decoded data above the cap. Flate or LZW data damaged or cut after their
-  // first bytes are not refused: what decoded before the damage is the stream's data.
+  // first bytes are not refused: what decoded before the damage is the stream's data, and
+  // Flate data that end as they should decode whatever their checksum says.
   kReaderBadFilterData = 2001,
   kReaderNoLzw = 2002,         // LZW data but no LZW decoder was bound
   kReaderNoMemory = 5000,
@@ -41,6 +45,20 @@ enum ReaderCode {
 };
 
 enum PASSWORD_TYPE { NO_PASSWORD = 0, USER_PASSWORD = 2, OWNER_PASSWORD = 3 };
+
+// Why init() refused its source, so that the caller can say which: the code alone (1000,
+// 1001) tells a missing file from a damaged one no better than "cannot be read".
+enum class SourceFault {
+  kNone = 0,       // init() has not failed
+  kNoFile,         // no regular file can be read at the path
+  kNotPdf,         // no "%PDF-" anywhere in the file
+  kHeaderTooDeep,  // "%PDF-" only past where a header is looked for (12 lines, 1023 characters each)
+  kLaterVersion,   // a header version after 1.5; getVersion() gives it
+  kEncrypted,      // encrypted with AES or a security handler this reader does not decrypt
+  kDamaged,        // header without a version; cross-reference data, encryption dictionary,
+                   // catalog or page tree unreadable
+  kNoMemory,       // memory ran out while the file was read
+};
 
 // Object number first, generation second, both unsigned.
 struct cmp_robj {
@@ -73,6 +91,12 @@ class PAGEGLEANER_API CFoliantPage : public ImportObjectMap {
   // "%PDF-1.0" to "%PDF-1.5"; empty before init. After a failed init, the version the
   // header declares ("%PDF-1.7" for a later one; empty without a header).
   const char* getVersion() const;
+  // After a failed init(): its fault, and what was found there in printable ASCII, for a
+  // message: "nothing exists at this path", "it begins with \"just text\\n\" and holds no
+  // \"%PDF-\" header", "1.7", "AES-128 (crypt filter /AESV2)", "it has no \"startxref\",
+  // which says where its cross-reference data lie", ... Cleared by each init().
+  SourceFault getSourceFault() const { return fault_; }
+  const std::string& getSourceFaultDetail() const { return fault_detail_; }
   int getSecurity(PASSWORD_TYPE& type, int& P) const;
   int setEncryptKey(const unsigned char* key, unsigned length);
   int setPageNo(unsigned n);
@@ -114,6 +138,8 @@ class PAGEGLEANER_API CFoliantPage : public ImportObjectMap {
   std::string contents_;
   std::string resources_;
   std::string version_;
+  SourceFault fault_ = SourceFault::kNone;
+  std::string fault_detail_;
   std::string output_key_;
   EBox box_option_ = MEDIA_BOX;
   std::set<std::pair<std::uint32_t, std::uint32_t>> length_objects_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "foliant_page.h"
 
@@ -21,9 +22,26 @@ struct Descriptor {
   }
 };
 
-bool IsRegularFile(const std::string& path) {
+// What stands at `path` when it is not a regular file that can be read, said for a
+// message; empty for a regular file.
+std::string WhatIsThere(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0) {
+    switch (errno) {
+      case ENOENT:
+      case ENOTDIR: return "nothing exists at this path";
+      case EACCES: return "permission to reach it is denied";
+      default: return "it cannot be reached (error " + std::to_string(errno) + ")";
+    }
+  }
+  if (S_ISDIR(st.st_mode)) return "a folder is there, not a file";
+  if (!S_ISREG(st.st_mode)) return "a device, pipe or socket is there, not a file";
+  return {};
+}
+
+std::string OpenFailure(int error) {
+  if (error == EACCES || error == EPERM) return "permission to read it is denied";
+  return "it cannot be opened (error " + std::to_string(error) + ")";
 }
 
 // Reads at most this much a call, so that one call never asks for more than the
@@ -32,18 +50,30 @@ constexpr std::size_t kReadBlock = std::size_t(1) << 30;
 
 }  // namespace
 
-int ReadFileSnapshot(const std::string& path, std::string& out) {
+int ReadFileSnapshot(const std::string& path, std::string& out, std::string& why) {
   out.clear();
+  why.clear();
   std::string chosen = path;
-  if (!IsRegularFile(chosen)) {
+  if (std::string there = WhatIsThere(chosen); !there.empty()) {
     std::replace(chosen.begin(), chosen.end(), '\\', '/');
-    if (!IsRegularFile(chosen)) return kReaderNoSource;
+    // The path as given says what is missing unless the other spelling names something.
+    if (chosen == path || !WhatIsThere(chosen).empty()) {
+      why = std::move(there);
+      return kReaderNoSource;
+    }
   }
   Descriptor file;
-  file.fd = ::open(chosen.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file.fd < 0) return kReaderNoSource;
+  // Never blocks, should a pipe have taken the file's place since it was looked at.
+  file.fd = ::open(chosen.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (file.fd < 0) {
+    why = OpenFailure(errno);
+    return kReaderNoSource;
+  }
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return kReaderNoSource;
+  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    why = "it was replaced by something other than a file while it was opened";
+    return kReaderNoSource;
+  }
   // The size the file has now; bytes a writer appends meanwhile are not read.
   out.resize(std::size_t(st.st_size));
   std::size_t done = 0;
@@ -53,6 +83,7 @@ int ReadFileSnapshot(const std::string& path, std::string& out) {
     if (n <= 0) {
       // Cut or unreadable while being read: no consistent copy exists.
       out.clear();
+      why = n < 0 ? "it cannot be read (error " + std::to_string(errno) + ")" : "it shrank while it was read";
       return kReaderNoSource;
     }
     done += std::size_t(n);

@@ -130,19 +130,33 @@ CFoliantPage::CFoliantPage(const char* path) : path_(path ? path : "") {}
 CFoliantPage::~CFoliantPage() = default;
 
 int CFoliantPage::init() {
-  return Guarded([&] {
+  fault_ = SourceFault::kNone;
+  fault_detail_.clear();
+  const int rc = Guarded([&] {
     selection_.reset();
     current_page_ = 0;
     RecycleTexts();
     source_ = std::make_unique<CSourFile>(path_);
     if (int rc = source_->Open(); rc != kReaderOk) {
       version_ = source_->declared_version();
+      fault_ = source_->fault();
+      fault_detail_ = source_->fault_detail();
       source_.reset();
       return rc;
     }
     version_ = source_->version();
     return int(kReaderOk);
   });
+  if (rc == kReaderNoMemory) {
+    source_.reset();
+    fault_ = SourceFault::kNoMemory;
+  } else if (rc != kReaderOk && fault_ == SourceFault::kNone) {
+    source_.reset();
+    // The reading code threw past its own checks.
+    fault_ = SourceFault::kDamaged;
+    fault_detail_ = "its structure cannot be read";
+  }
+  return rc;
 }
 
 unsigned CFoliantPage::getPageCount() const { return source_ ? unsigned(source_->pages().size()) : 0; }

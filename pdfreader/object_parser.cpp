@@ -166,11 +166,20 @@ std::size_t KeywordFinder::Find(std::size_t from) {
   return found_;
 }
 
-bool LocateStreamData(std::string_view data, std::size_t after_keyword, std::int64_t length,
-                      std::size_t& start, std::size_t& size, KeywordFinder* finder) {
+std::size_t StreamDataStart(std::string_view data, std::size_t after_keyword) {
+  // Spaces and tabs some writers put before the line end are skipped with it, as other
+  // readers do; without a line end after them they are the data's own.
   std::size_t p = after_keyword;
+  while (p < data.size() && (data[p] == ' ' || data[p] == '\t')) ++p;
+  if (p >= data.size() || (data[p] != '\r' && data[p] != '\n')) p = after_keyword;
   if (p < data.size() && data[p] == '\r') ++p;
   if (p < data.size() && data[p] == '\n') ++p;
+  return p;
+}
+
+bool LocateStreamData(std::string_view data, std::size_t after_keyword, std::int64_t length,
+                      std::size_t& start, std::size_t& size, KeywordFinder* finder) {
+  std::size_t p = StreamDataStart(data, after_keyword);
   start = p;
   if (length >= 0 && std::uint64_t(length) <= data.size() - p) {
     std::size_t q = p + std::size_t(length);

@@ -50,8 +50,12 @@ class KeywordFinder {
   std::size_t found_ = std::string_view::npos;
 };
 
-// The data of a stream whose keyword "stream" ends at `after_keyword`: the end of line is
-// skipped; `length` bytes are taken when they lie inside the data and "endstream"
+// Where the data of a stream whose keyword "stream" ends at `after_keyword` begin: after
+// the line end (CR LF, LF or a lone CR), and after any spaces or tabs before it.
+std::size_t StreamDataStart(std::string_view data, std::size_t after_keyword);
+
+// The data of a stream whose keyword "stream" ends at `after_keyword`, from
+// StreamDataStart: `length` bytes are taken when they lie inside the data and "endstream"
 // follows them, otherwise the data run to the next "endstream" (its end of line
 // excluded). False when neither is found.
 bool LocateStreamData(std::string_view data, std::size_t after_keyword, std::int64_t length,

@@ -46,9 +46,14 @@ constexpr std::size_t kMaxPages = std::size_t(1) << 22;
 
 }  // namespace
 
-int WalkPageTree(CSourFile& source, std::vector<PageInfo>& pages, std::set<ObjectId>& tree_objects) {
+int WalkPageTree(CSourFile& source, std::vector<PageInfo>& pages, std::set<ObjectId>& tree_objects,
+                 std::string& why) {
+  why.clear();
   const PdfObject& root = source.catalog().Get("Pages");
-  if (root.kind != ObjKind::kRef) return kReaderBadStructure;
+  if (root.kind != ObjKind::kRef) {
+    why = "its catalog names no page tree (/Pages)";
+    return kReaderBadStructure;
+  }
   const std::size_t max_kids = std::min(kMaxPages, source.data().size() / 2 + 1);
   std::size_t kids_named = 0;
   std::vector<OpenNode> path;
@@ -59,17 +64,26 @@ int WalkPageTree(CSourFile& source, std::vector<PageInfo>& pages, std::set<Objec
   // Visits one node, read from `id` or written directly (`direct`): a page joins the
   // list, a /Pages node opens a new level. Depth first in document order. Every kid
   // must be a page or a node: anything else fails the walk rather than shift the pages.
+  auto refuse = [&why](ObjectId id, const char* what) {
+    why = (id.num == 0 ? std::string("a node of its page tree")
+                       : "object " + std::to_string(id.num) + " " + std::to_string(id.gen) + " of its page tree") +
+          what;
+    return int(kReaderBadStructure);
+  };
   auto visit = [&](ObjectId id, const PdfObject* direct, const Attributes& parent) -> int {
-    if (++kids_named > max_kids) return kReaderBadStructure;
+    if (++kids_named > max_kids) {
+      why = "its page tree names more kids than the file could hold";
+      return kReaderBadStructure;
+    }
     PdfObject node;
     if (direct) {
       node = *direct;
     } else {
-      if (ancestors.count(id)) return kReaderBadStructure;
+      if (ancestors.count(id)) return refuse(id, " is among its own descendants");
       tree_objects.insert(id);
-      if (!source.LoadObject(id, node)) return kReaderBadStructure;
+      if (!source.LoadObject(id, node)) return refuse(id, " cannot be parsed");
     }
-    if (node.kind != ObjKind::kDict) return kReaderBadStructure;
+    if (node.kind != ObjKind::kDict) return refuse(id, node.IsNull() ? " is missing" : " is no dictionary");
     const PdfObject& type = node.Get("Type");
     const PdfObject kids = source.Resolve(node.Get("Kids"));
     const bool is_node = type.IsName("Pages") || (type.IsNull() && kids.kind == ObjKind::kArray);
@@ -91,7 +105,7 @@ int WalkPageTree(CSourFile& source, std::vector<PageInfo>& pages, std::set<Objec
       pages.push_back({direct ? ObjectId{} : id, std::move(object), std::move(inherited)});
       return kReaderOk;
     }
-    if (!is_node) return kReaderBadStructure;
+    if (!is_node) return refuse(id, " is neither a page nor a /Pages node");
     // The root's /Count sizes the page list once, when the file could hold that many
     // kids, so that the list is not copied while it grows.
     const PdfObject& count = node.Get("Count");
@@ -99,7 +113,7 @@ int WalkPageTree(CSourFile& source, std::vector<PageInfo>& pages, std::set<Objec
         std::uint64_t(count.integer) <= max_kids)
       pages.reserve(std::size_t(count.integer));
     if (kids.kind != ObjKind::kArray || !kids.array) return kReaderOk;
-    if (path.size() + 1 >= kMaxTreeDepth) return kReaderBadStructure;
+    if (path.size() + 1 >= kMaxTreeDepth) return refuse(id, " lies deeper than pages are looked for");
     const ObjectId own = direct ? ObjectId{} : id;
     if (!direct) ancestors.insert(own);
     path.push_back({kids.array, 0, std::move(inherited), own});
@@ -116,9 +130,10 @@ int WalkPageTree(CSourFile& source, std::vector<PageInfo>& pages, std::set<Objec
     const PdfObject kid = top.kids->at(top.next++);
     // visit may grow `path`; the attributes are held by value across it.
     const Attributes parent = top.inherited;
-    int rc = kReaderBadStructure;
+    int rc = kReaderOk;
     if (kid.kind == ObjKind::kRef) rc = visit(kid.ref, nullptr, parent);
     else if (kid.kind == ObjKind::kDict) rc = visit(ObjectId{}, &kid, parent);
+    else rc = refuse(top.id, " names a kid that is neither a reference nor a dictionary");
     if (rc != kReaderOk) return rc;
   }
   return kReaderOk;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "file_snapshot.h"
+#include "found_text.h"
 #include "foliant_page.h"
 #include "page_tree.h"
 #include "stream_filters.h"
@@ -40,6 +41,16 @@ std::size_t EstimatedSize(const PdfObject& value) {
 
 constexpr std::array<const char*, 6> kVersions{"%PDF-1.0", "%PDF-1.1", "%PDF-1.2",
                                                "%PDF-1.3", "%PDF-1.4", "%PDF-1.5"};
+constexpr std::size_t kHeaderLineLength = 1023;
+
+// A header version after the last one this reader reads (1.5): "%PDF-1.6" to "%PDF-1.9",
+// "%PDF-2.0" and later.
+bool DeclaresLaterVersion(std::string_view version) {
+  if (version.size() < 8 || version.substr(0, 5) != "%PDF-" || version[6] != '.') return false;
+  const char major = version[5], minor = version[7];
+  if (major < '0' || major > '9' || minor < '0' || minor > '9') return false;
+  return major > '1' || minor > '5';
+}
 
 }  // namespace
 
@@ -47,7 +58,9 @@ CSourFile::CSourFile(std::string path) : path_(std::move(path)) {}
 CSourFile::~CSourFile() = default;
 
 int CSourFile::Open() {
-  if (int rc = ReadFileSnapshot(path_, owned_); rc != kReaderOk) return rc;
+  std::string why;
+  if (int rc = ReadFileSnapshot(path_, owned_, why); rc != kReaderOk)
+    return Refuse(rc, SourceFault::kNoFile, std::move(why));
   data_ = owned_;
   return Start();
 }
@@ -58,7 +71,15 @@ int CSourFile::OpenData(std::string data) {
   return Start();
 }
 
+int CSourFile::Refuse(int code, SourceFault fault, std::string detail) {
+  fault_ = fault;
+  fault_detail_ = std::move(detail);
+  return code;
+}
+
 int CSourFile::Start() {
+  fault_ = SourceFault::kNone;
+  fault_detail_.clear();
   decode_cap_ = std::min(kDecodeCeiling, std::max(kDecodeFloor, data_.size() * kDecodeRatio));
   endstream_finder_ = std::make_unique<KeywordFinder>(data_, "endstream");
   const int rc = Parse();
@@ -77,29 +98,53 @@ void CSourFile::ReleaseObjects(bool all) {
   object_stream_use_.clear();
 }
 
-int CSourFile::Parse() {
-  // The header may follow junk; it must lie within the first twelve lines.
+int CSourFile::ParseHeader() {
+  // The header may follow junk; it must lie within the first twelve lines, each read to
+  // its first 1023 characters.
   std::size_t line_start = 0;
-  bool found = false;
   for (int line = 0; line < kHeaderLines && line_start < data_.size(); ++line) {
     std::size_t end = data_.find('\n', line_start);
     if (end == std::string::npos) end = data_.size();
-    const std::string_view text(data_.data() + line_start, std::min<std::size_t>(end - line_start, 1023));
+    const std::string_view text(data_.data() + line_start, std::min<std::size_t>(end - line_start, kHeaderLineLength));
     const std::size_t at = text.find("%PDF-");
-    if (at != std::string_view::npos) {
-      header_offset_ = line_start + at;
-      declared_version_ = std::string(text.substr(at, 8));
-      for (const char* v : kVersions)
-        if (text.substr(at, 8) == v) version_ = v;
-      found = true;
-      break;
+    if (at == std::string_view::npos) {
+      line_start = end + 1;
+      continue;
     }
-    line_start = end + 1;
+    header_offset_ = line_start + at;
+    declared_version_ = std::string(text.substr(at, 8));
+    for (const char* v : kVersions)
+      if (declared_version_ == v) version_ = v;
+    if (!version_.empty()) return kReaderOk;
+    if (DeclaresLaterVersion(declared_version_))
+      return Refuse(kReaderBadStructure, SourceFault::kLaterVersion, declared_version_.substr(5));
+    return Refuse(kReaderBadStructure, SourceFault::kDamaged,
+                  "its header " + QuotedBytes(text.substr(at), 12) + " names no PDF version");
   }
-  if (!found) return kReaderNoSource;
-  if (version_.empty()) return kReaderBadStructure;
+  // Where "%PDF-" lies further on, it is said where; a file without one is no PDF at all.
+  const std::size_t deep = data_.find("%PDF-");
+  if (deep == std::string_view::npos) {
+    if (data_.empty()) return Refuse(kReaderNoSource, SourceFault::kNotPdf, "it is empty");
+    return Refuse(kReaderNoSource, SourceFault::kNotPdf,
+                  "it begins with " + QuotedBytes(data_, 24) + " and holds no \"%PDF-\" header");
+  }
+  const std::size_t line = std::size_t(std::count(data_.begin(), data_.begin() + std::ptrdiff_t(deep), '\n')) + 1;
+  std::string where = QuotedBytes(data_.substr(deep, 8), 8) + " begins on line " + std::to_string(line) +
+                      ", at byte " + std::to_string(deep);
+  if (line <= std::size_t(kHeaderLines)) {
+    const std::size_t newline = data_.rfind('\n', deep);
+    const std::size_t column = newline == std::string_view::npos ? deep : deep - newline - 1;
+    where += ", " + std::to_string(column) + " characters into its line, of which the first " +
+             std::to_string(kHeaderLineLength) + " are looked at";
+  }
+  return Refuse(kReaderNoSource, SourceFault::kHeaderTooDeep, std::move(where));
+}
 
-  if (int rc = ReadXref(data_, header_offset_, decode_cap_, xref_); rc != kReaderOk) return rc;
+int CSourFile::Parse() {
+  if (int rc = ParseHeader(); rc != kReaderOk) return rc;
+
+  if (int rc = ReadXref(data_, header_offset_, decode_cap_, xref_); rc != kReaderOk)
+    return Refuse(rc, SourceFault::kDamaged, xref_.failure);
 
   const PdfObject* encrypt = xref_.trailer.Find("Encrypt");
   if (encrypt && !encrypt->IsNull()) {
@@ -114,16 +159,25 @@ int CSourFile::Parse() {
       const PdfObject first = Resolve(ids.array->at(0));
       if (first.kind == ObjKind::kString) first_id = first.text;
     }
-    if (int rc = security_.Open(encrypt_, first_id); rc != kReaderOk) return rc;
+    if (int rc = security_.Open(encrypt_, first_id); rc != kReaderOk)
+      return Refuse(rc, security_.unsupported() ? SourceFault::kEncrypted : SourceFault::kDamaged,
+                    security_.refusal());
     // Objects read before the key existed are read again with it.
     cache_.clear();
     cache_bytes_ = 0;
   }
 
   const PdfObject* root = xref_.trailer.Find("Root");
-  if (!root || root->kind != ObjKind::kRef) return kReaderBadStructure;
-  if (!LoadObject(root->ref, catalog_) || catalog_.kind != ObjKind::kDict) return kReaderBadObject;
-  if (int rc = WalkPageTree(*this, pages_, page_tree_); rc != kReaderOk) return rc;
+  if (!root || root->kind != ObjKind::kRef)
+    return Refuse(kReaderBadStructure, SourceFault::kDamaged, "its trailer names no catalog (/Root)");
+  const bool parsed = LoadObject(root->ref, catalog_);
+  if (!parsed || catalog_.kind != ObjKind::kDict)
+    return Refuse(kReaderBadObject, SourceFault::kDamaged,
+                  "its catalog, object " + std::to_string(root->ref.num) + " " + std::to_string(root->ref.gen) +
+                      (!parsed ? ", cannot be parsed" : catalog_.IsNull() ? ", is missing" : ", is no dictionary"));
+  std::string why;
+  if (int rc = WalkPageTree(*this, pages_, page_tree_, why); rc != kReaderOk)
+    return Refuse(rc, SourceFault::kDamaged, std::move(why));
   // The names reader needs the page list: references to pages are never carried along.
   ReadCatalogExtras(*this, form_, names_);
   return kReaderOk;

@@ -57,6 +57,10 @@ class CSourFile {
   int Open();
   // The same on bytes already in memory (tests and fuzzing).
   int OpenData(std::string data);
+  // Why the last Open or OpenData failed, and what was found (printable ASCII); kNone
+  // and empty after a success.
+  SourceFault fault() const { return fault_; }
+  const std::string& fault_detail() const { return fault_detail_; }
 
   // The object (id); true with null for a missing or free entry or another identity at
   // the offset; false when the object is there but cannot be parsed.
@@ -94,6 +98,9 @@ class CSourFile {
  private:
   int Start();
   int Parse();
+  int ParseHeader();
+  // Records why the file is refused; returns `code`.
+  int Refuse(int code, SourceFault fault, std::string detail);
   bool LoadUncached(ObjectId id, const XrefEntry& entry, PdfObject& out);
   bool LoadFromObjectStream(ObjectId id, const XrefEntry& entry, PdfObject& out);
   bool ReadStreamData(ObjectId id, PdfObject& dict, std::size_t after_keyword);
@@ -115,6 +122,8 @@ class CSourFile {
   std::size_t decode_cap_ = 0;
   std::string version_;
   std::string declared_version_;
+  SourceFault fault_ = SourceFault::kNone;
+  std::string fault_detail_;
   XrefResult xref_;
   SourceSecurity security_;
   ObjectId encrypt_id_;

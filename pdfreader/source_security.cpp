@@ -6,6 +6,7 @@
 
 #include "core/security/md5_digest.h"
 #include "core/security/rc4_cipher.h"
+#include "found_text.h"
 
 namespace FOLIANT {
 
@@ -34,6 +35,26 @@ std::string XorKey(std::string_view key, int value) {
   std::string k(key);
   for (char& c : k) c = char(static_cast<unsigned char>(c) ^ value);
   return k;
+}
+
+// The AES cipher an /Encrypt dictionary names, said for a message; empty when it names
+// none. AES-256 comes with /V 5 (revisions 5 and 6); AES-128 and AES-256 as the method
+// of a crypt filter that /StmF or /StrF chooses under /V 4 or later.
+std::string AesCipher(const PdfObject& encrypt) {
+  const PdfObject& v = encrypt.Get("V");
+  const PdfObject& r = encrypt.Get("R");
+  std::string named;
+  for (const char* chooser : {"StmF", "StrF", "EFF"}) {
+    const PdfObject& filter = encrypt.Get(chooser);
+    if (filter.kind != ObjKind::kName || filter.text == "Identity") continue;
+    const PdfObject& method = encrypt.Get("CF").Get(filter.text).Get("CFM");
+    if (method.IsName("AESV2")) return "AES-128 (crypt filter /AESV2)";
+    if (method.IsName("AESV3")) named = "AES-256 (crypt filter /AESV3)";
+  }
+  if (!named.empty()) return named;
+  if ((v.kind == ObjKind::kInt && v.integer == 5) || (r.kind == ObjKind::kInt && (r.integer == 5 || r.integer == 6)))
+    return "AES-256 (/V 5, crypt filter /AESV3)";
+  return {};
 }
 
 }  // namespace
@@ -77,24 +98,40 @@ bool SourceSecurity::CheckUserPassword(std::string_view padded, std::string& key
   return u == expected;
 }
 
+int SourceSecurity::Refuse(bool unsupported, std::string what) {
+  unsupported_ = unsupported;
+  refusal_ = std::move(what);
+  return kReaderBadStructure;
+}
+
 int SourceSecurity::Open(const PdfObject& encrypt, std::string_view first_id) {
-  if (!encrypt.IsDictLike()) return kReaderBadStructure;
-  if (!encrypt.Get("Filter").IsName("Standard")) return kReaderBadStructure;
+  unsupported_ = false;
+  refusal_.clear();
+  if (!encrypt.IsDictLike()) return Refuse(false, "its encryption dictionary (/Encrypt) cannot be read");
+  const PdfObject& filter = encrypt.Get("Filter");
+  if (!filter.IsName("Standard")) {
+    if (filter.kind == ObjKind::kName)
+      return Refuse(true, "the security handler /" + PrintableBytes(filter.text, 32) + " (not /Standard)");
+    return Refuse(false, "its encryption dictionary names no security handler (/Filter)");
+  }
+  if (std::string aes = AesCipher(encrypt); !aes.empty()) return Refuse(true, std::move(aes));
   const PdfObject& v = encrypt.Get("V");
   const PdfObject& r = encrypt.Get("R");
   const PdfObject& p = encrypt.Get("P");
   const PdfObject& o = encrypt.Get("O");
   const PdfObject& u = encrypt.Get("U");
+  const std::string incomplete = "its encryption dictionary lacks /R, /P, /O or /U, or holds them out of range";
   if (r.kind != ObjKind::kInt || p.kind != ObjKind::kInt || o.kind != ObjKind::kString ||
       u.kind != ObjKind::kString)
-    return kReaderBadStructure;
+    return Refuse(false, incomplete);
   const std::int64_t version = v.kind == ObjKind::kInt ? v.integer : 0;
+  // Both ranges are checked on the 64-bit values, before anything narrows them.
+  if (r.integer < 2 || r.integer > 4 || version < 0 || version > 4 || version == 3) return Refuse(false, incomplete);
   revision_ = int(r.integer);
-  if (revision_ < 2 || revision_ > 4 || version < 0 || version > 4 || version == 3) return kReaderBadStructure;
   // /O and /U carry 32 meaningful bytes; longer values are cut, implausible ones refused.
   if (o.text.size() < 32 || u.text.size() < 32 || o.text.size() > 127 || u.text.size() > 127)
-    return kReaderBadStructure;
-  if (p.integer < INT32_MIN || p.integer > UINT32_MAX) return kReaderBadStructure;
+    return Refuse(false, incomplete);
+  if (p.integer < INT32_MIN || p.integer > UINT32_MAX) return Refuse(false, incomplete);
   p_ = std::int32_t(std::uint32_t(p.integer & 0xFFFFFFFF));
   o_ = o.text.substr(0, 32);
   u_ = u.text.substr(0, 32);
@@ -104,19 +141,24 @@ int SourceSecurity::Open(const PdfObject& encrypt, std::string_view first_id) {
   if (version == 4) {
     // Crypt filters: only RC4 (/V2) through the standard one is read here.
     const PdfObject& cf = encrypt.Get("CF").Get("StdCF");
+    if (!cf.IsDictLike()) return Refuse(false, "its encryption dictionary defines no crypt filter /StdCF");
     if (!cf.Get("CFM").IsName("V2") || !encrypt.Get("StmF").IsName("StdCF") ||
         !encrypt.Get("StrF").IsName("StdCF"))
-      return kReaderBadStructure;
+      return Refuse(true, "crypt filters other than /StdCF with RC4 for strings and streams alike");
     bits = 128;
     const PdfObject& len = cf.Get("Length");
-    if (len.kind == ObjKind::kInt) bits = len.integer <= 16 ? len.integer * 8 : len.integer;
+    // A length in bytes (up to 16) is taken in bits; a negative one stays negative and
+    // is refused below, and no product can wrap.
+    if (len.kind == ObjKind::kInt) bits = len.integer > 0 && len.integer <= 16 ? len.integer * 8 : len.integer;
     const PdfObject& meta = encrypt.Get("EncryptMetadata");
     if (meta.kind == ObjKind::kBool) encrypt_metadata_ = meta.boolean;
   } else if (version >= 2) {
     const PdfObject& len = encrypt.Get("Length");
     bits = len.kind == ObjKind::kInt ? len.integer : (revision_ >= 3 ? 128 : 40);
   }
-  if (bits < 40 || bits > 128 || bits % 8 != 0) return kReaderBadStructure;
+  if (bits < 40 || bits > 128 || bits % 8 != 0)
+    return Refuse(false, "its encryption dictionary gives a key length of " + std::to_string(bits) +
+                             " bits, not 40 to 128 in whole bytes");
   // Revision 2 keys are five bytes by the standard's rule, yet writers (and qpdf) take
   // /Length at its word; each length is tried, the /U check telling which one holds.
   const int length_bytes = int(bits / 8);

@@ -19,9 +19,14 @@ void CryptWithObjectKey(std::string_view file_key, ObjectId id, char* data, std:
 class SourceSecurity {
  public:
   // Reads the resolved /Encrypt dictionary and the first file identifier and tries the
-  // empty password. 0 when a key was found; 1001 for a handler this reader does not
-  // support or entries out of range.
+  // empty password. 0 when a key was found or neither password path gave one; 1001 for a
+  // handler or cipher this reader does not decrypt (AES above all), or entries out of
+  // range, refusal() then saying which.
   int Open(const PdfObject& encrypt, std::string_view first_id);
+  // After a refusal: whether the dictionary is sound but names what this reader does not
+  // decrypt, and what that is ("AES-128 (crypt filter /AESV2)") or what is wrong with it.
+  bool unsupported() const { return unsupported_; }
+  const std::string& refusal() const { return refusal_; }
 
   bool encrypted() const { return mode_ != NO_PASSWORD; }
   // False when neither password path gave the key: the data cannot be decrypted.
@@ -41,6 +46,7 @@ class SourceSecurity {
   bool CheckUserPassword(std::string_view padded, std::string& key) const;
   // The user path, then the owner path, with the current key length; true with the key.
   bool TryEmptyPasswords();
+  int Refuse(bool unsupported, std::string what);
 
   PASSWORD_TYPE mode_ = NO_PASSWORD;
   bool key_valid_ = false;
@@ -49,6 +55,8 @@ class SourceSecurity {
   std::int32_t p_ = -4;
   bool encrypt_metadata_ = true;
   std::string o_, u_, id_, key_;
+  bool unsupported_ = false;
+  std::string refusal_;
 };
 
 }  // namespace FOLIANT

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -48,6 +49,14 @@ DecodeParams ParamsOf(const PdfObject& parms) {
   p.columns = IntParam(parms, "Columns", 1);
   p.early_change = IntParam(parms, "EarlyChange", 1);
   return p;
+}
+
+// A zlib header that zlib itself would take: deflate, a window of at most 32 KiB, no
+// preset dictionary, and the check bits right.
+bool IsZlibHeader(std::string_view in) {
+  if (in.size() < 2) return false;
+  const unsigned cmf = static_cast<unsigned char>(in[0]), flg = static_cast<unsigned char>(in[1]);
+  return (cmf & 0x0F) == Z_DEFLATED && (cmf >> 4) <= 7 && (flg & 0x20) == 0 && ((cmf << 8) | flg) % 31 == 0;
 }
 
 bool Append(std::string& out, const char* data, std::size_t n, std::size_t cap) {
@@ -98,6 +107,7 @@ int DecodeFilterChain(const FilterSpec& spec, std::string_view in, std::string& 
         break;
       case kFilterAsciiHex: rc = DecodeAsciiHex(current, next); break;
       case kFilterAscii85: rc = DecodeAscii85(current, next); break;
+      case kFilterRunLength: rc = DecodeRunLength(current, next, cap); break;
       default: return kReaderBadFilter;
     }
     if (rc != kReaderOk) return rc;
@@ -113,8 +123,14 @@ int DecodeFilterChain(const FilterSpec& spec, std::string_view in, std::string& 
 
 int DecodeFlate(std::string_view in, std::string& out, std::size_t cap) {
   out.clear();
+  // The two-byte zlib header is read here and the deflate data after it inflated raw, so
+  // the Adler-32 checksum after them is never judged: other readers ignore it, and data
+  // complete but for a wrong checksum (an empty page's contents above all) decode alike.
+  if (in.empty()) return kReaderOk;
+  if (!IsZlibHeader(in)) return kReaderBadFilterData;
+  in.remove_prefix(2);
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) return kReaderNoInflate;
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return kReaderNoInflate;
   std::array<unsigned char, 65536> block;
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
   int rc = Z_OK;
@@ -139,9 +155,30 @@ int DecodeFlate(std::string_view in, std::string& out, std::size_t cap) {
   }
   inflateEnd(&z);
   if (too_big) return kReaderBadFilterData;
-  // A damaged or cut stream keeps what it produced, as other readers do; nothing at all
-  // is a failure.
-  if (rc != Z_STREAM_END && out.empty() && !in.empty()) return kReaderBadFilterData;
+  // A damaged or cut stream keeps what it produced, as other readers do; nothing at all,
+  // short of deflate data that end as they should, is a failure.
+  if (rc != Z_STREAM_END && out.empty()) return kReaderBadFilterData;
+  return kReaderOk;
+}
+
+int DecodeRunLength(std::string_view in, std::string& out, std::size_t cap) {
+  out.clear();
+  // Data that end inside a run, or without the end-of-data byte, keep what they decoded,
+  // as other readers take them.
+  for (std::size_t i = 0; i < in.size();) {
+    const unsigned char length = static_cast<unsigned char>(in[i++]);
+    if (length == 128) break;
+    if (length < 128) {
+      const std::size_t n = std::min<std::size_t>(std::size_t(length) + 1, in.size() - i);
+      if (!Append(out, in.data() + i, n, cap)) return kReaderBadFilterData;
+      i += n;
+    } else {
+      if (i >= in.size()) break;
+      const std::size_t n = 257 - std::size_t(length);
+      if (n > cap || out.size() > cap - n) return kReaderBadFilterData;
+      out.append(n, in[i++]);
+    }
+  }
   return kReaderOk;
 }
 

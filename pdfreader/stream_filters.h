@@ -1,5 +1,6 @@
 // Stream filters of the reader: the /Filter and /DecodeParms of a stream as a chain of
-// steps, and the decoders (Flate, LZW, ASCIIHex, ASCII85, then PNG and TIFF predictors).
+// steps, and the decoders (Flate, LZW, ASCIIHex, ASCII85, RunLength, then PNG and TIFF
+// predictors); CCITT fax and DCT data are images' own and are not decoded (2000).
 // Every decoder stops with 2001 once its output passes the cap it is given. Flate and LZW
 // keep what decoded before damaged or cut data, and give 2001 only when nothing did.
 #pragma once
@@ -41,6 +42,7 @@ int DecodeFlate(std::string_view in, std::string& out, std::size_t cap);
 int DecodeAsciiHex(std::string_view in, std::string& out);
 int DecodeAscii85(std::string_view in, std::string& out);
 int DecodeLzw(std::string_view in, std::string& out, std::size_t cap);
+int DecodeRunLength(std::string_view in, std::string& out, std::size_t cap);
 // Undoes a PNG (10..15, a tag per row) or TIFF (2) predictor in place; 1 does nothing.
 int ApplyPredictor(const DecodeParams& params, std::string& data, std::size_t cap);
 

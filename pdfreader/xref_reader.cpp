@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foliant_page.h"
+#include "found_text.h"
 #include "object_parser.h"
 #include "stream_filters.h"
 
@@ -27,6 +28,13 @@ void MergeSection(const XrefMap& section, XrefMap& entries) {
 
 std::int64_t IntOf(const PdfObject& o, std::int64_t fallback) {
   return o.kind == ObjKind::kInt ? o.integer : fallback;
+}
+
+// Whether a subsection's end, first + count, stays within 32 bits. Each term is checked
+// against the limit before they are added, so no sum of two values from the file wraps.
+bool SubsectionFits(std::int64_t first, std::int64_t count) {
+  constexpr std::int64_t kLastNumber = 0xFFFFFFFFLL;
+  return first >= 0 && count >= 0 && first <= kLastNumber && count <= kLastNumber - first;
 }
 
 class XrefChain {
@@ -72,7 +80,7 @@ class XrefChain {
       if (!tok.Next(t) || t.kind != TokenKind::kInteger || t.integer < 0) return false;
       const std::int64_t count = t.integer;
       // Each entry takes at least six characters, so a count the data cannot hold stops here.
-      if (first + count > 0xFFFFFFFFLL || std::uint64_t(count) > (data_.size() - tok.pos()) / 6) return false;
+      if (!SubsectionFits(first, count) || std::uint64_t(count) > (data_.size() - tok.pos()) / 6) return false;
       for (std::int64_t i = 0; i < count; ++i) {
         Token off, gen, kind;
         if (!tok.Next(off) || off.kind != TokenKind::kInteger || !tok.Next(gen) ||
@@ -158,7 +166,7 @@ class XrefChain {
     std::uint64_t row = 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(decoded.data());
     for (const auto& [first, count] : ranges) {
-      if (first < 0 || count < 0 || first + count > 0xFFFFFFFFLL) return false;
+      if (!SubsectionFits(first, count)) return false;
       // Entries beyond the decoded data are not there, whatever /Index or /Size claim.
       for (std::int64_t i = 0; i < count && row < available; ++i, ++row) {
         const unsigned char* field = p + row * std::uint64_t(entry_size);
@@ -203,11 +211,19 @@ class XrefChain {
 }  // namespace
 
 int ReadXref(std::string_view data, std::size_t header_offset, std::size_t cap, XrefResult& out) {
+  out.failure.clear();
   const std::size_t at = data.rfind("startxref");
-  if (at == std::string_view::npos) return kReaderBadStructure;
+  if (at == std::string_view::npos) {
+    out.failure = "it has no \"startxref\", which says where its cross-reference data lie";
+    return kReaderBadStructure;
+  }
   Tokenizer tok(data, at + 9);
   Token t;
-  if (!tok.Next(t) || t.kind != TokenKind::kInteger) return kReaderBadStructure;
+  if (!tok.Next(t) || t.kind != TokenKind::kInteger) {
+    out.failure = "its last \"startxref\" is followed by " + QuotedBytes(data.substr(at + 9), 16) +
+                  ", not by an offset";
+    return kReaderBadStructure;
+  }
   XrefChain chain(data, header_offset, cap, out);
   std::int64_t offset = t.integer;
   int sections = 0;
@@ -215,13 +231,22 @@ int ReadXref(std::string_view data, std::size_t header_offset, std::size_t cap, 
     std::int64_t prev = -1;
     if (!chain.ReadSection(offset, prev)) {
       // The newest section is required; a broken older one ends the chain.
-      if (sections == 0) return kReaderBadStructure;
-      break;
+      if (sections == 0) break;
+      return kReaderOk;
     }
     ++sections;
     offset = prev;
   }
-  return sections > 0 ? kReaderOk : kReaderBadStructure;
+  if (sections > 0) return kReaderOk;
+  // Where "startxref" points, said in bytes of the file (header offset included).
+  const std::uint64_t byte = std::uint64_t(t.integer) + header_offset;
+  if (t.integer < 0 || std::uint64_t(t.integer) >= data.size() - header_offset)
+    out.failure = "its \"startxref\" points at byte " + std::to_string(t.integer) + ", outside its " +
+                  std::to_string(data.size()) + " bytes";
+  else
+    out.failure = "the cross-reference data its \"startxref\" points at (byte " + std::to_string(byte) +
+                  ") cannot be read; they begin with " + QuotedBytes(data.substr(std::size_t(byte)), 24);
+  return kReaderBadStructure;
 }
 
 }  // namespace FOLIANT

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <string_view>
 
 #include "pdf_object.h"
@@ -24,6 +25,7 @@ using XrefMap = std::map<std::uint32_t, XrefEntry>;
 struct XrefResult {
   XrefMap entries;
   PdfDict trailer;  // keys of the newest trailer win
+  std::string failure;  // why no section could be read, for a message; empty on success
 };
 
 // Reads the whole chain; 0 or 1001 when no section could be read. `cap` bounds the

@@ -646,12 +646,12 @@ const Call kCalls[] = {
     [](Session& s) { s.Call(pl_SetPdfVersion, s.I(0, 2)); },
 };
 
-// Whether the filter list names an image codec, or run-length coding (which docforge
-// writes only for image samples), whose data the page reader passes on without decoding.
+// Whether the filter list names an image codec, whose data the page reader passes on
+// without decoding; run-length data (docforge's image samples) it decodes like the rest.
 bool ImageCodec(const FOLIANT::PdfObject& filter) {
   bool codec = false;
   auto check = [&codec](const FOLIANT::PdfObject& name) {
-    for (const char* c : {"CCITTFaxDecode", "DCTDecode", "JPXDecode", "RunLengthDecode"}) codec |= name.IsName(c);
+    for (const char* c : {"CCITTFaxDecode", "DCTDecode", "JPXDecode"}) codec |= name.IsName(c);
   };
   if (filter.array) filter.array->ForEach(check);
   else check(filter);

@@ -12,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int chain = data[0];
   for (int i = 0; i < 2; ++i) {
     FOLIANT::FilterStep step;
-    step.code = 1 + (chain >> (3 * i)) % 4;
+    // Three bits a step: 7 is RunLength, the rest Flate, LZW, ASCIIHex and ASCII85 twice.
+    const int field = (chain >> (3 * i)) & 7;
+    step.code = field == 7 ? FOLIANT::kFilterRunLength : 1 + field % 4;
     if (i == 1 && (chain & 0x40) == 0) break;
     step.params.predictor = (data[1] & 0x80) ? 10 + data[1] % 6 : (data[1] & 0x40 ? 2 : 1);
     step.params.colors = 1 + (data[1] >> 2) % 4;

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "dest_file.h"
@@ -23,7 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   {
     FOLIANT::CFoliantPage reader(path.c_str());
-    if (reader.init() == 0) {
+    const int rc = reader.init();
+    if (rc != 0) {
+      // A refusal names its fault and, but for memory, what was found, in printable ASCII.
+      const std::string& detail = reader.getSourceFaultDetail();
+      bool printable = true;
+      for (char c : detail) printable = printable && c >= 0x20 && c <= 0x7E;
+      if (reader.getSourceFault() == FOLIANT::SourceFault::kNone || !printable ||
+          (detail.empty() && reader.getSourceFault() != FOLIANT::SourceFault::kNoMemory)) {
+        std::fprintf(stderr, "init gave %d with fault %d and detail \"%s\"\n", rc, int(reader.getSourceFault()),
+                     detail.c_str());
+        std::abort();
+      }
+    }
+    if (rc == 0) {
       FOLIANT::PASSWORD_TYPE type;
       int p = 0;
       reader.getSecurity(type, p);

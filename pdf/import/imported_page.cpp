@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string_view>
 
@@ -42,14 +43,52 @@ ImportedPage* FindImport(DocumentContext& ctx, const void* handle) {
   return it == open.end() ? nullptr : it->second.get();
 }
 
-// A header version after the last one the page reader reads (1.5): "%PDF-1.6" to
-// "%PDF-1.9", "%PDF-2.0" and later.
-bool DeclaresLaterVersion(std::string_view version) {
-  if (version.size() < 8 || version.substr(0, 5) != "%PDF-" || version[6] != '.') return false;
-  const char major = version[5], minor = version[7];
-  if (major < '0' || major > '9' || minor < '0' || minor > '9') return false;
-  return major > '1' || minor > '5';
+namespace {
+
+// Why the page reader refused a source at its opening, as the line under "File name is : "
+// says it: the code it costs and the sentence, whose %ls takes what the reader found.
+struct SourceRefusal {
+  FOLIANT::SourceFault fault;
+  ErrorCode code;
+  std::u16string_view reason;
+};
+constexpr SourceRefusal kSourceRefusals[] = {
+    {FOLIANT::SourceFault::kNoFile, kImportedFile, u"The file cannot be read: %ls."},
+    {FOLIANT::SourceFault::kNotPdf, kImportedFile, u"The file is not a PDF: %ls."},
+    {FOLIANT::SourceFault::kHeaderTooDeep, kImportedFile,
+     u"Its PDF header lies too deep: %ls; the page reader looks for it in the first 12 lines only."},
+    // No version setting takes a later source, so the line says what the reader takes.
+    {FOLIANT::SourceFault::kLaterVersion, kImportVersionTooLow,
+     u"The file is PDF %ls; the page reader takes PDF 1.0 to 1.5 only."},
+    {FOLIANT::SourceFault::kEncrypted, kRestrictedImport,
+     u"The file is encrypted with %ls, which the page reader does not decrypt."},
+    {FOLIANT::SourceFault::kDamaged, kImportedFile, u"The file is damaged: %ls."},
+    {FOLIANT::SourceFault::kNoMemory, kImportedFile, u"Memory ran out while the file was read."},
+};
+constexpr std::u16string_view kNoPagesReason = u"The file holds no pages.";
+
+// Records `code` with its message, the file's name and `reason` under it.
+ErrorCode ReportSourceError(DocumentContext& ctx, ImportedPage& page, ErrorCode code, std::u16string_view reason) {
+  page.sticky = code;
+  return RecordError(ctx, code, kFormatFileOpen,
+                     {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgFileName), MbsToU16(page.path),
+                      reason});
 }
+
+// The refusal of a source the reader could not open, by the fault it names.
+ErrorCode ReportSourceRefusal(DocumentContext& ctx, ImportedPage& page, const FOLIANT::CFoliantPage& reader) {
+  auto find = [](FOLIANT::SourceFault fault) {
+    return std::find_if(std::begin(kSourceRefusals), std::end(kSourceRefusals),
+                        [fault](const SourceRefusal& r) { return r.fault == fault; });
+  };
+  // A refusal without a fault of its own is the reader's failure to read the file at all.
+  auto refusal = find(reader.getSourceFault());
+  if (refusal == std::end(kSourceRefusals)) refusal = find(FOLIANT::SourceFault::kDamaged);
+  const std::u16string reason = FormatMessageText(refusal->reason, {MbsToU16(reader.getSourceFaultDetail())});
+  return ReportSourceError(ctx, page, refusal->code, reason);
+}
+
+}  // namespace
 
 ErrorCode ReportImportError(DocumentContext& ctx, ImportedPage& page, ErrorCode code) {
   page.sticky = code;
@@ -65,13 +104,9 @@ ErrorCode OpenImport(DocumentContext& ctx, const char* path, ImportedPage** out)
     page->reader = std::make_unique<FOLIANT::CFoliantPage>(path);
   }
   FOLIANT::CFoliantPage& reader = *page->reader;
-  if (reader.init() != 0) {
-    if (!DeclaresLaterVersion(reader.getVersion())) return ReportImportError(ctx, *page, kImportedFile);
-    // No version setting takes a later source: the message says so, with the file.
-    return RecordDetailError(ctx, kImportVersionTooLow, kMsgFileName, MbsToU16(path));
-  }
+  if (reader.init() != 0) return ReportSourceRefusal(ctx, *page, reader);
   page->page_count = reader.getPageCount();
-  if (page->page_count == 0) return ReportImportError(ctx, *page, kImportedFile);
+  if (page->page_count == 0) return ReportSourceError(ctx, *page, kImportedFile, kNoPagesReason);
   const char* version = reader.getVersion();
   if (std::strstr(version, "PDF-1.5")) {
     page->source_level = kPdf15;

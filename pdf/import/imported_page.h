@@ -78,7 +78,8 @@ ImportedPage* FindImport(DocumentContext& ctx, const void* handle);
 ErrorCode ReportImportError(DocumentContext& ctx, ImportedPage& page, ErrorCode code);
 
 // Opens the source; the handle is kept by the document only on success. 3035 for a file
-// the reader cannot read, 3038 for one whose header declares a version after PDF 1.5.
+// the reader cannot read, 3037 for one encrypted with AES, 3038 for one whose header
+// declares a version after PDF 1.5; the message's last line says what the reader found.
 ErrorCode OpenImport(DocumentContext& ctx, const char* path, ImportedPage** out);
 // 3038 a later source version, 3037 an encrypted or restricted source, 3042 inside a
 // pattern cell; reported as the handle's sticky error.

@@ -1,6 +1,7 @@
 // Stream decoders and predictors, with zlib and lzwkit's own data as the reference.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,6 +60,112 @@ TEST(FiltersTest, FlateKeepsWhatACutStreamProducedAndFailsOnGarbage) {
   EXPECT_FALSE(out.empty());
   EXPECT_EQ(text.compare(0, out.size(), out), 0);
   EXPECT_EQ(DecodeFlate("garbage!", out, 1 << 20), kReaderBadFilterData);
+}
+
+// The deflate data decide: data that end as they should decode whatever their checksum
+// says (an empty page's contents as much as a full one's), as other readers take them.
+TEST(FiltersTest, FlateJudgesTheDeflateDataNotTheirChecksum) {
+  const std::string text = "0 0 m 100 100 l S";
+  auto wrong_checksum = [](std::string packed) {
+    packed.back() = char(packed.back() ^ 0x5A);
+    return packed;
+  };
+  const std::string empty = pptest::Deflate("");
+  const struct {
+    const char* name;
+    std::string in;
+    int rc;
+    std::string out;
+  } kCases[] = {
+      {"empty data", "", 0, ""},
+      {"nothing deflated", empty, 0, ""},
+      {"nothing deflated, wrong checksum", wrong_checksum(empty), 0, ""},
+      {"nothing deflated, no checksum", empty.substr(0, empty.size() - 4), 0, ""},
+      {"text, wrong checksum", wrong_checksum(pptest::Deflate(text)), 0, text},
+      {"raw deflate without a zlib header", pptest::Deflate(text).substr(2), kReaderBadFilterData, ""},
+      {"a preset dictionary", std::string("\x78\xBB", 2) + pptest::Deflate(text).substr(2), kReaderBadFilterData, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string out = "old";
+    EXPECT_EQ(DecodeFlate(c.in, out, 1 << 20), c.rc);
+    if (c.rc == 0) {
+      EXPECT_EQ(out, c.out);
+    }
+  }
+}
+
+TEST(FiltersTest, RunLengthCopiesLiteralsRepeatsBytesAndStopsAtTheEnd) {
+  const struct {
+    const char* name;
+    std::string in;
+    std::string out;
+  } kCases[] = {
+      {"literal run", std::string("\x02" "abc" "\x80", 5), "abc"},
+      {"repeat run", std::string("\xFE" "x" "\x80", 3), "xxx"},
+      {"longest runs", std::string("\x81" "y", 2) + std::string(1, '\x7F') + std::string(128, 'z') + "\x80",
+       std::string(128, 'y') + std::string(128, 'z')},
+      {"bytes after the end of data", std::string("\x00" "a" "\x80" "\x00" "b", 5), "a"},
+      {"no end of data", std::string("\x01" "ab" "\xFF" "c", 5), "abcc"},
+      {"literal run cut short", std::string("\x05" "ab", 3), "ab"},
+      {"repeat run without its byte", std::string("\x00" "a" "\xFD", 3), "a"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    ASSERT_EQ(DecodeRunLength(c.in, out, 1 << 20), 0);
+    EXPECT_EQ(out, c.out);
+  }
+  // The chain runs it like any other filter, and its output stops at the cap.
+  FilterSpec spec;
+  ASSERT_EQ(ParseFilterSpec(PdfObject::MakeName("RunLengthDecode"), PdfObject(), spec), 0);
+  std::string out;
+  ASSERT_EQ(DecodeFilterChain(spec, std::string("\xFE" "q" "\x80", 3), out, 1 << 20), 0);
+  EXPECT_EQ(out, "qqq");
+  EXPECT_EQ(DecodeRunLength(std::string(8, '\x81') + "\x80", out, 100), kReaderBadFilterData);
+  EXPECT_EQ(DecodeRunLength(std::string(1, '\x7F') + std::string(128, 'a'), out, 100), kReaderBadFilterData);
+}
+
+// A RunLength cross-reference stream lists the page's objects in a RunLength object
+// stream, and the page's contents are RunLength too: the reader decodes all three.
+TEST(FiltersTest, RunLengthDataDecodeWhereverTheReaderReadsThem) {
+  const std::string content = "0 g 10 10 80 80 re f" + std::string(300, ' ') + "0.5 g 100 100 50 50 re f";
+  const std::string bodies[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>"};
+  std::string header, body;
+  for (std::size_t i = 0; i < std::size(bodies); ++i) {
+    header += std::to_string(i + 1) + " " + std::to_string(body.size()) + " ";
+    body += bodies[i] + "\n";
+  }
+  auto stream = [](int number, const std::string& entries, const std::string& data) {
+    const std::string packed = pptest::RunLengthEncoded(data);
+    return std::to_string(number) + " 0 obj\n<< " + entries + " /Filter /RunLengthDecode /Length " +
+           std::to_string(packed.size()) + " >>\nstream\n" + packed + "\nendstream\nendobj\n";
+  };
+  std::string pdf = "%PDF-1.5\n";
+  std::size_t offsets[7] = {};
+  offsets[4] = pdf.size();
+  pdf += stream(4, "", content);
+  offsets[5] = pdf.size();
+  pdf += stream(5, "/Type /ObjStm /N 3 /First " + std::to_string(header.size()), header + body);
+  offsets[6] = pdf.size();
+  // Entries of /W [1 2 1]: object 0 free, 1 to 3 in object stream 5, 4 to 6 in the file.
+  std::string entries = std::string("\x00\x00\x00\xFF", 4);
+  for (int i = 0; i < 3; ++i) entries += std::string("\x02\x00\x05", 3) + char(i);
+  for (int n = 4; n <= 6; ++n)
+    entries += std::string("\x01", 1) + char(offsets[n] >> 8) + char(offsets[n] & 0xFF) + '\0';
+  pdf += stream(6, "/Type /XRef /Size 7 /W [1 2 1] /Root 1 0 R", entries);
+  pdf += "startxref\n" + std::to_string(offsets[6]) + "\n%%EOF\n";
+
+  pptest::TempDir dir;
+  CFoliantPage reader(pptest::WriteFileBytes(dir, "runlength.pdf", pdf).c_str());
+  ASSERT_EQ(reader.init(), 0);
+  ASSERT_EQ(reader.getPageCount(), 1u);
+  ASSERT_EQ(reader.setPageNo(1), 0);
+  const std::string* contents = nullptr;
+  ASSERT_EQ(reader.getPageContents(&contents), 0);
+  EXPECT_EQ(*contents, content + "\r");
 }
 
 TEST(FiltersTest, DecodedOutputStopsAtTheCap) {

@@ -128,8 +128,11 @@ TEST(HostileInputTest, HugeSizesAreCheckedAgainstTheData) {
       {"huge length", BuildPdf({kCatalog, kPages, kPage, "<< /Length 9999999999999 >>\nstream\nq Q\nendstream"}), 0, "q Q\r"},
       {"negative length", BuildPdf({kCatalog, kPages, kPage, "<< /Length -5 >>\nstream\nq Q\nendstream"}), 0, "q Q\r"},
       {"huge xref count", "%PDF-1.4\nxref\n0 4000000000\n0000000000 65535 f \ntrailer\n<< /Root 1 0 R >>\nstartxref\n9\n%%EOF", kReaderBadStructure, ""},
+      // Numbered from 2^63 - 1: the check of first + count cannot itself overflow.
+      {"xref subsection from 2^63", "%PDF-1.4\nxref\n9223372036854775807 1\n0000000010 00000 n \ntrailer\n<< /Root 1 0 R >>\nstartxref\n9\n%%EOF", kReaderBadStructure, ""},
       {"huge W", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [1 99 1] /Size 3 /Root 1 0 R /Length 3 >>\nstream\nabc\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF", kReaderBadStructure, ""},
       {"zero W", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [0 0 0] /Size 3 /Root 1 0 R /Length 3 >>\nstream\nabc\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF", kReaderBadStructure, ""},
+      {"xref stream subsection from 2^63", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [1 2 1] /Size 3 /Index [9223372036854775807 2] /Root 1 0 R /Length 8 >>\nstream\n\x01\x00\x09\x00\x01\x00\x11\x00\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF", kReaderBadStructure, ""},
       {"huge Size and Index", xref_stream_head + "2 0 obj\n<< /Type /XRef /W [1 2 1] /Size 4000000000 /Index [0 4000000000 5 999999999] /Root 1 0 R /Length 8 >>\nstream\n\x01\x00\x09\x00\x01\x00\x11\x00\nendstream\nendobj\nstartxref\n" + std::to_string(xref_stream_head.size()) + "\n%%EOF", kReaderBadStructure, ""},
       {"huge objstm N", "%PDF-1.5\n" + BuildPdf({kCatalog, kPages, kPage, "<< /Type /ObjStm /N 2000000000 /First 2000000000 /Length 3 >>\nstream\n1 0\nendstream"}).substr(9), 0, "1 0\r"},
       {"deep nesting", BuildPdf({kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /Resources " + std::string(200000, '[') + " >>", "<< /Length 0 >>\nstream\n\nendstream"}), kReaderBadStructure, ""},
@@ -202,14 +205,17 @@ TEST(HostileInputTest, AMillionKidsOpenWithoutACopyPerKid) {
   EXPECT_EQ(source.pages().front().object, source.pages().back().object);
 }
 
+// A one-page file whose /Encrypt dictionary holds `entries`.
+std::string EncryptedPdf(const std::string& entries) {
+  return BuildPdf({kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream", "<< " + entries + " >>"},
+                  "/Encrypt 5 0 R /ID [<00112233445566778899aabbccddeeff> <00>]");
+}
+
+const std::string kSoundKeys = "/O (" + std::string(32, 'o') + ") /U (" + std::string(32, 'u') + ") /P -4 ";
+
 TEST(HostileInputTest, BadEncryptLengthsAreRefused) {
   const std::string o(32, 'o'), u(32, 'u');
-  auto encrypted = [&](const std::string& entries) {
-    return BuildPdf({kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream",
-                     "<< " + entries + " >>"},
-                    "/Encrypt 5 0 R /ID [<00112233445566778899aabbccddeeff> <00>]");
-  };
-  const std::string ok_keys = "/Filter /Standard /O (" + o + ") /U (" + u + ") /P -4 ";
+  const std::string ok_keys = "/Filter /Standard " + kSoundKeys;
   const struct {
     const char* name;
     std::string entries;
@@ -221,13 +227,111 @@ TEST(HostileInputTest, BadEncryptLengthsAreRefused) {
       {"short O", "/Filter /Standard /O (short) /U (" + u + ") /P -4 /V 1 /R 2"},
       {"no U", "/Filter /Standard /O (" + o + ") /P -4 /V 1 /R 2"},
       {"revision 6", ok_keys + "/V 5 /R 6"},
+      // Values from the file are checked before they are narrowed or multiplied.
+      {"revision past 32 bits", ok_keys + "/V 1 /R 4294967298"},
+      {"crypt filter length near -2^63", ok_keys + "/V 4 /R 4 /CF << /StdCF << /CFM /V2 /Length -9223372036854775807 >> >> "
+                                                  "/StmF /StdCF /StrF /StdCF"},
       {"other handler", "/Filter /Other /O (" + o + ") /U (" + u + ") /P -4 /V 1 /R 2"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     CSourFile source("memory");
-    EXPECT_EQ(source.OpenData(encrypted(c.entries)), FOLIANT::kReaderBadStructure);
+    EXPECT_EQ(source.OpenData(EncryptedPdf(c.entries)), FOLIANT::kReaderBadStructure);
   }
+}
+
+// A source the reader refuses says why: the fault, and what was found where it looked.
+TEST(HostileInputTest, EachRefusalNamesItsFaultAndWhatWasFound) {
+  pptest::TempDir dir;
+  int files = 0;
+  auto file = [&](const std::string& bytes) {
+    return pptest::WriteFileBytes(dir, "case" + std::to_string(++files) + ".pdf", bytes);
+  };
+  auto encrypted = [&](const std::string& entries) { return file(EncryptedPdf(kSoundKeys + entries)); };
+  const std::string good = BuildPdf({kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream"});
+  std::string v17 = good, unknown = good;
+  v17[7] = '7';
+  unknown[7] = 'x';
+  const std::string no_startxref = good.substr(0, good.rfind("startxref"));
+  const std::string startxref_outside = no_startxref + "startxref\n99999\n%%EOF\n";
+  using FOLIANT::kReaderBadObject;
+  using FOLIANT::kReaderBadStructure;
+  using FOLIANT::kReaderNoSource;
+  using FOLIANT::SourceFault;
+  const struct {
+    const char* name;
+    std::string path;  // the file, or where none is
+    int rc;
+    SourceFault fault;
+    std::string detail;
+  } kCases[] = {
+      {"no file", dir.file("none.pdf"), kReaderNoSource, SourceFault::kNoFile, "nothing exists at this path"},
+      {"a folder", dir.path(), kReaderNoSource, SourceFault::kNoFile, "a folder is there, not a file"},
+      {"an empty file", file(""), kReaderNoSource, SourceFault::kNotPdf, "it is empty"},
+      {"a text file", file("just text\n"), kReaderNoSource, SourceFault::kNotPdf,
+       "it begins with \"just text\\n\" and holds no \"%PDF-\" header"},
+      {"binary bytes", file(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), kReaderNoSource, SourceFault::kNotPdf,
+       "it begins with \"\\x89PNG\\r\\n\\x1A\\n\\x00\\x00\\x00\\rIHDR\" and holds no \"%PDF-\" header"},
+      {"header on line 14", file(std::string(13, '\n') + good), kReaderNoSource, SourceFault::kHeaderTooDeep,
+       "\"%PDF-1.4\" begins on line 14, at byte 13"},
+      {"header past a long first line", file(std::string(2000, 'j') + good), kReaderNoSource,
+       SourceFault::kHeaderTooDeep,
+       "\"%PDF-1.4\" begins on line 1, at byte 2000, 2000 characters into its line, of which the first 1023 are "
+       "looked at"},
+      {"PDF 1.7", file(v17), kReaderBadStructure, SourceFault::kLaterVersion, "1.7"},
+      {"no version", file(unknown), kReaderBadStructure, SourceFault::kDamaged,
+       "its header \"%PDF-1.x\" names no PDF version"},
+      {"no startxref", file(no_startxref), kReaderBadStructure, SourceFault::kDamaged,
+       "it has no \"startxref\", which says where its cross-reference data lie"},
+      {"startxref outside the file", file(startxref_outside), kReaderBadStructure, SourceFault::kDamaged,
+       "its \"startxref\" points at byte 99999, outside its " + std::to_string(startxref_outside.size()) + " bytes"},
+      {"startxref at no cross-reference data", file(no_startxref + "startxref\n9\n%%EOF\n"), kReaderBadStructure,
+       SourceFault::kDamaged,
+       "the cross-reference data its \"startxref\" points at (byte 9) cannot be read; they begin with "
+       "\"%\\xE2\\xE3\\xCF\\xD3\\n1 0 obj\\n<< /Type /\"..."},
+      {"catalog no dictionary", file(BuildPdf({"7", kPages})), kReaderBadObject, SourceFault::kDamaged,
+       "its catalog, object 1 0, is no dictionary"},
+      {"page tree of nothing", file(BuildPdf({kCatalog, "<< >>"})), kReaderBadStructure, SourceFault::kDamaged,
+       "object 2 0 of its page tree is neither a page nor a /Pages node"},
+      {"AES-128",
+       encrypted("/Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /AESV2 /Length 16 >> >> /StmF /StdCF /StrF /StdCF"),
+       kReaderBadStructure, SourceFault::kEncrypted, "AES-128 (crypt filter /AESV2)"},
+      {"AES-128 for streams alone",
+       encrypted("/Filter /Standard /V 4 /R 4 /CF << /AES << /CFM /AESV2 >> >> /StmF /AES /StrF /Identity"),
+       kReaderBadStructure, SourceFault::kEncrypted, "AES-128 (crypt filter /AESV2)"},
+      {"AES-256",
+       encrypted("/Filter /Standard /V 5 /R 6 /CF << /StdCF << /CFM /AESV3 /Length 32 >> >> /StmF /StdCF /StrF /StdCF"),
+       kReaderBadStructure, SourceFault::kEncrypted, "AES-256 (crypt filter /AESV3)"},
+      {"AES-256 without crypt filters", encrypted("/Filter /Standard /V 5 /R 5"), kReaderBadStructure,
+       SourceFault::kEncrypted, "AES-256 (/V 5, crypt filter /AESV3)"},
+      {"public-key handler", encrypted("/Filter /Adobe.PubSec /V 4 /R 4"), kReaderBadStructure,
+       SourceFault::kEncrypted, "the security handler /Adobe.PubSec (not /Standard)"},
+      {"RC4 strings left in the clear",
+       encrypted("/Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /V2 >> >> /StmF /StdCF /StrF /Identity"),
+       kReaderBadStructure, SourceFault::kEncrypted,
+       "crypt filters other than /StdCF with RC4 for strings and streams alike"},
+      {"RC4 without a revision", encrypted("/Filter /Standard /V 2"), kReaderBadStructure, SourceFault::kDamaged,
+       "its encryption dictionary lacks /R, /P, /O or /U, or holds them out of range"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CFoliantPage reader(c.path.c_str());
+    EXPECT_EQ(reader.init(), c.rc);
+    EXPECT_EQ(reader.getSourceFault(), c.fault);
+    EXPECT_EQ(reader.getSourceFaultDetail(), c.detail);
+    EXPECT_EQ(reader.getPageCount(), 0u);
+    if (c.fault == SourceFault::kLaterVersion) {
+      EXPECT_STREQ(reader.getVersion(), "%PDF-1.7");
+    }
+  }
+  // The same reader opened again once its file is sound keeps no fault behind.
+  const std::string path = file("just text\n");
+  CFoliantPage reader(path.c_str());
+  ASSERT_EQ(reader.init(), kReaderNoSource);
+  pptest::WriteFileBytes(dir, "case" + std::to_string(files) + ".pdf", good);
+  ASSERT_EQ(reader.init(), 0);
+  EXPECT_EQ(reader.getSourceFault(), SourceFault::kNone);
+  EXPECT_EQ(reader.getSourceFaultDetail(), "");
 }
 
 TEST(HostileInputTest, TruncationAtEveryObjectGivesACode) {

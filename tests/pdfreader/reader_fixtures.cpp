@@ -1,5 +1,6 @@
 #include "reader_fixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -280,6 +281,35 @@ std::string Deflate(const std::string& in) {
   compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(in.data()), uLong(in.size()), 9);
   out.resize(size);
   return out;
+}
+
+std::string RunLengthEncoded(const std::string& in) {
+  // Three or more equal bytes make a repeat run, anything else literal runs; each run
+  // holds at most 128 bytes.
+  std::string out;
+  std::size_t literal = std::string::npos;  // where the open literal run begins
+  auto close_literal = [&](std::size_t end) {
+    for (; literal != std::string::npos && literal < end; literal += 128) {
+      const std::size_t n = std::min<std::size_t>(128, end - literal);
+      out += char(n - 1);
+      out.append(in, literal, n);
+    }
+    literal = std::string::npos;
+  };
+  for (std::size_t i = 0; i < in.size();) {
+    std::size_t same = 1;
+    while (i + same < in.size() && same < 128 && in[i + same] == in[i]) ++same;
+    if (same >= 3) {
+      close_literal(i);
+      out += char(257 - same);
+      out += in[i];
+    } else if (literal == std::string::npos) {
+      literal = i;
+    }
+    i += same >= 3 ? same : 1;
+  }
+  close_literal(in.size());
+  return out + '\x80';
 }
 
 }  // namespace pptest

@@ -46,5 +46,7 @@ std::string BuildNumberedPdf(const std::vector<NumberedObject>& objects, const s
 
 // `in` compressed with zlib at level 9, as a /FlateDecode stream holds it.
 std::string Deflate(const std::string& in);
+// `in` run-length encoded with its end marker, as a /RunLengthDecode stream holds it.
+std::string RunLengthEncoded(const std::string& in);
 
 }  // namespace pptest

@@ -106,6 +106,36 @@ TEST(ObjectParserTest, StreamDataUseLengthWhenItEndsAtEndstream) {
   EXPECT_FALSE(LocateStreamData("stream\nabc", 6, 100, start, size));
 }
 
+// Some writers put spaces or tabs between "stream" and its line end; the data begin after
+// the line end all the same, and /Length counts from there.
+TEST(ObjectParserTest, StreamDataBeginAfterTheBlanksAndLineEndAfterTheKeyword) {
+  const struct {
+    const char* name;
+    std::string after_keyword;
+    std::string data;
+  } kCases[] = {
+      {"LF", "\n", "\x01\x02"},
+      {"CR LF", "\r\n", "\x01\x02"},
+      {"lone CR", "\r", "\x01\x02"},
+      {"space LF", " \n", "\x01\x02"},
+      {"space CR LF", " \r\n", "\x01\x02"},
+      {"tab and spaces CR LF", "\t  \r\n", "\x01\x02"},
+      {"data beginning with a space after the line end", "\n", " \x01"},
+      // Blanks not followed by a line end are the data's own.
+      {"blanks and no line end", "", "  \x01\x02"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = "stream" + c.after_keyword + c.data + "\nendstream";
+    EXPECT_EQ(StreamDataStart(text, 6), 6 + c.after_keyword.size());
+    for (std::int64_t length : {std::int64_t(c.data.size()), std::int64_t(-1)}) {
+      std::size_t start = 0, size = 0;
+      ASSERT_TRUE(LocateStreamData(text, 6, length, start, size));
+      EXPECT_EQ(text.substr(start, size), c.data) << length;
+    }
+  }
+}
+
 TEST(ObjectCopierTest, WritesNamesAndStringsThatReadBackTheSame) {
   const struct {
     std::string bytes;

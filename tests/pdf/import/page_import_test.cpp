@@ -639,9 +639,11 @@ pdf.save(path, min_version="1.5", force_version="1.5")
   }
 }
 
-// Every refusal of the pl_ImpPdf_* calls leaves its message; a source whose header
-// declares a version after PDF 1.5 is refused at the open with 3038, whose message says
-// that the version setting is below the source's, and the file's name.
+// Every refusal of the pl_ImpPdf_* calls leaves its message. A source the reader cannot
+// open is refused at the open, the message's last line saying why with what was found:
+// 3035 for a missing file, a file that is no PDF, a damaged one, a header too deep or no
+// pages; 3037 for one encrypted with AES, which the reader does not decrypt; 3038 for a
+// header version after PDF 1.5, with the version and the versions the reader takes.
 TEST(PageImportTest, RefusalsLeaveTheirMessage) {
   pptest::TempDir dir;
   const std::string v15 = dir.file("v15.pdf"), v14 = dir.file("v14.pdf"), text = dir.file("not.pdf");
@@ -650,6 +652,10 @@ TEST(PageImportTest, RefusalsLeaveTheirMessage) {
   FILE* f = std::fopen(text.c_str(), "wb");
   std::fputs("just text\n", f);
   std::fclose(f);
+  const std::string v14_bytes = pptest::ReadFileBytes(v14);
+  const std::string damaged =
+      pptest::WriteFileBytes(dir, "damaged.pdf", v14_bytes.substr(0, v14_bytes.rfind("startxref")));
+  const std::string deep = pptest::WriteFileBytes(dir, "deep.pdf", std::string(13, '\n') + v14_bytes);
   std::vector<std::string> later;
   for (const char* version : {"1.6", "1.7", "2.0"}) {
     later.push_back(dir.file(std::string("v") + version + ".pdf"));
@@ -659,6 +665,25 @@ TEST(PageImportTest, RefusalsLeaveTheirMessage) {
                                   later.back(), version});
     ASSERT_EQ(made.exit_code, 0) << made.err;
   }
+  // Encrypted sources as a PDF library writes them, the AES ones with their header lowered
+  // to 1.5 so that their version does not refuse them first; and a file without pages.
+  const auto made = RunCommand({"/usr/bin/python3", "-c", R"PY(
+import sys, pikepdf
+folder = sys.argv[1]
+for name, enc in [("aes128", pikepdf.Encryption(owner="o", user="", R=4, aes=True)),
+                  ("aes256", pikepdf.Encryption(owner="o", user="", R=6, aes=True)),
+                  ("rc4", pikepdf.Encryption(owner="o", user="", R=3, aes=False, metadata=False))]:
+    p = pikepdf.new()
+    p.add_blank_page(page_size=(100, 100))
+    path = folder + "/" + name + ".pdf"
+    p.save(path, encryption=enc, min_version="1.4")
+    if enc.aes:
+        b = open(path, "rb").read()
+        open(path, "wb").write(b"%PDF-1.5" + b[8:])
+pikepdf.new().save(folder + "/nopages.pdf", force_version="1.4")
+)PY",
+                                dir.path()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
   struct Case {
     const char* name;
     std::function<int(PL_HANDLE)> calls;
@@ -680,9 +705,35 @@ TEST(PageImportTest, RefusalsLeaveTheirMessage) {
       return rc;
     };
   };
+  // The first line and the file's name, as every refusal at the open begins.
+  auto opening = [](const char16_t* first, const std::string& path) {
+    return std::u16string(first) + u"\nFile name is : " + std::u16string(path.begin(), path.end()) + u"\n";
+  };
+  const char16_t* const kFile = u"Imported File Error";
+  const char16_t* const kRestricted = u"Restricted PDF can't be imported.";
   std::vector<Case> cases = {
-      {"not a PDF", open(text), 3035, u"Imported File Error"},
-      {"no file", open(dir.file("missing.pdf")), 3035, u"Imported File Error"},
+      {"not a PDF", open(text), 3035,
+       opening(kFile, text) + u"The file is not a PDF: it begins with \"just text\\n\" and holds no \"%PDF-\" header."},
+      {"no file", open(dir.file("missing.pdf")), 3035,
+       opening(kFile, dir.file("missing.pdf")) + u"The file cannot be read: nothing exists at this path."},
+      {"a folder", open(dir.path()), 3035,
+       opening(kFile, dir.path()) + u"The file cannot be read: a folder is there, not a file."},
+      {"damaged", open(damaged), 3035,
+       opening(kFile, damaged) +
+           u"The file is damaged: it has no \"startxref\", which says where its cross-reference data lie."},
+      {"header too deep", open(deep), 3035,
+       opening(kFile, deep) + u"Its PDF header lies too deep: \"%PDF-1.4\" begins on line 14, at byte 13; the "
+                              u"page reader looks for it in the first 12 lines only."},
+      {"no pages", open(dir.file("nopages.pdf")), 3035,
+       opening(kFile, dir.file("nopages.pdf")) + u"The file holds no pages."},
+      {"AES-128", open(dir.file("aes128.pdf")), 3037,
+       opening(kRestricted, dir.file("aes128.pdf")) +
+           u"The file is encrypted with AES-128 (crypt filter /AESV2), which the page reader does not decrypt."},
+      {"AES-256", open(dir.file("aes256.pdf")), 3037,
+       opening(kRestricted, dir.file("aes256.pdf")) +
+           u"The file is encrypted with AES-256 (crypt filter /AESV3), which the page reader does not decrypt."},
+      // An RC4 source opens; the check refuses it as every encrypted source.
+      {"RC4", then(dir.file("rc4.pdf"), pl_ImpPdf_Check), 3037, kRestricted},
       {"PDF 1.5 source in a PDF 1.4 document", then(v15, pl_ImpPdf_Check), 3038,
        u"PDF version setting is lower than that of imported PDF."},
       {"no page 3", then(v14, [](PL_HANDLE d, PL_IMPORT i) { return pl_ImpPdf_SetPgNo(d, i, 3); }), 3036,
@@ -694,9 +745,11 @@ TEST(PageImportTest, RefusalsLeaveTheirMessage) {
        }), 3036, u"Imported Page Error"},
   };
   for (const std::string& path : later) {
-    std::u16string name(path.begin(), path.end());
+    const std::string version = path.substr(path.size() - 7, 3);
     cases.push_back({"later version", open(path), 3038,
-                     u"PDF version setting is lower than that of imported PDF.\nFile name is : " + name});
+                     opening(u"PDF version setting is lower than that of imported PDF.", path) + u"The file is PDF " +
+                         std::u16string(version.begin(), version.end()) +
+                         u"; the page reader takes PDF 1.0 to 1.5 only."});
   }
   const std::string out = dir.file("out.pdf");
   int rc = WriteDocument(out, {PL_PDF14}, 595, 842, [&](PL_HANDLE doc) {
@@ -990,3 +1043,116 @@ pdf.save(path, compress_streams=False)
 }
 
 }  // namespace
+
+namespace streams {
+
+// RGB pixels of page 1 at 24 dpi: the PPM's bytes.
+std::string RenderRgb(const std::string& pdf, const pptest::TempDir& dir, const std::string& name) {
+  const std::string base = dir.file(name);
+  RunCommand({"pdftoppm", "-r", "24", "-f", "1", "-l", "1", "-singlefile", pdf, base});
+  return pptest::ReadFileBytes(base + ".ppm");
+}
+
+struct Rgb {
+  int r = -1, g = -1, b = -1;
+};
+
+// The pixel at (fx, fy) of the page, each a fraction of its width and height from the top
+// left; -1s when the PPM cannot be read.
+Rgb PixelAt(const std::string& ppm, double fx, double fy) {
+  std::istringstream header(ppm);
+  std::string magic;
+  int width = 0, height = 0, depth = 0;
+  header >> magic >> width >> height >> depth;
+  if (magic != "P6" || width <= 0 || height <= 0 || ppm.size() < size_t(width) * height * 3) return {};
+  const size_t data = ppm.size() - size_t(width) * height * 3;
+  const size_t at = data + (size_t(fy * height) * width + size_t(fx * width)) * 3;
+  return {uint8_t(ppm[at]), uint8_t(ppm[at + 1]), uint8_t(ppm[at + 2])};
+}
+
+// Streams as some writers write them place as every reader shows them: a space (or
+// spaces and a tab) between "stream" and its line end, RunLength contents, and Flate
+// contents whose checksum is wrong, empty or not. Each source is a 200 x 200 page; an
+// image fills it with its four pixels, red and green above blue and yellow.
+TEST(PageImportTest, StreamsAsOtherWritersWriteThemPlaceAsTheirSourcesShow) {
+  pptest::TempDir dir;
+  const std::string pixels("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\x00", 12);
+  const std::string shapes = "1 0 0 rg 20 20 80 80 re f 0 0 1 rg 100 100 80 80 re f";
+  const std::string draw_image = "q 200 0 0 200 0 0 cm /Im Do Q";
+  auto stream = [](const std::string& entries, const std::string& after_keyword, const std::string& data) {
+    return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream" + after_keyword + data +
+           "\nendstream";
+  };
+  auto wrong_checksum = [](std::string packed) {
+    packed.back() = char(packed.back() ^ 0x5A);
+    return packed;
+  };
+  const std::string image_entries = "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                                    "/BitsPerComponent 8";
+  const struct {
+    const char* name;
+    std::string contents;  // the page's content stream object
+    std::string image;     // the image /Im, or empty
+    bool four_pixels;      // the page shows the image's four colours
+  } kCases[] = {
+      {"image after stream, space, LF", stream("", "\n", draw_image), stream(image_entries, " \n", pixels), true},
+      {"image after stream, space, CR LF", stream("", "\n", draw_image), stream(image_entries, " \r\n", pixels), true},
+      {"image after stream, blanks and a tab, CR LF", stream("", "\n", draw_image),
+       stream(image_entries, "  \t\r\n", pixels), true},
+      {"Flate contents after stream, space, LF", stream("/Filter /FlateDecode", " \n", pptest::Deflate(shapes)), "",
+       false},
+      {"Flate contents after stream, space, CR LF", stream("/Filter /FlateDecode", " \r\n", pptest::Deflate(shapes)),
+       "", false},
+      {"RunLength contents", stream("/Filter /RunLengthDecode", "\n", pptest::RunLengthEncoded(shapes)), "", false},
+      {"RunLength contents under ASCIIHex",
+       stream("/Filter [/ASCIIHexDecode /RunLengthDecode]", "\n", [&] {
+         static const char kHex[] = "0123456789abcdef";
+         std::string hex;
+         for (unsigned char c : pptest::RunLengthEncoded(shapes)) hex += {kHex[c >> 4], kHex[c & 15]};
+         return hex + ">";
+       }()),
+       "", false},
+      {"RunLength image", stream("", "\n", draw_image),
+       stream(image_entries + " /Filter /RunLengthDecode", "\n", pptest::RunLengthEncoded(pixels)), true},
+      {"Flate contents, wrong checksum", stream("/Filter /FlateDecode", "\n", wrong_checksum(pptest::Deflate(shapes))),
+       "", false},
+      {"empty Flate contents, wrong checksum",
+       stream("/Filter /FlateDecode", "\n", wrong_checksum(pptest::Deflate(""))), "", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<pptest::NumberedObject> objects = {
+        {1, 0, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>"},
+        {3, 0,
+         std::string("<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << ") +
+             (c.image.empty() ? "" : "/XObject << /Im 5 0 R >> ") + ">> >>"},
+        {4, 0, c.contents},
+    };
+    if (!c.image.empty()) objects.push_back({5, 0, c.image});
+    const std::string source = pptest::WriteFileBytes(dir, "source.pdf", pptest::BuildNumberedPdf(objects));
+    const std::string out = dir.file("out.pdf");
+    const int rc = WriteDocument(out, {PL_PDF14}, 200, 200, PlaceWhole(source));
+    EXPECT_EQ(rc, 0);
+    if (rc != 0) continue;
+    pptest::ExpectValidPdf(out);
+    const std::string a = RenderRgb(source, dir, "source"), b = RenderRgb(out, dir, "out");
+    const long diff = PixelDifference(a, b);
+    EXPECT_GE(diff, 0);
+    EXPECT_LE(diff, long(a.size() / 100));
+    if (!c.four_pixels) continue;
+    const struct {
+      double x, y;
+      Rgb colour;
+    } kQuadrants[] = {{0.25, 0.25, {255, 0, 0}}, {0.75, 0.25, {0, 255, 0}}, {0.25, 0.75, {0, 0, 255}},
+                      {0.75, 0.75, {255, 255, 0}}};
+    for (const auto& q : kQuadrants) {
+      const Rgb got = PixelAt(b, q.x, q.y);
+      EXPECT_NEAR(got.r, q.colour.r, 40) << q.x << "," << q.y;
+      EXPECT_NEAR(got.g, q.colour.g, 40) << q.x << "," << q.y;
+      EXPECT_NEAR(got.b, q.colour.b, 40) << q.x << "," << q.y;
+    }
+  }
+}
+
+}  // namespace streams
