@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -602,7 +603,9 @@ TEST(SharedFolders, LibraryFolderOthersMayChangeIsNotLoaded) {
 // In a log folder every user may write, another user's logs at the job log's names, one
 // for every process id the next runs may get, claim the user's notes file as the PDF:
 // printjob never names it, as it learns its PDF from the driver in its own process. The
-// job logs the user's own runs write are readable by that user alone.
+// job logs the user's own runs write are readable by that user alone; a file at the log's
+// name that no job of the user made (here one the user wrote, readable by all) is left as
+// it is, and the job logs beside it.
 TEST(SharedFolders, LogsPlantedInASharedLogFolderNameNoPdfOfTheirs) {
   jobtest::SecondUser other;
   pptest::TempDir dir;
@@ -618,8 +621,16 @@ TEST(SharedFolders, LogsPlantedInASharedLogFolderNameNoPdfOfTheirs) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   struct stat st {};
   ASSERT_EQ(stat(log.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(pptest::ReadFileBytes(log), "an earlier log of the user");
+  const std::set<std::string> logs = Names(product + "log");
+  ASSERT_EQ(logs.size(), 2u);
+  const std::string own = product + "log/" + *std::find_if(logs.begin(), logs.end(), [](const std::string& name) {
+    return name != "ZOZUVODedaved.log";
+  });
+  ASSERT_EQ(stat(own.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_NE(pptest::ReadFileBytes(log).find("PDF file is in place"), std::string::npos);
+  EXPECT_NE(pptest::ReadFileBytes(own).find("PDF file is in place"), std::string::npos);
 
   if (!other.missing().empty()) GTEST_SKIP() << other.missing();
   fs::remove(log);
