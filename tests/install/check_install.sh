@@ -94,3 +94,30 @@ PDF_AUTO=1 PDF_FOLDER="$work/job/drawing" PDF_COUNT=0 PP_SHELL_OPEN=0 PP_REGISTR
   { tail -20 "$work/job/log"; echo "FAIL: the installed printjob"; exit 1; }
 check_pdf "$work/job/drawing.pdf"
 echo "printjob: the installed product printed samples/drawing.job"
+
+# Without /proc (a chroot, a container): the installed printjob still starts, as its run-time
+# path is the product folder's own, says in one line that it needs --product to find its
+# folder, and prints with it. (A sanitizer build's leak check cannot run without /proc and
+# ends the program before its buffered lines are out: there the PDF alone is judged.)
+noproc() {
+  unshare -m sh -c 'mount -t tmpfs none /proc || exit 125; exec "$@"' sh "$@"
+}
+set +e
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 PDF_AUTO=1 PDF_FOLDER="$work/job/noproc" PDF_COUNT=0 \
+  PP_SHELL_OPEN=0 PP_REGISTRY_FILE="$work/job/registry.txt" TMPDIR="$work/job" \
+  noproc "$prefix/bin/printjob" "$root/samples/drawing.job" >"$work/job/noproc.log" 2>&1
+status=$?
+set -e
+if ((status != 125)); then
+  grep -qxF "printjob: cannot find its own folder (/proc is not mounted); give the product folder with --product DIR" \
+    "$work/job/noproc.log" || { cat "$work/job/noproc.log"; echo "FAIL: printjob without /proc"; exit 1; }
+  [[ ! -e $work/job/noproc.pdf ]] || { echo "FAIL: printjob without /proc printed without --product"; exit 1; }
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 PDF_AUTO=1 PDF_FOLDER="$work/job/noproc" PDF_COUNT=0 \
+    PP_SHELL_OPEN=0 PP_REGISTRY_FILE="$work/job/registry.txt" TMPDIR="$work/job" \
+    noproc "$prefix/bin/printjob" --product "$prefix/lib/pdfprinter" "$root/samples/drawing.job" \
+    >"$work/job/noproc.log" 2>&1 || true
+  [[ ${flags[*]} == *sanitize* ]] || grep -qxF "printjob: wrote $work/job/noproc.pdf" "$work/job/noproc.log" ||
+    { tail -20 "$work/job/noproc.log"; echo "FAIL: printjob --product without /proc"; exit 1; }
+  check_pdf "$work/job/noproc.pdf"
+  echo "printjob: without /proc the installed program starts, asks for --product and prints with it"
+fi
