@@ -46,7 +46,7 @@ bool UntrustedByMappings(std::string* found) {
     unsigned major = 0, minor = 0;
     unsigned long inode = 0;
     int at = 0;
-    if (std::sscanf(line, "%*lx-%*lx %7s %*lx %x:%x %lu %n", perms, &major, &minor, &inode, &at) != 4) continue;
+    if (std::sscanf(line, "%*x-%*x %7s %*x %x:%x %lu %n", perms, &major, &minor, &inode, &at) != 4) continue;
     std::string path = line + at;
     while (!path.empty() && (path.back() == '\n' || path.back() == ' ')) path.pop_back();
     // Code only, from a file; a memory file this process made holds nothing another user put there.
