@@ -76,7 +76,8 @@ install(CODE "
   file(MAKE_DIRECTORY \"\${product}/log\")
   execute_process(COMMAND chmod 1777 \"\${product}/log\" COMMAND_ERROR_IS_FATAL ANY)")
 if(TARGET printjob)
-  string(REPLACE "$ORIGIN" "\${CMAKE_INSTALL_PREFIX}/${PP_INSTALL_PRODUCT_DIR}" pp_printjob_rpath "${install_rpath}")
+  list(JOIN install_rpath ":" pp_printjob_rpath)
+  string(REPLACE "$ORIGIN" "\${CMAKE_INSTALL_PREFIX}/${PP_INSTALL_PRODUCT_DIR}" pp_printjob_rpath "${pp_printjob_rpath}")
   install(CODE "
     file(RPATH_SET FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${PP_INSTALL_PRODUCT_DIR}/printjob\"
          NEW_RPATH \"${pp_printjob_rpath}\")
