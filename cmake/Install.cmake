@@ -1,6 +1,7 @@
 # `cmake --install`: the product folder (every library, the printer driver, printjob) with
 # the driver's Settings and log folders under <prefix>/lib/pdfprinter, where the driver
-# finds its library set and each library its peers ($ORIGIN); bin/printjob links to it. Each library with a public header also gets its headers under
+# finds its library set and each library its peers ($ORIGIN; printjob by the folder's
+# absolute path); bin/printjob links to it. Each library with a public header also gets its headers under
 # <prefix>/include/pdfprinter, a pkg-config file and a CMake package, as cairo and qpdf
 # ship them. The libraries are private to the product (unversioned names such as
 # libengine.so), so they stay out of the linker's default folders and the package files
@@ -73,6 +74,14 @@ if(PP_SANITIZER_RUNTIME_DIR)
   list(APPEND install_rpath ${PP_SANITIZER_RUNTIME_DIR})
 endif()
 set_target_properties(${product_targets} PROPERTIES INSTALL_RPATH "${install_rpath}")
+# A program finds $ORIGIN only through /proc, which a chroot or a container may lack: the
+# installed printjob gets the product folder's absolute path instead, written once the prefix
+# is known (below). Its run-time path keeps room for it until then, an entry of the root
+# folder written long, which loads nothing but what root put there.
+if(TARGET printjob)
+  string(REPEAT "/" 1024 pp_printjob_rpath_room)
+  set_target_properties(printjob PROPERTIES INSTALL_RPATH "${install_rpath};${pp_printjob_rpath_room}")
+endif()
 install(TARGETS ${product_targets}
         LIBRARY DESTINATION ${PP_INSTALL_PRODUCT_DIR}
         RUNTIME DESTINATION ${PP_INSTALL_PRODUCT_DIR})
@@ -92,6 +101,13 @@ install(CODE "
   file(MAKE_DIRECTORY \"\${product}/log\")
   execute_process(COMMAND chmod 1777 \"\${product}/log\" COMMAND_ERROR_IS_FATAL ANY)")
 if(TARGET printjob)
+  # The installed program finds the libraries beside it by an absolute path, as the loader
+  # cannot resolve $ORIGIN for a program without /proc.
+  list(JOIN install_rpath ":" pp_printjob_rpath)
+  string(REPLACE "$ORIGIN" "\${CMAKE_INSTALL_PREFIX}/${PP_INSTALL_PRODUCT_DIR}" pp_printjob_rpath "${pp_printjob_rpath}")
+  install(CODE "
+    file(RPATH_SET FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${PP_INSTALL_PRODUCT_DIR}/printjob\"
+         NEW_RPATH \"${pp_printjob_rpath}\")")
   # The link is made in the build folder and installed as it is, so bin/ is made as every
   # folder of the install is, and the link is listed in install_manifest.txt.
   file(RELATIVE_PATH printjob_target "/${CMAKE_INSTALL_BINDIR}" "/${PP_INSTALL_PRODUCT_DIR}/printjob")

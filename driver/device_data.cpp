@@ -1,12 +1,16 @@
 // Reading and validating the printer's device data file.
 #include "device_data.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 
 #include "byte_reader.h"
+#include "win/private_folder.h"
 
 namespace printbridge {
 
@@ -119,17 +123,26 @@ std::unique_ptr<DeviceData> ParseDeviceData(std::span<const uint8_t> b) {
 }
 
 std::unique_ptr<DeviceData> ReadDeviceDataFile(const std::string& path) {
-  std::string p = path;
-  std::replace(p.begin(), p.end(), '\\', '/');
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return nullptr;
+  // Opened as every file the user names: a FIFO at the name is refused, never waited on.
+  const int fd = win::OpenNamedFile(path, O_RDONLY, 0, nullptr);
+  if (fd < 0) return nullptr;
+  auto read_at = [fd](std::vector<uint8_t>& bytes, size_t from) {
+    for (size_t done = from; done < bytes.size();) {
+      const ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += size_t(n);
+    }
+    return true;
+  };
   std::vector<uint8_t> bytes(kDeviceDataHeaderSize);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), kDeviceDataHeaderSize)) return nullptr;
-  const uint16_t extra = *get_u16le(bytes, 10);
-  bytes.resize(size_t(kDeviceDataHeaderSize) + extra);
-  if (extra && !in.read(reinterpret_cast<char*>(bytes.data()) + kDeviceDataHeaderSize, extra))
-    return nullptr;
-  return ParseDeviceData(bytes);
+  bool whole = read_at(bytes, 0);
+  if (whole) {
+    bytes.resize(size_t(kDeviceDataHeaderSize) + *get_u16le(bytes, 10));
+    whole = read_at(bytes, kDeviceDataHeaderSize);
+  }
+  close(fd);
+  return whole ? ParseDeviceData(bytes) : nullptr;
 }
 
 namespace {

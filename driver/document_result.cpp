@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver_exports.h"
+#include "win/private_folder.h"
 
 namespace printbridge {
 
@@ -196,10 +197,11 @@ std::string WhyOutputRefused(const std::string& path) {
       if (!WritableFolder(folder)) return "the folder " + folder + " cannot be written";
       break;
     }
-    // The rule the PDF library keeps, as the kernel's protected_symlinks has it.
-    if (S_ISLNK(entry.st_mode) && stat(folder.c_str(), &shared) == 0 && (shared.st_mode & S_ISVTX) &&
-        (shared.st_mode & S_IWOTH) && entry.st_uid != geteuid() && entry.st_uid != shared.st_uid)
-      return here + " is another user's link in a shared sticky folder";
+    // The rule of sticky folders the PDF library keeps: another user's link on the way, or
+    // another user's file at the end, whatever its mode.
+    if ((S_ISLNK(entry.st_mode) || last) && stat(folder.c_str(), &shared) == 0 &&
+        win::RefusedInStickyFolder(shared, entry))
+      return win::WhyRefusedInStickyFolder(here, entry);
     const bool reached = stat(here.c_str(), &target) == 0;
     if (!last && (!reached || !S_ISDIR(target.st_mode))) return here + " is not a folder";
     if (last && reached && !S_ISREG(target.st_mode)) return here + " is not a file";

@@ -28,8 +28,8 @@ void RecordDocumentPlaced(const std::string& path);
 // A face of the document was replaced by the fallback face: the log's line saying so.
 void RecordFaceReplaced(const std::string& line);
 // Why the PDF library refuses `path` as a document's file, told as the user can act on it:
-// another user's link in a shared sticky folder, a folder missing or not writable, an
-// entry that is no file.
+// another user's link in a shared sticky folder or file in a sticky folder, a folder missing
+// or not writable, an entry that is no file.
 std::string WhyOutputRefused(const std::string& path);
 
 }  // namespace printbridge

@@ -32,6 +32,10 @@ PRINTBRIDGE_API size_t PbGetReplacedFaces(char* text, size_t capacity);
 // the log would have gone and why it could not be written. Cut to `capacity` with the
 // terminator; gives the capacity the whole text needs.
 PRINTBRIDGE_API size_t PbGetLogNote(char* text, size_t capacity);
+// Empty when every report of this process reached the automation file (PDF_INI); else why
+// one did not, as outpicker tells it. Cut to `capacity` with the terminator; gives the
+// capacity the whole text needs.
+PRINTBRIDGE_API size_t PbGetAutomationNote(char* text, size_t capacity);
 
 DHPDEV DrvEnablePDEV(DEVMODEW* devmode_in, char16_t* logical_address, uint32_t pattern_count,
                      HSURF* patterns, uint32_t caps_size, GDIINFO* caps, uint32_t devinfo_size,

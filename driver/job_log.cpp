@@ -1,5 +1,5 @@
-// The job log: one file per user in a shared log folder, never another user's, never
-// followed as a link, never truncated while a live job writes it.
+// The job log: one file per user in a shared log folder, each one a new file the job made,
+// never another user's, never followed as a link, never a file the job did not make.
 #include "job_log.h"
 
 #include <dirent.h>
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -21,6 +22,9 @@ namespace printbridge {
 namespace {
 
 constexpr char kBase[] = "ZOZUVODedaved";
+// A log not yet in place: "<name>.new-XXXXXX".
+constexpr char kNewInfix[] = ".new-";
+constexpr size_t kUniqueLength = 6;  // the characters mkostemp puts in
 
 struct LogNote {
   std::mutex mutex;
@@ -38,26 +42,53 @@ void SetNote(const std::string& text) {
   n.text = text;
 }
 
-// Opens `name` in the folder held by `folder` as this job's log: only a file of this user
-// with no other name, that no live job is writing (its lock goes with its process), is
-// truncated and taken. Null, with why, for anything else, left as it is.
-LogFile OpenOwnLog(int folder, const std::string& name, std::string* why) {
-  // Readable by this user alone: it names the user's documents and where they go.
-  const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    *why = errno == ELOOP ? "it is a link" : std::strerror(errno);
-    return LogFile();
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) *why = "it is no file";
-  else if (st.st_uid != geteuid()) *why = "it is another user's file";
-  else if (st.st_nlink != 1) *why = "it has a second name";
-  else if (flock(fd, LOCK_EX | LOCK_NB) != 0) *why = "a live job is writing it";
-  else if (ftruncate(fd, 0) != 0 || fchmod(fd, 0600) != 0) *why = std::strerror(errno);
-  else if (LogFile log{fdopen(fd, "w")}) return log;
-  else *why = std::strerror(errno);
+// The first line of every log, written when it is made: it names the log's own device and
+// inode, which no other file has.
+std::string MarkOf(const struct stat& st) {
+  return "Job log, file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "\n";
+}
+
+// Whether the file held is a log a job of this user made: a regular file of this user with
+// one name, readable by this user alone, whose first line is the mark naming this very file.
+// Anybody who may rename in a folder holding a file of the user's can move it into the log
+// folder, where it is the user's own too; but only a writer of that file could give it the
+// mark, and a file others may write is never one the job made (its logs are mode 600).
+bool BearsMark(int fd, const struct stat& st) {
+  if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1 || (st.st_mode & 077) != 0) return false;
+  const std::string mark = MarkOf(st);
+  std::string text(mark.size(), '\0');
+  return pread(fd, text.data(), text.size(), 0) == ssize_t(text.size()) && text == mark;
+}
+
+// Removes `name` from the folder held by `folder` when it is an earlier log of this user's
+// that no live job holds (its lock goes with its process); anything else stays as it is.
+// Nobody but the user and the folder's owner may rename it in a sticky folder, so the name
+// still leads to the file checked.
+bool RemoveEarlierLog(int folder, const std::string& name) {
+  const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat held {}, named {};
+  const bool removed = fstat(fd, &held) == 0 && BearsMark(fd, held) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                       fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+                       unlinkat(folder, name.c_str(), 0) == 0;
   close(fd);
-  return LogFile();
+  return removed;
+}
+
+// Puts the new log `made` in place as `name` without replacing anything but an earlier log
+// of this user's own; false when the name holds anything else.
+bool PutInPlace(int folder, const std::string& made, const std::string& name) {
+  for (int tries = 0; tries < 2; ++tries) {
+    if (renameat2(folder, made.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+    // A file system without the exclusive rename: a second name, which a taken one refuses.
+    if (errno == EINVAL && linkat(folder, made.c_str(), folder, name.c_str(), 0) == 0) {
+      unlinkat(folder, made.c_str(), 0);
+      return true;
+    }
+    if (errno != EEXIST || !RemoveEarlierLog(folder, name)) return false;
+  }
+  return false;
 }
 
 bool Digits(const std::string& text) {
@@ -65,8 +96,10 @@ bool Digits(const std::string& text) {
 }
 
 // Whether `name` is one of this user's log names: the folder's one log, or the user's
-// log, each also with a process id.
-bool OwnLogName(const std::string& name, const std::string& user) {
+// log, each also with a process id, or a log of `stem` not yet put in place.
+bool OwnLogName(const std::string& name, const std::string& user, const std::string& stem) {
+  const std::string made = stem + kNewInfix;
+  if (name.size() == made.size() + kUniqueLength && name.rfind(made, 0) == 0) return true;
   const std::string base = std::string(kBase) + ".";
   if (name.rfind(base, 0) != 0 || name.size() < base.size() + 3 || name.compare(name.size() - 4, 4, ".log") != 0)
     return false;
@@ -77,10 +110,9 @@ bool OwnLogName(const std::string& name, const std::string& user) {
   return middle.empty() || (middle[0] == '.' && Digits(middle.substr(1)));
 }
 
-// Removes this user's earlier logs but `kept`, when they are plain files of one name that
-// no live job holds. In a sticky folder nobody but the user and the folder's owner may
-// rename them, so the name still leads to the file checked.
-void SweepOwnLogs(int folder, const std::string& kept, const std::string& user) {
+// Removes this user's earlier logs but `kept`: only files the user's jobs made, as their
+// mark proves, that no live job holds.
+void SweepOwnLogs(int folder, const std::string& kept, const std::string& user, const std::string& stem) {
   const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
   if (!dir) {
@@ -89,15 +121,7 @@ void SweepOwnLogs(int folder, const std::string& kept, const std::string& user) 
   }
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name == kept || !OwnLogName(name, user)) continue;
-    const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat held {}, named {};
-    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == geteuid() && held.st_nlink == 1 &&
-        flock(fd, LOCK_EX | LOCK_NB) == 0 && fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-      unlinkat(folder, name.c_str(), 0);
-    close(fd);
+    if (name != kept && OwnLogName(name, user, stem)) RemoveEarlierLog(folder, name);
   }
   closedir(dir);
 }
@@ -107,6 +131,30 @@ std::string WhyNoFile(const std::string& folder, const std::string& why) {
   if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
     return "the folder " + folder + " cannot be written by this user (a shared installation makes it mode 1777)";
   return why;
+}
+
+// A new log of this job in `folder` (its path and held descriptor): made exclusively under
+// a name of its own, readable by this user alone, locked while the job lives and marked at
+// its birth. Its name in `made`; -1, with why, when none can be made, and then nothing is left.
+int MakeNewLog(const std::string& path, int folder, const std::string& stem, std::string* made, std::string* why) {
+  std::string name = path + "/" + stem + kNewInfix + std::string(kUniqueLength, 'X');
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return -1;
+  }
+  *made = name.substr(path.size() + 1);
+  struct stat st {};
+  errno = 0;
+  if (fchmod(fd, 0600) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &st) == 0) {
+    const std::string mark = MarkOf(st);
+    if (write(fd, mark.data(), mark.size()) == ssize_t(mark.size())) return fd;
+  }
+  // A full file system takes the name but not the mark: no empty log is left behind.
+  *why = std::strerror(errno ? errno : ENOSPC);
+  unlinkat(folder, made->c_str(), 0);
+  close(fd);
+  return -1;
 }
 
 }  // namespace
@@ -136,22 +184,32 @@ LogFile OpenJobLog(const std::string& product_folder) {
   // Where other users may write too, each user keeps a log of their own.
   const bool shared = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   const std::string user = UserLogName();
-  const std::string name = std::string(kBase) + (shared ? "." + user : "");
-  std::string why;
-  std::string taken = name + ".log";
-  LogFile log = OpenOwnLog(fd, taken, &why);
-  if (!log) {
-    // The user's own name held by a live job of theirs, or (in a folder of one log) the
-    // log of another run: a name of this process's own.
-    std::string why_too;
-    taken = name + "." + std::to_string(getpid()) + ".log";
-    log = OpenOwnLog(fd, taken, &why_too);
+  const std::string stem = std::string(kBase) + (shared ? "." + user : "");
+  std::string why, made;
+  const int log_fd = MakeNewLog(folder, fd, stem, &made, &why);
+  // The user's own name, or where that holds a live job's log or anything the user's jobs
+  // did not make, a name of this process's own.
+  std::string taken = stem + ".log";
+  if (log_fd >= 0 && !PutInPlace(fd, made, taken)) {
+    taken = stem + "." + std::to_string(getpid()) + ".log";
+    if (!PutInPlace(fd, made, taken)) why = taken + " is taken";
+  }
+  LogFile log;
+  if (log_fd >= 0 && why.empty()) {
+    log.reset(fdopen(log_fd, "w"));
+    if (!log) why = std::strerror(errno);
+    made = taken;
   }
   if (log) {
-    SweepOwnLogs(fd, taken, user);
+    SweepOwnLogs(fd, taken, user, stem);
     SetNote("");
   } else {
-    SetNote(folder + "/" + name + ".log cannot be written: " + WhyNoFile(folder, why));
+    // The file made goes again, wherever it is.
+    if (log_fd >= 0) {
+      unlinkat(fd, made.c_str(), 0);
+      close(log_fd);
+    }
+    SetNote(folder + "/" + stem + ".log cannot be written: " + WhyNoFile(folder, why));
   }
   close(fd);
   return log;

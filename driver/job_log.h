@@ -1,8 +1,11 @@
 // The job log in the product folder's log folder. A folder only its owner may write keeps
 // one log, "ZOZUVODedaved.log"; a folder every user may write (a shared installation, mode
-// 1777) keeps one log for each user, "ZOZUVODedaved.<user>.log". Either way a job that
-// finds its log held by a live job of the same user writes "...<process id>.log" beside
-// it, and each job removes the user's earlier logs that no live job holds.
+// 1777) keeps one log for each user, "ZOZUVODedaved.<user>.log". Each log is a new file
+// the job makes exclusively, marked at its birth (its first line names the file itself),
+// and renamed into place without replacing anything but an earlier log of the user's that
+// bears that mark. A job that finds its name held by a live job of the same user, or by
+// anything no job of the user made, logs to "...<process id>.log" beside it, and each job
+// removes the user's earlier marked logs that no live job holds.
 #pragma once
 #include <string>
 
@@ -10,8 +13,8 @@
 
 namespace printbridge {
 
-// Opens this job's log, created or truncated; null when none can be written, and then
-// the note PbGetLogNote gives says where it would have gone and why.
+// Makes this job's log, a new file; null when none can be made or marked (nothing is then
+// left), and then the note PbGetLogNote gives says where it would have gone and why.
 LogFile OpenJobLog(const std::string& product_folder);
 
 // The name of the user's log in a shared log folder: the user's login name when it is a

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "byte_reader.h"
+#include "win/private_folder.h"
 
 namespace printbridge {
 
@@ -329,10 +330,16 @@ SettingsLoadResult LoadSettingsFile(const std::string& path, JobSettings& s, std
   // A folder (the product's Settings folder when no name was chosen) holds no settings:
   // like a missing file it gives the defaults.
   if ((fd < 0 && (open_error == ENOENT || open_error == ENOTDIR)) ||
-      (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)))) {
+      (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)))) {
     if (fd >= 0) close(fd);
     ApplySettingsDefaults(s);
     return kSettingsMissing;
+  }
+  // A FIFO, socket or device at the name is no settings file: its options are not known.
+  if (fd >= 0 && !S_ISREG(st.st_mode)) {
+    close(fd);
+    if (why) *why = p + " is " + win::KindOfEntry(st.st_mode) + ", not a settings file";
+    return kSettingsUnreadable;
   }
   // A file that is there but that this user may not read is no missing file: the job's
   // options (a password among them) are not known, so none are applied.

@@ -10,6 +10,7 @@
 
 #include "pdev.h"
 #include "document_result.h"
+#include "driver_exports.h"
 #include "pdf_calls.h"
 #include "registry_values.h"
 #include "win/environment.h"
@@ -189,6 +190,13 @@ int LoadPdfLibraries(std::unique_ptr<PdfOutputContext>& context, const std::stri
     FinishPdf(context.get());
     return kErrLoadLibraries;
   }
+  // The loader found the libraries the set needs by its own search, which LD_LIBRARY_PATH
+  // and LD_PRELOAD steer: each library in the process is judged by the file it mapped.
+  if (const std::string untrusted = win::UntrustedMappedLibrary(); !untrusted.empty()) {
+    refused(kDocforge2, "the job is not played with the library " + untrusted);
+    FinishPdf(context.get());
+    return kErrLoadLibraries;
+  }
   BindPdfOperations(context.get());
   using InitialFn = decltype(&pl_Initial);
   if (auto initial = reinterpret_cast<InitialFn>(PdfOperationEntry(context.get(), PDF_SLOT(Initial))))
@@ -232,3 +240,16 @@ bool ReportDriverError(PDEV* pdev, int code) {
 }
 
 }  // namespace printbridge
+
+extern "C" size_t PbGetAutomationNote(char* text, size_t capacity) {
+  using namespace printbridge;
+  try {
+    // outpicker keeps the note; the reference taken here stays, as ReportToOutpicker's does.
+    win::Module outpicker = LoadProductLibrary(win::ToUtf8(GetPdfDllPath()), kOutpicker, nullptr);
+    using NoteFn = size_t (*)(char*, size_t);
+    if (auto note = win::GetProc<NoteFn>(outpicker, "GetAutomationNote")) return note(text, capacity);
+  } catch (...) {
+  }
+  if (text && capacity) text[0] = '\0';
+  return 1;
+}

@@ -1,6 +1,10 @@
 #include "watermarks.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -10,6 +14,7 @@
 #include "pdev.h"
 #include "pdf_calls.h"
 #include "text_output.h"
+#include "win/private_folder.h"
 #include "win/text.h"
 #include "winfonts.h"
 
@@ -109,8 +114,15 @@ int DrawFileWatermark(PDEV* pdev, float W, float H, const JobSettings& s) {
   std::string name = win::ToUtf8(s.watermarkFile.text);
   if (name.size() > 256) name.resize(256);
   std::replace(name.begin(), name.end(), '\\', '/');
-  if (std::FILE* f = std::fopen(name.c_str(), "rb")) std::fclose(f);
-  else return 0;
+  // A missing file draws nothing; one that is no regular file (a FIFO would never answer)
+  // draws nothing either, and the log says why.
+  std::string why;
+  const int file = win::OpenNamedFile(name, O_RDONLY, 0, &why);
+  if (file < 0) {
+    if (errno != ENOENT) LogLine(pdev, ("the watermark file is not drawn: " + why).c_str());
+    return 0;
+  }
+  close(file);
   if (EndsWithPdf(name)) return DrawPdfPageWatermark(pdev, name, W, H, s);
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   float w = 0, h = 0;

@@ -171,8 +171,10 @@ DOCFORGE_API int pl_PutASCIIFilter(PL_HANDLE handle, int32_t on);
  * of 0 or below) or one no reader takes gives 3046 and makes no file. The document is
  * written to a new hidden file beside the path and put in place by pl_ClosePdf. 3001 when
  * the path's folder is missing or not writable, the path holds something other than a
- * writable file, or reaching it would follow a link, in a sticky folder everybody may
- * write in (as /tmp), that belongs to neither this user nor the folder's owner. The
+ * writable file, or another user's file in a sticky folder that is not this user's (the
+ * system would refuse to replace it at the close, whatever the file's mode), or reaching it
+ * would follow a link, in a sticky folder everybody may write in (as /tmp), that belongs to
+ * neither this user nor the folder's owner. The
  * message's last line says which (for example "a folder on the path does not exist:
  * make it first"). */
 DOCFORGE_API int pl_OpenPdf(PL_HANDLE handle, const char* path, uint8_t flags, float width,

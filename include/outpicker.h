@@ -62,6 +62,11 @@ OUTPICKER_API int GetFile(const char* documentName, char* outPath, int noOverwri
 OUTPICKER_API size_t GetFileNote(char* text, size_t capacity);
 // Hands code and text to the automation file in automated runs; returns code.
 OUTPICKER_API int SetDriverErrInfo(int code, const char16_t* text);
+// Why a report of this process did not reach the automation file (PDF_INI): the first such
+// failure (a FIFO or another user's file or link there, a full disk), which was also said on
+// standard error; empty when every report reached it. Cut to `capacity` with the
+// terminator; gives the capacity the whole text needs.
+OUTPICKER_API size_t GetAutomationNote(char* text, size_t capacity);
 // Opens the finished PDF with the shell: 1 when the shell could not open it, else 0.
 OUTPICKER_API int OpenPDFfile(const char* path);
 

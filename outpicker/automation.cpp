@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "outpicker.h"
@@ -33,14 +34,38 @@ bool AutomationOn() { return EnvNumber("PDF_AUTO").value_or(0) == 1; }
 
 bool SaveAsRequested() { return EnvNumber("PDF_SAVEAS").value_or(0) != 0; }
 
-void WriteAutomationValue(const char* key, const std::string& value) {
-  if (auto ini = EnvText("PDF_INI"))
-    win::WritePrivateProfileString("Driver", key, value.c_str(), ini->c_str());
-}
-
 namespace {
 
 thread_local std::string file_note;
+
+// Why a report of this process did not reach the automation file: the first such failure.
+struct AutomationFileNote {
+  std::mutex mutex;
+  std::string text;
+};
+
+AutomationFileNote& FileNote() {
+  static AutomationFileNote note;
+  return note;
+}
+
+}  // namespace
+
+void WriteAutomationValue(const char* key, const std::string& value) {
+  const auto ini = EnvText("PDF_INI");
+  if (!ini) return;
+  std::string why;
+  if (win::WriteProfileString("Driver", key, value.c_str(), ini->c_str(), &why)) return;
+  // A run whose reports are lost is told so, once, as a run's other notes are; the host
+  // learns it too (GetAutomationNote).
+  AutomationFileNote& note = FileNote();
+  std::lock_guard<std::mutex> guard(note.mutex);
+  if (!note.text.empty()) return;
+  note.text = "no report is written to PDF_INI: " + (why.empty() ? *ini + " cannot be written" : why);
+  std::fprintf(stderr, "outpicker: %s\n", note.text.c_str());
+}
+
+namespace {
 
 // Whether the text is a decimal number as a person writes one: an optional sign and digits.
 bool PlainNumber(const std::string& text) {
@@ -99,13 +124,26 @@ void SetFileNote(const std::string& text) { file_note = text; }
 
 using namespace outpicker;
 
-extern "C" size_t GetFileNote(char* text, size_t capacity) {
+namespace {
+
+// A note handed to the caller: cut to `capacity` with the terminator; the capacity it needs.
+size_t CopyNote(const std::string& note, char* text, size_t capacity) {
   if (text && capacity) {
-    const size_t count = std::min(file_note.size(), capacity - 1);
-    std::memcpy(text, file_note.data(), count);
+    const size_t count = std::min(note.size(), capacity - 1);
+    std::memcpy(text, note.data(), count);
     text[count] = '\0';
   }
-  return file_note.size() + 1;
+  return note.size() + 1;
+}
+
+}  // namespace
+
+extern "C" size_t GetFileNote(char* text, size_t capacity) { return CopyNote(file_note, text, capacity); }
+
+extern "C" size_t GetAutomationNote(char* text, size_t capacity) {
+  AutomationFileNote& note = FileNote();
+  std::lock_guard<std::mutex> guard(note.mutex);
+  return CopyNote(note.text, text, capacity);
 }
 
 extern "C" int SetDriverErrInfo(int code, const char16_t* text) {

@@ -18,7 +18,9 @@ bool AutomationOn();
 // PDF_SAVEAS is set to a non-zero number.
 bool SaveAsRequested();
 
-// Writes key = value into section "Driver" of the PDF_INI file, when PDF_INI is set.
+// Writes key = value into section "Driver" of the PDF_INI file, when PDF_INI is set. A
+// file that is refused (a FIFO, another user's file or link) or cannot be written is said
+// on standard error once a process and kept for GetAutomationNote.
 void WriteAutomationValue(const char* key, const std::string& value);
 
 // What the run's automation variables do not do as they say: one set but not used, or a

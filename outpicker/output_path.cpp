@@ -20,6 +20,7 @@
 #include "win/environment.h"
 #include "win/errors.h"
 #include "win/files.h"
+#include "win/private_folder.h"
 #include "win/registry.h"
 #include "win/text.h"
 #include "win/ui.h"
@@ -91,20 +92,18 @@ std::string InitialFolder() {
 
 // Why the chosen file cannot be written, tested without making, changing or removing
 // anything; empty when it can. An existing file must open for writing, a new one needs a
-// folder this user may write in. A link another user put in a shared sticky folder (as
-// /tmp) is not followed, as the PDF library will not follow it either: only one of this
-// user or of the folder's owner is.
+// folder this user may write in. In a sticky folder the PDF library keeps the rule of such
+// folders, and so does the dialog: another user's link there (as in /tmp) is not followed,
+// and another user's file is not replaced, whatever its mode.
 std::string WhyCannotCreate(const std::string& chosen) {
   const std::string path = PosixPath(chosen);
   std::string folder = FolderOf(path);
   if (folder.empty()) folder = ".";
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  struct stat link {}, here {};
-  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+  struct stat entry {}, here {};
+  if (lstat(path.c_str(), &entry) == 0) {
     if (stat(folder.c_str(), &here) != 0) return "the folder " + folder + " cannot be reached";
-    const bool shared_sticky = (here.st_mode & S_ISVTX) && (here.st_mode & S_IWOTH);
-    if (shared_sticky && link.st_uid != geteuid() && link.st_uid != here.st_uid)
-      return path + " is another user's link in a shared sticky folder";
+    if (win::RefusedInStickyFolder(here, entry)) return win::WhyRefusedInStickyFolder(path, entry);
   }
   const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {

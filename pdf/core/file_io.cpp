@@ -29,6 +29,7 @@ std::u16string_view OpenFailureReason(int error) {
     case EACCES:
     case EPERM: return u"permission denied: this user may not open it or a folder on the path";
     case EISDIR: return u"it is a folder, not a file";
+    case EINVAL: return u"it is no regular file (a FIFO, a socket or a device), which is never waited on";
     case ENOTDIR: return u"a part of the path is not a folder";
     case ENAMETOOLONG: return u"the path or a name in it is too long";
     case ELOOP: return u"too many links on the path";

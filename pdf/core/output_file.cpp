@@ -19,6 +19,7 @@
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/u16_string.h"
+#include "win/private_folder.h"
 
 namespace docforge {
 
@@ -129,6 +130,11 @@ bool ResolveOutputPath(const std::string& native, ResolvedPath* out) {
       continue;
     } else if (last) {
       if (!S_ISREG(st.st_mode)) return refuse(u"the path holds something other than a file");
+      // Refused at the open, whatever the file's mode: its folder would refuse the finished
+      // document's rename over it at the close.
+      struct stat here {};
+      if (fstat(folder.fd(), &here) != 0 || win::RefusedInStickyFolder(here, st))
+        return refuse(u"the file there is another user's, in a sticky folder where only its owner may replace it");
       // Opened for writing without truncating, as when documents were written in place.
       const int fd = openat(folder.fd(), part.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) return refuse(errno == EACCES ? u"the file there may not be written by this user" : OpenFailureReason(errno));
@@ -214,10 +220,7 @@ void OwnedFd::Release() {
   fd_ = -1;
 }
 
-bool MayFollowLink(const struct stat& folder, const struct stat& link) {
-  const bool shared_sticky = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-  return !shared_sticky || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
-}
+bool MayFollowLink(const struct stat& folder, const struct stat& link) { return !win::RefusedInStickyFolder(folder, link); }
 
 void RemoveAbandonedParts(int folder_fd, const std::string& name) {
   const int listing = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

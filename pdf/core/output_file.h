@@ -50,15 +50,16 @@ struct OutputFile {
 
 // Whether a link found in a folder may be followed: in a sticky folder everybody may
 // write to (as /tmp), only a link of this user or of the folder's owner is, as the
-// kernel's protected_symlinks rule has it, so another user's link never aims our output.
+// kernel's protected_symlinks rule has it, so another user's link never aims our output
+// (the rule of sticky folders, win::RefusedInStickyFolder).
 bool MayFollowLink(const struct stat& folder, const struct stat& link);
 // Removes the files ".<name>.XXXXXX.part" in the folder that no live writer holds: those
 // a killed job left beside its output. Only regular files of this user go, never a link.
 void RemoveAbandonedParts(int folder_fd, const std::string& name);
 // Checks that `path` can take a document (3001 when its folder is missing or not
-// writable, the path holds something other than a writable file, or reaching it would
-// follow another user's link in a shared sticky folder) and opens a new file beside it
-// for the document.
+// writable, the path holds something other than a writable file or another user's file in
+// a sticky folder, whatever its mode, or reaching it would follow another user's link in a
+// shared sticky folder) and opens a new file beside it for the document.
 ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHandle* out, OutputFile* file);
 // Puts the closed, finished file at its target; a failure records 3003 and removes it.
 ErrorCode PlaceOutputFile(DocumentContext& ctx, OutputFile* file);

@@ -38,5 +38,7 @@ target_sources(docforge_objects PRIVATE
 pkg_check_modules(CORE_LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 # Page content is compressed on worker threads beside the caller (content_pipeline.h).
 find_package(Threads REQUIRED)
-target_link_libraries(docforge_objects PUBLIC rktlink ZLIB::ZLIB PkgConfig::CORE_NETTLE PkgConfig::CORE_LIBDEFLATE
-                      Threads::Threads)
+# The rule of sticky folders the output path keeps is the one the system's other named files
+# keep (winservices' private_folder.h).
+target_link_libraries(docforge_objects PUBLIC rktlink winservices ZLIB::ZLIB PkgConfig::CORE_NETTLE
+                      PkgConfig::CORE_LIBDEFLATE Threads::Threads)

@@ -1,5 +1,9 @@
 // GS_Graphic: reads a file, recognises its format by its first bytes and hands it to
 // the format's reader.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -27,6 +31,18 @@ bool ReadWholeFile(const std::string& path, FILE* file, std::vector<uint8_t>& by
   return !std::ferror(file);
 }
 
+// The image file, a regular file only, opened without waiting: a FIFO at the name would
+// never answer. Null for anything else.
+FILE* OpenImageFile(const std::string& name) {
+  const int fd = name.empty() ? -1 : open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  FILE* file = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, 0) == 0
+                   ? fdopen(fd, "rb")
+                   : nullptr;
+  if (!file && fd >= 0) close(fd);
+  return file;
+}
+
 bool StartsWith(const std::vector<uint8_t>& bytes, std::initializer_list<uint8_t> prefix) {
   return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
 }
@@ -46,7 +62,7 @@ GS_Graphic::GS_Graphic(const char* path, float, GS_LoadScope scope) : image(null
     for (char& c : name) {
       if (c == '\\') c = '/';
     }
-    File file(name.empty() ? nullptr : std::fopen(name.c_str(), "rb"), std::fclose);
+    File file(OpenImageFile(name), std::fclose);
     if (!file) {
       err_code_ = kCannotOpen;
       return;

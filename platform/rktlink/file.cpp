@@ -1,5 +1,7 @@
 // The file half of the layer: C stdio underneath, 64-bit positions, '\' accepted as a
 // path separator, temporary files from mkstemp.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,13 +83,40 @@ bool ReadBytes(rk_file* file, unsigned char* bytes, size_t n) {
   return (file->readOnly ? ReadAt(file, bytes, n) : std::fread(bytes, 1, n, file->fp)) == n;
 }
 
+// Opens `path` as fopen would with `mode`, but never waits on a FIFO or device and takes
+// only a regular file: anything else fails with EINVAL (a folder with EISDIR).
+FILE* OpenRegularFile(const std::string& path, const char* mode) {
+  const bool update = std::strchr(mode, '+') != nullptr;
+  int flags = update ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+  if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+  if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+  if (std::strchr(mode, 'x')) flags |= O_EXCL;
+  if (!std::strchr("rwa", mode[0])) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  const char fd_mode[] = {mode[0], update ? '+' : '\0', '\0'};
+  FILE* fp = nullptr;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) fp = fdopen(fd, fd_mode);
+  if (!fp) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return fp;
+}
+
 }  // namespace
 
 extern "C" {
 
 rk_file* rk_open(const char* path, const char* mode) {
   if (!path || !mode || !*path) return nullptr;
-  FILE* fp = std::fopen(NativePath(path).c_str(), mode);
+  FILE* fp = OpenRegularFile(NativePath(path), mode);
   if (!fp) return nullptr;
   rk_file* file = new (std::nothrow) rk_file;
   if (!file) {

@@ -20,7 +20,9 @@ extern "C" {
 
 typedef struct rk_file rk_file;
 
-/* Opens `path` with a C library mode ("rb", "wb", "ab", "r+b" ...); null on failure. */
+/* Opens `path` with a C library mode ("rb", "wb", "ab", "r+b", "wbx" ...); null on failure.
+ * Only a regular file is opened, and the open never waits: a FIFO, socket or device at the
+ * path fails with errno EINVAL, a folder with EISDIR. */
 RKTLINK_API rk_file* rk_open(const char* path, const char* mode);
 /* Closes a non-null handle; 0 on success (a failed flush of written data is non-zero, with
  * errno saying why). */

@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <sstream>
+
+#include "win/private_folder.h"
 
 namespace spooler {
 
@@ -123,8 +124,10 @@ DEVMODEW blank_devmode(const std::u16string& name) {
 }  // namespace
 
 uint32_t read_printer_description(const std::string& path, Printer& out, int* bad_line) {
-  std::ifstream in(path);
-  if (!in) return 2;
+  // Read as every file the user names: a FIFO at the name is refused, never waited on.
+  std::string text;
+  if (!win::ReadNamedFile(path, &text, nullptr)) return 2;
+  std::istringstream in(text);
   const std::string folder = folder_of(path);
   bool builtin = true;
   std::vector<Form> own_forms;

@@ -1,11 +1,14 @@
 // The answer queue, filled by the host or a test and, once, from PP_UI_ANSWERS.
 #include "answer_queue.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <deque>
-#include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include "internal.h"
+#include "win/private_folder.h"
 #include "win/ui.h"
 
 namespace win {
@@ -22,7 +25,13 @@ void LoadAnswersFile() {
   file_loaded = true;
   std::string path = EnvOrEmpty("PP_UI_ANSWERS");
   if (path.empty()) return;
-  std::ifstream in(PosixPath(path));
+  // Opened as every file the user names: a FIFO there is refused, said, and never waited on.
+  std::string why, text;
+  if (!ReadNamedFile(path, &text, &why)) {
+    if (errno != ENOENT) std::fprintf(stderr, "PP_UI_ANSWERS: no answers are read: %s\n", why.c_str());
+    return;
+  }
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

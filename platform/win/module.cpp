@@ -3,15 +3,68 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <linux/magic.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "internal.h"
 #include "win/errors.h"
+#include "win/private_folder.h"
 
 namespace win {
+namespace {
+
+// Whether the file at `path` is the file mapped as device:inode. On an overlay file system
+// the mappings show the device of the layer the file lies in, and its path the overlay's.
+bool IsMappedFile(const std::string& path, dev_t device, ino_t inode) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || st.st_ino != inode) return false;
+  struct statfs fs {};
+  return st.st_dev == device || (statfs(path.c_str(), &fs) == 0 && fs.f_type == OVERLAYFS_SUPER_MAGIC);
+}
+
+// The first library the process's mappings show that is not trusted; false when they cannot be read.
+bool UntrustedByMappings(std::string* found) {
+  std::FILE* maps = std::fopen("/proc/self/maps", "re");
+  if (!maps) return false;
+  std::set<std::pair<dev_t, ino_t>> judged;
+  char* line = nullptr;
+  size_t capacity = 0;
+  while (found->empty() && getline(&line, &capacity, maps) > 0) {
+    // start-end perms offset major:minor inode path
+    char perms[8] = {};
+    unsigned major = 0, minor = 0;
+    unsigned long inode = 0;
+    int at = 0;
+    if (std::sscanf(line, "%*x-%*x %7s %*x %x:%x %lu %n", perms, &major, &minor, &inode, &at) != 4) continue;
+    std::string path = line + at;
+    while (!path.empty() && (path.back() == '\n' || path.back() == ' ')) path.pop_back();
+    // Code only, from a file; a memory file this process made holds nothing another user put there.
+    if (perms[2] != 'x' || inode == 0 || path.empty() || path[0] != '/' || path.rfind("/memfd:", 0) == 0) continue;
+    const dev_t device = makedev(major, minor);
+    if (!judged.insert({device, ino_t(inode)}).second) continue;
+    std::string why;
+    const std::string resolved = TrustedPath(path, &why);
+    if (resolved.empty()) *found = path + " (" + why + ")";
+    else if (!IsMappedFile(resolved, device, ino_t(inode)))
+      *found = path + " (the file mapped is no longer the one at " + path + ")";
+  }
+  std::free(line);
+  std::fclose(maps);
+  return true;
+}
+
+}  // namespace
 
 Module LoadLibrary(const char* path) noexcept {
   try {
@@ -88,6 +141,31 @@ size_t GetModuleFileName(Module module, char* buffer, size_t capacity) noexcept 
   }
   if (path.size() + 1 > capacity) SetLastError(kErrorInsufficientBuffer);
   return detail::CopyTruncated<char>(path, buffer, capacity);
+}
+
+std::string UntrustedMappedLibrary() noexcept {
+  try {
+    std::string found;
+    if (UntrustedByMappings(&found)) return found;
+    // Without /proc only the loader's names are left; a relative one was found from the
+    // current folder, which this process has kept.
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+          auto& first = *static_cast<std::string*>(data);
+          // The kernel's own object, named but not a file, lies where the kernel said it put it.
+          const uintptr_t kernels = getauxval(AT_SYSINFO_EHDR), phdr = uintptr_t(info->dlpi_phdr);
+          if (!info->dlpi_name || !info->dlpi_name[0] || (kernels && phdr >= kernels && phdr < kernels + 4096))
+            return 0;
+          std::string why;
+          if (!TrustedPath(info->dlpi_name, &why).empty()) return 0;
+          first = std::string(info->dlpi_name) + " (" + why + ")";
+          return 1;
+        },
+        &found);
+    return found;
+  } catch (...) {
+    return "the libraries cannot be judged (out of memory)";
+  }
 }
 
 }  // namespace win

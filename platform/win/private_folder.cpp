@@ -4,11 +4,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -114,6 +116,53 @@ Born BornSince(int fd, const struct timespec& before) {
   return after ? Born::kAfter : Born::kBefore;
 }
 
+// Whose an entry is and its mode, as "bob's, mode 666".
+std::string OwnerAndMode(const struct stat& entry) {
+  const passwd* owner = getpwuid(entry.st_uid);
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%03o", unsigned(entry.st_mode & 0777));
+  return (owner && owner->pw_name ? std::string(owner->pw_name) : std::to_string(entry.st_uid)) + "'s, mode " + mode;
+}
+
+// The folder an entry of `path` lies in, by name.
+std::string ParentOf(const std::string& entry) {
+  const size_t slash = entry.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : entry.substr(0, slash);
+}
+
+// Why the rule of sticky folders refuses `path`, looked at entry by entry by name: a link on
+// the way or at its end, or (to write) the file itself; empty when it does not. `follow_last`
+// says whether the path ends in a link that may be followed.
+std::string RefusalByName(const std::string& path, bool writing, bool* follow_last) {
+  *follow_last = false;
+  for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+    const bool last = at == std::string::npos;
+    const std::string entry = last ? path : path.substr(0, at);
+    struct stat st {}, folder {};
+    const bool judged = !entry.empty() && lstat(entry.c_str(), &st) == 0 && (S_ISLNK(st.st_mode) || (last && writing));
+    if (judged && stat(ParentOf(entry).c_str(), &folder) == 0 && RefusedInStickyFolder(folder, st))
+      return WhyRefusedInStickyFolder(entry, st);
+    if (last) {
+      *follow_last = judged && S_ISLNK(st.st_mode);
+      return "";
+    }
+  }
+}
+
+// Why the file reached (as stat gives it) is refused: no regular file, or, to be written,
+// another user's.
+std::string RefusalOfFile(const std::string& path, const struct stat& st, bool writing) {
+  if (!S_ISREG(st.st_mode)) return path + " is " + KindOfEntry(st.st_mode) + ", not a file";
+  if (writing && st.st_uid != geteuid())
+    return path + " is another user's file (" + OwnerAndMode(st) + "), which this user never writes; choose a name of your own";
+  return "";
+}
+
+std::string NoBirthTimes(const std::string& base) {
+  return base + " is another user's, and its file system keeps no birth times to tell the folder made there from "
+                "one of yours put in its place";
+}
+
 }  // namespace
 
 bool PrivateFolder::Make(const std::string& base, std::string_view prefix) noexcept {
@@ -149,6 +198,12 @@ bool PrivateFolder::MakeOnce(const std::string& base, std::string_view prefix) n
     // The clock the file system stamps births with, read before the folder is made.
     struct timespec before {};
     clock_gettime(CLOCK_REALTIME_COARSE, &before);
+    // A file system that keeps no birth times (as the base folder shows) could not tell the
+    // folder made from one of the user's put in its place: refused before anything is made.
+    if (others_rename && BornSince(base_fd, before) == Born::kUnknown) {
+      Close(nullptr);
+      return fail(ENOTSUP, NoBirthTimes(base));
+    }
     std::string made = folder + std::string(prefix) + std::string(kUniqueLength, 'X');
     if (!mkdtemp(made.data())) {
       const int error = errno;
@@ -184,8 +239,7 @@ bool PrivateFolder::MakeOnce(const std::string& base, std::string_view prefix) n
     if (born == Born::kUnknown) {
       close(fd);
       Close(nullptr);
-      return fail(ENOTSUP, base + " is another user's, and its file system keeps no birth times to tell the folder "
-                                   "made there from one of yours put in its place");
+      return fail(ENOTSUP, NoBirthTimes(base));
     }
     fd_ = fd;
     name_ = name;
@@ -291,33 +345,97 @@ std::string TrustedPath(const std::string& path, std::string* why) noexcept {
   }
 }
 
-int OpenUnderLinkRule(const std::string& file, int flags, mode_t mode) noexcept {
+bool RefusedInStickyFolder(const struct stat& folder, const struct stat& entry) noexcept {
+  const uid_t user = geteuid();
+  if (!(folder.st_mode & S_ISVTX) || entry.st_uid == user) return false;
+  if (S_ISLNK(entry.st_mode)) return (folder.st_mode & S_IWOTH) && entry.st_uid != folder.st_uid;
+  return folder.st_uid != user;
+}
+
+std::string WhyRefusedInStickyFolder(const std::string& path, const struct stat& entry) {
+  if (S_ISLNK(entry.st_mode)) return path + " is another user's link in a shared sticky folder";
+  return path + " is another user's file (" + OwnerAndMode(entry) +
+         ") in a sticky folder, where this user may neither replace nor write it; choose a name of your own";
+}
+
+std::string KindOfEntry(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISLNK(mode)) return "a link";
+  return S_ISREG(mode) ? "a file" : "no file";
+}
+
+int OpenNamedFile(const std::string& file, int flags, mode_t mode, std::string* why) noexcept {
   try {
     const std::string path = detail::PosixPath(file);
-    // Each entry of the path in turn, from its first folder down to the file itself.
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    auto refuse = [why](int error, std::string text) {
+      if (why) *why = std::move(text);
+      errno = error;
+      return -1;
+    };
     bool follow_last = false;
-    for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
-      const std::string entry = at == std::string::npos ? path : path.substr(0, at);
-      const bool last = at == std::string::npos;
-      struct stat st {}, folder {};
-      if (!entry.empty() && lstat(entry.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        const size_t slash = entry.find_last_of('/');
-        const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : entry.substr(0, slash);
-        const bool shared_sticky =
-            stat(parent.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-        if (shared_sticky && st.st_uid != geteuid() && st.st_uid != folder.st_uid) {
-          errno = EACCES;
-          return -1;
-        }
-        if (last) follow_last = true;
-      }
-      if (last) break;
+    if (std::string refused = RefusalByName(path, writing, &follow_last); !refused.empty())
+      return refuse(EACCES, std::move(refused));
+    // Never waiting on a FIFO or device; the file is emptied only once it is known to be one to write.
+    const int fd = open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW), mode);
+    struct stat st {};
+    if (fd < 0) {
+      const int error = errno;
+      // A FIFO without a reader (ENXIO) or a folder (EISDIR) opened for writing: said as what it is.
+      if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse(error, RefusalOfFile(path, st, writing));
+      return refuse(error, path + ": " + std::strerror(error));
     }
-    // A link that appears at the file's name after the look above is never followed.
-    return open(path.c_str(), flags | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW), mode);
+    std::string refused = fstat(fd, &st) == 0 ? RefusalOfFile(path, st, writing) : path + ": " + std::strerror(errno);
+    if (refused.empty() && (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+                            ((flags & O_TRUNC) && ftruncate(fd, 0) != 0)))
+      refused = path + ": " + std::strerror(errno);
+    if (refused.empty()) return fd;
+    const int error = S_ISREG(st.st_mode) ? EACCES : EINVAL;
+    close(fd);
+    return refuse(error, std::move(refused));
   } catch (...) {
     errno = ENOMEM;
+    if (why) why->clear();
     return -1;
+  }
+}
+
+bool ReadNamedFile(const std::string& path, std::string* text, std::string* why) noexcept {
+  try {
+    text->clear();
+    const int fd = OpenNamedFile(path, O_RDONLY, 0, why);
+    if (fd < 0) return false;
+    char chunk[4096];
+    ssize_t n = 0;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+      if (n > 0) text->append(chunk, size_t(n));
+    const int error = errno;
+    close(fd);
+    if (n == 0) return true;
+    text->clear();
+    if (why) *why = path + ": " + std::strerror(error);
+    errno = error;
+    return false;
+  } catch (...) {
+    errno = ENOMEM;
+    if (why) *why = "out of memory";
+    return false;
+  }
+}
+
+std::string WhyNamedFileRefused(const std::string& file, bool writing) noexcept {
+  try {
+    const std::string path = detail::PosixPath(file);
+    bool follow_last = false;
+    std::string refused = RefusalByName(path, writing, &follow_last);
+    struct stat st {};
+    if (refused.empty() && stat(path.c_str(), &st) == 0) refused = RefusalOfFile(path, st, writing);
+    return refused;
+  } catch (...) {
+    return "";
   }
 }
 

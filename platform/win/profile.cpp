@@ -5,8 +5,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -41,15 +41,27 @@ std::optional<std::string> KeyOf(const std::string& line) {
   return Trim(line.substr(0, eq));
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
+std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
   }
   return lines;
+}
+
+// The whole text behind the descriptor, from its start; false when it cannot be read.
+bool ReadAll(int fd, std::string& text) {
+  char chunk[4096];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(fd, chunk, sizeof chunk, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;
+    text.append(chunk, size_t(n));
+    at += n;
+  }
 }
 
 // The index range [begin, end) of the lines inside section, or nullopt.
@@ -77,25 +89,34 @@ std::string OneLine(std::string value) {
 
 }  // namespace
 
-bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const char* file) noexcept {
+bool WriteProfileString(const char* section, const char* key, const char* value, const char* file,
+                        std::string* why) noexcept {
   try {
-    if (!section || !key || !file) {
+    if (!section || !key || !file || HasLineBreak(section) || HasLineBreak(key) || std::strchr(key, '=')) {
+      if (why) *why = "the key or section is no single name";
       SetLastError(kErrorInvalidParameter);
       return false;
     }
-    if (HasLineBreak(section) || HasLineBreak(key) || std::strchr(key, '=')) {
-      SetLastError(kErrorInvalidParameter);
+    // Opened as every file the user names is: never waiting on a FIFO, never through another
+    // user's link in a sticky folder, never another user's file.
+    const std::string path = detail::PosixPath(file);
+    const int fd = OpenNamedFile(path, O_RDWR | (value ? O_CREAT : 0), 0666, why);
+    if (fd < 0) {
+      // Removing a key from a file that is not there leaves nothing to do.
+      if (!value && errno == ENOENT) return true;
+      SetLastError(errno == ENOSPC ? kErrorDiskFull : kErrorAccessDenied);
       return false;
     }
-    std::string path = detail::PosixPath(file);
-    std::vector<std::string> lines = ReadLines(path);
+    std::string text;
+    bool ok = ReadAll(fd, text);
+    std::vector<std::string> lines = SplitLines(text);
     std::string entry = std::string(key) + "=" + OneLine(value ? value : "");
     auto range = FindSection(lines, section);
     if (!range) {
-      if (!value) return true;
-      lines.push_back("[" + std::string(section) + "]");
-      lines.push_back(entry);
+      if (value) {
+        lines.push_back("[" + std::string(section) + "]");
+        lines.push_back(entry);
+      }
     } else {
       // Blank lines at the section's end stay after it.
       size_t insert = range->second;
@@ -110,26 +131,35 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
       }
       if (!done && value) lines.insert(lines.begin() + long(insert), entry);
     }
-    // Written as the output file is: never through another user's link in a shared sticky folder.
-    std::string text;
+    text.clear();
     for (const auto& line : lines) text += line + '\n';
-    const int fd = OpenUnderLinkRule(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    bool ok = fd >= 0;
+    ok = ok && ftruncate(fd, 0) == 0;
     for (size_t done = 0; ok && done < text.size();) {
-      const ssize_t n = write(fd, text.data() + done, text.size() - done);
+      const ssize_t n = pwrite(fd, text.data() + done, text.size() - done, off_t(done));
       ok = n > 0;
       if (ok) done += size_t(n);
     }
-    if (fd >= 0 && close(fd) != 0) ok = false;
+    int error = errno;
+    if (close(fd) != 0 && ok) {
+      ok = false;
+      error = errno;
+    }
     if (!ok) {
-      SetLastError(kErrorAccessDenied);
+      if (why) *why = path + ": " + std::strerror(error);
+      SetLastError(error == ENOSPC ? kErrorDiskFull : kErrorAccessDenied);
       return false;
     }
     return true;
   } catch (...) {
+    if (why) *why = "out of memory";
     SetLastError(kErrorNotEnoughMemory);
     return false;
   }
+}
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* file) noexcept {
+  return WriteProfileString(section, key, value, file, nullptr);
 }
 
 size_t GetPrivateProfileString(const char* section, const char* key, const char* fallback,
@@ -137,7 +167,9 @@ size_t GetPrivateProfileString(const char* section, const char* key, const char*
   try {
     std::string result = fallback ? fallback : "";
     if (section && key && file) {
-      std::vector<std::string> lines = ReadLines(detail::PosixPath(file));
+      std::string text;
+      ReadNamedFile(detail::PosixPath(file), &text, nullptr);
+      std::vector<std::string> lines = SplitLines(text);
       if (auto range = FindSection(lines, section)) {
         for (size_t i = range->first; i < range->second; ++i) {
           auto k = KeyOf(lines[i]);

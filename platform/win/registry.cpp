@@ -74,8 +74,9 @@ class WriterLock {
     std::error_code ec;
     std::filesystem::path p(registry);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-    // Never through another user's link in a shared sticky folder, as every file written.
-    fd_ = OpenUnderLinkRule(registry + ".lock", O_RDWR | O_CREAT, 0600);
+    // As every file the user names: never a FIFO, never through another user's link in a
+    // sticky folder, never another user's file.
+    fd_ = OpenNamedFile(registry + ".lock", O_RDWR | O_CREAT, 0600, nullptr);
     if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
       close(fd_);
       fd_ = -1;
@@ -104,7 +105,8 @@ uint32_t Modify(Change change) {
   if (file.empty()) return Fail(kErrorPathNotFound);
   WriterLock lock(file);
   if (!lock.held()) return Fail(kErrorAccessDenied);
-  RegistryContents contents = detail::ReadRegistryFile(file);
+  RegistryContents contents;
+  if (!detail::ReadRegistryFile(file, &contents)) return Fail(kErrorAccessDenied);
   uint32_t code = change(contents);
   if (code != kErrorSuccess) return Fail(code);
   if (!detail::WriteRegistryFile(file, contents)) return Fail(kErrorAccessDenied);

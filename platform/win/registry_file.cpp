@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "internal.h"
+#include "win/private_folder.h"
 #include "win/text.h"
 
 namespace win::detail {
@@ -98,12 +98,19 @@ RegistryContents ParseRegistry(const std::string& text) {
   return contents;
 }
 
+bool ReadRegistryFile(const std::string& path, RegistryContents* contents) {
+  *contents = {};
+  // Read as every file the user names: a FIFO planted at the name is refused, never waited on.
+  std::string text;
+  if (!ReadNamedFile(path, &text, nullptr)) return errno == ENOENT;
+  *contents = ParseRegistry(text);
+  return true;
+}
+
 RegistryContents ReadRegistryFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseRegistry(text.str());
+  RegistryContents contents;
+  ReadRegistryFile(path, &contents);
+  return contents;
 }
 
 bool WriteRegistryFile(const std::string& path, const RegistryContents& contents) {

@@ -24,7 +24,11 @@ using RegistryContents = std::vector<RegistryKeyRecord>;
 
 // The registry file's path: PP_REGISTRY_FILE, else the user's configuration folder.
 std::string RegistryFilePath();
-// Reads the whole file; a missing file is an empty registry.
+// Reads the whole file into `contents`; a missing file is an empty registry. False when
+// the file is there but cannot be read or is refused (no regular file, another user's
+// link in a sticky folder).
+bool ReadRegistryFile(const std::string& path, RegistryContents* contents);
+// As above, a file that cannot be read giving an empty registry.
 RegistryContents ReadRegistryFile(const std::string& path);
 // Replaces the file atomically; false on failure.
 bool WriteRegistryFile(const std::string& path, const RegistryContents& contents);

@@ -1,8 +1,11 @@
 // The pull parser over libxml2's xmlTextReader. The reader reports an empty element as
 // one node; the parser gives its end tag as a separate event so that callers see every
 // element closed.
+#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,13 +27,12 @@ void InitLibrary() {
 // Whether the file holds nothing but blanks, processing instructions (the XML
 // declaration) and comments: a document without elements rather than text that is not
 // XML, which libxml2 reports alike.
-bool HoldsOnlyProlog(const std::string& path) {
+bool HoldsOnlyProlog(int fd) {
   constexpr std::size_t kLimit = 1 << 16;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
   std::string text(kLimit + 1, '\0');
-  text.resize(std::fread(text.data(), 1, text.size(), f));
-  std::fclose(f);
+  const ssize_t n = pread(fd, text.data(), text.size(), 0);
+  if (n < 0) return false;
+  text.resize(std::size_t(n));
   if (text.size() > kLimit) return false;
   std::size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   for (;;) {
@@ -61,8 +63,11 @@ struct ZLXmlParser::Impl {
   int firstErrorCode = 0;
   bool sawElement = false;
 
+  int fd = -1;  // the document's file, which the reader reads and does not close
+
   ~Impl() {
     if (reader) xmlFreeTextReader(reader);
+    if (fd >= 0) close(fd);
   }
 
   static void OnError(void* arg, xmlErrorPtr error) {
@@ -91,8 +96,17 @@ void ZLXmlParser::open(const ZLString& path, const ZLString&, const ZLString&) {
   std::replace(native.begin(), native.end(), '\\', '/');
   impl_ = std::make_unique<Impl>();
   impl_->path = native;
+  // A regular file only, opened without waiting: a FIFO at the name would hold the reader for ever.
+  impl_->fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (impl_->fd >= 0 && (fstat(impl_->fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+                         fcntl(impl_->fd, F_SETFL, fcntl(impl_->fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
+    close(impl_->fd);
+    impl_->fd = -1;
+  }
   // No network access and no entity substitution: the document is plain data.
-  impl_->reader = xmlReaderForFile(native.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING);
+  if (impl_->fd >= 0)
+    impl_->reader = xmlReaderForFd(impl_->fd, native.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING);
   if (!impl_->reader)
     throw ZLError(ZL_ERR_XML_OPEN, ZLString(kOpenFailed) + path, ZLEmptyString::EMPTY_VALUE);
   xmlTextReaderSetStructuredErrorHandler(impl_->reader, &Impl::OnError, impl_.get());
@@ -112,7 +126,7 @@ int ZLXmlParser::next() {
   // simply ends; text that is not XML at all, which libxml2 may report in the same words,
   // is a parse error like any other.
   if ((rc < 0 || !p.firstError.empty()) && !p.sawElement && p.firstErrorCode == XML_ERR_DOCUMENT_END &&
-      HoldsOnlyProlog(p.path))
+      HoldsOnlyProlog(p.fd))
     rc = 0;
   else if (rc < 0 || !p.firstError.empty())
     p.Fail(kParseFailed, p.firstError);

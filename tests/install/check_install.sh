@@ -137,6 +137,33 @@ PDF_AUTO=1 PDF_FOLDER="$home/job/drawing" PDF_COUNT=0 PP_SHELL_OPEN=0 PP_REGISTR
 check_pdf "$home/job/drawing.pdf"
 echo "printjob: the installed product printed samples/drawing.job"
 
+# Without /proc (a chroot, a container): the installed printjob still starts, as its run-time
+# path is the product folder's own, says in one line that it needs --product to find its
+# folder, and prints with it. (A sanitizer build's leak check cannot run without /proc and
+# ends the program before its buffered lines are out: there the PDF alone is judged.)
+noproc() {
+  unshare -m sh -c 'mount -t tmpfs none /proc || exit 125; exec "$@"' sh "$@"
+}
+set +e
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 PDF_AUTO=1 PDF_FOLDER="$home/job/noproc" PDF_COUNT=0 \
+  PP_SHELL_OPEN=0 PP_REGISTRY_FILE="$home/job/registry.txt" TMPDIR="$home/job" \
+  noproc "${as_user[@]}" "$prefix/bin/printjob" "$work/source/drawing.job" >"$work/noproc.log" 2>&1
+status=$?
+set -e
+if ((status != 125)); then
+  grep -qxF "printjob: cannot find its own folder (/proc is not mounted); give the product folder with --product DIR" \
+    "$work/noproc.log" || { cat "$work/noproc.log"; echo "FAIL: printjob without /proc"; exit 1; }
+  [[ ! -e $home/job/noproc.pdf ]] || { echo "FAIL: printjob without /proc printed without --product"; exit 1; }
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 PDF_AUTO=1 PDF_FOLDER="$home/job/noproc" PDF_COUNT=0 \
+    PP_SHELL_OPEN=0 PP_REGISTRY_FILE="$home/job/registry.txt" TMPDIR="$home/job" \
+    noproc "${as_user[@]}" "$prefix/bin/printjob" --product "$prefix/lib/pdfprinter" "$work/source/drawing.job" \
+    >"$work/noproc.log" 2>&1 || true
+  [[ ${flags[*]} == *sanitize* ]] || grep -qxF "printjob: wrote $home/job/noproc.pdf" "$work/noproc.log" ||
+    { tail -20 "$work/noproc.log"; echo "FAIL: printjob --product without /proc"; exit 1; }
+  check_pdf "$home/job/noproc.pdf"
+  echo "printjob: without /proc the installed program starts, asks for --product and prints with it"
+fi
+
 # The README's uninstall: the files install_manifest.txt lists, the product folder (with
 # the users' logs), and the folders left empty; nothing else of the install may remain.
 xargs -d '\n' rm -f <"$build/install_manifest.txt"

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,6 +163,36 @@ TEST(GetFileDialog, AnotherUsersLinkInASharedStickyFolderGivesTheMessageAndTheDi
                              win::ToUtf16(theirs) + u"\n" + win::ToUtf16(theirs) +
                              u" is another user's link in a shared sticky folder");
   EXPECT_EQ(pptest::ReadFileBytes(victim), "the victim's file");
+}
+
+// Another user's file in a sticky folder that is not the user's, whatever its mode, is no
+// file the dialog may choose either: the system would not let the job replace it, so the
+// message says whose it is and the dialog comes again; the file stays as it was.
+TEST(GetFileDialog, AnotherUsersFileInAStickyFolderGivesTheMessageAndTheDialogAgain) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  wintest::WinSandbox sandbox;
+  const std::string shared = sandbox.dir().file("shared");
+  std::filesystem::create_directories(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(chown(shared.c_str(), 65534, 65534), 0);
+  const std::string theirs = shared + "/theirs.pdf";
+  wintest::WriteFile(theirs, "their file, writable by all");
+  ASSERT_EQ(chmod(theirs.c_str(), 0666), 0);
+  ASSERT_EQ(chown(theirs.c_str(), 65533, 65533), 0);
+  win::QueuePath(theirs.c_str());
+  win::QueuePath("good.pdf");
+  char path[OUTPICKER_PATH_CAPACITY];
+  ASSERT_EQ(GetFile("report.pdf", path, 1), 0);
+  EXPECT_EQ(std::string(path), sandbox.documents() + "good.pdf");
+  auto log = win::MessageBoxLog();
+  ASSERT_EQ(log.size(), 1u);
+  const passwd* owner = getpwuid(65533);
+  EXPECT_EQ(log[0].text, u"The precees can't use the file , another process is using it.\n\n" +
+                             win::ToUtf16(theirs) + u"\n" + win::ToUtf16(theirs) + u" is another user's file (" +
+                             win::ToUtf16(owner ? owner->pw_name : "65533") +
+                             u"'s, mode 666) in a sticky folder, where this user may neither replace nor write it; "
+                             u"choose a name of your own");
+  EXPECT_EQ(pptest::ReadFileBytes(theirs), "their file, writable by all");
 }
 
 TEST(GetFileDialog, FailuresLeaveTheCallersBufferAndTheRegistryAlone) {

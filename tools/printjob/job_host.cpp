@@ -23,6 +23,7 @@
 #include "raster_page.h"
 #include "win/errors.h"
 #include "win/module.h"
+#include "win/private_folder.h"
 #include "win/registry.h"
 #include "win/text.h"
 
@@ -305,12 +306,15 @@ bool set_registry(bool machine, const std::string& name, const std::string& valu
   return win::RegSetStringA(key.get(), name.c_str(), value.c_str()) == 0;
 }
 
-// Why the registry file was not written, as the system told it.
+// Why the registry file was not written: the rule the file or its lock broke (a FIFO
+// there, another user's file or link), else as the system told it.
 std::string registry_failure() {
   const int error = errno;
   const char* file = std::getenv("PP_REGISTRY_FILE");
+  std::string why = file ? win::WhyNamedFileRefused(file, false) : "";
+  if (why.empty() && file) why = win::WhyNamedFileRefused(std::string(file) + ".lock", true);
   return std::string("cannot write the registry file") + (file ? std::string(" ") + file : std::string()) + " (" +
-         std::strerror(error) + ")";
+         (why.empty() ? std::strerror(error) : why) + ")";
 }
 
 }  // namespace
@@ -335,6 +339,12 @@ DocumentResult QueryDocumentResult(void* driver) {
       result.replaced_faces.push_back(text.substr(at, end - at));
   }
   return result;
+}
+
+bool AutomationReportsLost(void* driver) {
+  using NoteFn = size_t (*)(char*, size_t);
+  auto note = win::GetProc<NoteFn>(driver, "PbGetAutomationNote");
+  return note && note(nullptr, 0) > 1;
 }
 
 std::string ReadDriverValue(bool machine, const std::string& name) {

@@ -32,6 +32,9 @@ struct DocumentResult {
 };
 constexpr int kDocumentPlaced = 2, kDocumentNotWritten = 3;
 DocumentResult QueryDocumentResult(void* driver);
+// Whether a report of this process did not reach the automation file (PDF_INI), as the
+// driver tells it.
+bool AutomationReportsLost(void* driver);
 
 // A value under the driver's registry key, of the machine or the user; empty when unset.
 std::string ReadDriverValue(bool machine, const std::string& name);

@@ -2,7 +2,6 @@
 // would. The job file's format is described in FORMAT.md beside this file.
 //
 //   printjob [--product DIR] [--work DIR] [--raster DIR] JOB
-#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,24 +50,6 @@ std::string TemporaryFolder(std::string* why) {
   return "";
 }
 
-// The first library loaded into the process that another user could have changed, and why;
-// empty when there is none. Every library counts, the system's as well as the product's:
-// the system loader took them by their names before any of printjob's code ran.
-std::string UntrustedLoadedLibrary() {
-  std::string found;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* data) {
-        auto& first = *static_cast<std::string*>(data);
-        if (!info->dlpi_name || info->dlpi_name[0] != '/') return 0;
-        std::string why;
-        if (!win::TrustedPath(info->dlpi_name, &why).empty()) return 0;
-        first = std::string(info->dlpi_name) + " (" + why + ")";
-        return 1;
-      },
-      &found);
-  return found;
-}
-
 // The PDFs this run put in place, noted as each document closes. A later document of the
 // run put at one of them (two documents of one name, or every document sent to one file by
 // PDF_COUNT=0) has replaced the earlier one's file, which is said in a line of its own, as
@@ -114,8 +95,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.product_folder.empty()) {
-    char self[4096];
-    win::GetModuleFileName(nullptr, self, sizeof self);
+    // The program's own folder, as the system shows it (/proc); never a guess, as the
+    // current folder would be.
+    char self[4096] = {};
+    if (win::GetModuleFileName(nullptr, self, sizeof self) == 0 || self[0] != '/') {
+      std::fprintf(stderr, "printjob: cannot find its own folder (/proc is not mounted); give the product folder with "
+                           "--product DIR\n");
+      return 2;
+    }
     options.product_folder = folder_of(self);
   }
   // The driver runs as this user: it is loaded only from a folder nobody else can change,
@@ -130,10 +117,12 @@ int main(int argc, char** argv) {
   }
   options.product_folder = product;
   options.driver_file = driver_file;
-  // The libraries printjob and the driver were linked with come in by the system's loader:
-  // every one loaded is checked before anything is played.
+  // The libraries printjob and the driver were linked with come in by the system's loader,
+  // by names it found (LD_LIBRARY_PATH and LD_PRELOAD steer it): every library of the
+  // process, the system's as well as the product's, is checked by the file it mapped before
+  // anything is played.
   win::Module driver = win::LoadLibrary(driver_file.c_str());
-  untrusted = UntrustedLoadedLibrary();
+  untrusted = win::UntrustedMappedLibrary();
   if (!untrusted.empty()) {
     std::fprintf(stderr, "printjob: the job is not played with the library %s\n", untrusted.c_str());
     return 2;
@@ -204,6 +193,9 @@ int main(int argc, char** argv) {
   // The host has ended the device, so the last document is closed: in place or gone.
   const printjob::DocumentResult result =
       document_started ? printjob::QueryDocumentResult(driver) : printjob::DocumentResult();
+  // A report that did not reach the automation file was said when it happened; the run
+  // fails for it, as what reads that file would be misled.
+  const bool reports_lost = printjob::AutomationReportsLost(driver);
   if (driver) win::FreeLibrary(driver);
   if (open_at_end) closed.Note(result);
   std::string written;
@@ -231,5 +223,5 @@ int main(int argc, char** argv) {
     std::printf("printjob: save cancelled: no PDF written\n");
   else
     std::printf("printjob: no PDF written\n");
-  return failures ? 1 : 0;
+  return failures || reports_lost ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "win/api.h"
 
@@ -28,6 +29,14 @@ WINSVC_API Module GetModuleHandleOf(const void* address) noexcept;
 // capacity - 1 bytes and always terminated; returns the path's length (as written), 0
 // on failure.
 WINSVC_API size_t GetModuleFileName(Module module, char* buffer, size_t capacity) noexcept;
+
+// The first library mapped into this process whose file another user could change, as
+// "<file> (<why>)"; empty when there is none. Each library is judged by the file actually
+// mapped (its device and inode, as the process's mappings show them), whatever name the
+// loader found it by, so one found through a relative or empty search entry or LD_PRELOAD
+// counts as any other. Where /proc is not mounted the loader's names are judged, a relative
+// one against the current folder.
+WINSVC_API std::string UntrustedMappedLibrary() noexcept;
 
 // Typed binding: GetProc<int (*)(int)>(module, "name").
 template <typename Function>

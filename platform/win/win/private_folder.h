@@ -2,10 +2,12 @@
 // temporary folder that other users may share: made with mkdtemp (mode 700), held open and
 // locked (flock) for as long as its owner lives, and reached only through the held
 // descriptor, so a folder another user renames or puts in its place meanwhile is never
-// read, written or removed. And the test that an installed file or folder, and every folder
-// above it, is changed by nobody but this user and root.
+// read, written or removed. The test that an installed file or folder, and every folder
+// above it, is changed by nobody but this user and root. And the rule of sticky folders,
+// under which every file the user names is opened.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -30,9 +32,10 @@ class WINSVC_API PrivateFolder {
   // Makes "<prefix>XXXXXX" in `base` (a folder path with or without its trailing '/');
   // false, with errno set and the reason in why(), when it cannot be made, proved to be the
   // folder made, held, locked and marked. Where another user may rename in `base`, the
-  // folder must be told apart by its birth time and reached through /proc, or it is refused;
-  // a folder moved away or swapped before it was held is made again under a new name, a
-  // few times at most.
+  // folder must be told apart by its birth time and reached through /proc, or it is refused
+  // (where the file system keeps no birth times, before anything is made there); a folder
+  // moved away or swapped before it was held is made again under a new name, a few times
+  // at most.
   bool Make(const std::string& base, std::string_view prefix) noexcept;
   bool held() const { return fd_ >= 0; }
   // Why the last Make failed, in a phrase naming the path at fault.
@@ -72,11 +75,34 @@ WINSVC_API void RemoveAbandonedPrivateFolders(const std::string& base, std::stri
 // changes later. Empty when refused, with why in `why`, naming the entry at fault.
 WINSVC_API std::string TrustedPath(const std::string& path, std::string* why) noexcept;
 
-// Opens a file the user names for writing under the rule the output path keeps: a link in a
-// shared sticky folder (mode 1777, as /tmp), on the way or at the file itself, is followed
-// only when its owner is this user or the folder's owner (EACCES otherwise), and a link
-// that appears at the file's name after the look is never followed. As open(2) otherwise.
-WINSVC_API int OpenUnderLinkRule(const std::string& path, int flags, mode_t mode) noexcept;
+// The rule of sticky folders, kept here alone and applied whatever the system's settings:
+// an entry of a sticky folder that belongs to another user is not this user's to use. A link
+// there is followed only when it is this user's or the folder owner's, and only where every
+// user may write in the folder (as /tmp), as the kernel's protected_symlinks rule has it; a
+// file, or anything else, is neither written nor replaced unless it or the folder is this
+// user's, as the system lets nobody else replace it. True when `entry` (as lstat gives it),
+// found in `folder`, is refused so.
+WINSVC_API bool RefusedInStickyFolder(const struct stat& folder, const struct stat& entry) noexcept;
+// The refusal of the rule above, said of `path` for the user to act on: whose the entry is.
+WINSVC_API std::string WhyRefusedInStickyFolder(const std::string& path, const struct stat& entry);
+// What an entry that is no regular file is, in a phrase: "a FIFO", "a folder", ...
+WINSVC_API std::string KindOfEntry(mode_t mode);
+
+// Opens a file the user names (the automation file, the registry, an answers file), for
+// reading or writing, as every such file is opened: a link in a sticky folder, on the way or
+// at the file itself, and the file itself, are taken only as RefusedInStickyFolder allows, a
+// link that appears at the file's name after the look is never followed, the open never
+// waits (a FIFO or a device there is refused, not waited on), only a regular file is taken,
+// and one opened for writing must be this user's own. -1, with errno set and why in `why` (a
+// phrase naming the path), for anything else; O_TRUNC empties the file only once it is taken.
+WINSVC_API int OpenNamedFile(const std::string& path, int flags, mode_t mode, std::string* why) noexcept;
+// Reads the whole of a file the user names, opened as OpenNamedFile opens it for reading;
+// false, with errno set and why in `why` when that is given, when it is refused or cannot
+// be read (ENOENT: it is not there).
+WINSVC_API bool ReadNamedFile(const std::string& path, std::string* text, std::string* why) noexcept;
+// Why OpenNamedFile refuses `path` for reading (writing when `writing`), looked at without
+// opening it; empty when nothing but the system's own error stands in the way.
+WINSVC_API std::string WhyNamedFileRefused(const std::string& path, bool writing) noexcept;
 
 // Empty when TrustedPath accepts `path`; else why not.
 WINSVC_API std::string WhyOthersMayChange(const std::string& path) noexcept;

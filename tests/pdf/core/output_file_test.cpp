@@ -450,4 +450,35 @@ TEST(OutputFile, AnotherUsersLinkInASharedStickyFolderFailsTheOpen) {
   pptest::ExpectValidPdf(victim + "/own.pdf");
 }
 
+// Another user's file in a sticky folder that is not this user's cannot be replaced by the
+// finished document, whatever its mode: the open refuses it with 3001 and its reason, so
+// no document is written for nothing, and nothing is made, changed or removed there. In a
+// sticky folder of this user's own the same file is replaced as any other.
+TEST(OutputFile, AnotherUsersFileInAStickyFolderFailsTheOpenWhateverItsMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file and a folder to other users";
+  for (const mode_t mode : {mode_t(0644), mode_t(0666)}) {
+    SCOPED_TRACE(mode);
+    pptest::TempDir dir;
+    const std::string shared = dir.file("shared"), theirs = shared + "/a.pdf";
+    ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    std::ofstream(theirs) << "their file";
+    ASSERT_EQ(chmod(theirs.c_str(), mode), 0);
+    ASSERT_EQ(chown(theirs.c_str(), 65533, 65533), 0);
+    ASSERT_EQ(chown(shared.c_str(), 65534, 65534), 0);
+    PL_HANDLE doc = nullptr;
+    ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
+    EXPECT_EQ(pl_OpenPdf(doc, theirs.c_str(), 0, 200, 200), 3001);
+    const std::u16string message = pl_GetErrorMessage(doc);
+    EXPECT_NE(message.find(u"another user's, in a sticky folder"), std::u16string::npos);
+    pl_Finish(&doc);
+    EXPECT_EQ(Names(shared), std::set<std::string>{"a.pdf"});
+    EXPECT_EQ(pptest::ReadFileBytes(theirs), "their file");
+    // The folder this user's: the file is replaced by the document.
+    ASSERT_EQ(chown(shared.c_str(), 0, 0), 0);
+    WriteDocument(theirs);
+    pptest::ExpectValidPdf(theirs);
+  }
+}
+
 }  // namespace

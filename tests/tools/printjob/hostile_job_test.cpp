@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -429,37 +430,51 @@ TEST(HostileJobs, OwnAndTheFolderOwnersLinksInASharedStickyFolderAreFollowed) {
   }
 }
 
-// A file of another user in a shared sticky folder cannot be replaced (the final rename
-// is refused): the document's end fails, printjob says no PDF was written and fails, the
-// other user's file stays as it was and nothing of the job is left beside it.
-TEST(HostileJobs, AnotherUsersFileInASharedStickyFolderFailsTheDocumentsEnd) {
+// A file of another user in a shared sticky folder, which the system would not let the
+// printing user replace, is refused when the document starts, whatever its mode: nothing of
+// the job is played into a file that cannot be put in place. The start says why, naming
+// the owner and the mode; the automation file has the refusal; the other user's file stays
+// as it was and nothing of the job is left beside it.
+TEST(HostileJobs, AnotherUsersFileInASharedStickyFolderIsRefusedAtTheStartWhateverItsMode) {
   jobtest::SecondUser other;
   if (!other.missing().empty()) GTEST_SKIP() << other.missing();
-  pptest::TempDir dir;
-  const std::string shared = MakeSharedFolder(dir);
-  const std::string theirs = shared + "/out.pdf";
-  std::ofstream(theirs) << "the first user's file, writable by all";
-  chmod(theirs.c_str(), 0666);
-  const std::string home = dir.file("home");
-  fs::create_directories(home + "/work");
-  fs::create_directories(home + "/tmp");
-  const std::string product = MakeProduct(dir, false);
-  for (const std::string& path : {home, home + "/work", home + "/tmp", product + "log"}) other.Own(path);
-  std::ofstream(dir.file("job.job")) << kOnePageJob;
-  const auto result =
-      other.Run(home, {product + "printjob", "--product", product, "--work", home + "/work", dir.file("job.job")},
-                {{"PP_REGISTRY_FILE", home + "/registry.txt"}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", shared + "/out"},
-                 {"PDF_COUNT", "0"}, {"PDF_INI", home + "/auto.ini"}, {"TMPDIR", home + "/tmp"},
-                 {"PP_SHELL_OPEN", "0"}, {"HOME", home}});
-  EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
-  EXPECT_NE(result.out.find("DrvEndDoc -> 0"), std::string::npos) << result.out;
-  EXPECT_EQ(LastLine(result.out), "printjob: no PDF written") << result.out;
-  EXPECT_NE(pptest::ReadFileBytes(home + "/auto.ini").find("ErrCode=3003"), std::string::npos);
-  EXPECT_EQ(pptest::ReadFileBytes(theirs), "the first user's file, writable by all");
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(shared)) names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, std::set<std::string>{"out.pdf"});
-  EXPECT_TRUE(fs::is_empty(home + "/tmp"));
+  for (const mode_t mode : {mode_t(0644), mode_t(0666)}) {
+    SCOPED_TRACE(mode);
+    pptest::TempDir dir;
+    const std::string shared = MakeSharedFolder(dir);
+    const std::string theirs = shared + "/out.pdf";
+    std::ofstream(theirs) << "the first user's file";
+    chmod(theirs.c_str(), mode);
+    const std::string home = dir.file("home");
+    fs::create_directories(home + "/work");
+    fs::create_directories(home + "/tmp");
+    const std::string product = MakeProduct(dir, false);
+    for (const std::string& path : {home, home + "/work", home + "/tmp", product + "log"}) other.Own(path);
+    std::ofstream(dir.file("job.job")) << kOnePageJob;
+    const auto result =
+        other.Run(home, {product + "printjob", "--product", product, "--work", home + "/work", dir.file("job.job")},
+                  {{"PP_REGISTRY_FILE", home + "/registry.txt"}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", shared + "/out"},
+                   {"PDF_COUNT", "0"}, {"PDF_INI", home + "/auto.ini"}, {"TMPDIR", home + "/tmp"},
+                   {"PP_SHELL_OPEN", "0"}, {"HOME", home}});
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%03o", unsigned(mode));
+    const std::string why = "the PDF cannot be made at " + theirs + ": " + theirs + " is another user's file (root's, mode " +
+                            octal + ") in a sticky folder, where this user may neither replace nor write it; choose a "
+                                    "name of your own";
+    EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("DrvStartDoc -> 0 (" + why + ")"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("DrvSendPage -> 1"), std::string::npos) << result.out;
+    EXPECT_EQ(LastLine(result.out), "printjob: no PDF written") << result.out;
+    EXPECT_NE(pptest::ReadFileBytes(home + "/auto.ini").find("ErrCode=3001\nErrInfo=Error occured when trying OpenPdf: " +
+                                                              why + "\n"),
+              std::string::npos)
+        << pptest::ReadFileBytes(home + "/auto.ini");
+    EXPECT_EQ(pptest::ReadFileBytes(theirs), "the first user's file");
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(shared)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"out.pdf"});
+    EXPECT_TRUE(fs::is_empty(home + "/tmp"));
+  }
 }
 
 // A TMPDIR the user cannot write in gives no work folder: printjob stops at once with a

@@ -82,6 +82,17 @@ pid_t StartJob(const pptest::TempDir& dir, const std::string& product, const std
   _exit(127);
 }
 
+pptest::CommandResult RunInMountNamespace(const std::string& setup, const std::string& folder,
+                                          const std::string& argument, const std::string& product,
+                                          const std::string& job) {
+  return pptest::RunCommand({"unshare", "-m", "sh", "-c",
+                             "{\n" + setup + "\n} || exit 125\n"
+                             "\"$3\" --product \"$4\" \"$5\"; code=$?\n"
+                             "echo \"left: $(ls -A \"$1\" | tr '\\n' ' ')\"\n"
+                             "exit $code",
+                             "sh", folder, argument, product + "printjob", product, job});
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

@@ -34,6 +34,14 @@ JobRun RunJobWith(const pptest::TempDir& dir, const std::string& product, const 
 // process id (-1 when it could not be started).
 pid_t StartJob(const pptest::TempDir& dir, const std::string& product, const std::string& job);
 
+// Runs printjob of `product` on `job` with the environment we have, in a mount namespace of
+// its own, after the shell commands of `setup` ($1 stands for `folder`, $2 for `argument`),
+// and then lists what is left in `folder` in a last line "left: <name> <name> ". Exit status
+// 125 when no mount namespace, or no mount of `setup`, can be had here.
+pptest::CommandResult RunInMountNamespace(const std::string& setup, const std::string& folder,
+                                          const std::string& argument, const std::string& product,
+                                          const std::string& job);
+
 // The lines of a text.
 std::vector<std::string> Lines(const std::string& text);
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -46,6 +48,12 @@ const std::string kOnePageJob =
 std::string LastLine(const std::string& out) {
   const std::vector<std::string> lines = jobtest::Lines(out);
   return lines.empty() ? "" : lines.back();
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 std::set<std::string> Names(const std::string& folder) {
@@ -483,6 +491,49 @@ TEST(SharedFolders, WithoutProcTheWorkFolderInAnotherUsersTemporaryFolderStopsTh
   }
 }
 
+// A TMPDIR on a file system that keeps no birth times (ramfs, in a mount namespace): where
+// another user owns it, a folder made there could not be told from one of the user's put in
+// its place, so the run stops before anything is played, saying why, and leaves nothing
+// behind; in the user's own such TMPDIR nobody else can put a folder there and the run
+// prints, leaving it empty too.
+TEST(SharedFolders, TemporaryFolderWithoutBirthTimesOfAnotherUserStopsTheRunLeavingNothing) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  struct Case {
+    const char* name;
+    bool others;
+    int exit_code;
+  } cases[] = {{"TMPDIR of another user", true, 2}, {"TMPDIR of the user", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string product = jobtest::MakeProduct(dir, false);
+    const std::string tmp = dir.file("tmp");
+    fs::create_directories(tmp);
+    const std::string job = dir.file("job.job");
+    std::ofstream(job) << kOnePageJob;
+    const Env env = RunEnvironment(dir, tmp);
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    const auto r = jobtest::RunInMountNamespace("mount -t ramfs ramfs \"$1\" && chown \"$2\" \"$1\" && chmod 1777 \"$1\"",
+                                                tmp, std::to_string(c.others ? other.uid() : geteuid()), product, job);
+    for (const auto& [k, v] : env) unsetenv(k.c_str());
+    if (r.exit_code == 125) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+    EXPECT_EQ(LastLine(r.out), "left: ") << r.out;
+    if (c.others) {
+      EXPECT_NE(r.err.find("printjob: cannot make a work folder in TMPDIR (" + tmp +
+                           "/ is another user's, and its file system keeps no birth times"),
+                std::string::npos)
+          << r.err;
+      EXPECT_FALSE(pptest::FileExists(dir.file("out/a.pdf")));
+    } else {
+      EXPECT_NE(r.out.find("printjob: wrote " + dir.file("out/a.pdf")), std::string::npos) << r.out;
+      pptest::ExpectValidPdf(dir.file("out/a.pdf"));
+    }
+  }
+}
+
 // ---- The product folder and its libraries ----
 
 // The product folder given to printjob, and the library folder the registry names, pass
@@ -602,7 +653,9 @@ TEST(SharedFolders, LibraryFolderOthersMayChangeIsNotLoaded) {
 // In a log folder every user may write, another user's logs at the job log's names, one
 // for every process id the next runs may get, claim the user's notes file as the PDF:
 // printjob never names it, as it learns its PDF from the driver in its own process. The
-// job logs the user's own runs write are readable by that user alone.
+// job logs the user's own runs write are readable by that user alone; a file at the log's
+// name that no job of the user made (here one the user wrote, readable by all) is left as
+// it is, and the job logs beside it.
 TEST(SharedFolders, LogsPlantedInASharedLogFolderNameNoPdfOfTheirs) {
   jobtest::SecondUser other;
   pptest::TempDir dir;
@@ -618,8 +671,16 @@ TEST(SharedFolders, LogsPlantedInASharedLogFolderNameNoPdfOfTheirs) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   struct stat st {};
   ASSERT_EQ(stat(log.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(pptest::ReadFileBytes(log), "an earlier log of the user");
+  const std::set<std::string> logs = Names(product + "log");
+  ASSERT_EQ(logs.size(), 2u);
+  const std::string own = product + "log/" + *std::find_if(logs.begin(), logs.end(), [](const std::string& name) {
+    return name != "ZOZUVODedaved.log";
+  });
+  ASSERT_EQ(stat(own.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_NE(pptest::ReadFileBytes(log).find("PDF file is in place"), std::string::npos);
+  EXPECT_NE(pptest::ReadFileBytes(own).find("PDF file is in place"), std::string::npos);
 
   if (!other.missing().empty()) GTEST_SKIP() << other.missing();
   fs::remove(log);
@@ -832,6 +893,61 @@ TEST(SharedFolders, LibraryOthersMayWriteIsNamedWithTheReason) {
   }
 }
 
+// Another user's library in the folder the user prints from, found by the system's loader
+// through a relative search entry (LD_LIBRARY_PATH=.), an empty one (/opt/tools/lib:, as
+// "export LD_LIBRARY_PATH=/opt/tools/lib:$LD_LIBRARY_PATH" makes it) or LD_PRELOAD, is
+// judged by the file the process mapped, as any other: the job is not played with it,
+// whether printjob itself loaded it or the driver's library set at the document's start.
+TEST(SharedFolders, LibraryFoundThroughARelativeSearchEntryIsCheckedByItsFile) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  struct Case {
+    const char* name;
+    std::string variable, value;
+    std::string library;  // copied from the system's, or the planted library
+    bool by_the_driver;   // loaded with the driver's set at the document's start
+  } cases[] = {
+      {"LD_LIBRARY_PATH=.", "LD_LIBRARY_PATH", ".", "libz.so.1", false},
+      {"an empty entry", "LD_LIBRARY_PATH", "/opt/no-such-tools/lib:", "libz.so.1", false},
+      {"LD_PRELOAD of a relative name", "LD_PRELOAD", "./libplanted.so", "libplanted.so", false},
+      {"a library of the driver's set", "LD_LIBRARY_PATH", ".", "libjpeg.so.62", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string product = jobtest::MakeProduct(dir, false);
+    // The other user's folder, where the user prints from.
+    const std::string there = fs::canonical(dir.path()).string() + "/there";
+    fs::create_directories(there);
+    const std::string planted = there + "/" + c.library;
+    if (c.library == "libplanted.so") PlantLibrary(planted);
+    else fs::copy_file("/lib/x86_64-linux-gnu/" + c.library, planted);
+    for (const std::string& path : {there, planted}) other.Own(path);
+    std::ofstream(dir.file("job.job")) << kOnePageJob;
+    fs::create_directories(dir.file("tmp"));
+    Env env = RunEnvironment(dir, dir.file("tmp"));
+    env.push_back({c.variable, c.value});
+    env.push_back({"PP_PLANTED_MARKER", dir.file("marker")});
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    const auto r = pptest::RunCommand({"sh", "-c", "cd \"$0\" && exec \"$@\"", there, product + "printjob",
+                                       "--product", product, dir.file("job.job")});
+    for (const auto& [k, v] : env) unsetenv(k.c_str());
+    const std::string refusal =
+        "the job is not played with the library " + planted + " (" + planted + " belongs to another user)";
+    EXPECT_FALSE(pptest::FileExists(dir.file("out/a.pdf")));
+    if (c.by_the_driver) {
+      EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+      EXPECT_NE(r.out.find("DrvStartDoc -> 0 (" + refusal + ")"), std::string::npos) << r.out;
+      EXPECT_EQ(LastLine(r.out), "printjob: no PDF written") << r.out;
+    } else {
+      EXPECT_EQ(r.exit_code, 2) << r.out << r.err;
+      EXPECT_NE(r.err.find("printjob: " + refusal), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
 // The files printjob and the driver write besides the PDF follow the output path's rule: the
 // automation file (PDF_INI) and the registry's lock are never written through another user's
 // link in a shared sticky folder; what the link leads to stays as it was.
@@ -864,6 +980,120 @@ TEST(SharedFolders, FilesBesideThePdfFollowNoLinkOfAnotherUser) {
     struct stat st {};
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+  }
+}
+
+// A FIFO another user put at a file the run names (the automation file, the registry, the
+// answers of the dialogs), which would hold the run for ever or let them read and forge what
+// it writes, is refused at once, and said: the run ends within seconds.
+TEST(SharedFolders, FifoAtANamedFileIsRefusedAndSaidWithinSeconds) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  struct Case {
+    const char* name;
+    std::string variable;    // names the FIFO
+    bool automated;          // else the save dialog, answered from PP_UI_ANSWERS
+    int exit_code;
+    std::string said;        // PATH stands for the FIFO
+    std::string pdf;         // below the test's folder; empty: none is written
+  } cases[] = {
+      {"PDF_INI", "PDF_INI", true, 1, "outpicker: no report is written to PDF_INI: PATH is a FIFO, not a file",
+       "out/a.pdf"},
+      {"PP_REGISTRY_FILE", "PP_REGISTRY_FILE", true, 2,
+       "registry: cannot write the registry file PATH (PATH is a FIFO, not a file)", ""},
+      // Without answers the unattended dialog takes the name it offers.
+      {"PP_UI_ANSWERS", "PP_UI_ANSWERS", false, 0, "PP_UI_ANSWERS: no answers are read: PATH is a FIFO, not a file",
+       "Documents/Shared.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string shared = dir.file("shared"), fifo = shared + "/named";
+    fs::create_directories(shared);
+    chmod(shared.c_str(), 01777);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    other.Own(fifo);
+    std::ofstream(dir.file("job.job")) << kOnePageJob;
+    fs::create_directories(dir.file("tmp"));
+    Env env = RunEnvironment(dir, dir.file("tmp"));
+    if (!c.automated) env = {{"PP_REGISTRY_FILE", dir.file("registry.txt")}, {"TMPDIR", dir.file("tmp")},
+                             {"HOME", dir.path()}, {"PP_SHELL_OPEN", "0"}};
+    env.push_back({c.variable, fifo});
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    // A run held by the FIFO is ended by the timeout, with status 124.
+    const std::string product = jobtest::MakeProduct(dir, false);
+    const auto r = pptest::RunCommand({"timeout", "120", product + "printjob", "--product", product, dir.file("job.job")});
+    for (const auto& [k, v] : env) unsetenv(k.c_str());
+    std::string said = c.said;
+    for (size_t at; (at = said.find("PATH")) != std::string::npos;) said.replace(at, 4, fifo);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(said), std::string::npos) << r.out << r.err;
+    if (c.pdf.empty()) {
+      EXPECT_FALSE(pptest::FileExists(dir.file("out/a.pdf"))) << r.out << r.err;
+    } else {
+      EXPECT_EQ(LastLine(r.out), "printjob: wrote " + dir.file(c.pdf)) << r.out << r.err;
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  }
+}
+
+// The automation file (PDF_INI) follows the PDF's rule: another user's file there, whatever
+// its mode, is never written (they would read the job's reports and forge what is read
+// back), nor is another user's link in a shared sticky folder followed; the run says so on
+// a line of its own and fails, its PDF printed, and what is there stays as it was.
+TEST(SharedFolders, AnotherUsersFileOrLinkAtTheAutomationFileIsNeverWrittenAndSaid) {
+  jobtest::SecondUser printing, other;
+  if (!printing.missing().empty()) GTEST_SKIP() << printing.missing();
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  struct Case {
+    const char* name;
+    mode_t folder_mode;
+    bool link;  // else a file of the other user, mode 666
+    std::string why;  // INI stands for the automation file's path, OTHER for the other user
+  } cases[] = {
+      {"a file in a shared sticky folder", 01777, false,
+       "INI is another user's file (OTHER's, mode 666) in a sticky folder, where this user may neither replace nor "
+       "write it; choose a name of your own"},
+      {"a file in a folder every user may write", 0777, false,
+       "INI is another user's file (OTHER's, mode 666), which this user never writes; choose a name of your own"},
+      {"a link in a shared sticky folder", 01777, true, "INI is another user's link in a shared sticky folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string product = jobtest::MakeProduct(dir, false);
+    const std::string mine = dir.file("mine"), shared = dir.file("shared"), ini = shared + "/auto.ini";
+    fs::create_directories(mine + "/tmp");
+    fs::create_directories(mine + "/out");
+    for (const std::string& path : {mine, mine + "/tmp", mine + "/out"}) printing.Own(path);
+    fs::create_directories(shared);
+    chmod(shared.c_str(), c.folder_mode);
+    // What the other user reads and forges: their file, or the user's own file their link leads to.
+    const std::string target = c.link ? mine + "/kept.ini" : ini;
+    std::ofstream(target) << "[Driver]\nErrCode=0\n";
+    chmod(target.c_str(), 0666);
+    if (c.link) {
+      printing.Own(target);
+      ASSERT_EQ(symlink(target.c_str(), ini.c_str()), 0);
+    }
+    other.Own(ini);
+    std::ofstream(dir.file("job.job")) << kOnePageJob;
+    const auto r = printing.Run(mine, {product + "printjob", "--product", product, dir.file("job.job")},
+                                {{"PP_REGISTRY_FILE", mine + "/registry.txt"}, {"PDF_AUTO", "1"},
+                                 {"PDF_FOLDER", mine + "/out/a"}, {"PDF_COUNT", "0"}, {"PDF_INI", ini},
+                                 {"TMPDIR", mine + "/tmp"}, {"PP_SHELL_OPEN", "0"}, {"HOME", mine}});
+    std::string why = c.why;
+    why.replace(why.find("INI"), 3, ini);
+    if (const size_t at = why.find("OTHER"); at != std::string::npos) why.replace(at, 5, getpwuid(other.uid())->pw_name);
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_EQ(Count(r.err, "outpicker: no report is written to PDF_INI: " + why + "\n"), 1u) << r.err;
+    EXPECT_EQ(LastLine(r.out), "printjob: wrote " + mine + "/out/a.pdf") << r.out;
+    pptest::ExpectValidPdf(mine + "/out/a.pdf");
+    EXPECT_EQ(pptest::ReadFileBytes(target), "[Driver]\nErrCode=0\n");
   }
 }
 

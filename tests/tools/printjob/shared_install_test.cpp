@@ -9,7 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -220,8 +223,9 @@ TEST(SharedInstall, SettingsFileOfOneGroupServesItsMembersOnly) {
 
 // In a log folder every user may write (mode 1777), each user's jobs keep one log of that
 // user's own, replaced by the user's next job; a job beside a live one of the same user
-// logs under its process id, and the user's next job removes that and the user's older
-// logs, never another user's file.
+// logs under its process id, and the user's next job removes that and the user's other
+// earlier logs its jobs made (a killed job's), never another user's file, nor a file no job
+// of the user provably made (an earlier version's log, which bears no mark).
 TEST(SharedInstall, EachUserKeepsOneLogInASharedLogFolder) {
   jobtest::SecondUser other;
   if (!other.missing().empty()) GTEST_SKIP() << other.missing();
@@ -234,25 +238,29 @@ TEST(SharedInstall, EachUserKeepsOneLogInASharedLogFolder) {
   std::ofstream(job) << kOnePageJob;
   const std::string mine = "ZOZUVODedaved." + UserName(geteuid()) + ".log";
   const std::string theirs = "ZOZUVODedaved." + UserName(other.uid()) + ".log";
+  const std::string theirs_killed = theirs.substr(0, theirs.size() - 4) + ".4243.log";
   fs::create_directories(dir.file("tmp"));
   const Env env = {{"PP_REGISTRY_FILE", dir.file("registry.txt")}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", dir.file("a")},
                    {"PDF_COUNT", "0"}, {"TMPDIR", dir.file("tmp")}, {"PP_SHELL_OPEN", "0"}};
 
-  // Leftovers: the other user's log of an earlier version and of a job that ran beside
-  // another of theirs, and a log held by a live job of this user.
-  for (const std::string& name : {std::string("ZOZUVODedaved.4242.log"), theirs.substr(0, theirs.size() - 4) + ".4243.log"}) {
-    std::ofstream(log + name) << "an earlier log";
-    chmod((log + name).c_str(), 0600);
-    other.Own(log + name);
-  }
-  std::ofstream(log + mine) << "held";
-  chmod((log + mine).c_str(), 0600);
+  // Leftovers of the other user: the log of a job of theirs that ran beside another and was
+  // killed, and a log of an earlier version, which no job of theirs can prove it made.
+  auto r = RunAs(other, home, product, job);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  fs::rename(log + theirs, log + theirs_killed);
+  std::ofstream(log + "ZOZUVODedaved.4242.log") << "an earlier version's log";
+  chmod((log + "ZOZUVODedaved.4242.log").c_str(), 0600);
+  other.Own(log + "ZOZUVODedaved.4242.log");
+  // This user's log, held by a live job of theirs.
+  r = RunWith(product, job, env);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string held_text = pptest::ReadFileBytes(log + mine);
   const int held = open((log + mine).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-  auto r = RunWith(product, job, env);
+  r = RunWith(product, job, env);
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   close(held);
-  EXPECT_EQ(pptest::ReadFileBytes(log + mine), "held");
+  EXPECT_EQ(pptest::ReadFileBytes(log + mine), held_text);
   std::string beside;
   for (const std::string& name : Names(log))
     if (name != mine && name.rfind(mine.substr(0, mine.size() - 4) + ".", 0) == 0) beside = name;
@@ -267,7 +275,8 @@ TEST(SharedInstall, EachUserKeepsOneLogInASharedLogFolder) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("no job log"), std::string::npos) << r.out;
   }
-  EXPECT_EQ(Names(log), (std::set<std::string>{mine, theirs}));
+  EXPECT_EQ(Names(log), (std::set<std::string>{mine, theirs, "ZOZUVODedaved.4242.log"}));
+  EXPECT_EQ(pptest::ReadFileBytes(log + "ZOZUVODedaved.4242.log"), "an earlier version's log");
   struct stat st {};
   ASSERT_EQ(stat((log + theirs).c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, other.uid());
@@ -297,6 +306,108 @@ TEST(SharedInstall, JobThatCannotLogSaysOnceWhereAndWhy) {
       << r.out;
   pptest::ExpectValidPdf(home.path + "/out/a.pdf");
   EXPECT_TRUE(fs::is_empty(product + "log"));
+}
+
+// Another user who may rename in a folder holding files of the printing user's (a shared
+// reports folder) moves them into the shared log folder under every name the user's jobs
+// log to, or make their logs under, and keeps each open. Each stays the user's file as it
+// was, at its name: no job truncates, writes, takes or removes it, as none bears the mark a
+// job's log is born with; the jobs log beside them and print.
+TEST(SharedInstall, UsersFileMovedIntoTheLogFolderIsNeitherTakenNorRemoved) {
+  jobtest::SecondUser victim;
+  if (!victim.missing().empty()) GTEST_SKIP() << victim.missing();
+  pptest::TempDir dir;
+  const std::string product = jobtest::MakeProduct(dir, false);
+  const std::string log = product + "log/";
+  chmod(log.c_str(), 01777);
+  UserHome home(dir, victim);
+  const std::string job = dir.file("job.job");
+  std::ofstream(job) << kOnePageJob;
+  const std::string user = "ZOZUVODedaved." + UserName(victim.uid());
+  const std::string reports = dir.file("reports");
+  fs::create_directories(reports);
+  chmod(reports.c_str(), 0777);
+  struct Moved {
+    std::string name, text;
+    mode_t mode;
+    int held = -1;  // the mover's descriptor, kept open
+  };
+  std::vector<Moved> moved = {
+      {user + ".log", "the user's report at the user's log", 0600},
+      {user + ".31337.log", "the user's report at a process's log", 0644},
+      {user + ".new-Ab12Cd", "the user's report at a new log's name", 0600},
+      {"ZOZUVODedaved.log", "the user's report at the folder's one log", 0664},
+      {"ZOZUVODedaved.4242.log", "the user's report at its process's log", 0600},
+  };
+  for (Moved& m : moved) {
+    SCOPED_TRACE(m.name);
+    const std::string file = reports + "/" + std::to_string(&m - moved.data());
+    std::ofstream(file) << m.text;
+    chmod(file.c_str(), m.mode);
+    victim.Own(file);
+    m.held = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(m.held, 0);
+    fs::rename(file, log + m.name);
+  }
+  for (int round = 0; round < 2; ++round) {
+    const auto r = RunAs(victim, home, product, job);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(LastLine(r.out), "printjob: wrote " + home.path + "/out/a.pdf") << r.out;
+    EXPECT_EQ(r.out.find("no job log"), std::string::npos) << r.out;
+  }
+  pptest::ExpectValidPdf(home.path + "/out/a.pdf");
+  for (const Moved& m : moved) {
+    SCOPED_TRACE(m.name);
+    struct stat held {}, named {};
+    ASSERT_EQ(fstat(m.held, &held), 0);
+    ASSERT_EQ(lstat((log + m.name).c_str(), &named), 0);
+    EXPECT_EQ(held.st_ino, named.st_ino);
+    EXPECT_EQ(held.st_mode & 0777, m.mode);
+    std::string text(4096, '\0');
+    text.resize(size_t(std::max<ssize_t>(0, pread(m.held, text.data(), text.size(), 0))));
+    EXPECT_EQ(text, m.text);
+    close(m.held);
+  }
+  // Beside them the user's jobs keep one log of their own, readable by the user alone.
+  std::set<std::string> logs = Names(log);
+  for (const Moved& m : moved) logs.erase(m.name);
+  ASSERT_EQ(logs.size(), 1u);
+  struct stat st {};
+  ASSERT_EQ(stat((log + *logs.begin()).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(pptest::ReadFileBytes(log + *logs.begin()).find("PDF file is in place"), std::string::npos);
+}
+
+// A log folder whose file system another user has filled through the shared folder itself:
+// the job says in its line that it has no log and why, leaves no empty log, and prints.
+TEST(SharedInstall, FullLogFolderIsSaidAndLeavesNoEmptyLog) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  pptest::TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const std::string product = jobtest::MakeProduct(dir, false);
+  const std::string job = dir.file("job.job");
+  std::ofstream(job) << kOnePageJob;
+  fs::create_directories(dir.file("tmp"));
+  const Env env = {{"PP_REGISTRY_FILE", dir.file("registry.txt")}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", dir.file("a")},
+                   {"PDF_COUNT", "0"}, {"TMPDIR", dir.file("tmp")}, {"PP_SHELL_OPEN", "0"}};
+  for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+  // A small file system of its own at log/, in a mount namespace, filled by the other user.
+  const auto r = jobtest::RunInMountNamespace(
+      "mount -t tmpfs -o size=64k,mode=1777 tmpfs \"$1\" || exit\n"
+      "setpriv --reuid=\"$2\" --regid=\"$2\" --clear-groups sh -c 'cat /dev/zero > \"$0/fill\"' \"$1\" 2>/dev/null\n"
+      "true",
+      product + "log", std::to_string(other.uid()), product, job);
+  for (const auto& [k, v] : env) unsetenv(k.c_str());
+  if (r.exit_code == 125) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("printjob: no job log: " + product + "log/ZOZUVODedaved." + UserName(geteuid()) +
+                       ".log cannot be written: " + std::strerror(ENOSPC) + "\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("printjob: wrote " + dir.file("a.pdf")), std::string::npos) << r.out;
+  EXPECT_EQ(LastLine(r.out), "left: fill ") << r.out;
+  pptest::ExpectValidPdf(dir.file("a.pdf"));
 }
 
 // ---- Automated runs ----
