@@ -352,7 +352,10 @@ TEST(SharedInstall, UsersFileMovedIntoTheLogFolderIsNeitherTakenNorRemoved) {
   for (int round = 0; round < 2; ++round) {
     const auto r = RunAs(victim, home, product, job);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(LastLine(r.out), "printjob: wrote " + home.path + "/out/a.pdf") << r.out;
+    // The second round's document takes the place of the first's, and says so.
+    EXPECT_EQ(LastLine(r.out), "printjob: wrote " + home.path + "/out/a.pdf" +
+                                   (round ? " (an earlier file of that name was replaced)" : ""))
+        << r.out;
     EXPECT_EQ(r.out.find("no job log"), std::string::npos) << r.out;
   }
   pptest::ExpectValidPdf(home.path + "/out/a.pdf");
