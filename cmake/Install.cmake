@@ -73,14 +73,20 @@ set(install_rpath "$ORIGIN")
 if(PP_SANITIZER_RUNTIME_DIR)
   list(APPEND install_rpath ${PP_SANITIZER_RUNTIME_DIR})
 endif()
-set_target_properties(${product_targets} PROPERTIES INSTALL_RPATH "${install_rpath}")
-# A program finds $ORIGIN only through /proc, which a chroot or a container may lack: the
-# installed printjob gets the product folder's absolute path instead, written once the prefix
-# is known (below). Its run-time path keeps room for it until then, an entry of the root
-# folder written long, which loads nothing but what root put there.
+# The build folder's files carry the same run-time path: one CMake rewrites at install ends
+# in an empty entry, which the loader reads as the current folder, so a program run from the
+# build folder would load a library another user planted in the folder it was run from.
+set_target_properties(${product_targets} PROPERTIES INSTALL_RPATH "${install_rpath}" BUILD_WITH_INSTALL_RPATH ON)
+# A program finds $ORIGIN only through /proc, which a chroot or a container may lack:
+# printjob finds its libraries by the product folder's absolute path, the build folder's
+# until the install writes the installed one (below); a copy of it elsewhere, as a test
+# makes under an application's name, still finds them. Its run-time path keeps room for the
+# installed path until then, an entry of the root folder written long, which loads nothing
+# but what root put there.
 if(TARGET printjob)
   string(REPEAT "/" 1024 pp_printjob_rpath_room)
-  set_target_properties(printjob PROPERTIES INSTALL_RPATH "${install_rpath};${pp_printjob_rpath_room}")
+  list(TRANSFORM install_rpath REPLACE "^\\$ORIGIN$" "${PP_PRODUCT_DIR}" OUTPUT_VARIABLE pp_printjob_build_rpath)
+  set_target_properties(printjob PROPERTIES INSTALL_RPATH "${pp_printjob_build_rpath};${pp_printjob_rpath_room}")
 endif()
 install(TARGETS ${product_targets}
         LIBRARY DESTINATION ${PP_INSTALL_PRODUCT_DIR}

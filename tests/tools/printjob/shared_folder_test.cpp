@@ -948,6 +948,38 @@ TEST(SharedFolders, LibraryFoundThroughARelativeSearchEntryIsCheckedByItsFile) {
   }
 }
 
+// With no search variable at all, the product's programs and libraries look for theirs
+// beside themselves and in the system's folders only, never in the folder the user prints
+// from: another user's code planted there under the names of the libraries the job loads
+// (the system's and the driver's set) is never loaded, and the job prints.
+TEST(SharedFolders, ProductLoadsNothingFromTheFolderItRunsIn) {
+  jobtest::SecondUser other;
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  pptest::TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const std::string product = jobtest::MakeProduct(dir, false);
+  const std::string there = fs::canonical(dir.path()).string() + "/there";
+  fs::create_directories(there);
+  other.Own(there);
+  for (const char* name : {"libc.so.6", "libstdc++.so.6", "libz.so.1", "libjpeg.so.62", "libfreetype.so.6",
+                           "libpng16.so.16", "liblcms2.so.2", "libicuuc.so.72", "libwinservices.so",
+                           "libdocforge.so", "libfontwell.so"}) {
+    PlantLibrary(there + "/" + name);
+    other.Own(there + "/" + name);
+  }
+  std::ofstream(dir.file("job.job")) << kOnePageJob;
+  fs::create_directories(dir.file("tmp"));
+  Env env = RunEnvironment(dir, dir.file("tmp"));
+  env.push_back({"PP_PLANTED_MARKER", dir.file("marker")});
+  for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+  const auto r = pptest::RunCommand({"sh", "-c", "cd \"$0\" && exec \"$@\"", there, product + "printjob",
+                                     "--product", product, dir.file("job.job")});
+  for (const auto& [k, v] : env) unsetenv(k.c_str());
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_FALSE(pptest::FileExists(dir.file("marker")));
+  EXPECT_TRUE(pptest::FileExists(dir.file("out/a.pdf"))) << r.out << r.err;
+}
+
 // The files printjob and the driver write besides the PDF follow the output path's rule: the
 // automation file (PDF_INI) and the registry's lock are never written through another user's
 // link in a shared sticky folder; what the link leads to stays as it was.
