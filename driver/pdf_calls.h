@@ -36,6 +36,8 @@ std::u16string DriverErrorText(int code);
 // message boxes of automated runs (may be null).
 int LoadPdfLibraries(std::unique_ptr<PdfOutputContext>& context, const std::string& productFolder,
                      std::FILE* log);
+// docforge's message for its last failure, empty when it has none.
+std::u16string LibraryMessage(PdfOutputContext* context);
 // Records the first failure of the job and reports it; returns code.
 int CheckPdfResult(PdfOutputContext* context, int code, const char* operationName);
 // Destroys the document handle.

@@ -22,6 +22,15 @@
 
 namespace printbridge {
 
+std::u16string LibraryMessage(PdfOutputContext* context) {
+  using MessageFn = decltype(&pl_GetErrorMessage);
+  auto message = reinterpret_cast<MessageFn>(PdfOperationEntry(context, PDF_SLOT(GetErrorMessage)));
+  const char16_t* text = message && context->pdfHandle ? message(static_cast<PL_HANDLE>(context->pdfHandle)) : nullptr;
+  // docforge2 answers an operation docforge does not export with a code, never a text.
+  if (reinterpret_cast<uintptr_t>(text) < 0x10000) return u"";
+  return text;
+}
+
 namespace {
 
 #define PB_STR2(x) #x
@@ -62,11 +71,7 @@ std::string LastErrorText() { return std::to_string(win::GetLastError()); }
 // layout of its file messages (the message, the file's name, the reason); empty for any
 // other message.
 std::u16string LibraryReason(PdfOutputContext* context) {
-  using MessageFn = decltype(&pl_GetErrorMessage);
-  auto message = reinterpret_cast<MessageFn>(PdfOperationEntry(context, PDF_SLOT(GetErrorMessage)));
-  const char16_t* text = message && context->pdfHandle ? message(static_cast<PL_HANDLE>(context->pdfHandle)) : nullptr;
-  // docforge2 answers an operation docforge does not export with a code, never a text.
-  if (reinterpret_cast<uintptr_t>(text) < 0x10000) return u"";
+  const std::u16string text = LibraryMessage(context);
   const std::u16string_view lines(text);
   const size_t first = lines.find(u'\n'), last = lines.rfind(u'\n');
   if (first == std::u16string_view::npos || first == last || last + 1 >= lines.size()) return u"";

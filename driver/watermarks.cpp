@@ -39,23 +39,36 @@ bool EndsWithPdf(const std::string& name) {
   return tail == "pdf" || tail == "PDF";
 }
 
+// A page the page reader cannot take (a damaged file, a later version, one encrypted with
+// AES) is left out: the message says so, the log keeps docforge's reason, and the document
+// is printed without it, as docforge counts such a refusal against nothing. Only a failure
+// while the page is written into the document ends the job.
+void LeaveOutWatermark(PDEV* pdev, PdfOutputContext* ctx) {
+  std::FILE* log = pdev->job.log.get();
+  ShowMessage(log, "Cannot import the pdf to watermark", "ZUO PDF driver");
+  const std::u16string why = LibraryMessage(ctx);
+  if (log && !why.empty()) std::fprintf(log, "\n%s", win::ToUtf8(why).c_str());
+}
+
 int DrawPdfPageWatermark(PDEV* pdev, const std::string& name, float W, float H, const JobSettings& s) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   ImportHandle import = nullptr;
-  if (int r = CallPdf<ImpInitialFn>(ctx, "ImpPdf_Initial", OnFailure::kRecord, name.c_str(), &import))
-    return r;
+  if (CallPdf<ImpInitialFn>(ctx, "ImpPdf_Initial", OnFailure::kUnchecked, name.c_str(), &import) != 0) {
+    LeaveOutWatermark(pdev, ctx);
+    return 0;
+  }
   auto finish = [&] {
     if (auto fn = reinterpret_cast<ImpFinishFn>(BindOperation(ctx, "ImpPdf_Finish")))
       fn(static_cast<PL_HANDLE>(ctx->pdfHandle), &import);
   };
-  if (CallPdf<ImpCheckFn>(ctx, "ImpPdf_Check", OnFailure::kUnchecked, import) != 0) {
-    ShowMessage(pdev->job.log.get(), "Cannot import the pdf to watermark", "ZUO PDF driver");
+  float w = 0, h = 0;
+  if (CallPdf<ImpCheckFn>(ctx, "ImpPdf_Check", OnFailure::kUnchecked, import) != 0 ||
+      CallPdf<ImpSetPgNoFn>(ctx, "ImpPdf_SetPgNo", OnFailure::kUnchecked, import, uint32_t(1)) != 0 ||
+      CallPdf<ImpGetPgSizeFn>(ctx, "ImpPdf_GetPgSize", OnFailure::kUnchecked, import, &w, &h) != 0) {
+    LeaveOutWatermark(pdev, ctx);
     finish();
     return 0;
   }
-  float w = 0, h = 0;
-  if (int r = CallPdf<ImpSetPgNoFn>(ctx, "ImpPdf_SetPgNo", OnFailure::kRecord, import, uint32_t(1))) return r;
-  if (int r = CallPdf<ImpGetPgSizeFn>(ctx, "ImpPdf_GetPgSize", OnFailure::kRecord, import, &w, &h)) return r;
   if (w <= 0 || h <= 0) {
     finish();
     return 0;

@@ -215,4 +215,41 @@ TEST(WatermarkOutput, PdfPageWatermarkOfALaterVersionIsLeftOutAndTheJobGoesOn) {
   EXPECT_EQ(FormCount(p.pdf), 0);
 }
 
+// A watermark page the page reader cannot take costs the document nothing: the job prints
+// without it, and the log says why in the reader's words.
+TEST(WatermarkOutput, PdfPageWatermarkTheReaderCannotTakeIsLeftOutAndTheLogSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* script;  // makes argv[2] from the sound source argv[1]
+    const char* reason;  // in the log
+  } cases[] = {
+      {"no PDF", "open(sys.argv[2],'w').write('just text\\n')", "holds no \"%PDF-\" header"},
+      {"encrypted with AES",
+       // The header lowered to the document's version, so that the cipher alone stands in the way.
+       "import pikepdf\n"
+       "pikepdf.open(sys.argv[1]).save(sys.argv[2], encryption=pikepdf.Encryption(owner='o', user='', aes=True, R=4))\n"
+       "b=open(sys.argv[2],'rb').read(); open(sys.argv[2],'wb').write(b'%PDF-1.4'+b[8:])",
+       "AES"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    const std::string source = WatermarkSource(dir, 1), bad = dir.file("bad.pdf");
+    ASSERT_EQ(pptest::RunCommand({"/usr/bin/python3", "-c", std::string("import sys\n") + c.script, source, bad})
+                  .exit_code,
+              0);
+    auto w = BaseSettings();
+    w.Int(kFileWatermark, 1);
+    w.Text(kWatermarkFile, std::u16string(bad.begin(), bad.end()));
+    w.Int(kWatermarkOver, 1);
+    const Printed p = PrintWith(dir, w);
+    ASSERT_EQ(p.run.result.exit_code, 0) << p.run.result.out << p.run.ini;
+    pptest::ExpectValidPdf(p.pdf);
+    EXPECT_EQ(FormCount(p.pdf), 0);
+    EXPECT_EQ(PixelAt(p.pdf, 1, 2480, 3500), "000000");
+    EXPECT_NE(p.run.log.find("Cannot import the pdf to watermark"), std::string::npos) << p.run.log;
+    EXPECT_NE(p.run.log.find(c.reason), std::string::npos) << p.run.log;
+  }
+}
+
 }  // namespace
