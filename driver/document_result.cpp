@@ -3,12 +3,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -208,11 +206,8 @@ std::string WhyOutputRefused(const std::string& path) {
     if (last && reached && faccessat(AT_FDCWD, here.c_str(), W_OK, AT_EACCESS) != 0) {
       // Whose file stands there tells the user whom to ask, or to choose a name of their own.
       if (target.st_uid == geteuid()) return here + " cannot be written (it is read-only)";
-      const passwd* owner = getpwuid(target.st_uid);
-      char mode[8];
-      std::snprintf(mode, sizeof mode, "%03o", unsigned(target.st_mode & 0777));
-      return here + " is another user's file (" + (owner ? owner->pw_name : std::to_string(target.st_uid)) +
-             "'s, mode " + mode + "), which this user may not replace; choose a name of your own";
+      return here + " is another user's file (" + win::OwnerAndMode(target) +
+             "), which this user may not replace; choose a name of your own";
     }
     at = here;
     pos = slash + 1;

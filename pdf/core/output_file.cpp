@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -194,11 +193,7 @@ std::u16string WhyNotPlaced(const OutputFile& file, int error) {
   struct stat folder {}, there {};
   if ((error == EPERM || error == EACCES) && fstat(file.folder.fd(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
       fstatat(file.folder.fd(), file.target.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_uid != geteuid()) {
-    std::string owner = std::to_string(there.st_uid);
-    char buffer[1024];
-    passwd entry {}, *found = nullptr;
-    if (getpwuid_r(there.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found) owner = found->pw_name;
-    return u"the folder does not let this user replace another user's file (" + MbsToU16(owner) +
+    return u"the folder does not let this user replace another user's file (" + MbsToU16(win::NameOfUser(there.st_uid)) +
            u"'s, in a folder with the sticky bit)";
   }
   return SystemErrorText(error);

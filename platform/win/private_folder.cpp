@@ -116,14 +116,6 @@ Born BornSince(int fd, const struct timespec& before) {
   return after ? Born::kAfter : Born::kBefore;
 }
 
-// Whose an entry is and its mode, as "bob's, mode 666".
-std::string OwnerAndMode(const struct stat& entry) {
-  const passwd* owner = getpwuid(entry.st_uid);
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%03o", unsigned(entry.st_mode & 0777));
-  return (owner && owner->pw_name ? std::string(owner->pw_name) : std::to_string(entry.st_uid)) + "'s, mode " + mode;
-}
-
 // The folder an entry of `path` lies in, by name.
 std::string ParentOf(const std::string& entry) {
   const size_t slash = entry.find_last_of('/');
@@ -356,6 +348,22 @@ std::string WhyRefusedInStickyFolder(const std::string& path, const struct stat&
   if (S_ISLNK(entry.st_mode)) return path + " is another user's link in a shared sticky folder";
   return path + " is another user's file (" + OwnerAndMode(entry) +
          ") in a sticky folder, where this user may neither replace nor write it; choose a name of your own";
+}
+
+std::string NameOfUser(uid_t user) {
+  std::vector<char> buffer(1024);
+  passwd entry {}, *found = nullptr;
+  // The reentrant lookup: the PDF library asks from many threads at once.
+  int error = 0;
+  while ((error = getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found)) == ERANGE && buffer.size() < 65536)
+    buffer.resize(buffer.size() * 2);
+  return error == 0 && found && found->pw_name && found->pw_name[0] ? std::string(found->pw_name) : std::to_string(user);
+}
+
+std::string OwnerAndMode(const struct stat& entry) {
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%03o", unsigned(entry.st_mode & 0777));
+  return NameOfUser(entry.st_uid) + "'s, mode " + mode;
 }
 
 std::string KindOfEntry(mode_t mode) {
