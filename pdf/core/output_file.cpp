@@ -133,7 +133,7 @@ bool ResolveOutputPath(const std::string& native, ResolvedPath* out) {
       // document's rename over it at the close.
       struct stat here {};
       if (fstat(folder.fd(), &here) != 0 || win::RefusedInStickyFolder(here, st))
-        return refuse(u"the file there is another user's, in a sticky folder where only its owner may replace it");
+        return refuse(u"the file there is another user's, in a sticky folder where this user may not replace it");
       // Opened for writing without truncating, as when documents were written in place.
       const int fd = openat(folder.fd(), part.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) return refuse(errno == EACCES ? u"the file there may not be written by this user" : OpenFailureReason(errno));

@@ -470,7 +470,8 @@ TEST(OutputFile, AnotherUsersFileInAStickyFolderFailsTheOpenWhateverItsMode) {
     ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
     EXPECT_EQ(pl_OpenPdf(doc, theirs.c_str(), 0, 200, 200), 3001);
     const std::u16string message = pl_GetErrorMessage(doc);
-    EXPECT_NE(message.find(u"another user's, in a sticky folder"), std::u16string::npos);
+    EXPECT_NE(message.find(u"the file there is another user's, in a sticky folder where this user may not replace it"),
+              std::u16string::npos);
     pl_Finish(&doc);
     EXPECT_EQ(Names(shared), std::set<std::string>{"a.pdf"});
     EXPECT_EQ(pptest::ReadFileBytes(theirs), "their file");
