@@ -85,7 +85,7 @@ FolderHandle OpenRoot(bool absolute) {
 }
 
 // Walks `native` a component at a time from a held folder, as the kernel would, but
-// follows a link only where MayFollowLink allows it, and ends at the folder and the name a
+// follows a link only where the rule of sticky folders allows it, and ends at the folder and the name a
 // document replaces. An existing path must end in a file this process may write (a link
 // keeps pointing at the new document as it did at the old one); a path whose end is
 // missing, also at the end of a chain of links, is created there, as a plain create would.
@@ -113,7 +113,7 @@ bool ResolveOutputPath(const std::string& native, ResolvedPath* out) {
     } else if (S_ISLNK(st.st_mode)) {
       struct stat here {};
       if (++hops > kMaxLinkHops) return refuse(OpenFailureReason(ELOOP));
-      if (fstat(folder.fd(), &here) != 0 || !MayFollowLink(here, st))
+      if (fstat(folder.fd(), &here) != 0 || win::RefusedInStickyFolder(here, st))
         return refuse(u"a link on the path, in a folder everyone may write in, belongs to another user");
       std::string text(4096, '\0');
       const ssize_t n = readlinkat(folder.fd(), part.c_str(), text.data(), text.size());
@@ -214,8 +214,6 @@ void OwnedFd::Release() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
 }
-
-bool MayFollowLink(const struct stat& folder, const struct stat& link) { return !win::RefusedInStickyFolder(folder, link); }
 
 void RemoveAbandonedParts(int folder_fd, const std::string& name) {
   const int listing = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
