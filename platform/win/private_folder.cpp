@@ -411,20 +411,40 @@ int OpenNamedFile(const std::string& file, int flags, mode_t mode, std::string* 
   }
 }
 
+bool ReadOpenedFile(int fd, std::string* text) noexcept {
+  try {
+    text->clear();
+    char chunk[4096];
+    for (off_t at = 0;;) {
+      const ssize_t n = pread(fd, chunk, sizeof chunk, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) return true;
+      if (n < 0) {
+        const int error = errno;
+        text->clear();
+        errno = error;
+        return false;
+      }
+      text->append(chunk, size_t(n));
+      at += n;
+    }
+  } catch (...) {
+    text->clear();
+    errno = ENOMEM;
+    return false;
+  }
+}
+
 bool ReadNamedFile(const std::string& path, std::string* text, std::string* why) noexcept {
   try {
     text->clear();
     const int fd = OpenNamedFile(path, O_RDONLY, 0, why);
     if (fd < 0) return false;
-    char chunk[4096];
-    ssize_t n = 0;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
-      if (n > 0) text->append(chunk, size_t(n));
+    const bool whole = ReadOpenedFile(fd, text);
     const int error = errno;
     close(fd);
-    if (n == 0) return true;
-    text->clear();
-    if (why) *why = path + ": " + std::strerror(error);
+    if (whole) return true;
+    if (why) *why = error == ENOMEM ? "out of memory" : path + ": " + std::strerror(error);
     errno = error;
     return false;
   } catch (...) {

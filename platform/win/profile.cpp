@@ -52,18 +52,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-// The whole text behind the descriptor, from its start; false when it cannot be read.
-bool ReadAll(int fd, std::string& text) {
-  char chunk[4096];
-  for (off_t at = 0;;) {
-    const ssize_t n = pread(fd, chunk, sizeof chunk, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n == 0;
-    text.append(chunk, size_t(n));
-    at += n;
-  }
-}
-
 // The index range [begin, end) of the lines inside section, or nullopt.
 std::optional<std::pair<size_t, size_t>> FindSection(const std::vector<std::string>& lines,
                                                      const char* section) {
@@ -108,7 +96,7 @@ bool WriteProfileString(const char* section, const char* key, const char* value,
       return false;
     }
     std::string text;
-    bool ok = ReadAll(fd, text);
+    bool ok = ReadOpenedFile(fd, &text);
     std::vector<std::string> lines = SplitLines(text);
     std::string entry = std::string(key) + "=" + OneLine(value ? value : "");
     auto range = FindSection(lines, section);

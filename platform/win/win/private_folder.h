@@ -100,6 +100,9 @@ WINSVC_API std::string OwnerAndMode(const struct stat& entry);
 // and one opened for writing must be this user's own. -1, with errno set and why in `why` (a
 // phrase naming the path), for anything else; O_TRUNC empties the file only once it is taken.
 WINSVC_API int OpenNamedFile(const std::string& path, int flags, mode_t mode, std::string* why) noexcept;
+// Reads the whole of an open file, from its start, into `text`; false, with errno set and
+// `text` empty, when it cannot.
+WINSVC_API bool ReadOpenedFile(int fd, std::string* text) noexcept;
 // Reads the whole of a file the user names, opened as OpenNamedFile opens it for reading;
 // false, with errno set and why in `why` when that is given, when it is refused or cannot
 // be read (ENOENT: it is not there).
