@@ -79,6 +79,8 @@ std::string OneLine(std::string value) {
 
 bool WriteProfileString(const char* section, const char* key, const char* value, const char* file,
                         std::string* why) noexcept {
+  // Closed on every way out, a failed allocation's too.
+  int fd = -1;
   try {
     if (!section || !key || !file || HasLineBreak(section) || HasLineBreak(key) || std::strchr(key, '=')) {
       if (why) *why = "the key or section is no single name";
@@ -88,7 +90,7 @@ bool WriteProfileString(const char* section, const char* key, const char* value,
     // Opened as every file the user names is: never waiting on a FIFO, never through another
     // user's link in a sticky folder, never another user's file.
     const std::string path = detail::PosixPath(file);
-    const int fd = OpenNamedFile(path, O_RDWR | (value ? O_CREAT : 0), 0666, why);
+    fd = OpenNamedFile(path, O_RDWR | (value ? O_CREAT : 0), 0666, why);
     if (fd < 0) {
       // Removing a key from a file that is not there leaves nothing to do.
       if (!value && errno == ENOENT) return true;
@@ -128,7 +130,9 @@ bool WriteProfileString(const char* section, const char* key, const char* value,
       if (ok) done += size_t(n);
     }
     int error = errno;
-    if (close(fd) != 0 && ok) {
+    const int closed = close(fd);
+    fd = -1;
+    if (closed != 0 && ok) {
       ok = false;
       error = errno;
     }
@@ -139,6 +143,7 @@ bool WriteProfileString(const char* section, const char* key, const char* value,
     }
     return true;
   } catch (...) {
+    if (fd >= 0) close(fd);
     if (why) *why = "out of memory";
     SetLastError(kErrorNotEnoughMemory);
     return false;
