@@ -376,6 +376,8 @@ std::string KindOfEntry(mode_t mode) {
 }
 
 int OpenNamedFile(const std::string& file, int flags, mode_t mode, std::string* why) noexcept {
+  // Closed on every way out but the file's own, a failed allocation's too.
+  int fd = -1;
   try {
     const std::string path = detail::PosixPath(file);
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
@@ -388,7 +390,7 @@ int OpenNamedFile(const std::string& file, int flags, mode_t mode, std::string* 
     if (std::string refused = RefusalByName(path, writing, &follow_last); !refused.empty())
       return refuse(EACCES, std::move(refused));
     // Never waiting on a FIFO or device; the file is emptied only once it is known to be one to write.
-    const int fd = open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW), mode);
+    fd = open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW), mode);
     struct stat st {};
     if (fd < 0) {
       const int error = errno;
@@ -396,15 +398,23 @@ int OpenNamedFile(const std::string& file, int flags, mode_t mode, std::string* 
       if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse(error, RefusalOfFile(path, st, writing));
       return refuse(error, path + ": " + std::strerror(error));
     }
-    std::string refused = fstat(fd, &st) == 0 ? RefusalOfFile(path, st, writing) : path + ": " + std::strerror(errno);
-    if (refused.empty() && (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-                            ((flags & O_TRUNC) && ftruncate(fd, 0) != 0)))
-      refused = path + ": " + std::strerror(errno);
-    if (refused.empty()) return fd;
-    const int error = S_ISREG(st.st_mode) ? EACCES : EINVAL;
+    int error = 0;
+    std::string refused;
+    if (fstat(fd, &st) != 0) {
+      error = errno;
+    } else if (refused = RefusalOfFile(path, st, writing); !refused.empty()) {
+      error = S_ISREG(st.st_mode) ? EACCES : EINVAL;
+    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+               ((flags & O_TRUNC) && ftruncate(fd, 0) != 0)) {
+      error = errno;
+    }
+    if (error == 0) return fd;
     close(fd);
+    fd = -1;
+    if (refused.empty()) refused = path + ": " + std::strerror(error);
     return refuse(error, std::move(refused));
   } catch (...) {
+    if (fd >= 0) close(fd);
     errno = ENOMEM;
     if (why) why->clear();
     return -1;
