@@ -583,7 +583,8 @@ TEST(SharedInstall, RefusedDocumentSaysWhatStandsInTheWay) {
 
 // A disk that fills up as the document is finished gives the system's reason on the
 // document end's line, in the automation file and in the job log, after the operation
-// that failed; no PDF is written. The disk is a file system of 4 KiB of the run's own.
+// that failed; no PDF is written and nothing is left on the disk, a file system of 4 KiB of
+// the run's own.
 TEST(SharedInstall, FullDiskAtTheDocumentsEndSaysWhy) {
   if (geteuid() != 0 || !pptest::HaveProgram("unshare")) GTEST_SKIP() << "needs root and unshare to mount a small disk";
   pptest::TempDir dir;
@@ -601,20 +602,17 @@ TEST(SharedInstall, FullDiskAtTheDocumentsEndSaysWhy) {
                    {"PDF_COUNT", "0"}, {"PDF_INI", dir.file("auto.ini")}, {"TMPDIR", dir.file("tmp")},
                    {"PP_SHELL_OPEN", "0"}};
   for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-  const auto r = pptest::RunCommand({"unshare", "--mount", "sh", "-c",
-                                     "mount -t tmpfs -o size=4k tmpfs \"$0\" || exit 77; exec \"$@\"", full,
-                                     product + "printjob", "--product", Folder(product), job});
+  const auto r = jobtest::RunInMountNamespace("mount -t tmpfs -o size=4k tmpfs \"$1\"", full, "", product, job);
   for (const auto& [k, v] : env) unsetenv(k.c_str());
-  if (r.exit_code == 77) GTEST_SKIP() << "no file system can be mounted here: " << r.err;
+  if (r.exit_code == 125) GTEST_SKIP() << "no file system can be mounted here: " << r.err;
   const std::string why = "Error occured when trying ClosePdf: the PDF cannot be written to " + full +
                           "/report.pdf: No space left on device";
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("DrvEndDoc -> 0 (" + why + ")\n"), std::string::npos) << r.out;
-  EXPECT_EQ(LastLine(r.out), "printjob: no PDF written") << r.out;
+  EXPECT_NE(r.out.find("printjob: no PDF written\nleft: \n"), std::string::npos) << r.out;
   EXPECT_NE(pptest::ReadFileBytes(dir.file("auto.ini")).find("ErrCode=3003\nErrInfo=" + why + "\n"), std::string::npos);
   EXPECT_NE(pptest::ReadFileBytes(product + "log/ZOZUVODedaved.log").find(why + "\nErrorCode =  3003"),
             std::string::npos);
-  EXPECT_TRUE(fs::is_empty(full));
 }
 
 }  // namespace
