@@ -42,12 +42,6 @@ std::string LastLine(const std::string& out) {
   return lines.empty() ? "" : lines.back();
 }
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 std::set<std::string> Names(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
@@ -299,7 +293,7 @@ TEST(SharedInstall, JobThatCannotLogSaysOnceWhereAndWhy) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   const std::string line = "printjob: no job log: " + product + "log/ZOZUVODedaved.log cannot be written: the folder " +
                            product + "log cannot be written by this user (a shared installation makes it mode 1777)\n";
-  EXPECT_EQ(Count(r.out, "no job log"), 1u) << r.out;
+  EXPECT_EQ(jobtest::CountOf(r.out, "no job log"), 1u) << r.out;
   EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
   // Both documents went to the one name: the second replaced the first.
   EXPECT_EQ(LastLine(r.out), "printjob: wrote " + home.path + "/out/a.pdf (an earlier file of that name was replaced)")
@@ -454,7 +448,7 @@ TEST(SharedInstall, AutomatedRunSaysWhatItsVariablesDidNotDo) {
     env.insert(env.end(), c.env.begin(), c.env.end());
     const auto r = RunWith(product, job, env, c.unset);
     const std::string ini = pptest::ReadFileBytes(dir.file("auto.ini"));
-    EXPECT_EQ(Count(r.err, "outpicker: " + c.line + "\n"), 1u) << r.err;
+    EXPECT_EQ(jobtest::CountOf(r.err, "outpicker: " + c.line + "\n"), 1u) << r.err;
     EXPECT_NE(ini.find(c.ini), std::string::npos) << ini;
     if (c.pdf.empty()) {
       EXPECT_EQ(r.exit_code, 1) << r.out;

@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using jobtest::CountOf;
 using jobtest::MakeProduct;
 using jobtest::PixelAt;
 using jobtest::RunJob;
@@ -68,12 +69,6 @@ std::string Text(const std::string& pdf, int x, int y, int w, int h) {
 // The whole file with its streams uncompressed.
 std::string Uncompressed(const std::string& pdf) {
   return pptest::RunCommand({"qpdf", "--qdf", "--object-streams=disable", pdf, "-"}).out;
-}
-
-size_t CountOf(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
 }
 
 TEST(WatermarkOutput, TextUnderAndOverTheContentWithTheHeaderLines) {
