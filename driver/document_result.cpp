@@ -3,12 +3,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -30,8 +28,7 @@ struct DocumentRecord {
   struct timespec opened {};  // when the document opened, by the clock files are stamped with
   std::string name;  // the document's name in that folder
   std::string replaced_faces;  // the log's lines on faces replaced by the fallback face, '\n' after each
-  bool replacing = false;  // a file was at the document's name as it was closed
-  bool replaced = false;   // the document in place took the place of that file
+  bool replaced = false;  // a file was at the document's name as it was closed: once in place, it took its place
 
   void DropFolder() {
     if (folder >= 0) close(folder);
@@ -100,7 +97,7 @@ void RecordDocumentOpening(const std::string& path) {
   clock_gettime(CLOCK_REALTIME_COARSE, &r.opened);
   r.reason.clear();
   r.replaced_faces.clear();
-  r.replacing = r.replaced = false;
+  r.replaced = false;
   const size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   r.folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -135,14 +132,13 @@ void RecordDocumentClosing() {
   struct stat there {};
   const bool found = r.folder >= 0 ? fstatat(r.folder, r.name.c_str(), &there, 0) == 0
                                    : stat(r.path.c_str(), &there) == 0;
-  r.replacing = r.state == kDocumentOpen && found && S_ISREG(there.st_mode);
+  r.replaced = r.state == kDocumentOpen && found && S_ISREG(there.st_mode);
 }
 
 void RecordDocumentPlaced(const std::string& path) {
   DocumentRecord& r = Record();
   std::lock_guard<std::mutex> guard(r.mutex);
   r.state = kDocumentPlaced;
-  r.replaced = r.replacing;
   r.reason.clear();
   // The document is this user's regular file at its name in the folder held (at the end of
   // the link there, which the PDF library followed), changed since the document opened; a
@@ -208,11 +204,8 @@ std::string WhyOutputRefused(const std::string& path) {
     if (last && reached && faccessat(AT_FDCWD, here.c_str(), W_OK, AT_EACCESS) != 0) {
       // Whose file stands there tells the user whom to ask, or to choose a name of their own.
       if (target.st_uid == geteuid()) return here + " cannot be written (it is read-only)";
-      const passwd* owner = getpwuid(target.st_uid);
-      char mode[8];
-      std::snprintf(mode, sizeof mode, "%03o", unsigned(target.st_mode & 0777));
-      return here + " is another user's file (" + (owner ? owner->pw_name : std::to_string(target.st_uid)) +
-             "'s, mode " + mode + "), which this user may not replace; choose a name of your own";
+      return here + " is another user's file (" + win::OwnerAndMode(target) +
+             "), which this user may not replace; choose a name of your own";
     }
     at = here;
     pos = slash + 1;

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -379,11 +378,9 @@ std::string WhySettingsUnreadable(const std::string& path, int error) {
            path.substr(slash + 1) + " cannot be read; an administrator makes the folder readable by all (mode 755)";
   struct stat st {};
   if (error == EACCES && stat(path.c_str(), &st) == 0) {
-    const passwd* owner = getpwuid(st.st_uid);
     char mode[8];
     std::snprintf(mode, sizeof mode, "%03o", unsigned(st.st_mode & 0777));
-    const std::string named = path + " cannot be read by this user (mode " + mode + ", owner " +
-                              (owner ? std::string(owner->pw_name) : std::to_string(st.st_uid));
+    const std::string named = path + " cannot be read by this user (mode " + mode + ", owner " + win::NameOfUser(st.st_uid);
     // A file given to one group (mode 640) keeps its passwords from everyone else on purpose.
     if ((st.st_mode & S_IRGRP) && !(st.st_mode & S_IROTH)) {
       const group* members = getgrgid(st.st_gid);

@@ -44,10 +44,9 @@ bool EndsWithPdf(const std::string& name) {
 // is printed without it, as docforge counts such a refusal against nothing. Only a failure
 // while the page is written into the document ends the job.
 void LeaveOutWatermark(PDEV* pdev, PdfOutputContext* ctx) {
-  std::FILE* log = pdev->job.log.get();
-  ShowMessage(log, "Cannot import the pdf to watermark", "ZUO PDF driver");
+  ShowMessage(pdev->job.log.get(), "Cannot import the pdf to watermark", "ZUO PDF driver");
   const std::u16string why = LibraryMessage(ctx);
-  if (log && !why.empty()) std::fprintf(log, "\n%s", win::ToUtf8(why).c_str());
+  if (!why.empty()) LogLine(pdev, win::ToUtf8(why).c_str());
 }
 
 int DrawPdfPageWatermark(PDEV* pdev, const std::string& name, float W, float H, const JobSettings& s) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "foliant_page.h"
@@ -22,6 +23,13 @@ struct Descriptor {
   }
 };
 
+// The system's own text for an error ("Too many levels of symbolic links"). The GNU
+// strerror_r, which gives a static text or fills the buffer, is safe in threads.
+std::string SystemText(int error) {
+  char text[256] = {};
+  return strerror_r(error, text, sizeof text);
+}
+
 // What stands at `path` when it is not a regular file that can be read, said for a
 // message; empty for a regular file.
 std::string WhatIsThere(const std::string& path) {
@@ -31,7 +39,7 @@ std::string WhatIsThere(const std::string& path) {
       case ENOENT:
       case ENOTDIR: return "nothing exists at this path";
       case EACCES: return "permission to reach it is denied";
-      default: return "it cannot be reached (error " + std::to_string(errno) + ")";
+      default: return "it cannot be reached (" + SystemText(errno) + ")";
     }
   }
   if (S_ISDIR(st.st_mode)) return "a folder is there, not a file";
@@ -41,7 +49,7 @@ std::string WhatIsThere(const std::string& path) {
 
 std::string OpenFailure(int error) {
   if (error == EACCES || error == EPERM) return "permission to read it is denied";
-  return "it cannot be opened (error " + std::to_string(error) + ")";
+  return "it cannot be opened (" + SystemText(error) + ")";
 }
 
 // Reads at most this much a call, so that one call never asks for more than the
@@ -83,7 +91,7 @@ int ReadFileSnapshot(const std::string& path, std::string& out, std::string& why
     if (n <= 0) {
       // Cut or unreadable while being read: no consistent copy exists.
       out.clear();
-      why = n < 0 ? "it cannot be read (error " + std::to_string(errno) + ")" : "it shrank while it was read";
+      why = n < 0 ? "it cannot be read (" + SystemText(errno) + ")" : "it shrank while it was read";
       return kReaderNoSource;
     }
     done += std::size_t(n);

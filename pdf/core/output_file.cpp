@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -86,7 +85,7 @@ FolderHandle OpenRoot(bool absolute) {
 }
 
 // Walks `native` a component at a time from a held folder, as the kernel would, but
-// follows a link only where MayFollowLink allows it, and ends at the folder and the name a
+// follows a link only where the rule of sticky folders allows it, and ends at the folder and the name a
 // document replaces. An existing path must end in a file this process may write (a link
 // keeps pointing at the new document as it did at the old one); a path whose end is
 // missing, also at the end of a chain of links, is created there, as a plain create would.
@@ -114,7 +113,7 @@ bool ResolveOutputPath(const std::string& native, ResolvedPath* out) {
     } else if (S_ISLNK(st.st_mode)) {
       struct stat here {};
       if (++hops > kMaxLinkHops) return refuse(OpenFailureReason(ELOOP));
-      if (fstat(folder.fd(), &here) != 0 || !MayFollowLink(here, st))
+      if (fstat(folder.fd(), &here) != 0 || win::RefusedInStickyFolder(here, st))
         return refuse(u"a link on the path, in a folder everyone may write in, belongs to another user");
       std::string text(4096, '\0');
       const ssize_t n = readlinkat(folder.fd(), part.c_str(), text.data(), text.size());
@@ -134,7 +133,7 @@ bool ResolveOutputPath(const std::string& native, ResolvedPath* out) {
       // document's rename over it at the close.
       struct stat here {};
       if (fstat(folder.fd(), &here) != 0 || win::RefusedInStickyFolder(here, st))
-        return refuse(u"the file there is another user's, in a sticky folder where only its owner may replace it");
+        return refuse(u"the file there is another user's, in a sticky folder where this user may not replace it");
       // Opened for writing without truncating, as when documents were written in place.
       const int fd = openat(folder.fd(), part.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) return refuse(errno == EACCES ? u"the file there may not be written by this user" : OpenFailureReason(errno));
@@ -194,11 +193,7 @@ std::u16string WhyNotPlaced(const OutputFile& file, int error) {
   struct stat folder {}, there {};
   if ((error == EPERM || error == EACCES) && fstat(file.folder.fd(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
       fstatat(file.folder.fd(), file.target.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_uid != geteuid()) {
-    std::string owner = std::to_string(there.st_uid);
-    char buffer[1024];
-    passwd entry {}, *found = nullptr;
-    if (getpwuid_r(there.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found) owner = found->pw_name;
-    return u"the folder does not let this user replace another user's file (" + MbsToU16(owner) +
+    return u"the folder does not let this user replace another user's file (" + MbsToU16(win::NameOfUser(there.st_uid)) +
            u"'s, in a folder with the sticky bit)";
   }
   return SystemErrorText(error);
@@ -219,8 +214,6 @@ void OwnedFd::Release() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
 }
-
-bool MayFollowLink(const struct stat& folder, const struct stat& link) { return !win::RefusedInStickyFolder(folder, link); }
 
 void RemoveAbandonedParts(int folder_fd, const std::string& name) {
   const int listing = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -3,8 +3,6 @@
 // never touches what was at the final path.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 
 #include "core/error_codes.h"
@@ -48,11 +46,6 @@ struct OutputFile {
   long owner = -1, group = -1;  // of the file replaced, given to the document when placed
 };
 
-// Whether a link found in a folder may be followed: in a sticky folder everybody may
-// write to (as /tmp), only a link of this user or of the folder's owner is, as the
-// kernel's protected_symlinks rule has it, so another user's link never aims our output
-// (the rule of sticky folders, win::RefusedInStickyFolder).
-bool MayFollowLink(const struct stat& folder, const struct stat& link);
 // Removes the files ".<name>.XXXXXX.part" in the folder that no live writer holds: those
 // a killed job left beside its output. Only regular files of this user go, never a link.
 void RemoveAbandonedParts(int folder_fd, const std::string& name);

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -35,12 +36,14 @@ bool IsMappedFile(const std::string& path, dev_t device, ino_t inode) {
 
 // The first library the process's mappings show that is not trusted; false when they cannot be read.
 bool UntrustedByMappings(std::string* found) {
-  std::FILE* maps = std::fopen("/proc/self/maps", "re");
+  // Both go on every way out, a failed allocation's too.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> maps(std::fopen("/proc/self/maps", "re"), std::fclose);
   if (!maps) return false;
   std::set<std::pair<dev_t, ino_t>> judged;
   char* line = nullptr;
+  const std::unique_ptr<char*, void (*)(char**)> line_held(&line, [](char** held) { std::free(*held); });
   size_t capacity = 0;
-  while (found->empty() && getline(&line, &capacity, maps) > 0) {
+  while (found->empty() && getline(&line, &capacity, maps.get()) > 0) {
     // start-end perms offset major:minor inode path
     char perms[8] = {};
     unsigned major = 0, minor = 0;
@@ -59,8 +62,6 @@ bool UntrustedByMappings(std::string* found) {
     else if (!IsMappedFile(resolved, device, ino_t(inode)))
       *found = path + " (the file mapped is no longer the one at " + path + ")";
   }
-  std::free(line);
-  std::fclose(maps);
   return true;
 }
 

@@ -116,14 +116,6 @@ Born BornSince(int fd, const struct timespec& before) {
   return after ? Born::kAfter : Born::kBefore;
 }
 
-// Whose an entry is and its mode, as "bob's, mode 666".
-std::string OwnerAndMode(const struct stat& entry) {
-  const passwd* owner = getpwuid(entry.st_uid);
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%03o", unsigned(entry.st_mode & 0777));
-  return (owner && owner->pw_name ? std::string(owner->pw_name) : std::to_string(entry.st_uid)) + "'s, mode " + mode;
-}
-
 // The folder an entry of `path` lies in, by name.
 std::string ParentOf(const std::string& entry) {
   const size_t slash = entry.find_last_of('/');
@@ -358,6 +350,22 @@ std::string WhyRefusedInStickyFolder(const std::string& path, const struct stat&
          ") in a sticky folder, where this user may neither replace nor write it; choose a name of your own";
 }
 
+std::string NameOfUser(uid_t user) {
+  std::vector<char> buffer(1024);
+  passwd entry {}, *found = nullptr;
+  // The reentrant lookup: the PDF library asks from many threads at once.
+  int error = 0;
+  while ((error = getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found)) == ERANGE && buffer.size() < 65536)
+    buffer.resize(buffer.size() * 2);
+  return error == 0 && found && found->pw_name && found->pw_name[0] ? std::string(found->pw_name) : std::to_string(user);
+}
+
+std::string OwnerAndMode(const struct stat& entry) {
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%03o", unsigned(entry.st_mode & 0777));
+  return NameOfUser(entry.st_uid) + "'s, mode " + mode;
+}
+
 std::string KindOfEntry(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -368,6 +376,8 @@ std::string KindOfEntry(mode_t mode) {
 }
 
 int OpenNamedFile(const std::string& file, int flags, mode_t mode, std::string* why) noexcept {
+  // Closed on every way out but the file's own, a failed allocation's too.
+  int fd = -1;
   try {
     const std::string path = detail::PosixPath(file);
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
@@ -380,7 +390,7 @@ int OpenNamedFile(const std::string& file, int flags, mode_t mode, std::string* 
     if (std::string refused = RefusalByName(path, writing, &follow_last); !refused.empty())
       return refuse(EACCES, std::move(refused));
     // Never waiting on a FIFO or device; the file is emptied only once it is known to be one to write.
-    const int fd = open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW), mode);
+    fd = open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW), mode);
     struct stat st {};
     if (fd < 0) {
       const int error = errno;
@@ -388,18 +398,50 @@ int OpenNamedFile(const std::string& file, int flags, mode_t mode, std::string* 
       if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse(error, RefusalOfFile(path, st, writing));
       return refuse(error, path + ": " + std::strerror(error));
     }
-    std::string refused = fstat(fd, &st) == 0 ? RefusalOfFile(path, st, writing) : path + ": " + std::strerror(errno);
-    if (refused.empty() && (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-                            ((flags & O_TRUNC) && ftruncate(fd, 0) != 0)))
-      refused = path + ": " + std::strerror(errno);
-    if (refused.empty()) return fd;
-    const int error = S_ISREG(st.st_mode) ? EACCES : EINVAL;
+    int error = 0;
+    std::string refused;
+    if (fstat(fd, &st) != 0) {
+      error = errno;
+    } else if (refused = RefusalOfFile(path, st, writing); !refused.empty()) {
+      error = S_ISREG(st.st_mode) ? EACCES : EINVAL;
+    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+               ((flags & O_TRUNC) && ftruncate(fd, 0) != 0)) {
+      error = errno;
+    }
+    if (error == 0) return fd;
     close(fd);
+    fd = -1;
+    if (refused.empty()) refused = path + ": " + std::strerror(error);
     return refuse(error, std::move(refused));
   } catch (...) {
+    if (fd >= 0) close(fd);
     errno = ENOMEM;
     if (why) why->clear();
     return -1;
+  }
+}
+
+bool ReadOpenedFile(int fd, std::string* text) noexcept {
+  try {
+    text->clear();
+    char chunk[4096];
+    for (off_t at = 0;;) {
+      const ssize_t n = pread(fd, chunk, sizeof chunk, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) return true;
+      if (n < 0) {
+        const int error = errno;
+        text->clear();
+        errno = error;
+        return false;
+      }
+      text->append(chunk, size_t(n));
+      at += n;
+    }
+  } catch (...) {
+    text->clear();
+    errno = ENOMEM;
+    return false;
   }
 }
 
@@ -408,15 +450,11 @@ bool ReadNamedFile(const std::string& path, std::string* text, std::string* why)
     text->clear();
     const int fd = OpenNamedFile(path, O_RDONLY, 0, why);
     if (fd < 0) return false;
-    char chunk[4096];
-    ssize_t n = 0;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
-      if (n > 0) text->append(chunk, size_t(n));
+    const bool whole = ReadOpenedFile(fd, text);
     const int error = errno;
     close(fd);
-    if (n == 0) return true;
-    text->clear();
-    if (why) *why = path + ": " + std::strerror(error);
+    if (whole) return true;
+    if (why) *why = error == ENOMEM ? "out of memory" : path + ": " + std::strerror(error);
     errno = error;
     return false;
   } catch (...) {

@@ -52,18 +52,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-// The whole text behind the descriptor, from its start; false when it cannot be read.
-bool ReadAll(int fd, std::string& text) {
-  char chunk[4096];
-  for (off_t at = 0;;) {
-    const ssize_t n = pread(fd, chunk, sizeof chunk, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n == 0;
-    text.append(chunk, size_t(n));
-    at += n;
-  }
-}
-
 // The index range [begin, end) of the lines inside section, or nullopt.
 std::optional<std::pair<size_t, size_t>> FindSection(const std::vector<std::string>& lines,
                                                      const char* section) {
@@ -91,6 +79,8 @@ std::string OneLine(std::string value) {
 
 bool WriteProfileString(const char* section, const char* key, const char* value, const char* file,
                         std::string* why) noexcept {
+  // Closed on every way out, a failed allocation's too.
+  int fd = -1;
   try {
     if (!section || !key || !file || HasLineBreak(section) || HasLineBreak(key) || std::strchr(key, '=')) {
       if (why) *why = "the key or section is no single name";
@@ -100,7 +90,7 @@ bool WriteProfileString(const char* section, const char* key, const char* value,
     // Opened as every file the user names is: never waiting on a FIFO, never through another
     // user's link in a sticky folder, never another user's file.
     const std::string path = detail::PosixPath(file);
-    const int fd = OpenNamedFile(path, O_RDWR | (value ? O_CREAT : 0), 0666, why);
+    fd = OpenNamedFile(path, O_RDWR | (value ? O_CREAT : 0), 0666, why);
     if (fd < 0) {
       // Removing a key from a file that is not there leaves nothing to do.
       if (!value && errno == ENOENT) return true;
@@ -108,7 +98,7 @@ bool WriteProfileString(const char* section, const char* key, const char* value,
       return false;
     }
     std::string text;
-    bool ok = ReadAll(fd, text);
+    bool ok = ReadOpenedFile(fd, &text);
     std::vector<std::string> lines = SplitLines(text);
     std::string entry = std::string(key) + "=" + OneLine(value ? value : "");
     auto range = FindSection(lines, section);
@@ -140,7 +130,9 @@ bool WriteProfileString(const char* section, const char* key, const char* value,
       if (ok) done += size_t(n);
     }
     int error = errno;
-    if (close(fd) != 0 && ok) {
+    const int closed = close(fd);
+    fd = -1;
+    if (closed != 0 && ok) {
       ok = false;
       error = errno;
     }
@@ -151,6 +143,7 @@ bool WriteProfileString(const char* section, const char* key, const char* value,
     }
     return true;
   } catch (...) {
+    if (fd >= 0) close(fd);
     if (why) *why = "out of memory";
     SetLastError(kErrorNotEnoughMemory);
     return false;

@@ -1,9 +1,12 @@
 // Crafted and damaged sources: every one gives a code or an empty result, never a
 // crash, a hang or a huge allocation (the sanitizers judge the rest).
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -253,6 +256,8 @@ TEST(HostileInputTest, EachRefusalNamesItsFaultAndWhatWasFound) {
   v17[7] = '7';
   unknown[7] = 'x';
   const std::string no_startxref = good.substr(0, good.rfind("startxref"));
+  const std::string loop = dir.file("loop.pdf");
+  ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
   const std::string startxref_outside = no_startxref + "startxref\n99999\n%%EOF\n";
   using FOLIANT::kReaderBadObject;
   using FOLIANT::kReaderBadStructure;
@@ -267,6 +272,8 @@ TEST(HostileInputTest, EachRefusalNamesItsFaultAndWhatWasFound) {
   } kCases[] = {
       {"no file", dir.file("none.pdf"), kReaderNoSource, SourceFault::kNoFile, "nothing exists at this path"},
       {"a folder", dir.path(), kReaderNoSource, SourceFault::kNoFile, "a folder is there, not a file"},
+      {"a link to itself", loop, kReaderNoSource, SourceFault::kNoFile,
+       "it cannot be reached (" + std::string(std::strerror(ELOOP)) + ")"},
       {"an empty file", file(""), kReaderNoSource, SourceFault::kNotPdf, "it is empty"},
       {"a text file", file("just text\n"), kReaderNoSource, SourceFault::kNotPdf,
        "it begins with \"just text\\n\" and holds no \"%PDF-\" header"},

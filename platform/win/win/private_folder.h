@@ -87,6 +87,10 @@ WINSVC_API bool RefusedInStickyFolder(const struct stat& folder, const struct st
 WINSVC_API std::string WhyRefusedInStickyFolder(const std::string& path, const struct stat& entry);
 // What an entry that is no regular file is, in a phrase: "a FIFO", "a folder", ...
 WINSVC_API std::string KindOfEntry(mode_t mode);
+// A user's login name, or the user id where the system knows none. Safe in threads.
+WINSVC_API std::string NameOfUser(uid_t user);
+// Whose an entry is and its mode, for a message: "bob's, mode 666".
+WINSVC_API std::string OwnerAndMode(const struct stat& entry);
 
 // Opens a file the user names (the automation file, the registry, an answers file), for
 // reading or writing, as every such file is opened: a link in a sticky folder, on the way or
@@ -96,6 +100,9 @@ WINSVC_API std::string KindOfEntry(mode_t mode);
 // and one opened for writing must be this user's own. -1, with errno set and why in `why` (a
 // phrase naming the path), for anything else; O_TRUNC empties the file only once it is taken.
 WINSVC_API int OpenNamedFile(const std::string& path, int flags, mode_t mode, std::string* why) noexcept;
+// Reads the whole of an open file, from its start, into `text`; false, with errno set and
+// `text` empty, when it cannot.
+WINSVC_API bool ReadOpenedFile(int fd, std::string* text) noexcept;
 // Reads the whole of a file the user names, opened as OpenNamedFile opens it for reading;
 // false, with errno set and why in `why` when that is given, when it is refused or cannot
 // be read (ENOENT: it is not there).

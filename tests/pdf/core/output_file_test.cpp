@@ -377,35 +377,6 @@ TEST(OutputFile, PathThatCannotBeWrittenFailsAtTheOpen) {
   }
 }
 
-// The link rule of shared folders, as the kernel's protected_symlinks has it: in a sticky
-// folder everybody may write in, a link is followed only when it is the follower's or the
-// folder owner's; anywhere else every link is.
-TEST(OutputFile, LinkInASharedStickyFolderIsFollowedOnlyWhenTheUsersOrTheFolderOwners) {
-  const uid_t me = geteuid(), owner = me + 1, stranger = me + 2;
-  struct Case {
-    const char* name;
-    mode_t folder_mode;
-    uid_t folder_owner, link_owner;
-    bool followed;
-  } cases[] = {
-      {"sticky, everybody writes, a stranger's link", 01777, owner, stranger, false},
-      {"sticky, everybody writes, own link", 01777, owner, me, true},
-      {"sticky, everybody writes, the folder owner's link", 01777, owner, owner, true},
-      {"sticky, only the group writes, a stranger's link", 01770, owner, stranger, true},
-      {"everybody writes, not sticky, a stranger's link", 0777, owner, stranger, true},
-      {"private folder, a stranger's link", 0755, owner, stranger, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    struct stat folder {}, link {};
-    folder.st_mode = S_IFDIR | c.folder_mode;
-    folder.st_uid = c.folder_owner;
-    link.st_mode = S_IFLNK | 0777;
-    link.st_uid = c.link_owner;
-    EXPECT_EQ(docforge::MayFollowLink(folder, link), c.followed);
-  }
-}
-
 // In a sticky folder everybody may write in, another user's link on the way to the output
 // path (the path itself, a link of a chain, a folder of the path) fails the open with 3001
 // and makes, changes and removes nothing where it points; own links are followed.
@@ -470,7 +441,8 @@ TEST(OutputFile, AnotherUsersFileInAStickyFolderFailsTheOpenWhateverItsMode) {
     ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
     EXPECT_EQ(pl_OpenPdf(doc, theirs.c_str(), 0, 200, 200), 3001);
     const std::u16string message = pl_GetErrorMessage(doc);
-    EXPECT_NE(message.find(u"another user's, in a sticky folder"), std::u16string::npos);
+    EXPECT_NE(message.find(u"the file there is another user's, in a sticky folder where this user may not replace it"),
+              std::u16string::npos);
     pl_Finish(&doc);
     EXPECT_EQ(Names(shared), std::set<std::string>{"a.pdf"});
     EXPECT_EQ(pptest::ReadFileBytes(theirs), "their file");

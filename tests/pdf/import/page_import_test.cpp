@@ -106,11 +106,12 @@ PageSize SourcePage(const std::string& path, const std::string& password = {}) {
   return s;
 }
 
-// Gray pixels of page 1 at 24 dpi.
-std::string Render(const std::string& pdf, const pptest::TempDir& dir, const std::string& name) {
+// Pixels of page 1 at 24 dpi: gray (a PGM's bytes), or RGB (a PPM's).
+std::string Render(const std::string& pdf, const pptest::TempDir& dir, const std::string& name, bool gray = true) {
   const std::string base = dir.file(name);
-  RunCommand({"pdftoppm", "-r", "24", "-gray", "-f", "1", "-l", "1", "-singlefile", pdf, base});
-  FILE* f = std::fopen((base + ".pgm").c_str(), "rb");
+  if (gray) RunCommand({"pdftoppm", "-r", "24", "-gray", "-f", "1", "-l", "1", "-singlefile", pdf, base});
+  else RunCommand({"pdftoppm", "-r", "24", "-f", "1", "-l", "1", "-singlefile", pdf, base});
+  FILE* f = std::fopen((base + (gray ? ".pgm" : ".ppm")).c_str(), "rb");
   std::string bytes;
   if (!f) return bytes;
   char buf[65536];
@@ -1042,17 +1043,6 @@ pdf.save(path, compress_streams=False)
   }
 }
 
-}  // namespace
-
-namespace streams {
-
-// RGB pixels of page 1 at 24 dpi: the PPM's bytes.
-std::string RenderRgb(const std::string& pdf, const pptest::TempDir& dir, const std::string& name) {
-  const std::string base = dir.file(name);
-  RunCommand({"pdftoppm", "-r", "24", "-f", "1", "-l", "1", "-singlefile", pdf, base});
-  return pptest::ReadFileBytes(base + ".ppm");
-}
-
 struct Rgb {
   int r = -1, g = -1, b = -1;
 };
@@ -1136,7 +1126,7 @@ TEST(PageImportTest, StreamsAsOtherWritersWriteThemPlaceAsTheirSourcesShow) {
     EXPECT_EQ(rc, 0);
     if (rc != 0) continue;
     pptest::ExpectValidPdf(out);
-    const std::string a = RenderRgb(source, dir, "source"), b = RenderRgb(out, dir, "out");
+    const std::string a = Render(source, dir, "source", false), b = Render(out, dir, "out", false);
     const long diff = PixelDifference(a, b);
     EXPECT_GE(diff, 0);
     EXPECT_LE(diff, long(a.size() / 100));
@@ -1155,4 +1145,4 @@ TEST(PageImportTest, StreamsAsOtherWritersWriteThemPlaceAsTheirSourcesShow) {
   }
 }
 
-}  // namespace streams
+}  // namespace

@@ -56,7 +56,8 @@ TEST(PrivateFolder, FolderThatCannotBeMadeSaysTheSystemsReason) {
 // The rule of sticky folders, as the kernel's protected_symlinks has it for links and as
 // the system's own rule of who may replace an entry has it for anything else: another
 // user's entry of a sticky folder is refused unless the folder is the user's (a file) or
-// the link is the folder owner's or the folder is not one every user may write (a link).
+// the link is the folder owner's or the folder is not one every user may write (a link);
+// in a folder without the sticky bit nothing is.
 TEST(PrivateFolder, StickyFolderRefusesAnotherUsersEntry) {
   const uid_t me = geteuid(), owner = me + 1, stranger = me + 2;
   struct Case {
@@ -76,6 +77,8 @@ TEST(PrivateFolder, StickyFolderRefusesAnotherUsersEntry) {
       {"the folder owner's link in a shared sticky folder", 01777, S_IFLNK, owner, owner, false},
       {"a stranger's link in a sticky folder only the group writes", 01770, S_IFLNK, owner, stranger, false},
       {"own link in a shared sticky folder", 01777, S_IFLNK, owner, me, false},
+      {"a stranger's link in a folder every user may write, not sticky", 0777, S_IFLNK, owner, stranger, false},
+      {"a stranger's link in a folder only its owner may write", 0755, S_IFLNK, owner, stranger, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -100,6 +100,12 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+size_t CountOf(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 std::string PixelAt(const std::string& pdf, int page, int x, int y) {
   const auto r = pptest::RunCommand({"pdftoppm", "-r", "600", "-f", std::to_string(page), "-l",
                                      std::to_string(page), "-x", std::to_string(x), "-y",

@@ -44,6 +44,8 @@ pptest::CommandResult RunInMountNamespace(const std::string& setup, const std::s
 
 // The lines of a text.
 std::vector<std::string> Lines(const std::string& text);
+// How often `what` stands in `text`, overlapping places counted.
+size_t CountOf(const std::string& text, const std::string& what);
 
 // The colour of one device pixel of a page rendered at the device's 600 dpi, "RRGGBB".
 std::string PixelAt(const std::string& pdf, int page, int x, int y);

@@ -50,12 +50,6 @@ std::string LastLine(const std::string& out) {
   return lines.empty() ? "" : lines.back();
 }
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 std::set<std::string> Names(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
@@ -1122,7 +1116,7 @@ TEST(SharedFolders, AnotherUsersFileOrLinkAtTheAutomationFileIsNeverWrittenAndSa
     why.replace(why.find("INI"), 3, ini);
     if (const size_t at = why.find("OTHER"); at != std::string::npos) why.replace(at, 5, getpwuid(other.uid())->pw_name);
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-    EXPECT_EQ(Count(r.err, "outpicker: no report is written to PDF_INI: " + why + "\n"), 1u) << r.err;
+    EXPECT_EQ(jobtest::CountOf(r.err, "outpicker: no report is written to PDF_INI: " + why + "\n"), 1u) << r.err;
     EXPECT_EQ(LastLine(r.out), "printjob: wrote " + mine + "/out/a.pdf") << r.out;
     pptest::ExpectValidPdf(mine + "/out/a.pdf");
     EXPECT_EQ(pptest::ReadFileBytes(target), "[Driver]\nErrCode=0\n");

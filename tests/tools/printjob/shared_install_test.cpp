@@ -42,12 +42,6 @@ std::string LastLine(const std::string& out) {
   return lines.empty() ? "" : lines.back();
 }
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 std::set<std::string> Names(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
@@ -299,7 +293,7 @@ TEST(SharedInstall, JobThatCannotLogSaysOnceWhereAndWhy) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   const std::string line = "printjob: no job log: " + product + "log/ZOZUVODedaved.log cannot be written: the folder " +
                            product + "log cannot be written by this user (a shared installation makes it mode 1777)\n";
-  EXPECT_EQ(Count(r.out, "no job log"), 1u) << r.out;
+  EXPECT_EQ(jobtest::CountOf(r.out, "no job log"), 1u) << r.out;
   EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
   // Both documents went to the one name: the second replaced the first.
   EXPECT_EQ(LastLine(r.out), "printjob: wrote " + home.path + "/out/a.pdf (an earlier file of that name was replaced)")
@@ -454,7 +448,7 @@ TEST(SharedInstall, AutomatedRunSaysWhatItsVariablesDidNotDo) {
     env.insert(env.end(), c.env.begin(), c.env.end());
     const auto r = RunWith(product, job, env, c.unset);
     const std::string ini = pptest::ReadFileBytes(dir.file("auto.ini"));
-    EXPECT_EQ(Count(r.err, "outpicker: " + c.line + "\n"), 1u) << r.err;
+    EXPECT_EQ(jobtest::CountOf(r.err, "outpicker: " + c.line + "\n"), 1u) << r.err;
     EXPECT_NE(ini.find(c.ini), std::string::npos) << ini;
     if (c.pdf.empty()) {
       EXPECT_EQ(r.exit_code, 1) << r.out;
@@ -583,7 +577,8 @@ TEST(SharedInstall, RefusedDocumentSaysWhatStandsInTheWay) {
 
 // A disk that fills up as the document is finished gives the system's reason on the
 // document end's line, in the automation file and in the job log, after the operation
-// that failed; no PDF is written. The disk is a file system of 4 KiB of the run's own.
+// that failed; no PDF is written and nothing is left on the disk, a file system of 4 KiB of
+// the run's own.
 TEST(SharedInstall, FullDiskAtTheDocumentsEndSaysWhy) {
   if (geteuid() != 0 || !pptest::HaveProgram("unshare")) GTEST_SKIP() << "needs root and unshare to mount a small disk";
   pptest::TempDir dir;
@@ -601,20 +596,17 @@ TEST(SharedInstall, FullDiskAtTheDocumentsEndSaysWhy) {
                    {"PDF_COUNT", "0"}, {"PDF_INI", dir.file("auto.ini")}, {"TMPDIR", dir.file("tmp")},
                    {"PP_SHELL_OPEN", "0"}};
   for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-  const auto r = pptest::RunCommand({"unshare", "--mount", "sh", "-c",
-                                     "mount -t tmpfs -o size=4k tmpfs \"$0\" || exit 77; exec \"$@\"", full,
-                                     product + "printjob", "--product", Folder(product), job});
+  const auto r = jobtest::RunInMountNamespace("mount -t tmpfs -o size=4k tmpfs \"$1\"", full, "", product, job);
   for (const auto& [k, v] : env) unsetenv(k.c_str());
-  if (r.exit_code == 77) GTEST_SKIP() << "no file system can be mounted here: " << r.err;
+  if (r.exit_code == 125) GTEST_SKIP() << "no file system can be mounted here: " << r.err;
   const std::string why = "Error occured when trying ClosePdf: the PDF cannot be written to " + full +
                           "/report.pdf: No space left on device";
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("DrvEndDoc -> 0 (" + why + ")\n"), std::string::npos) << r.out;
-  EXPECT_EQ(LastLine(r.out), "printjob: no PDF written") << r.out;
+  EXPECT_NE(r.out.find("printjob: no PDF written\nleft: \n"), std::string::npos) << r.out;
   EXPECT_NE(pptest::ReadFileBytes(dir.file("auto.ini")).find("ErrCode=3003\nErrInfo=" + why + "\n"), std::string::npos);
   EXPECT_NE(pptest::ReadFileBytes(product + "log/ZOZUVODedaved.log").find(why + "\nErrorCode =  3003"),
             std::string::npos);
-  EXPECT_TRUE(fs::is_empty(full));
 }
 
 }  // namespace

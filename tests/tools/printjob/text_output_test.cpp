@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using jobtest::CountOf;
 using jobtest::Lines;
 using jobtest::MakeProduct;
 using jobtest::PixelAt;
@@ -46,12 +47,6 @@ std::string RecordedCalls(const std::string& job) {
   EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
   if (pptest::FileExists(run.pdf)) pptest::ExpectValidPdf(run.pdf);
   return pptest::ReadFileBytes(record);
-}
-
-size_t CountOf(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
 }
 
 // The text pdftotext finds in a region of page 1 given in points.

@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using jobtest::CountOf;
 using jobtest::MakeProduct;
 using jobtest::PixelAt;
 using jobtest::RunJob;
@@ -68,12 +69,6 @@ std::string Text(const std::string& pdf, int x, int y, int w, int h) {
 // The whole file with its streams uncompressed.
 std::string Uncompressed(const std::string& pdf) {
   return pptest::RunCommand({"qpdf", "--qdf", "--object-streams=disable", pdf, "-"}).out;
-}
-
-size_t CountOf(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
 }
 
 TEST(WatermarkOutput, TextUnderAndOverTheContentWithTheHeaderLines) {
@@ -187,15 +182,19 @@ std::string WatermarkSource(const pptest::TempDir& dir, int level) {
   return source;
 }
 
-// The page printed with a PDF page of version `level` over its content.
-Printed PrintWithPdfWatermark(const pptest::TempDir& dir, int level) {
-  const std::string source = WatermarkSource(dir, level);
+// The page printed with the watermark file `source` over its content.
+Printed PrintWithWatermarkFile(const pptest::TempDir& dir, const std::string& source) {
   EXPECT_TRUE(pptest::FileExists(source));
   auto w = BaseSettings();
   w.Int(kFileWatermark, 1);
   w.Text(kWatermarkFile, std::u16string(source.begin(), source.end()));
   w.Int(kWatermarkOver, 1);
   return PrintWith(dir, w);
+}
+
+// The page printed with a PDF page of version `level` over its content.
+Printed PrintWithPdfWatermark(const pptest::TempDir& dir, int level) {
+  return PrintWithWatermarkFile(dir, WatermarkSource(dir, level));
 }
 
 TEST(WatermarkOutput, PdfPageWatermarkPlacesTheSourcePageOnEveryPage) {
@@ -207,22 +206,16 @@ TEST(WatermarkOutput, PdfPageWatermarkPlacesTheSourcePageOnEveryPage) {
   EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
 }
 
-TEST(WatermarkOutput, PdfPageWatermarkOfALaterVersionIsLeftOutAndTheJobGoesOn) {
-  pptest::TempDir dir;
-  const Printed p = PrintWithPdfWatermark(dir, 2);
-  ASSERT_EQ(p.run.result.exit_code, 0) << p.run.result.out << p.run.ini;
-  pptest::ExpectValidPdf(p.pdf);
-  EXPECT_EQ(FormCount(p.pdf), 0);
-}
-
-// A watermark page the page reader cannot take costs the document nothing: the job prints
-// without it, and the log says why in the reader's words.
+// A watermark page the page reader cannot take, or one of a later version than the
+// document's, costs the document nothing: the job prints without it, and the log says why
+// in the reader's words.
 TEST(WatermarkOutput, PdfPageWatermarkTheReaderCannotTakeIsLeftOutAndTheLogSaysWhy) {
   struct Case {
     const char* name;
-    const char* script;  // makes argv[2] from the sound source argv[1]
+    const char* script;  // makes argv[2] from the sound source argv[1]; null: the source of PDF 1.5 itself
     const char* reason;  // in the log
   } cases[] = {
+      {"a later version", nullptr, "PDF version setting is lower than that of imported PDF."},
       {"no PDF", "open(sys.argv[2],'w').write('just text\\n')", "holds no \"%PDF-\" header"},
       {"encrypted with AES",
        // The header lowered to the document's version, so that the cipher alone stands in the way.
@@ -234,15 +227,15 @@ TEST(WatermarkOutput, PdfPageWatermarkTheReaderCannotTakeIsLeftOutAndTheLogSaysW
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pptest::TempDir dir;
-    const std::string source = WatermarkSource(dir, 1), bad = dir.file("bad.pdf");
-    ASSERT_EQ(pptest::RunCommand({"/usr/bin/python3", "-c", std::string("import sys\n") + c.script, source, bad})
-                  .exit_code,
-              0);
-    auto w = BaseSettings();
-    w.Int(kFileWatermark, 1);
-    w.Text(kWatermarkFile, std::u16string(bad.begin(), bad.end()));
-    w.Int(kWatermarkOver, 1);
-    const Printed p = PrintWith(dir, w);
+    std::string bad = WatermarkSource(dir, c.script ? 1 : 2);
+    if (c.script) {
+      const std::string source = bad;
+      bad = dir.file("bad.pdf");
+      ASSERT_EQ(pptest::RunCommand({"/usr/bin/python3", "-c", std::string("import sys\n") + c.script, source, bad})
+                    .exit_code,
+                0);
+    }
+    const Printed p = PrintWithWatermarkFile(dir, bad);
     ASSERT_EQ(p.run.result.exit_code, 0) << p.run.result.out << p.run.ini;
     pptest::ExpectValidPdf(p.pdf);
     EXPECT_EQ(FormCount(p.pdf), 0);
