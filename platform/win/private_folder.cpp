@@ -86,10 +86,11 @@ void RemoveMadeFiles(int fd, int dir_fd, const char* name, bool (*removable)(std
     ++left;
   }
   // A folder still holding anything else keeps its mark, so a later sweep still knows it.
-  if (left == 0 && StillNamed(fd, dir_fd, name)) {
-    unlinkat(fd, PrivateFolder::kMark, 0);
+  // Linux removes a folder by its name alone: the name is checked to hold this folder right
+  // before, with nothing else between, so that the owner of a sticky dir_fd has the least
+  // time to put an empty folder of this user's there (one they may remove themselves).
+  if (left == 0 && (unlinkat(fd, PrivateFolder::kMark, 0) == 0 || errno == ENOENT) && StillNamed(fd, dir_fd, name))
     unlinkat(dir_fd, name, AT_REMOVEDIR);
-  }
 }
 
 std::string WithSlash(std::string folder) {
