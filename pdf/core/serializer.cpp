@@ -165,13 +165,13 @@ ErrorCode PutInteger(DocumentContext& ctx, int64_t value) {
 
 ErrorCode PutReal(DocumentContext& ctx, float value, int precision) {
   // A number no reader accepts fails the operation that computed it; nothing is written.
-  if (!IsWritableNumber(value)) return RecordCodeError(ctx, kInvalidRange);
+  if (ErrorCode rc = CheckNumbers(ctx, {value}, kInvalidRange)) return rc;
   return PutToken(ctx, FormatReal(value, precision));
 }
 
 ErrorCode PutMatrix(DocumentContext& ctx, const std::array<float, 6>& m) {
   for (size_t i = 0; i < m.size(); ++i) {
-    if (!IsWritableNumber(m[i])) return RecordCodeError(ctx, kInvalidRange);
+    if (ErrorCode rc = CheckNumbers(ctx, {m[i]}, kInvalidRange)) return rc;
     if (ErrorCode rc = PutToken(ctx, i < 4 ? FormatScale(m[i]) : FormatReal(m[i], 3))) return rc;
   }
   return kOk;

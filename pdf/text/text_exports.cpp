@@ -120,7 +120,7 @@ std::u16string_view Bounded(const char16_t* text) { return U16View(text); }
 extern "C" {
 
 DOCFORGE_API int pl_SetFont(PL_HANDLE handle, const FontRequest* request) {
-  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
+  if (int refused = Admit(handle, CallClass::kSetFont)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (!request) return RecordCodeError(ctx, kEmptyPointer);
@@ -298,7 +298,7 @@ DOCFORGE_API int pl_GetCharWidth(PL_HANDLE handle, uint32_t ch, float* width) {
     if (!gs) return kOk;
     if (!width) return RecordCodeError(ctx, kEmptyPointer);
     const TextStateRecord& t = gs->text;
-    if (t.selected.record_h < 0) return RecordCodeError(ctx, kEmptyFontName);
+    if (t.selected.record_h < 0) return ReportNoFontSelected(ctx);
     float size = t.font.size;
     float scaling = t.horizontal_scaling.requested;
     uint16_t w = 0;

@@ -113,9 +113,9 @@ ErrorCode ApplyExtGState(DocumentContext& ctx, const ExtGStateParams& asked) {
                             std::pair{kBitFlatness, &params.flatness},
                             std::pair{kBitSmoothness, &params.smoothness}}) {
     if (!(params.mask & bit)) continue;
-    if (!std::isfinite(*value)) return RecordCodeError(ctx, kInvalidRange);
+    if (!std::isfinite(*value)) return CheckNumbers(ctx, {*value}, kInvalidRange);
     if (bit == kBitStrokeAlpha || bit == kBitFillAlpha) *value = std::clamp(*value, 0.0f, 1.0f);
-    else if (!IsWritableNumber(*value)) return RecordCodeError(ctx, kInvalidRange);
+    else if (ErrorCode rc = CheckNumbers(ctx, {*value}, kInvalidRange)) return rc;
   }
   if ((params.mask & kBitBlend) && !BlendModeName(params.blendMode)) return RecordCodeError(ctx, kInvalidPaintMode);
   if ((params.mask & kBitIntent) && !RenderingIntentName(params.renderingIntent))

@@ -38,17 +38,23 @@ ErrorCode EmitLineWidth(DocumentContext& ctx, float width) {
 
 // Caps and joins are 0, 1 or 2: readers stop at any other value.
 ErrorCode EmitLineCap(DocumentContext& ctx, int32_t cap) {
-  if (cap < 0 || cap > 2) return RecordCodeError(ctx, kInvalidRange);
+  if (cap < 0 || cap > 2) {
+    return RecordError(ctx, kInvalidRange, u"%ls\nthe cap is %d: pl_SetLineCap takes 0 (butt), 1 (round) or 2 (square)",
+                       {ErrorMessage(MessageEntryForCode(kInvalidRange)), cap});
+  }
   return EmitIntegerOperator(ctx, kOpLineCap, cap);
 }
 
 ErrorCode EmitLineJoin(DocumentContext& ctx, int32_t join) {
-  if (join < 0 || join > 2) return RecordCodeError(ctx, kInvalidRange);
+  if (join < 0 || join > 2) {
+    return RecordError(ctx, kInvalidRange, u"%ls\nthe join is %d: pl_SetLineJoin takes 0 (miter), 1 (round) or 2 (bevel)",
+                       {ErrorMessage(MessageEntryForCode(kInvalidRange)), join});
+  }
   return EmitIntegerOperator(ctx, kOpLineJoin, join);
 }
 
 ErrorCode EmitMiterLimit(DocumentContext& ctx, float limit) {
-  if (limit < 0) return RecordCodeError(ctx, kInvalidRange);
+  if (limit < 0) return RecordReasonError(ctx, kInvalidRange, u"the miter limit is below 0: give a limit of 0 or more");
   return EmitOperator(ctx, kOpMiterLimit, {limit});
 }
 
