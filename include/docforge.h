@@ -393,7 +393,15 @@ DOCFORGE_API int pl_SetTm(PL_HANDLE handle, float a, float b, float c, float d, 
 /* Concatenates the matrix to the current transformation: it applies once, to what is
  * drawn after it until the pl_PopState that ends its level, text included, and the next
  * text starts at its origin. y-down documents negate b and c and flip f on a page; inside
- * a form or pattern definition the matrix is taken as given. */
+ * a form or pattern definition the matrix is taken as given.
+ * What is drawn under the matrix keeps its size and place on the page to a thousandth of
+ * a point: coordinates, line widths, dashes, font sizes, spacings and shading coordinates
+ * are written with the decimals the matrix's enlargement needs (three under the identity
+ * and under a matrix that shrinks, six under a scale of 1000, eight under 100,000), as
+ * far as the caller's 32-bit floats hold them. So a program may draw in metres, inches or
+ * thousandths of a point. A form's content is written in the space of its own box, whose
+ * placement it cannot know: one placed far larger than its box keeps its details to a
+ * thousandth of a unit of that box. */
 DOCFORGE_API int pl_SetCm(PL_HANDLE handle, float a, float b, float c, float d, float e, float f);
 /* direction 0 horizontal, 1 vertical, 2 rotated by +90 degrees; flipped 0 or 1. Each page,
  * form and pattern cell starts horizontal and not flipped, as it starts without a font. */
@@ -523,7 +531,11 @@ DOCFORGE_API int pl_PathClip(PL_HANDLE handle, const float* points, int32_t coun
 /* Form XObjects: drawing between pl_BgnForm and pl_EndForm goes into the form (one form
  * at a time, also inside a tiling pattern's cell; the box must have a width and a
  * height); pl_PutForm draws form `formNumber` into the rectangle at (x, y) of width x
- * height. Text drawn around a definition keeps its own position and parameters. */
+ * height. Text drawn around a definition keeps its own position and parameters.
+ * A form is drawn in the graphics state of the place where it is put, so every value set
+ * inside it (line width, dash, colours, the text parameters, ...) is written in it, even
+ * one equal to PDF's initial value: it draws the same wherever it goes. A value it does
+ * not set is the placement's (the line width of the page where it is put, for one). */
 DOCFORGE_API int pl_BgnForm(PL_HANDLE handle, float llx, float lly, float urx, float ury);
 DOCFORGE_API int pl_EndForm(PL_HANDLE handle, int32_t* formNumber);
 DOCFORGE_API int pl_PutForm(PL_HANDLE handle, int32_t formNumber, float x, float y, float width, float height);
@@ -822,7 +834,16 @@ typedef struct ColorValues {
   float c[4];
 } ColorValues;
 
-/* An equal shading gives the same id; shadings are written at close when painted or used
+/* On a y-down page (PL_OPEN_Y_DOWN) a shading's coordinates (coords, bbox, a
+ * function-based shading's domain and matrix, mesh vertices) count up from the bottom of
+ * the page, as PDF's do; they are not flipped as the y of a path is. A matrix set with
+ * pl_SetCm moves a shading painted with pl_Shading as it moves a path through the same
+ * points: the shading's point (x, y) stands where a path's point (x, page height - y)
+ * does, so an identity moves nothing and a skew slants both alike. Inside a form or
+ * pattern definition both count up in the definition's space. A shading pattern
+ * (pl_CreatePattern2), like a tiling pattern, lies through its own matrix on the space of
+ * the page (bottom-up) or of the form it is used in, whatever pl_SetCm set.
+ * An equal shading gives the same id; shadings are written at close when painted or used
  * by a pattern. 3058 for a shading type or count outside its range, and for what PDF does
  * not allow: types 1 to 3 without a function, a function count other than 1 or one per
  * component, Domain other than 4 (type 1) or 2 values, Coords other than 4 (type 2) or 6

@@ -4,6 +4,7 @@
 
 #include "core/document_context.h"
 #include "core/error_report.h"
+#include "core/float_compare.h"
 #include "core/serializer.h"
 #include "graphics/content_gate.h"
 #include "graphics/paint/operator_writer.h"
@@ -20,17 +21,24 @@ ErrorCode EmitIntegerOperator(DocumentContext& ctx, int32_t code, int32_t value)
 
 }  // namespace
 
-bool DashPatternEqual(const DashPattern& a, const DashPattern& b) {
+bool DashPatternEqual(const DashPattern& a, const DashPattern& b, int decimals) {
+  if (!a.known || !b.known) return false;
   if (a.array.empty() && b.array.empty()) return true;
-  return a.array == b.array && std::fabs(a.phase - b.phase) <= 0.001f;
+  return a.array == b.array && std::fabs(a.phase - b.phase) <= DecimalTolerance(decimals);
 }
 
 ErrorCode EmitLineWidth(DocumentContext& ctx, float width) {
   ContentTarget* target = ctx.current_target();
   if (!target || !target->current()) return RecordCodeError(ctx, kEmptyPageParameters);
+  // A width a form took from its placement cannot be written back: the stream keeps the
+  // one it holds.
+  if (std::isnan(width)) return kOk;
   if (ErrorCode rc = FlushTextChanging(ctx, PendingTextSetting::kLineStyle, nullptr)) return rc;
   target = ctx.current_target();
-  if (std::fabs(width - target->current()->line_width) <= 0.01f) return kOk;
+  // Widths a hundredth of a point apart on the page draw alike: a tenth of the unit of
+  // the last place the width is written with.
+  const double tolerance = DecimalTolerance(target->current()->decimals - 1);
+  if (std::fabs(width - target->current()->line_width) <= tolerance) return kOk;
   if (ErrorCode rc = EmitOperator(ctx, kOpLineWidth, {width})) return rc;
   ctx.current_target()->current()->line_width = width;
   return kOk;
@@ -61,18 +69,21 @@ ErrorCode EmitMiterLimit(DocumentContext& ctx, float limit) {
 ErrorCode EmitDash(DocumentContext& ctx, const DashPattern& dash) {
   ContentTarget* target = ctx.current_target();
   if (!target || !target->current()) return RecordCodeError(ctx, kEmptyPageParameters);
+  if (!dash.known) return kOk;  // as for the width: the stream keeps the dash it holds
   if (ErrorCode rc = FlushTextChanging(ctx, PendingTextSetting::kLineStyle, nullptr)) return rc;
   target = ctx.current_target();
-  if (DashPatternEqual(dash, target->current()->dash)) return kOk;
+  // Lengths of user space, compared and written at the precision the matrix asks for.
+  const int decimals = target->current()->decimals;
+  if (DashPatternEqual(dash, target->current()->dash, decimals)) return kOk;
   const char* name = nullptr;
   if (ErrorCode rc = BeginOperator(ctx, kOpDash, &name)) return rc;
   ctx.current_target()->current()->dash = dash;
   if (ErrorCode rc = PutKeyword(ctx, "[", KeywordMode::kNoSeparator)) return rc;
   for (float length : dash.array) {
-    if (ErrorCode rc = PutReal(ctx, length, 3)) return rc;
+    if (ErrorCode rc = PutReal(ctx, length, decimals)) return rc;
   }
   if (ErrorCode rc = PutKeyword(ctx, "]", KeywordMode::kNoSeparator)) return rc;
-  if (ErrorCode rc = PutReal(ctx, dash.phase, 3)) return rc;
+  if (ErrorCode rc = PutReal(ctx, dash.phase, decimals)) return rc;
   return EndOperator(ctx, name);
 }
 

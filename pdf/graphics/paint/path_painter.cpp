@@ -64,7 +64,9 @@ ErrorCode PaintPath(DocumentContext& ctx, int32_t mode) {
   std::vector<PathPoint> path = std::move(target->current()->path);
   target->current()->path.clear();
   if (path.empty()) return kOk;
-  if (!IsFill(mode)) return WritePathAndPaint(ctx, path, mode);
+  // A form's dash taken from its placement cannot be put back after a solid fill; a fill
+  // is drawn without the dash anyway.
+  if (!IsFill(mode) || !target->current()->dash.known) return WritePathAndPaint(ctx, path, mode);
   // Fills are written with a solid dash; the dash in force comes back afterwards.
   DashPattern saved = target->current()->dash;
   if (ErrorCode rc = EmitDash(ctx, DashPattern{})) return rc;

@@ -283,7 +283,11 @@ TEST(DrawingRender, LineTypeRefusesWhatPdfCannotDraw) {
   for (const auto& r : refused) {
     EXPECT_EQ(pl_SetLineType(h, &r.type), r.code);
     if (r.code == 3046) {
-      EXPECT_EQ(std::u16string(pl_GetErrorMessage(h)), u"Invalid Range Value Error");
+      // The code's own first line, then what was wrong.
+      const std::u16string message = pl_GetErrorMessage(h);
+      const size_t line_end = message.find(u'\n');
+      EXPECT_EQ(message.substr(0, line_end), u"Invalid Range Value Error");
+      EXPECT_NE(line_end, std::u16string::npos);
     }
   }
   EXPECT_EQ(pl_SetLineType(h, nullptr), 3027);
