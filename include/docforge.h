@@ -522,7 +522,11 @@ DOCFORGE_API int pl_Rect(PL_HANDLE handle, float x, float y, float width, float 
 DOCFORGE_API int pl_ClosePath(PL_HANDLE handle);
 DOCFORGE_API int pl_Circle(PL_HANDLE handle, float x, float y, float r);
 /* Paints the recorded path (modes 400..409; another mode gives 3008, nothing written);
- * with no path recorded nothing is written. */
+ * with no path recorded nothing is written. Where an alpha below 1 or a blend mode may be
+ * in force (set by pl_SetGraphState, or inherited by a form from where it is placed),
+ * modes 407 to 409 are written as a fill and then a stroke, so that every reader draws
+ * the stroke over the fill (PDF's single operator knocks the fill out under the stroke
+ * in some readers and not in others). */
 DOCFORGE_API int pl_Paint(PL_HANDLE handle, int32_t mode);
 /* Clips with the polygon of `count` points (x, y pairs), or with the recorded path when
  * `count` is 0; mode 501 even-odd, else nonzero. The caller's points are not changed. */

@@ -88,6 +88,10 @@ struct GraphicsStateRecord {
   int32_t fill_space = kDeviceGray;
   int32_t stroke_space = kDeviceGray;
   int32_t ext_gstate = 0;  // index + 1 into the target's ExtGStates; 0 none
+  // An alpha below 1 or a blend mode may be in force (a form's placement may hold one):
+  // a fill and stroke in one operator would then knock the fill out under the stroke in
+  // some readers and not in others.
+  bool translucent = false;
   FontRequest font_request;
   // Names font_request's value: requests stored under the same non-zero number are
   // equal, so the text path compares numbers, not whole requests; 0 is unknown.

@@ -52,6 +52,7 @@ void ForgetPlacementState(GraphicsStateRecord& gs) {
   for (TextParam* p : {&t.char_spacing, &t.word_spacing, &t.horizontal_scaling, &t.rise, &t.leading})
     p->emitted = kUnknownValue;
   t.render_mode_emitted = -1;
+  gs.translucent = true;
 }
 
 }  // namespace

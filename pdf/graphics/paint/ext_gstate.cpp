@@ -125,7 +125,12 @@ ErrorCode ApplyExtGState(DocumentContext& ctx, const ExtGStateParams& asked) {
   if (!target || !target->current()) return RecordCodeError(ctx, kEmptyPageParameters);
   int32_t index = 0;
   if (ErrorCode rc = FindOrAddExtGState(ctx, params, &index)) return rc;
-  return EmitExtGState(ctx, index);
+  if (ErrorCode rc = EmitExtGState(ctx, index)) return rc;
+  const bool blends = (params.mask & kBitBlend) && params.blendMode != 0;
+  const bool alpha = ((params.mask & kBitStrokeAlpha) && params.strokeAlpha < 1) ||
+                     ((params.mask & kBitFillAlpha) && params.fillAlpha < 1);
+  if (blends || alpha) ctx.current_target()->current()->translucent = true;
+  return kOk;
 }
 
 ErrorCode WriteExtGStateEntries(DocumentContext& ctx, const ResourceSet& resources) {

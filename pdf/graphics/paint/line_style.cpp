@@ -1,5 +1,6 @@
 #include "graphics/paint/line_style.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/document_context.h"
@@ -17,6 +18,12 @@ ErrorCode EmitIntegerOperator(DocumentContext& ctx, int32_t code, int32_t value)
   if (ErrorCode rc = BeginOperator(ctx, code, &name)) return rc;
   if (ErrorCode rc = PutInteger(ctx, value)) return rc;
   return EndOperator(ctx, name);
+}
+
+// The decimals that keep `digits` significant digits of a value that is not 0.
+int DecimalsForDigits(float value, int digits) {
+  if (!(std::fabs(value) > 0)) return 0;
+  return std::min(kMaxLengthDecimals, digits - 1 - static_cast<int>(std::floor(std::log10(std::fabs(value)))));
 }
 
 }  // namespace
@@ -37,9 +44,15 @@ ErrorCode EmitLineWidth(DocumentContext& ctx, float width) {
   target = ctx.current_target();
   // Widths a hundredth of a point apart on the page draw alike: a tenth of the unit of
   // the last place the width is written with.
-  const double tolerance = DecimalTolerance(target->current()->decimals - 1);
+  const int decimals = target->current()->decimals;
+  const double tolerance = DecimalTolerance(decimals - 1);
   if (std::fabs(width - target->current()->line_width) <= tolerance) return kOk;
-  if (ErrorCode rc = EmitOperator(ctx, kOpLineWidth, {width})) return rc;
+  const char* name = nullptr;
+  if (ErrorCode rc = BeginOperator(ctx, kOpLineWidth, &name)) return rc;
+  // A width below the precision keeps its first digits: 0 is the thinnest line a device
+  // draws, which is not what a width too small to see asks for.
+  if (ErrorCode rc = PutReal(ctx, width, std::max(decimals, DecimalsForDigits(width, 3)))) return rc;
+  if (ErrorCode rc = EndOperator(ctx, name)) return rc;
   ctx.current_target()->current()->line_width = width;
   return kOk;
 }
@@ -80,7 +93,9 @@ ErrorCode EmitDash(DocumentContext& ctx, const DashPattern& dash) {
   ctx.current_target()->current()->dash = dash;
   if (ErrorCode rc = PutKeyword(ctx, "[", KeywordMode::kNoSeparator)) return rc;
   for (float length : dash.array) {
-    if (ErrorCode rc = PutReal(ctx, length, decimals)) return rc;
+    // A length below the precision keeps its first digits: rounded to 0 it would draw
+    // another pattern, and an array of zeros is none a reader takes.
+    if (ErrorCode rc = PutReal(ctx, length, std::max(decimals, DecimalsForDigits(length, 3)))) return rc;
   }
   if (ErrorCode rc = PutKeyword(ctx, "]", KeywordMode::kNoSeparator)) return rc;
   if (ErrorCode rc = PutReal(ctx, dash.phase, decimals)) return rc;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "docforge.h"
@@ -34,6 +35,23 @@ void DrawInUnits(PL_HANDLE h, float unit) {
     ASSERT_EQ(pl_LineTo(h, u(190), u(y)), 0);
     ASSERT_EQ(pl_Paint(h, PL_PAINT_STROKE), 0);
   }
+  // A curve and a sharp zigzag stroked, and a curved clip around a fill: MuPDF works out
+  // paths in user space to fixed tolerances, so these must not be written in a unit of
+  // many points.
+  ASSERT_EQ(pl_SetLineWidth(h, u(1.5f)), 0);
+  ASSERT_EQ(pl_GraphicTo(h, u(120), u(20)), 0);
+  ASSERT_EQ(pl_CurveTo(h, u(190), u(20), u(120), u(70), u(180), u(65)), 0);
+  ASSERT_EQ(pl_Paint(h, PL_PAINT_STROKE), 0);
+  ASSERT_EQ(pl_GraphicTo(h, u(120), u(100)), 0);
+  for (auto [x, y] : {std::pair{135.0f, 140.0f}, {150.0f, 100.0f}, {165.0f, 140.0f}, {180.0f, 100.0f}})
+    ASSERT_EQ(pl_LineTo(h, u(x), u(y)), 0);
+  ASSERT_EQ(pl_Paint(h, PL_PAINT_STROKE), 0);
+  ASSERT_EQ(pl_PushState(h), 0);
+  ASSERT_EQ(pl_Circle(h, u(160), u(170), u(18)), 0);
+  ASSERT_EQ(pl_PathClip(h, nullptr, 0, PL_CLIP_NONZERO), 0);
+  ASSERT_EQ(pl_Rect(h, u(130), u(150), u(60), u(40)), 0);
+  ASSERT_EQ(pl_Paint(h, PL_PAINT_FILL), 0);
+  ASSERT_EQ(pl_PopState(h), 0);
   FontRequest font{};
   std::u16string(u"DejaVu Sans").copy(font.face, 79);
   font.size = u(13.5f);
@@ -70,7 +88,10 @@ for page in pdf.pages:
         elif op == 're':
             x, y = v[0] * ctm[0] + v[1] * ctm[2] + ctm[4], v[0] * ctm[1] + v[1] * ctm[3] + ctm[5]
             out.append('re %.4f %.4f %.4f %.4f' % (x, y, v[2] * scale, v[3] * scale))
-        elif op == 'w': out.append('w %.4f' % (v[0] * scale))
+        elif op == 'w':
+            # A width written again where a path is drawn in a space of its own is the same width.
+            width = 'w %.4f' % (v[0] * scale)
+            if not out or out[-1] != width: out.append(width)
         elif op in ('Tf', 'Tc'):
             text_scale = (tm[0] ** 2 + tm[1] ** 2) ** 0.5
             out.append('%s %.4f' % (op, v[-1] * scale * text_scale))
@@ -123,13 +144,14 @@ TEST(ScaledDrawing, EveryLengthStandsWithinAHundredthOfAPointAtAnyScale) {
       ASSERT_EQ(got.size(), e.asked.size()) << e.op << " in " << line;
       for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], e.asked[i], 0.01) << e.op << " in " << line;
     }
-    // Both widths are written, the second after the first: neither is taken as the other.
+    // Each width is written, the second after the first: neither is taken as the other.
     std::vector<double> widths;
     for (size_t at = line.find("w "); at != std::string::npos; at = line.find("w ", at + 1))
       widths.push_back(std::stod(line.substr(at + 2)));
-    ASSERT_EQ(widths.size(), 2u) << line;
+    ASSERT_EQ(widths.size(), 3u) << line;
     EXPECT_NEAR(widths[0], 2.6, 0.01) << line;
     EXPECT_NEAR(widths[1], 0.4, 0.01) << line;
+    EXPECT_NEAR(widths[2], 1.5, 0.01) << line;
   }
 
   // MuPDF draws each page as the page in points. poppler places glyphs of a tiny font size
@@ -159,7 +181,9 @@ TEST(ScaledDrawing, EveryLengthStandsWithinAHundredthOfAPointAtAnyScale) {
 }
 
 // Numbers keep the digits their place on the page needs: under the identity three
-// decimals as ever, more as the matrix enlarges, never an exponent or "-0".
+// decimals as ever, more as the matrix enlarges, never an exponent or "-0". Under a large
+// enlargement a path is written in a space of points of its own (MuPDF works out paths in
+// user space to fixed tolerances), its numbers then with three decimals again.
 TEST(ScaledDrawing, NumbersKeepTheDigitsTheirEffectNeeds) {
   pptest::TempDir dir;
   const std::string pdf = dir.file("digits.pdf");
@@ -169,11 +193,13 @@ TEST(ScaledDrawing, NumbersKeepTheDigitsTheirEffectNeeds) {
   ASSERT_EQ(pl_CreatePage(h), 0);
   ASSERT_EQ(pl_Rect(h, 10.12345f, -0.0001f, 20.5f, 30), 0);
   ASSERT_EQ(pl_Paint(h, PL_PAINT_FILL), 0);
-  ASSERT_EQ(pl_PushState(h), 0);
-  ASSERT_EQ(pl_SetCm(h, 1000, 0, 0, 1000, 0.25f, 0), 0);
-  ASSERT_EQ(pl_Rect(h, 0.0101234f, 0.02f, 0.0000004f, 0.03f), 0);
-  ASSERT_EQ(pl_Paint(h, PL_PAINT_FILL), 0);
-  ASSERT_EQ(pl_PopState(h), 0);
+  for (float scale : {10.0f, 1000.0f}) {
+    ASSERT_EQ(pl_PushState(h), 0);
+    ASSERT_EQ(pl_SetCm(h, scale, 0, 0, scale, 0.25f, 0), 0);
+    ASSERT_EQ(pl_Rect(h, 10.12345f / scale, 20 / scale, 0.0004f / scale, 30 / scale), 0);
+    ASSERT_EQ(pl_Paint(h, PL_PAINT_FILL), 0);
+    ASSERT_EQ(pl_PopState(h), 0);
+  }
   ASSERT_EQ(pl_ClosePage(h, 0), 0);
   ASSERT_EQ(pl_ClosePdf(h), 0);
   pl_Finish(&h);
@@ -182,14 +208,14 @@ import sys, pikepdf
 pdf = pikepdf.open(sys.argv[1])
 contents = pdf.pages[0].Contents
 parts = contents if isinstance(contents, pikepdf.Array) else [contents]
-print(b'\n'.join(part.read_bytes() for part in parts).decode())
+print(b'\n'.join(part.read_bytes() for part in parts).decode().replace('\n', ' '))
 )", pdf});
   ASSERT_EQ(read.exit_code, 0) << read.err;
-  EXPECT_NE(read.out.find("10.123 0 20.5 30 re"), std::string::npos) << read.out;
-  EXPECT_NE(read.out.find("1000 0 0 1000 0.25 0 cm"), std::string::npos) << read.out;
-  // A thousandth of a point under the scale of 1000 is 0.000001: six decimals, and a
-  // width of 0.0004 points on the page rounds to 0.
-  EXPECT_NE(read.out.find("0.010123 0.02 0 0.03 re"), std::string::npos) << read.out;
+  // A thousandth of a point is 0.0001 under a scale of 10; 0.0004 points of width on the
+  // page round to 0 there.
+  for (const char* written : {"10.123 0 20.5 30 re", "10 0 0 10 0.25 0 cm 1.0123 2 0 3 re",
+                              "1000 0 0 1000 0.25 0 cm q 0.001 0 0 0.001 0 0 cm 10.123 20 0 30 re f Q"})
+    EXPECT_NE(read.out.find(written), std::string::npos) << written << " in " << read.out;
   for (const char* never : {"e-", "e+", " -0 "}) EXPECT_EQ(read.out.find(never), std::string::npos) << read.out;
 }
 
