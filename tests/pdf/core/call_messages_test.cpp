@@ -42,6 +42,19 @@ int OpenWithPage(PL_HANDLE doc, const std::string& path) {
   return pl_CreatePage(doc);
 }
 
+// A one-page document with a link inside it to `name` or `dest`, closed.
+int CloseWithLocalLink(PL_HANDLE doc, const std::string& path, const char* name, const DestParams* dest) {
+  OpenWithPage(doc, path);
+  pl_Annot_Bgn(doc, 0, 0);
+  AnnotCommonParams common{};
+  common.rect[2] = common.rect[3] = 50;
+  pl_Annot_SetCommData(doc, &common);
+  pl_Annot_SetLocalLink(doc, name, dest);
+  pl_Annot_End(doc);
+  pl_ClosePage(doc, 0);
+  return pl_ClosePdf(doc);
+}
+
 EncryptOptions Passwords(const char* user, const char* owner) {
   EncryptOptions e{};
   std::snprintf(e.userPassword, sizeof e.userPassword, "%s", user);
@@ -89,32 +102,14 @@ TEST(CallMessages, EachMistakeSaysWhatWasWrongAndWhatToDo) {
        },
        3030, u"Invalid Outline Page No Error", {u"outline entry 1 (\"Index\")", u"\"idx\"", u"pl_SetNames"}, true},
       {"link to a name never defined",
-       [](PL_HANDLE d, const std::string& p) {
-         OpenWithPage(d, p);
-         pl_Annot_Bgn(d, 0, 0);
-         AnnotCommonParams c{};
-         c.rect[2] = c.rect[3] = 50;
-         pl_Annot_SetCommData(d, &c);
-         pl_Annot_SetLocalLink(d, "chapter-2", nullptr);
-         pl_Annot_End(d);
-         pl_ClosePage(d, 0);
-         return pl_ClosePdf(d);
-       },
+       [](PL_HANDLE d, const std::string& p) { return CloseWithLocalLink(d, p, "chapter-2", nullptr); },
        3033, u"Invalid page number for internal destination link",
        {u"a link leads to the destination name \"chapter-2\"", u"no pl_SetNames call defined", u"define the name"},
        true},
       {"link to page 4 of 1",
        [](PL_HANDLE d, const std::string& p) {
-         OpenWithPage(d, p);
-         pl_Annot_Bgn(d, 0, 0);
-         AnnotCommonParams c{};
-         c.rect[2] = c.rect[3] = 50;
-         pl_Annot_SetCommData(d, &c);
-         DestParams fourth{2, {0, 0, 0, 0}, 4};
-         pl_Annot_SetLocalLink(d, "", &fourth);
-         pl_Annot_End(d);
-         pl_ClosePage(d, 0);
-         return pl_ClosePdf(d);
+         const DestParams fourth{2, {0, 0, 0, 0}, 4};
+         return CloseWithLocalLink(d, p, "", &fourth);
        },
        3033, u"Invalid page number for internal destination link",
        {u"a link leads to page 4", u"has 1 page(s)", u"from 1 to the last"}, true},
