@@ -57,11 +57,11 @@ void ForgetPlacementState(GraphicsStateRecord& gs) {
 
 }  // namespace
 
-ErrorCode OpenDefinition(DocumentContext& ctx, ContentTarget& target) {
+ErrorCode OpenDefinition(DocumentContext& ctx, ContentTarget& target, bool placed) {
   InitTargetGraphicsState(target);
   GraphicsStateRecord& start = *target.current();
   start.fill_space = start.stroke_space = start.fill.kind = start.stroke.kind = kColorUnknown;
-  if (target.kind == TargetKind::kForm) ForgetPlacementState(start);
+  if (placed) ForgetPlacementState(start);
   ContentTarget* outer = ctx.current_target();
   if (outer && outer->current()) {
     if (ErrorCode rc = BeginContentCapture(ctx, &target.capture)) return rc;
@@ -105,7 +105,7 @@ void PopOutputFlags(DocumentContext& ctx, uint32_t flags) {
   if (!stack.empty()) ctx.flags |= stack.back();
 }
 
-ErrorCode BeginForm(DocumentContext& ctx, float llx, float lly, float urx, float ury) {
+ErrorCode BeginForm(DocumentContext& ctx, float llx, float lly, float urx, float ury, FormUse use) {
   FormRegistry& forms = Store(ctx).forms;
   // Like a pattern cell, a form may be defined outside a page and placed on pages later.
   // The form's number is fixed now, so one form cannot be defined inside another
@@ -115,7 +115,7 @@ ErrorCode BeginForm(DocumentContext& ctx, float llx, float lly, float urx, float
   auto target = std::make_unique<ContentTarget>();
   target->kind = TargetKind::kForm;
   target->bbox = {llx, lly, urx, ury};
-  if (ErrorCode rc = OpenDefinition(ctx, *target)) return rc;
+  if (ErrorCode rc = OpenDefinition(ctx, *target, use == FormUse::kPlaced)) return rc;
   int32_t number = static_cast<int32_t>(forms.registry.size()) + 1;
   forms.targets[number] = std::move(target);
   forms.defining = true;

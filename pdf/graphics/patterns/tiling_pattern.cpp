@@ -47,7 +47,7 @@ ErrorCode BeginTilingPattern(DocumentContext& ctx, TilingParams* params) {
   auto cell = std::make_unique<ContentTarget>();
   cell->kind = TargetKind::kCell;
   std::copy(params->bbox, params->bbox + 4, cell->bbox.begin());
-  if (ErrorCode rc = OpenDefinition(ctx, *cell)) return rc;
+  if (ErrorCode rc = OpenDefinition(ctx, *cell, false)) return rc;
   // The cell's lengths are written at the decimals its matrix to the page asks for.
   if (params->matrixFlag) {
     GraphicsStateRecord& start = *cell->current();
