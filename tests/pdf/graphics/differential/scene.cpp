@@ -52,11 +52,13 @@ Op ColourOp(Rng& rng, OpKind kind) {
   return op;
 }
 
-// In other units than points a length or place is a quarter point off a whole one: a
-// whole number of points given in other units comes out a hair off after the rounding of
-// either file, and poppler fits a stroke's width and ends, and clips, to whole pixels,
-// which that hair can tip to either neighbour.
+// In other units than points a place is a quarter point off a whole one and a length a
+// tenth: a whole number of points given in other units comes out a hair off after the
+// rounding of either file, and poppler fits a stroke's width and ends, a clip and a
+// rectangle to whole pixels, which that hair can tip to either neighbour (as it can a
+// rectangle's edge at a half).
 float Offset(float scale) { return scale == 1 ? 0 : 0.25f; }
+float LengthOffset(float scale) { return scale == 1 ? 0 : 0.1f; }
 
 // `dashed`: a dash may be in force. A rectangle is then only filled: cairo writes a path
 // it finds to be a rectangle as "re" from a corner of its own, which would start the dash
@@ -83,7 +85,10 @@ Op PathOp(Rng& rng, float lo, float hi, bool dashed, float scale = 1) {
       for (int i = 0; i < 8; ++i) op.values.push_back(rng.Coord(lo, hi));
       break;
   }
-  for (float& v : op.values) v = (v + Offset(scale)) / scale;
+  for (size_t i = 0; i < op.values.size(); ++i) {
+    const bool length = op.kind == OpKind::kRect && i >= 2;
+    op.values[i] = (op.values[i] + (length ? LengthOffset(scale) : Offset(scale))) / scale;
+  }
   return op;
 }
 
@@ -97,7 +102,7 @@ Op FillPathOp(Rng& rng, float lo, float hi) {
 Op LineWidthOp(Rng& rng, float scale = 1) {
   Op op;
   op.kind = OpKind::kLineWidth;
-  op.values = {(static_cast<float>(1 + rng.Below(8)) + Offset(scale)) / scale};
+  op.values = {(static_cast<float>(1 + rng.Below(8)) + LengthOffset(scale)) / scale};
   return op;
 }
 
@@ -107,7 +112,7 @@ Op DashOp(Rng& rng, float scale = 1) {
   op.kind = OpKind::kDash;
   if (!rng.Chance(20)) {
     for (int i = 0, pairs = 1 + rng.Below(3); i < 2 * pairs; ++i)
-      op.values.push_back((rng.Coord(2, 12) + Offset(scale)) / scale);
+      op.values.push_back((rng.Coord(2, 12) + LengthOffset(scale)) / scale);
   }
   op.values.push_back(rng.Coord(0, 10) / scale);
   return op;
@@ -179,7 +184,8 @@ Op ShadingOp(Rng& rng, float lo, float hi, float scale = 1) {
   op.kind = OpKind::kShading;
   op.shading = Shading(rng, lo, hi, scale);
   op.values = {rng.Coord(lo, lo + 40), rng.Coord(lo, lo + 40), rng.Coord(40, hi - lo), rng.Coord(40, hi - lo)};
-  for (float& v : op.values) v = (v + Offset(scale)) / scale;
+  for (size_t i = 0; i < op.values.size(); ++i)
+    op.values[i] = (op.values[i] + (i < 2 ? Offset(scale) : LengthOffset(scale))) / scale;
   return op;
 }
 
