@@ -10,7 +10,9 @@
  *
  * A refused call changes nothing else, and the document goes on: every later call gives
  * the code of what it did itself, and pl_ClosePdf gives the first code recorded in the
- * document (and removes the file).
+ * document (and removes the file). Its message is then that failure's own, as its call
+ * gave it (what was wrong and what to do), whatever was recorded after it, with a last
+ * line saying that no file was written.
  *
  * Calls made in a phase of the document that does not allow them change nothing at all:
  * they are answered with the code below and a message whose second line says what was
@@ -32,9 +34,10 @@
  *   on a page, form or pattern cell (not counted either; with none of them open
  *   pl_PopState does nothing and gives 0).
  * - 3016: pl_PushState, line style, pl_SetIntent, colour and colour spaces, pl_Shading,
- *   images and forms placed with no page, form or pattern cell to draw into; paths,
- *   painting, clipping, pl_SetGraphState, pl_SetPattern and the text calls there do
- *   nothing and give 0.
+ *   images and forms placed with no page, form or pattern cell to draw into, and
+ *   pl_SetFont there, which would set a font on nothing (each page starts without one);
+ *   paths, painting, clipping, pl_SetGraphState, pl_SetPattern and the other text calls
+ *   there do nothing and give 0.
  * - 3062: pl_BgnForm without an open document or inside a form (also inside a pattern
  *   cell within a form: the call's own refusal, counted); pl_EndForm without a form
  *   being defined on top.
@@ -54,9 +57,12 @@
  * Two runs of the same calls, in one process or in two, on any machine, write the same
  * bytes except for: the file identifier (/ID in the trailer, random for each document),
  * /CreationDate and /ModDate in the information dictionary (the clock when the document
- * was opened), and the six capital letters and "+" before the name of each embedded
- * font subset (/BaseFont, /FontName; drawn at random once per process and counted on
- * for each subset). Normalise those to compare two files. An encrypted document's key
+ * was opened), the /M date of every annotation (a link's among them) and form field and,
+ * at PDF 1.5, the /CreationDate of each markup annotation (the clock when it was
+ * written: at the close of its page, or at pl_ClosePdf for one added to a kept page),
+ * and the six capital letters and "+" before the name of each embedded font subset
+ * (/BaseFont, /FontName; drawn at random once per process and counted on for each
+ * subset). Normalise those to compare two files. An encrypted document's key
  * depends on its /ID, so its encrypted strings and streams differ as well. */
 #ifndef DOCFORGE_H
 #define DOCFORGE_H
@@ -168,7 +174,8 @@ DOCFORGE_API int pl_PutASCIIFilter(PL_HANDLE handle, int32_t on);
 
 /* Opens the output file (a path of at most 255 bytes), writes the header and opens the
  * root Pages node with a MediaBox of width x height points; a size without area (a side
- * of 0 or below) or one no reader takes gives 3046 and makes no file. The document is
+ * of 0 or below) or one no reader takes (2147483648 or more) gives 3046, whose message
+ * names both sides and their range, and makes no file. The document is
  * written to a new hidden file beside the path and put in place by pl_ClosePdf. 3001 when
  * the path's folder is missing or not writable, the path holds something other than a
  * writable file, or another user's file in a sticky folder that is not this user's (the
@@ -187,9 +194,11 @@ DOCFORGE_API int pl_OpenPdf(PL_HANDLE handle, const char* path, uint8_t flags, f
  * output reaches the file in pieces, so that failure surfaces at the call whose write
  * met it: usually a later pl_ClosePage (which writes earlier pages' content),
  * pl_OpenImage (which writes the image object) or pl_ClosePdf, rather than the drawing
- * call that produced the bytes. The message names the output file and, on its last
- * line, why (the system's text, as "No space left on device", or "the folder does not let
- * this user replace another user's file (...)"). */
+ * call that produced the bytes. The message names the output file and, on the line after,
+ * why (the system's text, as "No space left on device", or "the folder does not let this
+ * user replace another user's file (...)"). A close that fails gives the message of the
+ * failure it returns (see the top of this file) and a last line saying that no file was
+ * written. */
 DOCFORGE_API int pl_ClosePdf(PL_HANDLE handle);
 
 /* Page tree. Nested Pages nodes are opened and closed in pairs; one page is open at a
@@ -211,6 +220,9 @@ DOCFORGE_API int pl_ClosePdf(PL_HANDLE handle);
  * stream can come out a few dozen bytes longer than the other library would make it. */
 DOCFORGE_API int pl_CreatePages(PL_HANDLE handle);
 DOCFORGE_API int pl_ClosePages(PL_HANDLE handle);
+/* A page starts with PDF's initial graphics state and without a font: a font set on an
+ * earlier page, or before this page was opened, is not in force on it. Call pl_SetFont
+ * on the page before its text. */
 DOCFORGE_API int pl_CreatePage(PL_HANDLE handle);
 DOCFORGE_API int pl_ClosePage(PL_HANDLE handle, int32_t keep);
 /* The open page's MediaBox, CropBox, BleedBox, TrimBox and ArtBox: 0 0 width height; a
@@ -378,7 +390,12 @@ enum {
  * Sans CJK SC Simplified Chinese, Noto Sans CJK KR Korean), Simplified Chinese when they
  * are in both Chinese scripts (WenQuanYi Zen Hei), else Japanese; a face listing none
  * is CJK only when its name records are in exactly one CJK language. Such text is
- * written with an embedded CMap of the CIDs of the codes shown and a ToUnicode map. */
+ * written with an embedded CMap of the CIDs of the codes shown and a ToUnicode map.
+ * The font is set on the page (or form, or pattern cell) open now, at the current
+ * pl_PushState level: each page starts without a font, and a pl_PopState ends a font set
+ * after its push. Text shown where no font is set gives 3014, whose message says to set
+ * the font on this page; it is counted, so the close removes the file. With no page, form
+ * or pattern cell open pl_SetFont sets nothing and gives 3016 (not counted). */
 DOCFORGE_API int pl_SetFont(PL_HANDLE handle, const FontRequest* request);
 DOCFORGE_API int pl_SetTextParas(PL_HANDLE handle, int32_t code, float value);
 /* The start of the next text; y-down documents flip y (y is then the baseline's distance
@@ -389,7 +406,15 @@ DOCFORGE_API int pl_SetTm(PL_HANDLE handle, float a, float b, float c, float d, 
 /* Concatenates the matrix to the current transformation: it applies once, to what is
  * drawn after it until the pl_PopState that ends its level, text included, and the next
  * text starts at its origin. y-down documents negate b and c and flip f on a page; inside
- * a form or pattern definition the matrix is taken as given. */
+ * a form or pattern definition the matrix is taken as given.
+ * What is drawn under the matrix keeps its size and place on the page to a thousandth of
+ * a point: coordinates, line widths, dashes, font sizes, spacings and shading coordinates
+ * are written with the decimals the matrix's enlargement needs (three under the identity
+ * and under a matrix that shrinks, six under a scale of 1000, eight under 100,000), as
+ * far as the caller's 32-bit floats hold them. So a program may draw in metres, inches or
+ * thousandths of a point. A form's content is written in the space of its own box, whose
+ * placement it cannot know: one placed far larger than its box keeps its details to a
+ * thousandth of a unit of that box. */
 DOCFORGE_API int pl_SetCm(PL_HANDLE handle, float a, float b, float c, float d, float e, float f);
 /* direction 0 horizontal, 1 vertical, 2 rotated by +90 degrees; flipped 0 or 1. Each page,
  * form and pattern cell starts horizontal and not flipped, as it starts without a font. */
@@ -510,7 +535,11 @@ DOCFORGE_API int pl_Rect(PL_HANDLE handle, float x, float y, float width, float 
 DOCFORGE_API int pl_ClosePath(PL_HANDLE handle);
 DOCFORGE_API int pl_Circle(PL_HANDLE handle, float x, float y, float r);
 /* Paints the recorded path (modes 400..409; another mode gives 3008, nothing written);
- * with no path recorded nothing is written. */
+ * with no path recorded nothing is written. Where an alpha below 1 or a blend mode may be
+ * in force (set by pl_SetGraphState, or inherited by a form from where it is placed),
+ * modes 407 to 409 are written as a fill and then a stroke, so that every reader draws
+ * the stroke over the fill (PDF's single operator knocks the fill out under the stroke
+ * in some readers and not in others). */
 DOCFORGE_API int pl_Paint(PL_HANDLE handle, int32_t mode);
 /* Clips with the polygon of `count` points (x, y pairs), or with the recorded path when
  * `count` is 0; mode 501 even-odd, else nonzero. The caller's points are not changed. */
@@ -519,7 +548,11 @@ DOCFORGE_API int pl_PathClip(PL_HANDLE handle, const float* points, int32_t coun
 /* Form XObjects: drawing between pl_BgnForm and pl_EndForm goes into the form (one form
  * at a time, also inside a tiling pattern's cell; the box must have a width and a
  * height); pl_PutForm draws form `formNumber` into the rectangle at (x, y) of width x
- * height. Text drawn around a definition keeps its own position and parameters. */
+ * height. Text drawn around a definition keeps its own position and parameters.
+ * A form is drawn in the graphics state of the place where it is put, so every value set
+ * inside it (line width, dash, colours, the text parameters, ...) is written in it, even
+ * one equal to PDF's initial value: it draws the same wherever it goes. A value it does
+ * not set is the placement's (the line width of the page where it is put, for one). */
 DOCFORGE_API int pl_BgnForm(PL_HANDLE handle, float llx, float lly, float urx, float ury);
 DOCFORGE_API int pl_EndForm(PL_HANDLE handle, int32_t* formNumber);
 DOCFORGE_API int pl_PutForm(PL_HANDLE handle, int32_t formNumber, float x, float y, float width, float height);
@@ -829,7 +862,16 @@ typedef struct ColorValues {
   float c[4];
 } ColorValues;
 
-/* An equal shading gives the same id; shadings are written at close when painted or used
+/* On a y-down page (PL_OPEN_Y_DOWN) a shading's coordinates (coords, bbox, a
+ * function-based shading's domain and matrix, mesh vertices) count up from the bottom of
+ * the page, as PDF's do; they are not flipped as the y of a path is. A matrix set with
+ * pl_SetCm moves a shading painted with pl_Shading as it moves a path through the same
+ * points: the shading's point (x, y) stands where a path's point (x, page height - y)
+ * does, so an identity moves nothing and a skew slants both alike. Inside a form or
+ * pattern definition both count up in the definition's space. A shading pattern
+ * (pl_CreatePattern2), like a tiling pattern, lies through its own matrix on the space of
+ * the page (bottom-up) or of the form it is used in, whatever pl_SetCm set.
+ * An equal shading gives the same id; shadings are written at close when painted or used
  * by a pattern. 3058 for a shading type or count outside its range, and for what PDF does
  * not allow: types 1 to 3 without a function, a function count other than 1 or one per
  * component, Domain other than 4 (type 1) or 2 values, Coords other than 4 (type 2) or 6
@@ -864,14 +906,16 @@ typedef struct DestParams {
 } DestParams;
 
 /* The page shown when the document opens; a page that does not exist when the document
- * closes makes pl_ClosePdf fail with 3033. */
+ * closes makes pl_ClosePdf fail with 3033, whose message names the page and the page
+ * count. */
 DOCFORGE_API int pl_PutOpenAction(PL_HANDLE handle, const DestParams* dest);
 
 /* ---- Named destinations and the outline -------------------------------------------- */
 
 /* Gives `dest` the name `name` (page 0: the page being drawn). 3027 for a null pointer,
  * 3031 for a name given before, 3032 for a page below 1; a page that does not exist when
- * the document closes makes pl_ClosePdf fail with 3032. */
+ * the document closes makes pl_ClosePdf fail with 3032. 3032's message names the name,
+ * the page and, at the close, the page count. */
 DOCFORGE_API int pl_SetNames(PL_HANDLE handle, const char* name, const DestParams* dest);
 
 /* Outline items (bookmarks), written when the document closes. A ...Level call adds an
@@ -969,7 +1013,9 @@ DOCFORGE_API int pl_Annot_SetLinkOther(PL_HANDLE handle, const char16_t* text, i
                                        int32_t newWindow);
 /* A link inside this document: to the named destination `name` when it is not empty (a
  * name that no pl_SetNames defined by the close makes pl_ClosePdf fail with 3033), else
- * to `dest` (page 0: the page being drawn), else a link without action. */
+ * to `dest` (page 0: the page being drawn; a page that does not exist at the close fails
+ * it with 3033 too), else a link without action. 3033's message names the name, or the
+ * page and the page count. */
 DOCFORGE_API int pl_Annot_SetLocalLink(PL_HANDLE handle, const char* name, const DestParams* dest);
 /* A link to another PDF file: its named destination `name`, else its page `dest`, else
  * the file alone. newWindow 0 writes nothing, 1 false, other values true. */

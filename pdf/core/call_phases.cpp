@@ -33,6 +33,7 @@ enum Reason : uint8_t {
   kNoForm,
   kNoCell,
   kNoContent,
+  kNoContentForFont,
 };
 
 // Each reason says what was wrong, then what the caller does about it.
@@ -57,8 +58,10 @@ constexpr const char16_t* kReasonText[] = {
     u"no form is being defined: pl_BgnForm begins one",
     u"no pattern cell is being defined: pl_BgnPattern1 begins one",
     u"no page, form or pattern cell is open to draw into: pl_CreatePage, pl_BgnForm or pl_BgnPattern1 opens one",
+    u"no page, form or pattern cell is open, so no font was set: each page starts without a font; call pl_SetFont "
+    u"after pl_CreatePage (or pl_BgnForm, pl_BgnPattern1), before the text it is for",
 };
-static_assert(std::size(kReasonText) == size_t{kNoContent} + 1, "a text for every reason");
+static_assert(std::size(kReasonText) == size_t{kNoContentForFont} + 1, "a text for every reason");
 
 struct Cell {
   ErrorCode code;
@@ -74,6 +77,7 @@ constexpr Cell V(Reason reason) { return {kInvalidPdfVersion, reason}; }
 constexpr Cell C(Reason reason) { return {kInvalidPdfVersion, reason, true}; }
 constexpr Cell F(Reason reason) { return {kEmptyForm, reason}; }
 constexpr Cell D{kEmptyPageParameters, kNoContent};
+constexpr Cell DF{kEmptyPageParameters, kNoContentForFont};
 
 // Rows: CallClass in its order, each with the exports it holds. Columns: the phases in
 // CallPhase's order: no document, open failed, root node, nested node, page, form off a
@@ -83,7 +87,7 @@ constexpr Cell D{kEmptyPageParameters, kNoContent};
 // (reads it in any phase), pl_FreeFunction, pl_FinishImage and pl_GetImageColorProfile
 // (they read or free the caller's record, not the document) are outside the table.
 constexpr Cell kCallTable[kClassCount][kPhaseCount] = {
-    // kAnywhere: the options but the version and encryption, the text family, path
+    // kAnywhere: the options but the version and encryption, the text family but pl_SetFont, path
     // construction, painting and clipping, pl_SetGraphState and pl_SetPattern (without
     // a page, form or cell to draw into they do nothing and give 0), the image records and
     // options, the colour-space, profile, function, shading and shading-pattern stores,
@@ -120,6 +124,8 @@ constexpr Cell kCallTable[kClassCount][kPhaseCount] = {
     // kDraw: pl_PushState, line style, pl_SetIntent, pl_SetColor, pl_SetColorSpace,
     // pl_SetDefaultColorSpace, pl_Shading, pl_PutForm, pl_PutImage.
     {D, D, D, D, R, R, R, R, R, R, R, D},
+    // kSetFont: pl_SetFont, which would set a font on nothing (a page starts without one).
+    {DF, DF, DF, DF, R, R, R, R, R, R, R, DF},
     // kBeginForm: pl_BgnForm (one form at a time: its number is fixed when it begins).
     {F(kNotOpen), F(kOpenFailed), R, R, R, F(kFormOpen), R, F(kFormOpen), R, F(kFormOpen), F(kFormOpen), F(kClosed)},
     // kEndForm: pl_EndForm.

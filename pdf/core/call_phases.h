@@ -52,6 +52,7 @@ enum class CallClass : uint8_t {
   kCreatePage,
   kClosePage,
   kDraw,
+  kSetFont,
   kBeginForm,
   kEndForm,
   kBeginCell,

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -51,7 +52,14 @@ inline constexpr int32_t kColorUnknown = kCalGray;
 struct DashPattern {
   std::vector<float> array;
   float phase = 0;
+  // False where a form starts: it strokes with the dash of the place it is drawn, which
+  // its content cannot know. Such a pattern equals none and is never written.
+  bool known = true;
 };
+
+// A line width or text parameter a form's content cannot know where it starts (see
+// DashPattern::known): it equals no value, so the first value set is written.
+inline constexpr float kUnknownValue = std::numeric_limits<float>::quiet_NaN();
 
 struct ColorValue {
   int32_t kind = kDeviceGray;
@@ -80,12 +88,22 @@ struct GraphicsStateRecord {
   int32_t fill_space = kDeviceGray;
   int32_t stroke_space = kDeviceGray;
   int32_t ext_gstate = 0;  // index + 1 into the target's ExtGStates; 0 none
+  // An alpha below 1 or a blend mode may be in force (a form's placement may hold one):
+  // a fill and stroke in one operator would then knock the fill out under the stroke in
+  // some readers and not in others.
+  bool translucent = false;
   FontRequest font_request;
   // Names font_request's value: requests stored under the same non-zero number are
   // equal, so the text path compares numbers, not whole requests; 0 is unknown.
   uint64_t font_request_serial = 0;
   int32_t cm_count = 0;  // pl_SetCm calls; the y-down conversion reads it
-  Matrix ctm = kIdentityMatrix;
+  // The page height that the first pl_SetCm on a y-down page folded into its matrix (the
+  // flip of the page's y axis); 0 before it.
+  float flip_height = 0;
+  Matrix ctm = kIdentityMatrix;  // user space to the target's own space, as written
+  // The decimals a length of user space needs under ctm (LengthDecimals): coordinates,
+  // widths and dashes keep their size on the page at any scale.
+  int32_t decimals = 3;
   // The pl_SetCm product not yet written: it goes out as "cm" before what is drawn next
   // at this level, and a Q that ends the level ends it unwritten.
   Matrix pending_cm = kIdentityMatrix;

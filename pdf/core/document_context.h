@@ -114,11 +114,13 @@ struct DocumentContext {
   // Images: options, the image number counter and the written-image cache.
   ImageDocumentState images;
 
-  // Errors: the last code (never reset) and message, and the first code recorded, which
-  // decides that the output goes and is what pl_ClosePdf returns.
+  // Errors: the last code (never reset) and message, and the first code counted against
+  // the document with its own message, which decides that the output goes and is what
+  // pl_ClosePdf returns and says.
   ErrorCode last_error = kOk;
   ErrorCode first_error = kOk;
   std::u16string last_message;
+  std::u16string first_message;
 
   // Chained text storage of the document and of the open page.
   UCharTable document_texts;

@@ -1,4 +1,5 @@
 // Life cycle of a document: pl_Initial, pl_OpenPdf, pl_ClosePdf, pl_Finish.
+#include <algorithm>
 #include <cstring>
 
 #include "core/document_writer.h"
@@ -24,11 +25,8 @@ ErrorCode OpenDocument(DocumentContext& ctx, const char* path, uint8_t flags, fl
   // the system cannot open fails at the open with its name in the message.
   if (!path || !*path) return RecordCodeError(ctx, kEmptyFileName);
   // The root's boxes are written at close; a size no reader takes is refused before any
-  // file exists.
-  if (ErrorCode rc = CheckNumbers(ctx, {width, height}, kInvalidRange)) return rc;
-  // Every page takes the root's MediaBox unless it sets its own paper: a box without
-  // area is no page a reader can show.
-  if (!(width > 0 && height > 0)) return RecordCodeError(ctx, kInvalidRange);
+  // file exists, as every page takes the root's MediaBox unless it sets its own paper.
+  if (ErrorCode rc = CheckPageSize(ctx, u"pl_OpenPdf", width, height)) return rc;
   if (ctx.output || ctx.pages) return RecordCodeError(ctx, kEmptyPointer);
   ctx.output_path = path;
   if (ErrorCode rc = OpenOutputFile(ctx, ctx.output_path, &ctx.output, &ctx.output_file)) return rc;
@@ -71,6 +69,20 @@ ErrorCode WriteDocumentBody(DocumentContext& ctx) {
   return WriteDocumentTail(ctx);
 }
 
+// The close of a document that failed answers with the failure it returns, in that
+// failure's own words (its call and what to do), and says that no file came of it.
+void ReportNoFileWritten(DocumentContext& ctx, ErrorCode code) {
+  constexpr std::u16string_view kNoFile =
+      u"no file was written: this failure, the first counted against the document, spoils it (anything already at "
+      u"the output path stays as it was)";
+  std::u16string message = code == ctx.first_error ? ctx.first_message : ctx.last_message;
+  if (message.empty()) message = ErrorMessage(MessageEntryForCode(code));
+  // The last line is kept whole however long the failure's own message is.
+  message.resize(std::min(message.size(), kMaxMessageUnits - kNoFile.size() - 1));
+  ctx.last_message = message + u"\n" + std::u16string(kNoFile);
+  ctx.last_error = code;
+}
+
 ErrorCode CloseDocument(DocumentContext& ctx) {
   if (!ctx.output) return RecordCodeError(ctx, kEmptyPointer);
   ErrorCode rc = ReportMemoryError(ctx, WriteDocumentBody(ctx));
@@ -81,6 +93,7 @@ ErrorCode CloseDocument(DocumentContext& ctx) {
   RemoveOwnOutput(ctx);  // nothing is left of a placed file
   // The first failure spoiled the file; later ones followed from it.
   if (ctx.first_error != kOk) rc = ctx.first_error;
+  if (rc != kOk) ReportNoFileWritten(ctx, rc);
   ctx.interactive->FreeKeptPageRecords(ctx);
   ctx.pages.reset();
   ctx.text->DocumentClosed(ctx);

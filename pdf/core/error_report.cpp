@@ -45,8 +45,19 @@ void FormatErrorMessage(DocumentContext& ctx, std::u16string_view format,
 }
 
 void SetErrorCode(DocumentContext& ctx, ErrorCode code) {
-  if (ctx.first_error == kOk) ctx.first_error = code;
+  // The close reports the first failure by its own words, whatever was recorded after it.
+  if (ctx.first_error == kOk) {
+    ctx.first_error = code;
+    ctx.first_message = ctx.last_message;
+  }
   ctx.last_error = code;
+}
+
+void UncountSince(DocumentContext& ctx, ErrorCode first_before) {
+  // A failure counted before stays: SetErrorCode never replaces the first one.
+  if (first_before != kOk) return;
+  ctx.first_error = kOk;
+  ctx.first_message.clear();
 }
 
 ErrorCode RecordError(DocumentContext& ctx, ErrorCode code, std::u16string_view format,

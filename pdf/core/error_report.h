@@ -41,7 +41,12 @@ std::u16string FormatMessageText(std::u16string_view format, std::initializer_li
 // Makes the formatted text the document's last message.
 void FormatErrorMessage(DocumentContext& ctx, std::u16string_view format,
                         std::initializer_list<MessageArg> args);
+// Records `code` with the message formatted last; the first code counted against the
+// document keeps that message beside it.
 void SetErrorCode(DocumentContext& ctx, ErrorCode code);
+// Forgets a failure counted since `first_before` was read from ctx.first_error: a refusal
+// that left the document as it was is answered, not counted. Its message stays the last.
+void UncountSince(DocumentContext& ctx, ErrorCode first_before);
 
 // Formats the message, records `code` and returns it.
 ErrorCode RecordError(DocumentContext& ctx, ErrorCode code, std::u16string_view format,

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <string_view>
 
 #include "core/document_context.h"
 #include "core/error_codes.h"
@@ -14,7 +15,12 @@ namespace docforge {
 // Inline: text positions are checked on every call.
 inline bool IsWritableNumber(double value) { return std::isfinite(value) && std::fabs(value) < 2147483648.0; }
 
-// `code`, recorded, when one of the values is not writable; kOk otherwise.
+// `code`, recorded, when one of the values is not writable; kOk otherwise. The message
+// names the value and the range numbers must keep to.
 ErrorCode CheckNumbers(DocumentContext& ctx, std::initializer_list<double> values, ErrorCode code);
+
+// 3046, recorded, unless both sides of a page lie above 0 and are writable; the message
+// names `call`'s parameters, their values and their range.
+ErrorCode CheckPageSize(DocumentContext& ctx, std::u16string_view call, double width, double height);
 
 }  // namespace docforge

@@ -9,7 +9,12 @@ using namespace docforge;
 namespace {
 
 // A refusal of the box setters, recorded by the export.
-ErrorCode Recorded(DocumentContext& ctx, ErrorCode rc) { return rc == kOk ? kOk : RecordCodeError(ctx, rc); }
+ErrorCode Recorded(DocumentContext& ctx, ErrorCode rc) {
+  if (rc != kInvalidRange) return rc == kOk ? kOk : RecordCodeError(ctx, rc);
+  return RecordReasonError(ctx, rc,
+                           u"an offset is NaN, or the box it grows reaches 2147483648 points or more, which readers do "
+                           u"not take: give offsets that are numbers and keep the box below that");
+}
 
 }  // namespace
 
@@ -50,7 +55,10 @@ DOCFORGE_API int pl_ClosePage(PL_HANDLE handle, int32_t keep) {
 DOCFORGE_API int pl_SetPagePaper(PL_HANDLE handle, float width, float height) {
   if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
   DocumentContext& ctx = Context(handle);
-  return RunExport(ctx, [&] { return Recorded(ctx, SetPagePaper(ctx, width, height)); });
+  return RunExport(ctx, [&] {
+    if (ErrorCode rc = CheckPageSize(ctx, u"pl_SetPagePaper", width, height)) return rc;
+    return Recorded(ctx, SetPagePaper(ctx, width, height));
+  });
 }
 
 DOCFORGE_API int pl_SetCropOffset(PL_HANDLE handle, float top, float right, float bottom, float left) {

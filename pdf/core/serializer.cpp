@@ -116,6 +116,36 @@ std::string FormatScale(double value) {
   return FormatReal(value, std::clamp(kDigits - 1 - leading, 3, 60));
 }
 
+int LengthDecimals(const std::array<float, 6>& m) {
+  // A rounding of up to half a unit of the last place in x and in y moves a point on the
+  // page by at most that much times the lengths the two unit steps take there.
+  const double reach = std::hypot(double(m[0]), double(m[1])) + std::hypot(double(m[2]), double(m[3]));
+  if (!std::isfinite(reach)) return kMaxLengthDecimals;
+  if (!(reach > 0)) return kLengthDecimals;
+  // The small allowance keeps a turn's rounding noise (a unit step of 1.0000001) at three.
+  const double needed = std::ceil(std::log10(500 * reach) - 1e-6);
+  return static_cast<int>(std::clamp(needed, double(kLengthDecimals), double(kMaxLengthDecimals)));
+}
+
+std::string FormatLength(float value, int decimals) {
+  if (decimals <= kLengthDecimals || !std::isfinite(value)) return FormatReal(value, decimals);
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  std::string_view shortest(buf, static_cast<size_t>(r.ptr - buf));
+  const size_t point = shortest.find('.');
+  const size_t places = point == std::string_view::npos ? 0 : shortest.size() - point - 1;
+  if (r.ec != std::errc() || places > static_cast<size_t>(decimals)) return FormatReal(value, decimals);
+  if (shortest == "-0") return "0";
+  return std::string(shortest);
+}
+
+std::string MatrixText(std::span<const float> m, int decimals) {
+  std::string text;
+  for (size_t i = 0; i < m.size(); ++i)
+    text += (i ? " " : "") + (i < 4 ? FormatScale(m[i]) : FormatLength(m[i], decimals));
+  return text;
+}
+
 std::string EscapeName(std::string_view name) {
   std::string out = "/";
   for (unsigned char c : name) {
@@ -165,14 +195,14 @@ ErrorCode PutInteger(DocumentContext& ctx, int64_t value) {
 
 ErrorCode PutReal(DocumentContext& ctx, float value, int precision) {
   // A number no reader accepts fails the operation that computed it; nothing is written.
-  if (!IsWritableNumber(value)) return RecordCodeError(ctx, kInvalidRange);
-  return PutToken(ctx, FormatReal(value, precision));
+  if (ErrorCode rc = CheckNumbers(ctx, {value}, kInvalidRange)) return rc;
+  return PutToken(ctx, FormatLength(value, precision));
 }
 
-ErrorCode PutMatrix(DocumentContext& ctx, const std::array<float, 6>& m) {
+ErrorCode PutMatrix(DocumentContext& ctx, const std::array<float, 6>& m, int decimals) {
   for (size_t i = 0; i < m.size(); ++i) {
-    if (!IsWritableNumber(m[i])) return RecordCodeError(ctx, kInvalidRange);
-    if (ErrorCode rc = PutToken(ctx, i < 4 ? FormatScale(m[i]) : FormatReal(m[i], 3))) return rc;
+    if (ErrorCode rc = CheckNumbers(ctx, {m[i]}, kInvalidRange)) return rc;
+    if (ErrorCode rc = PutToken(ctx, i < 4 ? FormatScale(m[i]) : FormatLength(m[i], decimals))) return rc;
   }
   return kOk;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,21 @@ std::string FormatReal(double value, int precision);
 // three decimals, so a small scale keeps its size instead of rounding to another one
 // or to zero.
 std::string FormatScale(double value);
+
+inline constexpr int kLengthDecimals = 3;      // a length under the identity
+inline constexpr int kMaxLengthDecimals = 12;  // beyond any float's digits
+// The decimals a length of user space needs under the matrix `m` (row vectors, user
+// space to the page), so that its rounding stays within a thousandth of a point on the
+// page: three where a unit step stays a unit or shrinks (the identity writes as always),
+// one more for each tenfold enlargement.
+int LengthDecimals(const std::array<float, 6>& m);
+// A length with `decimals` decimals as FormatReal writes it; with more than three, the
+// float's own shortest text when that has no more decimals, so that no digits beyond
+// what the caller's float holds are written.
+std::string FormatLength(float value, int decimals);
+// "a b c d e f" as PutMatrix writes a matrix: a to d as FormatScale, e and f as
+// FormatLength with `decimals`.
+std::string MatrixText(std::span<const float> m, int decimals = kLengthDecimals);
 // "/name" with every byte outside 0x21-0x7E, the delimiters and '#' as #xx.
 std::string EscapeName(std::string_view name);
 // "(...)" with \n \r \\ \( \) and a line continuation after every 256 output bytes.
@@ -39,9 +55,11 @@ std::string EscapeLiteralString(std::string_view bytes);
 ErrorCode PutNewline(DocumentContext& ctx);
 ErrorCode PutBoolean(DocumentContext& ctx, bool flag);
 ErrorCode PutInteger(DocumentContext& ctx, int64_t value);
+// `precision` decimals, as FormatLength writes them.
 ErrorCode PutReal(DocumentContext& ctx, float value, int precision);
-// The six numbers of a matrix: a to d as FormatScale writes them, e and f with three decimals.
-ErrorCode PutMatrix(DocumentContext& ctx, const std::array<float, 6>& m);
+// The six numbers of a matrix: a to d as FormatScale writes them, e and f, which are
+// lengths of the space the matrix is given in, with `decimals` decimals.
+ErrorCode PutMatrix(DocumentContext& ctx, const std::array<float, 6>& m, int decimals = kLengthDecimals);
 ErrorCode PutName(DocumentContext& ctx, std::string_view name);
 ErrorCode PutKeyword(DocumentContext& ctx, std::string_view text, KeywordMode mode);
 ErrorCode PutLiteralString(DocumentContext& ctx, std::string_view bytes);

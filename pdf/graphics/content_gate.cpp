@@ -109,10 +109,19 @@ ErrorCode EmitOperator(DocumentContext& ctx, int32_t code, std::initializer_list
   const char* name = nullptr;
   if (ErrorCode rc = OperatorName(ctx, code, &category, &name)) return rc;
   if (ErrorCode rc = CheckInsertionState(ctx, category)) return rc;
+  // Read after the check, which writes a pending matrix the lengths are given under.
+  const int decimals =
+      category == kCategoryPathConstruction || code == kOpLineWidth ? UserDecimals(ctx) : kLengthDecimals;
   for (float v : operands) {
-    if (ErrorCode rc = PutReal(ctx, v, 3)) return rc;
+    if (ErrorCode rc = PutReal(ctx, v, decimals)) return rc;
   }
   return PutKeyword(ctx, name, KeywordMode::kSeparated);
+}
+
+int UserDecimals(const DocumentContext& ctx) {
+  const ContentTarget* target = ctx.current_target();
+  const GraphicsStateRecord* gs = target ? target->current() : nullptr;
+  return gs ? gs->decimals : kLengthDecimals;
 }
 
 ErrorCode FlushPendingTextForClose(DocumentContext& ctx) { return FlushPendingText(ctx, true); }

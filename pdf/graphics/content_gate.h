@@ -65,7 +65,12 @@ ErrorCode FlushPendingTextRun(DocumentContext& ctx);
 // emitter compares its value with what the stream holds where its operator goes.
 ErrorCode FlushTextChanging(DocumentContext& ctx, PendingTextSetting what, const ColorValue* wanted);
 
-// The emitter pattern: name, order check, operands (3 decimals), operator.
+// The emitter pattern: name, order check, operands, operator. The operands of path
+// construction and the line width are lengths of user space, written with the decimals
+// the current matrix asks for (UserDecimals); the others with three.
 ErrorCode EmitOperator(DocumentContext& ctx, int32_t code, std::initializer_list<float> operands = {});
+
+// The decimals of a length of the current content's user space: three without content.
+int UserDecimals(const DocumentContext& ctx);
 
 }  // namespace docforge

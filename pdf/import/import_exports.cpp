@@ -23,7 +23,7 @@ int RunWithoutSpoiling(DocumentContext& ctx, const bool* writing, Body&& body) {
   const int rc = RunExport(ctx, body);
   if (rc != kOk && rc != kMemoryNotEnough && !(writing && *writing)) {
     ctx.last_error = before;
-    ctx.first_error = first_before;
+    UncountSince(ctx, first_before);
   }
   return rc;
 }

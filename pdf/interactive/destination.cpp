@@ -52,7 +52,13 @@ ErrorCode CheckDestination(DocumentContext& ctx, const DestParams& dest) {
   }
   for (int i = 0; i < used; ++i) {
     const float v = dest.coords[i];
-    if (std::isinf(v) || (dest.kind == 5 && std::isnan(v))) return RecordCodeError(ctx, kInvalidRange);
+    if (std::isinf(v) || (dest.kind == 5 && std::isnan(v))) {
+      return RecordReasonError(ctx, kInvalidRange,
+                               dest.kind == 5 ? u"DestParams.coords holds a value that is infinite or NaN: FitR takes "
+                                                u"four finite numbers"
+                                              : u"DestParams.coords holds an infinite value: give finite numbers, or "
+                                                u"3.4028235e38 or NaN for null");
+    }
   }
   return kOk;
 }

@@ -4,6 +4,7 @@
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/output_sink.h"
+#include "core/u16_string.h"
 #include "interactive/interactive_document.h"
 #include "interactive/annot_kind_writer.h"
 #include "interactive/destination.h"
@@ -102,12 +103,26 @@ ErrorCode InteractiveSubsystem::WriteKeptAnnotArrays(DocumentContext& ctx) {
 // never came would point at a free object. A name a link or outline item goes to must
 // be defined, or the reader finds no destination.
 ErrorCode InteractiveSubsystem::ReplayOutlines(DocumentContext& ctx) {
-  if (doc.highest_link_page > ctx.page_index) return RecordCodeError(ctx, kInvalidLinkDestPage);
-  if (ctx.open_action && (ctx.open_action->page_number < 1 || ctx.open_action->page_number > ctx.page_index))
-    return RecordCodeError(ctx, kInvalidLinkDestPage);
+  const std::u16string_view message = ErrorMessage(MessageEntryForCode(kInvalidLinkDestPage));
+  if (doc.highest_link_page > ctx.page_index) {
+    return RecordError(ctx, kInvalidLinkDestPage,
+                       u"%ls\na link leads to page %d, and the document has %d page(s): give a page from 1 to the "
+                       u"last, or 0 for the page being drawn",
+                       {message, doc.highest_link_page, ctx.page_index});
+  }
+  if (ctx.open_action && (ctx.open_action->page_number < 1 || ctx.open_action->page_number > ctx.page_index)) {
+    return RecordError(ctx, kInvalidLinkDestPage,
+                       u"%ls\npl_PutOpenAction leads to page %d, and the document has %d page(s): give a page from 1 "
+                       u"to the last",
+                       {message, ctx.open_action->page_number, ctx.page_index});
+  }
   if (ErrorCode rc = CheckNamedDestinationPages(ctx, doc.named_destinations)) return rc;
   for (const std::string& name : doc.link_names) {
-    if (!doc.named_destinations.count(name)) return RecordCodeError(ctx, kInvalidLinkDestPage);
+    if (doc.named_destinations.count(name)) continue;
+    return RecordError(ctx, kInvalidLinkDestPage,
+                       u"%ls\na link leads to the destination name \"%ls\", which no pl_SetNames call defined: define "
+                       u"the name, or give the link a page",
+                       {message, MbsToU16(std::string_view(name).substr(0, 80))});
   }
   return docforge::ReplayOutlines(ctx, doc.outline, doc.named_destinations);
 }

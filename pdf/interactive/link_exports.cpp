@@ -94,7 +94,14 @@ ErrorCode SetLocalLink(DocumentContext& ctx, const char* name, const DestParams*
   MakeDestination(ctx, &d, *dest);
   // Page 0 is the page being drawn: the open page, else the kept page being annotated.
   if (d.page_number == 0) d.page_number = ctx.page_open ? ctx.page_index + 1 : Interactive(ctx).annot_page;
-  if (d.page_number <= 0) return RecordCodeError(ctx, kInvalidLinkDestPage);
+  if (d.page_number <= 0) {
+    return RecordError(ctx, kInvalidLinkDestPage,
+                       d.page_number == 0
+                           ? u"%ls\nthe link leads to page 0, the page being drawn, and no page is open: give its page "
+                             u"number from 1"
+                           : u"%ls\nthe link leads to page %d: give a page number from 1, or 0 for the page open",
+                       {ErrorMessage(MessageEntryForCode(kInvalidLinkDestPage)), d.page_number});
+  }
   link->type = kLinkExplicitDest;
   link->dest = d;
   return kOk;

@@ -7,6 +7,7 @@
 #include "core/handle.h"
 #include "core/output_sink.h"
 #include "core/serializer.h"
+#include "core/u16_string.h"
 #include "interactive/destination.h"
 #include "interactive/interactive_document.h"
 
@@ -20,6 +21,9 @@ enum NameTreeObjectKind : int32_t {
 };
 
 using NameEntry = std::pair<std::string, Destination>;
+
+// A destination name as a message shows it: its first 80 bytes.
+std::u16string NameText(std::string_view name) { return MbsToU16(name.substr(0, 80)); }
 using NameLeaf = std::vector<NameEntry>;
 
 ErrorCode WriteNamedDestination(DocumentContext& ctx, Destination dest) {
@@ -79,7 +83,15 @@ ErrorCode SetName(DocumentContext& ctx, const char* name, const DestParams* para
   MakeDestination(ctx, &dest, *params);
   // Page 0: the page being drawn, else the kept page being annotated.
   if (dest.page_number == 0) dest.page_number = ctx.page_open ? ctx.page_index + 1 : Interactive(ctx).annot_page;
-  if (dest.page_number <= 0) return RecordCodeError(ctx, kInvalidNamedDestPage);
+  if (dest.page_number <= 0) {
+    return RecordError(ctx, kInvalidNamedDestPage,
+                       dest.page_number == 0
+                           ? u"%ls\nthe destination \"%ls\" leads to page 0, the page being drawn, and no page is open: "
+                             u"give its page number from 1"
+                           : u"%ls\nthe destination \"%ls\" leads to page %d: give a page number from 1, or 0 for the "
+                             u"page open",
+                       {ErrorMessage(MessageEntryForCode(kInvalidNamedDestPage)), NameText(name), dest.page_number});
+  }
   names.emplace(name, dest);
   return kOk;
 }
@@ -88,7 +100,12 @@ ErrorCode SetName(DocumentContext& ctx, const char* name, const DestParams* para
 
 ErrorCode CheckNamedDestinationPages(DocumentContext& ctx, const NamedDestinationMap& names) {
   for (const auto& [name, dest] : names) {
-    if (dest.page_number > ctx.page_index) return RecordCodeError(ctx, kInvalidNamedDestPage);
+    if (dest.page_number <= ctx.page_index) continue;
+    return RecordError(ctx, kInvalidNamedDestPage,
+                       u"%ls\nthe destination \"%ls\" leads to page %d, and the document has %d page(s): give a page "
+                       u"from 1 to the last, or 0 for the page open at the call",
+                       {ErrorMessage(MessageEntryForCode(kInvalidNamedDestPage)), NameText(name), dest.page_number,
+                        ctx.page_index});
   }
   return kOk;
 }

@@ -203,7 +203,7 @@ ErrorCode DrawTextBoxAppearance(DocumentContext& ctx, const TextBoxLayout& layou
   if (!(font.size > 0)) return RecordDetailError(ctx, kInvalidAnnotParameter, kMsgParameterType, u"Size");
   // A box without area shows nothing, but /DA still needs a font that /DR names.
   if (!(layout.width > 0) || !(layout.height > 0)) {
-    if (ErrorCode rc = BeginForm(ctx, 0, 0, 1, 1)) return rc;
+    if (ErrorCode rc = BeginForm(ctx, 0, 0, 1, 1, FormUse::kAppearance)) return rc;
     PL_HANDLE h = reinterpret_cast<PL_HANDLE>(&ctx);
     // A space enters the font in the form's resources and draws nothing.
     ErrorCode rc = ErrorCode(pl_SetFont(h, &font));
@@ -215,7 +215,7 @@ ErrorCode DrawTextBoxAppearance(DocumentContext& ctx, const TextBoxLayout& layou
     if (end != kOk) return end;
     return CaptureFontEntries(ctx, ended, out);
   }
-  if (ErrorCode rc = BeginForm(ctx, 0, 0, layout.width, layout.height)) return rc;
+  if (ErrorCode rc = BeginForm(ctx, 0, 0, layout.width, layout.height, FormUse::kAppearance)) return rc;
   PL_HANDLE h = reinterpret_cast<PL_HANDLE>(&ctx);
   float inset = layout.border.width > 0 ? layout.border.width : 0;
   // Viewers that rebuild a field's appearance look for its text inside /Tx BMC ... EMC.

@@ -190,7 +190,7 @@ ErrorCode ClassifyListedFont(DocumentContext& ctx, const FontSpec& spec) {
     const ErrorCode first_before = ctx.first_error;
     if (GetCachedFontInfo(ctx, spec.name, style.weight, style.italic, &info) != kOk) {
       ctx.last_error = kOk;
-      ctx.first_error = first_before;
+      UncountSince(ctx, first_before);
       return kOk;
     }
     FontDescKey key;

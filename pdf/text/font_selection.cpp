@@ -19,6 +19,12 @@ namespace {
 
 bool SameRequest(const FontRequest& a, const FontRequest& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Text with no font in force: a font set on an earlier page, or before this page was
+// opened, is not this page's.
+constexpr std::u16string_view kNoFontOnThisContent =
+    u"no font is selected on this page: each page, form and pattern cell starts without a font, so call pl_SetFont "
+    u"on this page (after pl_CreatePage), and after every pl_PopState that ended the font's level, before its text";
+
 std::u16string FaceName(const FontRequest& r) {
   size_t n = 0;
   while (n < 80 && r.face[n]) ++n;
@@ -77,8 +83,14 @@ ErrorCode ReportNoFace(DocumentContext& ctx, bool for_text) {
     return RecordReasonError(ctx, doc.refused_font_code,
                              u"no font is selected: pl_SetFont refused \"" + doc.refused_face +
                                  u"\"; show text after a pl_SetFont that succeeds");
-  return RecordReasonError(ctx, kEmptyFontName, u"no font is selected: call pl_SetFont before text");
+  return RecordReasonError(ctx, kEmptyFontName, kNoFontOnThisContent);
 }
+
+}  // namespace
+
+ErrorCode ReportNoFontSelected(DocumentContext& ctx) { return ReportNoFace(ctx, true); }
+
+namespace {
 
 int32_t SelectorFor(DocumentContext& ctx, int32_t kind, int32_t text_mode, bool forced) {
   if (!forced && kind == kKindToSubset) return 1;
@@ -177,7 +189,7 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
       // refusal against the file (a listed face that fails is a fault of the
       // installation, and still spoils it); so has a face without outlines. The code
       // stays the last one, with its message.
-      if ((rc == kFontNotFound && !FaceListed(name)) || cannot_draw) ctx.first_error = first_before;
+      if ((rc == kFontNotFound && !FaceListed(name)) || cannot_draw) UncountSince(ctx, first_before);
     } else {
       now->text.last_selection = rc;
       // A failed selection is tried again by the next request, even an equal one.
@@ -193,7 +205,7 @@ ErrorCode SelectFont(DocumentContext& ctx, bool emit, int32_t selector, uint8_t 
   if (!gs) return kOk;
   FontState& f = gs->text.font;
   std::u16string name = FaceName(f.request);
-  if (name.empty()) return RecordCodeError(ctx, kEmptyFontName);
+  if (name.empty()) return RecordReasonError(ctx, kEmptyFontName, kNoFontOnThisContent);
   if (f.language < 0 || f.language > 4) return RecordCodeError(ctx, kInvalidLanguageType);
   int32_t cmap_kind;
   int32_t e = f.encoding;

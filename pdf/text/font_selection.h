@@ -22,6 +22,9 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
 // the colours in force stay.
 ErrorCode SelectFont(DocumentContext& ctx, bool emit, int32_t selector, uint8_t group, int32_t text_mode,
                      bool forced);
+// 3014 (or the refusal of the last pl_SetFont with no font in force) for text or a
+// measure with no font selected on the content it is for.
+ErrorCode ReportNoFontSelected(DocumentContext& ctx);
 // Writes Ts and Tf for the vertical or horizontal form and marks its record used.
 ErrorCode EmitFontSelection(DocumentContext& ctx, bool vertical);
 ErrorCode SetWriteDirection(DocumentContext& ctx, int32_t direction, bool flipped);

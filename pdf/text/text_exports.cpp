@@ -6,6 +6,7 @@
 #include "core/handle.h"
 #include "core/number_range.h"
 #include "core/page_geometry.h"
+#include "core/serializer.h"
 #include "core/u16_string.h"
 #include "rktlink.h"
 #include "text/font_forms.h"
@@ -66,7 +67,9 @@ ErrorCode ConcatMatrix(DocumentContext& ctx, const Matrix& m) {
     if (ErrorCode rc = FlushPendingRun(ctx)) return rc;
     gs = CurrentTextState(ctx);
     gs->pending_cm = Multiply(m, gs->pending_cm);
-    gs->ctm = Multiply(gs->ctm, m);
+    // As PDF's cm: the new matrix applies first, then the one in force.
+    gs->ctm = Multiply(m, gs->ctm);
+    gs->decimals = LengthDecimals(gs->ctm);
   }
   gs->cm_count += 1;
   doc.run.next.start = doc.run.next.end = {0, 0};
@@ -120,7 +123,7 @@ std::u16string_view Bounded(const char16_t* text) { return U16View(text); }
 extern "C" {
 
 DOCFORGE_API int pl_SetFont(PL_HANDLE handle, const FontRequest* request) {
-  if (int refused = Admit(handle, CallClass::kAnywhere)) return refused;
+  if (int refused = Admit(handle, CallClass::kSetFont)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&]() -> ErrorCode {
     if (!request) return RecordCodeError(ctx, kEmptyPointer);
@@ -197,6 +200,11 @@ DOCFORGE_API int pl_SetCm(PL_HANDLE handle, float a, float b, float c, float d, 
     if ((ctx.flags & kYAxisDown) && !(ctx.flags & kInsideDefinition)) {
       b = -b;
       c = -c;
+      GraphicsStateRecord* gs = CurrentTextState(ctx);
+      if (gs && gs->cm_count == 0) {
+        float width = 0;
+        GetPageSize(ctx, &width, &gs->flip_height);
+      }
       FlipY(ctx, &f);
     }
     return ConcatMatrix(ctx, {a, b, c, d, e, f});
@@ -298,7 +306,7 @@ DOCFORGE_API int pl_GetCharWidth(PL_HANDLE handle, uint32_t ch, float* width) {
     if (!gs) return kOk;
     if (!width) return RecordCodeError(ctx, kEmptyPointer);
     const TextStateRecord& t = gs->text;
-    if (t.selected.record_h < 0) return RecordCodeError(ctx, kEmptyFontName);
+    if (t.selected.record_h < 0) return ReportNoFontSelected(ctx);
     float size = t.font.size;
     float scaling = t.horizontal_scaling.requested;
     uint16_t w = 0;

@@ -23,20 +23,30 @@ ErrorCode NameAndCheck(DocumentContext& ctx, int32_t code, const char** name) {
   return CheckInsertionState(ctx, category);
 }
 
-// The common emitter: compared with the last written value within 10^-3.
-ErrorCode PutParam(DocumentContext& ctx, int32_t code, float value,
-                   TextParam& (*select)(GraphicsStateRecord&)) {
+// The common emitter: compared with the last written value at the decimals it is
+// written with (those of text space for a length, `length`).
+ErrorCode PutParam(DocumentContext& ctx, int32_t code, float value, TextParam& (*select)(GraphicsStateRecord&),
+                   bool length = true) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   if (!gs) return kOk;
-  if (FloatEqual(select(*gs).emitted, value, 3)) return kOk;
+  const int decimals = length ? TextDecimals(*gs) : kLengthDecimals;
+  if (FloatEqual(select(*gs).emitted, value, decimals)) return kOk;
   const char* name = nullptr;
   if (ErrorCode rc = NameAndCheck(ctx, code, &name)) return rc;
   select(*CurrentTextState(ctx)).emitted = value;
-  if (ErrorCode rc = PutReal(ctx, value, 3)) return rc;
+  if (ErrorCode rc = PutReal(ctx, value, decimals)) return rc;
   return PutKeyword(ctx, name, KeywordMode::kSeparated);
 }
 
 }  // namespace
+
+int TextDecimals(const GraphicsStateRecord& gs) {
+  const std::array<float, 6>& t = gs.text.matrix;
+  const Matrix& c = gs.ctm;
+  // Text space to the page: the text matrix, then the current one.
+  return LengthDecimals({t[0] * c[0] + t[1] * c[2], t[0] * c[1] + t[1] * c[3], t[2] * c[0] + t[3] * c[2],
+                         t[2] * c[1] + t[3] * c[3], 0, 0});
+}
 
 ErrorCode PutCharSpacing(DocumentContext& ctx, float value) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
@@ -47,8 +57,9 @@ ErrorCode PutWordSpacing(DocumentContext& ctx, float value) {
   return PutParam(ctx, kOpWordSpacing, value, [](GraphicsStateRecord& g) -> TextParam& { return g.text.word_spacing; });
 }
 ErrorCode PutHorizScaling(DocumentContext& ctx, float value) {
-  return PutParam(ctx, kOpHorizScaling, value,
-                  [](GraphicsStateRecord& g) -> TextParam& { return g.text.horizontal_scaling; });
+  return PutParam(
+      ctx, kOpHorizScaling, value, [](GraphicsStateRecord& g) -> TextParam& { return g.text.horizontal_scaling; },
+      false);
 }
 ErrorCode PutLeading(DocumentContext& ctx, float value) {
   return PutParam(ctx, kOpLeading, value, [](GraphicsStateRecord& g) -> TextParam& { return g.text.leading; });
@@ -59,7 +70,8 @@ ErrorCode PutTextRise(DocumentContext& ctx, float value) {
 
 ErrorCode PutRenderMode(DocumentContext& ctx, int32_t mode) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
-  if (!gs || gs->text.render_mode_emitted == mode) return kOk;
+  // A mode below 0 is the unknown one a form starts with: nothing writes it back.
+  if (!gs || mode < 0 || gs->text.render_mode_emitted == mode) return kOk;
   const char* name = nullptr;
   if (ErrorCode rc = NameAndCheck(ctx, kOpRenderMode, &name)) return rc;
   CurrentTextState(ctx)->text.render_mode_emitted = mode;
@@ -74,12 +86,14 @@ ErrorCode PutFont(DocumentContext& ctx, int32_t resource, float size) {
   const char* name = nullptr;
   ErrorCode rc = NameAndCheck(ctx, kOpTextFont, &name);
   gs = CurrentTextState(ctx);
-  if (rc == kOk && !(gs->text.font_index_emitted == resource && FloatEqual(gs->text.font_size_emitted, size, 3))) {
+  const int decimals = TextDecimals(*gs);
+  if (rc == kOk &&
+      !(gs->text.font_index_emitted == resource && FloatEqual(gs->text.font_size_emitted, size, decimals))) {
     gs->text.font_index_emitted = resource;
     gs->text.font_size_emitted = size;
     std::string font = gs->text.selected.forced ? gs->text.selected.base_font : "F" + std::to_string(resource);
     rc = PutName(ctx, font);
-    if (rc == kOk) rc = PutReal(ctx, size, 3);
+    if (rc == kOk) rc = PutReal(ctx, size, decimals);
     if (rc == kOk) rc = PutKeyword(ctx, name, KeywordMode::kSeparated);
   }
   CurrentTextState(ctx)->text.flags &= ~kFontBeingWritten;
@@ -165,24 +179,27 @@ ErrorCode WriteTextMatrix(DocumentContext& ctx) {
   std::array<float, 6> s = {kr[0] * m[0] + kr[1] * m[2], kr[0] * m[1] + kr[1] * m[3],
                             kr[2] * m[0] + kr[3] * m[2], kr[2] * m[1] + kr[3] * m[3], m[4], m[5]};
   std::array<float, 6>& w = t.matrix_emitted;
+  // The matrix and its origin are in user space; a Td offset is a length of text space.
+  const int user = gs->decimals, text = TextDecimals(*gs);
   bool same_linear = true;
-  for (int i = 0; i < 4; ++i) same_linear = same_linear && FloatEqual(s[i], w[i], 3);
+  for (int i = 0; i < 4; ++i) same_linear = same_linear && FloatEqual(s[i], w[i], user);
   float tx = 0, ty = 0;
   if (same_linear && TextSpaceOffset(s, s[4] - w[4], s[5] - w[5], &tx, &ty)) {
-    if (FloatEqual(s[4], w[4], 3) && FloatEqual(s[5], w[5], 3) && !(t.flags & kTextMovedExplicitly)) return kOk;
+    if (FloatEqual(s[4], w[4], user) && FloatEqual(s[5], w[5], user) && !(t.flags & kTextMovedExplicitly))
+      return kOk;
     t.flags &= ~kTextMovedExplicitly;
     // Td moves by the offset as written, so the tracked origin follows the written one.
     w[4] += tx * w[0] + ty * w[2];
     w[5] += tx * w[1] + ty * w[3];
-    if (ErrorCode rc = PutReal(ctx, tx, 3)) return rc;
-    if (ErrorCode rc = PutReal(ctx, ty, 3)) return rc;
+    if (ErrorCode rc = PutReal(ctx, tx, text)) return rc;
+    if (ErrorCode rc = PutReal(ctx, ty, text)) return rc;
     int32_t category = 0;
     return PutKeyword(ctx, OperatorNameOf(kOpTd, &category), KeywordMode::kSeparated);
   }
   t.flags &= ~kTextMovedExplicitly;
   w = s;
   for (float v : s) {
-    if (ErrorCode rc = PutReal(ctx, v, 3)) return rc;
+    if (ErrorCode rc = PutReal(ctx, v, user)) return rc;
   }
   return PutKeyword(ctx, name, KeywordMode::kSeparated);
 }

@@ -18,7 +18,12 @@ inline GraphicsStateRecord* CurrentTextState(DocumentContext& ctx) {
   return target ? target->current() : nullptr;
 }
 
-// Tc (negated while the vertical form is in use), Tw, Tz, TL, Ts; reals with 3 decimals.
+// The decimals of a length of text space (a font size, a spacing, a rise, a Td offset):
+// those its effect on the page needs under the text matrix and the current matrix.
+int TextDecimals(const GraphicsStateRecord& gs);
+
+// Tc (negated while the vertical form is in use), Tw, Tz, TL, Ts; each compared with the
+// value last written and written at the decimals of text space (Tz, a percentage, at 3).
 ErrorCode PutCharSpacing(DocumentContext& ctx, float value);
 ErrorCode PutWordSpacing(DocumentContext& ctx, float value);
 ErrorCode PutHorizScaling(DocumentContext& ctx, float value);

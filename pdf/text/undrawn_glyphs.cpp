@@ -54,7 +54,7 @@ std::u16string Hex(char32_t c) {
 ErrorCode Refuse(DocumentContext& ctx, std::u16string_view name, std::u16string_view reason) {
   const ErrorCode first_before = ctx.first_error;
   const ErrorCode rc = ReportFontReason(ctx, kFontTrueTypeEmbedInfo, name, reason);
-  ctx.first_error = first_before;
+  UncountSince(ctx, first_before);
   return rc;
 }
 
@@ -105,7 +105,7 @@ ErrorCode RefuseUndrawnGlyphs(DocumentContext& ctx, std::u16string_view shown, i
   const ErrorCode last_before = ctx.last_error, first_before = ctx.first_error;
   if (GetCachedFontInfo(ctx, name, request.weight, request.flags & PL_FONT_ITALIC, &info) != kOk) {
     ctx.last_error = last_before;
-    ctx.first_error = first_before;
+    UncountSince(ctx, first_before);
     return kOk;
   }
   TextDocument::GlyphDrawing& facts = DrawingOf(ctx, *info);

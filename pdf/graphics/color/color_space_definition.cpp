@@ -109,7 +109,9 @@ ErrorCode BuildRecord(DocumentContext& ctx, const ColorSpaceParams& p, ColorSpac
       }
       if (ErrorCode rc = TakeWhiteAndBlack(ctx, p.labWhite, p.labBlack, rec)) return rc;
       if (!(p.labRange[1] >= p.labRange[0]) || !(p.labRange[3] >= p.labRange[2]))
-        return RecordCodeError(ctx, kInvalidRange);
+        return RecordReasonError(ctx, kInvalidRange,
+                                 u"ColorSpaceParams.labRange is not two ranges of numbers, each from its low end to "
+                                 u"its high end (a min, a max, b min, b max): give such ranges, or set labFlags bit 0");
       if (!AllNear(p.labRange, {-100, 100, -100, 100})) rec->range.assign(p.labRange, p.labRange + 4);
       return kOk;
     case kICCBased:

@@ -30,20 +30,38 @@ ErrorCode WriteFormXObject(DocumentContext& ctx, const ContentTarget& form) {
   if (ErrorCode rc = OutPrintf(ctx, "/BBox ")) return rc;
   if (ErrorCode rc = PutBoxArray(ctx, Box{form.bbox})) return rc;
   Matrix m = UnitSquareMatrix(form.bbox);
+  // Every value keeps six significant digits: the unit square is scaled up again by the
+  // placement, so the shift is as much a scale of the content as the factors are.
   std::string matrix = "/Matrix [";
-  for (int i = 0; i < 6; ++i) matrix += (i ? " " : "") + FormatReal(m[i], i < 4 ? 0 : 3);
+  for (int i = 0; i < 6; ++i) matrix += (i ? " " : "") + FormatScale(m[i]);
   matrix += "]\n";
   if (ErrorCode rc = OutPrintf(ctx, "%s", matrix.c_str())) return rc;
   const auto& data = form.capture.data;
   return WriteStreamObject(ctx, data.data(), data.size(), ContentFilters(ctx));
 }
 
+// A form is drawn in the graphics state of the place where it is put, which its content
+// cannot know: every value the writer compares before writing starts unknown, so each
+// value set inside the form is written there and the form draws the same wherever it
+// goes. (A pattern cell starts from the initial state of its parent content, whose
+// defaults it may take as they are.)
+void ForgetPlacementState(GraphicsStateRecord& gs) {
+  gs.line_width = kUnknownValue;
+  gs.dash.known = false;
+  TextStateRecord& t = gs.text;
+  for (TextParam* p : {&t.char_spacing, &t.word_spacing, &t.horizontal_scaling, &t.rise, &t.leading})
+    p->emitted = kUnknownValue;
+  t.render_mode_emitted = -1;
+  gs.translucent = true;
+}
+
 }  // namespace
 
-ErrorCode OpenDefinition(DocumentContext& ctx, ContentTarget& target) {
+ErrorCode OpenDefinition(DocumentContext& ctx, ContentTarget& target, bool placed) {
   InitTargetGraphicsState(target);
   GraphicsStateRecord& start = *target.current();
   start.fill_space = start.stroke_space = start.fill.kind = start.stroke.kind = kColorUnknown;
+  if (placed) ForgetPlacementState(start);
   ContentTarget* outer = ctx.current_target();
   if (outer && outer->current()) {
     if (ErrorCode rc = BeginContentCapture(ctx, &target.capture)) return rc;
@@ -87,7 +105,7 @@ void PopOutputFlags(DocumentContext& ctx, uint32_t flags) {
   if (!stack.empty()) ctx.flags |= stack.back();
 }
 
-ErrorCode BeginForm(DocumentContext& ctx, float llx, float lly, float urx, float ury) {
+ErrorCode BeginForm(DocumentContext& ctx, float llx, float lly, float urx, float ury, FormUse use) {
   FormRegistry& forms = Store(ctx).forms;
   // Like a pattern cell, a form may be defined outside a page and placed on pages later.
   // The form's number is fixed now, so one form cannot be defined inside another
@@ -97,7 +115,7 @@ ErrorCode BeginForm(DocumentContext& ctx, float llx, float lly, float urx, float
   auto target = std::make_unique<ContentTarget>();
   target->kind = TargetKind::kForm;
   target->bbox = {llx, lly, urx, ury};
-  if (ErrorCode rc = OpenDefinition(ctx, *target)) return rc;
+  if (ErrorCode rc = OpenDefinition(ctx, *target, use == FormUse::kPlaced)) return rc;
   int32_t number = static_cast<int32_t>(forms.registry.size()) + 1;
   forms.targets[number] = std::move(target);
   forms.defining = true;

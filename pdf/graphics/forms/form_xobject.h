@@ -19,8 +19,10 @@ inline constexpr uint32_t kDefinitionOutputFlags = 0x18000;
 
 // Starts a form or pattern definition into `target`: the target gets its first graphics
 // state (knowing no colour: kColorUnknown) and becomes current, and output goes into its
-// capture buffer.
-ErrorCode OpenDefinition(DocumentContext& ctx, ContentTarget& target);
+// capture buffer. A form the caller places takes the state of its placement, of which
+// its content knows no value (`placed`); a pattern cell and an annotation's appearance
+// start from the initial state.
+ErrorCode OpenDefinition(DocumentContext& ctx, ContentTarget& target, bool placed);
 // Ends the definition on top; the content it interrupted leaves its text object or
 // inline image.
 ErrorCode CloseDefinition(DocumentContext& ctx);
@@ -29,8 +31,10 @@ void PushOutputFlags(DocumentContext& ctx, uint32_t flags);
 void PopOutputFlags(DocumentContext& ctx, uint32_t flags);
 
 // Refused (nothing changes) without a page or target, while another form is open, or
-// for a box without width or height.
-ErrorCode BeginForm(DocumentContext& ctx, float llx, float lly, float urx, float ury);
+// for a box without width or height. An appearance is drawn by viewers in the initial
+// graphics state; any other form where pl_PutForm places it.
+enum class FormUse : uint8_t { kPlaced, kAppearance };
+ErrorCode BeginForm(DocumentContext& ctx, float llx, float lly, float urx, float ury, FormUse use = FormUse::kPlaced);
 // Writes the form object; *form_number receives its number (1, 2, ...).
 ErrorCode EndForm(DocumentContext& ctx, int32_t* form_number);
 // q, w 0 0 h x y cm, /Fm<n> Do, Q.

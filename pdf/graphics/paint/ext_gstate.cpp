@@ -113,9 +113,9 @@ ErrorCode ApplyExtGState(DocumentContext& ctx, const ExtGStateParams& asked) {
                             std::pair{kBitFlatness, &params.flatness},
                             std::pair{kBitSmoothness, &params.smoothness}}) {
     if (!(params.mask & bit)) continue;
-    if (!std::isfinite(*value)) return RecordCodeError(ctx, kInvalidRange);
+    if (!std::isfinite(*value)) return CheckNumbers(ctx, {*value}, kInvalidRange);
     if (bit == kBitStrokeAlpha || bit == kBitFillAlpha) *value = std::clamp(*value, 0.0f, 1.0f);
-    else if (!IsWritableNumber(*value)) return RecordCodeError(ctx, kInvalidRange);
+    else if (ErrorCode rc = CheckNumbers(ctx, {*value}, kInvalidRange)) return rc;
   }
   if ((params.mask & kBitBlend) && !BlendModeName(params.blendMode)) return RecordCodeError(ctx, kInvalidPaintMode);
   if ((params.mask & kBitIntent) && !RenderingIntentName(params.renderingIntent))
@@ -125,7 +125,12 @@ ErrorCode ApplyExtGState(DocumentContext& ctx, const ExtGStateParams& asked) {
   if (!target || !target->current()) return RecordCodeError(ctx, kEmptyPageParameters);
   int32_t index = 0;
   if (ErrorCode rc = FindOrAddExtGState(ctx, params, &index)) return rc;
-  return EmitExtGState(ctx, index);
+  if (ErrorCode rc = EmitExtGState(ctx, index)) return rc;
+  const bool blends = (params.mask & kBitBlend) && params.blendMode != 0;
+  const bool alpha = ((params.mask & kBitStrokeAlpha) && params.strokeAlpha < 1) ||
+                     ((params.mask & kBitFillAlpha) && params.fillAlpha < 1);
+  if (blends || alpha) ctx.current_target()->current()->translucent = true;
+  return kOk;
 }
 
 ErrorCode WriteExtGStateEntries(DocumentContext& ctx, const ResourceSet& resources) {

@@ -22,7 +22,8 @@ ErrorCode EmitDash(DocumentContext& ctx, const DashPattern& dash);
 ErrorCode SetDashPattern(DocumentContext& ctx, std::span<const float> lengths, float phase);
 
 // Two dashes of no elements are equal whatever their phases; otherwise the elements
-// must be equal and the phases within 0.001.
-bool DashPatternEqual(const DashPattern& a, const DashPattern& b);
+// must be equal and the phases within 10^-decimals (0.001 under the identity). A dash a
+// form took from its placement equals none.
+bool DashPatternEqual(const DashPattern& a, const DashPattern& b, int decimals = 3);
 
 }  // namespace docforge

@@ -26,13 +26,22 @@ void ToPdf(DocumentContext& ctx, std::initializer_list<float*> ys) {
 // a reader takes; anything else is a value out of range.
 ErrorCode CheckLineType(DocumentContext& ctx, const LineType* type) {
   if (!type || (type->count > 0 && !type->dashes)) return RecordCodeError(ctx, kEmptyPointer);
-  if (type->count < 0 || !IsWritableNumber(type->phase)) return RecordCodeError(ctx, kInvalidRange);
+  if (type->count < 0) {
+    return RecordError(ctx, kInvalidRange, u"%ls\nLineType.count is %d: give 0 (a solid line) or more lengths",
+                       {ErrorMessage(MessageEntryForCode(kInvalidRange)), type->count});
+  }
+  if (ErrorCode rc = CheckNumbers(ctx, {type->phase}, kInvalidRange)) return rc;
   bool any = type->count == 0;
   for (int32_t i = 0; i < type->count; ++i) {
-    if (type->dashes[i] < 0 || !IsWritableNumber(type->dashes[i])) return RecordCodeError(ctx, kInvalidRange);
+    if (ErrorCode rc = CheckNumbers(ctx, {type->dashes[i]}, kInvalidRange)) return rc;
+    if (type->dashes[i] < 0)
+      return RecordReasonError(ctx, kInvalidRange, u"a dash length is below 0: give lengths of 0 or more");
     any = any || type->dashes[i] > 0;
   }
-  return any ? kOk : RecordCodeError(ctx, kInvalidRange);
+  if (any) return kOk;
+  return RecordReasonError(ctx, kInvalidRange,
+                           u"every dash length is 0, which draws nothing: give a length above 0, or count 0 for a "
+                           u"solid line");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "graphics/paint/state_operators.h"
 
+#include <cmath>
 #include <string>
 
+#include "core/document_context.h"
 #include "core/serializer.h"
 #include "graphics/content_gate.h"
 #include "graphics/paint/operator_writer.h"
@@ -20,6 +22,20 @@ ErrorCode EmitNameOperator(DocumentContext& ctx, int32_t code, std::string_view 
 constexpr const char* kRenderingIntents[] = {"RelativeColorimetric", "AbsoluteColorimetric", "Saturation",
                                              "Perceptual"};
 
+// The decimals of the space a cm's translation is given in: the matrix in force before the
+// product still pending, which the record's matrix already holds (ctm = pending x before).
+int DecimalsBeforePending(const GraphicsStateRecord& gs) {
+  const Matrix& p = gs.pending_cm;
+  if (p == kIdentityMatrix) return gs.decimals;
+  const double det = double(p[0]) * p[3] - double(p[1]) * p[2];
+  if (!(std::fabs(det) > 0)) return gs.decimals;
+  const double i0 = p[3] / det, i1 = -p[1] / det, i2 = -p[2] / det, i3 = p[0] / det;
+  const Matrix& c = gs.ctm;
+  const Matrix before = {float(i0 * c[0] + i1 * c[2]), float(i0 * c[1] + i1 * c[3]), float(i2 * c[0] + i3 * c[2]),
+                         float(i2 * c[1] + i3 * c[3]), 0, 0};
+  return LengthDecimals(before);
+}
+
 }  // namespace
 
 const char* RenderingIntentName(int32_t intent) {
@@ -34,7 +50,9 @@ ErrorCode EmitRestoreState(DocumentContext& ctx) { return EmitOperator(ctx, kOpR
 ErrorCode EmitConcatMatrix(DocumentContext& ctx, const Matrix& m) {
   const char* name = nullptr;
   if (ErrorCode rc = BeginOperator(ctx, kOpConcat, &name)) return rc;
-  if (ErrorCode rc = PutMatrix(ctx, m)) return rc;
+  const ContentTarget* target = ctx.current_target();
+  const GraphicsStateRecord* gs = target ? target->current() : nullptr;
+  if (ErrorCode rc = PutMatrix(ctx, m, gs ? DecimalsBeforePending(*gs) : kLengthDecimals)) return rc;
   return EndOperator(ctx, name);
 }
 
@@ -45,7 +63,16 @@ ErrorCode EmitRenderingIntent(DocumentContext& ctx, std::string_view name) {
 ErrorCode EmitXObject(DocumentContext& ctx, std::string_view name) { return EmitNameOperator(ctx, kOpXObject, name); }
 
 ErrorCode EmitShading(DocumentContext& ctx, int32_t id) {
-  return EmitNameOperator(ctx, kOpShading, "SH" + std::to_string(id));
+  const std::string name = "SH" + std::to_string(id);
+  const ContentTarget* target = ctx.current_target();
+  const GraphicsStateRecord* gs = target ? target->current() : nullptr;
+  const bool flipped = (ctx.flags & kYAxisDown) && !(ctx.flags & kInsideDefinition) && gs && gs->cm_count > 0;
+  if (!flipped) return EmitNameOperator(ctx, kOpShading, name);
+  const float height = gs->flip_height;
+  if (ErrorCode rc = EmitSaveState(ctx)) return rc;
+  if (ErrorCode rc = EmitConcatMatrix(ctx, {1, 0, 0, 1, 0, -height})) return rc;
+  if (ErrorCode rc = EmitNameOperator(ctx, kOpShading, name)) return rc;
+  return EmitRestoreState(ctx);
 }
 
 ErrorCode EmitBeginMarkedContent(DocumentContext& ctx) { return EmitOperator(ctx, kOpBeginMarkedContent); }

@@ -20,7 +20,10 @@ ErrorCode EmitConcatMatrix(DocumentContext& ctx, const Matrix& m);
 ErrorCode EmitRenderingIntent(DocumentContext& ctx, std::string_view name);
 // "/name Do".
 ErrorCode EmitXObject(DocumentContext& ctx, std::string_view name);
-// "/SH<id> sh".
+// "/SH<id> sh". A shading's coordinates count up from the bottom of the page: on a y-down
+// page whose first pl_SetCm folded the page's flip into the matrix, the shading is drawn
+// moved back by the height that flip added, so that the matrix moves it as it moves a
+// path through the same points (an identity moves nothing).
 ErrorCode EmitShading(DocumentContext& ctx, int32_t id);
 ErrorCode EmitBeginMarkedContent(DocumentContext& ctx);
 // "/tag BMC".

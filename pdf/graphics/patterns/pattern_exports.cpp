@@ -1,5 +1,6 @@
 // pl_* exports of shadings and patterns.
 #include "core/handle.h"
+#include "graphics/content_gate.h"
 #include "graphics/paint/state_operators.h"
 #include "graphics/patterns/pattern_selection.h"
 #include "graphics/patterns/pattern_store.h"
@@ -23,7 +24,7 @@ DOCFORGE_API int pl_Shading(PL_HANDLE handle, int32_t id) {
   if (int refused = Admit(handle, CallClass::kDraw)) return refused;
   DocumentContext& ctx = Context(handle);
   return RunExport(ctx, [&] {
-    if (ErrorCode rc = UseShading(ctx, id, kShadingPainted)) return rc;
+    if (ErrorCode rc = UseShading(ctx, id, kShadingPainted, UserDecimals(ctx))) return rc;
     return EmitShading(ctx, id);
   });
 }

@@ -4,6 +4,7 @@
 
 #include "core/document_context.h"
 #include "core/error_report.h"
+#include "core/serializer.h"
 #include "graphics/patterns/shading_store.h"
 #include "graphics/patterns/store_lookup.h"
 #include "graphics/resources/graphics_store.h"
@@ -30,7 +31,10 @@ ErrorCode GetPattern(DocumentContext& ctx, int32_t id, PatternRecord** record) {
 }
 
 ErrorCode CreateShadingPattern(DocumentContext& ctx, const ShadingPatternParams& p, int32_t* id) {
-  if (ErrorCode rc = UseShading(ctx, p.shading, kShadingInPattern)) return rc;
+  // The pattern's matrix takes the shading's coordinates to the page.
+  const int32_t decimals =
+      p.matrixFlag ? LengthDecimals({p.matrix[0], p.matrix[1], p.matrix[2], p.matrix[3], 0, 0}) : kLengthDecimals;
+  if (ErrorCode rc = UseShading(ctx, p.shading, kShadingInPattern, decimals)) return rc;
   PatternRecord record;
   record.shading = p.shading;
   if (p.matrixFlag) record.matrix.assign(p.matrix, p.matrix + 6);

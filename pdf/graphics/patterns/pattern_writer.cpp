@@ -5,6 +5,7 @@
 #include "core/document_context.h"
 #include "core/object_writer.h"
 #include "core/output_sink.h"
+#include "core/serializer.h"
 #include "graphics/color/color_space_writer.h"
 #include "graphics/patterns/pattern_store.h"
 #include "graphics/patterns/shading_store.h"
@@ -24,7 +25,7 @@ ErrorCode WriteShadingPattern(DocumentContext& ctx, int32_t id) {
   if (ErrorCode rc = GetPattern(ctx, id, &pattern)) return rc;
   if (ErrorCode rc = GetShading(ctx, pattern->shading, &shading)) return rc;
   std::string d = "<< /Type /Pattern\n/PatternType 2\n/Shading " + ReferenceText(shading->object) + "\n";
-  if (!pattern->matrix.empty() && !NearIdentity(pattern->matrix)) d += "/Matrix [" + RealList(pattern->matrix) + "]\n";
+  if (!pattern->matrix.empty() && !NearIdentity(pattern->matrix)) d += "/Matrix [" + MatrixText(pattern->matrix) + "]\n";
   ctx.column = 0;
   return OutPrintf(ctx, "%s>>\n", d.c_str());
 }

@@ -127,10 +127,11 @@ ErrorCode GetShading(DocumentContext& ctx, int32_t id, ShadingRecord** record) {
   return kOk;
 }
 
-ErrorCode UseShading(DocumentContext& ctx, int32_t id, ShadingUse use) {
+ErrorCode UseShading(DocumentContext& ctx, int32_t id, ShadingUse use, int32_t decimals) {
   ShadingRecord* rec = nullptr;
   if (ErrorCode rc = GetShading(ctx, id, &rec)) return rc;
   rec->uses |= use;
+  rec->decimals = std::max(rec->decimals, decimals);
   ListInTarget(ctx, id);
   return kOk;
 }

@@ -38,6 +38,9 @@ struct ShadingRecord {
   std::string vertices;  // mesh types 4 to 7
   ObjectRef object;
   uint8_t uses = 0;  // ShadingUse bits
+  // The decimals its coordinates are written with: the most any painting asked for, so
+  // that each keeps its place on the page under the matrix it was painted with.
+  int32_t decimals = 3;
 };
 
 struct ShadingStore {
@@ -60,7 +63,8 @@ bool SameShading(const ShadingRecord& a, const ShadingRecord& b);
 ErrorCode CreateShading(DocumentContext& ctx, const ShadingParams& params, int32_t* id);
 // 3058 (recorded) for an id outside 1..count.
 ErrorCode GetShading(DocumentContext& ctx, int32_t id, ShadingRecord** record);
-// Adds `use` to the shading's marks and lists it in the current target's resources.
-ErrorCode UseShading(DocumentContext& ctx, int32_t id, ShadingUse use);
+// Adds `use` to the shading's marks and lists it in the current target's resources; its
+// coordinates are lengths that need `decimals` there.
+ErrorCode UseShading(DocumentContext& ctx, int32_t id, ShadingUse use, int32_t decimals);
 
 }  // namespace docforge

@@ -1,10 +1,13 @@
 #include "graphics/patterns/shading_writer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "core/document_context.h"
 #include "core/object_writer.h"
 #include "core/output_sink.h"
+#include "core/serializer.h"
 #include "graphics/color/color_space_writer.h"
 #include "graphics/color/function_store.h"
 #include "graphics/patterns/shading_store.h"
@@ -40,6 +43,13 @@ ErrorCode WriteShadingObject(DocumentContext& ctx, const ShadingRecord& shading)
   return WriteStreamObject(ctx, bytes, shading.vertices.size(), filters);
 }
 
+// Lengths with `decimals`, as FormatLength writes them.
+std::string LengthList(std::span<const float> values, int decimals) {
+  std::string s;
+  for (float v : values) s += (s.empty() ? "" : " ") + FormatLength(v, decimals);
+  return s;
+}
+
 }  // namespace
 
 bool NearIdentity(const std::vector<float>& matrix) {
@@ -54,11 +64,14 @@ ErrorCode ShadingDictionary(DocumentContext& ctx, const ShadingRecord& s, std::s
   std::string d = "<< /ShadingType " + std::to_string(s.type) + "\n/ColorSpace " +
                   ColorSpaceOperand(ctx, s.color_space, s.device_kind) + "\n";
   if (!s.background.empty()) d += "/Background [" + RealList(s.background) + "]\n";
-  if (s.bbox != std::array<float, 4>{}) d += "/BBox [" + RealList(s.bbox) + "]\n";
+  // Points and lengths of the shading's space keep their place under the matrices it was
+  // painted with; a function-based shading's domain is a box of that space too.
+  if (s.bbox != std::array<float, 4>{}) d += "/BBox [" + LengthList(s.bbox, s.decimals) + "]\n";
   if (s.anti_alias) d += "/AntiAlias true\n";
-  if ((s.type == 2 || s.type == 3) && !s.coords.empty()) d += "/Coords [" + RealList(s.coords) + "]\n";
-  if (s.type <= 3 && !s.domain.empty()) d += "/Domain [" + RealList(s.domain) + "]\n";
-  if (s.type == 1 && !s.matrix.empty() && !NearIdentity(s.matrix)) d += "/Matrix [" + RealList(s.matrix) + "]\n";
+  if ((s.type == 2 || s.type == 3) && !s.coords.empty()) d += "/Coords [" + LengthList(s.coords, s.decimals) + "]\n";
+  if (s.type <= 3 && !s.domain.empty())
+    d += "/Domain [" + (s.type == 1 ? LengthList(s.domain, s.decimals) : RealList(s.domain)) + "]\n";
+  if (s.type == 1 && !s.matrix.empty() && !NearIdentity(s.matrix)) d += "/Matrix [" + MatrixText(s.matrix) + "]\n";
   if (s.type <= 3 && (s.extend[0] || s.extend[1]))
     d += std::string("/Extend [") + (s.extend[0] ? "true" : "false") + " " + (s.extend[1] ? "true" : "false") + "]\n";
   if (ErrorCode rc = FunctionEntry(ctx, s.functions, &d)) return rc;
@@ -69,7 +82,14 @@ ErrorCode ShadingDictionary(DocumentContext& ctx, const ShadingRecord& s, std::s
   d += "/BitsPerCoordinate " + std::to_string(s.bits_per_coordinate) + "\n/BitsPerComponent " +
        std::to_string(s.bits_per_component) + "\n/BitsPerFlag " + std::to_string(s.bits_per_flag) +
        "\n/VerticesPerRow " + std::to_string(s.vertices_per_row) + "\n";
-  if (!s.decode.empty()) d += "/Decode [" + RealList(s.decode) + "]\n";
+  if (!s.decode.empty()) {
+    // The first four values place the vertices (x and y ranges); the rest are colours.
+    const size_t place = std::min<size_t>(4, s.decode.size());
+    std::span<const float> decode(s.decode);
+    d += "/Decode [" + LengthList(decode.first(place), s.decimals);
+    if (s.decode.size() > place) d += " " + RealList(decode.subspan(place));
+    d += "]\n";
+  }
   *text = d;
   return kOk;
 }

@@ -27,11 +27,14 @@ ErrorCode WriteTilingPattern(DocumentContext& ctx, const TilingParams& p, const 
   ctx.column = 0;
   if (ErrorCode rc = OutPrintf(ctx, "<<\n/Type /Pattern\n/Resources ")) return rc;
   if (ErrorCode rc = WriteResources(ctx, cell.resources)) return rc;
+  // The box and steps are lengths of the cell's space, which the matrix takes to the page.
+  const int decimals = cell.states.empty() ? kLengthDecimals : cell.states.front().decimals;
   std::string d = "/PatternType 1\n/PaintType " + std::to_string(p.paintType) + "\n/TilingType " +
-                  std::to_string(p.tilingType) + "\n/BBox [" + RealList(p.bbox) + " ]\n/XStep " +
-                  FormatReal(p.xStep, 3) + "\n/YStep " + FormatReal(p.yStep, 3) + "\n";
+                  std::to_string(p.tilingType) + "\n/BBox [";
+  for (float v : p.bbox) d += FormatLength(v, decimals) + " ";
+  d += "]\n/XStep " + FormatLength(p.xStep, decimals) + "\n/YStep " + FormatLength(p.yStep, decimals) + "\n";
   std::vector<float> matrix(p.matrix, p.matrix + 6);
-  if (p.matrixFlag && !NearIdentity(matrix)) d += "/Matrix [" + RealList(matrix) + "]\n";
+  if (p.matrixFlag && !NearIdentity(matrix)) d += "/Matrix [" + MatrixText(matrix) + "]\n";
   ctx.column = 0;
   if (ErrorCode rc = OutPrintf(ctx, "%s", d.c_str())) return rc;
   const auto& data = cell.capture.data;
@@ -44,7 +47,13 @@ ErrorCode BeginTilingPattern(DocumentContext& ctx, TilingParams* params) {
   auto cell = std::make_unique<ContentTarget>();
   cell->kind = TargetKind::kCell;
   std::copy(params->bbox, params->bbox + 4, cell->bbox.begin());
-  if (ErrorCode rc = OpenDefinition(ctx, *cell)) return rc;
+  if (ErrorCode rc = OpenDefinition(ctx, *cell, false)) return rc;
+  // The cell's lengths are written at the decimals its matrix to the page asks for.
+  if (params->matrixFlag) {
+    GraphicsStateRecord& start = *cell->current();
+    start.ctm = {params->matrix[0], params->matrix[1], params->matrix[2], params->matrix[3], 0, 0};
+    start.decimals = LengthDecimals(start.ctm);
+  }
   params->target = cell.get();
   Store(ctx).patterns.open_cells.push_back(std::move(cell));
   return kOk;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,11 +31,28 @@ struct Mistake {
   int code;
   const char16_t* first_line;
   std::vector<const char16_t*> second_line;  // fragments the second line holds
+  // A failed pl_ClosePdf: a third line says that no file was written.
+  bool at_close = false;
 };
+
+constexpr std::u16string_view kNoFileLine = u"no file was written: ";
 
 int OpenWithPage(PL_HANDLE doc, const std::string& path) {
   if (int rc = pl_OpenPdf(doc, path.c_str(), 0, 300, 300)) return rc;
   return pl_CreatePage(doc);
+}
+
+// A one-page document with a link inside it to `name` or `dest`, closed.
+int CloseWithLocalLink(PL_HANDLE doc, const std::string& path, const char* name, const DestParams* dest) {
+  OpenWithPage(doc, path);
+  pl_Annot_Bgn(doc, 0, 0);
+  AnnotCommonParams common{};
+  common.rect[2] = common.rect[3] = 50;
+  pl_Annot_SetCommData(doc, &common);
+  pl_Annot_SetLocalLink(doc, name, dest);
+  pl_Annot_End(doc);
+  pl_ClosePage(doc, 0);
+  return pl_ClosePdf(doc);
 }
 
 EncryptOptions Passwords(const char* user, const char* owner) {
@@ -73,7 +91,7 @@ TEST(CallMessages, EachMistakeSaysWhatWasWrongAndWhatToDo) {
          return pl_ClosePdf(d);
        },
        3030, u"Invalid Outline Page No Error",
-       {u"outline entry 2 (\"Appendix\")", u"leads to page 9", u"has 1 page(s)", u"from 1 to the last"}},
+       {u"outline entry 2 (\"Appendix\")", u"leads to page 9", u"has 1 page(s)", u"from 1 to the last"}, true},
       {"outline entry to a name never defined",
        [](PL_HANDLE d, const std::string& p) {
          OpenWithPage(d, p);
@@ -82,7 +100,81 @@ TEST(CallMessages, EachMistakeSaysWhatWasWrongAndWhatToDo) {
          pl_AddOutline_Local(d, u"Index", 0, c[0], c[1], c[2], c[3], 0, "idx", nullptr, 0);
          return pl_ClosePdf(d);
        },
-       3030, u"Invalid Outline Page No Error", {u"outline entry 1 (\"Index\")", u"\"idx\"", u"pl_SetNames"}},
+       3030, u"Invalid Outline Page No Error", {u"outline entry 1 (\"Index\")", u"\"idx\"", u"pl_SetNames"}, true},
+      {"link to a name never defined",
+       [](PL_HANDLE d, const std::string& p) { return CloseWithLocalLink(d, p, "chapter-2", nullptr); },
+       3033, u"Invalid page number for internal destination link",
+       {u"a link leads to the destination name \"chapter-2\"", u"no pl_SetNames call defined", u"define the name"},
+       true},
+      {"link to page 4 of 1",
+       [](PL_HANDLE d, const std::string& p) {
+         const DestParams fourth{2, {0, 0, 0, 0}, 4};
+         return CloseWithLocalLink(d, p, "", &fourth);
+       },
+       3033, u"Invalid page number for internal destination link",
+       {u"a link leads to page 4", u"has 1 page(s)", u"from 1 to the last"}, true},
+      {"open action to page 5 of 1",
+       [](PL_HANDLE d, const std::string& p) {
+         OpenWithPage(d, p);
+         DestParams fifth{2, {0, 0, 0, 0}, 5};
+         pl_PutOpenAction(d, &fifth);
+         pl_ClosePage(d, 0);
+         return pl_ClosePdf(d);
+       },
+       3033, u"Invalid page number for internal destination link",
+       {u"pl_PutOpenAction leads to page 5", u"has 1 page(s)"}, true},
+      {"named destination to page 7 of 1",
+       [](PL_HANDLE d, const std::string& p) {
+         OpenWithPage(d, p);
+         DestParams seventh{2, {0, 0, 0, 0}, 7};
+         pl_SetNames(d, "appendix", &seventh);
+         pl_ClosePage(d, 0);
+         return pl_ClosePdf(d);
+       },
+       3032, u"Invalid page number for named destination",
+       {u"the destination \"appendix\" leads to page 7", u"has 1 page(s)", u"from 1 to the last"}, true},
+      {"named destination to page 0 with no page open",
+       [](PL_HANDLE d, const std::string& p) {
+         pl_OpenPdf(d, p.c_str(), 0, 300, 300);
+         DestParams here{2, {0, 0, 0, 0}, 0};
+         return pl_SetNames(d, "here", &here);
+       },
+       3032, u"Invalid page number for named destination", {u"\"here\"", u"page 0", u"no page is open"}},
+      {"page size of 0",
+       [](PL_HANDLE d, const std::string& p) { return pl_OpenPdf(d, p.c_str(), 0, 0, 842); },
+       3046, u"Invalid Range Value Error", {u"pl_OpenPdf's width is 0 and height 842", u"above 0"}},
+      {"line cap 3",
+       [](PL_HANDLE d, const std::string& p) {
+         OpenWithPage(d, p);
+         return pl_SetLineCap(d, 3);
+       },
+       3046, u"Invalid Range Value Error", {u"the cap is 3", u"0 (butt), 1 (round) or 2 (square)"}},
+      // Text on a page that set no font: a font set on the page before is not this one's.
+      {"text on a second page with the first page's font",
+       [](PL_HANDLE d, const std::string& p) {
+         OpenWithPage(d, p);
+         FontRequest f{};
+         std::u16string(u"DejaVu Sans").copy(f.face, 79);
+         f.size = 12;
+         f.weight = 400;
+         pl_SetFont(d, &f);
+         pl_ShowTextU(d, u"first");
+         pl_ClosePage(d, 0);
+         pl_CreatePage(d);
+         return pl_ShowTextU(d, u"second");
+       },
+       3014, u"Empty Font Name Error", {u"no font is selected on this page", u"starts without a font", u"pl_SetFont"}},
+      {"font set before the page",
+       [](PL_HANDLE d, const std::string& p) {
+         pl_OpenPdf(d, p.c_str(), 0, 300, 300);
+         FontRequest f{};
+         std::u16string(u"DejaVu Sans").copy(f.face, 79);
+         f.size = 12;
+         f.weight = 400;
+         return pl_SetFont(d, &f);
+       },
+       3016, u"The pointer of page parameters is empty.",
+       {u"no font was set", u"each page starts without a font", u"after pl_CreatePage"}},
       {"outline entry to page 0 with no page open",
        [](PL_HANDLE d, const std::string& p) {
          pl_OpenPdf(d, p.c_str(), 0, 300, 300);
@@ -194,13 +286,96 @@ TEST(CallMessages, EachMistakeSaysWhatWasWrongAndWhatToDo) {
     const size_t line_end = message.find(u'\n');
     ASSERT_NE(line_end, std::u16string::npos) << Narrow(message);
     EXPECT_EQ(message.substr(0, line_end), m.first_line);
-    const std::u16string second = message.substr(line_end + 1);
+    std::u16string second = message.substr(line_end + 1);
+    if (m.at_close) {
+      const size_t last = second.rfind(u'\n');
+      ASSERT_NE(last, std::u16string::npos) << Narrow(message);
+      EXPECT_EQ(second.substr(last + 1, kNoFileLine.size()), kNoFileLine) << Narrow(message);
+      second.resize(last);
+    }
     EXPECT_EQ(second.find(u'\n'), std::u16string::npos) << Narrow(message);
     for (const char16_t* fragment : m.second_line)
       EXPECT_NE(second.find(fragment), std::u16string::npos) << Narrow(message) << " lacks " << Narrow(fragment);
     pl_FinishFonts(doc);
     pl_Finish(&doc);
   }
+}
+
+FontRequest Face(const char16_t* name) {
+  FontRequest f{};
+  std::u16string(name).copy(f.face, 79);
+  f.size = 12;
+  f.weight = 400;
+  return f;
+}
+
+// A failed close gives the failure counted first and says it in that failure's own words
+// (its call and what to do), whatever was answered after it, then that no file was
+// written.
+TEST(CallMessages, AFailedCloseSaysItsCountedFailureAndThatNoFileWasWritten) {
+  struct Case {
+    const char* name;
+    std::function<int(PL_HANDLE)> counted;  // on an open page; gives the counted code
+    std::function<int(PL_HANDLE)> later;    // answered with another message, not counted
+    int code;
+  };
+  const Case cases[] = {
+      {"encryption, then the version, after the open",
+       [](PL_HANDLE d) {
+         EncryptOptions e = Passwords("user", "owner");
+         return pl_PutEncryptOpt(d, &e);
+       },
+       [](PL_HANDLE d) { return pl_SetPdfVersion(d, 2); }, 3029},
+      {"text without a font, then a face nobody has",
+       [](PL_HANDLE d) { return pl_ShowTextU(d, u"Total"); },
+       [](PL_HANDLE d) {
+         FontRequest f = Face(u"No Such Face Anywhere");
+         return pl_SetFont(d, &f);
+       },
+       3014},
+      {"a line cap of 7, then a page inside the page",
+       [](PL_HANDLE d) { return pl_SetLineCap(d, 7); }, [](PL_HANDLE d) { return pl_CreatePage(d); }, 3046},
+  };
+  pptest::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file("counted.pdf");
+    PL_HANDLE doc = nullptr;
+    ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
+    ASSERT_EQ(OpenWithPage(doc, path), 0);
+    ASSERT_EQ(c.counted(doc), c.code);
+    const std::u16string own = Message(doc);
+    EXPECT_NE(c.later(doc), 0);
+    EXPECT_NE(Message(doc), own);
+    ASSERT_EQ(pl_ClosePage(doc, 0), 0);
+    EXPECT_EQ(pl_ClosePdf(doc), c.code);
+    const std::u16string closed = Message(doc);
+    EXPECT_EQ(closed.substr(0, own.size() + 1), own + u"\n") << Narrow(closed);
+    EXPECT_EQ(closed.substr(own.size() + 1, kNoFileLine.size()), kNoFileLine) << Narrow(closed);
+    EXPECT_EQ(closed.find(u'\n', own.size() + 1), std::u16string::npos) << Narrow(closed);
+    pl_Finish(&doc);
+    EXPECT_FALSE(pptest::FileExists(path));
+  }
+}
+
+// A close whose own writing fails (here the finished file cannot be put where a folder
+// now stands) reports that failure's message, and that no file was written; the folder
+// stays.
+TEST(CallMessages, ACloseThatCannotPlaceItsFileSaysSoAndThatNoFileWasWritten) {
+  pptest::TempDir dir;
+  const std::string path = dir.file("taken.pdf");
+  PL_HANDLE doc = nullptr;
+  ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
+  ASSERT_EQ(OpenWithPage(doc, path), 0);
+  ASSERT_EQ(pl_ClosePage(doc, 0), 0);
+  ASSERT_TRUE(std::filesystem::create_directories(path + "/inside"));
+  EXPECT_EQ(pl_ClosePdf(doc), 3003);
+  const std::u16string closed = Message(doc);
+  EXPECT_EQ(closed.substr(0, closed.find(u'\n')), u"File Write Error") << Narrow(closed);
+  EXPECT_NE(closed.find(u"File name is : "), std::u16string::npos) << Narrow(closed);
+  EXPECT_EQ(closed.substr(closed.rfind(u'\n') + 1, kNoFileLine.size()), kNoFileLine) << Narrow(closed);
+  pl_Finish(&doc);
+  EXPECT_TRUE(std::filesystem::is_directory(path + "/inside"));
 }
 
 // A document whose calls asked for what it does not hold closes with the first refusal's

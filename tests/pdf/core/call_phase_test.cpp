@@ -104,12 +104,12 @@ Step Fill() {
 Step Colour(int code, const char16_t* message) {
   return {[](Session& s) { return pl_SetColor(s.doc, 12, 1, 0, 0, 0); }, code, message};
 }
-Step Font(const char16_t* face) {
+Step Font(const char16_t* face, int code = 0, const char16_t* message = nullptr) {
   return {[face](Session& s) {
             FontRequest f = Face(face);
             return pl_SetFont(s.doc, &f);
           },
-          0};
+          code, message};
 }
 Step Show(const char16_t* text) {
   return {[text](Session& s) { return pl_ShowTextU(s.doc, text); }, 0};
@@ -174,9 +174,14 @@ TEST(CallPhase, RefusedCallsInTheWrongPhaseChangeNothing) {
         EndCell(), Close()},
        true},
       // A cell begun before the open is refused, so fonts finished there free nothing a
-      // cell still shows, and the cell's end finds no cell.
+      // cell still shows, and the cell's end finds no cell. A font set with nothing open
+      // is set on nothing, and the call says so.
       {"cell_and_fonts_finished_before_the_open",
-       {BeginZeroCell(kEmptyPointer, u"Empty Pointer Error\nthe document is not open: call pl_OpenPdf first"), Font(u"Liberation Mono"),
+       {BeginZeroCell(kEmptyPointer, u"Empty Pointer Error\nthe document is not open: call pl_OpenPdf first"),
+        Font(u"Liberation Mono", kEmptyPageParameters,
+             u"The pointer of page parameters is empty.\nno page, form or pattern cell is open, so no font was set: "
+             u"each page starts without a font; call pl_SetFont after pl_CreatePage (or pl_BgnForm, pl_BgnPattern1), "
+             u"before the text it is for"),
         Show(u"\uD55C\uAD6D\uC5B4"), FinishFonts(),
         EndCell(kEmptyPointer, u"Empty Pointer Error\nno pattern cell is being defined: pl_BgnPattern1 begins one"), Open(), Page(), EndPage(),
         Close()},
@@ -292,6 +297,11 @@ TEST(CallPhase, EveryRefusalInEveryPhaseLeavesTheDocumentAsItsTwin) {
       {"pl_ClosePage", [](Session& s) { return pl_ClosePage(s.doc, 1); }},
       {"pl_PushState", [](Session& s) { return pl_PushState(s.doc); }},
       {"pl_SetColor", [](Session& s) { return pl_SetColor(s.doc, 12, 1, 0, 0, 0); }},
+      {"pl_SetFont",
+       [](Session& s) {
+         FontRequest f = Face(u"Liberation Mono");
+         return pl_SetFont(s.doc, &f);
+       }},
       {"pl_BgnForm", [](Session& s) { return pl_BgnForm(s.doc, 0, 0, 5, 5); }},
       {"pl_EndForm", [](Session& s) { return pl_EndForm(s.doc, &s.id); }},
       {"pl_BgnPattern1",

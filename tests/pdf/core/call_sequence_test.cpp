@@ -608,7 +608,11 @@ TEST(CallSequence, OpenRefusesAPageSizeWithoutArea) {
     PL_HANDLE doc = nullptr;
     ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
     EXPECT_EQ(pl_OpenPdf(doc, path.c_str(), 0, width, height), 3046);
-    EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc)), u"Invalid Range Value Error");
+    // The fixed first line, then the parameters, their values and their range.
+    const std::u16string message = pl_GetErrorMessage(doc);
+    EXPECT_EQ(message.substr(0, message.find(u'\n')), u"Invalid Range Value Error");
+    for (const char16_t* part : {u"pl_OpenPdf's width is ", u" and height ", u"above 0"})
+      EXPECT_NE(message.find(part), std::u16string::npos) << testing::PrintToString(message);
     EXPECT_FALSE(pptest::FileExists(path));
     pl_Finish(&doc);
   }

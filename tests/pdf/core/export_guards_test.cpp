@@ -111,6 +111,10 @@ TEST(ExportGuards, RefusalMessagesNameTheArgumentAndItsRule) {
   } cases[] = {
       {"font size 0",
        [](PL_HANDLE h) {
+         // A font is set on a page (elsewhere the call is refused for its phase).
+         static const pptest::TempDir dir;
+         pl_OpenPdf(h, dir.file("size.pdf").c_str(), 0, 200, 200);
+         pl_CreatePage(h);
          FontRequest r{};
          std::u16string(u"DejaVu Sans").copy(r.face, 11);
          r.weight = 400;
@@ -187,7 +191,11 @@ TEST(ExportGuards, BoxesAndStateNumbersAreRefusedByTheirCall) {
       PL_HANDLE h = OpenPage(path);
       EXPECT_EQ(c.call(h), c.code);
       if (c.code != 0) {
-        EXPECT_EQ(std::u16string(pl_GetErrorMessage(h)), u"Invalid Range Value Error");
+        // The code's own first line, then a line that says what was wrong.
+        const std::u16string message = pl_GetErrorMessage(h);
+        const size_t line_end = message.find(u'\n');
+        EXPECT_EQ(message.substr(0, line_end), u"Invalid Range Value Error");
+        EXPECT_NE(line_end, std::u16string::npos);
       }
       pl_ClosePage(h, 0);
       const int close = pl_ClosePdf(h);

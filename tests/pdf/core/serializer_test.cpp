@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <clocale>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,51 @@ TEST(Serializer, ScalesKeepTheirSizeHoweverSmall) {
       {1e-7, "0.0000001"},  {0, "0"},             {-0.0, "0"},          {0.001234567, "0.00123457"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(FormatScale(value), text) << value;
+}
+
+// A length of user space keeps a thousandth of a point on the page: three decimals where
+// a unit step stays a unit or shrinks, one more for each tenfold enlargement.
+TEST(Serializer, LengthDecimalsFollowWhatTheMatrixDoesToAUnit) {
+  const float turn = 0.6f, cos_turn = std::cos(turn), sin_turn = std::sin(turn);
+  const std::pair<std::array<float, 6>, int> cases[] = {
+      {{1, 0, 0, 1, 0, 0}, 3},          {{cos_turn, sin_turn, -sin_turn, cos_turn, 50, 9}, 3},
+      {{1, 0, 0, -1, 0, 842}, 3},       {{0.0004f, 0, 0, 0.0004f, 0, 0}, 3},
+      {{0.6f, 0, 0, 0.6f, 0, 0}, 3},    {{1.3f, 0, 0, 1.3f, 0, 0}, 4},
+      {{1000, 0, 0, 1000, 0, 0}, 6},    {{100000, 0, 0, 100000, 0, 0}, 8},
+      {{1000, 0, 0, 1, 0, 0}, 6},       {{0, 2.5f, -2.5f, 0, 0, 0}, 4},
+      {{1e12f, 0, 0, 1e12f, 0, 0}, 12}, {{0, 0, 0, 0, 0, 0}, 3},
+  };
+  for (const auto& [matrix, decimals] : cases) EXPECT_EQ(LengthDecimals(matrix), decimals) << matrix[0];
+}
+
+// With more than three decimals a length is rounded there, but never written with more
+// digits than the caller's float holds; no exponent and no "-0" at any precision.
+TEST(Serializer, LengthsKeepTheirDigitsAndNoMore) {
+  const struct {
+    float value;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {595.2756f, 3, "595.276"}, {-0.0004f, 3, "0"},      {0.0104f, 6, "0.0104"},       {1.1f, 8, "1.1"},
+      {0.0101234f, 6, "0.010123"}, {100000.01f, 8, "100000.01"}, {0.000104f, 8, "0.000104"},
+      {2.5e-7f, 8, "0.00000025"}, {-1e-13f, 12, "0"},    {-0.0f, 8, "0"},             {-0.0000026f, 6, "-0.000003"},
+      {12.5f, 6, "12.5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatLength(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
+  // Any float at any precision reads back as the float itself or within half a unit of
+  // the last place written.
+  uint32_t bits = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    const float value = float(int32_t(bits)) / float(1u << (bits % 31));
+    const int decimals = 3 + int(bits % 10);
+    const std::string text = FormatLength(value, decimals);
+    EXPECT_EQ(text.find_first_of("eE"), std::string::npos) << text;
+    EXPECT_NE(text, "-0");
+    const double read = std::stod(text);
+    EXPECT_TRUE(float(read) == value || std::fabs(read - double(value)) <= 0.5001 * std::pow(10.0, -decimals))
+        << value << " at " << decimals << " is " << text;
+  }
 }
 
 TEST(Serializer, NumbersIgnoreTheCallersLocale) {

@@ -336,7 +336,9 @@ TEST(PageImportTest, RefusedPlacementsKeepTheDocumentAndItsMessage) {
     EXPECT_EQ(pl_ImpPdf_Initial(doc, source.c_str(), &imp), 0);
     EXPECT_EQ(pl_ImpPdf_SetPgNo(doc, imp, 1), 0);
     EXPECT_EQ(pl_ImpPdf_Do(doc, imp, 0, 0, 1e30f, 100), 3046);
-    EXPECT_EQ(std::u16string(pl_GetErrorMessage(doc)), u"Invalid Range Value Error");
+    const std::u16string message = pl_GetErrorMessage(doc);
+    EXPECT_EQ(message.substr(0, message.find(u'\n')), u"Invalid Range Value Error");
+    EXPECT_NE(message.find(u"1e+30"), std::u16string::npos);
     EXPECT_EQ(pl_ImpPdf_DoEx(doc, imp, 0, 0, 300, 400, 0, 0, 297.5f, 421), 0);
     pl_ImpPdf_Finish(doc, &imp);
     return 0;

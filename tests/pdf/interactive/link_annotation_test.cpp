@@ -391,7 +391,7 @@ TEST(LinkAnnotation, CallsOutOfOrderAreRefused) {
          DestParams d{2, {0, 0, 0, 0}, -1};
          return pl_Annot_SetLocalLink(h, nullptr, &d);
        },
-       3033, "Invalid page number for internal destination link"},
+       3033, "Invalid page number for internal destination link\nthe link leads to page -1: "},
       {"link call after the page closed",
        [](PL_HANDLE h) {
          pl_CreatePage(h);

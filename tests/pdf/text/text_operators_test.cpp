@@ -195,7 +195,8 @@ TEST(TextEntryPoints, FontRefusalsSayWhatWasWrongAndWhatToDo) {
        {u"Function name is", u"Error location is", u"Empty Font Name Error"}},
       {"an unknown family", u"No Such Family", false, 1001, 1001,
        {u"FontRequest.face takes the family alone"}, {u"with weight", u"Empty Font Name Error"}},
-      {"no font at all", u"", false, 0, 3014, {u"Empty Font Name Error\nno font is selected: call pl_SetFont"}, {}},
+      {"no font at all", u"", false, 0, 3014, {u"Empty Font Name Error\nno font is selected on this page: each page, form and pattern cell starts "
+                                       u"without a font, so call pl_SetFont on this page"}, {}},
       {"a character the face lacks", u"Liberation Sans", true, 0, 1005,
        {u"Font Module Error : Can't Check Code Existence\nFont name is : Liberation Sans\n",
         u"no glyph for U+0E01 \"\u0E01\""},

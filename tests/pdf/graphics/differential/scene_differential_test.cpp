@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../paint/raster_probe.h"
-#include "bmp_fixture.h"
 #include "pdf_check.h"
 #include "process.h"
 #include "scene.h"
@@ -81,15 +81,15 @@ Pages Render(const std::string& pdf, int pages, const pptest::TempDir& dir, cons
 
 // How the scenes' pages differ, a line per differing scene ("" when none does); the
 // written files are checked by the project's readers when `check`.
-std::vector<std::string> Differences(const std::vector<Scene>& scenes, bool check) {
+std::vector<std::string> Differences(const std::vector<Scene>& scenes, bool check, bool keep_files = false) {
   pptest::TempDir dir;
   std::vector<Scene> up, down;
   for (const Scene& s : scenes) (s.y_down ? down : up).push_back(s);
   std::vector<std::string> out(scenes.size());
   const std::string cairo_pdf = dir.file("cairo.pdf");
-  const std::string image = dir.file("two.bmp");
-  if (!pptest::WriteTwoByTwoBmp(image)) {
-    out[0] = "the image fixture cannot be written";
+  const std::string images = dir.path();
+  if (std::string failed = MakeImageFiles(images); !failed.empty()) {
+    out[0] = failed;
     return out;
   }
   if (std::string failed = WriteWithCairo(scenes, cairo_pdf); !failed.empty()) {
@@ -103,18 +103,22 @@ std::vector<std::string> Differences(const std::vector<Scene>& scenes, bool chec
     const std::vector<Scene>& group = y_down ? down : up;
     if (group.empty()) continue;
     const std::string pdf = dir.file(y_down ? "down.pdf" : "up.pdf");
-    if (std::string failed = WriteWithDocforge(group, y_down, pdf, image); !failed.empty()) {
+    if (std::string failed = WriteWithDocforge(group, y_down, pdf, images); !failed.empty()) {
       out[0] = "docforge: " + failed;
       return out;
     }
     if (check) pptest::ExpectValidPdf(pdf);
     (y_down ? ours_down : ours_up) = Render(pdf, static_cast<int>(group.size()), dir, y_down ? "down" : "up");
   }
-  // PP_DIFFERENTIAL_KEEP names a folder that keeps the files of the last batch.
-  if (const char* keep = std::getenv("PP_DIFFERENTIAL_KEEP"); keep && check) {
+  // PP_DIFFERENTIAL_KEEP names a folder that keeps the files of each batch, named after
+  // its first seed, and the calls of its scenes.
+  if (const char* keep = std::getenv("PP_DIFFERENTIAL_KEEP"); keep && keep_files) {
+    const std::string stem = std::string(keep) + "/seed" + std::to_string(scenes.front().seed) + "-";
     for (const char* name : {"cairo.pdf", "up.pdf", "down.pdf"}) {
-      if (pptest::FileExists(dir.file(name))) pptest::RunCommand({"cp", dir.file(name), keep});
+      if (pptest::FileExists(dir.file(name))) pptest::RunCommand({"cp", dir.file(name), stem + name});
     }
+    std::ofstream described(stem + "scenes.txt");
+    for (const Scene& s : scenes) described << Describe(s) << "\n";
   }
   size_t next_up = 0, next_down = 0;
   for (size_t i = 0; i < scenes.size(); ++i) {
@@ -151,8 +155,12 @@ Scene Shrink(Scene scene) {
   return scene;
 }
 
+// The seeds a run plays unless told others: enough for every kind of call to be drawn
+// (SeedsCoverEveryCallKind), some 15 seconds with the sanitizers.
+constexpr uint32_t kDefaultSeeds = 32;
+
 std::vector<uint32_t> Seeds() {
-  uint32_t first = 1, count = 16;
+  uint32_t first = 1, count = kDefaultSeeds;
   if (const char* asked = std::getenv("PP_DIFFERENTIAL_SEEDS")) {
     std::istringstream in(asked);
     char colon = 0;
@@ -181,7 +189,7 @@ TEST(SceneDifferential, DocforgeDrawsEachSceneAsCairoDoes) {
   for (size_t start = 0; start < scenes.size(); start += kBatch) {
     std::vector<Scene> batch(scenes.begin() + static_cast<std::ptrdiff_t>(start),
                              scenes.begin() + static_cast<std::ptrdiff_t>(std::min(scenes.size(), start + kBatch)));
-    const std::vector<std::string> diffs = Differences(batch, start == 0);
+    const std::vector<std::string> diffs = Differences(batch, start == 0, true);
     for (size_t i = 0; i < batch.size(); ++i) {
       if (diffs[i].empty()) continue;
       const Scene shrunk = Shrink(batch[i]);
@@ -191,17 +199,22 @@ TEST(SceneDifferential, DocforgeDrawsEachSceneAsCairoDoes) {
 }
 
 // The scenes are what they say: a seed names one scene, and the generator reaches every
-// kind of call, small scales and both y directions among them.
+// kind of call, small and large scales and both y directions among them.
 TEST(SceneDifferential, SeedsCoverEveryCallKind) {
   std::string all;
-  for (uint32_t seed = 1; seed <= 16; ++seed) all += Describe(MakeScene(seed));
+  for (uint32_t seed = 1; seed <= kDefaultSeeds; ++seed) all += Describe(MakeScene(seed));
   EXPECT_EQ(Describe(MakeScene(7)), Describe(MakeScene(7)));
   for (const char* call : {"pl_SetColor(12", "pl_SetColor(8", "pl_SetColor(13", "pl_SetLineWidth", "pl_Rect",
-                           "polygon", "CurveTo", "pl_PathClip", "pl_PushState", "pl_PopState", "pl_SetCm(0.01234",
-                           "pl_SetCm(0.0004", "pl_SetFont(Liberation Sans", "pl_SetFont(DejaVu Serif",
-                           "PL_FONT_KEEP_COLORS", "pl_ShowTextU", "pl_BgnForm", "pl_PutForm", "y-down", "y-up",
-                           "pl_Paint(402", "pl_Paint(409", "pl_PutImage"})
+                           "polygon", "CurveTo", "pl_PathClip", "pl_PushState", "pl_PopState", "pl_SetCm(0.0004",
+                           "pl_SetCm(1000,", "pl_SetCm(100000,", "pl_SetFont(Liberation Sans",
+                           "pl_SetFont(DejaVu Serif", "PL_FONT_KEEP_COLORS", "pl_ShowTextU", "pl_BgnForm", "pl_PutForm",
+                           "y-down", "y-up", "pl_Paint(402", "pl_Paint(409", "pl_PutImage", "pl_SetLineType",
+                           "(solid)", "pl_SetGraphState(fill alpha", "pl_Shading(axial", "pl_Shading(radial",
+                           "shading pattern fill (axial", "shading pattern fill (radial", "tiling pattern fill",
+                           "extended"})
     EXPECT_NE(all.find(call), std::string::npos) << call;
+  for (const ImageKind& kind : ImageKinds()) EXPECT_NE(all.find(kind.name), std::string::npos) << kind.name;
+  EXPECT_NE(all.find("    pl_PutForm(form "), std::string::npos) << "a form placed inside a form";
 }
 
 }  // namespace

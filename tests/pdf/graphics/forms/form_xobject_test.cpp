@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "../paint/raster_probe.h"
 #include "docforge.h"
@@ -96,6 +97,85 @@ print(ops.count('Do'), pdf.pages[0].Resources.XObject.Fm1.objgen == pdf.pages[2]
     EXPECT_LE(differing, 8);  // anti-aliased edges only
     EXPECT_TRUE(test::Near(placed.At(20, 20), {255, 0, 0}, 40));
     EXPECT_TRUE(test::Near(placed.At(170, 125), {0, 0, 255}, 40));
+  }
+}
+
+// A form is drawn in the graphics state of the place where it is put: each value it sets
+// is written in it, so a form that strokes thin, solid and with plain text draws so where
+// a thick dashed line and wide, raised, outlined text are in force.
+TEST(FormXObject, DrawsTheStateItSetsWhateverStateItIsPlacedIn) {
+  pptest::TempDir dir;
+  const std::string pdf = dir.file("placed_state.pdf");
+  {
+    Document doc(pdf);
+    PL_HANDLE h = doc.h;
+    // The form: a thin solid red square and a word in the defaults of the text state.
+    ASSERT_EQ(pl_BgnForm(h, 0, 0, 100, 100), 0);
+    ASSERT_EQ(pl_SetLineWidth(h, 1), 0);
+    const LineType solid{0, nullptr, 0};
+    ASSERT_EQ(pl_SetLineType(h, &solid), 0);
+    ASSERT_EQ(pl_SetColor(h, 13, 1, 0, 0, 0), 0);
+    ASSERT_EQ(pl_Rect(h, 10.5f, 10.5f, 80, 80), 0);  // each edge on a whole pixel
+    ASSERT_EQ(pl_Paint(h, PL_PAINT_STROKE), 0);
+    FontRequest font{};
+    // A simple font, whose spaces word spacing widens.
+    std::u16string(u"Liberation Sans").copy(font.face, 79);
+    font.size = 14;
+    font.weight = 400;
+    font.colorMode = 4096;
+    ASSERT_EQ(pl_SetFont(h, &font), 0);
+    ASSERT_EQ(pl_TextTo(h, 20, 40), 0);
+    ASSERT_EQ(pl_ShowTextU(h, u"Form text"), 0);
+    int32_t number = 0;
+    ASSERT_EQ(pl_EndForm(h, &number), 0);
+    // Page 1 puts it where the page's state differs from the initial one in every value.
+    ASSERT_EQ(pl_CreatePage(h), 0);
+    pl_SetPagePaper(h, 200, 200);
+    ASSERT_EQ(pl_SetLineWidth(h, 8), 0);
+    const float dashes[] = {6, 6};
+    const LineType dashed{2, dashes, 3};
+    ASSERT_EQ(pl_SetLineType(h, &dashed), 0);
+    ASSERT_EQ(pl_SetFont(h, &font), 0);
+    for (auto [code, value] : {std::pair{PL_TEXT_CHAR_SPACING, 20.0f}, {PL_TEXT_WORD_SPACING, 30.0f},
+                               {PL_TEXT_HORIZ_SCALING, 50.0f}, {PL_TEXT_RISE, 10.0f}, {PL_TEXT_RENDER_MODE, 1.0f}})
+      ASSERT_EQ(pl_SetTextParas(h, code, value), 0);
+    ASSERT_EQ(pl_TextTo(h, 10, 180), 0);
+    ASSERT_EQ(pl_ShowTextU(h, u"Page text"), 0);
+    pl_GraphicTo(h, 10, 150);
+    pl_LineTo(h, 190, 150);
+    ASSERT_EQ(pl_Paint(h, PL_PAINT_STROKE), 0);
+    ASSERT_EQ(pl_PutForm(h, number, 50, 10, 100, 100), 0);
+    ASSERT_EQ(pl_ClosePage(h, 0), 0);
+    // Page 2 puts it on a page in the initial state.
+    ASSERT_EQ(pl_CreatePage(h), 0);
+    pl_SetPagePaper(h, 200, 200);
+    ASSERT_EQ(pl_PutForm(h, number, 50, 10, 100, 100), 0);
+    ASSERT_EQ(pl_ClosePage(h, 0), 0);
+    ASSERT_EQ(pl_ClosePdf(h), 0);
+  }
+  pptest::ExpectValidPdf(pdf);
+  EXPECT_EQ(test::CheckContentStreams(pdf), "");
+  EXPECT_EQ(Python(R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+form = pdf.pages[0].Resources.XObject.Fm1
+print(sorted(str(op) for _, op in pikepdf.parse_content_stream(form) if str(op) in ('w', 'd', 'Tc', 'Tw', 'Tz', 'Ts', 'Tr')))
+)", pdf),
+            "['Tc', 'Tr', 'Ts', 'Tw', 'Tz', 'd', 'w']\n");
+  auto renders = test::RenderPages(pdf, 2, dir);
+  for (const auto* pages : {&renders.poppler, &renders.mupdf}) {
+    const test::Raster& busy = (*pages)[0];
+    const test::Raster& plain = (*pages)[1];
+    ASSERT_EQ(busy.width, plain.width);
+    int differing = 0;
+    for (float y = 0; y < 115; ++y)
+      for (float x = 0; x < 200; ++x) differing += !test::Near(busy.At(x, y), plain.At(x, y), 40);
+    EXPECT_LE(differing, 8) << "the form draws otherwise where the page's state differs";
+    // The square's left edge is solid red and one point wide.
+    for (float y : {25.0f, 31.0f, 37.0f, 55.0f, 90.0f}) {
+      EXPECT_TRUE(test::Near(busy.At(60, y), test::kRed, 90)) << y;
+      EXPECT_TRUE(test::Near(busy.At(63, y), test::kWhite, 40)) << y;
+    }
   }
 }
 

@@ -28,10 +28,13 @@ def value(op, operands):
     return (op, tuple(text(o) for o in operands))
 
 
-def check(name, instructions, problems):
+def check(name, instructions, problems, form=False):
     depth = 0
     in_path = False
-    stack = [{"w": ("w", ("1",)), "fill": ("g", ("0",)), "stroke": ("G", ("0",)), "d": ("d", ("[]",))}]
+    # A page starts from PDF's initial state; a form from the state where it is drawn,
+    # which its content cannot know, so any first value there is needed.
+    initial = {"w": ("w", ("1.0",)), "fill": ("g", ("0.0",)), "stroke": ("G", ("0.0",)), "d": ("d", ("[]",))}
+    stack = [{} if form else initial]
     for operands, op in instructions:
         op = str(op)
         state = stack[-1]
@@ -85,7 +88,7 @@ def main():
             form = xobjects[key]
             if form.get("/Subtype") == "/Form" and form.objgen not in seen:
                 seen.add(form.objgen)
-                check(f"form {key}", pikepdf.parse_content_stream(form), problems)
+                check(f"form {key}", pikepdf.parse_content_stream(form), problems, form=True)
     print("\n".join(problems), end="")
 
 

@@ -283,7 +283,11 @@ TEST(DrawingRender, LineTypeRefusesWhatPdfCannotDraw) {
   for (const auto& r : refused) {
     EXPECT_EQ(pl_SetLineType(h, &r.type), r.code);
     if (r.code == 3046) {
-      EXPECT_EQ(std::u16string(pl_GetErrorMessage(h)), u"Invalid Range Value Error");
+      // The code's own first line, then what was wrong.
+      const std::u16string message = pl_GetErrorMessage(h);
+      const size_t line_end = message.find(u'\n');
+      EXPECT_EQ(message.substr(0, line_end), u"Invalid Range Value Error");
+      EXPECT_NE(line_end, std::u16string::npos);
     }
   }
   EXPECT_EQ(pl_SetLineType(h, nullptr), 3027);
@@ -315,6 +319,75 @@ TEST(DrawingRender, ClipConvertsACopyOfTheCallersPointsWithTheYAxisDown) {
   auto renders = test::RenderPages(pdf, 1, dir);
   EXPECT_TRUE(test::Near(renders.poppler[0].At(20, 80), kRed, 40));
   EXPECT_TRUE(test::Near(renders.poppler[0].At(20, 20), kWhite, 40));
+}
+
+// A fill and stroke in one call under an alpha below 1 draws its stroke over its fill,
+// as a fill and then a stroke do, in every reader: PDF's one operator knocks the fill out
+// under the stroke, which MuPDF draws and poppler does not. So does one in a form, which
+// may be placed where an alpha is in force.
+TEST(DrawingRender, FillAndStrokeUnderAnAlphaDrawTheStrokeOverTheFillInEveryReader) {
+  struct Case {
+    int32_t mode, fill, stroke;  // the mode, and the fill and stroke it stands for
+    bool in_form;
+  };
+  const Case cases[] = {{PL_PAINT_FILL_STROKE, PL_PAINT_FILL, PL_PAINT_STROKE, false},
+                        {PL_PAINT_FILL_STROKE_EVENODD, PL_PAINT_FILL_EVENODD, PL_PAINT_STROKE, false},
+                        {PL_PAINT_CLOSE_FILL_STROKE_EVENODD, PL_PAINT_FILL_EVENODD, PL_PAINT_CLOSE_STROKE, false},
+                        {PL_PAINT_FILL_STROKE, PL_PAINT_FILL, PL_PAINT_STROKE, true}};
+  pptest::TempDir dir;
+  const std::string pdf = dir.file("fill_stroke_alpha.pdf");
+  PL_HANDLE h = nullptr;
+  ASSERT_EQ(pl_Initial(&h, nullptr), 0);
+  ASSERT_EQ(pl_OpenPdf(h, pdf.c_str(), 0, 100, 100), 0);
+  ExtGStateParams half{};
+  half.mask = 2 | 4;
+  half.strokeAlpha = half.fillAlpha = 0.5f;
+  // An open triangle: closing it or not draws another stroke.
+  auto path = [h] {
+    pl_GraphicTo(h, 20, 20);
+    pl_LineTo(h, 80, 30);
+    pl_LineTo(h, 40, 80);
+  };
+  for (const Case& c : cases) {
+    for (bool one_call : {true, false}) {
+      int32_t form = 0;
+      if (c.in_form) ASSERT_EQ(pl_BgnForm(h, 0, 0, 100, 100), 0);
+      else ASSERT_EQ(pl_CreatePage(h), 0);
+      if (!c.in_form) ASSERT_EQ(pl_SetGraphState(h, half), 0);
+      ASSERT_EQ(pl_SetLineWidth(h, 12), 0);
+      Red(h);
+      BlueStroke(h);
+      path();
+      if (one_call) {
+        ASSERT_EQ(pl_Paint(h, c.mode), 0);
+      } else {
+        ASSERT_EQ(pl_Paint(h, c.fill), 0);
+        path();
+        ASSERT_EQ(pl_Paint(h, c.stroke), 0);
+      }
+      if (c.in_form) {
+        ASSERT_EQ(pl_EndForm(h, &form), 0);
+        ASSERT_EQ(pl_CreatePage(h), 0);
+        ASSERT_EQ(pl_SetGraphState(h, half), 0);
+        ASSERT_EQ(pl_PutForm(h, form, 0, 0, 100, 100), 0);
+      }
+      ASSERT_EQ(pl_ClosePage(h, 0), 0);
+    }
+  }
+  ASSERT_EQ(pl_ClosePdf(h), 0);
+  pl_Finish(&h);
+  pptest::ExpectValidPdf(pdf);
+  const test::Renders renders = test::RenderPages(pdf, 2 * static_cast<int>(std::size(cases)), dir);
+  for (const auto* rendered : {&renders.poppler, &renders.mupdf}) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const test::Raster& one = (*rendered)[2 * i];
+      const test::Raster& two = (*rendered)[2 * i + 1];
+      int differing = 0;
+      for (size_t p = 0; p < one.data.size(); ++p) differing += std::abs(one.data[p] - two.data[p]) > 24;
+      EXPECT_LE(differing, 4) << "mode " << cases[i].mode << (cases[i].in_form ? " in a form" : "")
+                              << (rendered == &renders.poppler ? " poppler" : " mupdf");
+    }
+  }
 }
 
 }  // namespace

@@ -444,6 +444,82 @@ TEST(ShadingsAndPatterns, FindingAnEqualShadingCostsTheSameInABusyDocument) {
   pptest::ExpectValidPdf(dir.file("busy.pdf"));
 }
 
+// On a y-down page a shading's coordinates count up from the bottom of the page, and a
+// matrix moves a painted shading as it moves a path through the same points: its point
+// (x, y) stands where the path's point (x, height - y) does. A red disc painted as a
+// radial shading and the same circle filled as a path draw alike under every matrix, an
+// identity among them, which moves nothing.
+TEST(ShadingsAndPatterns, OnAYDownPageAMatrixMovesAShadingAsItMovesAPath) {
+  const struct {
+    const char* name;
+    bool set;
+    float m[6];
+  } matrices[] = {
+      {"no matrix", false, {}},
+      {"identity", true, {1, 0, 0, 1, 0, 0}},
+      {"skew", true, {1, 0, 0.5f, 1, 0, 0}},
+      {"half size, shifted", true, {0.5f, 0, 0, 0.5f, 30, 20}},
+      {"turn", true, {0.8f, 0.6f, -0.6f, 0.8f, 60, -40}},
+  };
+  pptest::TempDir dir;
+  const std::string pdf = dir.file("ydown_shading.pdf");
+  PL_HANDLE h = nullptr;
+  ASSERT_EQ(pl_Initial(&h, nullptr), 0);
+  ASSERT_EQ(pl_OpenPdf(h, pdf.c_str(), PL_OPEN_Y_DOWN, 200, 200), 0);
+  const int32_t red = MakeFunction(h, 2, 1, [](FunctionParams* f) {
+    f->mask = 8 | 16;
+    f->c0[0] = f->c1[0] = 1;
+  });
+  ShadingParams disc = Shading(3);
+  disc.coordsCount = 6;
+  const float circles[6] = {100, 150, 0, 100, 150, 30};  // 50 below the top
+  std::copy(circles, circles + 6, disc.coords);
+  disc.functionCount = 1;
+  disc.functions = &red;
+  int32_t shading = 0;
+  ASSERT_EQ(pl_CreateShading(h, &disc, &shading), 0);
+  for (const auto& m : matrices) {
+    for (bool as_shading : {true, false}) {
+      SCOPED_TRACE(m.name);
+      ASSERT_EQ(pl_CreatePage(h), 0);
+      if (m.set) ASSERT_EQ(pl_SetCm(h, m.m[0], m.m[1], m.m[2], m.m[3], m.m[4], m.m[5]), 0);
+      if (as_shading) {
+        ASSERT_EQ(pl_Shading(h, shading), 0);
+      } else {
+        ASSERT_EQ(pl_SetColor(h, 12, 1, 0, 0, 0), 0);
+        ASSERT_EQ(pl_Circle(h, 100, 50, 30), 0);
+        ASSERT_EQ(pl_Paint(h, PL_PAINT_FILL), 0);
+      }
+      ASSERT_EQ(pl_ClosePage(h, 0), 0);
+    }
+  }
+  ASSERT_EQ(pl_ClosePdf(h), 0);
+  pl_Finish(&h);
+  pptest::ExpectValidPdf(pdf);
+  const int pages = 2 * static_cast<int>(std::size(matrices));
+  const test::Renders renders = test::RenderPages(pdf, pages, dir);
+  for (const auto* rendered : {&renders.poppler, &renders.mupdf}) {
+    for (size_t i = 0; i < std::size(matrices); ++i) {
+      const test::Raster& shaded = (*rendered)[2 * i];
+      const test::Raster& path = (*rendered)[2 * i + 1];
+      ASSERT_EQ(shaded.data.size(), path.data.size());
+      int differing = 0, red_pixels = 0;
+      for (size_t p = 0; p < shaded.data.size(); p += 3) {
+        differing += std::abs(shaded.data[p + 1] - path.data[p + 1]) > 100;
+        red_pixels += shaded.data[p] > 200 && shaded.data[p + 1] < 60;
+      }
+      // The shading's edge is drawn unsmoothed and the path's circle is of curves: their
+      // edges differ by a pixel around; a disc anywhere else differs in its whole area
+      // (2800 pixels, 700 at half size).
+      EXPECT_LE(differing, 200) << matrices[i].name << (rendered == &renders.poppler ? " poppler" : " mupdf");
+      EXPECT_GT(red_pixels, 500) << matrices[i].name;
+    }
+  }
+  // Without a matrix the disc stands 50 below the top, as the coordinates say.
+  EXPECT_TRUE(test::Near(renders.mupdf[0].At(100, 150), kRed, 40));
+  EXPECT_TRUE(test::Near(renders.mupdf[2].At(100, 150), kRed, 40));
+}
+
 TEST(ShadingsAndPatterns, RefusalsGiveTheirCodes) {
   pptest::TempDir dir;
   Doc doc(dir.file("refused.pdf"), PL_PDF14);
