@@ -67,15 +67,17 @@ bool AutomatedRun() {
 
 std::string LastErrorText() { return std::to_string(win::GetLastError()); }
 
-// The reason on the last line of docforge's message for the failure just recorded, in the
+// The reason on the third line of docforge's message for the failure just recorded, in the
 // layout of its file messages (the message, the file's name, the reason); empty for any
 // other message.
 std::u16string LibraryReason(PdfOutputContext* context) {
   const std::u16string text = LibraryMessage(context);
   const std::u16string_view lines(text);
-  const size_t first = lines.find(u'\n'), last = lines.rfind(u'\n');
-  if (first == std::u16string_view::npos || first == last || last + 1 >= lines.size()) return u"";
-  return std::u16string(lines.substr(last + 1));
+  // The third line: a failed close adds a line of its own after it.
+  const size_t first = lines.find(u'\n');
+  const size_t second = first == std::u16string_view::npos ? first : lines.find(u'\n', first + 1);
+  if (second == std::u16string_view::npos || second + 1 >= lines.size()) return u"";
+  return std::u16string(lines.substr(second + 1, lines.find(u'\n', second + 1) - (second + 1)));
 }
 
 }  // namespace

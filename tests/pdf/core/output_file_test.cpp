@@ -156,7 +156,11 @@ TEST(OutputFile, DocumentThatCannotBeWrittenToItsEndSaysWhy) {
   });
   const std::string no_space = "File Write Error\nFile name is : " + full + "/report.pdf\nNo space left on device";
   EXPECT_TRUE(disk.ended);
-  EXPECT_EQ(disk.text, "3003 " + no_space + "\n3003 " + no_space + "\n");
+  // The close gives the counted failure's message and says that no file was written.
+  const std::string not_written =
+      "\nno file was written: this failure, the first counted against the document, spoils it (anything "
+      "already at the output path stays as it was)\n";
+  EXPECT_EQ(disk.text, "3003 " + no_space + "\n3003 " + no_space + not_written);
 
   // Another user's file, writable by all, put at the name while the document is written.
   const std::string theirs = shared + "/out.pdf";
@@ -183,7 +187,7 @@ TEST(OutputFile, DocumentThatCannotBeWrittenToItsEndSaysWhy) {
   const std::string owner = entry ? entry->pw_name : std::to_string(stranger);
   EXPECT_EQ(sticky.text, "3003 File Write Error\nFile name is : " + theirs +
                              "\nthe folder does not let this user replace another user's file (" + owner +
-                             "'s, in a folder with the sticky bit)\n");
+                             "'s, in a folder with the sticky bit)" + not_written);
   EXPECT_EQ(pptest::ReadFileBytes(theirs), "the other user's file");
   EXPECT_EQ(Names(shared), std::set<std::string>{"out.pdf"});
 }
