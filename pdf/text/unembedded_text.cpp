@@ -54,7 +54,7 @@ ErrorCode CheckUnembeddedText(DocumentContext& ctx, std::u16string_view shown, i
       // show the text in another face without the close counting the refusal.
       const ErrorCode first_before = ctx.first_error;
       const ErrorCode rc = RecordDetailError(ctx, code, kMsgFontName, key.name);
-      ctx.first_error = first_before;
+      UncountSince(ctx, first_before);
       return rc;
     }
   }
