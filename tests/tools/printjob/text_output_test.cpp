@@ -312,6 +312,29 @@ TEST(TextOutput, CharactersOfSeveralUnitsAreShownWhole) {
       << TextIn(run.pdf, 60, 70, 300, 20);
 }
 
+// The engine may hand a string's positions in batches. A web address and a character of
+// several units (a surrogate pair, a selector after its character) that straddle two
+// batches stay one link and one character.
+TEST(TextOutput, AddressesAndCharactersAcrossTheEnginesBatchesStayWhole) {
+  for (int batch : {1, 2, 5}) {
+    SCOPED_TRACE("batches of " + std::to_string(batch));
+    pptest::TempDir dir;
+    const std::string job =
+        WriteJob(dir, "font /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc 100\nbatch " +
+                          std::to_string(batch) +
+                          "\ntext 600 700 See https://example.org/x A\U00020B9FB\u845B\U000E0100C\u845B\uFE00D");
+    const auto run = RunJob(dir, MakeProduct(dir, false), job);
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+    pptest::ExpectValidPdf(run.pdf);
+    const std::vector<std::string> links = LinkAnnotations(run.pdf);
+    ASSERT_EQ(links.size(), 1u) << run.result.out;
+    EXPECT_EQ(links[0].substr(0, links[0].find(' ')), "https://example.org/x");
+    const std::string text = TextIn(run.pdf, 60, 70, 500, 20);
+    EXPECT_NE(text.find("A\U00020B9FB\u845BC\u845B\uFE00D"), std::string::npos) << text;
+  }
+}
+
 // Each transform case and each kind of string goes through its own operations.
 TEST(TextOutput, EachStringKindUsesItsOperations) {
   struct Case {
