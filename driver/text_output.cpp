@@ -258,10 +258,12 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
   bool clip_saved = false;
   if (!ClipText(pdev, clip, &clip_saved)) return 0;
   // Glyph-index text is shown by glyph when it is Arabic, whose shaped forms the
-  // characters alone do not give, and when it was handed over in batches, each glyph as
-  // the engine gave it.
+  // characters alone do not give, when a glyph has no character of its own (U+FFFD: the
+  // engine's glyph sets hold 16-bit characters, so an emoji's glyph has none), and when
+  // it was handed over in batches, each glyph as the engine gave it.
   const bool batches = !string->pgp;
-  const bool by_glyph = glyph_indices && (batches || HasArabic(text));
+  const bool unnamed_glyph = text.find(u'\uFFFD') != std::u16string::npos;
+  const bool by_glyph = glyph_indices && (batches || HasArabic(text) || unnamed_glyph);
   const std::vector<uint32_t> entries =
       by_glyph ? GlyphEntries(font, *ifi, m, gathered.glyphs) : std::vector<uint32_t>{};
   // The whole string is shown at once, whatever batches the engine handed it in, so that

@@ -3,7 +3,9 @@
 // the failures of font selection and showing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -332,6 +334,39 @@ TEST(TextOutput, AddressesAndCharactersAcrossTheEnginesBatchesStayWhole) {
     EXPECT_EQ(links[0].substr(0, links[0].find(' ')), "https://example.org/x");
     const std::string text = TextIn(run.pdf, 60, 70, 500, 20);
     EXPECT_NE(text.find("A\U00020B9FB\u845BC\u845B\uFE00D"), std::string::npos) << text;
+  }
+}
+
+// A glyph of a character beyond the Basic Multilingual Plane handed over as a glyph index
+// (the engine's glyph sets give it no 16-bit character) draws as that glyph, as the same
+// character handed over as text does, at once and in batches.
+TEST(TextOutput, GlyphsOfCharactersBeyondTheBasicPlaneDrawAsTheirGlyphs) {
+  const std::string line = " 600 600 A\U0001F600B\U0001F601C";
+  // Each line alone on its page, rendered at the device's resolution around the line.
+  auto strip = [&](const std::string& statements) {
+    pptest::TempDir run_dir;
+    const auto run = RunJob(run_dir, MakeProduct(run_dir, false), WriteJob(run_dir, statements));
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    if (!pptest::FileExists(run.pdf)) return std::string();
+    pptest::ExpectValidPdf(run.pdf);
+    return pptest::RunCommand({"pdftoppm", "-gray", "-r", "600", "-x", "550", "-y", "450", "-W", "700", "-H", "250",
+                               run.pdf})
+        .out;
+  };
+  const std::string font = std::string("font ") + kDejaVu + " 100\n";
+  const std::string drawn = strip(font + "text" + line);
+  const size_t dark = size_t(std::count_if(drawn.begin(), drawn.end(), [](char c) { return uint8_t(c) < 128; }));
+  ASSERT_GT(dark, 1000u);
+  // The grey maps of the same size differ only at the edges the glyphs' placement rounds
+  // (a glyph of another character, as U+FFFD's, differs in several thousand pixels).
+  for (const char* statements : {"glyph-text", "batch 2\nglyph-text"}) {
+    SCOPED_TRACE(statements);
+    const std::string glyphs = strip(font + statements + line);
+    ASSERT_EQ(glyphs.size(), drawn.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < drawn.size(); ++i)
+      differing += std::abs(int(uint8_t(glyphs[i])) - int(uint8_t(drawn[i]))) > 128;
+    EXPECT_LT(differing, dark / 20);
   }
 }
 
