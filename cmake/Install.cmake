@@ -24,8 +24,9 @@ set(pp_public_libraries
 # Every user runs printjob and builds against the libraries, so every folder the install
 # makes (a new prefix, bin/, lib/, include/, lib/pkgconfig, lib/cmake/<package>) is made
 # 755 first, whatever the installer's umask (cmake/InstallFolders.cmake); folders that
-# were there keep their modes. Files get their modes from the rules (644, programs and
-# libraries 755), whatever the umask too.
+# were there keep their modes. Files get their modes from the rules (programs 755; libraries,
+# which Debian's CMake installs without the execute bits, and the other files 644), whatever
+# the umask too.
 set(pp_install_folders ${PP_INSTALL_PRODUCT_DIR} ${PP_INSTALL_INCLUDE_DIR} ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 if(TARGET printjob)
   list(APPEND pp_install_folders ${CMAKE_INSTALL_BINDIR})

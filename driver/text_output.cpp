@@ -31,7 +31,6 @@ void Gather(PDEV* pdev, STROBJ* string, TextBuffers& g) {
   const float scale = PointsPerPixel(pdev);
   g.glyphs.clear();
   g.positions.clear();
-  g.batchEnds.clear();
   auto add = [&](const GLYPHPOS* positions, uint32_t count) {
     const size_t at = g.glyphs.size();
     const size_t n = positions ? std::min<size_t>(count, string->cGlyphs - at) : 0;
@@ -41,7 +40,6 @@ void Gather(PDEV* pdev, STROBJ* string, TextBuffers& g) {
       g.glyphs[at + i] = positions[i].hg;
       g.positions[at + i] = TextPoint{float(positions[i].ptl.x) * scale, float(positions[i].ptl.y) * scale};
     }
-    if (g.batchEnds.empty() || g.batchEnds.back() != g.glyphs.size()) g.batchEnds.push_back(g.glyphs.size());
   };
   if (string->pgp) {
     add(string->pgp, string->cGlyphs);
@@ -260,21 +258,18 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
   bool clip_saved = false;
   if (!ClipText(pdev, clip, &clip_saved)) return 0;
   // Glyph-index text is shown by glyph when it is Arabic, whose shaped forms the
-  // characters alone do not give; a string handed over in batches is shown batch by
-  // batch, each with its own glyphs.
+  // characters alone do not give, when a glyph has no character of its own (U+FFFD: the
+  // engine's glyph sets hold 16-bit characters, so an emoji's glyph has none), and when
+  // it was handed over in batches, each glyph as the engine gave it.
   const bool batches = !string->pgp;
-  const bool by_glyph = glyph_indices && (batches || HasArabic(text));
+  const bool unnamed_glyph = text.find(u'\uFFFD') != std::u16string::npos;
+  const bool by_glyph = glyph_indices && (batches || HasArabic(text) || unnamed_glyph);
   const std::vector<uint32_t> entries =
       by_glyph ? GlyphEntries(font, *ifi, m, gathered.glyphs) : std::vector<uint32_t>{};
-  int code = 0;
-  size_t begin = 0;
-  for (size_t end : gathered.batchEnds) {
-    code = PdfShowText(pdev, std::u16string_view(text).substr(begin, end - begin),
-                       by_glyph ? entries.data() + begin : nullptr,
-                       gathered.positions.data() + begin, placement, links);
-    begin = end;
-    if (code) break;
-  }
+  // The whole string is shown at once, whatever batches the engine handed it in, so that
+  // a web address or a character of several units across two batches stays whole.
+  const int code = PdfShowText(pdev, text, by_glyph ? entries.data() : nullptr, gathered.positions.data(),
+                               placement, links);
   const bool shown = ReportDriverError(pdev, code);
   if (clip_saved && !ReportDriverError(pdev, PdfPopState(ctx))) return 0;
   if (shown && ctx && ctx->textState.valid) ctx->textState.operations = ctx->operationsCalled;

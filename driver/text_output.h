@@ -77,7 +77,6 @@ struct TextPoint {
 struct TextBuffers {
   std::vector<uint32_t> glyphs;
   std::vector<TextPoint> positions;
-  std::vector<size_t> batchEnds;  // where each of the engine's batches ends
   std::u16string text;
 };
 

@@ -53,19 +53,35 @@ std::string TemporaryFolder(std::string* why) {
 // The PDFs this run put in place, noted as each document closes. A later document of the
 // run put at one of them (two documents of one name, or every document sent to one file by
 // PDF_COUNT=0) has replaced the earlier one's file, which is said in a line of its own, as
-// are the faces the driver replaced in the document.
+// are the faces the driver replaced in the document. A document that took the place of a
+// file that was there before the run (an earlier run's report of the same automatic name)
+// is said too: the last document on the run's last line, any other once a later one closes.
 class ClosedDocuments {
  public:
   void Note(const printjob::DocumentResult& result) {
+    SayEarlierFile();
     // The driver's line, "Font "A" cannot be used; ...", said as printjob's own.
     for (const std::string& replaced : result.replaced_faces)
       std::printf("printjob: font %s\n", replaced.c_str() + (replaced.rfind("Font ", 0) == 0 ? 5 : 0));
-    if (result.state == printjob::kDocumentPlaced && !placed_.insert(result.path).second)
+    if (result.state != printjob::kDocumentPlaced) return;
+    if (!placed_.insert(result.path).second)
       std::printf("printjob: replaced %s, which an earlier document of this run wrote\n", result.path.c_str());
+    else if (result.replaced_file)
+      earlier_file_ = result.path;
+  }
+  // At the run's end: the last document's replacement, unless the last line says it.
+  void Finish(const std::string& said_on_the_last_line) {
+    if (earlier_file_ != said_on_the_last_line) SayEarlierFile();
   }
 
  private:
+  void SayEarlierFile() {
+    if (!earlier_file_.empty())
+      std::printf("printjob: replaced %s, a file that was there before this run\n", earlier_file_.c_str());
+    earlier_file_.clear();
+  }
   std::set<std::string> placed_;
+  std::string earlier_file_;  // the last document noted took its place
 };
 
 }  // namespace
@@ -209,6 +225,7 @@ int main(int argc, char** argv) {
   const bool lost = document_started && written.empty() && !(unknown && document_ended) && !placed_unknown;
   if (lost && failures == 0) ++failures;
   work.Close(printjob::IsWorkFileName);
+  closed.Finish(result.replaced_file ? written : "");
   std::printf("printjob: %d statement(s) failed\n", failures);
   // A run that replaced a file (yesterday's report of the same automatic name) says so.
   if (!written.empty())

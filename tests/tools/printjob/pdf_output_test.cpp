@@ -487,14 +487,18 @@ TEST(PdfOutput, EachDocumentOfADeviceBecomesItsOwnPdf) {
 // Document names with dots that are no extension keep their whole name in the proposed
 // file, so two invoices give two files; a later document of the run put at an earlier
 // one's file (one name twice, or every document sent to one file by a count of 0) is said
-// in a line of its own naming the file.
+// in a line of its own naming the file, and so is a document other than the last put at
+// a file that was there before the run (the last says it on the run's last line).
 TEST(PdfOutput, DottedDocumentNamesGiveFilesOfTheirOwnAndAReplacedFileIsSaid) {
+  constexpr const char* kByThisRun = "which an earlier document of this run wrote";
+  constexpr const char* kBeforeTheRun = "a file that was there before this run";
   struct Case {
     const char* name;
     std::vector<std::string> documents;
     std::vector<std::pair<std::string, std::string>> env;
-    std::vector<std::string> files;     // in the documents folder, or beside PDF_FOLDER
-    std::vector<std::string> replaced;  // the files said to be replaced, in order
+    std::vector<std::string> files;  // in the documents folder, or beside PDF_FOLDER
+    std::vector<std::pair<std::string, const char*>> replaced;  // the files said to be replaced, in order
+    std::vector<std::string> before;                            // files there before the run
   } cases[] = {
       {"names through the save dialog",
        {"Invoice No. 42", "Invoice No. 43", "Minutes 16.12.2026", "Report v1.2 final", "report.doc", "Untitled",
@@ -502,16 +506,29 @@ TEST(PdfOutput, DottedDocumentNamesGiveFilesOfTheirOwnAndAReplacedFileIsSaid) {
        {{"PDF_AUTO", "0"}},
        {"Invoice No. 42.pdf", "Invoice No. 43.pdf", "Minutes 16.12.2026.pdf", "Report v1.2 final.pdf",
         "report.pdf", "Untitled.pdf", "notes.pdf"},
+       {},
        {}},
       {"one name twice through the save dialog",
        {"report.doc", "Invoice No. 42", "report.doc"},
        {{"PDF_AUTO", "0"}},
        {"report.pdf", "Invoice No. 42.pdf"},
-       {"report.pdf"}},
-      {"every document to one file", {"Invoice No. 42", "Invoice No. 43", "Invoice No. 44"}, {}, {"out.pdf"},
-       {"out.pdf", "out.pdf"}},
-      {"numbered files", {"Invoice No. 42", "Invoice No. 42"}, {{"PDF_COUNT", "1"}}, {"out_001.pdf", "out_002.pdf"},
+       {{"report.pdf", kByThisRun}},
        {}},
+      {"every document to one file", {"Invoice No. 42", "Invoice No. 43", "Invoice No. 44"}, {}, {"out.pdf"},
+       {{"out.pdf", kByThisRun}, {"out.pdf", kByThisRun}},
+       {}},
+      {"numbered files", {"Invoice No. 42", "Invoice No. 42"}, {{"PDF_COUNT", "1"}}, {"out_001.pdf", "out_002.pdf"},
+       {},
+       {}},
+      // A second run of the same count, as a daily report that keeps its name.
+      {"numbered files over an earlier run's",
+       {"Invoice No. 42", "Invoice No. 42", "Invoice No. 42"},
+       {{"PDF_COUNT", "1"}},
+       {"out_001.pdf", "out_002.pdf", "out_003.pdf"},
+       {{"out_001.pdf", kBeforeTheRun}, {"out_002.pdf", kBeforeTheRun}},
+       {"out_001.pdf", "out_002.pdf", "out_003.pdf"}},
+      {"every document to one file that was there", {"Invoice No. 42", "Invoice No. 43"}, {}, {"out.pdf"},
+       {{"out.pdf", kBeforeTheRun}, {"out.pdf", kByThisRun}}, {"out.pdf"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -523,6 +540,7 @@ TEST(PdfOutput, DottedDocumentNamesGiveFilesOfTheirOwnAndAReplacedFileIsSaid) {
     const auto path_of = [&](const std::string& file) { return dialog ? documents + "/" + file : dir.file(file); };
     std::string text = "printer default\nenable\n";
     for (const std::string& document : c.documents) text += "startdoc " + document + "\n" + kOnePage + "enddoc\n";
+    for (const std::string& file : c.before) std::ofstream(path_of(file)) << "yesterday's report";
     const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, "names.job", text + "disable\n"), env);
     EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
     for (const std::string& file : c.files) {
@@ -537,9 +555,13 @@ TEST(PdfOutput, DottedDocumentNamesGiveFilesOfTheirOwnAndAReplacedFileIsSaid) {
     for (const std::string& line : Lines(run.result.out))
       if (line.starts_with("printjob: replaced ")) said.push_back(line);
     std::vector<std::string> expected;
-    for (const std::string& file : c.replaced)
-      expected.push_back("printjob: replaced " + path_of(file) + ", which an earlier document of this run wrote");
+    for (const auto& [file, why] : c.replaced) expected.push_back("printjob: replaced " + path_of(file) + ", " + why);
     EXPECT_EQ(said, expected) << run.result.out;
+    // The last document (here the last file's) took the place of a file from before the
+    // run, which the last line says.
+    if (!c.before.empty())
+      EXPECT_EQ(Lines(run.result.out).back(),
+                "printjob: wrote " + path_of(c.files.back()) + " (an earlier file of that name was replaced)");
   }
 }
 

@@ -3,7 +3,9 @@
 // the failures of font selection and showing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -310,6 +312,62 @@ TEST(TextOutput, CharactersOfSeveralUnitsAreShownWhole) {
   // A selector of U+E0100-U+E01EF is left out of the text; U+FE00 is kept.
   EXPECT_NE(TextIn(run.pdf, 60, 70, 300, 20).find("A\U00020B9FB\u845BC\u845B\uFE00D"), std::string::npos)
       << TextIn(run.pdf, 60, 70, 300, 20);
+}
+
+// The engine may hand a string's positions in batches. A web address and a character of
+// several units (a surrogate pair, a selector after its character) that straddle two
+// batches stay one link and one character.
+TEST(TextOutput, AddressesAndCharactersAcrossTheEnginesBatchesStayWhole) {
+  for (int batch : {1, 2, 5}) {
+    SCOPED_TRACE("batches of " + std::to_string(batch));
+    pptest::TempDir dir;
+    const std::string job =
+        WriteJob(dir, "font /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc 100\nbatch " +
+                          std::to_string(batch) +
+                          "\ntext 600 700 See https://example.org/x A\U00020B9FB\u845B\U000E0100C\u845B\uFE00D");
+    const auto run = RunJob(dir, MakeProduct(dir, false), job);
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+    pptest::ExpectValidPdf(run.pdf);
+    const std::vector<std::string> links = LinkAnnotations(run.pdf);
+    ASSERT_EQ(links.size(), 1u) << run.result.out;
+    EXPECT_EQ(links[0].substr(0, links[0].find(' ')), "https://example.org/x");
+    const std::string text = TextIn(run.pdf, 60, 70, 500, 20);
+    EXPECT_NE(text.find("A\U00020B9FB\u845BC\u845B\uFE00D"), std::string::npos) << text;
+  }
+}
+
+// A glyph of a character beyond the Basic Multilingual Plane handed over as a glyph index
+// (the engine's glyph sets give it no 16-bit character) draws as that glyph, as the same
+// character handed over as text does, at once and in batches.
+TEST(TextOutput, GlyphsOfCharactersBeyondTheBasicPlaneDrawAsTheirGlyphs) {
+  const std::string line = " 600 600 A\U0001F600B\U0001F601C";
+  // Each line alone on its page, rendered at the device's resolution around the line.
+  auto strip = [&](const std::string& statements) {
+    pptest::TempDir run_dir;
+    const auto run = RunJob(run_dir, MakeProduct(run_dir, false), WriteJob(run_dir, statements));
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    if (!pptest::FileExists(run.pdf)) return std::string();
+    pptest::ExpectValidPdf(run.pdf);
+    return pptest::RunCommand({"pdftoppm", "-gray", "-r", "600", "-x", "550", "-y", "450", "-W", "700", "-H", "250",
+                               run.pdf})
+        .out;
+  };
+  const std::string font = std::string("font ") + kDejaVu + " 100\n";
+  const std::string drawn = strip(font + "text" + line);
+  const size_t dark = size_t(std::count_if(drawn.begin(), drawn.end(), [](char c) { return uint8_t(c) < 128; }));
+  ASSERT_GT(dark, 1000u);
+  // The grey maps of the same size differ only at the edges the glyphs' placement rounds
+  // (a glyph of another character, as U+FFFD's, differs in several thousand pixels).
+  for (const char* statements : {"glyph-text", "batch 2\nglyph-text"}) {
+    SCOPED_TRACE(statements);
+    const std::string glyphs = strip(font + statements + line);
+    ASSERT_EQ(glyphs.size(), drawn.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < drawn.size(); ++i)
+      differing += std::abs(int(uint8_t(glyphs[i])) - int(uint8_t(drawn[i]))) > 128;
+    EXPECT_LT(differing, dark / 20);
+  }
 }
 
 // Each transform case and each kind of string goes through its own operations.
