@@ -18,7 +18,10 @@ std::vector<TextSpan> PdfAddUrlLink(PdfOutputContext* ctx, std::u16string_view t
                                     const TextPoint* positions, const LinkDetection& record) {
   std::vector<TextSpan> spans = FindWebAddresses(text);
   for (const TextSpan& span : spans) {
-    const std::u16string address(text.substr(span.start, span.end - span.start));
+    std::u16string address(text.substr(span.start, span.end - span.start));
+    // An address found by its "www." has no scheme, and a URI without one is a reference
+    // relative to the document, which a reader may open as a file beside it.
+    if (!address.starts_with(u"http")) address.insert(0, u"http://");
     AnnotCommonParams common{};
     common.rect[0] = positions[span.start].x;
     common.rect[1] = record.bottom;

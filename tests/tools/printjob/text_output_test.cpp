@@ -135,6 +135,8 @@ TEST(TextOutput, SampleTextIsSearchableAtItsPositions) {
   EXPECT_NE(arabic.find("\uFEE3\uFEAE\uFEA3\uFE92\uFE8E"), std::string::npos) << arabic;
 }
 
+// An address found by its "www." links to it over http, as a URI without a scheme would be
+// read relative to the document.
 TEST(TextOutput, WebAddressesBecomeBlueUnderlinedLinksOverTheirCharacters) {
   pptest::TempDir dir;
   const std::string job = WriteJob(dir, std::string("font ") + kDejaVu +
@@ -148,7 +150,7 @@ TEST(TextOutput, WebAddressesBecomeBlueUnderlinedLinksOverTheirCharacters) {
   struct Case {
     std::string uri;
     Box word;
-  } cases[] = {{"www.example.org", WordBox(run.pdf, "www.example.org")},
+  } cases[] = {{"http://www.example.org", WordBox(run.pdf, "www.example.org")},
                {"https://example.com/docs", WordBox(run.pdf, "https://example.com/docs")}};
   for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(cases[i].uri);
@@ -203,14 +205,15 @@ TEST(TextOutput, TextAfterALinkReturnsToItsItalicFont) {
 // alone in the next line.
 TEST(TextOutput, LinksEndBeforeThePunctuationAroundTheirAddresses) {
   struct Case {
-    std::string line, address;
+    std::string line, address, uri;
   } cases[] = {
-      {"See <https://example.com/a>.", "https://example.com/a"},
-      {"(see https://example.com/b), then", "https://example.com/b"},
-      {"Go to https://example.com/c.", "https://example.com/c"},
-      {"Say \"https://example.com/d\" now", "https://example.com/d"},
-      {"Ask at www.example.org?!", "www.example.org"},
-      {"Read https://en.example.org/Foo_(bar); it is short", "https://en.example.org/Foo_(bar)"},
+      {"See <https://example.com/a>.", "https://example.com/a", "https://example.com/a"},
+      {"(see https://example.com/b), then", "https://example.com/b", "https://example.com/b"},
+      {"Go to https://example.com/c.", "https://example.com/c", "https://example.com/c"},
+      {"Say \"https://example.com/d\" now", "https://example.com/d", "https://example.com/d"},
+      {"Ask at www.example.org?!", "www.example.org", "http://www.example.org"},
+      {"Read https://en.example.org/Foo_(bar); it is short", "https://en.example.org/Foo_(bar)",
+       "https://en.example.org/Foo_(bar)"},
   };
   pptest::TempDir dir;
   std::string body = std::string("font ") + kDejaVu + " 100";
@@ -232,7 +235,7 @@ TEST(TextOutput, LinksEndBeforeThePunctuationAroundTheirAddresses) {
     for (int k = 0; k < 2; ++k) {
       std::istringstream fields(links[2 * i + size_t(k)]);
       fields >> uri[k] >> x1[k] >> y1[k] >> x2[k] >> y2[k];
-      EXPECT_EQ(uri[k], cases[i].address);
+      EXPECT_EQ(uri[k], cases[i].uri);
     }
     EXPECT_NEAR(x2[0] - x1[0], x2[1] - x1[1], 0.2);
   }
@@ -267,7 +270,7 @@ TEST(TextOutput, LinksAreMadeInUprightTextOnly) {
   // Without a settings file links are detected, in upright text only.
   const std::vector<std::string> links = LinkAnnotations(run.pdf);
   ASSERT_EQ(links.size(), 1u);
-  EXPECT_EQ(links[0].substr(0, links[0].find(' ')), "www.upright.org");
+  EXPECT_EQ(links[0].substr(0, links[0].find(' ')), "http://www.upright.org");
 }
 
 TEST(TextOutput, TextIsClippedToTheClipRectangles) {
