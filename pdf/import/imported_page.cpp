@@ -66,6 +66,9 @@ constexpr SourceRefusal kSourceRefusals[] = {
     {FOLIANT::SourceFault::kNoMemory, kImportedFile, u"Memory ran out while the file was read."},
 };
 constexpr std::u16string_view kNoPagesReason = u"The file holds no pages.";
+constexpr std::u16string_view kEncryptedReason =
+    u"The file is encrypted, and a page of an encrypted file is not imported: import a copy saved without "
+    u"encryption.";
 
 // Records `code` with its message, the file's name and `reason` under it.
 ErrorCode ReportSourceError(DocumentContext& ctx, ImportedPage& page, ErrorCode code, std::u16string_view reason) {
@@ -134,7 +137,7 @@ ErrorCode CheckImport(DocumentContext& ctx, ImportedPage& page) {
   if (page.sticky) return RecordCodeError(ctx, page.sticky);
   if (ctx.version_level < page.source_level) return ReportImportError(ctx, page, kImportVersionTooLow);
   if (page.owner_flag || page.user_flag || page.permissions != -4)
-    return ReportImportError(ctx, page, kRestrictedImport);
+    return ReportSourceError(ctx, page, kRestrictedImport, kEncryptedReason);
   if (InsideTilingPattern(ctx)) return ReportImportError(ctx, page, kImportInPattern);
   return kOk;
 }

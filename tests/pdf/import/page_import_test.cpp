@@ -736,7 +736,9 @@ pikepdf.new().save(folder + "/nopages.pdf", force_version="1.4")
        opening(kRestricted, dir.file("aes256.pdf")) +
            u"The file is encrypted with AES-256 (crypt filter /AESV3), which the page reader does not decrypt."},
       // An RC4 source opens; the check refuses it as every encrypted source.
-      {"RC4", then(dir.file("rc4.pdf"), pl_ImpPdf_Check), 3037, kRestricted},
+      {"RC4", then(dir.file("rc4.pdf"), pl_ImpPdf_Check), 3037,
+       opening(kRestricted, dir.file("rc4.pdf")) + u"The file is encrypted, and a page of an encrypted file is "
+                                                   u"not imported: import a copy saved without encryption."},
       {"PDF 1.5 source in a PDF 1.4 document", then(v15, pl_ImpPdf_Check), 3038,
        u"PDF version setting is lower than that of imported PDF."},
       {"no page 3", then(v14, [](PL_HANDLE d, PL_IMPORT i) { return pl_ImpPdf_SetPgNo(d, i, 3); }), 3036,
