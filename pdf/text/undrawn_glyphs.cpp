@@ -46,7 +46,10 @@ char32_t CodePointAt(std::u16string_view text, size_t at, size_t* units) {
 std::u16string Hex(char32_t c) {
   const char16_t* digits = u"0123456789ABCDEF";
   std::u16string out;
-  for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) out += digits[(c >> shift) & 0xF];
+  // At least four digits, as U+0041 and U+1F600 are written.
+  int shift = 12;
+  while (shift < 20 && (c >> (shift + 4)) != 0) shift += 4;
+  for (; shift >= 0; shift -= 4) out += digits[(c >> shift) & 0xF];
   return out;
 }
 

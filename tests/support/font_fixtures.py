@@ -11,7 +11,7 @@ KIND is one of:
                 its bitmap, and the letters; family "Zq Bitmap Outlined"
   ebdt-only     black-and-white bitmap strikes (EBDT/EBLC), no colour table and an empty
                 glyf table, as OpenType bitmap faces (.otb) are; family "Zq Screen Bitmaps"
-  colr-empty    COLR/CPAL colour glyphs over empty base glyphs (U+2764, U+2B50), and
+  colr-empty    COLR/CPAL colour glyphs over empty base glyphs (U+2764, U+2B50, U+1F600), and
                 outlined letters; family "Zq Colour Layers"
   variable-thin a variable TrueType face (fvar, weight 100-900) whose default instance
                 is Thin: name ID 1 "Zq Varia Thin", ID 16 "Zq Varia"
@@ -213,12 +213,15 @@ def colr_empty(out):
     extra = {
         "heart": (0x2764, empty_glyph(), 1000),
         "star": (0x2B50, empty_glyph(), 1000),
+        "grin": (0x1F600, empty_glyph(), 1000),
         "heart.layer": (None, box_glyph(100, 0, 900, 800), 1000),
         "star.layer": (None, box_glyph(200, 100, 800, 700), 1000),
+        "grin.layer": (None, box_glyph(150, 50, 850, 750), 1000),
     }
     fb = letters_font("Zq Colour Layers", "Regular", extra)
     font = fb.font
-    font["COLR"] = buildCOLR({"heart": [("heart.layer", 0)], "star": [("star.layer", 1)]})
+    font["COLR"] = buildCOLR({"heart": [("heart.layer", 0)], "star": [("star.layer", 1)],
+                              "grin": [("grin.layer", 1)]})
     font["CPAL"] = buildCPAL([[(0.9, 0.1, 0.1, 1.0), (0.9, 0.8, 0.1, 1.0)]])
     font.save(out)
 

@@ -466,6 +466,7 @@ TEST(UndrawnGlyphs, ColourGlyphWithoutOutlineIsRefusedAndItsLettersWritten) {
     const char* said;
   } refused[] = {{"heart", u"\u2764", false, "U+2764"},
                  {"star after a letter", u"A\u2B50", false, "U+2B50"},
+                 {"a face beyond the basic plane", u"\U0001F600", false, "U+1F600 "},
                  {"heart by glyph id", u"\u2764", true, "glyph "}};
   for (const auto& c : refused) {
     SCOPED_TRACE(c.label);
