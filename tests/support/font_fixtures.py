@@ -256,28 +256,37 @@ def variable_thin(out):
     font.save(out)
 
 
-def cff2(out):
+def box_charstrings(cff2):
+    """The glyph order, cmap, metrics and charstrings of box-shaped letters in CFF (or,
+    with `cff2`, CFF2) outlines; CFF charstrings carry their advance, CFF2 ones do not."""
     from fontTools.pens.t2CharStringPen import T2CharStringPen
+
+    def pen(advance):
+        return T2CharStringPen(None, None, CFF2=True) if cff2 else T2CharStringPen(advance, None)
+
     order = [".notdef", "space"]
     cmap = {0x20: "space"}
     metrics = {".notdef": (600, 0), "space": (300, 0)}
-    charstrings = {}
-    for name in (".notdef", "space"):
-        charstrings[name] = T2CharStringPen(None, None, CFF2=True).getCharString()
+    charstrings = {name: pen(metrics[name][0]).getCharString() for name in order}
     for i, c in enumerate("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"):
         name = c if c.isupper() else c + ".lc"
         order.append(name)
         cmap[ord(c)] = name
         advance = 500 + (i % 5) * 20
         metrics[name] = (advance, 50)
-        pen = T2CharStringPen(None, None, CFF2=True)
+        box = pen(advance)
         top = 700 if c.isupper() else 500
-        pen.moveTo((50, 0))
-        pen.lineTo((50, top))
-        pen.lineTo((advance - 50, top))
-        pen.lineTo((advance - 50, 0))
-        pen.closePath()
-        charstrings[name] = pen.getCharString()
+        box.moveTo((50, 0))
+        box.lineTo((50, top))
+        box.lineTo((advance - 50, top))
+        box.lineTo((advance - 50, 0))
+        box.closePath()
+        charstrings[name] = box.getCharString()
+    return order, cmap, metrics, charstrings
+
+
+def cff2(out):
+    order, cmap, metrics, charstrings = box_charstrings(cff2=True)
     fb = FontBuilder(1000, isTTF=False)
     fb.setupGlyphOrder(order)
     fb.setupCharacterMap(cmap)
@@ -288,25 +297,7 @@ def cff2(out):
 
 def cff_letters(family, out):
     """Box-shaped letters in CFF (version 1) outlines."""
-    from fontTools.pens.t2CharStringPen import T2CharStringPen
-    order = [".notdef", "space"]
-    cmap = {0x20: "space"}
-    metrics = {".notdef": (600, 0), "space": (300, 0)}
-    charstrings = {name: T2CharStringPen(600, None).getCharString() for name in order}
-    for i, c in enumerate("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"):
-        name = c if c.isupper() else c + ".lc"
-        order.append(name)
-        cmap[ord(c)] = name
-        advance = 500 + (i % 5) * 20
-        metrics[name] = (advance, 50)
-        pen = T2CharStringPen(advance, None)
-        top = 700 if c.isupper() else 500
-        pen.moveTo((50, 0))
-        pen.lineTo((50, top))
-        pen.lineTo((advance - 50, top))
-        pen.lineTo((advance - 50, 0))
-        pen.closePath()
-        charstrings[name] = pen.getCharString()
+    order, cmap, metrics, charstrings = box_charstrings(cff2=False)
     fb = FontBuilder(1000, isTTF=False)
     fb.setupGlyphOrder(order)
     fb.setupCharacterMap(cmap)

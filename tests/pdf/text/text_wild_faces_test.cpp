@@ -244,6 +244,7 @@ enum class Asking {
   kSuperscript,   // as a superscript, after a face in force
   kTwice,         // twice in a row: refused again, with the same code
   kAsFirstFont,   // with no font in force yet; another face is then set
+  kListed,        // listed for embedding (classified by pl_InitFonts), after a face in force
 };
 
 struct AskingCase {
@@ -253,16 +254,26 @@ struct AskingCase {
 
 class BrokenFaceTest : public testing::TestWithParam<std::tuple<BrokenFace, AskingCase>> {};
 
-// Writes text in Liberation Sans around a request for `face` as `asking` says (none when
-// `face` is null): the twin of a document whose request is refused. The codes of the
-// requests for `face`.
-std::vector<int> WriteAround(TextDocumentFile& doc, const char16_t* face, Asking asking) {
+// Writes text in Liberation Sans around a request for `face` as `asking` says, or without
+// the request (`request` false): the twin of a document whose request is refused. The
+// codes of the requests for `face`.
+std::vector<int> WriteAround(TextDocumentFile& doc, const char16_t* face, Asking asking, bool request) {
   std::vector<int> codes;
   FontRequest liberation = Request(u"Liberation Sans", 20);
-  FontRequest broken = Request(face ? face : u"", 20, 400, asking == Asking::kSuperscript ? PL_FONT_SUPERSCRIPT : 0);
+  FontRequest broken = Request(face, 20, 400, asking == Asking::kSuperscript ? PL_FONT_SUPERSCRIPT : 0);
   auto ask = [&](int times) {
-    for (int i = 0; face && i < times; ++i) codes.push_back(pl_SetFont(doc.h, &broken));
+    for (int i = 0; request && i < times; ++i) codes.push_back(pl_SetFont(doc.h, &broken));
   };
+  if (asking == Asking::kListed) {
+    // Both documents list the face: the twin differs by the request alone.
+    PL_EmbedFontEntry entry{};
+    std::copy(std::begin(broken.face), std::end(broken.face), entry.name);
+    EmbedOptions options{};
+    options.count = 1;
+    options.fonts = &entry;
+    EXPECT_EQ(pl_PutEmbOpt(doc.h, &options), 0);
+    EXPECT_EQ(pl_InitFonts(doc.h), 0);
+  }
   if (asking == Asking::kAsFirstFont) ask(1);
   EXPECT_EQ(pl_SetFont(doc.h, &liberation), 0);
   EXPECT_EQ(pl_TextTo(doc.h, 72, 760), 0);
@@ -284,7 +295,7 @@ std::vector<int> WriteAround(TextDocumentFile& doc, const char16_t* face, Asking
 }
 
 std::string BrokenFaceCaseName(const testing::TestParamInfo<BrokenFaceTest::ParamType>& info) {
-  static const char* const kAsking[] = {"Upright", "Vertical", "Superscript", "Twice", "AsFirstFont"};
+  static const char* const kAsking[] = {"Upright", "Vertical", "Superscript", "Twice", "AsFirstFont", "Listed"};
   const AskingCase& how = std::get<1>(info.param);
   return std::string(std::get<0>(info.param).label) + kAsking[static_cast<int>(how.asking)] +
          (how.embed_mode == 1 ? "EmbedAll" : "EmbedListed");
@@ -297,8 +308,8 @@ TEST_P(BrokenFaceTest, RefusalLeavesTheDocumentAsItWas) {
   const auto& [face, how] = GetParam();
   ASSERT_TRUE(Listed(face.family));
   TextDocumentFile doc(how.embed_mode), twin(how.embed_mode);
-  const std::vector<int> codes = WriteAround(doc, face.family, how.asking);
-  WriteAround(twin, nullptr, how.asking);
+  const std::vector<int> codes = WriteAround(doc, face.family, how.asking, true);
+  WriteAround(twin, face.family, how.asking, false);
   ASSERT_FALSE(codes.empty());
   for (int code : codes) EXPECT_EQ(code, face.code);
   const std::string message = Utf8(pl_GetErrorMessage(doc.h));
@@ -324,7 +335,8 @@ INSTANTIATE_TEST_SUITE_P(
                         BrokenFace{"ShortLoca", u"Zq Short Loca", 1011, "CFS_Truetype::GetFontEmbInfo"}),
         testing::Values(AskingCase{Asking::kUpright, 1}, AskingCase{Asking::kUpright, 0},
                         AskingCase{Asking::kVertical, 1}, AskingCase{Asking::kSuperscript, 1},
-                        AskingCase{Asking::kTwice, 1}, AskingCase{Asking::kAsFirstFont, 1})),
+                        AskingCase{Asking::kTwice, 1}, AskingCase{Asking::kAsFirstFont, 1},
+                        AskingCase{Asking::kListed, 0})),
     BrokenFaceCaseName);
 
 // A face whose file is replaced or removed after its text was drawn no longer gives the
