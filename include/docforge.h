@@ -374,6 +374,16 @@ enum {
  * character, has a glyph with no outline under its colours; the message says which. Like
  * the refusal of a face not listed, these write nothing and are not counted against the
  * document: show the text in another face.
+ * A face the font service lists but whose file it cannot use (damaged, or changed since
+ * the fonts were scanned) is refused the same way, with the code of what failed: 1025
+ * when the face cannot be made from its file (a table missing or malformed, the file
+ * unreadable), else the code of the query that failed (1006 no advance widths, 1009 no
+ * outline metrics, 1011 no program of the face that could be embedded). The message
+ * names the face and the font service's operation that failed, and says that the face
+ * is installed but cannot be used. A TrueType face's file is read again at the close for
+ * its subset: when it has changed or gone by then, the face's program is embedded with
+ * .notdef alone (made when the face was first selected), so its text keeps its place and
+ * reads back but draws nothing, and the close still writes the file.
  * Text in a face that lacks one of its characters: the character is written with the
  * face's glyph 0 (.notdef, which most viewers draw as an empty box or nothing) and the
  * call returns 0; no other face is tried for it. Text extraction gives such a character

@@ -41,6 +41,7 @@ namespace zuf {
 
 class CFS_BaseFont;
 class CFS_FontStyle;
+struct MasterFailure;
 class CFS_Type1CharCodeMap;
 
 // Kind of the font behind a handle.
@@ -215,6 +216,9 @@ class FONTWELL_API CFS_FontInfo {
   int FS_CreateDFont(CFS_FontStyle* style);
   int FS_CreateAfm(CFS_FontStyle* style);
   int FS_CreatePfm(CFS_FontStyle* style);
+  // Records the failure of a master's load (the master's own triple where it recorded
+  // one) and returns `code`.
+  int MasterLoadFailed(int code, const MasterFailure& failure) const;
   // The handle's own copy of the style's loaded master, with its languages and attributes.
   void AdoptMasterCopy(const CFS_FontStyle* style);
   // Common steps of a query: initialisation and the font-object check.

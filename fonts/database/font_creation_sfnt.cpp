@@ -10,6 +10,7 @@
 namespace zuf {
 
 int CFS_FontInfo::FS_CreatePS(CFS_FontStyle* style) {
+  MasterFailure failure;
   int rc = EnsureStyleMaster(style, [style](const std::string& path, std::unique_ptr<CFS_BaseFont>& out) {
     auto master = std::make_unique<CFS_PsOutline>();
     master->InitTables();
@@ -26,14 +27,15 @@ int CFS_FontInfo::FS_CreatePS(CFS_FontStyle* style) {
     }
     out = std::move(master);
     return result;
-  });
-  if (rc != 0) return rc;
+  }, &failure);
+  if (rc != 0) return MasterLoadFailed(rc, failure);
   AdoptMasterCopy(style);
   fontKind_ = font_->IsCIDKeyed() ? FS_KIND_CID_CFF : FS_KIND_CFF;
   return 0;
 }
 
 int CFS_FontInfo::FS_CreateDFont(CFS_FontStyle* style) {
+  MasterFailure failure;
   int rc = EnsureStyleMaster(style, [style](const std::string& path, std::unique_ptr<CFS_BaseFont>& out) {
     auto master = std::make_unique<CFS_DFont>();
     master->AllocTables();
@@ -48,8 +50,8 @@ int CFS_FontInfo::FS_CreateDFont(CFS_FontStyle* style) {
     master->CloseFontFile();
     out = std::move(master);
     return result;
-  });
-  if (rc != 0) return rc;
+  }, &failure);
+  if (rc != 0) return MasterLoadFailed(rc, failure);
   AdoptMasterCopy(style);
   fontKind_ = FS_KIND_TRUETYPE;
   return 0;

@@ -23,7 +23,17 @@ constexpr int kIndexCreateFailed = 46;
 
 }  // namespace
 
-int EnsureStyleMaster(CFS_FontStyle* style, const MasterLoader& load) {
+MasterFailure FailureOf(const CFS_BaseFont* master) {
+  MasterFailure failure;
+  if (master && master->GetErrCode() != 0 && !master->GetErrMsg().IsEmpty()) {
+    failure.message = master->GetErrMsg();
+    failure.index = master->GetErrIndex();
+    failure.recorded = true;
+  }
+  return failure;
+}
+
+int EnsureStyleMaster(CFS_FontStyle* style, const MasterLoader& load, MasterFailure* failure) {
   if (style->IsLoaded()) return 0;
   ZLMutex lock;
   if (style->IsLoaded()) return 0;
@@ -35,7 +45,10 @@ int EnsureStyleMaster(CFS_FontStyle* style, const MasterLoader& load) {
   } catch (...) {
     rc = FS_ERR_READ;
   }
-  if (rc != 0 || !master) return rc ? rc : FS_ERR_FAILED;
+  if (rc != 0 || !master) {
+    if (failure) *failure = FailureOf(master.get());
+    return rc ? rc : FS_ERR_FAILED;
+  }
   style->master = std::move(master);
   style->masterLoaded.store(true, std::memory_order_release);
   return 0;
@@ -133,9 +146,10 @@ int CFS_FontInfo::FS_CreateFont(const char16_t* name, int32_t weight, bool itali
     case FS_RECORD_DFONT: rc = FS_CreateDFont(style); break;
     case FS_RECORD_TYPE1_AFM: rc = FS_CreateAfm(style); break;
     case FS_RECORD_TYPE1_PFM: rc = FS_CreatePfm(style); break;
-    default: rc = FS_ERR_NOT_OFFERED; break;
+    default: rc = Fail(FS_ERR_NOT_OFFERED, kIndexCreateFailed, kCreateFont); break;
   }
-  if (rc != 0) return Fail(rc, kIndexCreateFailed, kCreateFont);
+  // A creation routine whose master failed to load has recorded what failed.
+  if (rc != 0) return rc;
 
   // The handle now describes the new face only.
   signedWeight_ = style->Key();
@@ -153,7 +167,15 @@ void CFS_FontInfo::AdoptMasterCopy(const CFS_FontStyle* style) {
   attributeFlag_ = font_->GetFontAttrs();
 }
 
+int CFS_FontInfo::MasterLoadFailed(int code, const MasterFailure& failure) const {
+  // The face is listed, but its file cannot be read or its tables are not what the face
+  // needs: the operation that met it says what was wrong.
+  if (!failure.recorded) return Fail(code, kIndexCreateFailed, kCreateFont);
+  return Fail(code, failure.index, std::u16string(failure.message.view()).c_str());
+}
+
 int CFS_FontInfo::FS_CreateTrueType(CFS_FontStyle* style) {
+  MasterFailure failure;
   int rc = EnsureStyleMaster(style, [style](const std::string& path, std::unique_ptr<CFS_BaseFont>& out) {
     auto master = std::make_unique<CFS_Truetype>();
     master->AllocTables();
@@ -167,8 +189,8 @@ int CFS_FontInfo::FS_CreateTrueType(CFS_FontStyle* style) {
     master->CloseFontFile();
     out = std::move(master);
     return result;
-  });
-  if (rc != 0) return rc;
+  }, &failure);
+  if (rc != 0) return MasterLoadFailed(rc, failure);
   AdoptMasterCopy(style);
   fontKind_ = FS_KIND_TRUETYPE;
   return 0;

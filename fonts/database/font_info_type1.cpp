@@ -3,6 +3,7 @@
 // once under the process-wide lock; each handle gets a copy with its own code map.
 #include "database/font_database.h"
 #include "database/font_style.h"
+#include "database/master_loading.h"
 #include "fontwell.h"
 #include "programs/type1/afm_font.h"
 #include "programs/type1/pfm_font.h"
@@ -15,7 +16,7 @@ namespace {
 // Loads a Type 1 master of class T for the style: metrics, folder flags, glyph list and
 // program information.
 template <class T>
-int LoadType1Master(CFS_FontStyle* style) {
+int LoadType1Master(CFS_FontStyle* style, MasterFailure* failure) {
   if (style->IsLoaded()) return 0;
   ZLMutex lock;
   if (style->IsLoaded()) return 0;
@@ -35,7 +36,10 @@ int LoadType1Master(CFS_FontStyle* style) {
   } catch (...) {
     rc = FS_ERR_READ;
   }
-  if (rc != 0) return rc;
+  if (rc != 0) {
+    *failure = FailureOf(master.get());
+    return rc;
+  }
   style->master = std::move(master);
   style->masterLoaded.store(true, std::memory_order_release);
   return 0;
@@ -43,8 +47,9 @@ int LoadType1Master(CFS_FontStyle* style) {
 
 // The handle's copy of the master, with its requested name and its own code map.
 template <class T>
-int CopyType1Master(CFS_FontStyle* style, const char16_t* requested, std::unique_ptr<CFS_BaseFont>& out) {
-  if (int rc = LoadType1Master<T>(style)) return rc;
+int CopyType1Master(CFS_FontStyle* style, const char16_t* requested, std::unique_ptr<CFS_BaseFont>& out,
+                    MasterFailure* failure) {
+  if (int rc = LoadType1Master<T>(style, failure)) return rc;
   std::unique_ptr<CFS_BaseFont> copy = style->master->Clone();
   auto& font = static_cast<T&>(*copy);
   font.SetRequestedName(CFS_DualString(requested));
@@ -56,14 +61,18 @@ int CopyType1Master(CFS_FontStyle* style, const char16_t* requested, std::unique
 }  // namespace
 
 int CFS_FontInfo::FS_CreateAfm(CFS_FontStyle* style) {
-  if (int rc = CopyType1Master<CFS_Type1Afm>(style, requestedName_, font_)) return rc;
+  MasterFailure failure;
+  if (int rc = CopyType1Master<CFS_Type1Afm>(style, requestedName_, font_, &failure))
+    return MasterLoadFailed(rc, failure);
   fontKind_ = FS_KIND_TYPE1;
   languageMask_ = static_cast<int32_t>(font_->GetFontLanType());
   return 0;
 }
 
 int CFS_FontInfo::FS_CreatePfm(CFS_FontStyle* style) {
-  if (int rc = CopyType1Master<CFS_Type1Pfm>(style, requestedName_, font_)) return rc;
+  MasterFailure failure;
+  if (int rc = CopyType1Master<CFS_Type1Pfm>(style, requestedName_, font_, &failure))
+    return MasterLoadFailed(rc, failure);
   fontKind_ = FS_KIND_TYPE1;
   languageMask_ = static_cast<int32_t>(font_->GetFontLanType());
   attributeFlag_ = font_->GetFontAttrs();

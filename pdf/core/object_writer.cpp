@@ -152,6 +152,10 @@ void ReserveObjectNumbers(DocumentContext& ctx, uint32_t count) {
 
 uint32_t ObjectCount(const DocumentContext& ctx) { return static_cast<uint32_t>(ctx.xref.size()); }
 
+void ReleaseObjectNumbers(DocumentContext& ctx, uint32_t count) {
+  if (ctx.xref.size() > count) ctx.xref.resize(count);
+}
+
 uint32_t PageObjectNumber(DocumentContext& ctx, uint32_t page_index) {
   auto it = ctx.page_map.find(page_index);
   if (it != ctx.page_map.end()) return it->second;

@@ -103,6 +103,9 @@ struct StreamRecord {
 uint32_t NewObjectNumber(DocumentContext& ctx);
 void ReserveObjectNumbers(DocumentContext& ctx, uint32_t count);
 uint32_t ObjectCount(const DocumentContext& ctx);
+// Gives back the numbers taken since ObjectCount was `count`: a refused call that took
+// numbers for objects it then did not make, none of them written or referred to yet.
+void ReleaseObjectNumbers(DocumentContext& ctx, uint32_t count);
 // The object number of a page by its 0-based index, reserved on first use.
 uint32_t PageObjectNumber(DocumentContext& ctx, uint32_t page_index);
 

@@ -246,6 +246,23 @@ ErrorCode EmbedCffProgram(DocumentContext& ctx, FontRecord& r, zuf::CFS_FontInfo
   return kOk;
 }
 
+// The subset of `glyphs`; when the face's file no longer gives it (changed or removed
+// since the face was first selected), the program of .notdef made then, in which the
+// other glyphs draw nothing: the text keeps its place and its Unicode values, and no
+// reader is left to draw the codes in a face of its own choosing.
+ErrorCode TrueTypeProgramOrNotdef(DocumentContext& ctx, const FontRecord& r, zuf::CFS_FontInfo& info,
+                                  const std::vector<uint16_t>& glyphs, std::vector<uint8_t>* program) {
+  const ErrorCode first_before = ctx.first_error;
+  const ErrorCode rc = QueryTrueTypeProgram(ctx, info, r.font_key.name, glyphs, program);
+  if (rc != kFontTrueTypeEmbedInfo) return rc;
+  const TextDocument& doc = Text(ctx);
+  auto kept = doc.notdef_programs.find(r.font_key);
+  if (kept == doc.notdef_programs.end()) return rc;
+  UncountSince(ctx, first_before);
+  *program = kept->second;
+  return kOk;
+}
+
 ErrorCode EmbedCidFont(DocumentContext& ctx, FontRecord& r, bool whole) {
   std::string name = WithoutAt(r.base_font);
   if (r.font_kind == kKindEncodedNoProgram) {
@@ -275,7 +292,7 @@ ErrorCode EmbedCidFont(DocumentContext& ctx, FontRecord& r, bool whole) {
     }
   }
   std::vector<uint8_t> program;
-  if (ErrorCode rc = QueryTrueTypeProgram(ctx, *info, r.font_key.name, glyphs, &program)) return rc;
+  if (ErrorCode rc = TrueTypeProgramOrNotdef(ctx, r, *info, glyphs, &program)) return rc;
   StreamRecord& file = r.descendant.descriptor.font_file2;
   if (ErrorCode rc = CompressIntoStream(ctx, program, &file)) return rc;
   file.length1 = static_cast<int32_t>(program.size());
@@ -487,29 +504,63 @@ void FillVerticalMetrics(FontRecord& r) {
   cid.w2 = BuildW2Array(r.vertical_advances, r.used_codes, cid.default_width, origin_y);
 }
 
+namespace {
+
+// An embedded form (kinds 5 and 8) completed: its program (none for kind 8), and the
+// names, widths and descendant that go with it.
+ErrorCode CompleteEmbeddedForm(DocumentContext& ctx, FontRecord& r) {
+  if (r.subtype == "Type1") {
+    if (ErrorCode rc = EmbedSimpleFont(ctx, r)) return rc;
+    BuildSimpleWidths(r.used_codes, r.default_width, {}, &r.widths, &r.first_char, &r.last_char);
+    return kOk;
+  }
+  bool whole = false;
+  if (r.font_kind == kKindSubset) {
+    if (ErrorCode rc = ForbidsSubsetting(ctx, r, &whole)) return rc;
+  }
+  std::string tag = r.font_kind == kKindSubset && !whole ? NextSubsetTag() : std::string();
+  if (ErrorCode rc = BuildCidDescendant(r, tag)) return rc;
+  if (FurtherCodesOf(r.font_type_code) == FurtherCodes::kCidToGidMap) {
+    if (ErrorCode rc = BuildCidToGidMap(ctx, r)) return rc;
+  }
+  r.subtype = "Type0";
+  r.collection_flags = 0;
+  r.base_font = tag + WithoutAt(r.base_font);
+  if (r.font_kind == kKindSubset) return EmbedCidFont(ctx, r, whole);
+  return kOk;
+}
+
+// A used face whose program the font service cannot give now (a Type 1 program file
+// changed or removed since its text was drawn) is written without it, as faces that are
+// not embedded are: by its name and its glyphs' names, its text keeping its codes and its
+// Unicode values, and the document is kept. Only a failure of the output counts.
+ErrorCode CompleteEmbeddedFormOrWithoutProgram(DocumentContext& ctx, FontRecord& r) {
+  // What completing the form changes, to start again from.
+  const std::string base_font = r.base_font, subtype = r.subtype;
+  const int32_t collection_flags = r.collection_flags;
+  const FontDescriptorRecord descriptor = r.descriptor;
+  const CidFontRecord descendant = r.descendant;
+  const ErrorCode first_before = ctx.first_error;
+  const ErrorCode rc = CompleteEmbeddedForm(ctx, r);
+  if (r.font_kind != kKindSubset || rc < kFontNotFound || rc > kFontStyleNotFound) return rc;
+  UncountSince(ctx, first_before);
+  r.base_font = base_font;
+  r.subtype = subtype;
+  r.collection_flags = collection_flags;
+  r.descriptor = descriptor;
+  r.descendant = descendant;
+  r.font_kind = kKindEncodedNoProgram;
+  return CompleteEmbeddedForm(ctx, r);
+}
+
+}  // namespace
+
 ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position) {
   TextDocument& doc = Text(ctx);
   FontRecord& r = doc.fonts[static_cast<size_t>(doc.resources[static_cast<size_t>(position)].index)];
   bool embedded_form = r.font_kind == kKindSubset || r.font_kind == kKindEncodedNoProgram;
-  if (embedded_form && r.subtype == "Type1") {
-    if (ErrorCode rc = EmbedSimpleFont(ctx, r)) return rc;
-    BuildSimpleWidths(r.used_codes, r.default_width, {}, &r.widths, &r.first_char, &r.last_char);
-  } else if (embedded_form) {
-    bool whole = false;
-    if (r.font_kind == kKindSubset) {
-      if (ErrorCode rc = ForbidsSubsetting(ctx, r, &whole)) return rc;
-    }
-    std::string tag = r.font_kind == kKindSubset && !whole ? NextSubsetTag() : std::string();
-    if (ErrorCode rc = BuildCidDescendant(r, tag)) return rc;
-    if (FurtherCodesOf(r.font_type_code) == FurtherCodes::kCidToGidMap) {
-      if (ErrorCode rc = BuildCidToGidMap(ctx, r)) return rc;
-    }
-    r.subtype = "Type0";
-    r.collection_flags = 0;
-    r.base_font = tag + WithoutAt(r.base_font);
-    if (r.font_kind == kKindSubset) {
-      if (ErrorCode rc = EmbedCidFont(ctx, r, whole)) return rc;
-    }
+  if (embedded_form) {
+    if (ErrorCode rc = CompleteEmbeddedFormOrWithoutProgram(ctx, r)) return rc;
   } else if (r.subtype == "Type0") {
     r.descendant.w = BuildWArray(r.used_codes);
   } else {

@@ -42,6 +42,17 @@ bool WritesByCharacterCode(const TextDocument& doc, const FontRecord& r, char16_
 ErrorCode RegisterFontForm(DocumentContext& ctx, SelectedFont& selected, bool vertical, const FontForm& form,
                            int32_t* record_index);
 
+// What registrations have added to the document up to a moment: font records, font
+// resources with their object numbers and name-list entries, and the current target's
+// font slots. A selection that is refused gives back what it registered, so the document
+// is as it was before the call.
+struct RegistrationMark {
+  size_t fonts = 0, resources = 0, names = 0, target_fonts = 0;
+  uint32_t objects = 0;
+};
+RegistrationMark MarkRegistrations(DocumentContext& ctx);
+void TakeBackRegistrations(DocumentContext& ctx, const RegistrationMark& mark);
+
 // Fills a new record from the face (simple font for Western forms, Type0 otherwise).
 ErrorCode PrepareFontForm(DocumentContext& ctx, FontRecord& record, const FontForm& form);
 // PDF descriptor flags: 1 FixedPitch, 4 Symbolic or 32 Nonsymbolic, 64 Italic.

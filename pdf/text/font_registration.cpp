@@ -296,6 +296,30 @@ ErrorCode RegisterFontForm(DocumentContext& ctx, SelectedFont& selected, bool ve
   return kOk;
 }
 
+RegistrationMark MarkRegistrations(DocumentContext& ctx) {
+  const TextDocument& doc = Text(ctx);
+  const ContentTarget* target = ctx.current_target();
+  return {doc.fonts.size(), doc.resources.size(), doc.font_names.size(),
+          target ? target->resources.fonts.size() : 0, ObjectCount(ctx)};
+}
+
+void TakeBackRegistrations(DocumentContext& ctx, const RegistrationMark& mark) {
+  TextDocument& doc = Text(ctx);
+  // Nothing was written between the mark and now: the numbers taken for the new
+  // resources are referred to by nothing.
+  if (doc.fonts.size() > mark.fonts) doc.fonts.resize(mark.fonts);
+  if (doc.resources.size() > mark.resources) doc.resources.resize(mark.resources);
+  if (doc.font_names.size() > mark.names) doc.font_names.resize(mark.names);
+  if (ContentTarget* target = ctx.current_target(); target && target->resources.fonts.size() > mark.target_fonts)
+    target->resources.fonts.resize(mark.target_fonts);
+  ReleaseObjectNumbers(ctx, mark.objects);
+  // A record position given back may be taken by another face's record.
+  if (doc.known_facts_record >= 0 && static_cast<size_t>(doc.known_facts_record) >= mark.fonts) {
+    doc.known_facts_record = -1;
+    doc.known_facts = nullptr;
+  }
+}
+
 ErrorCode QueryFaceStyle(DocumentContext& ctx, std::u16string_view name, bool italic, int32_t weight,
                          uint32_t* style_flags) {
   TextDocument& doc = Text(ctx);

@@ -1,6 +1,7 @@
 #include "text/font_selection.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
@@ -86,11 +87,56 @@ ErrorCode ReportNoFace(DocumentContext& ctx, bool for_text) {
   return RecordReasonError(ctx, kEmptyFontName, kNoFontOnThisContent);
 }
 
+// What a listed face's refusal adds to the font service's message, which names the
+// operation that failed.
+constexpr std::u16string_view kListedFaceUnusable =
+    u"the face is installed, but the font service cannot read what the face needs from its font file (damaged, "
+    u"or changed since it was installed): nothing of the face was written. Show the text in another face, or "
+    u"install the font again";
+
+// Whether `rc`, a selection's failure, refuses the face itself: the font service cannot
+// give it (not listed, its file unusable, a query on it failing) or it has no outlines.
+// Such a refusal leaves the document as it was; a listed face's message gets the reason.
+bool ExplainFaceRefusal(DocumentContext& ctx, ErrorCode rc, std::u16string_view name, bool cannot_draw) {
+  if (cannot_draw) return true;
+  // No face named: text shown with no font in force, which says so and counts.
+  if (name.empty() || rc < kFontNotFound || rc > kFontStyleNotFound) return false;
+  if (!FaceListed(name)) return rc == kFontNotFound;
+  if (rc != kFontStyleNotFound)
+    ctx.last_message = FormatMessageText(u"%ls\n%ls", {ctx.last_message, kListedFaceUnusable});
+  return true;
+}
+
 }  // namespace
 
 ErrorCode ReportNoFontSelected(DocumentContext& ctx) { return ReportNoFace(ctx, true); }
 
 namespace {
+
+// A TrueType face's program is read from its file when the document closes: a face
+// whose tables no subset can be made from (a loca table shorter than its glyph count)
+// would fail there, with its text already on pages. So the first selection of a face
+// that may be embedded makes its program of .notdef and its last glyph, which the font
+// service reads from the same tables, and a face that cannot give it is refused now. The
+// program, whose glyph-indexed tables keep every glyph's place, is kept for a file that
+// changes or goes before the close.
+ErrorCode CheckFaceProgram(DocumentContext& ctx, int32_t record) {
+  TextDocument& doc = Text(ctx);
+  if (record < 0 || static_cast<size_t>(record) >= doc.fonts.size()) return kOk;
+  const FontRecord& r = doc.fonts[static_cast<size_t>(record)];
+  const bool may_embed = r.font_kind == kKindNotEmbedded || r.font_kind == kKindToSubset ||
+                         r.font_kind == kKindSubset || r.font_kind == kKindSubsetRequested;
+  if (r.font_type_code != zuf::FS_KIND_TRUETYPE || !may_embed || doc.notdef_programs.count(r.font_key)) return kOk;
+  const FontKey key = r.font_key;
+  zuf::CFS_FontInfo* info = nullptr;
+  if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic != 0, &info)) return rc;
+  const int count = info->FS_GetGlyphCount();
+  const std::vector<uint16_t> glyphs = {0, static_cast<uint16_t>(count > 1 && count <= 0x10000 ? count - 1 : 0)};
+  std::vector<uint8_t> program;
+  if (ErrorCode rc = QueryTrueTypeProgram(ctx, *info, key.name, glyphs, &program)) return rc;
+  doc.notdef_programs.emplace(key, std::move(program));
+  return kOk;
+}
 
 int32_t SelectorFor(DocumentContext& ctx, int32_t kind, int32_t text_mode, bool forced) {
   if (!forced && kind == kKindToSubset) return 1;
@@ -157,6 +203,7 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
   const uint64_t kept_serial = gs->font_request_serial;
   const TextStateRecord kept_text = gs->text;
   const ErrorCode first_before = ctx.first_error;
+  const RegistrationMark registered = MarkRegistrations(ctx);
   if (!own) gs->font_request = request;
   gs->font_request_serial = ++doc.last_request_serial;
   gs->text.has_request = true;
@@ -170,26 +217,34 @@ ErrorCode SetCurrentFont(DocumentContext& ctx, const FontRequest& request, int32
     rc = RefuseFaceWithoutOutlines(ctx, name, request.weight, request.flags & PL_FONT_ITALIC, &cannot_draw);
   if (rc == kOk && !name.empty() && !forced)
     rc = ResolveFontKind(ctx, name, request.weight, request.flags & PL_FONT_ITALIC, text_mode, 0, &kind);
-  if (rc == kOk) {
+  if (rc == kOk)
     rc = SelectFont(ctx, false, SelectorFor(ctx, forced ? kKindNotEmbeddable : kind, text_mode, forced), 0,
                     text_mode, forced);
+  if (rc == kOk) {
+    const SelectedFont& sel = CurrentTextState(ctx)->text.selected;
+    rc = CheckFaceProgram(ctx, sel.record_h);
+    if (rc == kOk) rc = CheckFaceProgram(ctx, sel.record_v);
+  }
+  // A selection refused gives back the forms it registered before the step that failed:
+  // nothing of the face stays to be written at the close.
+  if (rc) TakeBackRegistrations(ctx, registered);
+  const bool face_refused = rc && ExplainFaceRefusal(ctx, rc, name, cannot_draw);
+  if (rc == kOk) {
     // Only a request that selects a font reaches the pending run: a refused one would
     // fail every later flush of the run.
-    if (rc == kOk) store_request(false);
-    if (rc == kOk && write_color && !(request.flags & PL_FONT_KEEP_COLORS))
+    store_request(false);
+    if (write_color && !(request.flags & PL_FONT_KEEP_COLORS))
       rc = EmitTextColor(ctx, request.colorMode, request.color);
   }
+  // A face refused has written nothing: the document is as it was, so the caller may
+  // choose another face without the close counting the refusal against the file. The
+  // code stays the last one, with its message.
+  if (face_refused) UncountSince(ctx, first_before);
   if (GraphicsStateRecord* now = CurrentTextState(ctx)) {
     if (rc && !own) {
       now->font_request = kept_request;
       now->font_request_serial = kept_serial;
       now->text = kept_text;
-      // A face the font service does not list has written nothing: the document is as
-      // it was, so the caller may choose another face without the close counting the
-      // refusal against the file (a listed face that fails is a fault of the
-      // installation, and still spoils it); so has a face without outlines. The code
-      // stays the last one, with its message.
-      if ((rc == kFontNotFound && !FaceListed(name)) || cannot_draw) UncountSince(ctx, first_before);
     } else {
       now->text.last_selection = rc;
       // A failed selection is tried again by the next request, even an equal one.

@@ -198,12 +198,13 @@ ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int3
   }
   if (rc == zuf::FS_ERR_CFF2_OUTLINES)
     return ReportFontReason(ctx, kFontNotFound, name, u"the family's faces have CFF2 outlines: CFF2 outlines are not read");
+  // The family is listed and has a face of the style: its file is what failed, which the
+  // handle names (it can no longer be read, or its tables are not what the face needs).
+  if (rc != zuf::FS_ERR_NO_MATCHING_FACE && FaceListed(name)) return Fail(ctx, kFontFileNotFound, name, *info);
   for (const CreateFailure& f : kCreateFailures) {
     if (f.fontwell == rc) return f.code == kFontNotFound ? ReportFaceNotFound(ctx, name) : Fail(ctx, f.code, name, *info);
   }
-  // A listed face whose file can no longer be read, or no longer holds the face, is not
-  // there to be used.
-  return rc == zuf::FS_ERR_READ ? Fail(ctx, kFontFileNotFound, name, *info) : ReportFaceNotFound(ctx, name);
+  return ReportFaceNotFound(ctx, name);
 }
 
 bool FaceListed(std::u16string_view family) {

@@ -18,7 +18,8 @@ namespace docforge {
 struct DocumentContext;
 
 // The face's handle from the cache, created on a miss; 1001-1027 when fontwell cannot
-// give the face (the handle is then not kept).
+// give the face (the handle is then not kept): 1001 for a family it does not list, 1025
+// for a listed face whose file it cannot use.
 ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
                             zuf::CFS_FontInfo** out);
 // True when the font service lists a face of the family.

@@ -168,6 +168,10 @@ struct TextDocument {
   EmbeddingOptions embedding;
   std::map<FontKey, FaceStyle, FontKeyOrder> face_styles;
   std::map<FontKey, uint8_t, FontKeyOrder> no_vertical_glyphs;
+  // The program of .notdef (and the last glyph, so that every glyph keeps its place) of
+  // each TrueType face that may be embedded, made at its first selection: what the close
+  // embeds when the face's file no longer gives a subset.
+  std::map<FontKey, std::vector<uint8_t>, FontKeyOrder> notdef_programs;
   std::map<std::u16string, int32_t> languages;
   std::map<ConvertedNameKey, std::string> converted_names;
   TextRunBuffer run;

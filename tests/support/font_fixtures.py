@@ -20,6 +20,18 @@ KIND is one of:
                 box-shaped letters whose OS/2 fsType is 0x0001 (the reserved bit alone, as
                 released colour faces have it), 0x0101 (and no subsetting) or 0x0002
                 (restricted licence); families "Zq Fs 0001", "Zq Fs 0101", "Zq Fs 0002"
+  letters       box-shaped letters and nothing wrong; family "Zq Plain Letters"
+
+Damaged faces the font service lists (the folder scan reads the table directory, OS/2,
+name, head and cmap) but cannot use, each of box-shaped letters:
+  no-hmtx       no hmtx table; family "Zq No Hmtx"
+  bad-mort      a mort table of 78 bytes, which no mort table has; family "Zq Bad Mort"
+  no-advances   hhea's numberOfHMetrics 0: no advance widths; family "Zq No Advances"
+  zero-cell     OS/2 usWinAscent and usWinDescent 0: no cell height; family "Zq Zero Cell"
+  damaged-cff   CFF outlines whose CFF table holds bytes no CFF program has; family
+                "Zq Damaged Cff"
+  short-loca    a loca table one entry short of maxp's glyph count: every glyph is read
+                but no subset of the face can be made; family "Zq Short Loca"
 """
 import argparse
 import struct
@@ -184,7 +196,9 @@ def write_sfnt(out, tables):
     count = len(tags)
     entry_selector = max(i for i in range(16) if 2 ** i <= count)
     search_range = 16 * 2 ** entry_selector
-    header = struct.pack(">IHHHH", 0x00010000, count, search_range, entry_selector, count * 16 - search_range)
+    # CFF outlines are announced by 'OTTO', TrueType ones by version 1.0.
+    version = 0x4F54544F if "CFF " in tables else 0x00010000
+    header = struct.pack(">IHHHH", version, count, search_range, entry_selector, count * 16 - search_range)
     offset = 12 + 16 * count
     directory = b""
     body = b""
@@ -245,33 +259,53 @@ def variable_thin(out):
     font.save(out)
 
 
-def cff2(out):
+def box_charstrings(cff2):
+    """The glyph order, cmap, metrics and charstrings of box-shaped letters in CFF (or,
+    with `cff2`, CFF2) outlines; CFF charstrings carry their advance, CFF2 ones do not."""
     from fontTools.pens.t2CharStringPen import T2CharStringPen
+
+    def pen(advance):
+        return T2CharStringPen(None, None, CFF2=True) if cff2 else T2CharStringPen(advance, None)
+
     order = [".notdef", "space"]
     cmap = {0x20: "space"}
     metrics = {".notdef": (600, 0), "space": (300, 0)}
-    charstrings = {}
-    for name in (".notdef", "space"):
-        charstrings[name] = T2CharStringPen(None, None, CFF2=True).getCharString()
+    charstrings = {name: pen(metrics[name][0]).getCharString() for name in order}
     for i, c in enumerate("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"):
         name = c if c.isupper() else c + ".lc"
         order.append(name)
         cmap[ord(c)] = name
         advance = 500 + (i % 5) * 20
         metrics[name] = (advance, 50)
-        pen = T2CharStringPen(None, None, CFF2=True)
+        box = pen(advance)
         top = 700 if c.isupper() else 500
-        pen.moveTo((50, 0))
-        pen.lineTo((50, top))
-        pen.lineTo((advance - 50, top))
-        pen.lineTo((advance - 50, 0))
-        pen.closePath()
-        charstrings[name] = pen.getCharString()
+        box.moveTo((50, 0))
+        box.lineTo((50, top))
+        box.lineTo((advance - 50, top))
+        box.lineTo((advance - 50, 0))
+        box.closePath()
+        charstrings[name] = box.getCharString()
+    return order, cmap, metrics, charstrings
+
+
+def cff2(out):
+    order, cmap, metrics, charstrings = box_charstrings(cff2=True)
     fb = FontBuilder(1000, isTTF=False)
     fb.setupGlyphOrder(order)
     fb.setupCharacterMap(cmap)
     fb.setupCFF2(charstrings)
     finish_tables(fb, metrics, names("Zq Second Outlines", "Regular"))
+    fb.save(out)
+
+
+def cff_letters(family, out):
+    """Box-shaped letters in CFF (version 1) outlines."""
+    order, cmap, metrics, charstrings = box_charstrings(cff2=False)
+    fb = FontBuilder(1000, isTTF=False)
+    fb.setupGlyphOrder(order)
+    fb.setupCharacterMap(cmap)
+    fb.setupCFF(family.replace(" ", "") + "-Regular", {"FullName": family}, charstrings, {})
+    finish_tables(fb, metrics, names(family, "Regular"))
     fb.save(out)
 
 
@@ -281,9 +315,57 @@ def fs_type_face(fs_type):
     return make
 
 
+def damaged(family, edit, cff=False):
+    """A face of box-shaped letters whose tables (tag: bytes) `edit` changes."""
+    def make(out):
+        if cff:
+            cff_letters(family, out)
+        else:
+            letters_font(family, "Regular", {}).save(out)
+        font = TTFont(out)
+        tables = {tag: font.reader[tag] for tag in font.reader.keys()}
+        edit(tables)
+        write_sfnt(out, tables)
+    return make
+
+
+def patched(data, at, value):
+    return data[:at] + value + data[at + len(value):]
+
+
+def drop_hmtx(tables):
+    del tables["hmtx"]
+
+
+def bad_mort(tables):
+    tables["mort"] = b"\0\1\0\0" + b"\0" * 74
+
+
+def no_advances(tables):
+    tables["hhea"] = patched(tables["hhea"], 34, b"\0\0")  # numberOfHMetrics
+
+
+def zero_cell(tables):
+    tables["OS/2"] = patched(tables["OS/2"], 74, b"\0" * 4)  # usWinAscent, usWinDescent
+
+
+def garble_cff(tables):
+    tables["CFF "] = b"\x01\x00\x04\x04" + b"\xff" * (len(tables["CFF "]) - 4)
+
+
+def short_loca(tables):
+    step = 4 if struct.unpack(">h", tables["head"][50:52])[0] else 2
+    tables["loca"] = tables["loca"][:-step]
+
+
 KINDS = {"bitmap-only": bitmap_only, "cbdt-outlined": cbdt_outlined, "ebdt-only": ebdt_only,
          "colr-empty": colr_empty, "variable-thin": variable_thin, "cff2": cff2,
-         "fstype-1": fs_type_face(0x0001), "fstype-101": fs_type_face(0x0101), "fstype-2": fs_type_face(0x0002)}
+         "fstype-1": fs_type_face(0x0001), "fstype-101": fs_type_face(0x0101), "fstype-2": fs_type_face(0x0002),
+         "letters": lambda out: letters_font("Zq Plain Letters", "Regular", {}).save(out),
+         "no-hmtx": damaged("Zq No Hmtx", drop_hmtx), "bad-mort": damaged("Zq Bad Mort", bad_mort),
+         "no-advances": damaged("Zq No Advances", no_advances), "zero-cell": damaged("Zq Zero Cell", zero_cell),
+         "damaged-cff": damaged("Zq Damaged Cff", garble_cff, cff=True),
+         "short-loca": damaged("Zq Short Loca", short_loca)}
 
 
 def main():

@@ -174,7 +174,7 @@ int CFS_Truetype::LoadMaxpTable() {
 int CFS_Truetype::LoadMortTable() {
   const TableEntry* e = tables_->directory.Find("mort");
   if (!e) return 0;
-  if (ReadMortTable(file_, *e, tables_->mort) != 0) return 1;
+  if (ReadMortTable(file_, *e, tables_->mort) != 0) return SetError("CFS_Truetype::LoadMortTable", 12, FS_ERR_FAILED);
   vertical_ = true;
   return 0;
 }

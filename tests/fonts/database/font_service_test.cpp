@@ -641,9 +641,12 @@ TEST_F(FontService, FailedMasterLoadIsTriedAgain) {
   ASSERT_EQ(unlink(link.c_str()), 0);
   CFS_FontInfo info;
   int rc = info.FS_CreateFont(u"IPAGothic", 400, false);
-  EXPECT_GT(rc, 0);
+  EXPECT_EQ(rc, 19);
   EXPECT_FALSE(info.FS_IsCreatedFont());
-  EXPECT_EQ(info.FS_GetErrIndex(), 46);
+  // The handle says what failed: the load of the face's file, not the lookup of its name.
+  EXPECT_EQ(info.FS_GetErrCode(), 19);
+  EXPECT_EQ(info.FS_GetErrIndex(), 72);
+  EXPECT_EQ(std::u16string_view(info.FS_GetErrMsg()), u"CFS_Truetype::GetFontInfo");
   fixture.Link(kIpaGothic);
   EXPECT_EQ(info.FS_CreateFont(u"IPAGothic", 400, false), 0);
   EXPECT_TRUE(info.FS_IsCreatedFont());

@@ -569,7 +569,11 @@ TEST(TrueTypeClassTest, MortPairsReplaceVerticalGlyphs) {
   EXPECT_EQ(g, 1);
 
   spec.extraTables["mort"] = Bytes(78, 0);  // not 76 + 4n bytes
-  EXPECT_EQ(LoadFace(spec.Write(dir.path())).result, 1);
+  LoadedFace malformed = LoadFace(spec.Write(dir.path()));
+  EXPECT_EQ(malformed.result, 1);
+  // The failure says which table was malformed.
+  EXPECT_EQ(malformed.font->GetErrIndex(), 12);
+  EXPECT_EQ(malformed.font->GetErrMsg().view(), u"CFS_Truetype::LoadMortTable");
 }
 
 TEST(TrueTypeClassTest, TableLengthsBeyondTheFileFailWithReadError) {

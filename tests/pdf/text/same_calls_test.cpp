@@ -16,33 +16,6 @@
 namespace docforge::test {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// Each match's characters, but for those of `keep`, become 'x': lengths and so every
-// offset stay as they were.
-void Blank(std::string& bytes, const std::regex& what, const std::string& keep) {
-  for (std::sregex_iterator it(bytes.begin(), bytes.end(), what), end; it != end; ++it) {
-    for (size_t i = 0; i < static_cast<size_t>(it->length()); ++i) {
-      char& c = bytes[static_cast<size_t>(it->position()) + i];
-      if (keep.find(c) == std::string::npos) c = 'x';
-    }
-  }
-}
-
-// The file with what differs between runs of the same calls blanked out.
-std::string Normalised(const std::string& path) {
-  std::string bytes = ReadAll(path);
-  Blank(bytes, std::regex("/ID \\[<[0-9A-Fa-f]*> ?<[0-9A-Fa-f]*>\\]"), "/ID[]<> ");
-  Blank(bytes, std::regex("/(CreationDate|ModDate) ?\\(D:[^)]*\\)"), "/CreationDateModDate (:)");
-  Blank(bytes, std::regex("/[A-Z]{6}\\+"), "/+");
-  return bytes;
-}
-
 // A small invoice: a tinted box, text in two faces, a rule and a subset embedded.
 void WriteInvoice(const std::string& path) {
   PL_HANDLE h = nullptr;
@@ -94,7 +67,7 @@ TEST(SameCalls, TwoProcessesWriteTheSameFileButForIdDatesAndSubsetTags) {
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     pptest::ExpectValidPdf(path);
   }
-  const std::string first = Normalised(paths[0]), second = Normalised(paths[1]);
+  const std::string first = NormalisedPdf(paths[0]), second = NormalisedPdf(paths[1]);
   ASSERT_FALSE(first.empty());
   EXPECT_TRUE(first == second) << "the files differ beyond /ID, the dates and the subset tags";
   // The parts blanked out are there to blank: the two files are not simply equal.
@@ -112,7 +85,7 @@ TEST(SameCalls, TwoDocumentsOnTwoThreadsAreEachTheDocumentWrittenAlone) {
   second.join();
   for (const std::string& path : paths) {
     pptest::ExpectValidPdf(path);
-    EXPECT_TRUE(Normalised(path) == Normalised(alone)) << path;
+    EXPECT_TRUE(NormalisedPdf(path) == NormalisedPdf(alone)) << path;
   }
 }
 

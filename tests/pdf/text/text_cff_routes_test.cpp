@@ -285,11 +285,16 @@ TEST(CffRoute, SubsetOfNotdefAloneIsMappable) {
   }
 }
 
-// A CFF table must hold exactly one font: a face whose table names two is refused.
+// A CFF table must hold exactly one font: a face whose table names two is refused, as a
+// face that is installed but cannot be used, and the document goes on.
 TEST(CffRoute, TableNamingTwoFontsIsRefusedAtTheSelection) {
   TextDocumentFile doc(1);
   FontRequest r = Request(u"CffRoute TwoFonts", 16);
-  EXPECT_EQ(pl_SetFont(doc.h, &r), 1001);
+  EXPECT_EQ(pl_SetFont(doc.h, &r), 1025);
+  const std::u16string_view message = pl_GetErrorMessage(doc.h);
+  EXPECT_NE(message.find(u"CffRoute TwoFonts"), std::u16string_view::npos);
+  EXPECT_NE(message.find(u"the face is installed"), std::u16string_view::npos);
+  EXPECT_EQ(doc.Close(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -205,6 +206,35 @@ inline int DarkPixels(const std::string& pdf, bool mupdf) {
   if (magic != "P5" || pgm.size() < pixels) return -1;
   return static_cast<int>(std::count_if(pgm.end() - static_cast<std::ptrdiff_t>(pixels), pgm.end(),
                                         [](char c) { return static_cast<uint8_t>(c) < 128; }));
+}
+
+// The bytes of the file at `path`.
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Each match's characters, but for those of `keep`, become 'x': lengths and so every
+// offset stay as they were.
+inline void Blank(std::string& bytes, const std::regex& what, const std::string& keep) {
+  for (std::sregex_iterator it(bytes.begin(), bytes.end(), what), end; it != end; ++it) {
+    for (size_t i = 0; i < static_cast<size_t>(it->length()); ++i) {
+      char& c = bytes[static_cast<size_t>(it->position()) + i];
+      if (keep.find(c) == std::string::npos) c = 'x';
+    }
+  }
+}
+
+// The file with what differs between runs of the same calls blanked out: the file
+// identifier, the two dates and the subset tags.
+inline std::string NormalisedPdf(const std::string& path) {
+  std::string bytes = ReadAll(path);
+  Blank(bytes, std::regex("/ID \\[<[0-9A-Fa-f]*> ?<[0-9A-Fa-f]*>\\]"), "/ID[]<> ");
+  Blank(bytes, std::regex("/(CreationDate|ModDate) ?\\(D:[^)]*\\)"), "/CreationDateModDate (:)");
+  Blank(bytes, std::regex("/[A-Z]{6}\\+"), "/+");
+  return bytes;
 }
 
 }  // namespace docforge::test

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -846,6 +848,31 @@ TEST(Type1Text, CompositesOfSimpleGlyphsDrawInAFaceWithBrokenOnes) {
   pptest::CommandResult kept =
       pptest::RunCommand({"/usr/bin/python3", "-c", kKeptGlyphs, doc.path(), scratch.file("program.t1")});
   EXPECT_EQ(kept.out, ".notdef A Agrave a acute grave o |\n") << kept.err;
+}
+
+// A Type 1 face whose program file is replaced after its text was drawn cannot give its
+// subset at the close: the face is written without its program, by its name and the
+// names of its glyphs, as faces that are not embedded are, and the document is kept: it
+// passes every reader and its text reads back.
+TEST(Type1Text, ProgramThatGoesAfterItsTextIsLeftOutAndTheDocumentKept) {
+  const std::string program = Type1Folder::Folder() + "/NimbusSans-Regular.t1";
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"Nimbus Sans", 20);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"Invoice 42"), 0);
+  ASSERT_EQ(std::remove(program.c_str()), 0);
+  std::ofstream(program) << "%!PS-AdobeFont-1.0: NimbusSans-Regular\n";
+  const int closed = doc.Close();
+  std::remove(program.c_str());
+  pptest::RunCommand({"ln", "-s", std::string(kUrw) + "NimbusSans-Regular.t1", program});
+  ASSERT_EQ(closed, 0);
+  pptest::ExpectValidPdf(doc.path());
+  const std::string fonts = doc.PdfFonts();
+  const std::string row = FontRow(fonts, "NimbusSans-Regular");
+  EXPECT_NE(row.find("Type 1 "), std::string::npos) << fonts;
+  EXPECT_NE(row.find(" no  no  yes"), std::string::npos) << fonts;
+  EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext"})), "Invoice42");
 }
 
 }  // namespace

@@ -56,7 +56,10 @@ class WildFaces : public testing::Environment {
       const char* file;
     } made[] = {{"colr-empty", "colr-empty.ttf"},     {"variable-thin", "variable-thin.ttf"},
                 {"cff2", "cff2.otf"},                 {"cbdt-outlined", "cbdt-outlined.ttf"},
-                {"ebdt-only", "ebdt-only.otb"}};
+                {"ebdt-only", "ebdt-only.otb"},       {"letters", "letters.ttf"},
+                {"no-hmtx", "no-hmtx.ttf"},           {"bad-mort", "bad-mort.ttf"},
+                {"no-advances", "no-advances.ttf"},   {"zero-cell", "zero-cell.ttf"},
+                {"damaged-cff", "damaged-cff.otf"},   {"short-loca", "short-loca.ttf"}};
     for (const auto& m : made)
       pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/support/font_fixtures.py"), m.kind,
                           folder + "/" + m.file});
@@ -184,23 +187,195 @@ TEST(WildFaces, FaceWithoutOs2ShowsItsText) {
   }
 }
 
-// A face the database listed whose file no longer holds it when it is first used gives a
-// documented code at pl_SetFont, the code the close reports, and no file.
-TEST(CmapFormats, ListedFaceSpoiledBeforeUseIsNotFound) {
+bool Listed(const char16_t* family) {
   int listed = 0;
   auto count = [](zuf::FS_LOGFONT*, zuf::FS_NEWTEXTMETRICEX*, int32_t, intptr_t user) -> int32_t {
     ++*reinterpret_cast<int*>(user);
     return 0;
   };
-  FS_EnumFontFamilies(u"Spoiled Sans", count, reinterpret_cast<intptr_t>(&listed));
-  ASSERT_GT(listed, 0);
+  FS_EnumFontFamilies(family, count, reinterpret_cast<intptr_t>(&listed));
+  return listed > 0;
+}
+
+std::string Utf8(const char16_t* text) {
+  std::string out;
+  for (; *text; ++text) out += *text < 0x80 ? char(*text) : '?';
+  return out;
+}
+
+// A face the database listed whose file no longer holds it when it is first used is
+// refused at pl_SetFont with 1025, whose message says the face is installed but its file
+// cannot be used; nothing of it is written, so the document goes on in the face in force
+// and its close writes the file.
+TEST(CmapFormats, ListedFaceSpoiledBeforeUseIsRefusedAndTheDocumentKept) {
+  ASSERT_TRUE(Listed(u"Spoiled Sans"));
   std::ofstream(WildFaces::Folder() + "/SpoiledSans.ttf", std::ios::trunc) << std::string(64, 'x');
   TextDocumentFile doc(1);
-  FontRequest r = Request(u"Spoiled Sans", 12);
-  const int rc = pl_SetFont(doc.h, &r);
-  EXPECT_TRUE(rc == 1001 || rc == 1025) << rc;
-  EXPECT_EQ(doc.Close(), rc);
-  EXPECT_FALSE(pptest::FileExists(doc.path()));
+  FontRequest r = Request(u"Liberation Sans", 12);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  r = Request(u"Spoiled Sans", 12);
+  EXPECT_EQ(pl_SetFont(doc.h, &r), 1025);
+  const std::string message = Utf8(pl_GetErrorMessage(doc.h));
+  EXPECT_NE(message.find("Spoiled Sans"), std::string::npos) << message;
+  EXPECT_NE(message.find("the face is installed"), std::string::npos) << message;
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, u"Kept"), 0);
+  ASSERT_EQ(doc.Close(), 0);
+  ExpectReadable(doc, "Kept", 1);
+}
+
+// Faces the font service lists whose files it cannot use, each refused by pl_SetFont with
+// the code of what failed and a message naming the face and the operation that met the
+// damage: when the face is first created (a table missing or malformed), or by a query of
+// the selection (no advance widths, no cell height, no program that can be embedded).
+struct BrokenFace {
+  const char* label;
+  const char16_t* family;
+  int code;
+  const char* operation;  // the font service's operation the message names
+};
+
+std::ostream& operator<<(std::ostream& out, const BrokenFace& f) { return out << f.label; }
+
+// How the broken face is asked for.
+enum class Asking {
+  kUpright,       // after a face in force
+  kVertical,      // in vertical writing, after a face in force
+  kSuperscript,   // as a superscript, after a face in force
+  kTwice,         // twice in a row: refused again, with the same code
+  kAsFirstFont,   // with no font in force yet; another face is then set
+  kListed,        // listed for embedding (classified by pl_InitFonts), after a face in force
+};
+
+struct AskingCase {
+  Asking asking;
+  int32_t embed_mode;
+};
+
+class BrokenFaceTest : public testing::TestWithParam<std::tuple<BrokenFace, AskingCase>> {};
+
+// Writes text in Liberation Sans around a request for `face` as `asking` says, or without
+// the request (`request` false): the twin of a document whose request is refused. The
+// codes of the requests for `face`.
+std::vector<int> WriteAround(TextDocumentFile& doc, const char16_t* face, Asking asking, bool request) {
+  std::vector<int> codes;
+  FontRequest liberation = Request(u"Liberation Sans", 20);
+  FontRequest broken = Request(face, 20, 400, asking == Asking::kSuperscript ? PL_FONT_SUPERSCRIPT : 0);
+  auto ask = [&](int times) {
+    for (int i = 0; request && i < times; ++i) codes.push_back(pl_SetFont(doc.h, &broken));
+  };
+  if (asking == Asking::kListed) {
+    // Both documents list the face: the twin differs by the request alone.
+    PL_EmbedFontEntry entry{};
+    std::copy(std::begin(broken.face), std::end(broken.face), entry.name);
+    EmbedOptions options{};
+    options.count = 1;
+    options.fonts = &entry;
+    EXPECT_EQ(pl_PutEmbOpt(doc.h, &options), 0);
+    EXPECT_EQ(pl_InitFonts(doc.h), 0);
+  }
+  if (asking == Asking::kAsFirstFont) ask(1);
+  EXPECT_EQ(pl_SetFont(doc.h, &liberation), 0);
+  EXPECT_EQ(pl_TextTo(doc.h, 72, 760), 0);
+  EXPECT_EQ(pl_ShowTextU(doc.h, u"Before"), 0);
+  if (asking == Asking::kVertical) EXPECT_EQ(pl_SetWriteDirect(doc.h, 1, 0), 0);
+  if (asking != Asking::kAsFirstFont) ask(asking == Asking::kTwice ? 2 : 1);
+  // The text goes on in the face in force, shown, measured and given as glyphs.
+  EXPECT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  EXPECT_EQ(pl_ShowTextU(doc.h, u"Kept"), 0);
+  float width = 0;
+  EXPECT_EQ(pl_GetStrWidthU(doc.h, u"Kept", &width), 0);
+  EXPECT_GT(width, 0);
+  EXPECT_EQ(pl_SetWriteDirect(doc.h, 0, 0), 0);
+  static const std::vector<uint32_t> glyphs = FaceGlyphEntries(kLiberation, "Too", 556);
+  const ClusterRecord clusters[] = {{0, 0}, {1, 1}, {2, 2}};
+  EXPECT_EQ(pl_TextTo(doc.h, 72, 640), 0);
+  EXPECT_EQ(pl_ShowTextGI(doc.h, u"Too", 3, glyphs.data(), 3, clusters), 0);
+  return codes;
+}
+
+std::string BrokenFaceCaseName(const testing::TestParamInfo<BrokenFaceTest::ParamType>& info) {
+  static const char* const kAsking[] = {"Upright", "Vertical", "Superscript", "Twice", "AsFirstFont", "Listed"};
+  const AskingCase& how = std::get<1>(info.param);
+  return std::string(std::get<0>(info.param).label) + kAsking[static_cast<int>(how.asking)] +
+         (how.embed_mode == 1 ? "EmbedAll" : "EmbedListed");
+}
+
+// The refusal leaves the document as it was: the text around it in the face in force is
+// written, the close writes the file, which passes every reader, and a twin document that
+// never asked for the face writes the same bytes.
+TEST_P(BrokenFaceTest, RefusalLeavesTheDocumentAsItWas) {
+  const auto& [face, how] = GetParam();
+  ASSERT_TRUE(Listed(face.family));
+  TextDocumentFile doc(how.embed_mode), twin(how.embed_mode);
+  const std::vector<int> codes = WriteAround(doc, face.family, how.asking, true);
+  WriteAround(twin, face.family, how.asking, false);
+  ASSERT_FALSE(codes.empty());
+  for (int code : codes) EXPECT_EQ(code, face.code);
+  const std::string message = Utf8(pl_GetErrorMessage(doc.h));
+  EXPECT_NE(message.find(Utf8(face.family)), std::string::npos) << message;
+  EXPECT_NE(message.find(face.operation), std::string::npos) << message;
+  EXPECT_NE(message.find("the face is installed"), std::string::npos) << message;
+  ASSERT_EQ(doc.Close(), 0) << Utf8(pl_GetErrorMessage(doc.h));
+  ASSERT_EQ(twin.Close(), 0);
+  // Liberation Sans's programs: one for the glyph ids, and one for the characters when
+  // every font is embedded.
+  ExpectReadable(doc, "BeforeKeptToo", how.embed_mode == 1 ? 2 : 1);
+  EXPECT_TRUE(NormalisedPdf(doc.path()) == NormalisedPdf(twin.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, BrokenFaceTest,
+    testing::Combine(
+        testing::Values(BrokenFace{"NoHmtx", u"Zq No Hmtx", 1025, "CFS_Truetype::LoadHmtxTable"},
+                        BrokenFace{"BadMort", u"Zq Bad Mort", 1025, "CFS_Truetype::LoadMortTable"},
+                        BrokenFace{"DamagedCff", u"Zq Damaged Cff", 1025, "CFS_PsOutline::LoadTopDict"},
+                        BrokenFace{"NoAdvances", u"Zq No Advances", 1006, "CFS_Truetype::GetTrueTypeDefaultCharWidth"},
+                        BrokenFace{"ZeroCell", u"Zq Zero Cell", 1009, "CFS_Truetype::GetOutlineTextMetrics"},
+                        BrokenFace{"ShortLoca", u"Zq Short Loca", 1011, "CFS_Truetype::GetFontEmbInfo"}),
+        testing::Values(AskingCase{Asking::kUpright, 1}, AskingCase{Asking::kUpright, 0},
+                        AskingCase{Asking::kVertical, 1}, AskingCase{Asking::kSuperscript, 1},
+                        AskingCase{Asking::kTwice, 1}, AskingCase{Asking::kAsFirstFont, 1},
+                        AskingCase{Asking::kListed, 0})),
+    BrokenFaceCaseName);
+
+// A face whose file is replaced or removed after its text was drawn no longer gives the
+// subset of that text at the close: the program of .notdef made at its first selection
+// is embedded instead, in which its glyphs draw nothing. The document is written and
+// passes every reader; the face's text keeps its place and reads back.
+TEST(BrokenFaces, FaceWhoseFileGoesAfterItsTextIsWrittenWithoutItsGlyphs) {
+  const std::string file = WildFaces::Folder() + "/letters.ttf";
+  const std::string kept = ReadAll(file);
+  // The page of "Kept" alone, in Liberation Sans.
+  TextDocumentFile alone(1);
+  FontRequest r = Request(u"Liberation Sans", 20);
+  ASSERT_EQ(pl_SetFont(alone.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(alone.h, 72, 760), 0);
+  ASSERT_EQ(pl_ShowTextU(alone.h, u"Kept"), 0);
+  ASSERT_EQ(alone.Close(), 0);
+  for (const char* spoiling : {"overwritten", "removed"}) {
+    SCOPED_TRACE(spoiling);
+    TextDocumentFile doc(1);
+    r = Request(u"Liberation Sans", 20);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 760), 0);
+    ASSERT_EQ(pl_ShowTextU(doc.h, u"Kept"), 0);
+    r = Request(u"Zq Plain Letters", 20);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+    ASSERT_EQ(pl_ShowTextU(doc.h, u"Plain"), 0);
+    if (std::string(spoiling) == "overwritten")
+      std::ofstream(file, std::ios::trunc) << std::string(64, 'x');
+    else
+      std::remove(file.c_str());
+    const int closed = doc.Close();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << kept;
+    ASSERT_EQ(closed, 0) << Utf8(pl_GetErrorMessage(doc.h));
+    ExpectReadable(doc, "KeptPlain", 2);
+    // The face's glyphs draw nothing: the page is the page of "Kept" alone.
+    EXPECT_EQ(DarkPixels(doc.path(), false), DarkPixels(alone.path(), false));
+    EXPECT_EQ(DarkPixels(doc.path(), true), DarkPixels(alone.path(), true));
+  }
 }
 
 // How a test shows its text.
@@ -405,12 +580,6 @@ INSTANTIATE_TEST_SUITE_P(
                        u"A\uFE00", 0, 3025, ""},
         RestrictedCase{"BeyondTheBasicPlane", kRestrictedVariation, 1, 0, 0, Showing::kVerticalDriver, u"\U00020B9F",
                        0, 3025, ""}));
-
-std::string Utf8(const char16_t* text) {
-  std::string out;
-  for (; *text; ++text) out += *text < 0x80 ? char(*text) : '?';
-  return out;
-}
 
 // A face without outlines draws nothing a document can hold, whatever the embedding
 // options: it is refused as a face the library cannot use, the message says why, and the

@@ -652,24 +652,35 @@ std::string MakeFixtureFonts(const pptest::TempDir& dir,
 }
 
 // The fixture faces whose text the library refuses: one without outlines (a colour bitmap
-// face), refused whole, and a colour face whose colour glyphs have no outline under them,
-// each refused when shown.
+// face), refused whole; a colour face whose colour glyphs have no outline under them,
+// each refused when shown; and faces the font service lists but whose files it cannot
+// use (a malformed table, no advance widths, no cell height, a loca table no subset can
+// be made from), refused whole.
 struct RefusedFace {
+  const char* kind;  // of tests/support/font_fixtures.py
   const char* file;
   const char* family;
-  const char* colour;  // two characters the face draws in colour alone
+  const char* refused;  // two characters of the face that the library refuses
 };
-constexpr RefusedFace kRefusedFaces[] = {{"bitmap-only.ttf", "Zq Bitmap Emoji", "\U0001F600\U0001F600"},
-                                         {"colr-empty.ttf", "Zq Colour Layers", "\u2764\u2B50"}};
+constexpr RefusedFace kRefusedFaces[] = {
+    {"bitmap-only", "bitmap-only.ttf", "Zq Bitmap Emoji", "\U0001F600\U0001F600"},
+    {"colr-empty", "colr-empty.ttf", "Zq Colour Layers", "\u2764\u2B50"},
+    {"bad-mort", "bad-mort.ttf", "Zq Bad Mort", "Ab"},
+    {"no-advances", "no-advances.ttf", "Zq No Advances", "Ab"},
+    {"zero-cell", "zero-cell.ttf", "Zq Zero Cell", "Ab"},
+    {"short-loca", "short-loca.ttf", "Zq Short Loca", "Ab"}};
 
 // A font configuration listing the refused faces (MakeFixtureFonts).
 std::string MakeRefusedFaces(const pptest::TempDir& dir) {
-  return MakeFixtureFonts(dir, {{"bitmap-only", "bitmap-only.ttf"}, {"colr-empty", "colr-empty.ttf"}});
+  std::vector<std::pair<std::string, std::string>> faces;
+  for (const RefusedFace& f : kRefusedFaces) faces.emplace_back(f.kind, f.file);
+  return MakeFixtureFonts(dir, faces);
 }
 
-// A face whose glyphs have no outlines (a colour bitmap face) or whose shown glyph has
-// none under its colours costs neither the lines around it nor the document: the text is
-// drawn in the fallback face, which printjob names, and the page shows ink where it is.
+// A face whose glyphs have no outlines (a colour bitmap face), whose shown glyph has none
+// under its colours, or whose file the font service lists but cannot use costs neither
+// the lines around it nor the document: the text is drawn in the fallback face, which
+// printjob names, and the page shows ink where it is.
 TEST(TextOutput, FaceThatCannotDrawIsReplacedAndTheLinesAroundItKept) {
   pptest::TempDir dir;
   const std::string config = MakeRefusedFaces(dir);
@@ -678,7 +689,7 @@ TEST(TextOutput, FaceThatCannotDrawIsReplacedAndTheLinesAroundItKept) {
     pptest::TempDir run_dir;
     const std::string job = WriteJob(run_dir, std::string("font ") + kDejaVu + " 100\ntext 600 600 Above\nfont " +
                                                   dir.file(std::string("fonts/") + c.file) + " 100\ntext 600 800 " +
-                                                  c.colour + " smile\nfont " + kDejaVu + " 100\ntext 600 1000 Below");
+                                                  c.refused + " smile\nfont " + kDejaVu + " 100\ntext 600 1000 Below");
     const auto run = RunJob(run_dir, MakeProduct(run_dir, false), job,
                             {{"PP_UI_LANGUAGE", "en"}, {"ZU_FONT_CONFIGFILE", config}});
     EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
@@ -696,32 +707,33 @@ TEST(TextOutput, FaceThatCannotDrawIsReplacedAndTheLinesAroundItKept) {
 
 // Every path of the driver's text (upright, under a clip, turned, vertical, a turned
 // vertical face, glyph placement, link spans, batches) with a face whose glyphs are
-// refused, a whole face at its selection or its colour glyphs each at their show, keeps
-// the document: the refused text is drawn in the fallback face, and every line around it
-// reads back. A turned or vertical line shows each character in its own saved state, so
-// the second colour glyph of a line meets the refused face again after the first one's
-// state was restored.
+// refused, a whole face at its selection (one without outlines, or one whose file the
+// font service cannot use) or its colour glyphs each at their show, keeps the document:
+// the refused text is drawn in the fallback face, and every line around it reads back. A
+// turned or vertical line shows each character in its own saved state, so the second
+// refused glyph of a line meets the refused face again after the first one's state was
+// restored.
 TEST(TextOutput, EveryTextPathWithARefusedFaceKeepsTheDocument) {
   pptest::TempDir dir;
   const std::string config = MakeRefusedFaces(dir);
   for (const RefusedFace& f : kRefusedFaces) {
     SCOPED_TRACE(f.family);
     const std::string face = dir.file(std::string("fonts/") + f.file);
-    const std::string colour = f.colour;
+    const std::string refused = f.refused;
     const struct {
       const char* path;
       std::string statements;  // the font statement's options, then the text statements
     } paths[] = {
-        {"upright", " 100\ntext 600 Y " + colour + " upright"},
-        {"clipped", " 100\nclip rect 500 Y0 4000 Y9\ntext 600 Y " + colour + " clipped\nclip none"},
-        {"turned", " 100 angle 90\ntext 600 Y " + colour},
-        {"turned 30 degrees", " 100 angle 30\ntext 600 Y " + colour},
-        {"vertical", " 100 vertical\ntext 600 Y " + colour},
-        {"turned vertical", " 100 vertical angle 270\ntext 4000 Y " + colour},
-        {"glyph placement", " 100\nglyph-text 600 Y " + colour + " glyphs"},
-        {"link spans", " 100\ntext 600 Y " + colour.substr(0, colour.size() / 2) + " see https://example.org/x " +
-                           colour.substr(colour.size() / 2) + " end"},
-        {"batches", " 100\nbatch 2\ntext 600 Y " + colour + " batch\nglyph-text 600 Y " + colour +
+        {"upright", " 100\ntext 600 Y " + refused + " upright"},
+        {"clipped", " 100\nclip rect 500 Y0 4000 Y9\ntext 600 Y " + refused + " clipped\nclip none"},
+        {"turned", " 100 angle 90\ntext 600 Y " + refused},
+        {"turned 30 degrees", " 100 angle 30\ntext 600 Y " + refused},
+        {"vertical", " 100 vertical\ntext 600 Y " + refused},
+        {"turned vertical", " 100 vertical angle 270\ntext 4000 Y " + refused},
+        {"glyph placement", " 100\nglyph-text 600 Y " + refused + " glyphs"},
+        {"link spans", " 100\ntext 600 Y " + refused.substr(0, refused.size() / 2) + " see https://example.org/x " +
+                           refused.substr(refused.size() / 2) + " end"},
+        {"batches", " 100\nbatch 2\ntext 600 Y " + refused + " batch\nglyph-text 600 Y " + refused +
                         " glyphs\nbatch 0"},
     };
     std::string body;
