@@ -102,4 +102,30 @@ std::string U16ToHex(std::u16string_view text) {
   return out;
 }
 
+char32_t CodePointAt(std::u16string_view text, size_t at, size_t* units) {
+  const char16_t c = text[at];
+  if (c >= 0xD800 && c <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF) {
+    *units = 2;
+    return 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[at + 1]) - 0xDC00);
+  }
+  *units = 1;
+  return c;
+}
+
+std::u16string CharacterName(char32_t c) {
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  std::u16string out = u"U+";
+  // At least four digits.
+  int shift = 12;
+  while (shift < 28 && (c >> (shift + 4)) != 0) shift += 4;
+  for (; shift >= 0; shift -= 4) out += kDigits[(c >> shift) & 0xF];
+  return out;
+}
+
+std::u16string U16Of(char32_t c) {
+  if (c < 0x10000) return std::u16string(1, static_cast<char16_t>(c));
+  c -= 0x10000;
+  return {static_cast<char16_t>(0xD800 + (c >> 10)), static_cast<char16_t>(0xDC00 + (c & 0x3FF))};
+}
+
 }  // namespace docforge

@@ -32,4 +32,15 @@ std::string U16ToMbs(std::u16string_view text);
 // Each unit as four upper-case hexadecimal digits.
 std::string U16ToHex(std::u16string_view text);
 
+// The character at `at` and the units it takes: a surrogate pair whole, a lone half for
+// itself.
+char32_t CodePointAt(std::u16string_view text, size_t at, size_t* units);
+// U+FE00-U+FE0F and the supplement's U+E0100-U+E01EF.
+inline bool IsVariationSelector(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
+
+// A character as Unicode names it: U+0041, U+1F600.
+std::u16string CharacterName(char32_t c);
+// A character in UTF-16: one unit, or a pair beyond the basic plane.
+std::u16string U16Of(char32_t c);
+
 }  // namespace docforge

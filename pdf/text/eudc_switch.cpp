@@ -11,7 +11,7 @@
 namespace docforge {
 
 ErrorCode CheckGlyph(DocumentContext& ctx, int32_t record, char16_t c, bool* served_by_eudc, EudcFace* face,
-                     bool at_show) {
+                     bool at_show, char32_t whole) {
   *served_by_eudc = false;
   if (record < 0) return kOk;
   // The font service calls below add no font record, so the key stays in place.
@@ -20,7 +20,7 @@ ErrorCode CheckGlyph(DocumentContext& ctx, int32_t record, char16_t c, bool* ser
   if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
   int presence = 0;
   if (ErrorCode rc = QueryGlyphPresence(ctx, *info, key.name, c, &presence, face,
-                                        at_show && Text(ctx).missing_glyph_error)) return rc;
+                                        at_show && Text(ctx).missing_glyph_error, whole)) return rc;
   *served_by_eudc = presence == 1;
   return kOk;
 }

@@ -16,9 +16,10 @@ struct DocumentContext;
 // Whether the face of `record` shows `c` itself (false) or an EUDC font serves it (true,
 // its face in *face). An absent glyph counts as shown by the face; where the character is
 // shown (`at_show`) with the missing-glyph option on it fails with 1005. Text is written
-// as it was shown: the option set after its show does not refuse it then.
+// as it was shown: the option set after its show does not refuse it then. `whole`, when
+// not 0, is the character `c` begins (a pair's first half), which the refusal names.
 ErrorCode CheckGlyph(DocumentContext& ctx, int32_t record, char16_t c, bool* served_by_eudc, EudcFace* face,
-                     bool at_show);
+                     bool at_show, char32_t whole = 0);
 
 // Selects the EUDC face (its Identity form) in place of the current request, which is
 // kept in *saved for SelectRequestAgain.

@@ -7,6 +7,7 @@
 
 #include "core/document_context.h"
 #include "core/error_report.h"
+#include "core/u16_string.h"
 #include "text/text_document.h"
 
 namespace docforge {
@@ -346,7 +347,7 @@ ErrorCode QueryType1Code(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16
 }
 
 ErrorCode QueryGlyphPresence(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
-                             int* presence, EudcFace* eudc, bool refuse_missing) {
+                             int* presence, EudcFace* eudc, bool refuse_missing, char32_t whole) {
   CharFacts* facts = FactsOf(ctx, info, c);
   if (facts && (facts->known & CharFacts::kPresent)) {
     *presence = 0;
@@ -372,11 +373,10 @@ ErrorCode QueryGlyphPresence(DocumentContext& ctx, zuf::CFS_FontInfo& info, std:
   *presence = 2;
   if (refuse_missing) {
     RecordMissingGlyph(ctx, c, name);
-    std::u16string reason = u"the face has no glyph for U+";
-    const char16_t* digits = u"0123456789ABCDEF";
-    for (int shift = 12; shift >= 0; shift -= 4) reason += digits[(c >> shift) & 0xF];
+    const char32_t named = whole ? whole : c;
+    std::u16string reason = u"the face has no glyph for " + CharacterName(named);
     // The character itself, unless it is a control or half of a pair.
-    if (c >= 0x20 && c != 0x7F && (c < 0xD800 || c > 0xDFFF)) reason += u" \"" + std::u16string(1, c) + u"\"";
+    if (named >= 0x20 && named != 0x7F && (named < 0xD800 || named > 0xDFFF)) reason += u" \"" + U16Of(named) + u"\"";
     reason += u": show it in a face that has it, or let pl_PutMissGlyphOpt(0) write it as glyph 0";
     return ReportFontReason(ctx, kFontCodeExistence, name, reason);
   }

@@ -55,8 +55,9 @@ struct EudcFace {
   int32_t weight = 0;
   bool italic = false;
 };
+// `whole`, when not 0, is the character `c` begins (a pair's first half): what a refusal names.
 ErrorCode QueryGlyphPresence(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
-                             int* presence, EudcFace* eudc, bool refuse_missing);
+                             int* presence, EudcFace* eudc, bool refuse_missing, char32_t whole = 0);
 ErrorCode QueryDefaultWidth(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, uint16_t* width);
 ErrorCode QuerySignature(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
                          zuf::FS_FONTSIGNATURE* signature);

@@ -5,6 +5,7 @@
 #include "cmapstore.h"
 #include "core/document_context.h"
 #include "core/text_encoding.h"
+#include "core/u16_string.h"
 #include "text/eudc_switch.h"
 #include "text/font_service.h"
 #include "text/text_run.h"
@@ -73,7 +74,7 @@ ErrorCode MeasureChar(DocumentContext& ctx, int32_t ri, char16_t c, bool vertica
 bool IsWideChar(char16_t c) { return c >= 0x2000 && !(c >= 0xFF60 && c <= 0xFF9F); }
 
 ErrorCode MeasureCharAsShown(DocumentContext& ctx, char16_t c, int32_t text_mode, uint16_t* width,
-                             bool* vertical_form, bool at_show) {
+                             bool* vertical_form, bool at_show, char32_t whole) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   *width = 0;
   *vertical_form = false;
@@ -87,7 +88,7 @@ ErrorCode MeasureCharAsShown(DocumentContext& ctx, char16_t c, int32_t text_mode
   if (text_mode != kTextGlyphs) {
     bool eudc = false;
     EudcFace face;
-    if (ErrorCode rc = CheckGlyph(ctx, sel.record_h, c, &eudc, &face, at_show)) return rc;
+    if (ErrorCode rc = CheckGlyph(ctx, sel.record_h, c, &eudc, &face, at_show, whole)) return rc;
     if (eudc) {
       FontRequest saved{};
       ErrorCode rc = SelectEudcFont(ctx, face, &saved);
@@ -103,10 +104,11 @@ ErrorCode MeasureCharAsShown(DocumentContext& ctx, char16_t c, int32_t text_mode
 }
 
 
-ErrorCode ShownAdvance(DocumentContext& ctx, char16_t c, int32_t text_mode, double* advance, bool at_show) {
+ErrorCode ShownAdvance(DocumentContext& ctx, char16_t c, int32_t text_mode, double* advance, bool at_show,
+                       char32_t whole) {
   uint16_t w = 0;
   bool vertical_form = false;
-  if (ErrorCode rc = MeasureCharAsShown(ctx, c, text_mode, &w, &vertical_form, at_show)) return rc;
+  if (ErrorCode rc = MeasureCharAsShown(ctx, c, text_mode, &w, &vertical_form, at_show, whole)) return rc;
   *advance = AdvanceOf(CurrentTextState(ctx)->text, c, w, vertical_form);
   return kOk;
 }
@@ -121,11 +123,15 @@ ErrorCode MeasurePlainText(DocumentContext& ctx, std::u16string_view text, int32
   if (!CurrentTextState(ctx)) return kOk;
   double sum = 0;
   std::optional<KnownWidths> known;
-  for (char16_t c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
     if (!known) known.emplace(ctx, text_mode);
     double a = 0;
     if (!known->Advance(c, &a)) {
-      if (ErrorCode rc = ShownAdvance(ctx, c, text_mode, &a, true)) return rc;
+      // A pair is measured unit by unit; a refusal names its character.
+      size_t units = 0;
+      const char32_t whole = CodePointAt(text, i, &units);
+      if (ErrorCode rc = ShownAdvance(ctx, c, text_mode, &a, true, units == 2 ? whole : 0)) return rc;
       // The long way may have selected faces and made records.
       known.reset();
     }

@@ -49,12 +49,14 @@ inline bool InVerticalRun(const SelectedFont& sel) {
 }
 // Width in 1/1000 em of `c` as it is shown: in the vertical or horizontal form
 // (*vertical_form tells which), or in the EUDC font that serves it. `at_show`: measured
-// for a call that shows or measures it, where the missing-glyph option applies (CheckGlyph).
+// for a call that shows or measures it, where the missing-glyph option applies (CheckGlyph,
+// which takes `whole`).
 ErrorCode MeasureCharAsShown(DocumentContext& ctx, char16_t c, int32_t text_mode, uint16_t* width,
-                             bool* vertical_form, bool at_show);
+                             bool* vertical_form, bool at_show, char32_t whole = 0);
 // Advance of `c` in text space: its width at the font size, Tc, Tw for a space, and Tz
 // outside the vertical form.
-ErrorCode ShownAdvance(DocumentContext& ctx, char16_t c, int32_t text_mode, double* advance, bool at_show);
+ErrorCode ShownAdvance(DocumentContext& ctx, char16_t c, int32_t text_mode, double* advance, bool at_show,
+                       char32_t whole = 0);
 // Width of one character in 1/1000 em in the given record; records its code.
 ErrorCode MeasureChar(DocumentContext& ctx, int32_t record, char16_t c, bool vertical, uint16_t* width);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/document_context.h"
+#include "core/u16_string.h"
 #include "text/font_selection.h"
 #include "text/font_service.h"
 #include "text/text_run.h"
@@ -17,19 +18,6 @@
 
 namespace docforge {
 namespace {
-
-bool IsSelector(uint32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
-
-// The character at `at` and its length in units; a lone surrogate stands for itself.
-uint32_t CharAt(std::u16string_view s, size_t at, size_t* length) {
-  const char16_t u = s[at];
-  *length = 1;
-  if (u >= 0xD800 && u <= 0xDBFF && at + 1 < s.size() && s[at + 1] >= 0xDC00 && s[at + 1] <= 0xDFFF) {
-    *length = 2;
-    return 0x10000 + ((uint32_t{u} - 0xD800) << 10) + (s[at + 1] - 0xDC00);
-  }
-  return u;
-}
 
 struct Sequence {
   size_t start = 0, length = 0;
@@ -40,9 +28,9 @@ struct Sequence {
 bool NextSequence(std::u16string_view s, size_t from, Sequence* seq) {
   for (size_t i = from; i < s.size();) {
     size_t n = 0, m = 0;
-    const uint32_t c = CharAt(s, i, &n);
-    uint32_t selector = i + n < s.size() ? CharAt(s, i + n, &m) : 0;
-    if (!IsSelector(selector)) selector = 0, m = 0;
+    const uint32_t c = CodePointAt(s, i, &n);
+    uint32_t selector = i + n < s.size() ? CodePointAt(s, i + n, &m) : 0;
+    if (!IsVariationSelector(selector)) selector = 0, m = 0;
     if (c > 0xFFFF || selector != 0) {
       *seq = Sequence{i, n + m, c, selector};
       return true;
@@ -82,13 +70,15 @@ ErrorCode FindSequenceGlyph(DocumentContext& ctx, std::u16string_view shown, con
   if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
   uint16_t glyph = 0, own = 0;
   const int found = info->FS_GetSequenceGlyphIndex(seq.character, seq.selector, vertical, &glyph);
-  if (found == -1 && writes_glyphs && seq.character > 0xFFFF) {
-    // A glyph font shows the missing character as glyph 0 that still stands for it; the
-    // face's lack is reported as for any character.
+  if (found == -1 && seq.character > 0xFFFF && (writes_glyphs || doc.missing_glyph_error)) {
+    // The face's lack is reported as for any character, under its own name. A glyph font
+    // shows the missing character as glyph 0 that still stands for it; a font that writes
+    // characters as the replacement character.
     int presence = 0;
     EudcFace eudc;
     if (ErrorCode rc = QueryGlyphPresence(ctx, *info, key.name, shown[seq.start], &presence, &eudc,
-                                          doc.missing_glyph_error)) return rc;
+                                          doc.missing_glyph_error, seq.character)) return rc;
+    if (!writes_glyphs) return kOk;
     RecordMissingGlyph(ctx, shown[seq.start], key.name);
   } else if (found != 0) {
     return kOk;  // a Type 1 face, or a face without the character
@@ -126,7 +116,7 @@ std::u16string ReadableText(std::u16string text) {
   if (text.size() <= 2) return text;
   std::u16string kept;
   for (size_t i = 0, n = 0; i < text.size(); i += n) {
-    if (!IsSelector(CharAt(text, i, &n)) || n == 1) kept.append(text, i, n);
+    if (!IsVariationSelector(CodePointAt(text, i, &n)) || n == 1) kept.append(text, i, n);
   }
   return kept.empty() ? text : kept;
 }

@@ -4,6 +4,7 @@
 
 #include "core/document_context.h"
 #include "core/error_report.h"
+#include "core/u16_string.h"
 #include "text/font_service.h"
 #include "text/text_document.h"
 #include "text/text_state_ops.h"
@@ -28,29 +29,6 @@ bool Blank(char32_t c) {
   const Range* r = std::upper_bound(std::begin(kBlankCharacters), std::end(kBlankCharacters), c,
                                     [](char32_t v, const Range& range) { return v < range.first; });
   return r != std::begin(kBlankCharacters) && c <= (r - 1)->last;
-}
-
-bool IsVariationSelector(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
-
-// The character at `at` (a surrogate pair whole) and the units it takes.
-char32_t CodePointAt(std::u16string_view text, size_t at, size_t* units) {
-  const char16_t c = text[at];
-  if (c >= 0xD800 && c <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF) {
-    *units = 2;
-    return 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[at + 1]) - 0xDC00);
-  }
-  *units = 1;
-  return c;
-}
-
-std::u16string Hex(char32_t c) {
-  const char16_t* digits = u"0123456789ABCDEF";
-  std::u16string out;
-  // At least four digits, as U+0041 and U+1F600 are written.
-  int shift = 12;
-  while (shift < 20 && (c >> (shift + 4)) != 0) shift += 4;
-  for (; shift >= 0; shift -= 4) out += digits[(c >> shift) & 0xF];
-  return out;
 }
 
 // The refusal recorded with its message, and not counted against the document.
@@ -131,7 +109,7 @@ ErrorCode RefuseUndrawnGlyphs(DocumentContext& ctx, std::u16string_view shown, i
     }
     if (Outlined(*info, facts, glyph)) continue;
     std::u16string what = text_mode == kTextGlyphs ? u"glyph " + FormatMessageText(u"%d", {int32_t(glyph)})
-                                                   : u"the glyph of U+" + Hex(c);
+                                                   : u"the glyph of " + CharacterName(c);
     return Refuse(ctx, name,
                   what + u" has no outline: the face draws it in colour alone, and a document holds outlines "
                          u"alone, so it would show nothing. Show the text in a face with outlines");

@@ -184,27 +184,32 @@ TEST(TextEntryPoints, FontRefusalsSayWhatWasWrongAndWhatToDo) {
     const char* name;
     std::u16string face;  // empty: no pl_SetFont before the text
     bool refuse_missing;
+    std::u16string text;
     int set_font, show;  // results
     std::vector<std::u16string> said, unsaid;
   };
   const Case cases[] = {
-      {"a full face name", u"DejaVu Sans Bold", false, 1001, 1001,
+      {"a full face name", u"DejaVu Sans Bold", false, u"\u0E01", 1001, 1001,
        {u"Font Module Error : Font Not Found\nFont name is : DejaVu Sans Bold\n",
         u"(\"DejaVu Sans\" with weight 700 for \"DejaVu Sans Bold\")",
         u"no font is selected: pl_SetFont refused \"DejaVu Sans Bold\""},
        {u"Function name is", u"Error location is", u"Empty Font Name Error"}},
-      {"an unknown family", u"No Such Family", false, 1001, 1001,
+      {"an unknown family", u"No Such Family", false, u"\u0E01", 1001, 1001,
        {u"FontRequest.face takes the family alone"}, {u"with weight", u"Empty Font Name Error"}},
-      {"no font at all", u"", false, 0, 3014, {u"Empty Font Name Error\nno font is selected on this page: each page, form and pattern cell starts "
+      {"no font at all", u"", false, u"\u0E01", 0, 3014, {u"Empty Font Name Error\nno font is selected on this page: each page, form and pattern cell starts "
                                        u"without a font, so call pl_SetFont on this page"}, {}},
-      {"a character the face lacks", u"Liberation Sans", true, 0, 1005,
+      {"a character the face lacks", u"Liberation Sans", true, u"\u0E01", 0, 1005,
        {u"Font Module Error : Can't Check Code Existence\nFont name is : Liberation Sans\n",
         u"no glyph for U+0E01 \"\u0E01\""},
        {u"Function name is"}},
+      {"a character beyond the basic plane the face lacks", u"Liberation Sans", true, u"a\U0001F600", 0, 1005,
+       {u"no glyph for U+1F600 \"\U0001F600\""}, {u"U+D83D"}},
   };
-  for (const Case& c : cases) {
+  // Faces embedded (their glyphs written) and not (their characters written).
+  for (const Case& c : cases) for (int embed_mode : {1, 0}) {
     SCOPED_TRACE(c.name);
-    TextDocumentFile doc(1);
+    SCOPED_TRACE(embed_mode);
+    TextDocumentFile doc(embed_mode);
     ASSERT_EQ(pl_PutMissGlyphOpt(doc.h, c.refuse_missing), 0);
     std::u16string said;
     if (!c.face.empty()) {
@@ -213,9 +218,10 @@ TEST(TextEntryPoints, FontRefusalsSayWhatWasWrongAndWhatToDo) {
       said = pl_GetErrorMessage(doc.h);
     }
     ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
-    EXPECT_EQ(pl_ShowTextU(doc.h, u"\u0E01"), c.show);
+    EXPECT_EQ(pl_ShowTextU(doc.h, c.text.c_str()), c.show);
     said += u"|" + std::u16string(pl_GetErrorMessage(doc.h));
-    for (const std::u16string& text : c.said) EXPECT_NE(said.find(text), std::u16string::npos) << ::testing::PrintToString(text);
+    for (const std::u16string& text : c.said)
+      EXPECT_NE(said.find(text), std::u16string::npos) << ::testing::PrintToString(text) << " in " << ::testing::PrintToString(said);
     for (const std::u16string& text : c.unsaid) EXPECT_EQ(said.find(text), std::u16string::npos) << ::testing::PrintToString(text);
   }
 }
