@@ -123,13 +123,21 @@ bool WriteProfileString(const char* section, const char* key, const char* value,
     }
     text.clear();
     for (const auto& line : lines) text += line + '\n';
-    ok = ok && ftruncate(fd, 0) == 0;
+    // The room for the new text is taken before the old is touched, so that a full disk
+    // leaves the file as it was; a file system that cannot reserve is written as it is.
+    int error = 0;
+    if (ok) {
+      error = posix_fallocate(fd, 0, off_t(text.size()));
+      ok = error == 0 || error == EINVAL || error == EOPNOTSUPP;
+      errno = error;
+    }
     for (size_t done = 0; ok && done < text.size();) {
       const ssize_t n = pwrite(fd, text.data() + done, text.size() - done, off_t(done));
       ok = n > 0;
       if (ok) done += size_t(n);
     }
-    int error = errno;
+    ok = ok && ftruncate(fd, off_t(text.size())) == 0;
+    error = errno;
     const int closed = close(fd);
     fd = -1;
     if (closed != 0 && ok) {

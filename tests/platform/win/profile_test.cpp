@@ -1,4 +1,11 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "temp_dir.h"
 #include "win/profile.h"
@@ -48,6 +55,34 @@ TEST(Profile, LineBreaksInAValueStayInsideTheEntry) {
 TEST(Profile, UnwritableFileFails) {
   pptest::TempDir dir;
   EXPECT_FALSE(win::WritePrivateProfileString("Driver", "GetFile", "0", dir.file("no/such/a.ini").c_str()));
+}
+
+// A full disk fails the write and leaves the host's file as it was, every line of it.
+TEST(Profile, FullDiskKeepsTheFileAsItWas) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  pptest::TempDir dir;
+  const std::string full = dir.file("full"), ini = full + "/auto.ini";
+  ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+  const std::string host = "[Job]\nName=" + std::string(3000, 'r') + "\n";
+  // In a child with a mount namespace of its own: a file system of one page, which the
+  // host's file fills nearly.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", full.c_str(), "tmpfs", 0, "size=4k") != 0)
+      _exit(125);
+    wintest::WriteFile(ini, host);
+    const bool written =
+        win::WritePrivateProfileString("Driver", "ErrInfo", std::string(2000, 'e').c_str(), ini.c_str());
+    const bool kept = pptest::ReadFileBytes(ini) == host;
+    _exit(written ? 1 : kept ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 125) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written on a full disk; 2: the file was changed";
 }
 
 }  // namespace
