@@ -63,6 +63,23 @@ Env RunEnvironment(const pptest::TempDir& dir, const std::string& tmpdir) {
           {"PDF_COUNT", "0"}, {"PDF_INI", dir.file("auto.ini")}, {"TMPDIR", tmpdir}, {"PP_SHELL_OPEN", "0"}};
 }
 
+// A test's folder that other users may pass (0755), with the product, a one-page job, an
+// empty TMPDIR at tmp/ and the automated run's environment.
+struct OnePageRun {
+  pptest::TempDir dir;
+  std::string product, tmp, job;
+  Env env;
+  OnePageRun() {
+    chmod(dir.path().c_str(), 0755);
+    product = jobtest::MakeProduct(dir, false);
+    tmp = dir.file("tmp");
+    fs::create_directories(tmp);
+    job = dir.file("job.job");
+    std::ofstream(job) << kOnePageJob;
+    env = RunEnvironment(dir, tmp);
+  }
+};
+
 // Runs printjob of `product` on `job` without --work, so that it makes its own work folder
 // in TMPDIR; `env` is added to ours for the run.
 pptest::CommandResult RunOwnWork(const std::string& product, const std::string& job, const Env& env) {
@@ -452,21 +469,16 @@ TEST(SharedFolders, WithoutProcTheWorkFolderInAnotherUsersTemporaryFolderStopsTh
   } cases[] = {{"TMPDIR of another user", true, 2}, {"TMPDIR of the user", false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    pptest::TempDir dir;
-    chmod(dir.path().c_str(), 0755);
-    const std::string product = jobtest::MakeProduct(dir, false);
-    const std::string tmp = dir.file("tmp");
-    fs::create_directories(tmp);
+    OnePageRun run;
+    const pptest::TempDir& dir = run.dir;
+    const std::string& tmp = run.tmp;
     if (c.others) {
       other.Own(tmp);
       chmod(tmp.c_str(), 01777);
     }
-    const std::string job = dir.file("job.job");
-    std::ofstream(job) << kOnePageJob;
-    const Env env = RunEnvironment(dir, tmp);
     const std::string out_file = dir.file("run.txt");
     // A mount namespace of its own in which the process's descriptors are not shown.
-    const int code = Wait(StartOwnWork(product, job, env, out_file, [] {
+    const int code = Wait(StartOwnWork(run.product, run.job, run.env, out_file, [] {
       return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
              mount("tmpfs", "/proc/self/fd", "tmpfs", 0, "size=16k") == 0;
     }));
@@ -500,18 +512,14 @@ TEST(SharedFolders, TemporaryFolderWithoutBirthTimesOfAnotherUserStopsTheRunLeav
   } cases[] = {{"TMPDIR of another user", true, 2}, {"TMPDIR of the user", false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    pptest::TempDir dir;
-    chmod(dir.path().c_str(), 0755);
-    const std::string product = jobtest::MakeProduct(dir, false);
-    const std::string tmp = dir.file("tmp");
-    fs::create_directories(tmp);
-    const std::string job = dir.file("job.job");
-    std::ofstream(job) << kOnePageJob;
-    const Env env = RunEnvironment(dir, tmp);
-    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    OnePageRun run;
+    const pptest::TempDir& dir = run.dir;
+    const std::string& tmp = run.tmp;
+    for (const auto& [k, v] : run.env) setenv(k.c_str(), v.c_str(), 1);
     const auto r = jobtest::RunInMountNamespace("mount -t ramfs ramfs \"$1\" && chown \"$2\" \"$1\" && chmod 1777 \"$1\"",
-                                                tmp, std::to_string(c.others ? other.uid() : geteuid()), product, job);
-    for (const auto& [k, v] : env) unsetenv(k.c_str());
+                                                tmp, std::to_string(c.others ? other.uid() : geteuid()), run.product,
+                                                run.job);
+    for (const auto& [k, v] : run.env) unsetenv(k.c_str());
     if (r.exit_code == 125) GTEST_SKIP() << "no mount namespace here";
     EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
     EXPECT_EQ(LastLine(r.out), "left: ") << r.out;
@@ -652,16 +660,14 @@ TEST(SharedFolders, LibraryFolderOthersMayChangeIsNotLoaded) {
 // it is, and the job logs beside it.
 TEST(SharedFolders, LogsPlantedInASharedLogFolderNameNoPdfOfTheirs) {
   jobtest::SecondUser other;
-  pptest::TempDir dir;
-  chmod(dir.path().c_str(), 0755);
-  const std::string product = jobtest::MakeProduct(dir, false);
-  const std::string job = dir.file("job.job");
-  std::ofstream(job) << kOnePageJob;
-  fs::create_directories(dir.file("tmp"));
+  OnePageRun run;
+  const pptest::TempDir& dir = run.dir;
+  const std::string& product = run.product;
+  const std::string& job = run.job;
   const std::string log = product + "log/ZOZUVODedaved.log";
   std::ofstream(log) << "an earlier log of the user";
   chmod(log.c_str(), 0644);
-  auto r = RunOwnWork(product, job, RunEnvironment(dir, dir.file("tmp")));
+  auto r = RunOwnWork(product, job, run.env);
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   struct stat st {};
   ASSERT_EQ(stat(log.c_str(), &st), 0);
@@ -850,17 +856,14 @@ TEST(SharedFolders, LibraryOthersMayWriteIsNamedWithTheReason) {
                {"a library of the driver's set", "libzylbase.so", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    pptest::TempDir dir;
-    chmod(dir.path().c_str(), 0755);
-    const std::string product = jobtest::MakeProduct(dir, false);
+    OnePageRun run;
+    const pptest::TempDir& dir = run.dir;
+    const std::string& product = run.product;
     const std::string libraries = dir.file("libraries") + "/", copy = libraries + c.library;
     fs::create_directories(libraries);
     fs::copy_file(std::string(PP_PRODUCT_DIR) + "/" + c.library, copy);
     chmod(copy.c_str(), 0666);
-    const std::string job = dir.file("job.job");
-    std::ofstream(job) << kOnePageJob;
-    fs::create_directories(dir.file("tmp"));
-    Env env = RunEnvironment(dir, dir.file("tmp"));
+    Env& env = run.env;
     if (c.by_the_loader) {
       env.push_back({"LD_LIBRARY_PATH", libraries});
     } else {
@@ -868,7 +871,7 @@ TEST(SharedFolders, LibraryOthersMayWriteIsNamedWithTheReason) {
       fs::copy_file(copy, product + c.library);
       chmod((product + c.library).c_str(), 0666);
     }
-    const auto r = RunOwnWork(product, job, env);
+    const auto r = RunOwnWork(product, run.job, env);
     EXPECT_FALSE(pptest::FileExists(dir.file("out/a.pdf")));
     if (c.by_the_loader) {
       EXPECT_EQ(r.exit_code, 2) << r.out << r.err;
