@@ -456,18 +456,21 @@ TEST(SharedFolders, FolderSwappedInAtTheWorkFoldersBirthIsNeverTaken) {
   EXPECT_GT(moved, 0) << runs << " runs, no folder swapped";
 }
 
+// Whose TMPDIR a run is given, and how the run ends: stopped (2) in another user's.
+struct TmpdirOwner {
+  const char* name;
+  bool others;
+  int exit_code;
+};
+constexpr TmpdirOwner kTmpdirOwners[] = {{"TMPDIR of another user", true, 2}, {"TMPDIR of the user", false, 0}};
+
 // Where /proc shows no descriptors, the work folder could be reached only by its name. In a
 // TMPDIR whose owner is another user (who may rename it) the run stops before anything is
 // played, saying why; in the user's own TMPDIR it runs by the name as before.
 TEST(SharedFolders, WithoutProcTheWorkFolderInAnotherUsersTemporaryFolderStopsTheRun) {
   jobtest::SecondUser other;
   if (!other.missing().empty()) GTEST_SKIP() << other.missing();
-  struct Case {
-    const char* name;
-    bool others;
-    int exit_code;
-  } cases[] = {{"TMPDIR of another user", true, 2}, {"TMPDIR of the user", false, 0}};
-  for (const Case& c : cases) {
+  for (const TmpdirOwner& c : kTmpdirOwners) {
     SCOPED_TRACE(c.name);
     OnePageRun run;
     const pptest::TempDir& dir = run.dir;
@@ -505,12 +508,7 @@ TEST(SharedFolders, WithoutProcTheWorkFolderInAnotherUsersTemporaryFolderStopsTh
 TEST(SharedFolders, TemporaryFolderWithoutBirthTimesOfAnotherUserStopsTheRunLeavingNothing) {
   jobtest::SecondUser other;
   if (!other.missing().empty()) GTEST_SKIP() << other.missing();
-  struct Case {
-    const char* name;
-    bool others;
-    int exit_code;
-  } cases[] = {{"TMPDIR of another user", true, 2}, {"TMPDIR of the user", false, 0}};
-  for (const Case& c : cases) {
+  for (const TmpdirOwner& c : kTmpdirOwners) {
     SCOPED_TRACE(c.name);
     OnePageRun run;
     const pptest::TempDir& dir = run.dir;
