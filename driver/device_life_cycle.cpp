@@ -1,11 +1,14 @@
 // Creating, completing, resetting and freeing the device and its drawing surface.
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "device_caps.h"
 #include "device_data_cache.h"
 #include "document_close.h"
 #include "driver_exports.h"
+#include "job_log.h"
 #include "pdev.h"
 #include "win/text.h"
 
@@ -40,8 +43,10 @@ void reset_brush_record(DeviceBrushRecord& brush) {
 
 void LogLine(PDEV* pdev, const char* text) {
   if (!pdev || !pdev->job.log) return;
-  std::fputs("\n", pdev->job.log.get());
-  std::fputs(text, pdev->job.log.get());
+  errno = 0;
+  // A log the disk no longer takes is noted once, as the run reports it.
+  if (std::fputs("\n", pdev->job.log.get()) == EOF || std::fputs(text, pdev->job.log.get()) == EOF)
+    NoteLogLoss(errno);
 }
 
 PDEV* GetPdevFromSurface(SURFOBJ* surface) {

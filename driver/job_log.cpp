@@ -29,6 +29,8 @@ constexpr size_t kUniqueLength = 6;  // the characters mkostemp puts in
 struct LogNote {
   std::mutex mutex;
   std::string text;
+  std::string path;  // the log this process writes now
+  std::string loss;  // why that log was cut short, once it was
 };
 
 LogNote& Note() {
@@ -203,6 +205,10 @@ LogFile OpenJobLog(const std::string& product_folder) {
   if (log) {
     SweepOwnLogs(fd, taken, user, stem);
     SetNote("");
+    LogNote& n = Note();
+    std::lock_guard<std::mutex> guard(n.mutex);
+    n.path = folder + "/" + taken;
+    n.loss.clear();
   } else {
     // The file made goes again, wherever it is.
     if (log_fd >= 0) {
@@ -215,7 +221,39 @@ LogFile OpenJobLog(const std::string& product_folder) {
   return log;
 }
 
+void NoteLogLoss(int error) {
+  LogNote& n = Note();
+  std::lock_guard<std::mutex> guard(n.mutex);
+  if (n.loss.empty() && !n.path.empty())
+    n.loss = n.path + ": " + std::strerror(error ? error : EIO);
+}
+
+void CloseJobLog(LogFile& log) {
+  if (!log) return;
+  std::FILE* f = log.release();
+  errno = 0;
+  bool written = !std::ferror(f) && std::fflush(f) == 0;
+  int error = errno;
+  if (std::fclose(f) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) NoteLogLoss(error);
+}
+
 }  // namespace printbridge
+
+extern "C" size_t PbGetLogLoss(char* text, size_t capacity) {
+  using namespace printbridge;
+  LogNote& n = Note();
+  std::lock_guard<std::mutex> guard(n.mutex);
+  if (text && capacity) {
+    const size_t count = std::min(n.loss.size(), capacity - 1);
+    std::memcpy(text, n.loss.data(), count);
+    text[count] = '\0';
+  }
+  return n.loss.size() + 1;
+}
 
 extern "C" size_t PbGetLogNote(char* text, size_t capacity) {
   using namespace printbridge;

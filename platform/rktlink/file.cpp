@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "rktlink.h"
@@ -104,6 +105,8 @@ FILE* OpenRegularFile(const std::string& path, const char* mode) {
   else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) fp = fdopen(fd, fd_mode);
   if (!fp) {
     const int error = errno;
+    // A file this call made (exclusively) and cannot hand over is not left behind.
+    if (flags & O_EXCL) unlink(path.c_str());
     close(fd);
     errno = error;
   }
@@ -116,11 +119,21 @@ extern "C" {
 
 rk_file* rk_open(const char* path, const char* mode) {
   if (!path || !mode || !*path) return nullptr;
-  FILE* fp = OpenRegularFile(NativePath(path), mode);
+  std::string native;
+  try {
+    native = NativePath(path);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  FILE* fp = OpenRegularFile(native, mode);
   if (!fp) return nullptr;
   rk_file* file = new (std::nothrow) rk_file;
   if (!file) {
+    // As above: the file made exclusively goes with the handle that could not be made.
+    if (std::strchr(mode, 'x')) unlink(native.c_str());
     std::fclose(fp);
+    errno = ENOMEM;
     return nullptr;
   }
   file->fp = fp;

@@ -347,6 +347,14 @@ bool AutomationReportsLost(void* driver) {
   return note && note(nullptr, 0) > 1;
 }
 
+std::string JobLogLoss(void* driver) {
+  using LossFn = size_t (*)(char*, size_t);
+  auto loss = win::GetProc<LossFn>(driver, "PbGetLogLoss");
+  char text[2048] = {};
+  if (loss) loss(text, sizeof text);
+  return text;
+}
+
 std::string ReadDriverValue(bool machine, const std::string& name) {
   win::RegKeyHolder key;
   char value[1024] = {};
@@ -395,8 +403,12 @@ bool JobHost::Execute(const Statement& s) {
     if (!file_word(0, description)) return false;
     if (w[0] == "default") {
       char path[1024];
-      if (SpWriteDefaultPrinter(st.options.work_folder.c_str(), path, sizeof path))
-        return fail("cannot write the default printer into " + st.options.work_folder);
+      errno = 0;
+      if (SpWriteDefaultPrinter(st.options.work_folder.c_str(), path, sizeof path)) {
+        const int error = errno;
+        return fail("cannot write the default printer into " + st.options.work_folder +
+                    (error ? std::string(": ") + std::strerror(error) : std::string()));
+      }
       description = path;
     }
     if (st.printer) SpClosePrinter(st.printer);

@@ -1,0 +1,196 @@
+// Faults injected one by one, as SQLite tests its I/O: the fault injector
+// (tests/support/fault_injector.c) fails the Nth write, read, open, close, rename or sync
+// of printjob playing a sample job, or of a docforge program writing a document of five
+// pages, two faces, an image, an imported page, an outline and links (with and without
+// RC4). After every run: no signal and no hang; at the path the earlier file byte for byte
+// or a whole new PDF that shows what the unfaulted run shows; nothing left beside it or in
+// TMPDIR; a success only where the automation report says success; and a failure names the
+// system's reason. The suite runs a sample of each sweep (a few calls spread over each
+// kind); scripts/fault-sweep runs every call (PP_FAULT_SWEEP=full).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "job_runner.h"
+#include "pdf_check.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using jobtest::MakeProduct;
+using pptest::TempDir;
+
+// A kind of call failed and the error it fails with; `reason` is what the run must say.
+struct Fault {
+  const char* call;
+  const char* error;
+  const char* reason;
+};
+
+constexpr Fault kFaults[] = {
+    {"write", "ENOSPC", "No space left on device"}, {"read", "EIO", "Input/output error"},
+    {"open", "EMFILE", "Too many open files"},      {"close", "EIO", "Input/output error"},
+    {"rename", "EXDEV", "Invalid cross-device link"}, {"sync", "EIO", "Input/output error"},
+};
+
+// How many calls of each kind a run of the suite fails; the full sweep fails every one.
+constexpr long kSampledCalls = 4;
+
+bool FullSweep() {
+  const char* sweep = std::getenv("PP_FAULT_SWEEP");
+  return sweep && std::string(sweep) == "full";
+}
+
+std::string Injector() { return std::string(PP_TESTS_DIR) + "/libfault_injector.so"; }
+
+// A program run under the injector: its command, the path it writes, its TMPDIR and the
+// environment it needs beside the injector's.
+struct Target {
+  std::vector<std::string> command;
+  std::string path;
+  std::string tmp;
+  std::string ini;  // the automation file, empty where the program writes none
+  std::vector<std::string> env;
+};
+
+struct Outcome {
+  pptest::CommandResult result;
+  long calls = 0;  // calls of the kind the run made
+};
+
+Outcome RunUnder(const Target& t, const Fault& fault, long nth, const std::string& report) {
+  std::remove(report.c_str());
+  if (!t.ini.empty()) std::remove(t.ini.c_str());
+  // timeout and env are run without the injector; env hands it to the program alone.
+  std::vector<std::string> argv = {"timeout", "-s", "KILL", "600", "env"};
+  for (const std::string& e : t.env) argv.push_back(e);
+  argv.insert(argv.end(), {"LD_PRELOAD=" + Injector(), std::string("PP_FAULT_CALL=") + fault.call,
+                           "PP_FAULT_N=" + std::to_string(nth), std::string("PP_FAULT_ERRNO=") + fault.error,
+                           "PP_FAULT_REPORT=" + report});
+  argv.insert(argv.end(), t.command.begin(), t.command.end());
+  Outcome o;
+  o.result = pptest::RunCommand(argv);
+  const std::string text = pptest::ReadFileBytes(report);
+  if (text.rfind("calls ", 0) == 0) o.calls = std::strtol(text.c_str() + 6, nullptr, 10);
+  return o;
+}
+
+// The pages as pdftoppm draws them at a low resolution, which a changed image, pattern or
+// text shows in.
+std::string Rendered(const std::string& pdf) {
+  return pptest::RunCommand({"pdftoppm", "-r", "20", "-gray", pdf}).out;
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& e : fs::directory_iterator(folder, ignored)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+class FaultSweep {
+ public:
+  FaultSweep(const Target& target, const std::string& earlier, const std::string& report)
+      : t_(target), earlier_(earlier), report_(report), shown_(Rendered(earlier)) {}
+
+  // Fails calls of the fault's kind in turn and checks each run.
+  void Sweep(const Fault& fault) {
+    SCOPED_TRACE(std::string(fault.call) + " " + fault.error);
+    const Outcome counted = RunUnder(t_, fault, 0, report_);
+    ASSERT_EQ(counted.result.exit_code, 0) << counted.result.out << counted.result.err;
+    const long calls = counted.calls;
+    const long stride = FullSweep() ? 1 : std::max(1L, calls / kSampledCalls);
+    // The sample starts inside the stride, so that the last calls (the PDF's own) are reached.
+    for (long n = FullSweep() ? 1 : stride / 2 + 1; n <= calls; n += stride) Check(fault, n);
+  }
+
+ private:
+  void Check(const Fault& fault, long n) {
+    SCOPED_TRACE("call " + std::to_string(n));
+    fs::copy_file(earlier_, t_.path, fs::copy_options::overwrite_existing);
+    const Outcome o = RunUnder(t_, fault, n, report_);
+    const std::string said = o.result.out + o.result.err;
+    ASSERT_LT(o.result.exit_code, 128) << "killed by a signal or the time limit\n" << said;
+    EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
+    const std::string there = pptest::ReadFileBytes(t_.path);
+    const bool kept = there == pptest::ReadFileBytes(earlier_);
+    if (!kept) {
+      EXPECT_EQ(pptest::CheckPdf(t_.path), "") << said;
+      EXPECT_EQ(Rendered(t_.path), shown_) << "a page changed\n" << said;
+    }
+    if (o.result.exit_code == 0) {
+      EXPECT_FALSE(kept) << "success, but the earlier file is still there\n" << said;
+      if (!t_.ini.empty()) EXPECT_NE(pptest::ReadFileBytes(t_.ini).find("ErrCode=5004"), std::string::npos) << said;
+    } else {
+      if (!t_.ini.empty())
+        EXPECT_EQ(pptest::ReadFileBytes(t_.ini).find("ErrCode=5004"), std::string::npos) << "failed, reported as success\n"
+                                                                                         << said;
+      EXPECT_NE(said.find(fault.reason), std::string::npos) << "the reason is not named\n" << said;
+    }
+    const std::string folder = fs::path(t_.path).parent_path().string();
+    for (const std::string& name : Entries(folder))
+      EXPECT_EQ(name.find(".part"), std::string::npos) << name << " left beside the PDF";
+    EXPECT_EQ(Entries(t_.tmp), std::vector<std::string>{}) << "left in TMPDIR";
+  }
+
+  Target t_;
+  std::string earlier_, report_, shown_;
+};
+
+// printjob playing a sample job, over the earlier PDF of an unfaulted run.
+void SweepSample(const std::string& job) {
+  TempDir dir;
+  const std::string product = MakeProduct(dir, false);
+  fs::create_directories(dir.file("tmp"));
+  fs::create_directories(dir.file("work"));
+  Target t;
+  t.path = dir.file("out.pdf");
+  t.tmp = dir.file("tmp");
+  t.ini = dir.file("auto.ini");
+  t.env = {"PP_REGISTRY_FILE=" + dir.file("registry.txt"), "PDF_AUTO=1", "PDF_FOLDER=" + dir.file("out"),
+           "PDF_COUNT=0", "PDF_INI=" + t.ini, "TMPDIR=" + t.tmp, "PP_SHELL_OPEN=0"};
+  t.command = {product + "printjob", "--product", product, "--work", dir.file("work"), pptest::SourcePath(job)};
+  const Outcome first = RunUnder(t, kFaults[0], 0, dir.file("report"));
+  ASSERT_EQ(first.result.exit_code, 0) << first.result.out << first.result.err;
+  fs::copy_file(t.path, dir.file("earlier.pdf"));
+  FaultSweep sweep(t, dir.file("earlier.pdf"), dir.file("report"));
+  for (const Fault& fault : kFaults) sweep.Sweep(fault);
+}
+
+// The docforge program, over its own earlier document.
+void SweepDocument(bool rc4) {
+  TempDir dir;
+  fs::create_directories(dir.file("out"));
+  fs::create_directories(dir.file("tmp"));
+  const std::string program = std::string(PP_TESTS_DIR) + "/fault_document";
+  const std::string image = pptest::SourcePath("samples/raster/photo24.bmp");
+  const auto source = pptest::RunCommand({program, dir.file("source.pdf"), image});
+  ASSERT_EQ(source.exit_code, 0) << source.err;
+  Target t;
+  t.path = dir.file("out/doc.pdf");
+  t.tmp = dir.file("tmp");
+  t.env = {"TMPDIR=" + t.tmp};
+  t.command = {program, t.path, image, "--import", dir.file("source.pdf")};
+  if (rc4) t.command.push_back("--rc4");
+  const Outcome first = RunUnder(t, kFaults[0], 0, dir.file("report"));
+  ASSERT_EQ(first.result.exit_code, 0) << first.result.err;
+  fs::copy_file(t.path, dir.file("earlier.pdf"));
+  FaultSweep sweep(t, dir.file("earlier.pdf"), dir.file("report"));
+  for (const Fault& fault : kFaults) sweep.Sweep(fault);
+}
+
+TEST(FaultSweep, RasterJobKeepsEarlierFileOrWritesWholePdfAndNamesTheReason) { SweepSample("samples/raster.job"); }
+TEST(FaultSweep, TextJobKeepsEarlierFileOrWritesWholePdfAndNamesTheReason) { SweepSample("samples/text.job"); }
+TEST(FaultSweep, DocumentKeepsEarlierFileOrWritesWholePdfAndNamesTheReason) { SweepDocument(false); }
+TEST(FaultSweep, EncryptedDocumentKeepsEarlierFileOrWritesWholePdfAndNamesTheReason) { SweepDocument(true); }
+
+}  // namespace
