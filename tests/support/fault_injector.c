@@ -16,6 +16,8 @@
  *   PP_FAULT_ERRNO   ENOSPC (default), EIO, EXDEV, EMFILE, EACCES, ENOMEM, EDQUOT, EFBIG,
  *                    or "short": a write writes half of what it was given and says so
  *   PP_FAULT_REPORT  a file that gets "calls <n> failed <k>" appended at exit
+ *   PP_FAULT_TRACE   1: the stack of each failed call goes to standard error, to find
+ *                    the code that met it
  *
  * The injector's own work calls nothing it counts: it reaches the C library through
  * dlsym(RTLD_NEXT) and glibc's __libc_* allocators, and writes its report by syscall. */
@@ -23,6 +25,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdatomic.h>
@@ -54,6 +57,7 @@ static long g_fail_at = 0;
 static int g_persist = 0;
 static int g_errno = ENOSPC;
 static int g_short = 0;
+static int g_trace = 0;
 static atomic_long g_calls;
 static atomic_long g_failed;
 
@@ -65,6 +69,7 @@ __attribute__((constructor)) static void configure(void) {
     if (strcmp(call, kKinds[i].name) == 0) g_kind = kKinds[i].kind;
   g_fail_at = number(getenv("PP_FAULT_N"));
   g_persist = number(getenv("PP_FAULT_PERSIST")) != 0;
+  g_trace = number(getenv("PP_FAULT_TRACE")) != 0;
   const char* error = getenv("PP_FAULT_ERRNO");
   if (error && strcmp(error, "short") == 0) g_short = 1;
   for (size_t i = 0; error && i < sizeof kErrnos / sizeof kErrnos[0]; ++i)
@@ -103,6 +108,10 @@ static int fails(enum kind kind) {
   const long call = atomic_fetch_add(&g_calls, 1) + 1;
   if (g_fail_at <= 0 || call < g_fail_at || (call > g_fail_at && !g_persist)) return 0;
   atomic_fetch_add(&g_failed, 1);
+  if (g_trace) {
+    void* frames[32];
+    backtrace_symbols_fd(frames, backtrace(frames, 32), 2);
+  }
   errno = g_errno;
   return 1;
 }
