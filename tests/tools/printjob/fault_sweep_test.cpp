@@ -12,11 +12,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "job_runner.h"
@@ -238,5 +240,78 @@ TEST(FaultSweep, TextJobKeepsEarlierFileOrWritesWholePdfAndNamesTheReason) {
 }
 TEST(FaultSweep, DocumentKeepsEarlierFileOrWritesWholePdfAndNamesTheReason) { SweepDocument(false); }
 TEST(FaultSweep, EncryptedDocumentKeepsEarlierFileOrWritesWholePdfAndNamesTheReason) { SweepDocument(true); }
+
+// ---- Disks that fill, without the injector ----
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// An automated run of `job` whose PDF goes to <dir>/out.pdf, over an earlier file there.
+Env AutomatedRun(const TempDir& dir) {
+  fs::create_directories(dir.file("tmp"));
+  fs::create_directories(dir.file("work"));
+  std::ofstream(dir.file("out.pdf")) << "earlier";
+  return {{"PP_REGISTRY_FILE", dir.file("registry.txt")}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", dir.file("out")},
+          {"PDF_COUNT", "0"}, {"PDF_INI", dir.file("auto.ini")}, {"TMPDIR", dir.file("tmp")},
+          {"PP_SHELL_OPEN", "0"}};
+}
+
+pptest::CommandResult RunOnSmallDisk(const Env& env, const std::string& setup, const std::string& folder,
+                                     const std::string& product, const std::string& job) {
+  for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+  const auto r = jobtest::RunInMountNamespace(setup, folder, "", product, job);
+  for (const auto& [k, v] : env) unsetenv(k.c_str());
+  return r;
+}
+
+// A TMPDIR too small for the raster sample's bitmaps: the document fails at the first
+// bitmap the driver cannot keep, naming the file, TMPDIR and the system's reason, in the
+// run's lines and the automation report; the earlier file stays and TMPDIR is left empty.
+TEST(DiskFull, FullTemporaryFolderFailsTheDocumentNamingTmpdirAndTheReason) {
+  TempDir dir;
+  const std::string product = MakeProduct(dir, false);
+  const Env env = AutomatedRun(dir);
+  const auto r = RunOnSmallDisk(env, "mount -t tmpfs -o size=24k,mode=0700 tmpfs \"$1\"", dir.file("tmp"), product,
+                                pptest::SourcePath("samples/raster.job"));
+  if (r.exit_code == 125) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  const std::string reason = std::string(std::strerror(ENOSPC)) + " (in the temporary folder " + dir.file("tmp") +
+                             "/, TMPDIR)";
+  EXPECT_NE(r.out.find("cannot be written: " + reason), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("printjob: no PDF written"), std::string::npos) << r.out;
+  const std::string ini = pptest::ReadFileBytes(dir.file("auto.ini"));
+  EXPECT_NE(ini.find("ErrCode=3003\nErrInfo=Error occured when trying WriteTempFile: the temporary file " +
+                     dir.file("tmp") + "/printbridge-"),
+            std::string::npos)
+      << ini;
+  EXPECT_NE(ini.find(reason), std::string::npos) << ini;
+  EXPECT_EQ(pptest::ReadFileBytes(dir.file("out.pdf")), "earlier");
+  EXPECT_EQ(jobtest::Lines(r.out).back(), "left: ") << r.out;
+}
+
+// A log folder that fills while the job writes its log: the run says the log was cut
+// short and why, and prints its PDF.
+TEST(DiskFull, LogFolderThatFillsDuringTheJobIsSaid) {
+  TempDir dir;
+  const std::string product = MakeProduct(dir, false);
+  const Env env = AutomatedRun(dir);
+  std::ofstream job(dir.file("long.job"));
+  job << "printer default\nenable\nstartdoc Long\nstartpage\nbrush 000000\n";
+  for (int i = 0; i < 500; ++i) job << "rect 100 " << 100 + 10 * i << " 200 " << 105 + 10 * i << "\n";
+  job << "sendpage\nenddoc\ndisable\n";
+  job.close();
+  // One page of the small disk is left for the log: its mark fits, its body does not.
+  const auto r = RunOnSmallDisk(env,
+                                "mount -t tmpfs -o size=8k,mode=0755 tmpfs \"$1\" && "
+                                "head -c 4096 /dev/zero > \"$1/fill\"",
+                                product + "log", product, dir.file("long.job"));
+  if (r.exit_code == 125) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("printjob: job log cut short: " + product + "log/ZOZUVODedaved.log: " + std::strerror(ENOSPC) +
+                       "\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("printjob: wrote " + dir.file("out.pdf")), std::string::npos) << r.out;
+  pptest::ExpectValidPdf(dir.file("out.pdf"));
+}
 
 }  // namespace
