@@ -243,26 +243,28 @@ void CloseJobLog(LogFile& log) {
 
 }  // namespace printbridge
 
-extern "C" size_t PbGetLogLoss(char* text, size_t capacity) {
+namespace {
+
+// One of the note's texts, copied under its lock as the two exports give it.
+size_t CopyNoteText(std::string printbridge::LogNote::*field, char* text, size_t capacity) {
   using namespace printbridge;
   LogNote& n = Note();
   std::lock_guard<std::mutex> guard(n.mutex);
+  const std::string& value = n.*field;
   if (text && capacity) {
-    const size_t count = std::min(n.loss.size(), capacity - 1);
-    std::memcpy(text, n.loss.data(), count);
+    const size_t count = std::min(value.size(), capacity - 1);
+    std::memcpy(text, value.data(), count);
     text[count] = '\0';
   }
-  return n.loss.size() + 1;
+  return value.size() + 1;
+}
+
+}  // namespace
+
+extern "C" size_t PbGetLogLoss(char* text, size_t capacity) {
+  return CopyNoteText(&printbridge::LogNote::loss, text, capacity);
 }
 
 extern "C" size_t PbGetLogNote(char* text, size_t capacity) {
-  using namespace printbridge;
-  LogNote& n = Note();
-  std::lock_guard<std::mutex> guard(n.mutex);
-  if (text && capacity) {
-    const size_t count = std::min(n.text.size(), capacity - 1);
-    std::memcpy(text, n.text.data(), count);
-    text[count] = '\0';
-  }
-  return n.text.size() + 1;
+  return CopyNoteText(&printbridge::LogNote::text, text, capacity);
 }

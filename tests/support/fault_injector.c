@@ -137,6 +137,13 @@ static int stream_failed(FILE* f, int forget) {
   return 0;
 }
 
+/* Whether this stream call of `kind` fails; the stream then answers ferror() with 1. */
+static int stream_fails(enum kind kind, FILE* f) {
+  if (!fails(kind)) return 0;
+  mark_stream(f);
+  return 1;
+}
+
 #define NEXT(name) \
   static __typeof__(name)* next_##name; \
   if (!next_##name) next_##name = (__typeof__(name)*)dlsym(RTLD_NEXT, #name)
@@ -147,45 +154,22 @@ static mode_t mode_of(int flags, va_list args) {
   return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(args, int) : 0;
 }
 
-int open(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = mode_of(flags, args);
-  va_end(args);
-  if (fails(kOpen)) return -1;
-  NEXT(open);
-  return next_open(path, flags, mode);
-}
+/* The four open calls, whose mode comes after the flags only with O_CREAT or O_TMPFILE. */
+#define WRAP_OPEN(name, params, call)            \
+  int name params {                              \
+    va_list args;                                \
+    va_start(args, flags);                       \
+    const mode_t mode = mode_of(flags, args);    \
+    va_end(args);                                \
+    if (fails(kOpen)) return -1;                 \
+    NEXT(name);                                  \
+    return next_##name call;                     \
+  }
 
-int open64(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = mode_of(flags, args);
-  va_end(args);
-  if (fails(kOpen)) return -1;
-  NEXT(open64);
-  return next_open64(path, flags, mode);
-}
-
-int openat(int dir, const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = mode_of(flags, args);
-  va_end(args);
-  if (fails(kOpen)) return -1;
-  NEXT(openat);
-  return next_openat(dir, path, flags, mode);
-}
-
-int openat64(int dir, const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = mode_of(flags, args);
-  va_end(args);
-  if (fails(kOpen)) return -1;
-  NEXT(openat64);
-  return next_openat64(dir, path, flags, mode);
-}
+WRAP_OPEN(open, (const char* path, int flags, ...), (path, flags, mode))
+WRAP_OPEN(open64, (const char* path, int flags, ...), (path, flags, mode))
+WRAP_OPEN(openat, (int dir, const char* path, int flags, ...), (dir, path, flags, mode))
+WRAP_OPEN(openat64, (int dir, const char* path, int flags, ...), (dir, path, flags, mode))
 
 FILE* fopen(const char* path, const char* mode) {
   if (fails(kOpen)) return NULL;
@@ -256,46 +240,31 @@ ssize_t pread64(int fd, void* buffer, size_t n, off_t at) {
 }
 
 size_t fread(void* buffer, size_t size, size_t n, FILE* f) {
-  if (fails(kRead)) {
-    mark_stream(f);
-    return 0;
-  }
+  if (stream_fails(kRead, f)) return 0;
   NEXT(fread);
   return next_fread(buffer, size, n, f);
 }
 
 char* fgets(char* buffer, int n, FILE* f) {
-  if (fails(kRead)) {
-    mark_stream(f);
-    return NULL;
-  }
+  if (stream_fails(kRead, f)) return NULL;
   NEXT(fgets);
   return next_fgets(buffer, n, f);
 }
 
 int fgetc(FILE* f) {
-  if (fails(kRead)) {
-    mark_stream(f);
-    return EOF;
-  }
+  if (stream_fails(kRead, f)) return EOF;
   NEXT(fgetc);
   return next_fgetc(f);
 }
 
 int getc(FILE* f) {
-  if (fails(kRead)) {
-    mark_stream(f);
-    return EOF;
-  }
+  if (stream_fails(kRead, f)) return EOF;
   NEXT(getc);
   return next_getc(f);
 }
 
 ssize_t getdelim(char** line, size_t* n, int delimiter, FILE* f) {
-  if (fails(kRead)) {
-    mark_stream(f);
-    return -1;
-  }
+  if (stream_fails(kRead, f)) return -1;
   NEXT(getdelim);
   return next_getdelim(line, n, delimiter, f);
 }
@@ -336,45 +305,30 @@ ssize_t writev(int fd, const struct iovec* parts, int count) {
 
 size_t fwrite(const void* buffer, size_t size, size_t n, FILE* f) {
   NEXT(fwrite);
-  if (fails(kWrite)) {
-    mark_stream(f);
-    return g_short && n > 1 ? next_fwrite(buffer, size, n / 2, f) : 0;
-  }
+  if (stream_fails(kWrite, f)) return g_short && n > 1 ? next_fwrite(buffer, size, n / 2, f) : 0;
   return next_fwrite(buffer, size, n, f);
 }
 
 int fputs(const char* text, FILE* f) {
-  if (fails(kWrite)) {
-    mark_stream(f);
-    return EOF;
-  }
+  if (stream_fails(kWrite, f)) return EOF;
   NEXT(fputs);
   return next_fputs(text, f);
 }
 
 int fputc(int c, FILE* f) {
-  if (fails(kWrite)) {
-    mark_stream(f);
-    return EOF;
-  }
+  if (stream_fails(kWrite, f)) return EOF;
   NEXT(fputc);
   return next_fputc(c, f);
 }
 
 int putc(int c, FILE* f) {
-  if (fails(kWrite)) {
-    mark_stream(f);
-    return EOF;
-  }
+  if (stream_fails(kWrite, f)) return EOF;
   NEXT(putc);
   return next_putc(c, f);
 }
 
 int vfprintf(FILE* f, const char* format, va_list args) {
-  if (fails(kWrite)) {
-    mark_stream(f);
-    return -1;
-  }
+  if (stream_fails(kWrite, f)) return -1;
   NEXT(vfprintf);
   return next_vfprintf(f, format, args);
 }
@@ -388,10 +342,7 @@ int fprintf(FILE* f, const char* format, ...) {
 }
 
 int fflush(FILE* f) {
-  if (f && fails(kWrite)) {
-    mark_stream(f);
-    return EOF;
-  }
+  if (f && stream_fails(kWrite, f)) return EOF;
   NEXT(fflush);
   return next_fflush(f);
 }

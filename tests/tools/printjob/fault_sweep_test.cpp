@@ -238,6 +238,16 @@ TEST(FaultSweep, RasterJobKeepsEarlierFileOrWritesWholePdfAndNamesTheReason) {
 TEST(FaultSweep, TextJobKeepsEarlierFileOrWritesWholePdfAndNamesTheReason) {
   SweepSample("samples/text.job", Faults(kFaultsBesideFontReads));
 }
+// The other samples are swept by scripts/fault-sweep alone: the two above reach every kind
+// of drawing the driver keeps in temporary files, and the suite stays quick.
+TEST(FaultSweep, EverySampleJobKeepsEarlierFileOrWritesWholePdfAndNamesTheReason) {
+  if (!FullSweep()) GTEST_SKIP() << "swept by scripts/fault-sweep";
+  for (const char* job : {"samples/drawing.job", "samples/two_pages.job", "samples/path_escapes.job",
+                          "samples/device_life_cycle.job", "samples/reset_device.job"}) {
+    SCOPED_TRACE(job);
+    SweepSample(job, Faults(kFaults));
+  }
+}
 TEST(FaultSweep, DocumentKeepsEarlierFileOrWritesWholePdfAndNamesTheReason) { SweepDocument(false); }
 TEST(FaultSweep, EncryptedDocumentKeepsEarlierFileOrWritesWholePdfAndNamesTheReason) { SweepDocument(true); }
 
