@@ -65,7 +65,7 @@ struct ResolvedPath {
   std::string name;
   bool exists = false;
   struct stat existing {};
-  std::u16string_view failure;  // why the path cannot take a document
+  std::u16string failure;  // why the path cannot take a document
 };
 
 // Pushes the components of `text` so that the first comes off the stack first.
