@@ -188,7 +188,8 @@ int TempFileFailed(PdfOutputContext* context, const TempFileFault& fault) {
   const std::string what = fault.step == TempFileStep::kMake    ? "no temporary file can be made"
                            : fault.step == TempFileStep::kWrite ? "the temporary file " + file + " cannot be written"
                                                                 : "the temporary file " + file + " cannot be read";
-  return RecordJobFailure(context, code, u"WriteTempFile", win::ToUtf16(what + ": " + TempFileReason(fault.error)));
+  return RecordJobFailure(context, code, fault.step == TempFileStep::kRead ? u"ReadTempFile" : u"WriteTempFile",
+                          win::ToUtf16(what + ": " + TempFileReason(fault.error)));
 }
 
 void FinishPdf(PdfOutputContext* context) {

@@ -11,18 +11,17 @@ namespace docforge {
 
 namespace {
 
-// The code's message, the file and the system's reason: a file the system could not read is
-// no damaged image.
-ErrorCode RecordReadFailure(DocumentContext& ctx, const std::string& name, ErrorCode code, int system_error) {
+// The code's message, the file and why: a file the system could not open or read is no
+// damaged image.
+ErrorCode RecordFileFailure(DocumentContext& ctx, const std::string& name, ErrorCode code, std::u16string_view why) {
   return RecordError(ctx, code, u"%ls\n%ls%ls\n%ls",
-                     {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgGraphicsName), MbsToU16(name),
-                      u"the file cannot be read: " + SystemErrorText(system_error)});
+                     {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgGraphicsName), MbsToU16(name), why});
 }
 
 }  // namespace
 
 ErrorCode ReportGraphicError(DocumentContext& ctx, const std::string& name, ErrorCode code, int system_error) {
-  if (system_error != 0) return RecordReadFailure(ctx, name, code, system_error);
+  if (system_error != 0) return RecordFileFailure(ctx, name, code, OpenFailureReason(system_error));
   if (code != kImageLoad) return RecordDetailError(ctx, code, kMsgGraphicsName, MbsToU16(name));
   // A file that is not there and one that is not an image are told apart: the one wants
   // another path, the other another file.
@@ -39,7 +38,8 @@ ErrorCode ReportGraphicError(DocumentContext& ctx, const std::string& name, Erro
 
 ErrorCode ReportImageError(DocumentContext& ctx, const std::string& name,
                            const zugs::GS_RasterImage* image, ErrorCode code) {
-  if (image && image->systemError() != 0) return RecordReadFailure(ctx, name, code, image->systemError());
+  if (image && image->systemError() != 0)
+    return RecordFileFailure(ctx, name, code, u"the file cannot be read: " + SystemErrorText(image->systemError()));
   return RecordLibraryError(ctx, code, kMsgGraphicsName, MbsToU16(name),
                             MbsToU16(image ? image->errModule() : ""), image ? image->errLocation() : 0);
 }
