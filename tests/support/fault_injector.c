@@ -15,6 +15,8 @@
  *   PP_FAULT_PERSIST 1: every call from the Nth on fails too (a disk that stays full)
  *   PP_FAULT_ERRNO   ENOSPC (default), EIO, EXDEV, EMFILE, EACCES, ENOMEM, EDQUOT, EFBIG,
  *                    or "short": a write writes half of what it was given and says so
+ *   PP_FAULT_AFTER_MKDTEMP  k: calls are counted only after the k-th folder mkdtemp made,
+ *                    to reach the steps that follow the making of a private folder
  *   PP_FAULT_REPORT  a file that gets "calls <n> failed <k>" appended at exit
  *   PP_FAULT_TRACE   1: the stack of each failed call goes to standard error, to find
  *                    the code that met it
@@ -58,6 +60,8 @@ static int g_persist = 0;
 static int g_errno = ENOSPC;
 static int g_short = 0;
 static int g_trace = 0;
+static long g_after_mkdtemp = 0;
+static atomic_long g_mkdtemps;
 static atomic_long g_calls;
 static atomic_long g_failed;
 
@@ -70,6 +74,7 @@ __attribute__((constructor)) static void configure(void) {
   g_fail_at = number(getenv("PP_FAULT_N"));
   g_persist = number(getenv("PP_FAULT_PERSIST")) != 0;
   g_trace = number(getenv("PP_FAULT_TRACE")) != 0;
+  g_after_mkdtemp = number(getenv("PP_FAULT_AFTER_MKDTEMP"));
   const char* error = getenv("PP_FAULT_ERRNO");
   if (error && strcmp(error, "short") == 0) g_short = 1;
   for (size_t i = 0; error && i < sizeof kErrnos / sizeof kErrnos[0]; ++i)
@@ -104,7 +109,7 @@ __attribute__((destructor)) static void report(void) {
 
 /* Whether this call of `kind` fails; errno is set when it does. */
 static int fails(enum kind kind) {
-  if (kind != g_kind) return 0;
+  if (kind != g_kind || atomic_load(&g_mkdtemps) < g_after_mkdtemp) return 0;
   const long call = atomic_fetch_add(&g_calls, 1) + 1;
   if (g_fail_at <= 0 || call < g_fail_at || (call > g_fail_at && !g_persist)) return 0;
   atomic_fetch_add(&g_failed, 1);
@@ -204,7 +209,9 @@ int mkdir(const char* path, mode_t mode) {
 char* mkdtemp(char* pattern) {
   if (fails(kOpen)) return NULL;
   NEXT(mkdtemp);
-  return next_mkdtemp(pattern);
+  char* made = next_mkdtemp(pattern);
+  if (made) atomic_fetch_add(&g_mkdtemps, 1);
+  return made;
 }
 
 int mkstemp(char* pattern) {

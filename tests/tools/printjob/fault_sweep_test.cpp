@@ -251,6 +251,34 @@ TEST(FaultSweep, EverySampleJobKeepsEarlierFileOrWritesWholePdfAndNamesTheReason
 TEST(FaultSweep, DocumentKeepsEarlierFileOrWritesWholePdfAndNamesTheReason) { SweepDocument(false); }
 TEST(FaultSweep, EncryptedDocumentKeepsEarlierFileOrWritesWholePdfAndNamesTheReason) { SweepDocument(true); }
 
+// The private folders printjob (its work folder, the first made) and the driver (its
+// temporary files' folder, the second) make with mkdtemp: each open that follows the
+// making fails in turn (no descriptor left). The run says why, and no folder is left in
+// TMPDIR: one that is made but not held goes at once, as no later sweep would know it.
+TEST(FaultSweep, PrivateFolderThatCannotBeHeldIsRemoved) {
+  TempDir dir;
+  const std::string product = MakeProduct(dir, false);
+  fs::create_directories(dir.file("tmp"));
+  Target t;
+  t.path = dir.file("out.pdf");
+  t.tmp = dir.file("tmp");
+  t.command = {product + "printjob", "--product", product, pptest::SourcePath("samples/raster.job")};
+  const Fault fault = {"open", "EMFILE", "Too many open files"};
+  for (int folder = 1; folder <= 2; ++folder)
+    for (int n = 1; n <= 4; ++n) {
+      SCOPED_TRACE("folder " + std::to_string(folder) + ", open " + std::to_string(n));
+      t.env = {"PP_REGISTRY_FILE=" + dir.file("registry.txt"), "PDF_AUTO=1", "PDF_FOLDER=" + dir.file("out"),
+               "PDF_COUNT=0", "TMPDIR=" + t.tmp, "PP_SHELL_OPEN=0",
+               "PP_FAULT_AFTER_MKDTEMP=" + std::to_string(folder)};
+      const Outcome o = RunUnder(t, fault, n, dir.file("report"));
+      const std::string said = o.result.out + o.result.err;
+      ASSERT_LT(o.result.exit_code, 128) << said;
+      if (o.result.exit_code != 0) EXPECT_TRUE(SaysReason(said, fault.reason)) << said;
+      EXPECT_EQ(Entries(t.tmp), std::vector<std::string>{}) << "left in TMPDIR\n" << said;
+      std::remove(t.path.c_str());
+    }
+}
+
 // ---- Disks that fill, without the injector ----
 
 using Env = std::vector<std::pair<std::string, std::string>>;
