@@ -22,16 +22,16 @@ struct Writer {
   PL_HANDLE doc = nullptr;
   int rc = 0;
   const char* failed = nullptr;
-  // Records the first failure; later steps are skipped.
+  // Records the step's failure.
   bool Step(int code, const char* call) {
-    if (rc) return false;
     rc = code;
     if (rc) failed = call;
     return rc == 0;
   }
 };
 
-#define STEP(w, call) (w).Step((call), #call)
+// The call is made only while nothing failed, so the library's message is the first failure's.
+#define STEP(w, call) ((w).rc == 0 && (w).Step((call), #call))
 
 void WriteText(Writer& w, const char16_t* face, float y, const char16_t* text) {
   FontRequest font{};
