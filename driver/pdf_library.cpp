@@ -118,7 +118,10 @@ win::Module LoadProductLibrary(const std::string& folder, const char* file, std:
     return nullptr;
   }
   win::Module module = win::LoadLibrary(path.c_str());
-  if (!module && why) *why = file + std::string(" cannot be loaded from ") + folder;
+  if (!module && why) {
+    const std::string loader = win::LoadLibraryFailure();
+    *why = file + std::string(" cannot be loaded from ") + folder + (loader.empty() ? "" : " (" + loader + ")");
+  }
   return module;
 }
 

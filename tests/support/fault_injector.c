@@ -18,8 +18,8 @@
  *   PP_FAULT_AFTER_MKDTEMP  k: calls are counted only after the k-th folder mkdtemp made,
  *                    to reach the steps that follow the making of a private folder
  *   PP_FAULT_REPORT  a file that gets "calls <n> failed <k>" appended at exit
- *   PP_FAULT_TRACE   1: the stack of each failed call goes to standard error, to find
- *                    the code that met it
+ *   PP_FAULT_TRACE   1: the stack of each failed call, and of an abort, goes to standard
+ *                    error, to find the code that met it
  *
  * The injector's own work calls nothing it counts: it reaches the C library through
  * dlsym(RTLD_NEXT) and glibc's __libc_* allocators, and writes its report by syscall. */
@@ -28,6 +28,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <execinfo.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdatomic.h>
@@ -67,6 +68,13 @@ static atomic_long g_failed;
 
 static long number(const char* text) { return text ? strtol(text, NULL, 10) : 0; }
 
+static void show_stack(int signal_number) {
+  void* frames[48];
+  backtrace_symbols_fd(frames, backtrace(frames, 48), 2);
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
 __attribute__((constructor)) static void configure(void) {
   const char* call = getenv("PP_FAULT_CALL");
   for (size_t i = 0; call && i < sizeof kKinds / sizeof kKinds[0]; ++i)
@@ -74,6 +82,7 @@ __attribute__((constructor)) static void configure(void) {
   g_fail_at = number(getenv("PP_FAULT_N"));
   g_persist = number(getenv("PP_FAULT_PERSIST")) != 0;
   g_trace = number(getenv("PP_FAULT_TRACE")) != 0;
+  if (g_trace) signal(SIGABRT, show_stack);
   g_after_mkdtemp = number(getenv("PP_FAULT_AFTER_MKDTEMP"));
   const char* error = getenv("PP_FAULT_ERRNO");
   if (error && strcmp(error, "short") == 0) g_short = 1;

@@ -169,7 +169,9 @@ class FaultSweep {
     EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
     const std::string there = pptest::ReadFileBytes(t_.path);
     const bool kept = there == pptest::ReadFileBytes(earlier_);
-    if (!kept) EXPECT_EQ(pptest::CheckPdf(t_.path), "") << said;
+    if (!kept) {
+      EXPECT_EQ(pptest::CheckPdf(t_.path), "") << said;
+    }
     if (o.result.exit_code == 0) {
       EXPECT_FALSE(kept) << "success, but the earlier file is still there\n" << said;
       EXPECT_EQ(Rendered(t_.path), shown_) << "a page changed under a success\n" << said;
@@ -275,7 +277,9 @@ TEST(FaultSweep, PrivateFolderThatCannotBeHeldIsRemoved) {
       const Outcome o = RunUnder(t, fault, n, dir.file("report"));
       const std::string said = o.result.out + o.result.err;
       ASSERT_LT(o.result.exit_code, 128) << said;
-      if (o.result.exit_code != 0) EXPECT_TRUE(SaysReason(said, fault.reason)) << said;
+      if (o.result.exit_code != 0) {
+        EXPECT_TRUE(SaysReason(said, fault.reason)) << said;
+      }
       EXPECT_EQ(Entries(t.tmp), std::vector<std::string>{}) << "left in TMPDIR\n" << said;
       std::remove(t.path.c_str());
     }
