@@ -421,9 +421,35 @@ ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
   }
 }
 
+static STROBJ* create_string(FONTOBJ* font, const char16_t* text, uint32_t count, const POINTL* positions,
+                             int glyph_indices, int all_at_once, uint32_t batch);
+static STROBJ* lay_out_string(FONTOBJ* font, const char16_t* text, uint32_t count, int32_t x, int32_t y,
+                              int glyph_indices, int all_at_once, uint32_t batch);
+
+// Out of memory no string is made (null); no exception leaves the engine.
+ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint32_t count,
+                                       const POINTL* positions, int glyph_indices,
+                                       int all_at_once, uint32_t batch) {
+  try {
+    return create_string(font, text, count, positions, glyph_indices, all_at_once, batch);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+}
+
+ENGINE_API STROBJ* EngHostLayOutString(FONTOBJ* font, const char16_t* text, uint32_t count,
+                                       int32_t x, int32_t y, int glyph_indices, int all_at_once,
+                                       uint32_t batch) {
+  try {
+    return lay_out_string(font, text, count, x, y, glyph_indices, all_at_once, batch);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+}
+
 ENGINE_API void EngHostDeleteFont(FONTOBJ* font) { delete font_of(font); }
-
-
 
 ENGINE_API uint32_t EngHostGlyphOf(FONTOBJ* font, uint32_t character) {
   return font ? glyph_of(*font_of(font), character) : 0;
@@ -459,100 +485,88 @@ ENGINE_API FD_GLYPHSET* FONTOBJ_pfdg(FONTOBJ* font) {
   return font ? &font_of(font)->face->glyphset : nullptr;
 }
 
-ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint32_t count,
-                                       const POINTL* positions, int glyph_indices,
-                                       int all_at_once, uint32_t batch) {
+static STROBJ* create_string(FONTOBJ* font, const char16_t* text, uint32_t count,
+                             const POINTL* positions, int glyph_indices,
+                             int all_at_once, uint32_t batch) {
   if ((count && (!text || !positions)) || (!glyph_indices && !font)) return nullptr;
-  // Out of memory, no string is made; no exception leaves the engine.
-  try {
-    std::unique_ptr<String> s = new_string(text, count, all_at_once, batch);
-    Box box;
-    if (font) {
-      Font& f = *font_of(font);
-      const CellTerms terms(f);
-      // One hold of the face's lock for the string's glyphs and cells.
-      const std::lock_guard<std::mutex> lock(f.face->mutex);
-      for (uint32_t i = 0; i < count; ++i) {
-        GLYPHPOS& g = s->positions[i];
-        g.hg = glyph_indices ? text[i] : glyph_of_locked(*f.face, text[i]);
-        g.ptl = positions[i];
-        float advance = 0;
-        unscaled_advance_locked(*f.face, g.hg, &advance);
-        add_glyph_cell(terms, g, advance, box);
-      }
-    } else {
-      for (uint32_t i = 0; i < count; ++i) {
-        GLYPHPOS& g = s->positions[i];
-        g.hg = text[i];
-        g.ptl = positions[i];
-        box.add(float(g.ptl.x), float(g.ptl.y));
-      }
-    }
-    return finish_string(std::move(s), glyph_indices, box);
-  } catch (const std::bad_alloc&) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-}
-
-ENGINE_API STROBJ* EngHostLayOutString(FONTOBJ* font, const char16_t* text, uint32_t count,
-                                       int32_t x, int32_t y, int glyph_indices, int all_at_once,
-                                       uint32_t batch) {
-  if (!font || (count && !text)) return nullptr;
-  // Out of memory, no string is made; no exception leaves the engine.
-  try {
-    std::unique_ptr<String> s = new_string(text, count, all_at_once, batch);
+  std::unique_ptr<String> s = new_string(text, count, all_at_once, batch);
+  Box box;
+  if (font) {
     Font& f = *font_of(font);
     const CellTerms terms(f);
-    // The baseline's direction; an advance of no length runs along x.
-    const double length = f.advance_scale;
-    const double dx = length > 0 ? f.matrix.eM11 / length : 1, dy = length > 0 ? f.matrix.eM12 / length : 0;
-    // The glyphs, their cells and their moves first, in one hold of the face's lock (a
-    // lock per glyph cost more than the lookups it guarded); then the places, one after
-    // another; then the cells' box. Short loops keep many glyphs in flight at once.
-    std::vector<float>& cells = s->cells;
-    std::vector<int32_t>& moves = s->moves;
-    cells.assign(count, 0.0f);
-    moves.assign(count, 0);
-    {
-      const std::lock_guard<std::mutex> lock(f.face->mutex);
-      bool paired_or_selected = false;  // a surrogate or a variation selector is among the characters
-      for (uint32_t i = 0; i < count; ++i) {
-        GLYPHPOS& g = s->positions[i];
-        const uint32_t unit = text[i];
-        g.hg = glyph_indices ? unit : glyph_of_locked(*f.face, unit);
-        if (unscaled_advance_locked(*f.face, g.hg, &cells[i])) moves[i] = pixel_advance(f, cells[i]);
-        paired_or_selected |= (unit >= 0xD800 && unit <= 0xDFFF) || (unit >= 0xFE00 && unit <= 0xFE0F);
-      }
-      // A character advances at its first unit: a surrogate pair is one character, and a
-      // variation selector takes no room.
-      for (uint32_t i = 0; !glyph_indices && paired_or_selected && i < count; ++i) {
-        uint32_t c = text[i];
-        const uint32_t at = i;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-          c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-          float whole = 0;
-          moves[at] = unscaled_advance_locked(*f.face, glyph_of_locked(*f.face, c), &whole) ? pixel_advance(f, whole) : 0;
-          moves[i] = 0;
-        }
-        if ((c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)) moves[at] = 0;
-      }
-    }
-    double at_x = x, at_y = y;
-    // Along a level baseline every glyph keeps the origin's y.
-    const bool level = dy == 0;
+    // One hold of the face's lock for the string's glyphs and cells.
+    const std::lock_guard<std::mutex> lock(f.face->mutex);
     for (uint32_t i = 0; i < count; ++i) {
-      s->positions[i].ptl = POINTL{int32_t(round_to_long(at_x)), level ? y : int32_t(round_to_long(at_y))};
-      at_x += double(moves[i]) * dx;
-      at_y += double(moves[i]) * dy;
+      GLYPHPOS& g = s->positions[i];
+      g.hg = glyph_indices ? text[i] : glyph_of_locked(*f.face, text[i]);
+      g.ptl = positions[i];
+      float advance = 0;
+      unscaled_advance_locked(*f.face, g.hg, &advance);
+      add_glyph_cell(terms, g, advance, box);
     }
-    Box box;
-    for (uint32_t i = 0; i < count; ++i) add_glyph_cell(terms, s->positions[i], cells[i], box);
-    return finish_string(std::move(s), glyph_indices, box);
-  } catch (const std::bad_alloc&) {
-    errno = ENOMEM;
-    return nullptr;
+  } else {
+    for (uint32_t i = 0; i < count; ++i) {
+      GLYPHPOS& g = s->positions[i];
+      g.hg = text[i];
+      g.ptl = positions[i];
+      box.add(float(g.ptl.x), float(g.ptl.y));
+    }
   }
+  return finish_string(std::move(s), glyph_indices, box);
+}
+
+static STROBJ* lay_out_string(FONTOBJ* font, const char16_t* text, uint32_t count,
+                              int32_t x, int32_t y, int glyph_indices, int all_at_once,
+                              uint32_t batch) {
+  if (!font || (count && !text)) return nullptr;
+  std::unique_ptr<String> s = new_string(text, count, all_at_once, batch);
+  Font& f = *font_of(font);
+  const CellTerms terms(f);
+  // The baseline's direction; an advance of no length runs along x.
+  const double length = f.advance_scale;
+  const double dx = length > 0 ? f.matrix.eM11 / length : 1, dy = length > 0 ? f.matrix.eM12 / length : 0;
+  // The glyphs, their cells and their moves first, in one hold of the face's lock (a
+  // lock per glyph cost more than the lookups it guarded); then the places, one after
+  // another; then the cells' box. Short loops keep many glyphs in flight at once.
+  std::vector<float>& cells = s->cells;
+  std::vector<int32_t>& moves = s->moves;
+  cells.assign(count, 0.0f);
+  moves.assign(count, 0);
+  {
+    const std::lock_guard<std::mutex> lock(f.face->mutex);
+    bool paired_or_selected = false;  // a surrogate or a variation selector is among the characters
+    for (uint32_t i = 0; i < count; ++i) {
+      GLYPHPOS& g = s->positions[i];
+      const uint32_t unit = text[i];
+      g.hg = glyph_indices ? unit : glyph_of_locked(*f.face, unit);
+      if (unscaled_advance_locked(*f.face, g.hg, &cells[i])) moves[i] = pixel_advance(f, cells[i]);
+      paired_or_selected |= (unit >= 0xD800 && unit <= 0xDFFF) || (unit >= 0xFE00 && unit <= 0xFE0F);
+    }
+    // A character advances at its first unit: a surrogate pair is one character, and a
+    // variation selector takes no room.
+    for (uint32_t i = 0; !glyph_indices && paired_or_selected && i < count; ++i) {
+      uint32_t c = text[i];
+      const uint32_t at = i;
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        float whole = 0;
+        moves[at] = unscaled_advance_locked(*f.face, glyph_of_locked(*f.face, c), &whole) ? pixel_advance(f, whole) : 0;
+        moves[i] = 0;
+      }
+      if ((c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)) moves[at] = 0;
+    }
+  }
+  double at_x = x, at_y = y;
+  // Along a level baseline every glyph keeps the origin's y.
+  const bool level = dy == 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    s->positions[i].ptl = POINTL{int32_t(round_to_long(at_x)), level ? y : int32_t(round_to_long(at_y))};
+    at_x += double(moves[i]) * dx;
+    at_y += double(moves[i]) * dy;
+  }
+  Box box;
+  for (uint32_t i = 0; i < count; ++i) add_glyph_cell(terms, s->positions[i], cells[i], box);
+  return finish_string(std::move(s), glyph_indices, box);
 }
 
 ENGINE_API void EngHostDeleteString(STROBJ* string) {
