@@ -108,14 +108,19 @@ check_pdf() {
   fi
 }
 
+# hello NAME STANDARD: hello.c built as the programs' user by the README's pkg-config line
+# (PKG_CONFIG_PATH names the install), with the standard, warnings and the sanitizer
+# build's flags added, run, and its PDF checked.
+hello() {
+  # shellcheck disable=SC2046
+  "${as_user[@]}" "$cc" -std="$2" -Wall -Wextra -pedantic -Werror "${flags[@]}" "$here/hello.c" -o "$home/hello_$1" \
+    $("${as_user[@]}" pkg-config --cflags --libs docforge) "${link_flags[@]}"
+  "${as_user[@]}" "$home/hello_$1" "$home/hello_$1.pdf" >/dev/null
+  check_pdf "$home/hello_$1.pdf" "Hello from an installed docforge"
+}
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 for std in c99 c11 c17; do
-  # The README's line, with the standard, warnings and the sanitizer build's flags added.
-  # shellcheck disable=SC2046
-  "${as_user[@]}" "$cc" -std=$std -Wall -Wextra -pedantic -Werror "${flags[@]}" "$here/hello.c" -o "$home/hello_$std" \
-    $("${as_user[@]}" pkg-config --cflags --libs docforge) "${link_flags[@]}"
-  "${as_user[@]}" "$home/hello_$std" "$home/hello_$std.pdf" >/dev/null
-  check_pdf "$home/hello_$std.pdf" "Hello from an installed docforge"
+  hello "$std" "$std"
 done
 echo "pkg-config: hello.c built as C99, C11 and C17 and its PDFs pass qpdf --check"
 
@@ -137,13 +142,20 @@ echo "find_package: docforge, fontwell, cmapstore, pagegleaner and outpicker fou
 "${as_user[@]}" mkdir "$home/job"
 cp "$root/samples/drawing.job" "$work/source/"
 chmod a+r "$work/source/drawing.job"
-# In the sanitizer build LeakSanitizer's walk of the thread-local blocks of the libraries
-# the driver loads at run time can crash in this layout (a bogus dynamic TLS range), so
-# leaks are left to the product's own printjob tests, which run the same code.
-ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
-PDF_AUTO=1 PDF_FOLDER="$home/job/drawing" PDF_COUNT=0 PP_SHELL_OPEN=0 PP_REGISTRY_FILE="$home/job/registry.txt" \
-  TMPDIR="$home/job" "${as_user[@]}" "$prefix/bin/printjob" "$work/source/drawing.job" >"$work/job.log" 2>&1 ||
-  { tail -20 "$work/job.log"; echo "FAIL: the installed printjob"; exit 1; }
+# play NAME COMMAND...: COMMAND (a printjob with its options, as the programs' user) plays
+# the sample job in an automated run into $home/job/NAME.pdf, saying all in
+# $work/NAME.log. In the sanitizer build LeakSanitizer's walk of the thread-local blocks of
+# the libraries the driver loads at run time can crash in this layout (a bogus dynamic TLS
+# range), so leaks are left to the product's own printjob tests, which run the same code.
+play() {
+  local name=$1
+  shift
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 PDF_AUTO=1 PDF_FOLDER="$home/job/$name" PDF_COUNT=0 \
+    PP_SHELL_OPEN=0 PP_REGISTRY_FILE="$home/job/registry.txt" TMPDIR="$home/job" \
+    "$@" "$work/source/drawing.job" >"$work/$name.log" 2>&1
+}
+play drawing "${as_user[@]}" "$prefix/bin/printjob" ||
+  { tail -20 "$work/drawing.log"; echo "FAIL: the installed printjob"; exit 1; }
 check_pdf "$home/job/drawing.pdf"
 echo "printjob: the installed product printed samples/drawing.job"
 
@@ -154,20 +166,13 @@ echo "printjob: the installed product printed samples/drawing.job"
 noproc() {
   unshare -m sh -c 'mount -t tmpfs none /proc || exit 125; exec "$@"' sh "$@"
 }
-set +e
-ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 PDF_AUTO=1 PDF_FOLDER="$home/job/noproc" PDF_COUNT=0 \
-  PP_SHELL_OPEN=0 PP_REGISTRY_FILE="$home/job/registry.txt" TMPDIR="$home/job" \
-  noproc "${as_user[@]}" "$prefix/bin/printjob" "$work/source/drawing.job" >"$work/noproc.log" 2>&1
-status=$?
-set -e
+status=0
+play noproc noproc "${as_user[@]}" "$prefix/bin/printjob" || status=$?
 if ((status != 125)); then
   grep -qxF "printjob: cannot find its own folder (/proc is not mounted); give the product folder with --product DIR" \
     "$work/noproc.log" || { cat "$work/noproc.log"; echo "FAIL: printjob without /proc"; exit 1; }
   [[ ! -e $home/job/noproc.pdf ]] || { echo "FAIL: printjob without /proc printed without --product"; exit 1; }
-  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 PDF_AUTO=1 PDF_FOLDER="$home/job/noproc" PDF_COUNT=0 \
-    PP_SHELL_OPEN=0 PP_REGISTRY_FILE="$home/job/registry.txt" TMPDIR="$home/job" \
-    noproc "${as_user[@]}" "$prefix/bin/printjob" --product "$prefix/lib/pdfprinter" "$work/source/drawing.job" \
-    >"$work/noproc.log" 2>&1 || true
+  play noproc noproc "${as_user[@]}" "$prefix/bin/printjob" --product "$prefix/lib/pdfprinter" || true
   [[ ${flags[*]} == *sanitize* ]] || grep -qxF "printjob: wrote $home/job/noproc.pdf" "$work/noproc.log" ||
     { tail -20 "$work/noproc.log"; echo "FAIL: printjob --product without /proc"; exit 1; }
   check_pdf "$home/job/noproc.pdf"
@@ -194,26 +199,15 @@ mv "$prefix" "$moved"
 held=$(grep -rlF "$prefix" "$moved/lib/pkgconfig" "$moved/lib/cmake" || true)
 [[ -z $held ]] || { echo "FAIL: package files keep the old prefix: $held"; exit 1; }
 export PKG_CONFIG_PATH=$moved/lib/pkgconfig
-# shellcheck disable=SC2046
-"${as_user[@]}" "$cc" -std=c99 -Wall -Wextra -pedantic -Werror "${flags[@]}" "$here/hello.c" -o "$home/hello_moved" \
-  $("${as_user[@]}" pkg-config --cflags --libs docforge) "${link_flags[@]}"
-"${as_user[@]}" "$home/hello_moved" "$home/hello_moved.pdf" >/dev/null
-check_pdf "$home/hello_moved.pdf" "Hello from an installed docforge"
-ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
-PDF_AUTO=1 PDF_FOLDER="$home/job/moved" PDF_COUNT=0 PP_SHELL_OPEN=0 PP_REGISTRY_FILE="$home/job/registry.txt" \
-  TMPDIR="$home/job" "${as_user[@]}" "$moved/bin/printjob" "$work/source/drawing.job" >"$work/job.log" 2>&1 ||
-  { tail -20 "$work/job.log"; echo "FAIL: the moved printjob"; exit 1; }
+hello moved c99
+play moved "${as_user[@]}" "$moved/bin/printjob" || { tail -20 "$work/moved.log"; echo "FAIL: the moved printjob"; exit 1; }
 check_pdf "$home/job/moved.pdf"
 echo "moved: pkg-config builds against the new place, and the moved printjob prints"
 # Without /proc the loader finds a moved printjob's libraries only where it is told, as the
 # administrator's guide says.
-set +e
-ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 PDF_AUTO=1 PDF_FOLDER="$home/job/moved-noproc" PDF_COUNT=0 \
-  PP_SHELL_OPEN=0 PP_REGISTRY_FILE="$home/job/registry.txt" TMPDIR="$home/job" \
-  LD_LIBRARY_PATH="$moved/lib/pdfprinter" noproc "${as_user[@]}" "$moved/bin/printjob" --product "$moved/lib/pdfprinter" \
-  "$work/source/drawing.job" >"$work/noproc.log" 2>&1
-status=$?
-set -e
+status=0
+play moved-noproc noproc env LD_LIBRARY_PATH="$moved/lib/pdfprinter" "${as_user[@]}" "$moved/bin/printjob" \
+  --product "$moved/lib/pdfprinter" || status=$?
 if ((status != 125)); then
   check_pdf "$home/job/moved-noproc.pdf"
   echo "moved: without /proc printjob prints with LD_LIBRARY_PATH and --product"
