@@ -665,12 +665,13 @@ DOCFORGE_API void pl_PutDownSampling(PL_HANDLE handle, const DownsampleOptions* 
 /* ---- Page import -------------------------------------------------------------------
  * Pages of existing PDF files (1.0 to 1.5) placed as form XObjects. pl_ImpPdf_Initial
  * opens a source and hands out an import handle; pl_ImpPdf_Check says whether the source
- * may be imported into this document (3038 a later PDF version, 3037 an encrypted or
- * restricted source, 3042 inside a pattern definition); pl_ImpPdf_SetPgNo selects a page
+ * may be imported into this document (3038 a later PDF version, its message naming the
+ * file, its version, the document's and the pl_SetPdfVersion call before pl_OpenPdf that
+ * takes it; 3037 an encrypted or restricted source; 3042 inside a pattern definition); pl_ImpPdf_SetPgNo selects a page
  * (1-based) and reads its boxes, size and rotation; pl_ImpPdf_Do and pl_ImpPdf_DoEx place
  * it on the current content, which writes the page and every object it depends on once
  * per document, source page and placed region. The first failure of a handle is kept: every later call
- * of the handle but pl_ImpPdf_Finish returns it again. Box numbers: 0 MediaBox,
+ * of the handle but pl_ImpPdf_Finish returns it again, with its whole message. Box numbers: 0 MediaBox,
  * 1 CropBox, 2 BleedBox, 3 TrimBox, 4 ArtBox. */
 typedef struct pl_import* PL_IMPORT;
 
@@ -693,7 +694,8 @@ DOCFORGE_API int pl_ImpPdf_GetVer(PL_HANDLE handle, PL_IMPORT import, int32_t* l
 /* out[0]: owner-password flag in the low byte, user-password flag in the next; out[1]: P
  * (-4 for a source that is not encrypted); out[2]: 0. */
 DOCFORGE_API int pl_ImpPdf_GetSecurity(PL_HANDLE handle, PL_IMPORT import, uint32_t out[3]);
-/* 3036 when the page does not exist or its chosen box has no area. */
+/* 3036 when the page does not exist (the message's second line gives the numbers the
+ * file's pages have) or its chosen box has no area (the line names the box). */
 DOCFORGE_API int pl_ImpPdf_SetPgNo(PL_HANDLE handle, PL_IMPORT import, uint32_t pageNo);
 /* box 1 to 4 that box, any other value the MediaBox: x0, y0, x1, y1. */
 DOCFORGE_API int pl_ImpPdf_GetPgBox(PL_HANDLE handle, PL_IMPORT import, int32_t box, float out[4]);

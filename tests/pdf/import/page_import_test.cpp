@@ -646,7 +646,10 @@ pdf.save(path, min_version="1.5", force_version="1.5")
 // open is refused at the open, the message's last line saying why with what was found:
 // 3035 for a missing file, a file that is no PDF, a damaged one, a header too deep or no
 // pages; 3037 for one encrypted with AES, which the reader does not decrypt; 3038 for a
-// header version after PDF 1.5, with the version and the versions the reader takes.
+// header version after PDF 1.5, with the version and the versions the reader takes. A
+// source later than the document is refused by the check and the placement alike, naming
+// both versions and the call that takes it; a page the file lacks names the pages it has.
+// A kept refusal is given again in its first words.
 TEST(PageImportTest, RefusalsLeaveTheirMessage) {
   pptest::TempDir dir;
   const std::string v15 = dir.file("v15.pdf"), v14 = dir.file("v14.pdf"), text = dir.file("not.pdf");
@@ -669,7 +672,8 @@ TEST(PageImportTest, RefusalsLeaveTheirMessage) {
     ASSERT_EQ(made.exit_code, 0) << made.err;
   }
   // Encrypted sources as a PDF library writes them, the AES ones with their header lowered
-  // to 1.5 so that their version does not refuse them first; and a file without pages.
+  // to 1.5 so that their version does not refuse them first; a file without pages, and
+  // one whose page has an ArtBox without width.
   const auto made = RunCommand({"/usr/bin/python3", "-c", R"PY(
 import sys, pikepdf
 folder = sys.argv[1]
@@ -684,6 +688,10 @@ for name, enc in [("aes128", pikepdf.Encryption(owner="o", user="", R=4, aes=Tru
         b = open(path, "rb").read()
         open(path, "wb").write(b"%PDF-1.5" + b[8:])
 pikepdf.new().save(folder + "/nopages.pdf", force_version="1.4")
+p = pikepdf.new()
+p.add_blank_page(page_size=(100, 100))
+p.pages[0].ArtBox = [0, 0, 0, 100]
+p.save(folder + "/flatart.pdf", force_version="1.4")
 )PY",
                                 dir.path()});
   ASSERT_EQ(made.exit_code, 0) << made.err;
@@ -714,6 +722,10 @@ pikepdf.new().save(folder + "/nopages.pdf", force_version="1.4")
   };
   const char16_t* const kFile = u"Imported File Error";
   const char16_t* const kRestricted = u"Restricted PDF can't be imported.";
+  const std::u16string kLaterThanDocument =
+      opening(u"PDF version setting is lower than that of imported PDF.", v15) +
+      u"The file is PDF 1.5 and this document PDF 1.4: call pl_SetPdfVersion(h, PL_PDF15) before pl_OpenPdf to "
+      u"import its pages.";
   std::vector<Case> cases = {
       {"not a PDF", open(text), 3035,
        opening(kFile, text) + u"The file is not a PDF: it begins with \"just text\\n\" and holds no \"%PDF-\" header."},
@@ -739,15 +751,31 @@ pikepdf.new().save(folder + "/nopages.pdf", force_version="1.4")
       {"RC4", then(dir.file("rc4.pdf"), pl_ImpPdf_Check), 3037,
        opening(kRestricted, dir.file("rc4.pdf")) + u"The file is encrypted, and a page of an encrypted file is "
                                                    u"not imported: import a copy saved without encryption."},
-      {"PDF 1.5 source in a PDF 1.4 document", then(v15, pl_ImpPdf_Check), 3038,
-       u"PDF version setting is lower than that of imported PDF."},
+      {"PDF 1.5 source in a PDF 1.4 document", then(v15, pl_ImpPdf_Check), 3038, kLaterThanDocument},
+      // A program that places without checking meets the same refusal, in the same words.
+      {"PDF 1.5 source placed unchecked", then(v15, [](PL_HANDLE d, PL_IMPORT i) {
+         pl_ImpPdf_SetPgNo(d, i, 1);
+         return pl_ImpPdf_Do(d, i, 0, 0, 10, 10);
+       }), 3038, kLaterThanDocument},
+      {"the version refusal kept", then(v15, [](PL_HANDLE d, PL_IMPORT i) {
+         pl_ImpPdf_Check(d, i);
+         return pl_ImpPdf_SetPgNo(d, i, 1);
+       }), 3038, kLaterThanDocument},
       {"no page 3", then(v14, [](PL_HANDLE d, PL_IMPORT i) { return pl_ImpPdf_SetPgNo(d, i, 3); }), 3036,
-       u"Imported Page Error"},
+       u"Imported Page Error\nThe file has no page 3: its pages are numbered 1 to 1."},
+      {"page 0", then(v14, [](PL_HANDLE d, PL_IMPORT i) { return pl_ImpPdf_SetPgNo(d, i, 0); }), 3036,
+       u"Imported Page Error\nThe file has no page 0: its pages are numbered 1 to 1."},
+      {"no page chosen", then(v14, [](PL_HANDLE d, PL_IMPORT i) { return pl_ImpPdf_Do(d, i, 0, 0, 10, 10); }), 3036,
+       u"Imported Page Error\nNo page of the file is chosen: call pl_ImpPdf_SetPgNo with its number first."},
+      {"a box without area", then(dir.file("flatart.pdf"), [](PL_HANDLE d, PL_IMPORT i) {
+         pl_ImpPdf_SetBoxMode(d, i, 4);
+         return pl_ImpPdf_SetPgNo(d, i, 1);
+       }), 3036, u"Imported Page Error\nThe page's ArtBox has no area: choose another box with pl_ImpPdf_SetBoxMode."},
       {"kept refusal", then(v14, [](PL_HANDLE d, PL_IMPORT i) {
          pl_ImpPdf_SetPgNo(d, i, 0);
          uint32_t count = 0;
          return pl_ImpPdf_GetPgCount(d, i, &count);
-       }), 3036, u"Imported Page Error"},
+       }), 3036, u"Imported Page Error\nThe file has no page 0: its pages are numbered 1 to 1."},
   };
   for (const std::string& path : later) {
     const std::string version = path.substr(path.size() - 7, 3);
