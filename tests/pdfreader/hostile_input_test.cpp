@@ -194,6 +194,35 @@ TEST(HostileInputTest, DecodedDataStopAtAnAbsoluteCeiling) {
   EXPECT_EQ(OpenAndRead(pdf, dir), FOLIANT::kReaderBadFilterData);
 }
 
+// Contents that decode past the ceiling are refused at getPageContents alone, which says
+// which object, which filter and what limit.
+TEST(HostileInputTest, ContentsPastTheCeilingNameTheirObjectFilterAndLimit) {
+  pptest::TempDir dir;
+  std::string runs;
+  // Runs of 128 zeros, two bytes each: 134 MiB from a file of about 2 MiB.
+  for (std::size_t i = 0; i < (std::size_t(134) << 20) / 128; ++i) runs += std::string("\x81\x00", 2);
+  const struct {
+    const char* filter;
+    std::string data;
+  } kCases[] = {{"FlateDecode", DeflatedZeros(std::size_t(200) << 20)}, {"RunLengthDecode", runs}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.filter);
+    const std::string pdf =
+        BuildPdf({kCatalog, kPages, kPage,
+                  "<< /Length " + std::to_string(c.data.size()) + " /Filter /" + c.filter + " >>\nstream\n" + c.data +
+                      "\nendstream"});
+    CFoliantPage reader(pptest::WriteFileBytes(dir, "bomb.pdf", pdf).c_str());
+    ASSERT_EQ(reader.init(), 0);
+    ASSERT_EQ(reader.setPageNo(1), 0);
+    EXPECT_EQ(reader.setStartObjNo(100), 0);
+    const std::string* out = nullptr;
+    EXPECT_EQ(reader.getPageRes(&out), 0);
+    EXPECT_EQ(reader.getPageContents(&out), FOLIANT::kReaderBadFilterData);
+    EXPECT_EQ(reader.getPageFaultDetail(), "object 4 0: its /" + std::string(c.filter) +
+                                               " data decode past the reader's limit of 134217728 bytes");
+  }
+}
+
 TEST(HostileInputTest, AMillionKidsOpenWithoutACopyPerKid) {
   // One page named a million times is a million pages sharing one dictionary.
   std::string kids;
@@ -378,20 +407,51 @@ TEST(HostileInputTest, MissingAndFreeReferencesReadAsNull) {
   EXPECT_EQ(value.kind, FOLIANT::ObjKind::kDict);
 }
 
-TEST(HostileInputTest, AnOffsetPointingAtAnotherObjectReadsAsNull) {
-  std::string pdf = BuildPdf({kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream"});
-  // Object 4's entry made to point at object 3.
-  const std::size_t third = pdf.find("3 0 obj");
-  const std::size_t table = pdf.find("xref\n");
-  const std::size_t fourth_entry = table + std::string("xref\n0 5\n").size() + 4 * 20;
-  char entry[11];
-  std::snprintf(entry, sizeof entry, "%010zu", third);
-  pdf.replace(fourth_entry, 10, entry);
-  CSourFile source("memory");
-  ASSERT_EQ(source.OpenData(pdf), 0);
-  FOLIANT::PdfObject value;
-  EXPECT_TRUE(source.LoadObject({4, 0}, value));
-  EXPECT_TRUE(value.IsNull());
+// An entry is checked where it is used: one that points past the end, at another object
+// or into an object stream that does not hold its object is damage, never an empty
+// object; the reason names the object and what was found where its entry points.
+TEST(HostileInputTest, AnEntryThatDoesNotHoldIsDamageNamedWithWhatWasFound) {
+  const std::string pdf = BuildPdf({kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream"});
+  const std::size_t fourth_entry = pdf.find("xref\n") + std::string("xref\n0 5\n").size() + 4 * 20;
+  auto with_entry = [&](const std::string& entry) { return std::string(pdf).replace(fourth_entry, 20, entry); };
+  char at_third[21];
+  std::snprintf(at_third, sizeof at_third, "%010zu 00000 n\r\n", pdf.find("3 0 obj"));
+  char other_generation[21];
+  std::snprintf(other_generation, sizeof other_generation, "%010zu 00001 n\r\n", pdf.find("4 0 obj"));
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string fault;
+  } kCases[] = {
+      {"another object", with_entry(at_third),
+       "its cross-reference entry gives byte " + std::to_string(pdf.find("3 0 obj")) +
+           ", where the file holds \"3 0 obj\\n<< /Type\"... instead of \"4 0 obj\""},
+      {"past the end", with_entry("0009999999 00000 n\r\n"),
+       "its cross-reference entry gives byte 9999999, past the end of the file (" + std::to_string(pdf.size()) +
+           " bytes)"},
+      {"another generation than the object's", with_entry(other_generation),
+       "its cross-reference entry gives byte " + std::to_string(pdf.find("4 0 obj")) +
+           ", where the file holds \"4 0 obj\\n<< /Leng\"... instead of \"4 1 obj\""},
+  };
+  pptest::TempDir dir;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CSourFile source("memory");
+    ASSERT_EQ(source.OpenData(c.bytes), 0);
+    FOLIANT::PdfObject value;
+    EXPECT_FALSE(source.LoadObject({4, 0}, value));
+    EXPECT_EQ(source.read_fault(), "object 4 0: " + c.fault);
+    EXPECT_EQ(source.read_fault({4, 0}), c.fault);
+    // The page that uses it as its contents is refused there alone, with the same words.
+    CFoliantPage reader(pptest::WriteFileBytes(dir, "twin.pdf", c.bytes).c_str());
+    ASSERT_EQ(reader.init(), 0);
+    ASSERT_EQ(reader.setPageNo(1), 0);
+    EXPECT_EQ(reader.setStartObjNo(100), 0);
+    const std::string* out = nullptr;
+    EXPECT_EQ(reader.getPageRes(&out), 0);
+    EXPECT_EQ(reader.getPageContents(&out), FOLIANT::kReaderBadObject);
+    EXPECT_EQ(reader.getPageFaultDetail(), "object 4 0: " + c.fault);
+  }
 }
 
 TEST(HostileInputTest, HeaderAndStartxrefRules) {
