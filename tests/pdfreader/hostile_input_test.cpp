@@ -538,6 +538,18 @@ TEST(XrefTest, HybridFileReadsTheObjectsOfItsXRefStm) {
   EXPECT_EQ(contents.array->at(0).ref, (FOLIANT::ObjectId{6, 0}));
 }
 
+TEST(XrefTest, AnObjectStreamThatDoesNotHoldTheObjectIsDamage) {
+  std::string pdf = HybridFile(true);
+  // Object stream 5 made to hold object 8 where its entry places object 4.
+  pdf.replace(pdf.find("4 0 [6 0 R]"), 1, "8");
+  CSourFile source("memory");
+  ASSERT_EQ(source.OpenData(pdf), 0);
+  FOLIANT::PdfObject contents;
+  EXPECT_FALSE(source.LoadObject({4, 0}, contents));
+  EXPECT_EQ(source.read_fault(),
+            "object 4 0: its cross-reference entry places it in object stream 5 0, which does not hold it");
+}
+
 TEST(XrefTest, AZeroWidthTypeFieldMeansInUse) {
   CSourFile source("memory");
   ASSERT_EQ(source.OpenData(HybridFile(false)), 0);

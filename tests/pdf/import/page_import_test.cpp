@@ -1184,7 +1184,7 @@ pdf.save(folder + "/streams.pdf", force_version="1.5", object_stream_mode=pikepd
          static_id=True)
 with pikepdf.open(classic) as p:
     pg = p.pages[0]
-    for name, obj in [("contents", pg.obj.Contents), ("font", pg.Resources.Font.F1),
+    for name, obj in [("page", pg.obj), ("contents", pg.obj.Contents), ("font", pg.Resources.Font.F1),
                       ("extgstate", pg.Resources.ExtGState.GS1), ("function", pg.Resources.Shading.Sh1.Function.Functions[1])]:
         print(name, obj.objgen[0])
 # One stray byte after the last whole row of the cross-reference stream.
@@ -1219,7 +1219,7 @@ open(folder + "/cut.pdf", "wb").write(b + update[:update.index(b"xref")])
   std::map<std::string, unsigned> number;
   std::istringstream listed(made.out);
   for (std::string name; listed >> name;) listed >> number[name];
-  ASSERT_EQ(number.size(), 4u) << made.out;
+  ASSERT_EQ(number.size(), 5u) << made.out;
   const std::string original = dir.file("original.pdf");
   const std::string bytes = pptest::ReadFileBytes(original);
   const std::size_t table = bytes.rfind("xref\n0 ");
@@ -1259,6 +1259,9 @@ open(folder + "/cut.pdf", "wb").write(b + update[:update.index(b"xref")])
        "The resources of page 1 cannot be read: " + object("extgstate") + "its cross-reference entry gives byte "},
       {"stitched function entry", twin("function", entry_digit(number["function"], 7)), 3040,
        "The resources of page 1 cannot be read: " + object("function") + "its cross-reference entry gives byte "},
+      {"page entry", twin("page", entry_digit(number["page"], 7)), 3035,
+       "The file is damaged: object " + std::to_string(number["page"]) +
+           " 0 of its page tree cannot be read: its cross-reference entry gives byte "},
       {"startxref wrong", twin("startxref", wrong_startxref), 3035, "The file is damaged: "},
       {"trailer gone", twin("trailer", no_trailer), 3035, "The file is damaged: "},
       {"CRLF conversion", twin("crlf", crlf), 3035, "The file is damaged: "},
