@@ -97,8 +97,8 @@ class PAGEGLEANER_API CFoliantPage : public ImportObjectMap {
   // which says where its cross-reference data lie", ... Cleared by each init().
   SourceFault getSourceFault() const { return fault_; }
   const std::string& getSourceFaultDetail() const { return fault_detail_; }
-  // After a failed setStartObjNo, getPageRes or getPageContents: which object of the page
-  // could not be read and why, in printable ASCII ("object 4 0: its cross-reference entry
+  // After a failed setPageNo (a box or /Rotate), setStartObjNo, getPageRes or
+  // getPageContents: which object of the page could not be read and why, in printable ASCII ("object 4 0: its cross-reference entry
   // gives byte 9000, past the end of the file (812 bytes)", "object 5 0: its
   // /RunLengthDecode data decode past the reader's limit of 1048576 bytes"). A page whose
   // contents cannot be read fails getPageContents alone, so the call names the part.

@@ -183,6 +183,7 @@ int CFoliantPage::setEncryptKey(const unsigned char* key, unsigned length) {
 
 int CFoliantPage::setPageNo(unsigned n) {
   if (n != 0 && n == current_page_ && selection_) return kReaderOk;
+  page_fault_.clear();
   return Guarded([&] {
     RecycleTexts();
     selection_.reset();
@@ -194,7 +195,10 @@ int CFoliantPage::setPageNo(unsigned n) {
     auto selection = std::make_unique<PageSelection>();
     const PageInfo& page = source_->pages()[n - 1];
     CollectPageDependencies(*source_, page, *selection);
+    // A box or rotation read through a damaged entry would give the page another shape.
+    source_->ClearReadFault();
     selection->boxes = ComputePageBoxes(*source_, page);
+    if (source_->has_read_fault()) return RefusePage(kReaderBadObject, source_->read_fault());
     selection_ = std::move(selection);
     current_page_ = n;
     return int(kReaderOk);

@@ -454,6 +454,24 @@ TEST(HostileInputTest, AnEntryThatDoesNotHoldIsDamageNamedWithWhatWasFound) {
   }
 }
 
+// A box read through a damaged entry would give the page another shape: the page is not
+// selected, and the reason names the box's object.
+TEST(HostileInputTest, ABoxBehindADamagedEntryRefusesThePageSelection) {
+  std::string pdf =
+      BuildPdf({kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /MediaBox 5 0 R /Contents 4 0 R >>",
+                "<< /Length 0 >>\nstream\n\nendstream", "[0 0 300 300]"});
+  const std::size_t fifth_entry = pdf.find("xref\n") + std::string("xref\n0 6\n").size() + 5 * 20;
+  pdf.replace(fifth_entry, 10, "0009999999");
+  pptest::TempDir dir;
+  CFoliantPage reader(pptest::WriteFileBytes(dir, "box.pdf", pdf).c_str());
+  ASSERT_EQ(reader.init(), 0);
+  EXPECT_EQ(reader.setPageNo(1), FOLIANT::kReaderBadObject);
+  EXPECT_EQ(reader.getPageFaultDetail(), "object 5 0: its cross-reference entry gives byte 9999999, past the end of "
+                                         "the file (" + std::to_string(pdf.size()) + " bytes)");
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  EXPECT_EQ(reader.getPageBox(CFoliantPage::MEDIA_BOX, x1, y1, x2, y2), FOLIANT::kReaderBadPageNo);
+}
+
 TEST(HostileInputTest, HeaderAndStartxrefRules) {
   const std::string good = BuildPdf({kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream"});
   CSourFile shifted("memory");
