@@ -70,6 +70,18 @@ Outcome ReadAll(const std::string& bytes, const pptest::TempDir& dir) {
 
 int OpenAndRead(const std::string& bytes, const pptest::TempDir& dir) { return ReadAll(bytes, dir).rc; }
 
+// What getPageContents of page 1 answered, and the reason the reader gave, once the page
+// was selected and the rest of it copied; {-1, why} when a step before it failed.
+using Refusal = std::pair<int, std::string>;
+Refusal ContentsRefusal(const std::string& path) {
+  CFoliantPage reader(path.c_str());
+  const std::string* out = nullptr;
+  if (reader.init() != 0 || reader.setPageNo(1) != 0 || reader.setStartObjNo(100) != 0 ||
+      reader.getPageRes(&out) != 0)
+    return {-1, "the page was refused before its contents: " + reader.getPageFaultDetail()};
+  return {reader.getPageContents(&out), reader.getPageFaultDetail()};
+}
+
 TEST(HostileInputTest, WellFormedBaselineReadsItsPage) {
   pptest::TempDir dir;
   const std::string pdf = BuildPdf({kCatalog, kPages, kPage, "<< /Length 8 >>\nstream\n0 0 m S\n\nendstream"});
@@ -211,15 +223,9 @@ TEST(HostileInputTest, ContentsPastTheCeilingNameTheirObjectFilterAndLimit) {
         BuildPdf({kCatalog, kPages, kPage,
                   "<< /Length " + std::to_string(c.data.size()) + " /Filter /" + c.filter + " >>\nstream\n" + c.data +
                       "\nendstream"});
-    CFoliantPage reader(pptest::WriteFileBytes(dir, "bomb.pdf", pdf).c_str());
-    ASSERT_EQ(reader.init(), 0);
-    ASSERT_EQ(reader.setPageNo(1), 0);
-    EXPECT_EQ(reader.setStartObjNo(100), 0);
-    const std::string* out = nullptr;
-    EXPECT_EQ(reader.getPageRes(&out), 0);
-    EXPECT_EQ(reader.getPageContents(&out), FOLIANT::kReaderBadFilterData);
-    EXPECT_EQ(reader.getPageFaultDetail(), "object 4 0: its /" + std::string(c.filter) +
-                                               " data decode past the reader's limit of 134217728 bytes");
+    EXPECT_EQ(ContentsRefusal(pptest::WriteFileBytes(dir, "bomb.pdf", pdf)),
+              Refusal({FOLIANT::kReaderBadFilterData, "object 4 0: its /" + std::string(c.filter) +
+                                                          " data decode past the reader's limit of 134217728 bytes"}));
   }
 }
 
@@ -443,14 +449,8 @@ TEST(HostileInputTest, AnEntryThatDoesNotHoldIsDamageNamedWithWhatWasFound) {
     EXPECT_EQ(source.read_fault(), "object 4 0: " + c.fault);
     EXPECT_EQ(source.read_fault({4, 0}), c.fault);
     // The page that uses it as its contents is refused there alone, with the same words.
-    CFoliantPage reader(pptest::WriteFileBytes(dir, "twin.pdf", c.bytes).c_str());
-    ASSERT_EQ(reader.init(), 0);
-    ASSERT_EQ(reader.setPageNo(1), 0);
-    EXPECT_EQ(reader.setStartObjNo(100), 0);
-    const std::string* out = nullptr;
-    EXPECT_EQ(reader.getPageRes(&out), 0);
-    EXPECT_EQ(reader.getPageContents(&out), FOLIANT::kReaderBadObject);
-    EXPECT_EQ(reader.getPageFaultDetail(), "object 4 0: " + c.fault);
+    EXPECT_EQ(ContentsRefusal(pptest::WriteFileBytes(dir, "twin.pdf", c.bytes)),
+              Refusal({FOLIANT::kReaderBadObject, "object 4 0: " + c.fault}));
   }
 }
 
