@@ -331,6 +331,17 @@ TEST(HostileInputTest, EachRefusalNamesItsFaultAndWhatWasFound) {
        SourceFault::kDamaged,
        "the cross-reference data its \"startxref\" points at (byte 9) cannot be read; they begin with "
        "\"%\\xE2\\xE3\\xCF\\xD3\\n1 0 obj\\n<< /Type /\"..."},
+      {"cross-reference stream with two widths",
+       file(no_startxref + "9 0 obj\n<< /Type /XRef /W [1 2] /Size 1 /Length 0 >>\nstream\n\nendstream\nendobj\n" +
+            "startxref\n" + std::to_string(no_startxref.size()) + "\n%%EOF\n"),
+       kReaderBadStructure, SourceFault::kDamaged,
+       "the cross-reference data its \"startxref\" points at (byte " + std::to_string(no_startxref.size()) +
+           ") cannot be read; its cross-reference stream, object 9 0: its /W is no array of three widths"},
+      {"cut inside an update", file(good + "5 0 obj\n<< /Length 0 >>\nstream\n\nendstream\nendobj\nxr"),
+       kReaderBadStructure, SourceFault::kDamaged,
+       "it was cut inside an update: objects (\"5 0 obj\\n<< /\"... at byte " + std::to_string(good.size()) +
+           ") follow its last \"startxref\" (byte " + std::to_string(good.rfind("startxref")) +
+           "), and no cross-reference data after them say where they lie"},
       {"catalog no dictionary", file(BuildPdf({"7", kPages})), kReaderBadObject, SourceFault::kDamaged,
        "its catalog, object 1 0, is no dictionary"},
       {"page tree of nothing", file(BuildPdf({kCatalog, "<< >>"})), kReaderBadStructure, SourceFault::kDamaged,
