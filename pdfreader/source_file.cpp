@@ -188,7 +188,14 @@ int CSourFile::Parse() {
   if (has_read_fault())
     return Refuse(kReaderBadStructure, SourceFault::kDamaged, "its page tree cannot be read: " + read_fault());
   // The names reader needs the page list: references to pages are never carried along.
+  // The form and names may be malformed and count as absent, but an entry on the way to
+  // them that does not hold is damage like any other: what the names carry into every
+  // page would be lost.
+  ClearReadFault();
   ReadCatalogExtras(*this, form_, names_);
+  if (read_fault_is_damaged_entry())
+    return Refuse(kReaderBadStructure, SourceFault::kDamaged,
+                  "its catalog's /AcroForm or /Names cannot be read: " + read_fault());
   return kReaderOk;
 }
 
@@ -218,10 +225,11 @@ bool CSourFile::LoadObject(ObjectId id, PdfObject& out) {
   return ok;
 }
 
-bool CSourFile::Unreadable(ObjectId id, const std::string& why) {
-  if (read_fault_reason_.empty()) {
+bool CSourFile::Unreadable(ObjectId id, const std::string& why, bool entry) {
+  if (read_fault_reason_.empty() || (entry && !read_fault_entry_)) {
     read_fault_id_ = id;
     read_fault_reason_ = why;
+    read_fault_entry_ = entry;
   }
   return false;
 }
@@ -252,11 +260,14 @@ bool CSourFile::LoadUncached(ObjectId id, const XrefEntry& entry, PdfObject& out
   if (!ListedHeaderFound(id, entry, parser)) return false;
   const std::size_t body = parser.pos();
   if (!parser.ParseObject(out))
-    return Unreadable(id, "what follows its \"obj\" at byte " + std::to_string(body) + " cannot be parsed: " +
-                              QuotedBytes(data_.substr(body), 16));
+    return Unreadable(id,
+                      "what follows its \"obj\" at byte " + std::to_string(body) + " cannot be parsed: " +
+                          QuotedBytes(data_.substr(body), 16),
+                      false);
   if (out.kind == ObjKind::kDict && parser.AtStreamKeyword()) {
     if (!ReadStreamData(id, out, parser.pos()))
-      return Unreadable(id, "its stream data (from byte " + std::to_string(parser.pos()) + ") have no \"endstream\"");
+      return Unreadable(id, "its stream data (from byte " + std::to_string(parser.pos()) + ") have no \"endstream\"",
+                        false);
   }
   if (security_.encrypted() && !(id == encrypt_id_)) DecryptStrings(id, out, 0);
   return true;
@@ -355,7 +366,7 @@ bool CSourFile::LoadFromObjectStream(ObjectId id, const XrefEntry& entry, PdfObj
     index = found->second;
   }
   ObjectParser parser(std::string_view(os.data).substr(os.first), os.offsets[index].second);
-  if (!parser.ParseObject(out)) return Unreadable(id, "it cannot be parsed in " + stream_name);
+  if (!parser.ParseObject(out)) return Unreadable(id, "it cannot be parsed in " + stream_name, false);
   return true;
 }
 

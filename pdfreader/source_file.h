@@ -74,8 +74,14 @@ class CSourFile {
   // object read was sound. With `about`, a fault of that object itself is said without
   // its name.
   bool has_read_fault() const { return !read_fault_reason_.empty(); }
+  // Whether that fault is a cross-reference entry that does not hold, rather than an
+  // object found where its entry says that does not parse.
+  bool read_fault_is_damaged_entry() const { return read_fault_entry_; }
   std::string read_fault(ObjectId about = {}) const;
-  void ClearReadFault() { read_fault_reason_.clear(); }
+  void ClearReadFault() {
+    read_fault_reason_.clear();
+    read_fault_entry_ = false;
+  }
   // Follows references (a bounded chain) to a direct value; null when it ends nowhere.
   PdfObject Resolve(const PdfObject& value);
   // The decoded data of a stream object; 0 or a filter code, `why` then saying what failed.
@@ -113,8 +119,9 @@ class CSourFile {
   // Records why the file is refused; returns `code`.
   int Refuse(int code, SourceFault fault, std::string detail);
   bool LoadUncached(ObjectId id, const XrefEntry& entry, PdfObject& out);
-  // Records why `id` cannot be read (the first fault is kept); returns false.
-  bool Unreadable(ObjectId id, const std::string& why);
+  // Records why `id` cannot be read; returns false. The first fault is kept, except that
+  // a damaged entry (`entry`) takes the place of an object that did not parse.
+  bool Unreadable(ObjectId id, const std::string& why, bool entry = true);
   std::string EntryOutsideFile(std::uint64_t offset) const;
   // Reads the "n g obj" where an in-use entry points: true when it is the entry's own
   // number and generation, else the entry does not hold (recorded for `id`).
@@ -143,6 +150,7 @@ class CSourFile {
   std::string fault_detail_;
   ObjectId read_fault_id_;
   std::string read_fault_reason_;
+  bool read_fault_entry_ = false;
   XrefResult xref_;
   SourceSecurity security_;
   ObjectId encrypt_id_;

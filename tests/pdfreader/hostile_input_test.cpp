@@ -294,6 +294,12 @@ TEST(HostileInputTest, EachRefusalNamesItsFaultAndWhatWasFound) {
   const std::string loop = dir.file("loop.pdf");
   ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
   const std::string startxref_outside = no_startxref + "startxref\n99999\n%%EOF\n";
+  // The catalog's /Names object listed past the end of the file.
+  std::string names_outside =
+      BuildPdf({"<< /Type /Catalog /Pages 2 0 R /Names 5 0 R >>", kPages, kPage,
+                "<< /Length 0 >>\nstream\n\nendstream", "<< /JavaScript << /Names [(a) 4 0 R] >> >>"});
+  names_outside.replace(names_outside.find("xref\n") + std::string("xref\n0 6\n").size() + 5 * 20, 10,
+                        "0009999999");
   using FOLIANT::kReaderBadObject;
   using FOLIANT::kReaderBadStructure;
   using FOLIANT::kReaderNoSource;
@@ -342,6 +348,9 @@ TEST(HostileInputTest, EachRefusalNamesItsFaultAndWhatWasFound) {
        "it was cut inside an update: objects (\"5 0 obj\\n<< /\"... at byte " + std::to_string(good.size()) +
            ") follow its last \"startxref\" (byte " + std::to_string(good.rfind("startxref")) +
            "), and no cross-reference data after them say where they lie"},
+      {"names behind a damaged entry", file(names_outside), kReaderBadStructure, SourceFault::kDamaged,
+       "its catalog's /AcroForm or /Names cannot be read: object 5 0: its cross-reference entry gives byte 9999999, "
+       "past the end of the file (" + std::to_string(names_outside.size()) + " bytes)"},
       {"catalog no dictionary", file(BuildPdf({"7", kPages})), kReaderBadObject, SourceFault::kDamaged,
        "its catalog, object 1 0, is no dictionary"},
       {"page tree of nothing", file(BuildPdf({kCatalog, "<< >>"})), kReaderBadStructure, SourceFault::kDamaged,
