@@ -562,7 +562,10 @@ DOCFORGE_API int pl_PathClip(PL_HANDLE handle, const float* points, int32_t coun
  * A form is drawn in the graphics state of the place where it is put, so every value set
  * inside it (line width, dash, colours, the text parameters, ...) is written in it, even
  * one equal to PDF's initial value: it draws the same wherever it goes. A value it does
- * not set is the placement's (the line width of the page where it is put, for one). */
+ * not set is the placement's (the line width of the page where it is put, for one, or
+ * the character spacing, word spacing, horizontal scaling, rise and render mode its text
+ * does not set: a text parameter set where the form is put reaches its text, also when
+ * no text followed the setting there). */
 DOCFORGE_API int pl_BgnForm(PL_HANDLE handle, float llx, float lly, float urx, float ury);
 DOCFORGE_API int pl_EndForm(PL_HANDLE handle, int32_t* formNumber);
 DOCFORGE_API int pl_PutForm(PL_HANDLE handle, int32_t formNumber, float x, float y, float width, float height);
