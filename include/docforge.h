@@ -422,9 +422,11 @@ DOCFORGE_API int pl_SetTm(PL_HANDLE handle, float a, float b, float c, float d, 
  * are written with the decimals the matrix's enlargement needs (three under the identity
  * and under a matrix that shrinks, six under a scale of 1000, eight under 100,000), as
  * far as the caller's 32-bit floats hold them. So a program may draw in metres, inches or
- * thousandths of a point. A form's content is written in the space of its own box, whose
- * placement it cannot know: one placed far larger than its box keeps its details to a
- * thousandth of a unit of that box. */
+ * thousandths of a point; a path, plain or filled with a pattern, drawn where a unit is
+ * shorter than a hundredth of a point is written in a space of points of its own, as
+ * readers fill no pattern under a nearly singular matrix. A form's content is written in
+ * the space of its own box, whose placement it cannot know: one placed far larger than
+ * its box keeps its details to a thousandth of a unit of that box. */
 DOCFORGE_API int pl_SetCm(PL_HANDLE handle, float a, float b, float c, float d, float e, float f);
 /* direction 0 horizontal, 1 vertical, 2 rotated by +90 degrees; flipped 0 or 1. Each page,
  * form and pattern cell starts horizontal and not flipped, as it starts without a font. */
