@@ -115,6 +115,18 @@ FontRequest LiberationSans(float size) {
   return font;
 }
 
+// The line width, dash and text-state operators form 1 of the first page writes, sorted.
+std::string FormOperators(const std::string& pdf) {
+  return Python(R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+form = pdf.pages[0].Resources.XObject.Fm1
+print(sorted(str(op) for _, op in pikepdf.parse_content_stream(form)
+             if str(op) in ('w', 'd', 'Tc', 'Tw', 'Tz', 'Ts', 'Tr', 'TL')))
+)",
+                pdf);
+}
+
 // Pixels of the lower `height` points of two renders of a page 200 wide that differ by
 // more than anti-aliasing does.
 int Differing(const test::Raster& a, const test::Raster& b, float height = 200) {
@@ -176,13 +188,7 @@ TEST(FormXObject, DrawsTheStateItSetsWhateverStateItIsPlacedIn) {
   }
   pptest::ExpectValidPdf(pdf);
   EXPECT_EQ(test::CheckContentStreams(pdf), "");
-  EXPECT_EQ(Python(R"(
-import sys, pikepdf
-pdf = pikepdf.open(sys.argv[1])
-form = pdf.pages[0].Resources.XObject.Fm1
-print(sorted(str(op) for _, op in pikepdf.parse_content_stream(form) if str(op) in ('w', 'd', 'Tc', 'Tw', 'Tz', 'Ts', 'Tr')))
-)", pdf),
-            "['Tc', 'Tr', 'Ts', 'Tw', 'Tz', 'd', 'w']\n");
+  EXPECT_EQ(FormOperators(pdf), "['Tc', 'Tr', 'Ts', 'Tw', 'Tz', 'd', 'w']\n");
   auto renders = test::RenderPages(pdf, 2, dir);
   for (const auto* pages : {&renders.poppler, &renders.mupdf}) {
     const test::Raster& busy = (*pages)[0];
@@ -239,13 +245,7 @@ TEST(FormXObject, TextTakesTheParametersItDoesNotSetFromItsPlacement) {
   }
   pptest::ExpectValidPdf(pdf);
   EXPECT_EQ(test::CheckContentStreams(pdf), "");
-  EXPECT_EQ(Python(R"(
-import sys, pikepdf
-pdf = pikepdf.open(sys.argv[1])
-form = pdf.pages[0].Resources.XObject.Fm1
-print(sorted(str(op) for _, op in pikepdf.parse_content_stream(form) if str(op) in ('Tc', 'Tw', 'Tz', 'Ts', 'Tr', 'TL')))
-)", pdf),
-            "[]\n");
+  EXPECT_EQ(FormOperators(pdf), "[]\n");
   auto renders = test::RenderPages(pdf, 4, dir);
   for (const auto* pages : {&renders.poppler, &renders.mupdf}) {
     const test::Raster &stamped = (*pages)[0], &direct = (*pages)[1];

@@ -72,6 +72,20 @@ ShadingParams Shading(int32_t type) {
   return p;
 }
 
+// An axial shading from (0, 0) to (x, y) through `function`, extended at both ends.
+ShadingParams Axial(const int32_t* function, float x, float y) {
+  ShadingParams p = Shading(2);
+  p.domainCount = 2;
+  p.domain[1] = 1;
+  p.coordsCount = 4;
+  p.coords[2] = x;
+  p.coords[3] = y;
+  p.extend[0] = p.extend[1] = 1;
+  p.functionCount = 1;
+  p.functions = function;
+  return p;
+}
+
 ShadingParams MeshShading(int32_t type, const Mesh& mesh) {
   ShadingParams p = Shading(type);
   p.bitsPerFlag = 8;
@@ -157,14 +171,7 @@ std::vector<PageCase> WriteShadingDocument(const std::string& path, int32_t leve
   function_based.functionCount = 1;
   function_based.functions = &red_by_x;
 
-  ShadingParams axial = Shading(2);
-  axial.domainCount = 2;
-  axial.domain[1] = 1;
-  axial.coordsCount = 4;
-  axial.coords[2] = 100;
-  axial.extend[0] = axial.extend[1] = 1;
-  axial.functionCount = 1;
-  axial.functions = &red_to_blue;
+  ShadingParams axial = Axial(&red_to_blue, 100, 0);
   ShadingParams vertical = axial;
   vertical.coords[2] = 0, vertical.coords[3] = 100;
 
@@ -335,14 +342,7 @@ TEST(ShadingsAndPatterns, PatternsUnderTinyScalesDrawInEveryReader) {
     ASSERT_EQ(pl_EndPattern1(h, &cell, &tiles), 0);
     // Red at the bottom of the page to blue at its top.
     const int32_t red_to_blue = RedToBlue(h);
-    ShadingParams upward = Shading(2);
-    upward.domainCount = 2;
-    upward.domain[1] = 1;
-    upward.coordsCount = 4;
-    upward.coords[3] = 100;
-    upward.extend[0] = upward.extend[1] = 1;
-    upward.functionCount = 1;
-    upward.functions = &red_to_blue;
+    const ShadingParams upward = Axial(&red_to_blue, 0, 100);
     int32_t shading = 0, gradient = 0;
     ASSERT_EQ(pl_CreateShading(h, &upward, &shading), 0);
     const ShadingPatternParams over{shading, 0, {}};
