@@ -2,8 +2,10 @@
 // /Matrix, and a form placed twice rendering as the same drawing made directly.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "../paint/raster_probe.h"
 #include "docforge.h"
@@ -204,14 +206,19 @@ TEST(FormXObject, DrawsTheStateItSetsWhateverStateItIsPlacedIn) {
 }
 
 // A text parameter a form does not set is its placement's: a label stamped where the
-// page set spacing, scaling and an outline mode draws with them, also when no text of
-// the page followed the settings, and plain where the page has its initial state.
+// page set spacing, scaling and an outline mode draws with them, whether text of the page
+// came before the settings or none did (the settings then stand alone before the form),
+// and plain where the page has its initial state.
 TEST(FormXObject, TextTakesTheParametersItDoesNotSetFromItsPlacement) {
   pptest::TempDir dir;
   const std::string pdf = dir.file("placed_text.pdf");
   const FontRequest font = LiberationSans(12);
   constexpr std::pair<int32_t, float> kPageParams[] = {
       {PL_TEXT_CHAR_SPACING, 3}, {PL_TEXT_WORD_SPACING, 8}, {PL_TEXT_HORIZ_SCALING, 130}, {PL_TEXT_RENDER_MODE, 1}};
+  // Pairs of pages, the label stamped and then drawn on the page itself.
+  const struct {
+    bool page_text, page_params;
+  } kPairs[] = {{true, true}, {false, true}, {true, false}};
   {
     Document doc(pdf);
     PL_HANDLE h = doc.h;
@@ -222,37 +229,43 @@ TEST(FormXObject, TextTakesTheParametersItDoesNotSetFromItsPlacement) {
     ASSERT_EQ(pl_ShowTextU(h, u"Paid in full"), 0);
     int32_t number = 0;
     ASSERT_EQ(pl_EndForm(h, &number), 0);
-    auto page = [&](bool page_params, bool stamped) {
-      ASSERT_EQ(pl_CreatePage(h), 0);
-      pl_SetPagePaper(h, 200, 200);
-      // Text of the page's own before the settings, in the initial state.
-      ASSERT_EQ(pl_SetFont(h, &font), 0);
-      ASSERT_EQ(pl_TextTo(h, 10, 170), 0);
-      ASSERT_EQ(pl_ShowTextU(h, u"Invoice"), 0);
-      if (page_params)
-        for (auto [code, value] : kPageParams) ASSERT_EQ(pl_SetTextParas(h, code, value), 0);
-      if (stamped) {
-        ASSERT_EQ(pl_PutForm(h, number, 0, 10, 200, 100), 0);
-      } else {
-        ASSERT_EQ(pl_TextTo(h, 5, 50), 0);
-        ASSERT_EQ(pl_ShowTextU(h, u"Paid in full"), 0);
+    for (const auto& pair : kPairs) {
+      for (bool stamped : {true, false}) {
+        ASSERT_EQ(pl_CreatePage(h), 0);
+        pl_SetPagePaper(h, 200, 200);
+        ASSERT_EQ(pl_SetFont(h, &font), 0);
+        // Text of the page's own before the settings, in the initial state.
+        if (pair.page_text) {
+          ASSERT_EQ(pl_TextTo(h, 10, 170), 0);
+          ASSERT_EQ(pl_ShowTextU(h, u"Invoice"), 0);
+        }
+        if (pair.page_params)
+          for (auto [code, value] : kPageParams) ASSERT_EQ(pl_SetTextParas(h, code, value), 0);
+        if (stamped) {
+          ASSERT_EQ(pl_PutForm(h, number, 0, 10, 200, 100), 0);
+        } else {
+          ASSERT_EQ(pl_TextTo(h, 5, 50), 0);
+          ASSERT_EQ(pl_ShowTextU(h, u"Paid in full"), 0);
+        }
+        ASSERT_EQ(pl_ClosePage(h, 0), 0);
       }
-      ASSERT_EQ(pl_ClosePage(h, 0), 0);
-    };
-    for (bool page_params : {true, false})
-      for (bool stamped : {true, false}) page(page_params, stamped);
+    }
     ASSERT_EQ(pl_ClosePdf(h), 0);
   }
   pptest::ExpectValidPdf(pdf);
   EXPECT_EQ(test::CheckContentStreams(pdf), "");
   EXPECT_EQ(FormOperators(pdf), "[]\n");
-  auto renders = test::RenderPages(pdf, 4, dir);
-  for (const auto* pages : {&renders.poppler, &renders.mupdf}) {
-    const test::Raster &stamped = (*pages)[0], &direct = (*pages)[1];
-    const test::Raster &plain_stamped = (*pages)[2], &plain_direct = (*pages)[3];
-    EXPECT_LE(Differing(stamped, direct), 8) << "the stamp lost the page's text parameters";
-    EXPECT_LE(Differing(plain_stamped, plain_direct), 8) << "the stamp is not plain on a plain page";
-    EXPECT_GT(Differing(stamped, plain_stamped), 200) << "the parameters changed nothing";
+  const int pages = 2 * static_cast<int>(std::size(kPairs));
+  const test::Renders renders = test::RenderPages(pdf, pages, dir);
+  const std::vector<test::Raster> ghostscript = test::RenderPagesWithGhostscript(pdf, pages, dir);
+  for (const auto& [reader, rendered] :
+       {std::pair{"pdftoppm", &renders.poppler}, {"mutool", &renders.mupdf}, {"gs", &ghostscript}}) {
+    ASSERT_EQ(rendered->size(), static_cast<size_t>(pages)) << reader;
+    for (size_t i = 0; i < std::size(kPairs); ++i) {
+      EXPECT_LE(Differing((*rendered)[2 * i], (*rendered)[2 * i + 1]), 8)
+          << reader << ": the stamp draws otherwise than the page's own text, pair " << i;
+    }
+    EXPECT_GT(Differing((*rendered)[0], (*rendered)[4]), 200) << reader << ": the parameters changed nothing";
   }
 }
 
