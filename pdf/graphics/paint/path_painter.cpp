@@ -58,7 +58,7 @@ int32_t PaintOperatorOf(int32_t mode) { return mode == kOpFillObsolete ? kOpFill
 float PathRescale(const GraphicsStateRecord& gs, bool strokes) {
   constexpr int kRescaledFrom = 5;        // decimals: a unit of 20 points or more
   constexpr double kShortestUnit = 0.01;  // points: a shorter unit is rescaled as well
-  constexpr double kLeastFactor = 1e-30;  // beyond it the enlarging matrix would overflow a float
+  constexpr double kLeastFactor = 1e-30;  // a smaller unit stays: its inverse nears a float's range
   double factor = 1;
   if (gs.decimals >= kRescaledFrom) {
     factor = DecimalTolerance(kLengthDecimals - gs.decimals);
