@@ -422,9 +422,11 @@ DOCFORGE_API int pl_SetTm(PL_HANDLE handle, float a, float b, float c, float d, 
  * are written with the decimals the matrix's enlargement needs (three under the identity
  * and under a matrix that shrinks, six under a scale of 1000, eight under 100,000), as
  * far as the caller's 32-bit floats hold them. So a program may draw in metres, inches or
- * thousandths of a point. A form's content is written in the space of its own box, whose
- * placement it cannot know: one placed far larger than its box keeps its details to a
- * thousandth of a unit of that box. */
+ * thousandths of a point; a path, plain or filled with a pattern, drawn where a unit is
+ * shorter than a hundredth of a point is written in a space of points of its own, as
+ * readers fill no pattern under a nearly singular matrix. A form's content is written in
+ * the space of its own box, whose placement it cannot know: one placed far larger than
+ * its box keeps its details to a thousandth of a unit of that box. */
 DOCFORGE_API int pl_SetCm(PL_HANDLE handle, float a, float b, float c, float d, float e, float f);
 /* direction 0 horizontal, 1 vertical, 2 rotated by +90 degrees; flipped 0 or 1. Each page,
  * form and pattern cell starts horizontal and not flipped, as it starts without a font. */
@@ -562,7 +564,10 @@ DOCFORGE_API int pl_PathClip(PL_HANDLE handle, const float* points, int32_t coun
  * A form is drawn in the graphics state of the place where it is put, so every value set
  * inside it (line width, dash, colours, the text parameters, ...) is written in it, even
  * one equal to PDF's initial value: it draws the same wherever it goes. A value it does
- * not set is the placement's (the line width of the page where it is put, for one). */
+ * not set is the placement's (the line width of the page where it is put, for one, or
+ * the character spacing, word spacing, horizontal scaling, rise and render mode its text
+ * does not set: a text parameter set where the form is put reaches its text, also when
+ * no text followed the setting there). */
 DOCFORGE_API int pl_BgnForm(PL_HANDLE handle, float llx, float lly, float urx, float ury);
 DOCFORGE_API int pl_EndForm(PL_HANDLE handle, int32_t* formNumber);
 DOCFORGE_API int pl_PutForm(PL_HANDLE handle, int32_t formNumber, float x, float y, float width, float height);
