@@ -32,6 +32,19 @@ name, head and cmap) but cannot use, each of box-shaped letters:
                 "Zq Damaged Cff"
   short-loca    a loca table one entry short of maxp's glyph count: every glyph is read
                 but no subset of the face can be made; family "Zq Short Loca"
+  cff-no-advances
+                CFF outlines and hhea's numberOfHMetrics 0; family "Zq Cff No Advances"
+  cut-short     a whole table directory over a file cut off at two thirds (an interrupted
+                download): its later tables, its names among them, are not all there;
+                family "Zq Cut Short"
+
+Faces whose glyph data is damaged, which the font service lists and whose text it can
+place, but whose outlines cannot be read (each letter's glyph, .notdef and space whole):
+  random-glyf   the letters' glyf bytes random; family "Zq Random Glyf"
+  zero-glyf     the letters' glyf bytes zero; family "Zq Zero Glyf"
+  zero-loca     every loca offset zero, so that every glyph is empty; family "Zq Zero Loca"
+  flipped-loca  head's indexToLocFormat flipped, so that loca is read in the other
+                format; family "Zq Flipped Loca"
 """
 import argparse
 import struct
@@ -358,6 +371,56 @@ def short_loca(tables):
     tables["loca"] = tables["loca"][:-step]
 
 
+def cff_no_advances(tables):
+    no_advances(tables)
+
+
+def cut_short(make):
+    def cut(out):
+        make(out)
+        with open(out, "rb") as f:
+            data = f.read()
+        with open(out, "wb") as f:
+            f.write(data[:len(data) * 2 // 3])
+    return cut
+
+
+def loca_offsets(tables):
+    """loca's offsets in bytes, and whether they are stored long."""
+    long = struct.unpack(">h", tables["head"][50:52])[0] == 1
+    loca = tables["loca"]
+    if long:
+        return list(struct.unpack(">%dI" % (len(loca) // 4), loca)), long
+    return [2 * o for o in struct.unpack(">%dH" % (len(loca) // 2), loca)], long
+
+
+def letters_glyf_span(tables):
+    """Where the letters' glyph data lies in glyf: after .notdef and space (glyphs 0 and
+    1, both empty), to the end."""
+    offsets, _ = loca_offsets(tables)
+    return offsets[2], offsets[-1]
+
+
+def random_glyf(tables):
+    first, last = letters_glyf_span(tables)
+    noise = bytes((i * 7919 + 13) * 104729 % 251 for i in range(last - first))
+    tables["glyf"] = tables["glyf"][:first] + noise + tables["glyf"][last:]
+
+
+def zero_glyf(tables):
+    first, last = letters_glyf_span(tables)
+    tables["glyf"] = tables["glyf"][:first] + b"\0" * (last - first) + tables["glyf"][last:]
+
+
+def zero_loca(tables):
+    tables["loca"] = b"\0" * len(tables["loca"])
+
+
+def flipped_loca(tables):
+    _, long = loca_offsets(tables)
+    tables["head"] = patched(tables["head"], 50, struct.pack(">h", 0 if long else 1))
+
+
 KINDS = {"bitmap-only": bitmap_only, "cbdt-outlined": cbdt_outlined, "ebdt-only": ebdt_only,
          "colr-empty": colr_empty, "variable-thin": variable_thin, "cff2": cff2,
          "fstype-1": fs_type_face(0x0001), "fstype-101": fs_type_face(0x0101), "fstype-2": fs_type_face(0x0002),
@@ -365,7 +428,11 @@ KINDS = {"bitmap-only": bitmap_only, "cbdt-outlined": cbdt_outlined, "ebdt-only"
          "no-hmtx": damaged("Zq No Hmtx", drop_hmtx), "bad-mort": damaged("Zq Bad Mort", bad_mort),
          "no-advances": damaged("Zq No Advances", no_advances), "zero-cell": damaged("Zq Zero Cell", zero_cell),
          "damaged-cff": damaged("Zq Damaged Cff", garble_cff, cff=True),
-         "short-loca": damaged("Zq Short Loca", short_loca)}
+         "short-loca": damaged("Zq Short Loca", short_loca),
+         "cff-no-advances": damaged("Zq Cff No Advances", cff_no_advances, cff=True),
+         "cut-short": cut_short(lambda out: letters_font("Zq Cut Short", "Regular", {}).save(out)),
+         "random-glyf": damaged("Zq Random Glyf", random_glyf), "zero-glyf": damaged("Zq Zero Glyf", zero_glyf),
+         "zero-loca": damaged("Zq Zero Loca", zero_loca), "flipped-loca": damaged("Zq Flipped Loca", flipped_loca)}
 
 
 def main():

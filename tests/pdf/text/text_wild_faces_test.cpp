@@ -59,7 +59,10 @@ class WildFaces : public testing::Environment {
                 {"ebdt-only", "ebdt-only.otb"},       {"letters", "letters.ttf"},
                 {"no-hmtx", "no-hmtx.ttf"},           {"bad-mort", "bad-mort.ttf"},
                 {"no-advances", "no-advances.ttf"},   {"zero-cell", "zero-cell.ttf"},
-                {"damaged-cff", "damaged-cff.otf"},   {"short-loca", "short-loca.ttf"}};
+                {"damaged-cff", "damaged-cff.otf"},   {"short-loca", "short-loca.ttf"},
+                {"cff-no-advances", "cff-no-advances.otf"}, {"random-glyf", "random-glyf.ttf"},
+                {"zero-glyf", "zero-glyf.ttf"},       {"zero-loca", "zero-loca.ttf"},
+                {"flipped-loca", "flipped-loca.ttf"}};
     for (const auto& m : made)
       pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/support/font_fixtures.py"), m.kind,
                           folder + "/" + m.file});
@@ -332,7 +335,8 @@ INSTANTIATE_TEST_SUITE_P(
                         BrokenFace{"DamagedCff", u"Zq Damaged Cff", 1025, "CFS_PsOutline::LoadTopDict"},
                         BrokenFace{"NoAdvances", u"Zq No Advances", 1006, "CFS_Truetype::GetTrueTypeDefaultCharWidth"},
                         BrokenFace{"ZeroCell", u"Zq Zero Cell", 1009, "CFS_Truetype::GetOutlineTextMetrics"},
-                        BrokenFace{"ShortLoca", u"Zq Short Loca", 1011, "CFS_Truetype::GetFontEmbInfo"}),
+                        BrokenFace{"ShortLoca", u"Zq Short Loca", 1011, "CFS_Truetype::GetFontEmbInfo"},
+                        BrokenFace{"CffNoAdvances", u"Zq Cff No Advances", 1006, "GetTrueTypeDefaultCharWidth"}),
         testing::Values(AskingCase{Asking::kUpright, 1}, AskingCase{Asking::kUpright, 0},
                         AskingCase{Asking::kVertical, 1}, AskingCase{Asking::kSuperscript, 1},
                         AskingCase{Asking::kTwice, 1}, AskingCase{Asking::kAsFirstFont, 1},
