@@ -2,7 +2,9 @@
 #include <fontconfig/fontconfig.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 #include "winfonts.h"
@@ -49,7 +51,73 @@ std::string Match(const std::string& face, int charset) {
   return chosen;
 }
 
+// The installed faces in the order fontconfig prefers them for `face`, with their
+// character sets, sorted once: each character is then a walk down the list.
+class SortedFaces {
+ public:
+  SortedFaces(const std::string& face, int charset) {
+    config_ = FcInitLoadConfigAndFonts();
+    if (!config_) return;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+    if (const char* language = LanguageOf(charset)) {
+      FcLangSet* languages = FcLangSetCreate();
+      FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>(language));
+      FcPatternAddLangSet(pattern, FC_LANG, languages);
+      FcLangSetDestroy(languages);
+    }
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(config_, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    faces_ = FcFontSort(config_, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+  }
+  ~SortedFaces() {
+    if (faces_) FcFontSetDestroy(faces_);
+    if (config_) FcConfigDestroy(config_);
+  }
+  SortedFaces(const SortedFaces&) = delete;
+  SortedFaces& operator=(const SortedFaces&) = delete;
+
+  // The family of the first face whose character set holds `character`; empty for none.
+  std::string Covering(char32_t character) const {
+    for (int i = 0; faces_ && i < faces_->nfont; ++i) {
+      FcCharSet* characters = nullptr;
+      FcChar8* family = nullptr;
+      if (FcPatternGetCharSet(faces_->fonts[i], FC_CHARSET, 0, &characters) == FcResultMatch &&
+          FcCharSetHasChar(characters, character) &&
+          FcPatternGetString(faces_->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family)
+        return reinterpret_cast<const char*>(family);
+    }
+    return {};
+  }
+
+ private:
+  FcConfig* config_ = nullptr;
+  FcFontSet* faces_ = nullptr;
+};
+
 }  // namespace
+
+std::string MatchFaceForCharacter(const std::string& face, int charset, char32_t character) {
+  static std::mutex lock;
+  static std::map<std::pair<std::string, int>, std::unique_ptr<SortedFaces>> sorted;
+  static std::map<std::tuple<std::string, int, char32_t>, std::string> chosen;
+  const int key_charset = LanguageOf(charset) ? charset : 0;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    const auto key = std::make_tuple(face, key_charset, character);
+    if (auto found = chosen.find(key); found != chosen.end()) return found->second;
+    std::unique_ptr<SortedFaces>& faces = sorted[{face, key_charset}];
+    if (!faces) faces = std::make_unique<SortedFaces>(face, key_charset);
+    std::string family = faces->Covering(character);
+    if (!family.empty()) return chosen.emplace(key, std::move(family)).first->second;
+  }
+  // No installed face has the character: the face the mapper gives for the name.
+  return MatchFaceName(face, charset);
+}
 
 std::string MatchFaceName(const std::string& face, int charset) {
   // Loading the font list is slow; each face is asked once per process.
