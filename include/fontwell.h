@@ -136,6 +136,11 @@ class FONTWELL_API CFS_FontInfo {
   int FS_QueryGlyphDrawing();
   // The block's bytes belong to the handle until the next embedding query.
   int FS_GetTrueTypeEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out);
+  // A TrueType face's whole program as its file holds it, for a face that may not be
+  // subset: 0; 3 (FS_ERR_NOT_OFFERED) for a face that is not alone in its file (a
+  // collection's, a resource fork's) or has no TrueType outlines. The block's bytes belong
+  // to the handle until the next embedding query.
+  int FS_GetTrueTypeWholeEmbInfo(FS_CMemBlock* out);
   int FS_GetTrueTypeEmbAndPosInfo(const char16_t* text, int count, FS_CMemBlock* out,
                                   FS_GLYF_POS_INFO* positions);
   int FS_GetTrueTypeEmbAndPosInfo4GIndex(const uint16_t* glyphs, int count, FS_CMemBlock* out,

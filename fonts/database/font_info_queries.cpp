@@ -190,6 +190,15 @@ int CFS_FontInfo::FS_GetTrueTypeEmbInfo(const uint16_t* glyphs, int count, FS_CM
   return rc;
 }
 
+int CFS_FontInfo::FS_GetTrueTypeWholeEmbInfo(FS_CMemBlock* out) {
+  int rc;
+  if (!Ready(75, kEmbInfo, &rc)) return rc;
+  Detach(out, keptEmbedding_);
+  rc = fontKind_ == FS_KIND_TRUETYPE ? font_->GetWholeProgram(out) : FS_ERR_NOT_OFFERED;
+  KeepBlock(out);
+  return rc;
+}
+
 int CFS_FontInfo::FS_GetTrueTypeEmbAndPosInfo(const char16_t* text, int count, FS_CMemBlock* out,
                                               FS_GLYF_POS_INFO* positions) {
   int rc;

@@ -35,6 +35,9 @@ bool CFS_BaseFont::GlyphDamaged(uint32_t, bool) { return false; }
 int CFS_BaseFont::QueryGlyphIdExists(uint16_t) {
   return SetError("CFS_BaseFont::QueryGlyphIdExists", 38, FS_ERR_NOT_OFFERED);
 }
+int CFS_BaseFont::GetWholeProgram(FS_CMemBlock*) {
+  return SetError("CFS_BaseFont::GetWholeProgram", 39, FS_ERR_NOT_OFFERED);
+}
 int CFS_BaseFont::GetFontEmbInfo(const uint16_t*, int, FS_CMemBlock*) {
   return SetError("CFS_BaseFont::GetFontEmbInfo", 39, FS_ERR_NOT_OFFERED);
 }

@@ -52,6 +52,9 @@ class CFS_BaseFont {
   // glyph whose outline cannot be read; false for faces without glyf outlines.
   virtual bool GlyphDamaged(uint32_t c, bool by_glyph);
   virtual int GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out);
+  // The face's program as its file holds it, for a face alone in its file: 0 and the
+  // bytes; FS_ERR_NOT_OFFERED otherwise.
+  virtual int GetWholeProgram(FS_CMemBlock* out);
   // 0 with the family of the EUDC font that serves the character (an empty family
   // when the character is not end-user-defined); 1 when none serves it.
   virtual int GetEudcCharFontInfo(char16_t c, CFS_DualString& family, int& weight,

@@ -283,6 +283,16 @@ ErrorCode EmbedCidFont(DocumentContext& ctx, FontRecord& r, bool whole) {
   }
   std::vector<uint16_t> glyphs{0};
   if (whole) {
+    // A face that may not be subset is embedded as its file holds it, not written again
+    // glyph by glyph; a collection's face has its tables gathered.
+    std::vector<uint8_t> program;
+    if (ErrorCode rc = QueryWholeTrueTypeProgram(ctx, *info, r.font_key.name, &program)) return rc;
+    if (!program.empty()) {
+      StreamRecord& file = r.descendant.descriptor.font_file2;
+      if (ErrorCode rc = CompressIntoStream(ctx, program, &file)) return rc;
+      file.length1 = static_cast<int32_t>(program.size());
+      return kOk;
+    }
     int count = info->FS_GetGlyphCount();
     if (count <= 0) return ReportFontError(ctx, kFontTrueTypeEmbedInfo, r.font_key.name, *info);
     for (int g = 1; g < count; ++g) glyphs.push_back(static_cast<uint16_t>(g));

@@ -115,6 +115,7 @@ class CFS_Truetype : public CFS_BaseFont {
   int QueryGlyphIdExists(uint16_t glyph) override;
   bool GlyphDamaged(uint32_t c, bool by_glyph) override;
   int GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out) override;
+  int GetWholeProgram(FS_CMemBlock* out) override;
   int GetEudcCharFontInfo(char16_t c, CFS_DualString& family, int& weight,
                           bool& italic) override;
   int GetUnitsPerEm() override;
