@@ -2,7 +2,7 @@
 """Writes small font files the tests draw with: faces users install whose glyphs are
 not plain static outlines (colour faces, variable faces, CFF2 outlines).
 
-  font_fixtures.py KIND OUT
+  font_fixtures.py KIND OUT [--source FACE]
 
 KIND is one of:
   bitmap-only   colour bitmaps (CBDT/CBLC) and no outlines at all, embedding allowed,
@@ -45,6 +45,11 @@ place, but whose outlines cannot be read (each letter's glyph, .notdef and space
   zero-loca     every loca offset zero, so that every glyph is empty; family "Zq Zero Loca"
   flipped-loca  head's indexToLocFormat flipped, so that loca is read in the other
                 format; family "Zq Flipped Loca"
+
+A copy of an installed face, given with --source:
+  cut-copy      the face's tables with glyf, name and post last, cut off halfway through
+                glyf (an interrupted download): its outlines and its names are not all
+                there, so that readers name it by its file
 """
 import argparse
 import struct
@@ -203,9 +208,10 @@ def ebdt_only(out):
     add_strikes(fb.font, out, colour=False, outlines="empty")
 
 
-def write_sfnt(out, tables):
-    """Writes tables (tag: bytes) as an sfnt file, with checksums and head's adjustment."""
-    tags = sorted(tables)
+def write_sfnt(out, tables, last=()):
+    """Writes tables (tag: bytes) as an sfnt file, with checksums and head's adjustment;
+    the tables `last` names come last, in that order. Returns where each table starts."""
+    tags = sorted(t for t in tables if t not in last) + [t for t in last if t in tables]
     count = len(tags)
     entry_selector = max(i for i in range(16) if 2 ** i <= count)
     search_range = 16 * 2 ** entry_selector
@@ -233,6 +239,11 @@ def write_sfnt(out, tables):
     whole = whole[:head_at + 8] + struct.pack(">I", adjustment) + whole[head_at + 12:]
     with open(out, "wb") as f:
         f.write(whole)
+    starts, at = {}, 12 + 16 * count
+    for tag in tags:
+        starts[tag] = at
+        at += len(tables[tag]) + (-len(tables[tag]) % 4)
+    return starts
 
 
 def colr_empty(out):
@@ -421,6 +432,16 @@ def flipped_loca(tables):
     tables["head"] = patched(tables["head"], 50, struct.pack(">h", 0 if long else 1))
 
 
+def cut_copy(source, out):
+    font = TTFont(source, lazy=True)
+    tables = {tag: font.reader[tag] for tag in font.reader.keys()}
+    starts = write_sfnt(out, tables, last=("glyf", "name", "post"))
+    with open(out, "rb") as f:
+        data = f.read()
+    with open(out, "wb") as f:
+        f.write(data[:starts["glyf"] + len(tables["glyf"]) // 2])
+
+
 KINDS = {"bitmap-only": bitmap_only, "cbdt-outlined": cbdt_outlined, "ebdt-only": ebdt_only,
          "colr-empty": colr_empty, "variable-thin": variable_thin, "cff2": cff2,
          "fstype-1": fs_type_face(0x0001), "fstype-101": fs_type_face(0x0101), "fstype-2": fs_type_face(0x0002),
@@ -437,10 +458,16 @@ KINDS = {"bitmap-only": bitmap_only, "cbdt-outlined": cbdt_outlined, "ebdt-only"
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("kind", choices=sorted(KINDS))
+    parser.add_argument("kind", choices=sorted(KINDS) + ["cut-copy"])
     parser.add_argument("out", help="the font file to write")
+    parser.add_argument("--source", help="the installed face cut-copy copies")
     args = parser.parse_args()
-    KINDS[args.kind](args.out)
+    if args.kind == "cut-copy":
+        if not args.source:
+            parser.error("cut-copy needs --source")
+        cut_copy(args.source, args.out)
+    else:
+        KINDS[args.kind](args.out)
     return 0
 
 
