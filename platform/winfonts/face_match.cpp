@@ -23,13 +23,12 @@ const char* LanguageOf(int charset) {
   }
 }
 
-std::string Match(const std::string& face, int charset) {
-  std::string chosen = face;
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (!config) return chosen;
+// The mapper's request for a face: its name, regular and upright, and the language of
+// the character set, whose faces it prefers to one of the requested name; the
+// configuration's substitutions applied.
+FcPattern* RequestPattern(FcConfig* config, const std::string& face, int charset) {
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
-  // The mapper prefers a face of the character set to one of the requested name.
   if (const char* language = LanguageOf(charset)) {
     FcLangSet* languages = FcLangSetCreate();
     FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>(language));
@@ -39,6 +38,14 @@ std::string Match(const std::string& face, int charset) {
   FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
   FcConfigSubstitute(config, pattern, FcMatchPattern);
+  return pattern;
+}
+
+std::string Match(const std::string& face, int charset) {
+  std::string chosen = face;
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return chosen;
+  FcPattern* pattern = RequestPattern(config, face, charset);
   FcResult result = FcResultNoMatch;
   if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
     FcChar8* family = nullptr;
@@ -58,17 +65,7 @@ class SortedFaces {
   SortedFaces(const std::string& face, int charset) {
     config_ = FcInitLoadConfigAndFonts();
     if (!config_) return;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
-    if (const char* language = LanguageOf(charset)) {
-      FcLangSet* languages = FcLangSetCreate();
-      FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>(language));
-      FcPatternAddLangSet(pattern, FC_LANG, languages);
-      FcLangSetDestroy(languages);
-    }
-    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcConfigSubstitute(config_, pattern, FcMatchPattern);
+    FcPattern* pattern = RequestPattern(config_, face, charset);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     faces_ = FcFontSort(config_, pattern, FcFalse, nullptr, &result);

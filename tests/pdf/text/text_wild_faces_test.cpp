@@ -336,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                         BrokenFace{"NoAdvances", u"Zq No Advances", 1006, "CFS_Truetype::GetTrueTypeDefaultCharWidth"},
                         BrokenFace{"ZeroCell", u"Zq Zero Cell", 1009, "CFS_Truetype::GetOutlineTextMetrics"},
                         BrokenFace{"ShortLoca", u"Zq Short Loca", 1011, "CFS_Truetype::GetFontEmbInfo"},
-                        BrokenFace{"CffNoAdvances", u"Zq Cff No Advances", 1006, "GetTrueTypeDefaultCharWidth"}),
+                        BrokenFace{"CffNoAdvances", u"Zq Cff No Advances", 1006, "GetTrueTypeDefaultCharWidth"},
+                        BrokenFace{"FlippedLoca", u"Zq Flipped Loca", 1011, "CFS_Truetype::GetFontEmbInfo"}),
         testing::Values(AskingCase{Asking::kUpright, 1}, AskingCase{Asking::kUpright, 0},
                         AskingCase{Asking::kVertical, 1}, AskingCase{Asking::kSuperscript, 1},
                         AskingCase{Asking::kTwice, 1}, AskingCase{Asking::kAsFirstFont, 1},
@@ -379,6 +380,43 @@ TEST(BrokenFaces, FaceWhoseFileGoesAfterItsTextIsWrittenWithoutItsGlyphs) {
     // The face's glyphs draw nothing: the page is the page of "Kept" alone.
     EXPECT_EQ(DarkPixels(doc.path(), false), DarkPixels(alone.path(), false));
     EXPECT_EQ(DarkPixels(doc.path(), true), DarkPixels(alone.path(), true));
+  }
+}
+
+// A face whose glyph data is damaged (noise or zeros in glyf, a zeroed loca) is selected,
+// but each glyph whose outline cannot be read is refused by the text call, shown as text,
+// display text or glyphs, with 1011 and a message naming the face and the glyph; nothing
+// is written, so the document is its twin that never showed the text.
+TEST(BrokenFaces, GlyphWhoseOutlineCannotBeReadIsRefusedAndTheDocumentKept) {
+  for (const auto& [family, file] : {std::pair{u"Zq Random Glyf", "random-glyf.ttf"},
+                                     std::pair{u"Zq Zero Glyf", "zero-glyf.ttf"},
+                                     std::pair{u"Zq Zero Loca", "zero-loca.ttf"}}) {
+    SCOPED_TRACE(file);
+    TextDocumentFile doc(1), twin(1);
+    for (TextDocumentFile* d : {&doc, &twin}) {
+      FontRequest r = Request(u"Liberation Sans", 20);
+      ASSERT_EQ(pl_SetFont(d->h, &r), 0);
+      ASSERT_EQ(pl_TextTo(d->h, 72, 760), 0);
+      ASSERT_EQ(pl_ShowTextU(d->h, u"Kept"), 0);
+      r = Request(family, 20);
+      ASSERT_EQ(pl_SetFont(d->h, &r), 0);
+      ASSERT_EQ(pl_TextTo(d->h, 72, 700), 0);
+    }
+    const std::vector<uint32_t> glyphs = FaceGlyphEntries(WildFaces::Folder() + "/" + file, "Ab", 600);
+    const ClusterRecord clusters[] = {{0, 0}, {1, 1}};
+    EXPECT_EQ(pl_ShowTextU(doc.h, u"Ab"), 1011);
+    const std::string message = Utf8(pl_GetErrorMessage(doc.h));
+    EXPECT_NE(message.find(Utf8(family)), std::string::npos) << message;
+    EXPECT_NE(message.find("cannot be read"), std::string::npos) << message;
+    EXPECT_EQ(pl_ShowTextU2(doc.h, u"Ab", u"Ab", 2, clusters), 1011);
+    EXPECT_EQ(pl_ShowTextGI(doc.h, u"Ab", 2, glyphs.data(), 2, clusters), 1011);
+    // A space draws nothing in any face: it is shown.
+    EXPECT_EQ(pl_ShowTextU(doc.h, u" "), 0);
+    EXPECT_EQ(pl_ShowTextU(twin.h, u" "), 0);
+    ASSERT_EQ(doc.Close(), 0) << Utf8(pl_GetErrorMessage(doc.h));
+    ASSERT_EQ(twin.Close(), 0);
+    pptest::ExpectValidPdf(doc.path());
+    EXPECT_TRUE(NormalisedPdf(doc.path()) == NormalisedPdf(twin.path()));
   }
 }
 
