@@ -426,8 +426,8 @@ TEST(GlyphCheckTest, GlyphsReadersRefuseAreDamaged) {
       // leaves: bytes beyond what a glyph describes and its padding, a box the wrong way.
       {"header without contours, padded", Bytes(15, 0), GlyphShape::kSimple},
       {"zeros where a glyph was", Bytes(24, 0), GlyphShape::kDamaged},
-      {"coordinates padded", grown(simple, 3), GlyphShape::kSimple},
-      {"bytes beyond the coordinates", grown(simple, 4), GlyphShape::kDamaged},
+      {"coordinates padded", grown(cut(simple, 29), 3), GlyphShape::kSimple},
+      {"bytes beyond the coordinates", grown(cut(simple, 29), 4), GlyphShape::kDamaged},
       {"box the wrong way round", changed(simple, 2, {0x7F, 0xFF}), GlyphShape::kDamaged},
       {"composite box the wrong way round", changed(CompositeGlyph({{1}}), 4, {0x7F, 0xFF}), GlyphShape::kDamaged},
   };

@@ -533,7 +533,9 @@ TEST(TextOutput, UnselectableFontIsRetriedWithTheFallbackFaceThenLogged) {
   const std::vector<std::string> calls = Lines(pptest::ReadFileBytes(record));
   ASSERT_GT(calls.size(), nth);
   EXPECT_EQ(calls[nth - 1], "SetFont");
-  EXPECT_EQ(calls[nth], "SetFont");  // the fallback face
+  // The fallback face, chosen by the first character shown, is selected before it.
+  const auto next_font = std::find(calls.begin() + long(nth), calls.end(), "SetFont");
+  EXPECT_LT(next_font, std::find(calls.begin() + long(nth), calls.end(), "ShowTextU"));
   EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
   ASSERT_TRUE(pptest::FileExists(run.pdf));
   pptest::ExpectValidPdf(run.pdf);
@@ -873,6 +875,16 @@ TEST(TextOutput, FacesWithTheReservedEmbeddingBitAreEmbedded) {
       if (row.find(name) != std::string::npos) found = row.find(columns) != std::string::npos;
     EXPECT_TRUE(found) << name << "\n" << pptest::RunCommand({"pdffonts", run.pdf}).out;
   }
+  // The whole program is the face's file as it is, not written again glyph by glyph.
+  const auto whole = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import sys, pikepdf\n"
+       "pdf = pikepdf.open(sys.argv[1])\n"
+       "for o in pdf.objects:\n"
+       "  if isinstance(o, pikepdf.Dictionary) and o.get('/FontName') == '/ZqFs0101-Regular':\n"
+       "    print(o.FontFile2.read_bytes() == open(sys.argv[2], 'rb').read())\n",
+       run.pdf, dir.file("fonts/fstype-101.ttf")});
+  EXPECT_EQ(whole.out, "True\n") << whole.err;
 }
 
 // A face that may not be embedded, under settings that ask every font embedded, stops the
