@@ -286,7 +286,9 @@ int ShowCharacter(PDEV* pdev, const char16_t* shown, const uint32_t* glyph, cons
   switch (answer) {
     case TextAnswer::kDrawn: return 0;
     case TextAnswer::kRefused:
-    case TextAnswer::kEmbeddingStops: NoteLeftOut(pdev, run.face, ctx->fallbackFace); return 0;
+    case TextAnswer::kEmbeddingStops:
+      NoteLeftOut(pdev, run.face, ctx && !ctx->fallbackFace.empty() ? ctx->fallbackFace : FallbackFaceName());
+      return 0;
     case TextAnswer::kOutputFails: break;
   }
   return EndDocument(ctx, code, check_name);
