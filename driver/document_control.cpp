@@ -217,6 +217,7 @@ int BeginPdfPage(PdfOutputContext* ctx, float width, float height, const JobSett
   ctx->openLevels += 1;
   // A page starts with a graphics state of its own, and no font in it.
   ctx->textFace = TextFace::kRunFace;
+  ctx->fallbackFace.clear();
   ctx->savedTextFaces.clear();
   if (int r = PDF_CALL(ctx, SetPagePaper, width, height)) return r;
   // The paper itself, opaque white: raster operations drawn as blends (difference,

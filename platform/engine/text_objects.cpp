@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine_objects.h"
+#include "win/text.h"
 
 using namespace engine;
 
@@ -138,6 +139,13 @@ std::u16string windows_name(FT_Face face, FT_UShort name_id, const char* freetyp
   if (!english.empty()) return english;
   if (!local.empty()) return local;
   return latin1_name(freetype_name);
+}
+
+// The name of the file at `path`, without its folders ('/' or '\\'), as UTF-16.
+std::u16string file_name(std::string_view path) {
+  const size_t slash = path.find_last_of("/\\");
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  return win::ToUtf16(std::string(path));
 }
 
 // Consecutive characters of the character map become one run of glyph handles.
@@ -386,7 +394,10 @@ ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
   if (!f->face) return nullptr;
   const std::lock_guard<std::mutex> lock(f->face->mutex);
   FT_Face face = f->face->face.face;
-  const std::u16string family = windows_name(face, TT_NAME_ID_FONT_FAMILY, face->family_name);
+  // A face whose family cannot be read (its name table cut off or damaged) is named by
+  // its file, so that whoever reports it says which font it was.
+  std::u16string family = windows_name(face, TT_NAME_ID_FONT_FAMILY, face->family_name);
+  if (family.empty()) family = file_name(path);
   copy_name(f->ifi.familyName, family);
   copy_name(f->ifi.styleName, windows_name(face, TT_NAME_ID_FONT_SUBFAMILY, face->style_name));
   copy_name(f->ifi.faceName, family);
