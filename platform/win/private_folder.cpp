@@ -123,18 +123,20 @@ std::string ParentOf(const std::string& entry) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : entry.substr(0, slash);
 }
 
-// Why the rule of sticky folders refuses `path`, looked at entry by entry by name: a link on
-// the way or at its end, or (to write) the file itself; empty when it does not. `follow_last`
-// says whether the path ends in a link that may be followed.
-std::string RefusalByName(const std::string& path, bool writing, bool* follow_last) {
+// Why the rules refuse `path`, looked at entry by entry by name: a link on the way or at
+// its end, or the file itself; empty when they do not. `follow_last` says whether the path
+// ends in a link that may be followed.
+std::string RefusalByName(const std::string& path, EntryUse use, bool* follow_last) {
   *follow_last = false;
   for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
     const bool last = at == std::string::npos;
     const std::string entry = last ? path : path.substr(0, at);
     struct stat st {}, folder {};
-    const bool judged = !entry.empty() && lstat(entry.c_str(), &st) == 0 && (S_ISLNK(st.st_mode) || (last && writing));
-    if (judged && stat(ParentOf(entry).c_str(), &folder) == 0 && RefusedInStickyFolder(folder, st))
-      return WhyRefusedInStickyFolder(entry, st);
+    const bool judged = !entry.empty() && lstat(entry.c_str(), &st) == 0 && (S_ISLNK(st.st_mode) || last);
+    if (judged && stat(ParentOf(entry).c_str(), &folder) == 0) {
+      std::string refused = WhyEntryRefused(entry, folder, st, S_ISLNK(st.st_mode) ? EntryUse::kFollow : use);
+      if (!refused.empty()) return refused;
+    }
     if (last) {
       *follow_last = judged && S_ISLNK(st.st_mode);
       return "";
@@ -149,6 +151,22 @@ std::string RefusalOfFile(const std::string& path, const struct stat& st, bool w
   if (writing && st.st_uid != geteuid())
     return path + " is another user's file (" + OwnerAndMode(st) + "), which this user never writes; choose a name of your own";
   return "";
+}
+
+// The rules applied once more to the file opened, in the folder it is in now (as /proc
+// names it; else the path's own folder when no link was followed): a file put at the
+// name after the look, or reached at a link's end, is judged as what it is.
+std::string WhyOpenedFileRefused(const std::string& path, int fd, const struct stat& st, EntryUse use,
+                                 bool followed) {
+  if (st.st_uid == geteuid() || st.st_uid == 0) return "";
+  std::string where(4096, '\0');
+  const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), where.data(), where.size());
+  if (n > 0 && size_t(n) < where.size() && where[0] == '/') where.resize(size_t(n));
+  else if (!followed) where = path;
+  else return path + " is another user's file (" + OwnerAndMode(st) + ") at a link's end, whose folder is not known";
+  struct stat folder {};
+  if (stat(ParentOf(where).c_str(), &folder) != 0) return path + ": " + std::strerror(errno);
+  return WhyEntryRefused(path, folder, st, use);
 }
 
 std::string NoBirthTimes(const std::string& base) {
@@ -342,13 +360,32 @@ bool RefusedInStickyFolder(const struct stat& folder, const struct stat& entry) 
   const uid_t user = geteuid();
   if (!(folder.st_mode & S_ISVTX) || entry.st_uid == user) return false;
   if (S_ISLNK(entry.st_mode)) return (folder.st_mode & S_IWOTH) && entry.st_uid != folder.st_uid;
-  return folder.st_uid != user;
+  // Root owns the shared folders (/tmp): owning the folder gives it no claim on what others put there.
+  return folder.st_uid != user || user == 0;
 }
 
 std::string WhyRefusedInStickyFolder(const std::string& path, const struct stat& entry) {
   if (S_ISLNK(entry.st_mode)) return path + " is another user's link in a shared sticky folder";
-  return path + " is another user's file (" + OwnerAndMode(entry) +
+  return path + " is another user's " + KindOfEntry(entry.st_mode).substr(2) + " (" + OwnerAndMode(entry) +
          ") in a sticky folder, where this user may neither replace nor write it; choose a name of your own";
+}
+
+std::string WhyEntryRefused(const std::string& path, const struct stat& folder, const struct stat& entry,
+                            EntryUse use) {
+  const uid_t user = geteuid();
+  // This user's entries and root's are trusted wherever they are: root controls the system anyway.
+  if (entry.st_uid == user || entry.st_uid == 0) return "";
+  if (S_ISLNK(entry.st_mode)) {
+    // Whoever may write a folder may put a file there, but a link of theirs reaches files
+    // outside it, the user's own among them: never followed.
+    if (RefusedInStickyFolder(folder, entry)) return WhyRefusedInStickyFolder(path, entry);
+    return path + " is another user's link (" + NameOfUser(entry.st_uid) + "'s), which this user never follows";
+  }
+  if (use != EntryUse::kFollow && RefusedInStickyFolder(folder, entry)) return WhyRefusedInStickyFolder(path, entry);
+  if (use == EntryUse::kRead && (folder.st_mode & (S_IWGRP | S_IWOTH)))
+    return path + " is another user's " + KindOfEntry(entry.st_mode).substr(2) + " (" + OwnerAndMode(entry) +
+           ") in a folder other users may write in, which this user never reads; choose a file of your own";
+  return "";
 }
 
 std::string NameOfUser(uid_t user) {
@@ -382,16 +419,22 @@ int OpenNamedFile(const std::string& file, int flags, mode_t mode, std::string* 
   try {
     const std::string path = detail::PosixPath(file);
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    const EntryUse use = writing ? EntryUse::kWrite : EntryUse::kRead;
     auto refuse = [why](int error, std::string text) {
       if (why) *why = std::move(text);
       errno = error;
       return -1;
     };
     bool follow_last = false;
-    if (std::string refused = RefusalByName(path, writing, &follow_last); !refused.empty())
+    if (std::string refused = RefusalByName(path, use, &follow_last); !refused.empty())
       return refuse(EACCES, std::move(refused));
-    // Never waiting on a FIFO or device; the file is emptied only once it is known to be one to write.
-    fd = open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW), mode);
+    // Never waiting on a FIFO or device; the file is emptied only once it is known to be one
+    // to write. A file made is made here (O_EXCL); one found at the name is taken only as
+    // the rules below allow.
+    const int open_flags = (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW);
+    const bool make = (flags & O_CREAT) && !follow_last;
+    fd = open(path.c_str(), make ? open_flags | O_EXCL : open_flags, mode);
+    if (fd < 0 && make && errno == EEXIST && !(flags & O_EXCL)) fd = open(path.c_str(), open_flags & ~O_CREAT);
     struct stat st {};
     if (fd < 0) {
       const int error = errno;
@@ -404,7 +447,9 @@ int OpenNamedFile(const std::string& file, int flags, mode_t mode, std::string* 
     if (fstat(fd, &st) != 0) {
       error = errno;
     } else if (refused = RefusalOfFile(path, st, writing); !refused.empty()) {
-      error = S_ISREG(st.st_mode) ? EACCES : EINVAL;
+      error = S_ISREG(st.st_mode) ? EACCES : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    } else if (refused = WhyOpenedFileRefused(path, fd, st, use, follow_last); !refused.empty()) {
+      error = EACCES;
     } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
                ((flags & O_TRUNC) && ftruncate(fd, 0) != 0)) {
       error = errno;
@@ -419,6 +464,43 @@ int OpenNamedFile(const std::string& file, int flags, mode_t mode, std::string* 
     errno = ENOMEM;
     if (why) why->clear();
     return -1;
+  }
+}
+
+std::FILE* OpenNamedStream(const std::string& path, const char* mode, std::string* why) noexcept {
+  if (!mode || !std::strchr("rwa", mode[0])) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const bool update = std::strchr(mode, '+') != nullptr;
+  int flags = update ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+  if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+  if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+  if (std::strchr(mode, 'x')) flags |= O_EXCL;
+  const int fd = OpenNamedFile(path, flags, 0666, why);
+  if (fd < 0) return nullptr;
+  const char fd_mode[] = {mode[0], update ? '+' : '\0', '\0'};
+  std::FILE* stream = fdopen(fd, fd_mode);
+  if (!stream) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    if (why) *why = path + ": " + std::strerror(error);
+  }
+  return stream;
+}
+
+std::string PathOfOpenedFile(int fd, const std::string& path) noexcept {
+  try {
+    struct stat held {}, named {};
+    if (fstat(fd, &held) != 0) return "";
+    const std::string by_descriptor = "/proc/self/fd/" + std::to_string(fd);
+    if (stat(by_descriptor.c_str(), &named) == 0 && SameFile(held, named)) return by_descriptor;
+    const std::string native = detail::PosixPath(path);
+    if (stat(native.c_str(), &named) == 0 && SameFile(held, named)) return native;
+    return "";
+  } catch (...) {
+    return "";
   }
 }
 
@@ -469,7 +551,7 @@ std::string WhyNamedFileRefused(const std::string& file, bool writing) noexcept 
   try {
     const std::string path = detail::PosixPath(file);
     bool follow_last = false;
-    std::string refused = RefusalByName(path, writing, &follow_last);
+    std::string refused = RefusalByName(path, writing ? EntryUse::kWrite : EntryUse::kRead, &follow_last);
     struct stat st {};
     if (refused.empty() && stat(path.c_str(), &st) == 0) refused = RefusalOfFile(path, st, writing);
     return refused;

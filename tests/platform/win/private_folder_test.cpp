@@ -56,8 +56,8 @@ TEST(PrivateFolder, FolderThatCannotBeMadeSaysTheSystemsReason) {
 // The rule of sticky folders, as the kernel's protected_symlinks has it for links and as
 // the system's own rule of who may replace an entry has it for anything else: another
 // user's entry of a sticky folder is refused unless the folder is the user's (a file) or
-// the link is the folder owner's or the folder is not one every user may write (a link);
-// in a folder without the sticky bit nothing is.
+// the link is the folder owner's or the folder is not one every user may write (a link),
+// and root takes no other user's file there; in a folder without the sticky bit nothing is.
 TEST(PrivateFolder, StickyFolderRefusesAnotherUsersEntry) {
   const uid_t me = geteuid(), owner = me + 1, stranger = me + 2;
   struct Case {
@@ -71,7 +71,8 @@ TEST(PrivateFolder, StickyFolderRefusesAnotherUsersEntry) {
       {"a stranger's file in a sticky folder only the group writes", 01770, S_IFREG, owner, stranger, true},
       {"a stranger's FIFO in a shared sticky folder", 01777, S_IFIFO, owner, stranger, true},
       {"own file in a shared sticky folder", 01777, S_IFREG, owner, me, false},
-      {"a stranger's file in the user's own sticky folder", 01777, S_IFREG, me, stranger, false},
+      // Root owns the shared folders: owning one gives it no claim on another user's file there.
+      {"a stranger's file in the user's own sticky folder", 01777, S_IFREG, me, stranger, me == 0},
       {"a stranger's file in a folder every user may write, not sticky", 0777, S_IFREG, owner, stranger, false},
       {"a stranger's link in a shared sticky folder", 01777, S_IFLNK, owner, stranger, true},
       {"the folder owner's link in a shared sticky folder", 01777, S_IFLNK, owner, owner, false},
@@ -88,6 +89,56 @@ TEST(PrivateFolder, StickyFolderRefusesAnotherUsersEntry) {
     entry.st_mode = c.entry_type | 0666;
     entry.st_uid = c.entry_owner;
     EXPECT_EQ(win::RefusedInStickyFolder(folder, entry), c.refused);
+  }
+}
+
+// The one rule of every entry a name reaches: another user's link is followed in no
+// folder, another user's file in a folder others may write is never read, and an entry a
+// sticky folder refuses is said as what it is. This user's entries and root's are taken
+// everywhere.
+TEST(PrivateFolder, EveryEntryANameReachesIsJudgedByOneRule) {
+  const uid_t me = geteuid(), owner = me + 1, stranger = me + 2;
+  const std::string refused_link = "/f/e is another user's link (";
+  struct Case {
+    const char* name;
+    mode_t folder_mode, entry_type;
+    uid_t folder_owner, entry_owner;
+    win::EntryUse use;
+    std::string why;  // a part of the refusal; empty when the entry is taken
+  } cases[] = {
+      {"a stranger's link in a folder every user may write, not sticky", 0777, S_IFLNK, owner, stranger,
+       win::EntryUse::kFollow, refused_link},
+      {"a stranger's link in their own folder", 0755, S_IFLNK, stranger, stranger, win::EntryUse::kFollow,
+       refused_link},
+      {"a stranger's link in a shared sticky folder", 01777, S_IFLNK, owner, stranger, win::EntryUse::kFollow,
+       "/f/e is another user's link in a shared sticky folder"},
+      {"root's link in a folder every user may write", 0777, S_IFLNK, owner, 0, win::EntryUse::kFollow, ""},
+      {"own link in a folder every user may write", 0777, S_IFLNK, owner, me, win::EntryUse::kFollow, ""},
+      {"a stranger's file read in a folder every user may write", 0777, S_IFREG, owner, stranger,
+       win::EntryUse::kRead, "/f/e is another user's file ("},
+      {"a stranger's file read in a folder its group may write", 0775, S_IFREG, owner, stranger,
+       win::EntryUse::kRead, "in a folder other users may write in"},
+      {"a stranger's file read in the user's own sticky drop folder", 01777, S_IFREG, me, stranger,
+       win::EntryUse::kRead, "/f/e is another user's file ("},
+      {"a stranger's file read in their own folder", 0755, S_IFREG, stranger, stranger, win::EntryUse::kRead, ""},
+      {"root's file read in a shared sticky folder", 01777, S_IFREG, 0, 0, win::EntryUse::kRead, ""},
+      {"a stranger's FIFO replaced in a shared sticky folder", 01777, S_IFIFO, owner, stranger,
+       win::EntryUse::kReplace, "/f/e is another user's FIFO ("},
+      {"a stranger's folder replaced in a shared sticky folder", 01777, S_IFDIR, owner, stranger,
+       win::EntryUse::kReplace, "/f/e is another user's folder ("},
+      {"a stranger's file replaced in a folder every user may write, not sticky", 0777, S_IFREG, owner, stranger,
+       win::EntryUse::kReplace, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct stat folder {}, entry {};
+    folder.st_mode = S_IFDIR | c.folder_mode;
+    folder.st_uid = c.folder_owner;
+    entry.st_mode = c.entry_type | 0666;
+    entry.st_uid = c.entry_owner;
+    const std::string why = win::WhyEntryRefused("/f/e", folder, entry, c.use);
+    if (c.why.empty()) EXPECT_EQ(why, "");
+    else EXPECT_NE(why.find(c.why), std::string::npos) << why;
   }
 }
 
