@@ -381,10 +381,10 @@ std::string WhyEntryRefused(const std::string& path, const struct stat& folder, 
     if (RefusedInStickyFolder(folder, entry)) return WhyRefusedInStickyFolder(path, entry);
     return path + " is another user's link (" + NameOfUser(entry.st_uid) + "'s), which this user never follows";
   }
-  if (use != EntryUse::kFollow && RefusedInStickyFolder(folder, entry)) return WhyRefusedInStickyFolder(path, entry);
   if (use == EntryUse::kRead && (folder.st_mode & (S_IWGRP | S_IWOTH)))
     return path + " is another user's " + KindOfEntry(entry.st_mode).substr(2) + " (" + OwnerAndMode(entry) +
            ") in a folder other users may write in, which this user never reads; choose a file of your own";
+  if (use != EntryUse::kFollow && RefusedInStickyFolder(folder, entry)) return WhyRefusedInStickyFolder(path, entry);
   return "";
 }
 

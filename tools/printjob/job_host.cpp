@@ -796,6 +796,9 @@ bool JobHost::Execute(const Statement& s) {
     if (st.font) EngHostDeleteFont(st.font);
     st.font = EngHostCreateFont(file.c_str(), face, nullptr, flags);
     if (!st.font) {
+      // The gate's refusal names what stands at the name and whose it is.
+      if (const std::string refused = win::WhyNamedFileRefused(file, false); !refused.empty())
+        return fail("the font file is not used: " + refused);
       std::error_code error;
       return fail(std::filesystem::exists(file, error)
                       ? "cannot open face " + std::to_string(face) + " of font " + file
