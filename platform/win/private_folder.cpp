@@ -373,8 +373,10 @@ std::string WhyRefusedInStickyFolder(const std::string& path, const struct stat&
 std::string WhyEntryRefused(const std::string& path, const struct stat& folder, const struct stat& entry,
                             EntryUse use) {
   const uid_t user = geteuid();
-  // This user's entries and root's are trusted wherever they are: root controls the system anyway.
-  if (entry.st_uid == user || entry.st_uid == 0) return "";
+  if (entry.st_uid == user) return "";
+  // Root's links and files are followed and read wherever they are (root controls the
+  // system anyway); replacing or writing root's file is as the sticky rule and the system allow.
+  if (entry.st_uid == 0 && (S_ISLNK(entry.st_mode) || use == EntryUse::kRead)) return "";
   if (S_ISLNK(entry.st_mode)) {
     // Whoever may write a folder may put a file there, but a link of theirs reaches files
     // outside it, the user's own among them: never followed.
