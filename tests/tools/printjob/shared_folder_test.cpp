@@ -1012,7 +1012,8 @@ TEST(SharedFolders, FilesBesideThePdfFollowNoLinkOfAnotherUser) {
 
 // A FIFO another user put at a file the run names (the automation file, the registry, the
 // answers of the dialogs), which would hold the run for ever or let them read and forge what
-// it writes, is refused at once, and said: the run ends within seconds.
+// it writes, is refused at once, and said as what it is and whose: the run ends within
+// seconds.
 TEST(SharedFolders, FifoAtANamedFileIsRefusedAndSaidWithinSeconds) {
   jobtest::SecondUser other;
   if (!other.missing().empty()) GTEST_SKIP() << other.missing();
@@ -1024,13 +1025,13 @@ TEST(SharedFolders, FifoAtANamedFileIsRefusedAndSaidWithinSeconds) {
     std::string said;        // PATH stands for the FIFO
     std::string pdf;         // below the test's folder; empty: none is written
   } cases[] = {
-      {"PDF_INI", "PDF_INI", true, 1, "outpicker: no report is written to PDF_INI: PATH is a FIFO, not a file",
-       "out/a.pdf"},
+      {"PDF_INI", "PDF_INI", true, 1,
+       "outpicker: no report is written to PDF_INI: PATH is another user's FIFO (OTHER's, mode ", "out/a.pdf"},
       {"PP_REGISTRY_FILE", "PP_REGISTRY_FILE", true, 2,
-       "registry: cannot write the registry file PATH (PATH is a FIFO, not a file)", ""},
+       "registry: cannot write the registry file PATH (PATH is another user's FIFO (OTHER's, mode ", ""},
       // Without answers the unattended dialog takes the name it offers.
-      {"PP_UI_ANSWERS", "PP_UI_ANSWERS", false, 0, "PP_UI_ANSWERS: no answers are read: PATH is a FIFO, not a file",
-       "Documents/Shared.pdf"},
+      {"PP_UI_ANSWERS", "PP_UI_ANSWERS", false, 0,
+       "PP_UI_ANSWERS: no answers are read: PATH is another user's FIFO (OTHER's, mode ", "Documents/Shared.pdf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1054,6 +1055,7 @@ TEST(SharedFolders, FifoAtANamedFileIsRefusedAndSaidWithinSeconds) {
     for (const auto& [k, v] : env) unsetenv(k.c_str());
     std::string said = c.said;
     for (size_t at; (at = said.find("PATH")) != std::string::npos;) said.replace(at, 4, fifo);
+    said.replace(said.find("OTHER"), 5, getpwuid(other.uid())->pw_name);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
     EXPECT_NE((r.out + r.err).find(said), std::string::npos) << r.out << r.err;
     if (c.pdf.empty()) {
