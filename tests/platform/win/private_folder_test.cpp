@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "temp_dir.h"
 
@@ -22,6 +23,17 @@ int InChild(bool (*body)(const std::string&), const std::string& folder) {
   if (child == 0) _exit(body(folder) ? 0 : 1);
   int status = 0;
   return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A folder of `folder_mode` and an entry of `entry_type` (mode 666) in it, as stat gives them.
+std::pair<struct stat, struct stat> FolderAndEntry(mode_t folder_mode, uid_t folder_owner, mode_t entry_type,
+                                                   uid_t entry_owner) {
+  struct stat folder {}, entry {};
+  folder.st_mode = S_IFDIR | folder_mode;
+  folder.st_uid = folder_owner;
+  entry.st_mode = entry_type | 0666;
+  entry.st_uid = entry_owner;
+  return {folder, entry};
 }
 
 TEST(PrivateFolder, FolderThatCannotBeMadeSaysTheSystemsReason) {
@@ -83,11 +95,7 @@ TEST(PrivateFolder, StickyFolderRefusesAnotherUsersEntry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    struct stat folder {}, entry {};
-    folder.st_mode = S_IFDIR | c.folder_mode;
-    folder.st_uid = c.folder_owner;
-    entry.st_mode = c.entry_type | 0666;
-    entry.st_uid = c.entry_owner;
+    const auto [folder, entry] = FolderAndEntry(c.folder_mode, c.folder_owner, c.entry_type, c.entry_owner);
     EXPECT_EQ(win::RefusedInStickyFolder(folder, entry), c.refused);
   }
 }
@@ -131,11 +139,7 @@ TEST(PrivateFolder, EveryEntryANameReachesIsJudgedByOneRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    struct stat folder {}, entry {};
-    folder.st_mode = S_IFDIR | c.folder_mode;
-    folder.st_uid = c.folder_owner;
-    entry.st_mode = c.entry_type | 0666;
-    entry.st_uid = c.entry_owner;
+    const auto [folder, entry] = FolderAndEntry(c.folder_mode, c.folder_owner, c.entry_type, c.entry_owner);
     const std::string why = win::WhyEntryRefused("/f/e", folder, entry, c.use);
     if (c.why.empty()) EXPECT_EQ(why, "");
     else EXPECT_NE(why.find(c.why), std::string::npos) << why;

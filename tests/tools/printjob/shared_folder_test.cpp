@@ -770,58 +770,70 @@ TEST(SharedFolders, PdfIsReportedWhereItWentWhenTheOutputFolderMoved) {
   }
 }
 
-// The output folder belongs to another user who lets the printing user write in it. While
-// the job runs, they move the folder into a folder of theirs the printing user cannot enter
-// and put a file of their own at the PDF's old path. printjob never names that file as its
-// PDF: the PDF is in place, where it is now is not known, and the other user's file stays.
+// The output folder belongs to another user who lets the printing user write in it. They
+// move the folder into a folder of theirs the printing user cannot enter and put a file of
+// their own at the PDF's old path: while the job runs, or after the PDF is in place and
+// before the run's last line. printjob never names that file as its PDF (the last line
+// names only the very file the driver placed, by its device and inode): the PDF is in
+// place, where it is now is not known, and the other user's file stays.
 TEST(SharedFolders, PdfWhoseFolderAnotherUserMovedAwayIsNotNamedByItsOldPath) {
   jobtest::SecondUser printing, owner;
   if (!printing.missing().empty()) GTEST_SKIP() << printing.missing();
   if (!owner.missing().empty()) GTEST_SKIP() << owner.missing();
-  pptest::TempDir dir;
-  chmod(dir.path().c_str(), 0755);
-  const std::string product = jobtest::MakeProduct(dir, false);
-  // The printing user's own folder: registry, TMPDIR, the run's output and its job.
-  const std::string mine = dir.file("mine");
-  fs::create_directories(mine + "/tmp");
-  for (const std::string& path : {mine, mine + "/tmp"}) printing.Own(path);
-  const std::string out = dir.file("out"), hidden = dir.file("hidden");
-  fs::create_directories(out);
-  fs::create_directories(hidden);
-  owner.Own(out);
-  chmod(out.c_str(), 0777);
-  owner.Own(hidden);
-  chmod(hidden.c_str(), 0700);
-  FifoJob fifo(mine + "/fifo.job");
-  printing.Own(fifo.path());
-  const Env env = {{"PP_REGISTRY_FILE", mine + "/registry.txt"}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", out + "/b"},
-                   {"PDF_COUNT", "0"}, {"PDF_INI", mine + "/auto.ini"}, {"TMPDIR", mine + "/tmp"},
-                   {"PP_SHELL_OPEN", "0"}};
-  for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-  const pid_t run = StartAs(printing, "exec \"$1\" --product \"$2\" \"$3\" >\"$4\" 2>&1",
-                            {product + "printjob", product, fifo.path(), mine + "/run.txt"});
-  for (const auto& [k, v] : env) unsetenv(k.c_str());
-  ASSERT_GT(run, 0);
-  fifo.Write("printer default\nenable\nstartdoc Moved\nstartpage\nbrush 3366CC\nrect 600 600 1800 1800\n");
-  ASSERT_TRUE(WaitFor([&] {
-    for (const std::string& name : Names(out))
-      if (name.rfind(".b.pdf.", 0) == 0) return true;
-    return false;
-  })) << pptest::ReadFileBytes(mine + "/run.txt");
-  fs::rename(out, hidden + "/out");
-  fs::create_directories(out);
-  owner.Own(out);
-  std::ofstream(out + "/b.pdf") << "not a PDF";
-  owner.Own(out + "/b.pdf");
-  fifo.Write("sendpage\nenddoc\ndisable\n");
-  fifo.Close();
-  EXPECT_EQ(Wait(run), 0);
-  const std::string said = pptest::ReadFileBytes(mine + "/run.txt");
-  EXPECT_EQ(LastLine(said), "printjob: wrote a PDF; where it is now is not known, as its folder was moved or replaced")
-      << said;
-  EXPECT_EQ(said.find(out + "/b.pdf"), std::string::npos) << said;
-  EXPECT_EQ(pptest::ReadFileBytes(out + "/b.pdf"), "not a PDF");
-  pptest::ExpectValidPdf(hidden + "/out/b.pdf");
+  struct Case {
+    const char* name;
+    bool placed;  // the folder is moved once the PDF is in place, else while the page is drawn
+  } cases[] = {{"while the job runs", false}, {"after the PDF is in place", true}};
+  const std::string job = kOnePageJob, before_send = job.substr(0, job.find("sendpage")),
+                    before_end = job.substr(0, job.find("disable"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string product = jobtest::MakeProduct(dir, false);
+    // The printing user's own folder: registry, TMPDIR, the run's output and its job.
+    const std::string mine = dir.file("mine");
+    fs::create_directories(mine + "/tmp");
+    for (const std::string& path : {mine, mine + "/tmp"}) printing.Own(path);
+    const std::string out = dir.file("out"), hidden = dir.file("hidden");
+    fs::create_directories(out);
+    fs::create_directories(hidden);
+    owner.Own(out);
+    chmod(out.c_str(), 0777);
+    owner.Own(hidden);
+    chmod(hidden.c_str(), 0700);
+    FifoJob fifo(mine + "/fifo.job");
+    printing.Own(fifo.path());
+    const Env env = {{"PP_REGISTRY_FILE", mine + "/registry.txt"}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", out + "/b"},
+                     {"PDF_COUNT", "0"}, {"PDF_INI", mine + "/auto.ini"}, {"TMPDIR", mine + "/tmp"},
+                     {"PP_SHELL_OPEN", "0"}};
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    const pid_t run = StartAs(printing, "exec \"$1\" --product \"$2\" \"$3\" >\"$4\" 2>&1",
+                              {product + "printjob", product, fifo.path(), mine + "/run.txt"});
+    for (const auto& [k, v] : env) unsetenv(k.c_str());
+    ASSERT_GT(run, 0);
+    fifo.Write(c.placed ? before_end : before_send);
+    ASSERT_TRUE(WaitFor([&] {
+      if (c.placed) return pptest::FileExists(out + "/b.pdf");
+      for (const std::string& name : Names(out))
+        if (name.rfind(".b.pdf.", 0) == 0) return true;
+      return false;
+    })) << pptest::ReadFileBytes(mine + "/run.txt");
+    fs::rename(out, hidden + "/out");
+    fs::create_directories(out);
+    owner.Own(out);
+    std::ofstream(out + "/b.pdf") << "not a PDF";
+    owner.Own(out + "/b.pdf");
+    fifo.Write(job.substr(c.placed ? before_end.size() : before_send.size()));
+    fifo.Close();
+    EXPECT_EQ(Wait(run), 0);
+    const std::string said = pptest::ReadFileBytes(mine + "/run.txt");
+    EXPECT_EQ(LastLine(said), "printjob: wrote a PDF; where it is now is not known, as its folder was moved or replaced")
+        << said;
+    EXPECT_EQ(said.find(out + "/b.pdf"), std::string::npos) << said;
+    EXPECT_EQ(pptest::ReadFileBytes(out + "/b.pdf"), "not a PDF");
+    pptest::ExpectValidPdf(hidden + "/out/b.pdf");
+  }
 }
 
 // A temporary folder whose path is far longer than the system's old limit of 260 characters
@@ -1457,51 +1469,6 @@ TEST(SharedFolders, ReplacedFileOfAnotherUserPassesNothingOnAndRootTakesNoneInAS
       EXPECT_EQ(st.st_uid, other.uid());
     }
   }
-}
-
-// The owner of a shared folder swaps the output folder after the PDF is in place and before
-// the run's last line, putting a file of theirs at the PDF's path: the last line names only
-// the very file the driver placed (its device and inode, held), so here it says that the
-// PDF's place is not known, and never names their file.
-TEST(SharedFolders, OutputFolderSwappedAfterThePdfIsInPlaceNamesNoFileOfTheirs) {
-  jobtest::SecondUser printing, owner;
-  if (!printing.missing().empty()) GTEST_SKIP() << printing.missing();
-  if (!owner.missing().empty()) GTEST_SKIP() << owner.missing();
-  UsersOwnRun run(printing);
-  const std::string shared = run.Shared(01777, &owner), out = shared + "/out", hidden = shared + "/hidden";
-  fs::create_directories(out);
-  fs::create_directories(hidden);
-  chmod(out.c_str(), 0777);
-  chmod(hidden.c_str(), 0700);
-  owner.Own(out);
-  owner.Own(hidden);
-  FifoJob fifo(run.mine + "/fifo.job");
-  printing.Own(fifo.path());
-  const Env env = {{"PP_REGISTRY_FILE", run.mine + "/registry.txt"}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", out + "/b"},
-                   {"PDF_COUNT", "0"}, {"PDF_INI", run.mine + "/auto.ini"}, {"TMPDIR", run.mine + "/tmp"},
-                   {"PP_SHELL_OPEN", "0"}};
-  for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-  const pid_t job = StartAs(printing, "exec \"$1\" --product \"$2\" \"$3\" >\"$4\" 2>&1",
-                            {run.product + "printjob", run.product, fifo.path(), run.mine + "/run.txt"});
-  for (const auto& [k, v] : env) unsetenv(k.c_str());
-  ASSERT_GT(job, 0);
-  fifo.Write(std::string(kOnePageJob).substr(0, std::string(kOnePageJob).find("disable")));
-  // The PDF is in place: the job stands before its last statement.
-  ASSERT_TRUE(WaitFor([&] { return pptest::FileExists(out + "/b.pdf"); })) << pptest::ReadFileBytes(run.mine + "/run.txt");
-  fs::rename(out, hidden + "/out");
-  fs::create_directories(out);
-  owner.Own(out);
-  std::ofstream(out + "/b.pdf") << "their file";
-  owner.Own(out + "/b.pdf");
-  fifo.Write("disable\n");
-  fifo.Close();
-  EXPECT_EQ(Wait(job), 0);
-  const std::string said = pptest::ReadFileBytes(run.mine + "/run.txt");
-  EXPECT_EQ(LastLine(said), "printjob: wrote a PDF; where it is now is not known, as its folder was moved or replaced")
-      << said;
-  EXPECT_EQ(said.find(out + "/b.pdf"), std::string::npos) << said;
-  EXPECT_EQ(pptest::ReadFileBytes(out + "/b.pdf"), "their file");
-  pptest::ExpectValidPdf(hidden + "/out/b.pdf");
 }
 
 }  // namespace
