@@ -169,6 +169,12 @@ std::string WhyOpenedFileRefused(const std::string& path, int fd, const struct s
   return WhyEntryRefused(path, folder, st, use);
 }
 
+// What an entry is, without its article: "FIFO", "folder", "file", ...
+std::string KindNoun(mode_t mode) {
+  const std::string kind = KindOfEntry(mode);
+  return kind.substr(kind.find(' ') + 1);
+}
+
 std::string NoBirthTimes(const std::string& base) {
   return base + " is another user's, and its file system keeps no birth times to tell the folder made there from "
                 "one of yours put in its place";
@@ -366,7 +372,7 @@ bool RefusedInStickyFolder(const struct stat& folder, const struct stat& entry) 
 
 std::string WhyRefusedInStickyFolder(const std::string& path, const struct stat& entry) {
   if (S_ISLNK(entry.st_mode)) return path + " is another user's link in a shared sticky folder";
-  return path + " is another user's " + KindOfEntry(entry.st_mode).substr(2) + " (" + OwnerAndMode(entry) +
+  return path + " is another user's " + KindNoun(entry.st_mode) + " (" + OwnerAndMode(entry) +
          ") in a sticky folder, where this user may neither replace nor write it; choose a name of your own";
 }
 
@@ -384,7 +390,7 @@ std::string WhyEntryRefused(const std::string& path, const struct stat& folder, 
     return path + " is another user's link (" + NameOfUser(entry.st_uid) + "'s), which this user never follows";
   }
   if (use == EntryUse::kRead && (folder.st_mode & (S_IWGRP | S_IWOTH)))
-    return path + " is another user's " + KindOfEntry(entry.st_mode).substr(2) + " (" + OwnerAndMode(entry) +
+    return path + " is another user's " + KindNoun(entry.st_mode) + " (" + OwnerAndMode(entry) +
            ") in a folder other users may write in, which this user never reads; choose a file of your own";
   if (use != EntryUse::kFollow && RefusedInStickyFolder(folder, entry)) return WhyRefusedInStickyFolder(path, entry);
   return "";
