@@ -7,12 +7,15 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <linux/magic.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -167,6 +170,126 @@ std::string WhyOpenedFileRefused(const std::string& path, int fd, const struct s
   struct stat folder {};
   if (stat(ParentOf(where).c_str(), &folder) != 0) return path + ": " + std::strerror(errno);
   return WhyEntryRefused(path, folder, st, use);
+}
+
+// A descriptor held alone, closed when its holder ends.
+class HeldFd {
+ public:
+  HeldFd() = default;
+  explicit HeldFd(int fd) : fd_(fd) {}
+  HeldFd(const HeldFd&) = delete;
+  HeldFd& operator=(const HeldFd&) = delete;
+  HeldFd& operator=(HeldFd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) close(fd_);
+      fd_ = other.fd_;
+      other.fd_ = -1;
+    }
+    return *this;
+  }
+  ~HeldFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Where a walked path ends: the folder of its last entry, held, that entry's name in it and
+// its path as walked (for messages); `magic` when the entry is one of /proc's links to a
+// descriptor of this process, which is opened by following it.
+struct WalkedPath {
+  HeldFd folder;
+  std::string name, shown;
+  bool magic = false;
+};
+
+// Pushes the components of `text` so that the first comes off the stack first.
+void PushComponents(std::string_view text, std::vector<std::string>* pending) {
+  std::vector<std::string> parts;
+  for (size_t at = 0; at <= text.size();) {
+    const size_t slash = std::min(text.find('/', at), text.size());
+    if (slash > at) parts.emplace_back(text.substr(at, slash - at));
+    at = slash + 1;
+  }
+  pending->insert(pending->end(), parts.rbegin(), parts.rend());
+}
+
+bool OnProc(int folder_fd) {
+  struct statfs fs {};
+  return fstatfs(folder_fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// Walks `path` a component at a time from "/" or ".", each folder held (O_PATH) and reached
+// from the one before, never by its name again, so a link or folder another user puts on
+// the way meanwhile is never taken: a link is followed only as WhyEntryRefused allows, its
+// text walked in turn (a link of /proc to this process's own descriptor by the kernel, as it
+// names a descriptor, not a path). Ends at the folder of the last entry, which is judged by
+// the caller as it opens it (a link at the end is followed as any other). Empty when the
+// walk ends there; else why, with errno set.
+std::string WalkToLastEntry(const std::string& path, WalkedPath* out) {
+  constexpr int kMaxLinkHops = 40;
+  auto fail = [&](int error, std::string text) {
+    errno = error;
+    return text;
+  };
+  if (path.empty()) return fail(ENOENT, path + ": " + std::strerror(ENOENT));
+  std::vector<std::string> pending;
+  PushComponents(path, &pending);
+  if (pending.empty()) pending.push_back(".");  // "/" itself, opened as the folder it is
+  const bool absolute = path.front() == '/';
+  HeldFd folder(open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  std::string shown = absolute ? "/" : "";
+  for (int hops = 0; folder.fd() >= 0;) {
+    const std::string part = pending.back();
+    pending.pop_back();
+    const std::string entry = shown + part;
+    struct stat st {};
+    const bool found = fstatat(folder.fd(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!found && (errno != ENOENT || !pending.empty())) return fail(errno, path + ": " + std::strerror(errno));
+    if (found && S_ISLNK(st.st_mode)) {
+      struct stat here {};
+      if (fstat(folder.fd(), &here) != 0) return fail(errno, path + ": " + std::strerror(errno));
+      if (std::string refused = WhyEntryRefused(entry, here, st, EntryUse::kFollow); !refused.empty())
+        return fail(EACCES, refused);
+      if (++hops > kMaxLinkHops) return fail(ELOOP, path + ": " + std::strerror(ELOOP));
+      if (OnProc(folder.fd())) {
+        if (pending.empty()) {
+          out->magic = true;
+        } else {
+          folder = HeldFd(openat(folder.fd(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+          shown = entry + "/";
+          continue;
+        }
+      } else {
+        std::string text(4096, '\0');
+        const ssize_t n = readlinkat(folder.fd(), part.c_str(), text.data(), text.size());
+        if (n <= 0 || size_t(n) >= text.size()) {
+          const int error = n < 0 ? errno : ENAMETOOLONG;
+          return fail(error, path + ": " + std::strerror(error));
+        }
+        text.resize(size_t(n));
+        PushComponents(text, &pending);
+        if (pending.empty() || text.back() == '/') pending.push_back(".");
+        if (text.front() == '/') {
+          folder = HeldFd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+          shown = "/";
+        }
+        continue;
+      }
+    }
+    if (pending.empty()) {
+      out->folder = std::move(folder);
+      out->name = part;
+      out->shown = entry;
+      return "";
+    }
+    if (found && !S_ISDIR(st.st_mode)) return fail(ENOTDIR, path + ": " + std::strerror(ENOTDIR));
+    folder = HeldFd(openat(folder.fd(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    shown = entry + "/";
+  }
+  return fail(errno, path + ": " + std::strerror(errno));
 }
 
 // What an entry is, without its article: "FIFO", "folder", "file", ...
@@ -393,6 +516,9 @@ std::string WhyEntryRefused(const std::string& path, const struct stat& folder, 
     return path + " is another user's " + KindNoun(entry.st_mode) + " (" + OwnerAndMode(entry) +
            ") in a folder other users may write in, which this user never reads; choose a file of your own";
   if (use != EntryUse::kFollow && RefusedInStickyFolder(folder, entry)) return WhyRefusedInStickyFolder(path, entry);
+  if (use == EntryUse::kWrite)
+    return path + " is another user's " + KindNoun(entry.st_mode) + " (" + OwnerAndMode(entry) +
+           "), which this user never writes; choose a name of your own";
   return "";
 }
 
@@ -433,30 +559,42 @@ int OpenNamedFile(const std::string& file, int flags, mode_t mode, std::string* 
       errno = error;
       return -1;
     };
-    bool follow_last = false;
-    if (std::string refused = RefusalByName(path, use, &follow_last); !refused.empty())
-      return refuse(EACCES, std::move(refused));
+    WalkedPath at;
+    if (std::string refused = WalkToLastEntry(path, &at); !refused.empty()) return refuse(errno, std::move(refused));
+    struct stat st {}, folder {};
+    // What is at the name now is judged before it is opened: nothing of another user's that
+    // the rules refuse is opened at all.
+    if (!at.magic && fstatat(at.folder.fd(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        fstat(at.folder.fd(), &folder) == 0) {
+      if (std::string refused = WhyEntryRefused(at.shown, folder, st, use); !refused.empty())
+        return refuse(EACCES, std::move(refused));
+    }
     // Never waiting on a FIFO or device; the file is emptied only once it is known to be one
     // to write. A file made is made here (O_EXCL); one found at the name is taken only as
-    // the rules below allow.
-    const int open_flags = (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW);
-    const bool make = (flags & O_CREAT) && !follow_last;
-    fd = open(path.c_str(), make ? open_flags | O_EXCL : open_flags, mode);
-    if (fd < 0 && make && errno == EEXIST && !(flags & O_EXCL)) fd = open(path.c_str(), open_flags & ~O_CREAT);
-    struct stat st {};
+    // the rules below allow. The name is opened in the folder held, so a link or folder put
+    // on the way after the walk changes nothing.
+    const int open_flags = (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | (at.magic ? 0 : O_NOFOLLOW);
+    const bool make = (flags & O_CREAT) && !at.magic;
+    fd = openat(at.folder.fd(), at.name.c_str(), make ? open_flags | O_EXCL : open_flags, mode);
+    if (fd < 0 && make && errno == EEXIST && !(flags & O_EXCL))
+      fd = openat(at.folder.fd(), at.name.c_str(), open_flags & ~O_CREAT);
     if (fd < 0) {
       const int error = errno;
       // A FIFO without a reader (ENXIO) or a folder (EISDIR) opened for writing: said as what it is.
-      if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse(error, RefusalOfFile(path, st, writing));
+      if (fstatat(at.folder.fd(), at.name.c_str(), &st, 0) == 0 && !S_ISREG(st.st_mode))
+        return refuse(error, RefusalOfFile(path, st, writing));
+      // A link put at the name after the walk (ELOOP) is no file to take.
       return refuse(error, path + ": " + std::strerror(error));
     }
     int error = 0;
     std::string refused;
-    if (fstat(fd, &st) != 0) {
+    if (fstat(fd, &st) != 0 || fstat(at.folder.fd(), &folder) != 0) {
       error = errno;
     } else if (refused = RefusalOfFile(path, st, writing); !refused.empty()) {
       error = S_ISREG(st.st_mode) ? EACCES : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    } else if (refused = WhyOpenedFileRefused(path, fd, st, use, follow_last); !refused.empty()) {
+    } else if (refused = at.magic ? WhyOpenedFileRefused(path, fd, st, use, true)
+                                  : WhyEntryRefused(at.shown, folder, st, use);
+               !refused.empty()) {
       error = EACCES;
     } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
                ((flags & O_TRUNC) && ftruncate(fd, 0) != 0)) {

@@ -98,8 +98,8 @@ enum class EntryUse {
 // everywhere. Another user's link is never followed, in any folder (whoever may write a
 // folder may put a file there, but a link reaches files outside it); another user's entry in
 // a sticky folder is refused as RefusedInStickyFolder says; another user's file in a folder
-// other users may write in is never read, as anybody may have put it there (writing another
-// user's file is refused by the gate in any folder). Empty when taken, else why, naming
+// other users may write in is never read, as anybody may have put it there, and another
+// user's entry is never written in place, in any folder. Empty when taken, else why, naming
 // `path`, what the entry is and whose.
 WINSVC_API std::string WhyEntryRefused(const std::string& path, const struct stat& folder, const struct stat& entry,
                                        EntryUse use);
@@ -115,14 +115,16 @@ WINSVC_API std::string OwnerAndMode(const struct stat& entry);
 // The gate through which every file the product opens or makes by a name passes (the
 // automation file, the registry and its lock, an answers file, settings, watermarks, fonts
 // and images a job names, raster pages, the PDF library's files), for reading or writing:
-// every link on the way and the file itself are taken only as WhyEntryRefused allows, a link
-// that appears at the file's name after the look is never followed, the file opened is
-// judged again in the folder it is in, the open never waits (a FIFO or a device there is
-// refused, not waited on), only a regular file is taken, one opened for writing must be this
-// user's own, and a file O_CREAT makes is made exclusively (O_EXCL) before an existing one is
-// opened instead. A library that opens files by a path (FreeType, libpng) is handed the
-// gate's descriptor as /proc/self/fd/<n>. -1, with errno set and why in `why` (a
-// phrase naming the path), for anything else; O_TRUNC empties the file only once it is taken.
+// the path is walked a folder at a time, each folder held and reached from the one before,
+// so a link or folder put on the way after the look is never taken; every link is followed
+// and the file itself taken only as WhyEntryRefused allows (a link of /proc to this
+// process's own descriptor is followed by the kernel, so a path through it reaches the
+// folder held); the open never waits (a FIFO or a device there is refused, not waited on),
+// only a regular file is taken, one opened for writing must be this user's own, and a file
+// O_CREAT makes is made exclusively (O_EXCL) before an existing one is opened instead. A
+// library that opens files by a path (FreeType) is handed the gate's descriptor as
+// /proc/self/fd/<n> (PathOfOpenedFile). -1, with errno set and why in `why` (a phrase
+// naming the path), for anything else; O_TRUNC empties the file only once it is taken.
 WINSVC_API int OpenNamedFile(const std::string& path, int flags, mode_t mode, std::string* why) noexcept;
 // OpenNamedFile for a stdio stream, with fopen's `mode` ("r", "wb", "a+", "wx", ...): "w"
 // and "a" make the file as O_CREAT does there, "x" refuses one that is there. Null, with

@@ -3,13 +3,16 @@
 // user names is opened under.
 #include "win/private_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -136,6 +139,10 @@ TEST(PrivateFolder, EveryEntryANameReachesIsJudgedByOneRule) {
        win::EntryUse::kReplace, "/f/e is another user's folder ("},
       {"a stranger's file replaced in a folder every user may write, not sticky", 0777, S_IFREG, owner, stranger,
        win::EntryUse::kReplace, ""},
+      {"a stranger's file written in their own folder", 0755, S_IFREG, stranger, stranger, win::EntryUse::kWrite,
+       "/f/e is another user's file ("},
+      {"a stranger's FIFO written in a folder every user may write", 0777, S_IFIFO, owner, stranger,
+       win::EntryUse::kWrite, "/f/e is another user's FIFO ("},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,6 +151,71 @@ TEST(PrivateFolder, EveryEntryANameReachesIsJudgedByOneRule) {
     if (c.why.empty()) EXPECT_EQ(why, "");
     else EXPECT_NE(why.find(c.why), std::string::npos) << why;
   }
+}
+
+// The gate every file opened by a name passes, on real entries of another user (uid
+// 65534): their link is followed nowhere, on the way or at the end, also in a folder every
+// user may write that is not sticky; their FIFO is refused at once and named; a new file is
+// made where the name leads; a path through this process's own descriptor reaches the folder
+// held, whatever now has that folder's name.
+TEST(PrivateFolder, GateTakesNoOtherUsersLinkOrFifoAndKeepsTheHeldFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give entries to another user";
+  constexpr uid_t kOther = 65534;
+  const pptest::TempDir dir;
+  const std::string shared = dir.file("shared"), mine = dir.file("mine");
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(mine.c_str(), 0700), 0);
+  std::ofstream(mine + "/keep.txt") << "kept";
+  ASSERT_EQ(symlink((mine + "/keep.txt").c_str(), (shared + "/file").c_str()), 0);
+  ASSERT_EQ(symlink(mine.c_str(), (shared + "/folder").c_str()), 0);
+  ASSERT_EQ(mkfifo((shared + "/fifo").c_str(), 0666), 0);
+  for (const char* name : {"/file", "/folder", "/fifo"}) ASSERT_EQ(lchown((shared + name).c_str(), kOther, kOther), 0);
+  ASSERT_EQ(symlink((mine + "/keep.txt").c_str(), (shared + "/own").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    int flags;
+    std::string why;  // a part of the refusal; empty when the file opens
+  } cases[] = {
+      {"their link at the end", shared + "/file", O_WRONLY | O_CREAT | O_TRUNC, shared + "/file is another user's link ("},
+      {"their link on the way", shared + "/folder/keep.txt", O_RDONLY, shared + "/folder is another user's link ("},
+      {"their link on the way to a new file", shared + "/folder/new.txt", O_WRONLY | O_CREAT,
+       shared + "/folder is another user's link ("},
+      {"their FIFO, read", shared + "/fifo", O_RDONLY, shared + "/fifo is another user's FIFO ("},
+      {"their FIFO, written", shared + "/fifo", O_WRONLY | O_CREAT, shared + "/fifo is another user's FIFO ("},
+      {"the user's own link", shared + "/own", O_RDONLY, ""},
+      {"a new file", shared + "/made.txt", O_WRONLY | O_CREAT, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    const int fd = win::OpenNamedFile(c.path, c.flags, 0600, &why);
+    if (fd >= 0) close(fd);
+    if (c.why.empty()) {
+      EXPECT_GE(fd, 0) << why;
+    } else {
+      EXPECT_LT(fd, 0);
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+  }
+  EXPECT_EQ(pptest::ReadFileBytes(mine + "/keep.txt"), "kept");
+  EXPECT_FALSE(pptest::FileExists(mine + "/new.txt"));
+  // A folder held, then renamed and another put at its name: the path through the
+  // descriptor makes the file in the folder held.
+  const std::string held_name = dir.file("held");
+  ASSERT_EQ(mkdir(held_name.c_str(), 0700), 0);
+  const int held = open(held_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(rename(held_name.c_str(), dir.file("moved").c_str()), 0);
+  ASSERT_EQ(mkdir(held_name.c_str(), 0700), 0);
+  std::string why;
+  const int fd = win::OpenNamedFile("/proc/self/fd/" + std::to_string(held) + "/x.txt", O_WRONLY | O_CREAT, 0600, &why);
+  EXPECT_GE(fd, 0) << why;
+  if (fd >= 0) close(fd);
+  close(held);
+  EXPECT_TRUE(pptest::FileExists(dir.file("moved/x.txt")));
+  EXPECT_FALSE(pptest::FileExists(held_name + "/x.txt"));
 }
 
 }  // namespace
