@@ -90,7 +90,10 @@ GS_Graphic::GS_Graphic(const char* path, float, GS_LoadScope scope) : image(null
     } else if (StartsWith(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) {
       ok = ReadPng(bytes, *data);
     } else if (StartsWith(bytes, {'I', 'I', 42, 0}) || StartsWith(bytes, {'M', 'M', 0, 42})) {
-      ok = ReadTiff(name, bytes.size(), *data);
+      // libtiff opens files by a path: it is handed the descriptor the gate opened, so it
+      // reads the very file taken and never what has the name now.
+      const std::string reached = win::PathOfOpenedFile(fileno(file.get()), name);
+      ok = !reached.empty() && ReadTiff(reached, bytes.size(), *data);
     } else if (StartsWith(bytes, {'G', 'I', 'F', '8'})) {
       // A raster format this library does not decode: its size is known, nothing else,
       // and it delivers no samples.

@@ -122,7 +122,7 @@ WINSVC_API std::string OwnerAndMode(const struct stat& entry);
 // folder held); the open never waits (a FIFO or a device there is refused, not waited on),
 // only a regular file is taken, one opened for writing must be this user's own, and a file
 // O_CREAT makes is made exclusively (O_EXCL) before an existing one is opened instead. A
-// library that opens files by a path (FreeType) is handed the gate's descriptor as
+// library that opens files by a path (FreeType, libtiff) is handed the gate's descriptor as
 // /proc/self/fd/<n> (PathOfOpenedFile). -1, with errno set and why in `why` (a phrase
 // naming the path), for anything else; O_TRUNC empties the file only once it is taken.
 WINSVC_API int OpenNamedFile(const std::string& path, int flags, mode_t mode, std::string* why) noexcept;
