@@ -108,6 +108,7 @@ std::string LoadAverage() {
 
 bool ParseOptions(int argc, char** argv, int default_pages, Options& options, const char* own_options) {
   options.pages = default_pages;
+  const int default_repeat = options.repeat;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -120,8 +121,8 @@ bool ParseOptions(int argc, char** argv, int default_pages, Options& options, co
     else ok = false;
     if (!ok) {
       std::fprintf(stderr,
-                   "usage: %s %s[--pages N] [--repeat ROUNDS (9)] [--out DIR] [--only LIBRARY] [--default-heap]\n",
-                   argv[0], own_options);
+                   "usage: %s %s[--pages N] [--repeat ROUNDS (%d)] [--out DIR] [--only LIBRARY] [--default-heap]\n",
+                   argv[0], own_options, default_repeat);
       return false;
     }
   }

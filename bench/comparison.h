@@ -28,7 +28,8 @@ struct Options {
   bool Runs(const std::string& library) const { return only.empty() || only == library; }
 };
 
-// Reads --pages N, --repeat N, --out DIR, --only LIBRARY and --default-heap; false (after
+// Reads --pages N, --repeat N (the rounds `options` holds unless given), --out DIR,
+// --only LIBRARY and --default-heap; false (after
 // printing the usage, with `own_options`, the program's own, before the shared ones) on a
 // bad command line. On success it sets the steady heap (HeapTunables) unless
 // --default-heap is given, and prints the machine's load average, the number of

@@ -16,7 +16,7 @@
 // time, so `--out DIR` keeps it for timing printjob alone; the pages of a row are made
 // only when the row runs, so --only printbridge holds no page in memory.
 //
-//   driver_compare_bench [--vector | --prose] [--shorter-rule] [--pages N (200)] [--repeat ROUNDS (9)]
+//   driver_compare_bench [--vector | --prose] [--shorter-rule] [--pages N (200)] [--repeat ROUNDS (15)]
 //                        [--out DIR] [--default-heap]
 //                        [--only printbridge|printbridge-shorter|docforge|docforge-per-char|cairo]
 #include <cmath>
@@ -41,6 +41,8 @@ constexpr char kFamily[] = "Liberation Sans", kProseFamily[] = "DejaVu Sans";
 constexpr char kShorterRule[] = "printbridge-shorter";
 // The row of printjob playing a job of no pages.
 constexpr char kStartUp[] = "start-up";
+// Timed rounds unless --repeat says otherwise.
+constexpr int kRounds = 15;
 // Device pixels to points, as the driver takes them.
 constexpr float kScale = 72.0f / float(bench::kDeviceDpi);
 
@@ -90,6 +92,10 @@ int main(int argc, char** argv) {
     else args.push_back(argv[i]);
   }
   bench::Options options;
+  // The driver's ratios are medians of the rounds' ratios, each of two runs of a second or
+  // less under whatever else the machine does: more rounds than the other comparisons
+  // keep them steady from run to run.
+  options.repeat = kRounds;
   if (vector && prose) {
     std::fprintf(stderr, "--vector and --prose are two kinds of page: one at a time\n");
     return 2;
@@ -157,12 +163,14 @@ int main(int argc, char** argv) {
         kShorterRule, out.file(std::string(kShorterRule) + ".pdf"),
         [&](const std::string& path) { return shorter_runner.Play(job, path); },
         [&](const std::string& path) { return shorter_runner.PlayWatchingMemory(job, path); });
+  // The same calls in-process come right after the driver's rows, so that in all but one
+  // round of each turn of the order the two run one after the other, under the same load.
   if (!vector) {
-    comparison.Add("docforge", out.file("docforge.pdf"), [&](const std::string& path) {
-      return bench::WriteTextWithDocforge(path, family, text_pages);
-    });
     comparison.Add("docforge-per-char", out.file("docforge-per-char.pdf"), [&](const std::string& path) {
       return bench::WriteCharactersWithDocforge(path, family, placed_pages);
+    });
+    comparison.Add("docforge", out.file("docforge.pdf"), [&](const std::string& path) {
+      return bench::WriteTextWithDocforge(path, family, text_pages);
     });
   }
   comparison.Add("cairo", out.file("cairo.pdf"),
@@ -189,10 +197,12 @@ int main(int argc, char** argv) {
   for (const bench::Result& driver : results) {
     if (driver.library.rfind("printbridge", 0) != 0 || !driver.ok) continue;
     bench::Result job_alone = driver;
+    // The start-up's medians, not its time in the same round: a process's start varies
+    // most with the load, and its own noise would add to the ratios'.
     if (start_up) {
-      for (std::size_t i = 0; i < job_alone.rounds.size() && i < start_up->rounds.size(); ++i) {
-        job_alone.rounds[i].seconds -= start_up->rounds[i].seconds;
-        job_alone.rounds[i].cpu_seconds -= start_up->rounds[i].cpu_seconds;
+      for (bench::Sample& round : job_alone.rounds) {
+        round.seconds -= start_up->seconds;
+        round.cpu_seconds -= start_up->cpu_seconds;
       }
       job_alone.least_cpu_seconds -= start_up->least_cpu_seconds;
     }

@@ -1,17 +1,18 @@
 # `cmake --install`: the product folder (every library, the printer driver, printjob) with
 # the driver's Settings and log folders under <prefix>/lib/pdfprinter, where the driver
-# finds its library set and each library its peers ($ORIGIN; printjob by the folder's
-# absolute path); bin/printjob links to it. Each library with a public header also gets its headers under
+# finds its library set and each library its peers ($ORIGIN; printjob also by the folder's
+# absolute path, for a start without /proc); bin/printjob links to it. Each library with a public header also gets its headers under
 # <prefix>/include/pdfprinter, a pkg-config file and a CMake package, as cairo and qpdf
-# ship them. The libraries are private to the product (unversioned names such as
+# ship them; the guides go to <prefix>/share/doc/pdfprinter. Every installed file finds
+# the others from its own place, so the prefix may be moved as a whole. The libraries are private to the product (unversioned names such as
 # libengine.so), so they stay out of the linker's default folders and the package files
 # give users the run-time path.
-include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(PP_VERSION 1.0.0)
-set(PP_INSTALL_PRODUCT_DIR ${CMAKE_INSTALL_LIBDIR}/pdfprinter)
-set(PP_INSTALL_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/pdfprinter)
+# The guides an administrator and a job's author read, in PP_INSTALL_DOC_DIR.
+set(pp_guides ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/ADMINISTRATION.md
+    ${PROJECT_SOURCE_DIR}/tools/printjob/FORMAT.md ${PROJECT_SOURCE_DIR}/driver/SHARED_FOLDERS.md)
 set(pp_readable_folder OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # name: headers (from include/) and the language users call it from.
 set(pp_public_libraries
@@ -27,14 +28,24 @@ set(pp_public_libraries
 # were there keep their modes. Files get their modes from the rules (programs 755; libraries,
 # which Debian's CMake installs without the execute bits, and the other files 644), whatever
 # the umask too.
-set(pp_install_folders ${PP_INSTALL_PRODUCT_DIR} ${PP_INSTALL_INCLUDE_DIR} ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(pp_install_folders ${PP_INSTALL_PRODUCT_DIR} ${PP_INSTALL_INCLUDE_DIR} ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    ${PP_INSTALL_DOC_DIR})
 if(TARGET printjob)
   list(APPEND pp_install_folders ${CMAKE_INSTALL_BINDIR})
 endif()
 foreach(entry ${pp_public_libraries})
-  string(REGEX REPLACE ":.*" "" library "${entry}")
+  string(REPLACE ":" ";" entry "${entry}")
+  list(GET entry 0 library)
+  list(GET entry 1 headers)
   if(TARGET ${library})
     list(APPEND pp_install_folders ${CMAKE_INSTALL_LIBDIR}/cmake/${library})
+    # A folder of headers is one of the install's folders too.
+    string(REPLACE "," ";" headers "${headers}")
+    foreach(header ${headers})
+      if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/include/${header})
+        list(APPEND pp_install_folders ${PP_INSTALL_INCLUDE_DIR}/${header})
+      endif()
+    endforeach()
   endif()
 endforeach()
 install(CODE "set(pp_install_folders \"${pp_install_folders}\")")
@@ -85,7 +96,7 @@ set_target_properties(${product_targets} PROPERTIES INSTALL_RPATH "${install_rpa
 # installed path until then, an entry of the root folder written long, which loads nothing
 # but what root put there.
 if(TARGET printjob)
-  string(REPEAT "/" 1024 pp_printjob_rpath_room)
+  string(REPEAT "/" 1040 pp_printjob_rpath_room)
   list(TRANSFORM install_rpath REPLACE "^\\$ORIGIN$" "${PP_PRODUCT_DIR}" OUTPUT_VARIABLE pp_printjob_build_rpath)
   set_target_properties(printjob PROPERTIES INSTALL_RPATH "${pp_printjob_build_rpath};${pp_printjob_rpath_room}")
 endif()
@@ -108,10 +119,13 @@ install(CODE "
   file(MAKE_DIRECTORY \"\${product}/log\")
   execute_process(COMMAND chmod 1777 \"\${product}/log\" COMMAND_ERROR_IS_FATAL ANY)")
 if(TARGET printjob)
-  # The installed program finds the libraries beside it by an absolute path, as the loader
-  # cannot resolve $ORIGIN for a program without /proc.
+  # The installed program finds the libraries beside it, wherever the installation was
+  # moved ($ORIGIN, which the loader resolves through /proc and never through a link), and
+  # by the installed folder's absolute path where /proc is not mounted, as the loader then
+  # skips $ORIGIN.
   list(JOIN install_rpath ":" pp_printjob_rpath)
-  string(REPLACE "$ORIGIN" "\${CMAKE_INSTALL_PREFIX}/${PP_INSTALL_PRODUCT_DIR}" pp_printjob_rpath "${pp_printjob_rpath}")
+  string(REPLACE "$ORIGIN" "$ORIGIN:\${CMAKE_INSTALL_PREFIX}/${PP_INSTALL_PRODUCT_DIR}" pp_printjob_rpath
+         "${pp_printjob_rpath}")
   install(CODE "
     file(RPATH_SET FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${PP_INSTALL_PRODUCT_DIR}/printjob\"
          NEW_RPATH \"${pp_printjob_rpath}\")")
@@ -156,16 +170,22 @@ foreach(entry ${pp_public_libraries})
   install(FILES ${CMAKE_BINARY_DIR}/packages/${PP_LIBRARY}Config.cmake
                 ${CMAKE_BINARY_DIR}/packages/${PP_LIBRARY}ConfigVersion.cmake
           DESTINATION ${package_dir})
-  # The pkg-config file names the prefix given at install time (cmake --install --prefix).
-  set(PP_PREFIX_AT_INSTALL "@PP_PREFIX@")
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/package.pc.in
-                 ${CMAKE_BINARY_DIR}/packages/${PP_LIBRARY}.pc.in @ONLY)
-  # Made for the prefix in the build folder, then installed as any file is: mode 644,
-  # lib/pkgconfig made like the other folders, and listed in install_manifest.txt.
-  install(CODE "
-    set(PP_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-    set(pc \"${CMAKE_BINARY_DIR}/packages/installed/${PP_LIBRARY}.pc\")
-    configure_file(\"${CMAKE_BINARY_DIR}/packages/${PP_LIBRARY}.pc.in\" \"\${pc}\" @ONLY)
-    file(INSTALL \"\${pc}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\"
-         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)")
+  # The pkg-config file finds the prefix from its own place (${pcfiledir}), so it serves
+  # a staged install and a moved one as well as the prefix it was installed into.
+  file(RELATIVE_PATH PP_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+  string(REGEX REPLACE "/$" "" PP_PC_TO_PREFIX "${PP_PC_TO_PREFIX}")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/package.pc.in ${CMAKE_BINARY_DIR}/packages/${PP_LIBRARY}.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/packages/${PP_LIBRARY}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()
+
+install(FILES ${pp_guides} DESTINATION ${PP_INSTALL_DOC_DIR})
+
+# The product's own uninstall, which finds its prefix from its own place, and the record it
+# reads: every file and folder each install into this prefix put there (cmake/InstallRecord.cmake),
+# kept in the product folder, so neither another install's nor a new build folder's
+# install_manifest.txt is needed, and a moved installation is removed where it is.
+file(RELATIVE_PATH PP_PRODUCT_TO_PREFIX "/prefix/${PP_INSTALL_PRODUCT_DIR}" "/prefix")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/uninstall.sh.in ${CMAKE_BINARY_DIR}/packages/uninstall @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/packages/uninstall DESTINATION ${PP_INSTALL_PRODUCT_DIR})
+install(CODE "set(pp_product_dir \"${PP_INSTALL_PRODUCT_DIR}\")")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallRecord.cmake)

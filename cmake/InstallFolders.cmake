@@ -4,6 +4,8 @@
 # 755, whatever the installer's umask: CMake makes the folders it needs with the umask's
 # mode, so an administrator's umask of 077 would shut every other user out of bin/, lib/,
 # include/, lib/pkgconfig and lib/cmake/<package>. Folders that were there keep their modes.
+# The folders made inside the prefix (the prefix too) are kept in `pp_made_folders`,
+# relative to it, for the uninstall to remove once they are empty.
 
 function(pp_make_readable_folder folder)
   if(EXISTS "${folder}")
@@ -16,6 +18,14 @@ function(pp_make_readable_folder folder)
   file(MAKE_DIRECTORY "${folder}")
   file(CHMOD "${folder}" DIRECTORY_PERMISSIONS
        OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(prefix "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+  string(FIND "${folder}" "${prefix}/" at)
+  if(folder STREQUAL prefix)
+    set_property(GLOBAL APPEND PROPERTY pp_made_folders ".")
+  elseif(at EQUAL 0)
+    file(RELATIVE_PATH inside "${prefix}" "${folder}")
+    set_property(GLOBAL APPEND PROPERTY pp_made_folders "${inside}")
+  endif()
 endfunction()
 
 foreach(folder IN LISTS pp_install_folders)

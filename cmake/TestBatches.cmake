@@ -9,14 +9,14 @@
 # (cmake/TestCosts.cmake), so that its time limit holds on a busy machine: each batch may
 # take `pp_busy_factor` times its seconds, and at least `pp_least_timeout` (what
 # scripts/test gives every test). A machine running other builds at a load of 20 to 34
-# on 8 cores made tests take three to six times their idle time; a batch of
-# `pp_batch_seconds` has room for fifteen. A test that takes more than a batch's seconds,
+# on 8 cores made tests take three to six times their idle time, one at a load of 40 to 45
+# up to nineteen times; a batch of `pp_batch_seconds` has room for thirty. A test that takes more than a batch's seconds,
 # or is listed in pp_tests_alone, runs alone, under its own name.
 include(${CMAKE_CURRENT_LIST_DIR}/TestCosts.cmake)
 set(pp_batch_size 10)
 set(pp_batch_seconds 40)
-set(pp_busy_factor 15)
-set(pp_least_timeout 600)
+set(pp_busy_factor 30)
+set(pp_least_timeout 1500)
 
 if(NOT EXISTS "${pp_listing}")
   add_test("${pp_program}_NOT_BUILT" "${pp_program}_NOT_BUILT")

@@ -210,10 +210,7 @@ std::string WhyOutputRefused(const std::string& path) {
     if (!last && (!reached || !S_ISDIR(target.st_mode))) return here + " is not a folder";
     if (last && reached && !S_ISREG(target.st_mode)) return here + " is not a file";
     if (last && reached && faccessat(AT_FDCWD, here.c_str(), W_OK, AT_EACCESS) != 0) {
-      // Whose file stands there tells the user whom to ask, or to choose a name of their own.
-      if (target.st_uid == geteuid()) return here + " cannot be written (it is read-only)";
-      return here + " is another user's file (" + win::OwnerAndMode(target) +
-             "), which this user may not replace; choose a name of your own";
+      return win::WhyFileNotWritable(here, target);
     }
     at = here;
     pos = slash + 1;

@@ -422,9 +422,11 @@ DOCFORGE_API int pl_SetTm(PL_HANDLE handle, float a, float b, float c, float d, 
  * are written with the decimals the matrix's enlargement needs (three under the identity
  * and under a matrix that shrinks, six under a scale of 1000, eight under 100,000), as
  * far as the caller's 32-bit floats hold them. So a program may draw in metres, inches or
- * thousandths of a point. A form's content is written in the space of its own box, whose
- * placement it cannot know: one placed far larger than its box keeps its details to a
- * thousandth of a unit of that box. */
+ * thousandths of a point; a path, plain or filled with a pattern, drawn where a unit is
+ * shorter than a hundredth of a point is written in a space of points of its own, as
+ * readers fill no pattern under a nearly singular matrix. A form's content is written in
+ * the space of its own box, whose placement it cannot know: one placed far larger than
+ * its box keeps its details to a thousandth of a unit of that box. */
 DOCFORGE_API int pl_SetCm(PL_HANDLE handle, float a, float b, float c, float d, float e, float f);
 /* direction 0 horizontal, 1 vertical, 2 rotated by +90 degrees; flipped 0 or 1. Each page,
  * form and pattern cell starts horizontal and not flipped, as it starts without a font. */
@@ -562,7 +564,10 @@ DOCFORGE_API int pl_PathClip(PL_HANDLE handle, const float* points, int32_t coun
  * A form is drawn in the graphics state of the place where it is put, so every value set
  * inside it (line width, dash, colours, the text parameters, ...) is written in it, even
  * one equal to PDF's initial value: it draws the same wherever it goes. A value it does
- * not set is the placement's (the line width of the page where it is put, for one). */
+ * not set is the placement's (the line width of the page where it is put, for one, or
+ * the character spacing, word spacing, horizontal scaling, rise and render mode its text
+ * does not set: a text parameter set where the form is put reaches its text, also when
+ * no text followed the setting there). */
 DOCFORGE_API int pl_BgnForm(PL_HANDLE handle, float llx, float lly, float urx, float ury);
 DOCFORGE_API int pl_EndForm(PL_HANDLE handle, int32_t* formNumber);
 DOCFORGE_API int pl_PutForm(PL_HANDLE handle, int32_t formNumber, float x, float y, float width, float height);
@@ -665,12 +670,13 @@ DOCFORGE_API void pl_PutDownSampling(PL_HANDLE handle, const DownsampleOptions* 
 /* ---- Page import -------------------------------------------------------------------
  * Pages of existing PDF files (1.0 to 1.5) placed as form XObjects. pl_ImpPdf_Initial
  * opens a source and hands out an import handle; pl_ImpPdf_Check says whether the source
- * may be imported into this document (3038 a later PDF version, 3037 an encrypted or
- * restricted source, 3042 inside a pattern definition); pl_ImpPdf_SetPgNo selects a page
+ * may be imported into this document (3038 a later PDF version, its message naming the
+ * file, its version, the document's and the pl_SetPdfVersion call before pl_OpenPdf that
+ * takes it; 3037 an encrypted or restricted source; 3042 inside a pattern definition); pl_ImpPdf_SetPgNo selects a page
  * (1-based) and reads its boxes, size and rotation; pl_ImpPdf_Do and pl_ImpPdf_DoEx place
  * it on the current content, which writes the page and every object it depends on once
  * per document, source page and placed region. The first failure of a handle is kept: every later call
- * of the handle but pl_ImpPdf_Finish returns it again. Box numbers: 0 MediaBox,
+ * of the handle but pl_ImpPdf_Finish returns it again, with its whole message. Box numbers: 0 MediaBox,
  * 1 CropBox, 2 BleedBox, 3 TrimBox, 4 ArtBox. */
 typedef struct pl_import* PL_IMPORT;
 
@@ -693,7 +699,8 @@ DOCFORGE_API int pl_ImpPdf_GetVer(PL_HANDLE handle, PL_IMPORT import, int32_t* l
 /* out[0]: owner-password flag in the low byte, user-password flag in the next; out[1]: P
  * (-4 for a source that is not encrypted); out[2]: 0. */
 DOCFORGE_API int pl_ImpPdf_GetSecurity(PL_HANDLE handle, PL_IMPORT import, uint32_t out[3]);
-/* 3036 when the page does not exist or its chosen box has no area. */
+/* 3036 when the page does not exist (the message's second line gives the numbers the
+ * file's pages have) or its chosen box has no area (the line names the box). */
 DOCFORGE_API int pl_ImpPdf_SetPgNo(PL_HANDLE handle, PL_IMPORT import, uint32_t pageNo);
 /* box 1 to 4 that box, any other value the MediaBox: x0, y0, x1, y1. */
 DOCFORGE_API int pl_ImpPdf_GetPgBox(PL_HANDLE handle, PL_IMPORT import, int32_t box, float out[4]);

@@ -97,6 +97,12 @@ class PAGEGLEANER_API CFoliantPage : public ImportObjectMap {
   // which says where its cross-reference data lie", ... Cleared by each init().
   SourceFault getSourceFault() const { return fault_; }
   const std::string& getSourceFaultDetail() const { return fault_detail_; }
+  // After a failed setPageNo (a box or /Rotate), setStartObjNo, getPageRes or
+  // getPageContents: which object of the page could not be read and why, in printable ASCII ("object 4 0: its cross-reference entry
+  // gives byte 9000, past the end of the file (812 bytes)", "object 5 0: its
+  // /RunLengthDecode data decode past the reader's limit of 1048576 bytes"). A page whose
+  // contents cannot be read fails getPageContents alone, so the call names the part.
+  const std::string& getPageFaultDetail() const { return page_fault_; }
   int getSecurity(PASSWORD_TYPE& type, int& P) const;
   int setEncryptKey(const unsigned char* key, unsigned length);
   int setPageNo(unsigned n);
@@ -140,6 +146,7 @@ class PAGEGLEANER_API CFoliantPage : public ImportObjectMap {
   std::string version_;
   SourceFault fault_ = SourceFault::kNone;
   std::string fault_detail_;
+  std::string page_fault_;
   std::string output_key_;
   EBox box_option_ = MEDIA_BOX;
   std::set<std::pair<std::uint32_t, std::uint32_t>> length_objects_;
@@ -150,6 +157,8 @@ class PAGEGLEANER_API CFoliantPage : public ImportObjectMap {
   std::vector<std::pair<std::pair<std::uint32_t, std::uint32_t>, bool>> optional_groups_;
 
   void RecycleTexts();
+  // Records why a page call fails; returns `code`.
+  int RefusePage(int code, std::string why);
   std::string TakeSpareText();
 };
 

@@ -90,6 +90,20 @@ std::string InitialFolder() {
   return win::GetDocumentsFolder(documents, sizeof documents) ? documents : "";
 }
 
+// The documents folder lies in HOME unless PP_DOCUMENTS_DIR names another: when `folder`
+// is that default and HOME itself is missing, what the user must change is HOME or the
+// place the PDF goes, which this says; otherwise nothing.
+std::string MissingHome(const std::string& folder) {
+  if (!EnvText("PP_DOCUMENTS_DIR").value_or("").empty()) return "";
+  const auto home = EnvText("HOME");
+  struct stat st {};
+  if (!home || home->empty() || stat(home->c_str(), &st) == 0) return "";
+  std::string documents = PosixPath(*home + "/Documents");
+  if (documents != folder && documents != folder + "/") return "";
+  return ": HOME (" + *home + ") does not exist; set PP_DOCUMENTS_DIR to the folder the save dialog should "
+         "offer, or name the file with PDF_AUTO=1, PDF_FOLDER and PDF_COUNT";
+}
+
 // Why the chosen file cannot be written, tested without making, changing or removing
 // anything; empty when it can. An existing file must open for writing, a new one needs a
 // folder this user may write in. In a sticky folder the PDF library keeps the rule of such
@@ -113,12 +127,12 @@ std::string WhyCannotCreate(const std::string& chosen) {
     if (!S_ISREG(file.st_mode)) return path + " is " + win::KindOfEntry(file.st_mode) + ", not a file";
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return "";
     const int error = errno;
-    if (error == EACCES && file.st_uid != geteuid()) return path + " is another user's file, which this user may not write";
+    if (error == EACCES) return win::WhyFileNotWritable(path, file);
     return path + " cannot be written (" + std::strerror(error) + ")";
   }
   if (errno != ENOENT) return path + " cannot be written (" + std::strerror(errno) + ")";
   if (stat(folder.c_str(), &here) != 0 || !S_ISDIR(here.st_mode))
-    return "the folder " + folder + " does not exist and cannot be made";
+    return "the folder " + folder + " does not exist and cannot be made" + MissingHome(folder);
   if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
     return "the folder " + folder + " cannot be written by this user";
   return "";

@@ -168,7 +168,7 @@ int CDestFile::WritePage(int index, unsigned page_number) {
     file.ReleaseObjects();
     PageSelection selection;
     CollectPageDependencies(file, page, selection);
-    if (selection.has_unreadable) return int(kReaderBadObject);
+    if (selection.has_unreadable()) return int(kReaderBadObject);
     const PageBoxes boxes = ComputePageBoxes(file, page);
 
     std::string buffer;
@@ -237,7 +237,7 @@ int CDestFile::WriteObject(int index, ObjectId id, ObjectId& written) {
     PageSelection selection;
     CollectObjectDependencies(*source->file, id, selection);
     // Pages are written by WritePage; a missing or free object is no object.
-    if (!selection.dependencies.count(id) || selection.has_unreadable) return int(kReaderBadObject);
+    if (!selection.dependencies.count(id) || selection.has_unreadable()) return int(kReaderBadObject);
     std::string buffer;
     std::map<std::uint32_t, WrittenObject> offsets;
     if (int copied = CopyDependencies(*source, selection, buffer, offsets, added); copied != kReaderOk)

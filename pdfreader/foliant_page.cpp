@@ -183,6 +183,7 @@ int CFoliantPage::setEncryptKey(const unsigned char* key, unsigned length) {
 
 int CFoliantPage::setPageNo(unsigned n) {
   if (n != 0 && n == current_page_ && selection_) return kReaderOk;
+  page_fault_.clear();
   return Guarded([&] {
     RecycleTexts();
     selection_.reset();
@@ -194,7 +195,10 @@ int CFoliantPage::setPageNo(unsigned n) {
     auto selection = std::make_unique<PageSelection>();
     const PageInfo& page = source_->pages()[n - 1];
     CollectPageDependencies(*source_, page, *selection);
+    // A box or rotation read through a damaged entry would give the page another shape.
+    source_->ClearReadFault();
     selection->boxes = ComputePageBoxes(*source_, page);
+    if (source_->has_read_fault()) return RefusePage(kReaderBadObject, source_->read_fault());
     selection_ = std::move(selection);
     current_page_ = n;
     return int(kReaderOk);
@@ -222,22 +226,30 @@ int CFoliantPage::getPageBox(EBox box, float& x1, float& y1, float& x2, float& y
   return kReaderOk;
 }
 
+int CFoliantPage::RefusePage(int code, std::string why) {
+  page_fault_ = std::move(why);
+  return code;
+}
+
 int CFoliantPage::setStartObjNo(int n) {
+  page_fault_.clear();
   return Guarded([&] {
     RecycleTexts();
     if (!selection_ || !source_) return int(kReaderBadPageNo);
     if (n < 1) return int(kReaderBadObject);
     if (source_->security().encrypted() && !source_->security().key_valid()) return int(kReaderBadStructure);
-    if (selection_->has_unreadable) return int(kReaderBadObject);
+    // The contents are the business of getPageContents, which names them.
+    if (!selection_->resources_fault.empty()) return RefusePage(kReaderBadObject, selection_->resources_fault);
     start_number_ = n;
     const auto renumbering = Renumbering(*selection_, std::uint32_t(n));
     std::optional<OptionalContent> optional_content;
     if (std::uint64_t(n) + renumbering.size() > 0x7FFFFFFFu) return int(kReaderBadObject);
+    source_->ClearReadFault();
     for (const auto& [old_id, new_id] : renumbering) {
       PdfObject object;
       if (!source_->LoadObject(old_id, object)) {
         RecycleTexts();
-        return int(kReaderBadObject);
+        return RefusePage(kReaderBadObject, source_->read_fault());
       }
       if (object.kind == ObjKind::kDict && object.Get("Type").IsName("OCG")) {
         if (!optional_content) optional_content.emplace(*source_, *selection_);
@@ -249,11 +261,17 @@ int CFoliantPage::setStartObjNo(int n) {
       WriteObjectBody(object, CopyTarget{&renumbering, output_key_, new_id, ascii_output_}, text);
       emplace(std::make_pair(new_id.num, new_id.gen), std::move(text));
     }
+    // A filter entry or an optional-content setting read on the way counts as much.
+    if (source_->has_read_fault()) {
+      RecycleTexts();
+      return RefusePage(kReaderBadObject, source_->read_fault());
+    }
     return int(kReaderOk);
   });
 }
 
 int CFoliantPage::getPageRes(const std::string** out, unsigned owner_number, unsigned owner_generation) {
+  page_fault_.clear();
   return Guarded([&] {
     if (!selection_ || !source_) return int(kReaderBadPageNo);
     // Without the key, strings would come out still encrypted.
@@ -262,7 +280,8 @@ int CFoliantPage::getPageRes(const std::string** out, unsigned owner_number, uns
     const PdfObject& raw = selection_->page->resources();
     PdfObject resources;
     if (raw.kind == ObjKind::kRef) {
-      if (!source_->LoadObject(raw.ref, resources)) return int(kReaderBadObject);
+      source_->ClearReadFault();
+      if (!source_->LoadObject(raw.ref, resources)) return RefusePage(kReaderBadObject, source_->read_fault());
     } else {
       resources = raw;
     }
@@ -281,23 +300,30 @@ int CFoliantPage::getPageRes(const std::string** out, unsigned owner_number, uns
 }
 
 int CFoliantPage::getPageContents(const std::string** out) {
+  page_fault_.clear();
   return Guarded([&] {
     if (!selection_ || !source_) return int(kReaderBadPageNo);
     if (source_->security().encrypted() && !source_->security().key_valid()) return int(kReaderBadStructure);
     // A content stream (or /Contents array) that could not be read would be missing.
-    if (selection_->has_unreadable) return int(kReaderBadObject);
+    if (!selection_->contents_fault.empty()) return RefusePage(kReaderBadObject, selection_->contents_fault);
     contents_.clear();
-    std::string decoded;
+    std::string decoded, why;
     for (const ObjectId& id : selection_->contents) {
       PdfObject stream;
-      if (!source_->LoadObject(id, stream)) return int(kReaderBadObject);
-      if (int rc = source_->DecodeStream(stream, decoded); rc != kReaderOk) return rc;
+      source_->ClearReadFault();
+      if (!source_->LoadObject(id, stream)) return RefusePage(kReaderBadObject, source_->read_fault());
+      if (int rc = source_->DecodeStream(stream, decoded, &why); rc != kReaderOk)
+        return RefusePage(rc, ObjectName(id) + ": " + why);
+      // Its /Filter or /Length read through a damaged entry would decode the wrong bytes.
+      if (source_->has_read_fault()) return RefusePage(kReaderBadObject, source_->read_fault());
       // Each stream ends in one carriage return right after its last token: white space
       // there separates nothing, and a reader that looks past a closing EI for the next
       // operator must meet either one or the end of the contents.
       std::size_t used = decoded.size();
       while (used > 0 && IsPdfWhite(static_cast<unsigned char>(decoded[used - 1]))) --used;
-      if (contents_.size() + used + 1 > source_->decode_cap()) return int(kReaderBadFilterData);
+      if (contents_.size() + used + 1 > source_->decode_cap())
+        return RefusePage(kReaderBadFilterData, "its content streams together decode past the reader's limit of " +
+                                                    std::to_string(source_->decode_cap()) + " bytes");
       contents_.append(decoded, 0, used);
       contents_ += '\r';
     }

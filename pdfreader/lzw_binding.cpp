@@ -52,7 +52,7 @@ const LzwKitBinding kBinding;
 
 bool LzwDecoderAvailable() { return kBinding.available(); }
 
-int DecodeLzw(std::string_view in, std::string& out, std::size_t cap) {
+int DecodeLzw(std::string_view in, std::string& out, std::size_t cap, bool* past_cap) {
   out.clear();
   if (!kBinding.available()) return kReaderNoLzw;
   const std::string input(in);
@@ -60,6 +60,7 @@ int DecodeLzw(std::string_view in, std::string& out, std::size_t cap) {
   if (rc == LZWKIT_NO_MEMORY) return kReaderNoMemory;
   if (out.size() > cap) {
     out.clear();
+    if (past_cap) *past_cap = true;
     return kReaderBadFilterData;
   }
   // Like Flate, damaged data keep what was decoded; nothing at all is a failure.

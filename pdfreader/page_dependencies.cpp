@@ -56,10 +56,7 @@ class DependencyWalk {
       const ObjectId id = queue_.front();
       queue_.pop_front();
       PdfObject object;
-      if (!source_.LoadObject(id, object)) {
-        MarkUnreadable(id);
-        continue;
-      }
+      if (!source_.LoadObject(id, object)) continue;  // the source keeps why
       if (object.IsNull()) {
         // Missing or free: it reads as null and is written as null.
         sel_.dependencies.erase(id);
@@ -75,7 +72,8 @@ class DependencyWalk {
   void AddContents(const PdfObject& value, int depth) {
     if (value.kind == ObjKind::kArray) {
       if (depth > kMaxContentsNesting) {
-        MarkUnreadable(sel_.page ? sel_.page->id : ObjectId{});
+        if (sel_.contents_fault.empty())
+          sel_.contents_fault = "its /Contents nest arrays deeper than " + std::to_string(kMaxContentsNesting);
         return;
       }
       value.array->ForEach([&](const PdfObject& item) { AddContents(item, depth + 1); });
@@ -84,11 +82,7 @@ class DependencyWalk {
     if (value.kind != ObjKind::kRef || source_.IsPageTreeObject(value.ref)) return;
     if (!contents_seen_.insert(value.ref).second) return;
     PdfObject object;
-    if (!source_.LoadObject(value.ref, object)) {
-      MarkUnreadable(value.ref);
-      return;
-    }
-    if (object.IsNull()) return;
+    if (!source_.LoadObject(value.ref, object) || object.IsNull()) return;
     sel_.dependencies[value.ref] |= kDepContents;
     if (object.kind == ObjKind::kArray) {
       AddContents(object, depth + 1);
@@ -100,17 +94,20 @@ class DependencyWalk {
  private:
   static constexpr int kMaxContentsNesting = 8;
 
-  void MarkUnreadable(ObjectId id) {
-    if (sel_.has_unreadable) return;
-    sel_.has_unreadable = true;
-    sel_.unreadable = id;
-  }
-
   CSourFile& source_;
   PageSelection& sel_;
   std::deque<ObjectId> queue_;
   std::set<ObjectId> contents_seen_;
 };
+
+// Every object read while `collect` runs must be sound: the first that is not (its
+// entry damaged, or its text unparsable) becomes `fault`, unless one is known already.
+template <typename Collect>
+void CollectChecked(CSourFile& source, std::string& fault, Collect collect) {
+  source.ClearReadFault();
+  collect();
+  if (fault.empty() && source.has_read_fault()) fault = source.read_fault();
+}
 
 }  // namespace
 
@@ -119,30 +116,34 @@ void CollectPageDependencies(CSourFile& source, const PageInfo& page, PageSelect
   selection.page = &page;
   DependencyWalk walk(source, selection);
   for (const ObjectId& id : source.names().references) selection.dependencies[id] |= kDepNames;
-  walk.AddContents(page.dict().Get("Contents"), 0);
-  if (page.resources().kind == ObjKind::kRef) {
-    if (!source.IsPageTreeObject(page.resources().ref)) {
-      PdfObject resources;
-      if (source.LoadObject(page.resources().ref, resources) && !resources.IsNull()) {
-        selection.dependencies[page.resources().ref] |= kDepResources;
-        walk.AddReferencesOf(resources, 0);
+  CollectChecked(source, selection.contents_fault, [&] { walk.AddContents(page.dict().Get("Contents"), 0); });
+  CollectChecked(source, selection.resources_fault, [&] {
+    if (page.resources().kind == ObjKind::kRef) {
+      if (!source.IsPageTreeObject(page.resources().ref)) {
+        PdfObject resources;
+        if (source.LoadObject(page.resources().ref, resources) && !resources.IsNull()) {
+          selection.dependencies[page.resources().ref] |= kDepResources;
+          walk.AddReferencesOf(resources, 0);
+        }
       }
+    } else {
+      walk.AddReferencesOf(page.resources(), 0);
     }
-  } else {
-    walk.AddReferencesOf(page.resources(), 0);
-  }
-  if (page.dict().dict) {
-    for (const auto& [key, value] : page.dict().dict->entries)
-      if (!SkippedPageKey(key)) walk.AddReferencesOf(value, 0);
-  }
-  walk.Run();
+    if (page.dict().dict) {
+      for (const auto& [key, value] : page.dict().dict->entries)
+        if (!SkippedPageKey(key)) walk.AddReferencesOf(value, 0);
+    }
+    walk.Run();
+  });
 }
 
 void CollectObjectDependencies(CSourFile& source, ObjectId id, PageSelection& selection) {
   selection = PageSelection();
   DependencyWalk walk(source, selection);
-  walk.AddPlain(id);
-  walk.Run();
+  CollectChecked(source, selection.resources_fault, [&] {
+    walk.AddPlain(id);
+    walk.Run();
+  });
 }
 
 }  // namespace FOLIANT

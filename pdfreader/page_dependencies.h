@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "foliant_page.h"
@@ -26,9 +27,12 @@ struct PageSelection {
   PageBoxes boxes;
   std::map<ObjectId, std::uint32_t> dependencies;
   std::vector<ObjectId> contents;  // content streams in /Contents order
-  // The number of the first plain dependency that could not be read (0: none).
-  ObjectId unreadable;
-  bool has_unreadable = false;
+  // Why the page's contents, or the other objects it uses (its resources and what they
+  // name), cannot be read: the object and what was found where its entry points; empty
+  // when every one was read.
+  std::string contents_fault;
+  std::string resources_fault;
+  bool has_unreadable() const { return !contents_fault.empty() || !resources_fault.empty(); }
 };
 
 // Fills `selection` for `page`; 0, or 5000 through an allocation failure.

@@ -64,7 +64,7 @@ int WalkPageTree(CSourFile& source, std::vector<PageInfo>& pages, std::set<Objec
   // Visits one node, read from `id` or written directly (`direct`): a page joins the
   // list, a /Pages node opens a new level. Depth first in document order. Every kid
   // must be a page or a node: anything else fails the walk rather than shift the pages.
-  auto refuse = [&why](ObjectId id, const char* what) {
+  auto refuse = [&why](ObjectId id, const std::string& what) {
     why = (id.num == 0 ? std::string("a node of its page tree")
                        : "object " + std::to_string(id.num) + " " + std::to_string(id.gen) + " of its page tree") +
           what;
@@ -81,7 +81,7 @@ int WalkPageTree(CSourFile& source, std::vector<PageInfo>& pages, std::set<Objec
     } else {
       if (ancestors.count(id)) return refuse(id, " is among its own descendants");
       tree_objects.insert(id);
-      if (!source.LoadObject(id, node)) return refuse(id, " cannot be parsed");
+      if (!source.LoadObject(id, node)) return refuse(id, " cannot be read: " + source.read_fault(id));
     }
     if (node.kind != ObjKind::kDict) return refuse(id, node.IsNull() ? " is missing" : " is no dictionary");
     const PdfObject& type = node.Get("Type");

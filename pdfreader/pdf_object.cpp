@@ -2,6 +2,10 @@
 
 namespace FOLIANT {
 
+std::string ObjectName(ObjectId id) {
+  return "object " + std::to_string(id.num) + " " + std::to_string(id.gen);
+}
+
 const PdfObject& NullObject() {
   static const PdfObject kNull;
   return kNull;

@@ -20,6 +20,9 @@ struct ObjectId {
   auto operator<=>(const ObjectId&) const = default;
 };
 
+// "object 4 0", as messages name an object.
+std::string ObjectName(ObjectId id);
+
 enum class ObjKind : std::uint8_t { kNull, kBool, kInt, kReal, kString, kName, kArray, kDict, kRef, kStream };
 
 class PdfArray;

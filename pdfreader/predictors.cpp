@@ -78,6 +78,15 @@ int UndoTiff(std::string& data, std::uint64_t row_bytes, int colors, int bits) {
 
 }  // namespace
 
+std::uint64_t PngRowStride(const DecodeParams& params) {
+  if (params.predictor < 10 || params.predictor > 15) return 0;
+  const int colors = params.colors > 0 ? params.colors : 1;
+  const int bits = params.bits_per_component > 0 ? params.bits_per_component : 8;
+  const int columns = params.columns > 0 ? params.columns : 1;
+  if (!ValidBits(bits) || colors > 32) return 0;
+  return (std::uint64_t(columns) * std::uint64_t(colors) * std::uint64_t(bits) + 7) / 8 + 1;
+}
+
 int ApplyPredictor(const DecodeParams& params, std::string& data, std::size_t cap) {
   if (params.predictor == 1) return kReaderOk;
   const int colors = params.colors > 0 ? params.colors : 1;

@@ -80,6 +80,7 @@ int CSourFile::Refuse(int code, SourceFault fault, std::string detail) {
 int CSourFile::Start() {
   fault_ = SourceFault::kNone;
   fault_detail_.clear();
+  ClearReadFault();
   decode_cap_ = std::min(kDecodeCeiling, std::max(kDecodeFloor, data_.size() * kDecodeRatio));
   endstream_finder_ = std::make_unique<KeywordFinder>(data_, "endstream");
   const int rc = Parse();
@@ -152,6 +153,9 @@ int CSourFile::Parse() {
     // The encryption dictionary's own strings are never encrypted: it is read before
     // the security handler exists.
     encrypt_ = Resolve(*encrypt);
+    if (has_read_fault())
+      return Refuse(kReaderBadStructure, SourceFault::kDamaged,
+                    "its encryption dictionary cannot be read: " + read_fault());
     std::string first_id;
     const PdfObject* id = xref_.trailer.Find("ID");
     const PdfObject ids = id ? Resolve(*id) : PdfObject();
@@ -174,12 +178,24 @@ int CSourFile::Parse() {
   if (!parsed || catalog_.kind != ObjKind::kDict)
     return Refuse(kReaderBadObject, SourceFault::kDamaged,
                   "its catalog, object " + std::to_string(root->ref.num) + " " + std::to_string(root->ref.gen) +
-                      (!parsed ? ", cannot be parsed" : catalog_.IsNull() ? ", is missing" : ", is no dictionary"));
+                      (!parsed              ? ", cannot be read: " + read_fault(root->ref)
+                       : catalog_.IsNull() ? std::string(", is missing")
+                                           : std::string(", is no dictionary")));
   std::string why;
   if (int rc = WalkPageTree(*this, pages_, page_tree_, why); rc != kReaderOk)
     return Refuse(rc, SourceFault::kDamaged, std::move(why));
+  // A /Kids array the walk could not read would lose pages without a word.
+  if (has_read_fault())
+    return Refuse(kReaderBadStructure, SourceFault::kDamaged, "its page tree cannot be read: " + read_fault());
   // The names reader needs the page list: references to pages are never carried along.
+  // The form and names may be malformed and count as absent, but an entry on the way to
+  // them that does not hold is damage like any other: what the names carry into every
+  // page would be lost.
+  ClearReadFault();
   ReadCatalogExtras(*this, form_, names_);
+  if (read_fault_is_damaged_entry())
+    return Refuse(kReaderBadStructure, SourceFault::kDamaged,
+                  "its catalog's /AcroForm or /Names cannot be read: " + read_fault());
   return kReaderOk;
 }
 
@@ -188,8 +204,14 @@ bool CSourFile::LoadObject(ObjectId id, PdfObject& out) {
   const auto found = xref_.entries.find(id.num);
   if (found == xref_.entries.end() || found->second.type == XrefType::kFree) return true;
   const XrefEntry& entry = found->second;
-  if (entry.type == XrefType::kInUse && entry.gen != id.gen) return true;
   if (entry.type == XrefType::kCompressed && id.gen != 0) return true;
+  if (entry.type == XrefType::kInUse && entry.gen != id.gen) {
+    // The object asked for was freed and its number given to another generation; the
+    // entry must still name that one, or the table is damaged.
+    if (entry.offset >= data_.size()) return Unreadable(id, EntryOutsideFile(entry.offset));
+    ObjectParser parser(data_, std::size_t(entry.offset));
+    return ListedHeaderFound(id, entry, parser);
+  }
   if (auto cached = cache_.find(id.num); cached != cache_.end()) {
     out = cached->second;
     return true;
@@ -203,16 +225,49 @@ bool CSourFile::LoadObject(ObjectId id, PdfObject& out) {
   return ok;
 }
 
+bool CSourFile::Unreadable(ObjectId id, const std::string& why, bool entry) {
+  if (read_fault_reason_.empty() || (entry && !read_fault_entry_)) {
+    read_fault_id_ = id;
+    read_fault_reason_ = why;
+    read_fault_entry_ = entry;
+  }
+  return false;
+}
+
+std::string CSourFile::read_fault(ObjectId about) const {
+  if (read_fault_reason_.empty() || read_fault_id_ == about) return read_fault_reason_;
+  return ObjectName(read_fault_id_) + ": " + read_fault_reason_;
+}
+
+std::string CSourFile::EntryOutsideFile(std::uint64_t offset) const {
+  return "its cross-reference entry gives byte " + std::to_string(offset) + ", past the end of the file (" +
+         std::to_string(data_.size()) + " bytes)";
+}
+
+bool CSourFile::ListedHeaderFound(ObjectId id, const XrefEntry& entry, ObjectParser& parser) {
+  const std::size_t at = parser.pos();
+  ObjectId header;
+  if (parser.ParseObjectHeader(header) && header.num == id.num && header.gen == entry.gen) return true;
+  return Unreadable(id, "its cross-reference entry gives byte " + std::to_string(at) + ", where the file holds " +
+                            QuotedBytes(data_.substr(at), 16) + " instead of \"" + std::to_string(id.num) + " " +
+                            std::to_string(entry.gen) + " obj\"");
+}
+
 bool CSourFile::LoadUncached(ObjectId id, const XrefEntry& entry, PdfObject& out) {
   if (entry.type == XrefType::kCompressed) return LoadFromObjectStream(id, entry, out);
-  if (entry.offset >= data_.size()) return true;
+  if (entry.offset >= data_.size()) return Unreadable(id, EntryOutsideFile(entry.offset));
   ObjectParser parser(data_, std::size_t(entry.offset));
-  ObjectId found;
-  if (!parser.ParseObjectHeader(found)) return false;
-  if (found != id) return true;  // the entry points at another object: nothing is there
-  if (!parser.ParseObject(out)) return false;
+  if (!ListedHeaderFound(id, entry, parser)) return false;
+  const std::size_t body = parser.pos();
+  if (!parser.ParseObject(out))
+    return Unreadable(id,
+                      "what follows its \"obj\" at byte " + std::to_string(body) + " cannot be parsed: " +
+                          QuotedBytes(data_.substr(body), 16),
+                      false);
   if (out.kind == ObjKind::kDict && parser.AtStreamKeyword()) {
-    if (!ReadStreamData(id, out, parser.pos())) return false;
+    if (!ReadStreamData(id, out, parser.pos()))
+      return Unreadable(id, "its stream data (from byte " + std::to_string(parser.pos()) + ") have no \"endstream\"",
+                        false);
   }
   if (security_.encrypted() && !(id == encrypt_id_)) DecryptStrings(id, out, 0);
   return true;
@@ -297,18 +352,22 @@ const CSourFile::ObjectStream& CSourFile::GetObjectStream(std::uint32_t num) {
 }
 
 bool CSourFile::LoadFromObjectStream(ObjectId id, const XrefEntry& entry, PdfObject& out) {
-  if (entry.offset == id.num) return true;
+  const std::string stream_name = "object stream " + std::to_string(entry.offset) + " 0";
+  if (entry.offset == id.num) return Unreadable(id, "its cross-reference entry places it inside itself");
   const ObjectStream& os = GetObjectStream(std::uint32_t(entry.offset));
-  if (!os.valid) return false;
+  if (!os.valid)
+    return Unreadable(id, "its cross-reference entry places it in " + stream_name + ", which cannot be read");
   // The index names the place; the number written there must be the object's.
   std::size_t index = entry.gen;
   if (index >= os.offsets.size() || os.offsets[index].first != id.num) {
     const auto found = os.index_of.find(id.num);
-    if (found == os.index_of.end()) return true;
+    if (found == os.index_of.end())
+      return Unreadable(id, "its cross-reference entry places it in " + stream_name + ", which does not hold it");
     index = found->second;
   }
   ObjectParser parser(std::string_view(os.data).substr(os.first), os.offsets[index].second);
-  return parser.ParseObject(out);
+  if (!parser.ParseObject(out)) return Unreadable(id, "it cannot be parsed in " + stream_name, false);
+  return true;
 }
 
 PdfObject CSourFile::Resolve(const PdfObject& value) {
@@ -322,14 +381,19 @@ PdfObject CSourFile::Resolve(const PdfObject& value) {
   return current;
 }
 
-int CSourFile::DecodeStream(const PdfObject& stream, std::string& out) {
+int CSourFile::DecodeStream(const PdfObject& stream, std::string& out, std::string* why) {
   out.clear();
-  if (stream.kind != ObjKind::kStream || !stream.data) return kReaderBadObject;
+  if (stream.kind != ObjKind::kStream || !stream.data) {
+    if (why) *why = "it is no stream";
+    return kReaderBadObject;
+  }
   FilterSpec spec;
   if (int rc = ParseFilterSpec(Resolve(stream.Get("Filter")), Resolve(stream.Get("DecodeParms")), spec);
-      rc != kReaderOk)
+      rc != kReaderOk) {
+    if (why) *why = "its /Filter names no filter this reader decodes";
     return rc;
-  return DecodeFilterChain(spec, *stream.data, out, decode_cap_);
+  }
+  return DecodeFilterChain(spec, *stream.data, out, decode_cap_, why);
 }
 
 }  // namespace FOLIANT

@@ -62,13 +62,30 @@ class CSourFile {
   SourceFault fault() const { return fault_; }
   const std::string& fault_detail() const { return fault_detail_; }
 
-  // The object (id); true with null for a missing or free entry or another identity at
-  // the offset; false when the object is there but cannot be parsed.
+  // The object (id); true with null when the file has no such object (no entry, a free
+  // one, or one of another generation). False when its entry does not hold (its offset
+  // lies outside the file, the bytes there are not its "n g obj", or its object stream
+  // does not hold it) or the object there cannot be parsed: read_fault() then says which
+  // object and what was found. An object is never taken from where its entry does not hold.
   bool LoadObject(ObjectId id, PdfObject& out);
+  // The first object that could not be read since the last ClearReadFault(), with what
+  // was found where its entry points ("object 4 0: its cross-reference entry gives byte
+  // 812, where the file holds \"3 0 obj\"... instead of \"4 0 obj\""); empty when every
+  // object read was sound. With `about`, a fault of that object itself is said without
+  // its name.
+  bool has_read_fault() const { return !read_fault_reason_.empty(); }
+  // Whether that fault is a cross-reference entry that does not hold, rather than an
+  // object found where its entry says that does not parse.
+  bool read_fault_is_damaged_entry() const { return read_fault_entry_; }
+  std::string read_fault(ObjectId about = {}) const;
+  void ClearReadFault() {
+    read_fault_reason_.clear();
+    read_fault_entry_ = false;
+  }
   // Follows references (a bounded chain) to a direct value; null when it ends nowhere.
   PdfObject Resolve(const PdfObject& value);
-  // The decoded data of a stream object; 0 or a filter code.
-  int DecodeStream(const PdfObject& stream, std::string& out);
+  // The decoded data of a stream object; 0 or a filter code, `why` then saying what failed.
+  int DecodeStream(const PdfObject& stream, std::string& out, std::string* why = nullptr);
   // Empties the object cache once it has outgrown its budget, so that a newly selected
   // page costs its own objects and no more than the budget besides; values already
   // handed out stay valid (they share nothing with the file). `all` empties it anyway.
@@ -102,6 +119,13 @@ class CSourFile {
   // Records why the file is refused; returns `code`.
   int Refuse(int code, SourceFault fault, std::string detail);
   bool LoadUncached(ObjectId id, const XrefEntry& entry, PdfObject& out);
+  // Records why `id` cannot be read; returns false. The first fault is kept, except that
+  // a damaged entry (`entry`) takes the place of an object that did not parse.
+  bool Unreadable(ObjectId id, const std::string& why, bool entry = true);
+  std::string EntryOutsideFile(std::uint64_t offset) const;
+  // Reads the "n g obj" where an in-use entry points: true when it is the entry's own
+  // number and generation, else the entry does not hold (recorded for `id`).
+  bool ListedHeaderFound(ObjectId id, const XrefEntry& entry, ObjectParser& parser);
   bool LoadFromObjectStream(ObjectId id, const XrefEntry& entry, PdfObject& out);
   bool ReadStreamData(ObjectId id, PdfObject& dict, std::size_t after_keyword);
   void DecryptStrings(ObjectId id, PdfObject& value, int depth);
@@ -124,6 +148,9 @@ class CSourFile {
   std::string declared_version_;
   SourceFault fault_ = SourceFault::kNone;
   std::string fault_detail_;
+  ObjectId read_fault_id_;
+  std::string read_fault_reason_;
+  bool read_fault_entry_ = false;
   XrefResult xref_;
   SourceSecurity security_;
   ObjectId encrypt_id_;

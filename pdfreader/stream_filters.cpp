@@ -65,6 +65,39 @@ bool Append(std::string& out, const char* data, std::size_t n, std::size_t cap) 
   return true;
 }
 
+int PastCap(bool* past_cap) {
+  if (past_cap) *past_cap = true;
+  return kReaderBadFilterData;
+}
+
+// The filter's name as the standard spells it.
+const char* FilterNameOf(int code) {
+  for (const auto& f : kFilterNames)
+    if (f.code == code) return f.name;
+  return "?";
+}
+
+// Why a step of the chain failed, for a message.
+std::string DecodeFailure(int rc, const FilterStep& step, bool in_predictor, bool past_cap, std::size_t cap) {
+  const std::string data = std::string("its /") + FilterNameOf(step.code) + " data";
+  if (in_predictor) {
+    if (rc == kReaderBadFilter)
+      return data + " carry /Predictor " + std::to_string(step.params.predictor) + ", which is not undone here";
+    if (rc == kReaderNoMemory) return "memory ran out while its predictor was undone";
+    return data + " do not fit their /Predictor " + std::to_string(step.params.predictor) + " rows";
+  }
+  switch (rc) {
+    case kReaderBadFilter:
+      return std::string("its filter /") + FilterNameOf(step.code) + " is not decoded here";
+    case kReaderNoInflate: return "zlib could not start inflating its data";
+    case kReaderNoLzw: return data + " need the LZW decoder, which was not found";
+    case kReaderNoMemory: return "memory ran out while " + data.substr(4) + " were decoded";
+    default:
+      if (past_cap) return data + " decode past the reader's limit of " + std::to_string(cap) + " bytes";
+      return data + " are malformed";
+  }
+}
+
 }  // namespace
 
 int ParseFilterSpec(const PdfObject& filter, const PdfObject& parms, FilterSpec& out) {
@@ -93,27 +126,36 @@ int ParseFilterSpec(const PdfObject& filter, const PdfObject& parms, FilterSpec&
   return kReaderOk;
 }
 
-int DecodeFilterChain(const FilterSpec& spec, std::string_view in, std::string& out, std::size_t cap) {
+int DecodeFilterChain(const FilterSpec& spec, std::string_view in, std::string& out, std::size_t cap,
+                      std::string* why) {
   std::string current(in);
   for (const FilterStep& step : spec) {
     std::string next;
     int rc = kReaderOk;
+    bool past_cap = false;
     switch (step.code) {
-      case kFilterFlate: rc = DecodeFlate(current, next, cap); break;
+      case kFilterFlate: rc = DecodeFlate(current, next, cap, &past_cap); break;
       case kFilterLzw:
         // lzwkit always widens its codes one code early, the default of /EarlyChange.
-        if (step.params.early_change == 0) return kReaderBadFilter;
-        rc = DecodeLzw(current, next, cap);
+        if (step.params.early_change == 0) {
+          if (why) *why = "its /LZWDecode data ask for /EarlyChange 0, which the LZW decoder does not take";
+          return kReaderBadFilter;
+        }
+        rc = DecodeLzw(current, next, cap, &past_cap);
         break;
       case kFilterAsciiHex: rc = DecodeAsciiHex(current, next); break;
       case kFilterAscii85: rc = DecodeAscii85(current, next); break;
-      case kFilterRunLength: rc = DecodeRunLength(current, next, cap); break;
-      default: return kReaderBadFilter;
+      case kFilterRunLength: rc = DecodeRunLength(current, next, cap, &past_cap); break;
+      default: rc = kReaderBadFilter; break;
     }
-    if (rc != kReaderOk) return rc;
-    if ((step.code == kFilterFlate || step.code == kFilterLzw) && step.params.predictor > 1) {
+    bool in_predictor = false;
+    if (rc == kReaderOk && (step.code == kFilterFlate || step.code == kFilterLzw) && step.params.predictor > 1) {
+      in_predictor = true;
       rc = ApplyPredictor(step.params, next, cap);
-      if (rc != kReaderOk) return rc;
+    }
+    if (rc != kReaderOk) {
+      if (why) *why = DecodeFailure(rc, step, in_predictor, past_cap, cap);
+      return rc;
     }
     current.swap(next);
   }
@@ -121,7 +163,7 @@ int DecodeFilterChain(const FilterSpec& spec, std::string_view in, std::string& 
   return kReaderOk;
 }
 
-int DecodeFlate(std::string_view in, std::string& out, std::size_t cap) {
+int DecodeFlate(std::string_view in, std::string& out, std::size_t cap, bool* past_cap) {
   out.clear();
   // The two-byte zlib header is read here and the deflate data after it inflated raw, so
   // the Adler-32 checksum after them is never judged: other readers ignore it, and data
@@ -154,14 +196,14 @@ int DecodeFlate(std::string_view in, std::string& out, std::size_t cap) {
     if (produced == 0 && z.avail_in == 0 && remaining == 0) break;
   }
   inflateEnd(&z);
-  if (too_big) return kReaderBadFilterData;
+  if (too_big) return PastCap(past_cap);
   // A damaged or cut stream keeps what it produced, as other readers do; nothing at all,
   // short of deflate data that end as they should, is a failure.
   if (rc != Z_STREAM_END && out.empty()) return kReaderBadFilterData;
   return kReaderOk;
 }
 
-int DecodeRunLength(std::string_view in, std::string& out, std::size_t cap) {
+int DecodeRunLength(std::string_view in, std::string& out, std::size_t cap, bool* past_cap) {
   out.clear();
   // Data that end inside a run, or without the end-of-data byte, keep what they decoded,
   // as other readers take them.
@@ -170,12 +212,12 @@ int DecodeRunLength(std::string_view in, std::string& out, std::size_t cap) {
     if (length == 128) break;
     if (length < 128) {
       const std::size_t n = std::min<std::size_t>(std::size_t(length) + 1, in.size() - i);
-      if (!Append(out, in.data() + i, n, cap)) return kReaderBadFilterData;
+      if (!Append(out, in.data() + i, n, cap)) return PastCap(past_cap);
       i += n;
     } else {
       if (i >= in.size()) break;
       const std::size_t n = 257 - std::size_t(length);
-      if (n > cap || out.size() > cap - n) return kReaderBadFilterData;
+      if (n > cap || out.size() > cap - n) return PastCap(past_cap);
       out.append(n, in[i++]);
     }
   }

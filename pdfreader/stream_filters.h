@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,16 +36,23 @@ using FilterSpec = std::vector<FilterStep>;
 // dictionary, an array aligned with a filter array, or null. 0 or 2000.
 int ParseFilterSpec(const PdfObject& filter, const PdfObject& parms, FilterSpec& out);
 
-// Runs `in` through the chain into `out`; 0 or the first decoder's code.
-int DecodeFilterChain(const FilterSpec& spec, std::string_view in, std::string& out, std::size_t cap);
+// Runs `in` through the chain into `out`; 0 or the first decoder's code. On a failure
+// `why`, when given, says which filter failed and how ("its /RunLengthDecode data decode
+// past the reader's limit of 1048576 bytes").
+int DecodeFilterChain(const FilterSpec& spec, std::string_view in, std::string& out, std::size_t cap,
+                      std::string* why = nullptr);
 
-int DecodeFlate(std::string_view in, std::string& out, std::size_t cap);
+// The decoders give 2001 when their output would pass `cap`, setting `past_cap` then.
+int DecodeFlate(std::string_view in, std::string& out, std::size_t cap, bool* past_cap = nullptr);
 int DecodeAsciiHex(std::string_view in, std::string& out);
 int DecodeAscii85(std::string_view in, std::string& out);
-int DecodeLzw(std::string_view in, std::string& out, std::size_t cap);
-int DecodeRunLength(std::string_view in, std::string& out, std::size_t cap);
+int DecodeLzw(std::string_view in, std::string& out, std::size_t cap, bool* past_cap = nullptr);
+int DecodeRunLength(std::string_view in, std::string& out, std::size_t cap, bool* past_cap = nullptr);
 // Undoes a PNG (10..15, a tag per row) or TIFF (2) predictor in place; 1 does nothing.
 int ApplyPredictor(const DecodeParams& params, std::string& data, std::size_t cap);
+// The bytes of one PNG-predicted row, its tag included; 0 without a PNG predictor or
+// with parameters no row fits.
+std::uint64_t PngRowStride(const DecodeParams& params);
 
 // Whether lzwkit was found when the library was loaded.
 bool LzwDecoderAvailable();

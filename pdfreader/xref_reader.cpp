@@ -128,27 +128,41 @@ class XrefChain {
     if (!parser.ParseObjectHeader(id) || !parser.ParseObject(dict) || dict.kind != ObjKind::kDict ||
         !parser.AtStreamKeyword())
       return false;
-    if (!dict.Get("Type").IsName("XRef")) return false;
+    stream_ = id;
+    if (!dict.Get("Type").IsName("XRef")) return Fail("it is no /Type /XRef stream");
     const PdfObject& w = dict.Get("W");
-    if (w.kind != ObjKind::kArray || !w.array || w.array->size() < 3) return false;
+    if (w.kind != ObjKind::kArray || !w.array || w.array->size() < 3) return Fail("its /W is no array of three widths");
     int widths[3];
     int entry_size = 0;
     for (int i = 0; i < 3; ++i) {
       const PdfObject v = w.array->at(std::size_t(i));
-      if (v.kind != ObjKind::kInt || v.integer < 0 || v.integer > 8) return false;
+      if (v.kind != ObjKind::kInt || v.integer < 0 || v.integer > 8)
+        return Fail("its /W holds a width other than 0 to 8");
       widths[i] = int(v.integer);
       entry_size += widths[i];
     }
-    if (entry_size == 0) return false;
+    if (entry_size == 0) return Fail("its /W gives its rows no bytes");
     // /Length is direct here by rule; an indirect one falls back to "endstream".
     const PdfObject& length = dict.Get("Length");
     std::size_t start = 0, size = 0;
     if (!LocateStreamData(data_, parser.pos(), length.kind == ObjKind::kInt ? length.integer : -1, start, size))
-      return false;
+      return Fail("its data have no \"endstream\"");
     FilterSpec spec;
-    if (ParseFilterSpec(dict.Get("Filter"), dict.Get("DecodeParms"), spec) != kReaderOk) return false;
-    std::string decoded;
-    if (DecodeFilterChain(spec, data_.substr(start, size), decoded, cap_) != kReaderOk) return false;
+    if (ParseFilterSpec(dict.Get("Filter"), dict.Get("DecodeParms"), spec) != kReaderOk)
+      return Fail("its /Filter names no filter this reader decodes");
+    // The rows' predictor is undone here rather than in the chain: bytes after the last
+    // whole row (a stray line end some writers add) are dropped, as other readers do.
+    DecodeParams rows;
+    if (!spec.empty() && (spec.back().code == kFilterFlate || spec.back().code == kFilterLzw) &&
+        PngRowStride(spec.back().params) != 0)
+      std::swap(rows, spec.back().params);
+    std::string decoded, why;
+    if (DecodeFilterChain(spec, data_.substr(start, size), decoded, cap_, &why) != kReaderOk) return Fail(why);
+    if (const std::uint64_t stride = PngRowStride(rows); stride != 0) {
+      decoded.resize(std::size_t(decoded.size() / stride * stride));
+      if (ApplyPredictor(rows, decoded, cap_) != kReaderOk)
+        return Fail("its rows do not undo their /Predictor " + std::to_string(rows.predictor));
+    }
     const std::uint64_t available = decoded.size() / std::size_t(entry_size);
 
     std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
@@ -157,7 +171,7 @@ class XrefChain {
       const PdfArray& items = *index.array;
       for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
         const PdfObject first = items.at(i), count = items.at(i + 1);
-        if (first.kind != ObjKind::kInt || count.kind != ObjKind::kInt) return false;
+        if (first.kind != ObjKind::kInt || count.kind != ObjKind::kInt) return Fail("its /Index holds no numbers");
         ranges.emplace_back(first.integer, count.integer);
       }
     } else {
@@ -166,7 +180,7 @@ class XrefChain {
     std::uint64_t row = 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(decoded.data());
     for (const auto& [first, count] : ranges) {
-      if (!SubsectionFits(first, count)) return false;
+      if (!SubsectionFits(first, count)) return Fail("its /Index names objects past the last number");
       // Entries beyond the decoded data are not there, whatever /Index or /Size claim.
       for (std::int64_t i = 0; i < count && row < available; ++i, ++row) {
         const unsigned char* field = p + row * std::uint64_t(entry_size);
@@ -198,15 +212,44 @@ class XrefChain {
     return true;
   }
 
+  // Records why the stream being read is refused; returns false.
+  bool Fail(const std::string& why) {
+    failure_ = "its cross-reference stream, " + ObjectName(stream_) + ": " + why;
+    return false;
+  }
+
  public:
   std::set<std::uint64_t> visited_;
+  // Why the last cross-reference stream read was refused; empty when none was.
+  std::string failure_;
 
  private:
   std::string_view data_;
   std::size_t header_;
   std::size_t cap_;
   XrefResult& out_;
+  ObjectId stream_;
 };
+
+// The first "n g obj" at or after `from` (where n begins); npos when there is none.
+std::size_t FindObjectHeader(std::string_view data, std::size_t from) {
+  auto white = [&](std::size_t i) { return IsPdfWhite(static_cast<unsigned char>(data[i])); };
+  auto digit = [&](std::size_t i) { return data[i] >= '0' && data[i] <= '9'; };
+  for (std::size_t at = data.find("obj", from); at != std::string_view::npos; at = data.find("obj", at + 3)) {
+    const std::size_t end = at + 3;
+    if (end < data.size() && !white(end) && !IsPdfDelimiter(static_cast<unsigned char>(data[end]))) continue;
+    std::size_t p = at;
+    // Backwards over white space, the generation, white space and the number.
+    bool whole = true;
+    for (int part = 0; part < 4 && whole; ++part) {
+      const std::size_t before = p;
+      while (p > from && (part % 2 == 0 ? white(p - 1) : digit(p - 1))) --p;
+      whole = p != before;
+    }
+    if (whole && (p == 0 || white(p - 1) || IsPdfDelimiter(static_cast<unsigned char>(data[p - 1])))) return p;
+  }
+  return std::string_view::npos;
+}
 
 }  // namespace
 
@@ -222,6 +265,14 @@ int ReadXref(std::string_view data, std::size_t header_offset, std::size_t cap, 
   if (!tok.Next(t) || t.kind != TokenKind::kInteger) {
     out.failure = "its last \"startxref\" is followed by " + QuotedBytes(data.substr(at + 9), 16) +
                   ", not by an offset";
+    return kReaderBadStructure;
+  }
+  // An update cut before its own "startxref" leaves its objects after the last one found:
+  // reading the revision before it would drop what the update changed without a word.
+  if (const std::size_t cut = FindObjectHeader(data, at + 9); cut != std::string_view::npos) {
+    out.failure = "it was cut inside an update: objects (" + QuotedBytes(data.substr(cut), 12) + " at byte " +
+                  std::to_string(cut) + ") follow its last \"startxref\" (byte " + std::to_string(at) +
+                  "), and no cross-reference data after them say where they lie";
     return kReaderBadStructure;
   }
   XrefChain chain(data, header_offset, cap, out);
@@ -245,7 +296,9 @@ int ReadXref(std::string_view data, std::size_t header_offset, std::size_t cap, 
                   std::to_string(data.size()) + " bytes";
   else
     out.failure = "the cross-reference data its \"startxref\" points at (byte " + std::to_string(byte) +
-                  ") cannot be read; they begin with " + QuotedBytes(data.substr(std::size_t(byte)), 24);
+                  ") cannot be read; " +
+                  (chain.failure_.empty() ? "they begin with " + QuotedBytes(data.substr(std::size_t(byte)), 24)
+                                          : chain.failure_);
   return kReaderBadStructure;
 }
 

@@ -28,8 +28,9 @@ struct XrefResult {
   std::string failure;  // why no section could be read, for a message; empty on success
 };
 
-// Reads the whole chain; 0 or 1001 when no section could be read. `cap` bounds the
-// decoded size of a cross-reference stream.
+// Reads the whole chain; 0, or 1001 when no section could be read or objects follow the
+// last "startxref" (a file cut inside an update). `cap` bounds the decoded size of a
+// cross-reference stream; bytes after a predicted stream's last whole row are dropped.
 int ReadXref(std::string_view data, std::size_t header_offset, std::size_t cap, XrefResult& out);
 
 }  // namespace FOLIANT

@@ -43,6 +43,9 @@ class TextServices {
   // Writes a line feed and "BT", then the current font and text position; sets the
   // current target to inside-text.
   virtual ErrorCode BeginTextObject(DocumentContext& ctx);
+  // Before a form is placed: the text parameters set on the current content and not yet
+  // written are written, so that the form's text takes them.
+  virtual ErrorCode WriteTextParamsForPlacement(DocumentContext&) { return kOk; }
   // pl_PopState: the restored record's text state becomes the context's current one.
   virtual void RestoreTextState(DocumentContext&, const GraphicsStateRecord&) {}
   // A form, pattern or appearance definition begins: the text state of the content it

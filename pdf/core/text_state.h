@@ -24,6 +24,17 @@ enum TextStateFlag : uint32_t {
   kTextMovedExplicitly = 0x10,
 };
 
+// The text parameters, one bit each, as TextStateRecord::placed names them.
+enum TextParamBit : uint8_t {
+  kParamCharSpacing = 0x01,
+  kParamWordSpacing = 0x02,
+  kParamHorizScaling = 0x04,
+  kParamRise = 0x08,
+  kParamLeading = 0x10,
+  kParamRenderMode = 0x20,
+  kEveryTextParam = 0x3F,
+};
+
 // A decoration line of the applied request with its dash set-up.
 struct DecorationState {
   int32_t type = 0;
@@ -78,6 +89,9 @@ struct TextStateRecord {
   TextParam leading;                          // TL
   int32_t render_mode_requested = 0;          // Tr
   int32_t render_mode_emitted = 0;
+  // The parameters a form's content has not set: where it is placed gives them, so none
+  // is written while the form has not written it either (TextParamBit).
+  uint8_t placed = 0;
   float font_size_emitted = 0;
   int32_t font_index_emitted = -1;            // resource position of the last Tf; -1 none
   std::array<float, 2> point{};               // start of the current line in text space

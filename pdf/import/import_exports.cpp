@@ -37,7 +37,7 @@ int RunImport(PL_HANDLE handle, PL_IMPORT import, Body&& body) {
   if (page) page->writing = false;
   return RunWithoutSpoiling(ctx, page ? &page->writing : nullptr, [&]() -> ErrorCode {
     if (!page) return RecordCodeError(ctx, kEmptyPointer);
-    if (page->sticky) return RecordCodeError(ctx, page->sticky);
+    if (page->sticky) return RepeatImportError(ctx, *page);
     return body(ctx, *page);
   });
 }

@@ -70,12 +70,41 @@ constexpr std::u16string_view kEncryptedReason =
     u"The file is encrypted, and a page of an encrypted file is not imported: import a copy saved without "
     u"encryption.";
 
+// Keeps the failure just recorded as the handle's sticky error, message and all.
+ErrorCode KeepAsSticky(DocumentContext& ctx, ImportedPage& page, ErrorCode code) {
+  page.sticky = code;
+  page.sticky_message = ctx.last_message;
+  return code;
+}
+
 // Records `code` with its message, the file's name and `reason` under it.
 ErrorCode ReportSourceError(DocumentContext& ctx, ImportedPage& page, ErrorCode code, std::u16string_view reason) {
-  page.sticky = code;
-  return RecordError(ctx, code, kFormatFileOpen,
-                     {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgFileName), MbsToU16(page.path),
-                      reason});
+  RecordError(ctx, code, kFormatFileOpen,
+              {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgFileName), MbsToU16(page.path), reason});
+  return KeepAsSticky(ctx, page, code);
+}
+
+// The versions by level, as a message names them and as a program asks for them.
+struct VersionName {
+  std::u16string_view number;
+  std::u16string_view level;
+};
+constexpr VersionName kVersionNames[] = {
+    {u"1.3", u"PL_PDF13"}, {u"1.4", u"PL_PDF14"}, {u"1.5", u"PL_PDF15"}};
+
+// The line under a refusal of a source of a later version than the document's: both
+// versions, and the call that lets the next document take the source.
+std::u16string LaterVersionReason(int32_t document_level, int32_t source_level) {
+  auto name = [](int32_t level) { return kVersionNames[std::clamp<int32_t>(level, kPdf13, kPdf15)]; };
+  return FormatMessageText(u"The file is PDF %ls and this document PDF %ls: call pl_SetPdfVersion(h, %ls) before "
+                           u"pl_OpenPdf to import its pages.",
+                           {name(source_level).number, name(document_level).number, name(source_level).level});
+}
+
+// The line under a page number the file does not hold.
+std::u16string NoSuchPageReason(uint32_t number, uint32_t page_count) {
+  return FormatMessageText(u"The file has no page %ls: its pages are numbered 1 to %ls.",
+                           {MbsToU16(std::to_string(number)), MbsToU16(std::to_string(page_count))});
 }
 
 // The refusal of a source the reader could not open, by the fault it names.
@@ -93,9 +122,14 @@ ErrorCode ReportSourceRefusal(DocumentContext& ctx, ImportedPage& page, const FO
 
 }  // namespace
 
-ErrorCode ReportImportError(DocumentContext& ctx, ImportedPage& page, ErrorCode code) {
-  page.sticky = code;
-  return RecordCodeError(ctx, code);
+ErrorCode ReportImportError(DocumentContext& ctx, ImportedPage& page, ErrorCode code, std::u16string_view reason) {
+  if (reason.empty()) RecordCodeError(ctx, code);
+  else RecordReasonError(ctx, code, reason);
+  return KeepAsSticky(ctx, page, code);
+}
+
+ErrorCode RepeatImportError(DocumentContext& ctx, const ImportedPage& page) {
+  return RecordError(ctx, page.sticky, kFormatMessage, {page.sticky_message});
 }
 
 ErrorCode OpenImport(DocumentContext& ctx, const char* path, ImportedPage** out) {
@@ -134,8 +168,9 @@ ErrorCode OpenImport(DocumentContext& ctx, const char* path, ImportedPage** out)
 }
 
 ErrorCode CheckImport(DocumentContext& ctx, ImportedPage& page) {
-  if (page.sticky) return RecordCodeError(ctx, page.sticky);
-  if (ctx.version_level < page.source_level) return ReportImportError(ctx, page, kImportVersionTooLow);
+  if (page.sticky) return RepeatImportError(ctx, page);
+  if (ctx.version_level < page.source_level)
+    return ReportSourceError(ctx, page, kImportVersionTooLow, LaterVersionReason(ctx.version_level, page.source_level));
   if (page.owner_flag || page.user_flag || page.permissions != -4)
     return ReportSourceError(ctx, page, kRestrictedImport, kEncryptedReason);
   if (InsideTilingPattern(ctx)) return ReportImportError(ctx, page, kImportInPattern);
@@ -163,15 +198,22 @@ ErrorCode SelectImportBoxSize(DocumentContext& ctx, ImportedPage& page) {
   // The region starts at the box's lower-left corner, so a box away from the origin
   // places the area the box shows.
   page.region = {box[0], box[1], box[2] - box[0], box[3] - box[1]};
-  if (!Finite(box) || !HasArea(page.region.width, page.region.height))
-    return ReportImportError(ctx, page, kImportedPage);
+  if (!Finite(box) || !HasArea(page.region.width, page.region.height)) {
+    constexpr std::u16string_view kBoxNames[] = {u"MediaBox", u"CropBox", u"BleedBox", u"TrimBox", u"ArtBox"};
+    return ReportImportError(ctx, page, kImportedPage,
+                             FormatMessageText(u"The page's %ls has no area: choose another box with "
+                                               u"pl_ImpPdf_SetBoxMode.",
+                                               {kBoxNames[mode]}));
+  }
   return kOk;
 }
 
 ErrorCode SelectImportPage(DocumentContext& ctx, ImportedPage& page, uint32_t number) {
-  if (page.sticky) return RecordCodeError(ctx, page.sticky);
+  if (page.sticky) return RepeatImportError(ctx, page);
   FOLIANT::CFoliantPage& reader = *page.reader;
-  if (number == 0 || reader.setPageNo(number) != 0) return ReportImportError(ctx, page, kImportedPage);
+  if (number == 0 || number > page.page_count)
+    return ReportImportError(ctx, page, kImportedPage, NoSuchPageReason(number, page.page_count));
+  if (reader.setPageNo(number) != 0) return ReportImportError(ctx, page, kImportedPage);
   page.page_number = number;
   for (int32_t box = kMediaBox; box <= kArtBox; ++box) {
     auto& b = page.boxes[box];
@@ -277,7 +319,9 @@ ErrorCode EmitImportResets(DocumentContext& ctx) {
 
 ErrorCode PlaceImportedPage(DocumentContext& ctx, ImportedPage& page, float x, float y, float w, float h) {
   if (ErrorCode rc = CheckImport(ctx, page)) return rc;
-  if (page.page_number == 0) return ReportImportError(ctx, page, kImportedPage);
+  if (page.page_number == 0)
+    return ReportImportError(ctx, page, kImportedPage,
+                             u"No page of the file is chosen: call pl_ImpPdf_SetPgNo with its number first.");
   if (!HasArea(page.region.width, page.region.height) || !std::isfinite(page.region.x) ||
       !std::isfinite(page.region.y))
     return ReportImportError(ctx, page, kImportedPage);

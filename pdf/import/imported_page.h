@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -45,6 +46,8 @@ struct ImportedPage {
   int32_t permissions = -4;
   std::unique_ptr<FOLIANT::CFoliantPage> reader;
   ErrorCode sticky = kOk;
+  // The sticky error's whole message, which every later call of the handle gives again.
+  std::u16string sticky_message;
   uint32_t page_count = 0;
   // Set once the current placement has begun writing into the document.
   bool writing = false;
@@ -73,9 +76,12 @@ ImportState& Imports(DocumentContext& ctx);
 // The handle when this document handed it out, else null.
 ImportedPage* FindImport(DocumentContext& ctx, const void* handle);
 
-// Records `code` (3035-3042) with its message as the document's failure and as the
-// handle's sticky error; returns it.
-ErrorCode ReportImportError(DocumentContext& ctx, ImportedPage& page, ErrorCode code);
+// Records `code` (3035-3042) with its message, and `reason` on a line of its own when
+// given, as the document's failure and as the handle's sticky error; returns it.
+ErrorCode ReportImportError(DocumentContext& ctx, ImportedPage& page, ErrorCode code,
+                            std::u16string_view reason = {});
+// Records the handle's sticky error again, with the message it had first.
+ErrorCode RepeatImportError(DocumentContext& ctx, const ImportedPage& page);
 
 // Opens the source; the handle is kept by the document only on success. 3035 for a file
 // the reader cannot read, 3037 for one encrypted with AES, 3038 for one whose header

@@ -6,9 +6,11 @@
 
 #include "core/ascii85_encoder.h"
 #include "core/document_context.h"
+#include "core/error_messages.h"
 #include "core/error_report.h"
 #include "core/output_sink.h"
 #include "core/serializer.h"
+#include "core/u16_string.h"
 #include "foliant_page.h"
 #include "import/imported_page.h"
 
@@ -48,6 +50,22 @@ ErrorCode WritePageForm(DocumentContext& ctx, const ImportRegion& r, int32_t rot
   return WriteStreamObject(ctx, reinterpret_cast<const uint8_t*>(contents.data()), contents.size(), filters);
 }
 
+// A part of the page the reader could not read, as the line under "File name is : "
+// says it: %ls takes the page number, then the object and what was found there.
+ErrorCode ReportUnreadPart(DocumentContext& ctx, ImportedPage& page, ErrorCode code) {
+  const std::u16string_view sentence = code == kImportedPageContents
+                                           ? std::u16string_view(u"The contents of page %ls cannot be read: %ls.")
+                                           : std::u16string_view(u"The resources of page %ls cannot be read: %ls.");
+  const std::string& detail = page.reader->getPageFaultDetail();
+  if (detail.empty()) return ReportImportError(ctx, page, code);
+  page.sticky = code;
+  const std::u16string reason =
+      FormatMessageText(sentence, {MbsToU16(std::to_string(page.page_number)), MbsToU16(detail)});
+  return RecordError(ctx, code, kFormatFileOpen,
+                     {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgFileName), MbsToU16(page.path),
+                      reason});
+}
+
 }  // namespace
 
 ErrorCode ReadImportedPageObjects(DocumentContext& ctx, ImportedPage& page, uint32_t form_number,
@@ -55,15 +73,15 @@ ErrorCode ReadImportedPageObjects(DocumentContext& ctx, ImportedPage& page, uint
   FOLIANT::CFoliantPage& reader = *page.reader;
   // The objects the page depends on take the numbers right after its form's.
   if (reader.setStartObjNo(static_cast<int>(form_number + 1)) != 0)
-    return ReportImportError(ctx, page, kImportedPageResource);
+    return ReportUnreadPart(ctx, page, kImportedPageResource);
   const std::string* resources = nullptr;
   // Strings of the resource dictionary are encrypted under the form that holds them.
   const unsigned owner = ctx.security ? form_number : 0;
   if (reader.getPageRes(&resources, owner, 0) != 0 || !resources)
-    return ReportImportError(ctx, page, kImportedPageResource);
+    return ReportUnreadPart(ctx, page, kImportedPageResource);
   const std::string* contents = nullptr;
   if (reader.getPageContents(&contents) != 0 || !contents)
-    return ReportImportError(ctx, page, kImportedPageContents);
+    return ReportUnreadPart(ctx, page, kImportedPageContents);
   out->resources = *resources;
   out->contents = *contents;
   return kOk;

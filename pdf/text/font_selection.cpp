@@ -333,7 +333,11 @@ ErrorCode EmitFontSelection(DocumentContext& ctx, bool vertical) {
   float rise = sel.rise;
   float size = gs->text.font.size;
   int32_t resource = ctx.current_target()->resources.fonts[static_cast<size_t>(slot)].font_index;
-  if (ErrorCode rc = PutTextRise(ctx, rise)) return rc;
+  // A form's text without a rise of its own (a superscript's shift is one) keeps its
+  // placement's.
+  if (rise != 0 || !PlacementGives(gs->text, kParamRise)) {
+    if (ErrorCode rc = PutTextRise(ctx, rise)) return rc;
+  }
   if (ErrorCode rc = PutFont(ctx, resource, size)) return rc;
   Text(ctx).fonts[static_cast<size_t>(record)].used = 1;
   return kOk;

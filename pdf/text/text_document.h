@@ -46,6 +46,7 @@ struct RunSnapshot {
   std::array<float, 6> text_matrix = {1, 0, 0, 1, 0, 0};
   int32_t render_mode = 0;
   float horizontal_scaling = 100, rise = 0, leading = 0, char_spacing = 0, word_spacing = 0;
+  uint8_t placed = 0;  // the parameters left to the placement (TextStateRecord::placed)
   uint8_t forced = 0;
 };
 
@@ -207,6 +208,7 @@ class TextSubsystem : public TextServices {
   ErrorCode StartNextTextRun(DocumentContext& ctx) override;
   ErrorCode BeginTextObject(DocumentContext& ctx) override;
   void RestoreTextState(DocumentContext& ctx, const GraphicsStateRecord& gs) override;
+  ErrorCode WriteTextParamsForPlacement(DocumentContext& ctx) override;
   void EnterDefinition(DocumentContext& ctx) override;
   void LeaveDefinition(DocumentContext& ctx) override;
   void BeginPage(DocumentContext& ctx) override;

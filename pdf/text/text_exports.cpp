@@ -42,6 +42,11 @@ ErrorCode SetTextParam(DocumentContext& ctx, int32_t code, float value) {
   if (!gs) return kOk;
   TextStateRecord& t = gs->text;
   RunSnapshot& b = Text(ctx).run.incoming;
+  // A value set in a form is the form's own, written there even where it equals PDF's
+  // initial one.
+  const auto own = static_cast<uint8_t>(~ParamBit(code));
+  t.placed &= own;
+  b.placed &= own;
   switch (code) {
     case PL_TEXT_CHAR_SPACING: t.char_spacing.requested = b.char_spacing = value; break;
     case PL_TEXT_LEADING: t.leading.requested = b.leading = value; break;

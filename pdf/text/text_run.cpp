@@ -39,7 +39,8 @@ bool Near(float a, float b) { return a == b || FloatEqual(a, b, 3); }
 
 inline bool SameParams(const RunSnapshot& a, const RunSnapshot& b) {
   return Near(a.char_spacing, b.char_spacing) && Near(a.word_spacing, b.word_spacing) && Near(a.leading, b.leading) &&
-         Near(a.horizontal_scaling, b.horizontal_scaling) && Near(a.rise, b.rise) && a.render_mode == b.render_mode;
+         Near(a.horizontal_scaling, b.horizontal_scaling) && Near(a.rise, b.rise) && a.render_mode == b.render_mode &&
+         a.placed == b.placed;
 }
 
 // The run's text is its pieces' units, so any piece with text leaves it non-empty.
@@ -90,10 +91,13 @@ void EmptyRun(TextRunBuffer& run) {
 struct SavedParams {
   float tc, tw, tz, ts, tl;
   int32_t tr;
+  uint8_t placed;
 };
 SavedParams SwapInParams(TextStateRecord& t, const RunSnapshot& a) {
   SavedParams saved{t.char_spacing.requested, t.word_spacing.requested, t.horizontal_scaling.requested,
-                    t.rise.requested,         t.leading.requested,      t.render_mode_requested};
+                    t.rise.requested,         t.leading.requested,      t.render_mode_requested,
+                    t.placed};
+  t.placed = a.placed;
   t.char_spacing.requested = a.char_spacing;
   t.word_spacing.requested = a.word_spacing;
   t.horizontal_scaling.requested = a.horizontal_scaling;
@@ -109,6 +113,7 @@ void Restore(TextStateRecord& t, const SavedParams& s) {
   t.rise.requested = s.ts;
   t.leading.requested = s.tl;
   t.render_mode_requested = s.tr;
+  t.placed = s.placed;
 }
 
 // Glyph ids name glyphs of the selected face; an id beyond it has no outline to embed

@@ -74,6 +74,7 @@ void TextSubsystem::RestoreTextState(DocumentContext&, const GraphicsStateRecord
   doc.run.incoming.rise = gs.text.rise.requested;
   doc.run.incoming.leading = gs.text.leading.requested;
   doc.run.incoming.render_mode = gs.text.render_mode_requested;
+  doc.run.incoming.placed = gs.text.placed;
   doc.run.incoming.text_matrix = gs.text.matrix;
   doc.run.incoming.direction = gs.text.writing_direction;
   doc.run.incoming.flipped = gs.text.flipped;
@@ -109,9 +110,15 @@ void StartFreshRun(TextDocument& doc) {
 
 void TextSubsystem::BeginPage(DocumentContext&) { StartFreshRun(doc); }
 
-void TextSubsystem::EnterDefinition(DocumentContext&) {
+ErrorCode TextSubsystem::WriteTextParamsForPlacement(DocumentContext& ctx) {
+  return docforge::WriteTextParamsForPlacement(ctx);
+}
+
+void TextSubsystem::EnterDefinition(DocumentContext& ctx) {
   doc.interrupted.push_back({doc.run, doc.direction, doc.flipped});
   StartFreshRun(doc);
+  // A placed form's text leaves to its placement the parameters it does not set.
+  if (const GraphicsStateRecord* gs = CurrentTextState(ctx)) doc.run.incoming.placed = doc.run.run.placed = gs->text.placed;
 }
 
 void TextSubsystem::LeaveDefinition(DocumentContext&) {

@@ -17,24 +17,56 @@ enum : int32_t {
   kOpWordSpacing = 105, kOpHorizScaling = 106, kOpTd = 111, kOpNextLine = 114,
 };
 
-ErrorCode NameAndCheck(DocumentContext& ctx, int32_t code, const char** name) {
+ErrorCode NameAndCheck(DocumentContext& ctx, int32_t code, const char** name, bool in_text = true) {
   int32_t category = 0;
   if (ErrorCode rc = OperatorName(ctx, code, &category, name)) return rc;
-  return CheckInsertionState(ctx, category);
+  return CheckInsertionState(ctx, in_text ? category : kCategoryGeneral);
+}
+
+// The parameters written as reals, by their operator (whose code is pl_SetTextParas's).
+struct RealParam {
+  TextParamBit bit;
+  int32_t code;
+  TextParam TextStateRecord::*value;
+  bool length;  // a length of text space, written at its decimals; else a percentage
+};
+constexpr RealParam kRealParams[] = {
+    {kParamCharSpacing, kOpCharSpacing, &TextStateRecord::char_spacing, true},
+    {kParamWordSpacing, kOpWordSpacing, &TextStateRecord::word_spacing, true},
+    {kParamHorizScaling, kOpHorizScaling, &TextStateRecord::horizontal_scaling, false},
+    {kParamRise, kOpRise, &TextStateRecord::rise, true},
+    {kParamLeading, kOpLeading, &TextStateRecord::leading, true},
+};
+
+const RealParam& RealParamOf(TextParamBit bit) {
+  for (const RealParam& p : kRealParams)
+    if (p.bit == bit) return p;
+  return kRealParams[0];
 }
 
 // The common emitter: compared with the last written value at the decimals it is
-// written with (those of text space for a length, `length`).
-ErrorCode PutParam(DocumentContext& ctx, int32_t code, float value, TextParam& (*select)(GraphicsStateRecord&),
-                   bool length = true) {
+// written with. Outside `in_text` it is written where the content stands, without
+// opening a text object.
+ErrorCode PutParam(DocumentContext& ctx, const RealParam& p, float value, bool in_text = true) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   if (!gs) return kOk;
-  const int decimals = length ? TextDecimals(*gs) : kLengthDecimals;
-  if (FloatEqual(select(*gs).emitted, value, decimals)) return kOk;
+  const int decimals = p.length ? TextDecimals(*gs) : kLengthDecimals;
+  if (FloatEqual((gs->text.*p.value).emitted, value, decimals)) return kOk;
   const char* name = nullptr;
-  if (ErrorCode rc = NameAndCheck(ctx, code, &name)) return rc;
-  select(*CurrentTextState(ctx)).emitted = value;
+  if (ErrorCode rc = NameAndCheck(ctx, p.code, &name, in_text)) return rc;
+  (CurrentTextState(ctx)->text.*p.value).emitted = value;
   if (ErrorCode rc = PutReal(ctx, value, decimals)) return rc;
+  return PutKeyword(ctx, name, KeywordMode::kSeparated);
+}
+
+ErrorCode PutMode(DocumentContext& ctx, int32_t mode, bool in_text = true) {
+  GraphicsStateRecord* gs = CurrentTextState(ctx);
+  // A mode below 0 is the unknown one a form starts with: nothing writes it back.
+  if (!gs || mode < 0 || gs->text.render_mode_emitted == mode) return kOk;
+  const char* name = nullptr;
+  if (ErrorCode rc = NameAndCheck(ctx, kOpRenderMode, &name, in_text)) return rc;
+  CurrentTextState(ctx)->text.render_mode_emitted = mode;
+  if (ErrorCode rc = PutInteger(ctx, mode)) return rc;
   return PutKeyword(ctx, name, KeywordMode::kSeparated);
 }
 
@@ -48,35 +80,47 @@ int TextDecimals(const GraphicsStateRecord& gs) {
                          t[2] * c[1] + t[3] * c[3], 0, 0});
 }
 
+uint8_t ParamBit(int32_t code) {
+  if (code == kOpRenderMode) return kParamRenderMode;
+  for (const RealParam& p : kRealParams)
+    if (p.code == code) return p.bit;
+  return 0;
+}
+
+bool PlacementGives(const TextStateRecord& t, TextParamBit bit) {
+  if (!(t.placed & bit)) return false;
+  if (bit == kParamRenderMode) return t.render_mode_emitted < 0;
+  return std::isnan((t.*RealParamOf(bit).value).emitted);
+}
+
 ErrorCode PutCharSpacing(DocumentContext& ctx, float value) {
   GraphicsStateRecord* gs = CurrentTextState(ctx);
   if (gs && (gs->text.selected.flags & kVerticalFormInUse)) value = -value;
-  return PutParam(ctx, kOpCharSpacing, value, [](GraphicsStateRecord& g) -> TextParam& { return g.text.char_spacing; });
+  return PutParam(ctx, RealParamOf(kParamCharSpacing), value);
 }
 ErrorCode PutWordSpacing(DocumentContext& ctx, float value) {
-  return PutParam(ctx, kOpWordSpacing, value, [](GraphicsStateRecord& g) -> TextParam& { return g.text.word_spacing; });
+  return PutParam(ctx, RealParamOf(kParamWordSpacing), value);
 }
 ErrorCode PutHorizScaling(DocumentContext& ctx, float value) {
-  return PutParam(
-      ctx, kOpHorizScaling, value, [](GraphicsStateRecord& g) -> TextParam& { return g.text.horizontal_scaling; },
-      false);
+  return PutParam(ctx, RealParamOf(kParamHorizScaling), value);
 }
-ErrorCode PutLeading(DocumentContext& ctx, float value) {
-  return PutParam(ctx, kOpLeading, value, [](GraphicsStateRecord& g) -> TextParam& { return g.text.leading; });
-}
-ErrorCode PutTextRise(DocumentContext& ctx, float value) {
-  return PutParam(ctx, kOpRise, value, [](GraphicsStateRecord& g) -> TextParam& { return g.text.rise; });
-}
+ErrorCode PutLeading(DocumentContext& ctx, float value) { return PutParam(ctx, RealParamOf(kParamLeading), value); }
+ErrorCode PutTextRise(DocumentContext& ctx, float value) { return PutParam(ctx, RealParamOf(kParamRise), value); }
+ErrorCode PutRenderMode(DocumentContext& ctx, int32_t mode) { return PutMode(ctx, mode); }
 
-ErrorCode PutRenderMode(DocumentContext& ctx, int32_t mode) {
-  GraphicsStateRecord* gs = CurrentTextState(ctx);
-  // A mode below 0 is the unknown one a form starts with: nothing writes it back.
-  if (!gs || mode < 0 || gs->text.render_mode_emitted == mode) return kOk;
-  const char* name = nullptr;
-  if (ErrorCode rc = NameAndCheck(ctx, kOpRenderMode, &name)) return rc;
-  CurrentTextState(ctx)->text.render_mode_emitted = mode;
-  if (ErrorCode rc = PutInteger(ctx, mode)) return rc;
-  return PutKeyword(ctx, name, KeywordMode::kSeparated);
+ErrorCode WriteTextParamsForPlacement(DocumentContext& ctx) {
+  if (!CurrentTextState(ctx)) return kOk;
+  // Where the placement's q goes: the pending text and matrix are written first, as
+  // before any other operator.
+  if (ErrorCode rc = CheckInsertionState(ctx, kCategoryGeneral)) return rc;
+  for (const RealParam& p : kRealParams) {
+    const TextStateRecord& t = CurrentTextState(ctx)->text;
+    if (PlacementGives(t, p.bit)) continue;
+    if (ErrorCode rc = PutParam(ctx, p, (t.*p.value).requested, false)) return rc;
+  }
+  const TextStateRecord& t = CurrentTextState(ctx)->text;
+  if (PlacementGives(t, kParamRenderMode)) return kOk;
+  return PutMode(ctx, t.render_mode_requested, false);
 }
 
 ErrorCode PutFont(DocumentContext& ctx, int32_t resource, float size) {

@@ -30,6 +30,15 @@ ErrorCode PutHorizScaling(DocumentContext& ctx, float value);
 ErrorCode PutLeading(DocumentContext& ctx, float value);
 ErrorCode PutTextRise(DocumentContext& ctx, float value);
 ErrorCode PutRenderMode(DocumentContext& ctx, int32_t mode);
+// The bit of a text parameter by its code (pl_SetTextParas's, the operator's own); 0
+// for none.
+uint8_t ParamBit(int32_t code);
+// Whether a parameter is still the one a form's placement gives it: the form has neither
+// set nor written it, so its text leaves it alone.
+bool PlacementGives(const TextStateRecord& t, TextParamBit bit);
+// Before a form is placed: each parameter set on the content and not yet written is
+// written (outside a text object, as PDF allows), so that the form's text takes it.
+ErrorCode WriteTextParamsForPlacement(DocumentContext& ctx);
 // "/F<resource> size Tf" (the BaseFont itself for a forced font) when either changed.
 ErrorCode PutFont(DocumentContext& ctx, int32_t resource, float size);
 // T*: the pending run is written first, then the matrix moves by the leading.

@@ -357,13 +357,20 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   // Tc's sign and the matrix's rotation follow the form the segment is written in.
   if (vertical) t.selected.flags |= kVerticalFormInUse;
   else t.selected.flags &= ~kVerticalFormInUse;
-  if (seg.count > 1) {
+  // A parameter a form leaves to its placement is not written.
+  auto own = [&ctx](TextParamBit bit) { return !PlacementGives(CurrentTextState(ctx)->text, bit); };
+  if (seg.count > 1 && own(kParamCharSpacing)) {
     if (ErrorCode rc = PutCharSpacing(ctx, t.char_spacing.requested)) return rc;
   }
-  gs = CurrentTextState(ctx);
-  if (ErrorCode rc = PutHorizScaling(ctx, gs->text.horizontal_scaling.requested)) return rc;
-  if (ErrorCode rc = PutLeading(ctx, CurrentTextState(ctx)->text.leading.requested)) return rc;
-  if (ErrorCode rc = PutRenderMode(ctx, CurrentTextState(ctx)->text.render_mode_requested)) return rc;
+  if (own(kParamHorizScaling)) {
+    if (ErrorCode rc = PutHorizScaling(ctx, CurrentTextState(ctx)->text.horizontal_scaling.requested)) return rc;
+  }
+  if (own(kParamLeading)) {
+    if (ErrorCode rc = PutLeading(ctx, CurrentTextState(ctx)->text.leading.requested)) return rc;
+  }
+  if (own(kParamRenderMode)) {
+    if (ErrorCode rc = PutRenderMode(ctx, CurrentTextState(ctx)->text.render_mode_requested)) return rc;
+  }
   // Encode first: the font's kind may change with its first character. The codes of
   // every piece go into one buffer, with where each piece ends and where its spaces end.
   TextDocument& doc = Text(ctx);
@@ -426,7 +433,7 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
     space_ends.push_back(spaces.size());
   }
   gs = CurrentTextState(ctx);
-  if (!two_byte) {
+  if (!two_byte && own(kParamWordSpacing)) {
     if (ErrorCode rc = PutWordSpacing(ctx, gs->text.word_spacing.requested)) return rc;
   }
   gs = CurrentTextState(ctx);

@@ -529,7 +529,20 @@ ENGINE_API STROBJ* EngHostLayOutString(FONTOBJ* font, const char16_t* text, uint
     at_y += double(moves[i]) * dy;
   }
   Box box;
-  for (uint32_t i = 0; i < count; ++i) add_glyph_cell(terms, s->positions[i], cells[i], box);
+  if (level && terms.m.eM12 == 0 && terms.m.eM21 == 0 && count > 0) {
+    // Upright text: every cell spans the same rows, from the ascender to the descender,
+    // so only the columns its origins and ends reach are compared.
+    float left = float(s->positions[0].ptl.x), right = left;
+    for (uint32_t i = 0; i < count; ++i) {
+      const float start = float(s->positions[i].ptl.x), end = start + cells[i] * terms.m.eM11;
+      left = std::min({left, start, end});
+      right = std::max({right, start, end});
+    }
+    box.add(left, float(y) + terms.top_y);
+    box.add(right, float(y) + terms.bottom_y);
+  } else {
+    for (uint32_t i = 0; i < count; ++i) add_glyph_cell(terms, s->positions[i], cells[i], box);
+  }
   return finish_string(std::move(s), glyph_indices, box);
 }
 

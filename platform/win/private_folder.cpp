@@ -522,6 +522,16 @@ std::string WhyEntryRefused(const std::string& path, const struct stat& folder, 
   return "";
 }
 
+std::string WhyFileNotWritable(const std::string& path, const struct stat& file) {
+  if (file.st_uid != geteuid())
+    return path + " is another user's file (" + OwnerAndMode(file) +
+           "), which this user may not replace; choose a name of your own";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%03o", unsigned(file.st_mode & 0777));
+  return path + " is read-only (mode " + mode + "): make it writable (chmod u+w " + path +
+         ") or choose another name";
+}
+
 std::string NameOfUser(uid_t user) {
   std::vector<char> buffer(1024);
   passwd entry {}, *found = nullptr;

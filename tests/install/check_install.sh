@@ -4,8 +4,9 @@
 # README as C99, C11 and C17 with warnings as errors, and a CMake project
 # (user_project.cmake, hello.c, headers.cpp) that finds the five libraries with
 # find_package; runs each program and checks the PDF it writes with
-# qpdf --check and pdftotext, plays a sample job through the installed printjob, and
-# uninstalls as the README says.
+# qpdf --check and pdftotext, plays a sample job through the installed printjob, installs
+# again over it (an upgrade), moves the installation and prints and builds where it now
+# is, and uninstalls it there with the product's uninstall.
 # The install runs under umask 077 into a prefix it makes (as /usr/local on a fresh
 # machine): every folder it makes must be 755 (log 1777), every file readable by all; run
 # as root, the programs are then built and run by another user, made for the check and
@@ -61,6 +62,15 @@ for folder in bin lib include lib/pkgconfig lib/cmake/docforge; do
   [[ -d $prefix/$folder ]] || { echo "FAIL: the install made no $folder"; exit 1; }
 done
 echo "install: under umask 077 every folder it made is 755 (log/ 1777) and every file readable by all"
+# The guides are installed, and printjob's usage says where.
+guides=$prefix/share/doc/pdfprinter
+for guide in README.md ADMINISTRATION.md FORMAT.md SHARED_FOLDERS.md; do
+  [[ -f $guides/$guide ]] || { echo "FAIL: the install put no $guide into share/doc/pdfprinter"; exit 1; }
+done
+usage=$("$prefix/bin/printjob" --help)
+[[ $usage == *"FORMAT.md, ADMINISTRATION.md and SHARED_FOLDERS.md in $guides."* ]] ||
+  { echo "FAIL: printjob --help does not name $guides: $usage"; exit 1; }
+echo "guides: installed into share/doc/pdfprinter, which printjob --help names"
 
 # The programs are built and run as another user, as on a machine the administrator
 # installed for everyone; without root, as this user.
@@ -98,14 +108,19 @@ check_pdf() {
   fi
 }
 
+# hello NAME STANDARD: hello.c built as the programs' user by the README's pkg-config line
+# (PKG_CONFIG_PATH names the install), with the standard, warnings and the sanitizer
+# build's flags added, run, and its PDF checked.
+hello() {
+  # shellcheck disable=SC2046
+  "${as_user[@]}" "$cc" -std="$2" -Wall -Wextra -pedantic -Werror "${flags[@]}" "$here/hello.c" -o "$home/hello_$1" \
+    $("${as_user[@]}" pkg-config --cflags --libs docforge) "${link_flags[@]}"
+  "${as_user[@]}" "$home/hello_$1" "$home/hello_$1.pdf" >/dev/null
+  check_pdf "$home/hello_$1.pdf" "Hello from an installed docforge"
+}
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 for std in c99 c11 c17; do
-  # The README's line, with the standard, warnings and the sanitizer build's flags added.
-  # shellcheck disable=SC2046
-  "${as_user[@]}" "$cc" -std=$std -Wall -Wextra -pedantic -Werror "${flags[@]}" "$here/hello.c" -o "$home/hello_$std" \
-    $("${as_user[@]}" pkg-config --cflags --libs docforge) "${link_flags[@]}"
-  "${as_user[@]}" "$home/hello_$std" "$home/hello_$std.pdf" >/dev/null
-  check_pdf "$home/hello_$std.pdf" "Hello from an installed docforge"
+  hello "$std" "$std"
 done
 echo "pkg-config: hello.c built as C99, C11 and C17 and its PDFs pass qpdf --check"
 
@@ -127,13 +142,20 @@ echo "find_package: docforge, fontwell, cmapstore, pagegleaner and outpicker fou
 "${as_user[@]}" mkdir "$home/job"
 cp "$root/samples/drawing.job" "$work/source/"
 chmod a+r "$work/source/drawing.job"
-# In the sanitizer build LeakSanitizer's walk of the thread-local blocks of the libraries
-# the driver loads at run time can crash in this layout (a bogus dynamic TLS range), so
-# leaks are left to the product's own printjob tests, which run the same code.
-ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
-PDF_AUTO=1 PDF_FOLDER="$home/job/drawing" PDF_COUNT=0 PP_SHELL_OPEN=0 PP_REGISTRY_FILE="$home/job/registry.txt" \
-  TMPDIR="$home/job" "${as_user[@]}" "$prefix/bin/printjob" "$work/source/drawing.job" >"$work/job.log" 2>&1 ||
-  { tail -20 "$work/job.log"; echo "FAIL: the installed printjob"; exit 1; }
+# play NAME COMMAND...: COMMAND (a printjob with its options, as the programs' user) plays
+# the sample job in an automated run into $home/job/NAME.pdf, saying all in
+# $work/NAME.log. In the sanitizer build LeakSanitizer's walk of the thread-local blocks of
+# the libraries the driver loads at run time can crash in this layout (a bogus dynamic TLS
+# range), so leaks are left to the product's own printjob tests, which run the same code.
+play() {
+  local name=$1
+  shift
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 PDF_AUTO=1 PDF_FOLDER="$home/job/$name" PDF_COUNT=0 \
+    PP_SHELL_OPEN=0 PP_REGISTRY_FILE="$home/job/registry.txt" TMPDIR="$home/job" \
+    "$@" "$work/source/drawing.job" >"$work/$name.log" 2>&1
+}
+play drawing "${as_user[@]}" "$prefix/bin/printjob" ||
+  { tail -20 "$work/drawing.log"; echo "FAIL: the installed printjob"; exit 1; }
 check_pdf "$home/job/drawing.pdf"
 echo "printjob: the installed product printed samples/drawing.job"
 
@@ -144,32 +166,56 @@ echo "printjob: the installed product printed samples/drawing.job"
 noproc() {
   unshare -m sh -c 'mount -t tmpfs none /proc || exit 125; exec "$@"' sh "$@"
 }
-set +e
-ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 PDF_AUTO=1 PDF_FOLDER="$home/job/noproc" PDF_COUNT=0 \
-  PP_SHELL_OPEN=0 PP_REGISTRY_FILE="$home/job/registry.txt" TMPDIR="$home/job" \
-  noproc "${as_user[@]}" "$prefix/bin/printjob" "$work/source/drawing.job" >"$work/noproc.log" 2>&1
-status=$?
-set -e
+status=0
+play noproc noproc "${as_user[@]}" "$prefix/bin/printjob" || status=$?
 if ((status != 125)); then
   grep -qxF "printjob: cannot find its own folder (/proc is not mounted); give the product folder with --product DIR" \
     "$work/noproc.log" || { cat "$work/noproc.log"; echo "FAIL: printjob without /proc"; exit 1; }
   [[ ! -e $home/job/noproc.pdf ]] || { echo "FAIL: printjob without /proc printed without --product"; exit 1; }
-  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 PDF_AUTO=1 PDF_FOLDER="$home/job/noproc" PDF_COUNT=0 \
-    PP_SHELL_OPEN=0 PP_REGISTRY_FILE="$home/job/registry.txt" TMPDIR="$home/job" \
-    noproc "${as_user[@]}" "$prefix/bin/printjob" --product "$prefix/lib/pdfprinter" "$work/source/drawing.job" \
-    >"$work/noproc.log" 2>&1 || true
+  play noproc noproc "${as_user[@]}" "$prefix/bin/printjob" --product "$prefix/lib/pdfprinter" || true
   [[ ${flags[*]} == *sanitize* ]] || grep -qxF "printjob: wrote $home/job/noproc.pdf" "$work/noproc.log" ||
     { tail -20 "$work/noproc.log"; echo "FAIL: printjob --product without /proc"; exit 1; }
   check_pdf "$home/job/noproc.pdf"
   echo "printjob: without /proc the installed program starts, asks for --product and prints with it"
 fi
 
-# The README's uninstall: the files install_manifest.txt lists, the product folder (with
-# the users' logs), and the folders left empty; nothing else of the install may remain.
-xargs -d '\n' rm -f <"$build/install_manifest.txt"
-rm -r "$prefix/lib/pdfprinter"
-rmdir "$prefix/include/pdfprinter/fontwell" "$prefix/include/pdfprinter" \
-  "$prefix"/lib/cmake/{docforge,fontwell,cmapstore,pagegleaner,outpicker}
-left=$(find "$prefix" ! -type d)
-[[ -z $left ]] || { echo "FAIL: the uninstall leaves $left"; exit 1; }
-echo "uninstall: install_manifest.txt lists every file the install put"
+# An upgrade in place: the install adds to what the earlier ones recorded, so a file only
+# an earlier version put (here one planted in its record) is still removed at the uninstall.
+echo "lib/pdfprinter/libearlier.so" >>"$prefix/lib/pdfprinter/installed-files.txt"
+touch "$prefix/lib/pdfprinter/libearlier.so" "$prefix/bin/earlier-tool"
+echo "bin/earlier-tool" >>"$prefix/lib/pdfprinter/installed-files.txt"
+(umask 077 && cmake --install "$build" --prefix "$prefix" >"$work/install.log")
+for kept in lib/pdfprinter/libearlier.so bin/earlier-tool bin/printjob; do
+  grep -qxF "$kept" "$prefix/lib/pdfprinter/installed-files.txt" ||
+    { echo "FAIL: the second install's record lost $kept"; exit 1; }
+done
+echo "upgrade: a second install keeps the first one's record of what it put"
+
+# The installation moved as a whole: its package files find it where it now is, programs
+# build against it and run, and printjob prints there.
+moved=$work/root/opt/pdfprinter
+mkdir -m 755 "$work/root/opt"
+mv "$prefix" "$moved"
+held=$(grep -rlF "$prefix" "$moved/lib/pkgconfig" "$moved/lib/cmake" || true)
+[[ -z $held ]] || { echo "FAIL: package files keep the old prefix: $held"; exit 1; }
+export PKG_CONFIG_PATH=$moved/lib/pkgconfig
+hello moved c99
+play moved "${as_user[@]}" "$moved/bin/printjob" || { tail -20 "$work/moved.log"; echo "FAIL: the moved printjob"; exit 1; }
+check_pdf "$home/job/moved.pdf"
+echo "moved: pkg-config builds against the new place, and the moved printjob prints"
+# Without /proc the loader finds a moved printjob's libraries only where it is told, as the
+# administrator's guide says.
+status=0
+play moved-noproc noproc env LD_LIBRARY_PATH="$moved/lib/pdfprinter" "${as_user[@]}" "$moved/bin/printjob" \
+  --product "$moved/lib/pdfprinter" || status=$?
+if ((status != 125)); then
+  check_pdf "$home/job/moved-noproc.pdf"
+  echo "moved: without /proc printjob prints with LD_LIBRARY_PATH and --product"
+fi
+
+# The product's uninstall, from where the installation now is: every file the installs
+# put, the product folder (with the users' logs), and the folders they made, the prefix too.
+[[ $("$moved/lib/pdfprinter/uninstall" --help) == usage:* ]] || { echo "FAIL: uninstall --help"; exit 1; }
+"$moved/lib/pdfprinter/uninstall" >"$work/uninstall.log" || { cat "$work/uninstall.log"; echo "FAIL: uninstall"; exit 1; }
+[[ ! -e $moved ]] || { echo "FAIL: the uninstall leaves $(find "$moved" | head -20)"; exit 1; }
+echo "uninstall: every file and folder the installs made is gone"

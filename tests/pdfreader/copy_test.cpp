@@ -234,7 +234,7 @@ TEST(CopyTest, ContentsArraysInsideContentsArraysKeepEveryStream) {
   const struct {
     const char* name;
     std::string contents;  // the page's /Contents
-    int start_rc;
+    int contents_rc;  // the contents alone are refused: the rest of the page copies
     std::string expected;
   } kCases[] = {
       {"direct array naming an array", "[10 0 R 13 0 R]", 0, "a\rb\rc\r"},
@@ -263,12 +263,14 @@ TEST(CopyTest, ContentsArraysInsideContentsArraysKeepEveryStream) {
     CFoliantPage reader(pptest::WriteFileBytes(dir, "nested.pdf", pptest::BuildNumberedPdf(page_objects)).c_str());
     ASSERT_EQ(reader.init(), 0);
     ASSERT_EQ(reader.setPageNo(1), 0);
-    EXPECT_EQ(reader.setStartObjNo(100), c.start_rc);
+    EXPECT_EQ(reader.setStartObjNo(100), 0);
     const std::string* contents = nullptr;
-    EXPECT_EQ(reader.getPageContents(&contents), c.start_rc);
-    if (c.start_rc == 0) {
+    EXPECT_EQ(reader.getPageContents(&contents), c.contents_rc);
+    if (c.contents_rc == 0) {
       ASSERT_NE(contents, nullptr);
       EXPECT_EQ(*contents, c.expected);
+    } else {
+      EXPECT_EQ(reader.getPageFaultDetail(), "its /Contents nest arrays deeper than 8");
     }
   }
 }

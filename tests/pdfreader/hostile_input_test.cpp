@@ -70,6 +70,18 @@ Outcome ReadAll(const std::string& bytes, const pptest::TempDir& dir) {
 
 int OpenAndRead(const std::string& bytes, const pptest::TempDir& dir) { return ReadAll(bytes, dir).rc; }
 
+// What getPageContents of page 1 answered, and the reason the reader gave, once the page
+// was selected and the rest of it copied; {-1, why} when a step before it failed.
+using Refusal = std::pair<int, std::string>;
+Refusal ContentsRefusal(const std::string& path) {
+  CFoliantPage reader(path.c_str());
+  const std::string* out = nullptr;
+  if (reader.init() != 0 || reader.setPageNo(1) != 0 || reader.setStartObjNo(100) != 0 ||
+      reader.getPageRes(&out) != 0)
+    return {-1, "the page was refused before its contents: " + reader.getPageFaultDetail()};
+  return {reader.getPageContents(&out), reader.getPageFaultDetail()};
+}
+
 TEST(HostileInputTest, WellFormedBaselineReadsItsPage) {
   pptest::TempDir dir;
   const std::string pdf = BuildPdf({kCatalog, kPages, kPage, "<< /Length 8 >>\nstream\n0 0 m S\n\nendstream"});
@@ -194,6 +206,29 @@ TEST(HostileInputTest, DecodedDataStopAtAnAbsoluteCeiling) {
   EXPECT_EQ(OpenAndRead(pdf, dir), FOLIANT::kReaderBadFilterData);
 }
 
+// Contents that decode past the ceiling are refused at getPageContents alone, which says
+// which object, which filter and what limit.
+TEST(HostileInputTest, ContentsPastTheCeilingNameTheirObjectFilterAndLimit) {
+  pptest::TempDir dir;
+  std::string runs;
+  // Runs of 128 zeros, two bytes each: 134 MiB from a file of about 2 MiB.
+  for (std::size_t i = 0; i < (std::size_t(134) << 20) / 128; ++i) runs += std::string("\x81\x00", 2);
+  const struct {
+    const char* filter;
+    std::string data;
+  } kCases[] = {{"FlateDecode", DeflatedZeros(std::size_t(200) << 20)}, {"RunLengthDecode", runs}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.filter);
+    const std::string pdf =
+        BuildPdf({kCatalog, kPages, kPage,
+                  "<< /Length " + std::to_string(c.data.size()) + " /Filter /" + c.filter + " >>\nstream\n" + c.data +
+                      "\nendstream"});
+    EXPECT_EQ(ContentsRefusal(pptest::WriteFileBytes(dir, "bomb.pdf", pdf)),
+              Refusal({FOLIANT::kReaderBadFilterData, "object 4 0: its /" + std::string(c.filter) +
+                                                          " data decode past the reader's limit of 134217728 bytes"}));
+  }
+}
+
 TEST(HostileInputTest, AMillionKidsOpenWithoutACopyPerKid) {
   // One page named a million times is a million pages sharing one dictionary.
   std::string kids;
@@ -259,6 +294,12 @@ TEST(HostileInputTest, EachRefusalNamesItsFaultAndWhatWasFound) {
   const std::string loop = dir.file("loop.pdf");
   ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
   const std::string startxref_outside = no_startxref + "startxref\n99999\n%%EOF\n";
+  // The catalog's /Names object listed past the end of the file.
+  std::string names_outside =
+      BuildPdf({"<< /Type /Catalog /Pages 2 0 R /Names 5 0 R >>", kPages, kPage,
+                "<< /Length 0 >>\nstream\n\nendstream", "<< /JavaScript << /Names [(a) 4 0 R] >> >>"});
+  names_outside.replace(names_outside.find("xref\n") + std::string("xref\n0 6\n").size() + 5 * 20, 10,
+                        "0009999999");
   using FOLIANT::kReaderBadObject;
   using FOLIANT::kReaderBadStructure;
   using FOLIANT::kReaderNoSource;
@@ -296,6 +337,20 @@ TEST(HostileInputTest, EachRefusalNamesItsFaultAndWhatWasFound) {
        SourceFault::kDamaged,
        "the cross-reference data its \"startxref\" points at (byte 9) cannot be read; they begin with "
        "\"%\\xE2\\xE3\\xCF\\xD3\\n1 0 obj\\n<< /Type /\"..."},
+      {"cross-reference stream with two widths",
+       file(no_startxref + "9 0 obj\n<< /Type /XRef /W [1 2] /Size 1 /Length 0 >>\nstream\n\nendstream\nendobj\n" +
+            "startxref\n" + std::to_string(no_startxref.size()) + "\n%%EOF\n"),
+       kReaderBadStructure, SourceFault::kDamaged,
+       "the cross-reference data its \"startxref\" points at (byte " + std::to_string(no_startxref.size()) +
+           ") cannot be read; its cross-reference stream, object 9 0: its /W is no array of three widths"},
+      {"cut inside an update", file(good + "5 0 obj\n<< /Length 0 >>\nstream\n\nendstream\nendobj\nxr"),
+       kReaderBadStructure, SourceFault::kDamaged,
+       "it was cut inside an update: objects (\"5 0 obj\\n<< /\"... at byte " + std::to_string(good.size()) +
+           ") follow its last \"startxref\" (byte " + std::to_string(good.rfind("startxref")) +
+           "), and no cross-reference data after them say where they lie"},
+      {"names behind a damaged entry", file(names_outside), kReaderBadStructure, SourceFault::kDamaged,
+       "its catalog's /AcroForm or /Names cannot be read: object 5 0: its cross-reference entry gives byte 9999999, "
+       "past the end of the file (" + std::to_string(names_outside.size()) + " bytes)"},
       {"catalog no dictionary", file(BuildPdf({"7", kPages})), kReaderBadObject, SourceFault::kDamaged,
        "its catalog, object 1 0, is no dictionary"},
       {"page tree of nothing", file(BuildPdf({kCatalog, "<< >>"})), kReaderBadStructure, SourceFault::kDamaged,
@@ -378,20 +433,63 @@ TEST(HostileInputTest, MissingAndFreeReferencesReadAsNull) {
   EXPECT_EQ(value.kind, FOLIANT::ObjKind::kDict);
 }
 
-TEST(HostileInputTest, AnOffsetPointingAtAnotherObjectReadsAsNull) {
-  std::string pdf = BuildPdf({kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream"});
-  // Object 4's entry made to point at object 3.
-  const std::size_t third = pdf.find("3 0 obj");
-  const std::size_t table = pdf.find("xref\n");
-  const std::size_t fourth_entry = table + std::string("xref\n0 5\n").size() + 4 * 20;
-  char entry[11];
-  std::snprintf(entry, sizeof entry, "%010zu", third);
-  pdf.replace(fourth_entry, 10, entry);
-  CSourFile source("memory");
-  ASSERT_EQ(source.OpenData(pdf), 0);
-  FOLIANT::PdfObject value;
-  EXPECT_TRUE(source.LoadObject({4, 0}, value));
-  EXPECT_TRUE(value.IsNull());
+// An entry is checked where it is used: one that points past the end, at another object
+// or into an object stream that does not hold its object is damage, never an empty
+// object; the reason names the object and what was found where its entry points.
+TEST(HostileInputTest, AnEntryThatDoesNotHoldIsDamageNamedWithWhatWasFound) {
+  const std::string pdf = BuildPdf({kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream"});
+  const std::size_t fourth_entry = pdf.find("xref\n") + std::string("xref\n0 5\n").size() + 4 * 20;
+  auto with_entry = [&](const std::string& entry) { return std::string(pdf).replace(fourth_entry, 20, entry); };
+  char at_third[21];
+  std::snprintf(at_third, sizeof at_third, "%010zu 00000 n\r\n", pdf.find("3 0 obj"));
+  char other_generation[21];
+  std::snprintf(other_generation, sizeof other_generation, "%010zu 00001 n\r\n", pdf.find("4 0 obj"));
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string fault;
+  } kCases[] = {
+      {"another object", with_entry(at_third),
+       "its cross-reference entry gives byte " + std::to_string(pdf.find("3 0 obj")) +
+           ", where the file holds \"3 0 obj\\n<< /Type\"... instead of \"4 0 obj\""},
+      {"past the end", with_entry("0009999999 00000 n\r\n"),
+       "its cross-reference entry gives byte 9999999, past the end of the file (" + std::to_string(pdf.size()) +
+           " bytes)"},
+      {"another generation than the object's", with_entry(other_generation),
+       "its cross-reference entry gives byte " + std::to_string(pdf.find("4 0 obj")) +
+           ", where the file holds \"4 0 obj\\n<< /Leng\"... instead of \"4 1 obj\""},
+  };
+  pptest::TempDir dir;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CSourFile source("memory");
+    ASSERT_EQ(source.OpenData(c.bytes), 0);
+    FOLIANT::PdfObject value;
+    EXPECT_FALSE(source.LoadObject({4, 0}, value));
+    EXPECT_EQ(source.read_fault(), "object 4 0: " + c.fault);
+    EXPECT_EQ(source.read_fault({4, 0}), c.fault);
+    // The page that uses it as its contents is refused there alone, with the same words.
+    EXPECT_EQ(ContentsRefusal(pptest::WriteFileBytes(dir, "twin.pdf", c.bytes)),
+              Refusal({FOLIANT::kReaderBadObject, "object 4 0: " + c.fault}));
+  }
+}
+
+// A box read through a damaged entry would give the page another shape: the page is not
+// selected, and the reason names the box's object.
+TEST(HostileInputTest, ABoxBehindADamagedEntryRefusesThePageSelection) {
+  std::string pdf =
+      BuildPdf({kCatalog, kPages, "<< /Type /Page /Parent 2 0 R /MediaBox 5 0 R /Contents 4 0 R >>",
+                "<< /Length 0 >>\nstream\n\nendstream", "[0 0 300 300]"});
+  const std::size_t fifth_entry = pdf.find("xref\n") + std::string("xref\n0 6\n").size() + 5 * 20;
+  pdf.replace(fifth_entry, 10, "0009999999");
+  pptest::TempDir dir;
+  CFoliantPage reader(pptest::WriteFileBytes(dir, "box.pdf", pdf).c_str());
+  ASSERT_EQ(reader.init(), 0);
+  EXPECT_EQ(reader.setPageNo(1), FOLIANT::kReaderBadObject);
+  EXPECT_EQ(reader.getPageFaultDetail(), "object 5 0: its cross-reference entry gives byte 9999999, past the end of "
+                                         "the file (" + std::to_string(pdf.size()) + " bytes)");
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  EXPECT_EQ(reader.getPageBox(CFoliantPage::MEDIA_BOX, x1, y1, x2, y2), FOLIANT::kReaderBadPageNo);
 }
 
 TEST(HostileInputTest, HeaderAndStartxrefRules) {
@@ -476,6 +574,18 @@ TEST(XrefTest, HybridFileReadsTheObjectsOfItsXRefStm) {
   ASSERT_TRUE(source.LoadObject({4, 0}, contents));
   ASSERT_EQ(contents.kind, FOLIANT::ObjKind::kArray);
   EXPECT_EQ(contents.array->at(0).ref, (FOLIANT::ObjectId{6, 0}));
+}
+
+TEST(XrefTest, AnObjectStreamThatDoesNotHoldTheObjectIsDamage) {
+  std::string pdf = HybridFile(true);
+  // Object stream 5 made to hold object 8 where its entry places object 4.
+  pdf.replace(pdf.find("4 0 [6 0 R]"), 1, "8");
+  CSourFile source("memory");
+  ASSERT_EQ(source.OpenData(pdf), 0);
+  FOLIANT::PdfObject contents;
+  EXPECT_FALSE(source.LoadObject({4, 0}, contents));
+  EXPECT_EQ(source.read_fault(),
+            "object 4 0: its cross-reference entry places it in object stream 5 0, which does not hold it");
 }
 
 TEST(XrefTest, AZeroWidthTypeFieldMeansInUse) {

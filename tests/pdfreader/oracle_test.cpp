@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "foliant_page.h"
 #include "process.h"
@@ -205,6 +207,78 @@ TEST_F(ReaderOracleTest, ReadingLeavesNoFileBehind) {
   std::filesystem::current_path(previous);
   EXPECT_TRUE(FolderListing(work.path()).empty());
   EXPECT_EQ(FolderListing(dir_->path()), before_dir);
+}
+
+// What the reader hands out for the first pages of a file, or its first refusal and the
+// reason it gave.
+struct WholeRead {
+  int rc = 0;
+  std::string why;
+  std::vector<std::string> pages;  // each page's renumbered objects, resources and contents
+};
+
+WholeRead ReadWhole(const std::string& path) {
+  WholeRead read;
+  CFoliantPage reader(path.c_str());
+  if ((read.rc = reader.init()) != 0) {
+    read.why = reader.getSourceFaultDetail();
+    return read;
+  }
+  for (unsigned page = 1; page <= reader.getPageCount() && page <= 3; ++page) {
+    const std::string* out = nullptr;
+    std::string all;
+    int rc = reader.setPageNo(page);
+    if (rc == 0) rc = reader.setStartObjNo(1000);
+    if (rc == 0)
+      for (const auto& [key, text] : reader) all += std::to_string(key.first) + " " + text + "|";
+    if (rc == 0) rc = reader.getPageRes(&out);
+    if (rc == 0) all += *out + "|";
+    if (rc == 0) rc = reader.getPageContents(&out);
+    if (rc != 0) {
+      read.rc = rc;
+      read.why = reader.getPageFaultDetail();
+      return read;
+    }
+    read.pages.push_back(all + *out);
+  }
+  return read;
+}
+
+// One digit changed in any in-use entry of a file's newest cross-reference table never
+// gives another page: the twin is refused with a reason, or it reads exactly as the file
+// (an entry of an object the pages do not use).
+TEST_F(ReaderOracleTest, AnEntryChangedByADigitIsRefusedWithItsReasonOrReadAsTheOriginal) {
+  std::size_t twins = 0, refused = 0;
+  for (const auto& f : *fixtures_) {
+    const std::string bytes = pptest::ReadFileBytes(f.path);
+    const std::size_t table = bytes.rfind("\nxref");
+    if (table == std::string::npos) continue;
+    std::istringstream head(bytes.substr(table + 5, 32));
+    std::size_t first = 0, count = 0;
+    if (!(head >> first >> count)) continue;
+    const WholeRead original = ReadWhole(f.path);
+    if (original.rc != 0) continue;
+    SCOPED_TRACE(f.name);
+    const std::size_t entries = bytes.find('\n', bytes.find('\n', table + 1) + 1) + 1;
+    for (std::size_t i = 0; i < count && entries + (i + 1) * 20 <= bytes.size(); ++i) {
+      const std::size_t entry = entries + i * 20;
+      if (bytes[entry + 17] != 'n') continue;
+      std::string twin = bytes;
+      char& digit = twin[entry + 7];
+      digit = digit == '9' ? '0' : char(digit + 1);
+      SCOPED_TRACE("object " + std::to_string(first + i));
+      const WholeRead read = ReadWhole(pptest::WriteFileBytes(*dir_, "twin.pdf", twin));
+      ++twins;
+      if (read.rc != 0) {
+        ++refused;
+        EXPECT_FALSE(read.why.empty()) << read.rc;
+      } else {
+        EXPECT_EQ(read.pages, original.pages);
+      }
+    }
+  }
+  EXPECT_GT(twins, 20u);
+  EXPECT_GT(refused, twins / 2);
 }
 
 TEST_F(ReaderOracleTest, SecurityStateFollowsThePasswordPath) {

@@ -2,7 +2,10 @@
 # help_test.sh SOURCE_DIR [PROGRAM ...]: every script of the repository, and each
 # PROGRAM, answers --help with its usage on stdout and exit code 0, and an unknown option
 # with exit code 2 (a benchmark: non-zero), at once and doing nothing else: the build,
-# package and download tools they would call are stand-ins that record any call.
+# package and download tools they would call are stand-ins that record any call. "At once"
+# is within `answer_seconds`, which allows for a machine saturated by other work (a load
+# of 40 on 8 cores, where a sanitized program took 17 to 34 s to answer) and is still far
+# below any build.
 set -uo pipefail
 case ${1:-} in
   -h | --help)
@@ -23,6 +26,7 @@ for tool in cmake ctest make ninja cc gcc g++ c++ clang clang++ apt-get apt sudo
   chmod +x "$work/bin/$tool"
 done
 export PATH="$work/bin:$PATH"
+answer_seconds=90
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -36,7 +40,7 @@ check() {
   shift 2
   rm -f "$work/calls"
   local start=$SECONDS
-  (cd "$work/run" && timeout 20 "$@" --help >"$work/out" 2>"$work/err")
+  (cd "$work/run" && timeout "$answer_seconds" "$@" --help >"$work/out" 2>"$work/err")
   local rc=$?
   if [[ $kind == own ]]; then
     ((rc == 0)) || fail "$name --help: exit code $rc"
@@ -45,7 +49,7 @@ check() {
     ((rc == 0 || rc == 2)) || fail "$name --help: exit code $rc"
     [[ -s $work/out || -s $work/err ]] || fail "$name --help: said nothing"
   fi
-  (cd "$work/run" && timeout 20 "$@" --no-such-option >"$work/out" 2>"$work/err")
+  (cd "$work/run" && timeout "$answer_seconds" "$@" --no-such-option >"$work/out" 2>"$work/err")
   rc=$?
   if [[ $kind == own ]]; then
     ((rc == 2)) || fail "$name --no-such-option: exit code $rc"
@@ -53,7 +57,7 @@ check() {
   else
     ((rc != 0 && rc != 124)) || fail "$name --no-such-option: exit code $rc"
   fi
-  ((SECONDS - start <= 15)) || fail "$name: took $((SECONDS - start)) s to answer"
+  ((SECONDS - start <= 2 * answer_seconds)) || fail "$name: took $((SECONDS - start)) s to answer"
   [[ ! -s $work/calls ]] || fail "$name called: $(cat "$work/calls")"
   [[ -z $(ls -A "$work/run") ]] || fail "$name left: $(ls -A "$work/run")"
   rm -rf "$work/run" && mkdir "$work/run"

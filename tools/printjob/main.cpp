@@ -1,5 +1,6 @@
 // printjob: plays a print job through the printer driver as the graphics engine
-// would. The job file's format is described in FORMAT.md beside this file.
+// would. The job file's format is described in FORMAT.md beside this file, which the
+// installation puts into its documentation folder.
 //
 //   printjob [--product DIR] [--work DIR] [--raster DIR] JOB
 #include <sys/stat.h>
@@ -50,6 +51,22 @@ std::string TemporaryFolder(std::string* why) {
   return "";
 }
 
+// Where the guides are: the installation's documentation folder, found from printjob's own
+// folder, or the source tree's files when this printjob is not installed (or the system
+// does not show its folder, /proc not being mounted).
+std::string GuidesPlace() {
+  constexpr const char* kSourceGuides =
+      "tools/printjob/FORMAT.md, ADMINISTRATION.md and driver/SHARED_FOLDERS.md of the source tree";
+  char self[4096] = {};
+  if (win::GetModuleFileName(nullptr, self, sizeof self) == 0 || self[0] != '/')
+    return std::string("<prefix>/" PP_INSTALLED_GUIDES " of the installation, or ") + kSourceGuides;
+  const std::filesystem::path guides =
+      (std::filesystem::path(folder_of(self)) / PP_GUIDES_FROM_PRODUCT).lexically_normal();
+  std::error_code missing;
+  if (!std::filesystem::is_regular_file(guides / "FORMAT.md", missing)) return kSourceGuides;
+  return "FORMAT.md, ADMINISTRATION.md and SHARED_FOLDERS.md in " + guides.string();
+}
+
 // The PDFs this run put in place, noted as each document closes. A later document of the
 // run put at one of them (two documents of one name, or every document sent to one file by
 // PDF_COUNT=0) has replaced the earlier one's file, which is said in a line of its own, as
@@ -93,8 +110,9 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "-h" || a == "--help") {
       std::printf("usage: printjob [--product DIR] [--work DIR] [--raster DIR] JOB\n"
-                  "Plays the job file JOB through the printer driver; the format is in "
-                  "tools/printjob/FORMAT.md.\n");
+                  "Plays the job file JOB through the printer driver. The job format, the administrator's "
+                  "guide and the rules of shared folders: %s.\n",
+                  GuidesPlace().c_str());
       return 0;
     }
     if (a == "--product" && i + 1 < argc) options.product_folder = argv[++i];

@@ -43,8 +43,9 @@ ErrorCode WriteFormXObject(DocumentContext& ctx, const ContentTarget& form) {
 // A form is drawn in the graphics state of the place where it is put, which its content
 // cannot know: every value the writer compares before writing starts unknown, so each
 // value set inside the form is written there and the form draws the same wherever it
-// goes. (A pattern cell starts from the initial state of its parent content, whose
-// defaults it may take as they are.)
+// goes. A text parameter the form does not set is its placement's, as a stamped label
+// takes the spacing, scaling and mode of the page. (A pattern cell starts from the
+// initial state of its parent content, whose defaults it may take as they are.)
 void ForgetPlacementState(GraphicsStateRecord& gs) {
   gs.line_width = kUnknownValue;
   gs.dash.known = false;
@@ -52,6 +53,7 @@ void ForgetPlacementState(GraphicsStateRecord& gs) {
   for (TextParam* p : {&t.char_spacing, &t.word_spacing, &t.horizontal_scaling, &t.rise, &t.leading})
     p->emitted = kUnknownValue;
   t.render_mode_emitted = -1;
+  t.placed = kEveryTextParam;
   gs.translucent = true;
 }
 
@@ -173,6 +175,8 @@ ErrorCode UseForm(DocumentContext& ctx, int32_t number, bool document_level, Obj
 
 ErrorCode PutForm(DocumentContext& ctx, int32_t number, float x, float y, float width, float height) {
   if (ErrorCode rc = UseForm(ctx, number, false, nullptr)) return rc;
+  // The text parameters set here reach the form's text, also those no text here wrote.
+  if (ErrorCode rc = ctx.text->WriteTextParamsForPlacement(ctx)) return rc;
   if (ErrorCode rc = EmitSaveState(ctx)) return rc;
   if (ErrorCode rc = EmitConcatMatrix(ctx, {width, 0, 0, height, x, y})) return rc;
   if (ErrorCode rc = EmitXObject(ctx, "Fm" + std::to_string(number))) return rc;

@@ -49,13 +49,28 @@ int32_t PaintOperatorOf(int32_t mode) { return mode == kOpFillObsolete ? kOpFill
 // that makes a unit many points long a curve would come out as a few straight lines and
 // sharp joins cut or lost. Such a path is written in a space that the matrix's power of
 // ten takes back, its coordinates enlarged to match, as cairo writes paths in the page's
-// own space. The factor, or 1 when the path needs none. A stroke is rescaled only with
-// the width and dash known: a form's inherited ones cannot be enlarged with it.
+// own space. poppler, for its part, fills no pattern (tiling or shading) under a matrix
+// whose determinant is below a millionth, so a path under a matrix that makes a unit
+// shorter than a hundredth of a point is written so too, in a space that the power of
+// ten of its unit takes back. The factor, or 1 when the path needs none. A stroke is
+// rescaled only with the width and dash known: a form's inherited ones cannot be
+// enlarged with it.
 float PathRescale(const GraphicsStateRecord& gs, bool strokes) {
-  constexpr int kRescaledFrom = 5;  // decimals: a unit of 20 points or more
-  if (gs.decimals < kRescaledFrom) return 1;
-  if (strokes && (std::isnan(gs.line_width) || !gs.dash.known)) return 1;
-  return static_cast<float>(DecimalTolerance(kLengthDecimals - gs.decimals));
+  constexpr int kRescaledFrom = 5;        // decimals: a unit of 20 points or more
+  constexpr double kShortestUnit = 0.01;  // points: a shorter unit is rescaled as well
+  constexpr double kLeastFactor = 1e-30;  // a smaller unit stays: its inverse nears a float's range
+  double factor = 1;
+  if (gs.decimals >= kRescaledFrom) {
+    factor = DecimalTolerance(kLengthDecimals - gs.decimals);
+  } else {
+    const Matrix& m = gs.ctm;
+    // The side of the square a unit square becomes.
+    const double unit = std::sqrt(std::fabs(double(m[0]) * m[3] - double(m[1]) * m[2]));
+    if (unit < kShortestUnit) factor = std::pow(10.0, std::floor(std::log10(unit)));
+    if (!(factor >= kLeastFactor)) factor = 1;
+  }
+  if (factor == 1 || (strokes && (std::isnan(gs.line_width) || !gs.dash.known))) return 1;
+  return static_cast<float>(factor);
 }
 
 // The path with every coordinate (each a length of user space) times `factor`.

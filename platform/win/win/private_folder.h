@@ -105,6 +105,10 @@ WINSVC_API std::string WhyEntryRefused(const std::string& path, const struct sta
                                        EntryUse use);
 // The refusal of the rule above, said of `path` for the user to act on: whose the entry is.
 WINSVC_API std::string WhyRefusedInStickyFolder(const std::string& path, const struct stat& entry);
+// Why this user may not write the file at `path`, and what to do about it: the user's own
+// read-only file is made writable or another name chosen, another user's file is left to
+// them. `file` is what stat gave for it.
+WINSVC_API std::string WhyFileNotWritable(const std::string& path, const struct stat& file);
 // What an entry that is no regular file is, in a phrase: "a FIFO", "a folder", ...
 WINSVC_API std::string KindOfEntry(mode_t mode);
 // A user's login name, or the user id where the system knows none. Safe in threads.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -646,7 +647,10 @@ pdf.save(path, min_version="1.5", force_version="1.5")
 // open is refused at the open, the message's last line saying why with what was found:
 // 3035 for a missing file, a file that is no PDF, a damaged one, a header too deep or no
 // pages; 3037 for one encrypted with AES, which the reader does not decrypt; 3038 for a
-// header version after PDF 1.5, with the version and the versions the reader takes.
+// header version after PDF 1.5, with the version and the versions the reader takes. A
+// source later than the document is refused by the check and the placement alike, naming
+// both versions and the call that takes it; a page the file lacks names the pages it has.
+// A kept refusal is given again in its first words.
 TEST(PageImportTest, RefusalsLeaveTheirMessage) {
   pptest::TempDir dir;
   const std::string v15 = dir.file("v15.pdf"), v14 = dir.file("v14.pdf"), text = dir.file("not.pdf");
@@ -669,7 +673,8 @@ TEST(PageImportTest, RefusalsLeaveTheirMessage) {
     ASSERT_EQ(made.exit_code, 0) << made.err;
   }
   // Encrypted sources as a PDF library writes them, the AES ones with their header lowered
-  // to 1.5 so that their version does not refuse them first; and a file without pages.
+  // to 1.5 so that their version does not refuse them first; a file without pages, and
+  // one whose page has an ArtBox without width.
   const auto made = RunCommand({"/usr/bin/python3", "-c", R"PY(
 import sys, pikepdf
 folder = sys.argv[1]
@@ -684,6 +689,10 @@ for name, enc in [("aes128", pikepdf.Encryption(owner="o", user="", R=4, aes=Tru
         b = open(path, "rb").read()
         open(path, "wb").write(b"%PDF-1.5" + b[8:])
 pikepdf.new().save(folder + "/nopages.pdf", force_version="1.4")
+p = pikepdf.new()
+p.add_blank_page(page_size=(100, 100))
+p.pages[0].ArtBox = [0, 0, 0, 100]
+p.save(folder + "/flatart.pdf", force_version="1.4")
 )PY",
                                 dir.path()});
   ASSERT_EQ(made.exit_code, 0) << made.err;
@@ -714,6 +723,10 @@ pikepdf.new().save(folder + "/nopages.pdf", force_version="1.4")
   };
   const char16_t* const kFile = u"Imported File Error";
   const char16_t* const kRestricted = u"Restricted PDF can't be imported.";
+  const std::u16string kLaterThanDocument =
+      opening(u"PDF version setting is lower than that of imported PDF.", v15) +
+      u"The file is PDF 1.5 and this document PDF 1.4: call pl_SetPdfVersion(h, PL_PDF15) before pl_OpenPdf to "
+      u"import its pages.";
   std::vector<Case> cases = {
       {"not a PDF", open(text), 3035,
        opening(kFile, text) + u"The file is not a PDF: it begins with \"just text\\n\" and holds no \"%PDF-\" header."},
@@ -739,15 +752,31 @@ pikepdf.new().save(folder + "/nopages.pdf", force_version="1.4")
       {"RC4", then(dir.file("rc4.pdf"), pl_ImpPdf_Check), 3037,
        opening(kRestricted, dir.file("rc4.pdf")) + u"The file is encrypted, and a page of an encrypted file is "
                                                    u"not imported: import a copy saved without encryption."},
-      {"PDF 1.5 source in a PDF 1.4 document", then(v15, pl_ImpPdf_Check), 3038,
-       u"PDF version setting is lower than that of imported PDF."},
+      {"PDF 1.5 source in a PDF 1.4 document", then(v15, pl_ImpPdf_Check), 3038, kLaterThanDocument},
+      // A program that places without checking meets the same refusal, in the same words.
+      {"PDF 1.5 source placed unchecked", then(v15, [](PL_HANDLE d, PL_IMPORT i) {
+         pl_ImpPdf_SetPgNo(d, i, 1);
+         return pl_ImpPdf_Do(d, i, 0, 0, 10, 10);
+       }), 3038, kLaterThanDocument},
+      {"the version refusal kept", then(v15, [](PL_HANDLE d, PL_IMPORT i) {
+         pl_ImpPdf_Check(d, i);
+         return pl_ImpPdf_SetPgNo(d, i, 1);
+       }), 3038, kLaterThanDocument},
       {"no page 3", then(v14, [](PL_HANDLE d, PL_IMPORT i) { return pl_ImpPdf_SetPgNo(d, i, 3); }), 3036,
-       u"Imported Page Error"},
+       u"Imported Page Error\nThe file has no page 3: its pages are numbered 1 to 1."},
+      {"page 0", then(v14, [](PL_HANDLE d, PL_IMPORT i) { return pl_ImpPdf_SetPgNo(d, i, 0); }), 3036,
+       u"Imported Page Error\nThe file has no page 0: its pages are numbered 1 to 1."},
+      {"no page chosen", then(v14, [](PL_HANDLE d, PL_IMPORT i) { return pl_ImpPdf_Do(d, i, 0, 0, 10, 10); }), 3036,
+       u"Imported Page Error\nNo page of the file is chosen: call pl_ImpPdf_SetPgNo with its number first."},
+      {"a box without area", then(dir.file("flatart.pdf"), [](PL_HANDLE d, PL_IMPORT i) {
+         pl_ImpPdf_SetBoxMode(d, i, 4);
+         return pl_ImpPdf_SetPgNo(d, i, 1);
+       }), 3036, u"Imported Page Error\nThe page's ArtBox has no area: choose another box with pl_ImpPdf_SetBoxMode."},
       {"kept refusal", then(v14, [](PL_HANDLE d, PL_IMPORT i) {
          pl_ImpPdf_SetPgNo(d, i, 0);
          uint32_t count = 0;
          return pl_ImpPdf_GetPgCount(d, i, &count);
-       }), 3036, u"Imported Page Error"},
+       }), 3036, u"Imported Page Error\nThe file has no page 0: its pages are numbered 1 to 1."},
   };
   for (const std::string& path : later) {
     const std::string version = path.substr(path.size() - 7, 3);
@@ -1150,3 +1179,156 @@ TEST(PageImportTest, StreamsAsOtherWritersWriteThemPlaceAsTheirSourcesShow) {
 }
 
 }  // namespace
+
+// Twins of a real invoice page damaged as disks and mailers damage files. An entry the
+// reader follows is checked where it is used: one digit changed in the entry of an object
+// the page uses refuses the placement with the code of its part (3041 the contents, 3040
+// what the resources name: a font, a graphics state, a function inside a stitching
+// function), the message naming the page, the object and what was found there; damage to
+// the structure (startxref, trailer, line ends, a cut update) refuses the file with 3035.
+// A stray byte after a cross-reference stream's last row is read, and the page places as
+// the original; a refused placement leaves the document to be closed as it was.
+TEST(PageImportTest, DamagedTwinsAreRefusedWithTheirCauseOrPlaceAsTheOriginal) {
+  pptest::TempDir dir;
+  const char* const kWriter = R"PY(
+import re, sys, zlib, pikepdf
+from pikepdf import Name, Dictionary, Array
+folder = sys.argv[1]
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(200, 200))
+font = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica))
+gs = pdf.make_indirect(Dictionary(Type=Name.ExtGState, ca=0.5))
+red_blue = pdf.make_indirect(Dictionary(FunctionType=2, Domain=[0, 1], C0=[1, 0, 0], C1=[0, 0, 1], N=1))
+blue_green = pdf.make_indirect(Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 1], C1=[0, 1, 0], N=1))
+stitch = Dictionary(FunctionType=3, Domain=[0, 1], Functions=[red_blue, blue_green], Bounds=[0.5], Encode=[0, 1, 0, 1])
+shading = pdf.make_indirect(Dictionary(ShadingType=2, ColorSpace=Name.DeviceRGB, Coords=[0, 0, 200, 0],
+                                       Function=stitch, Extend=[True, True]))
+page.Resources = Dictionary(Font=Dictionary(F1=font), ExtGState=Dictionary(GS1=gs), Shading=Dictionary(Sh1=shading))
+page.Contents = pdf.make_stream(b"q 0 100 200 100 re W n /Sh1 sh Q q /GS1 gs 0 0 1 rg 20 20 160 40 re f Q "
+                                b"BT /F1 24 Tf 20 70 Td (Invoice 42) Tj ET")
+classic = folder + "/original.pdf"
+pdf.save(classic, force_version="1.4", object_stream_mode=pikepdf.ObjectStreamMode.disable, static_id=True)
+pdf.save(folder + "/streams.pdf", force_version="1.5", object_stream_mode=pikepdf.ObjectStreamMode.generate,
+         static_id=True)
+with pikepdf.open(classic) as p:
+    pg = p.pages[0]
+    for name, obj in [("page", pg.obj), ("contents", pg.obj.Contents), ("font", pg.Resources.Font.F1),
+                      ("extgstate", pg.Resources.ExtGState.GS1), ("function", pg.Resources.Shading.Sh1.Function.Functions[1])]:
+        print(name, obj.objgen[0])
+# One stray byte after the last whole row of the cross-reference stream.
+b = open(folder + "/streams.pdf", "rb").read()
+at = b.rfind(b"/XRef")
+head = b.rfind(b" 0 obj", 0, at)
+m = re.compile(rb"/Length (\d+)").search(b, head)
+start = b.index(b"stream\n", m.end()) + 7
+length = int(m.group(1))
+data = zlib.compress(zlib.decompress(b[start:start + length]) + b"\x00")
+b = b[:start] + data + b[start + length:]
+b = b[:m.start()] + b"/Length %d" % len(data) + b[m.end():]
+open(folder + "/stray.pdf", "wb").write(b)
+# An update that changes the contents, and the same update cut before its own startxref.
+b = open(classic, "rb").read()
+with pikepdf.open(classic) as p:
+    number = p.pages[0].obj.Contents.objgen[0]
+size = int(re.search(rb"/Size (\d+)", b).group(1))
+root = re.search(rb"/Root (\d+ \d+ R)", b).group(1)
+prev = int(b[b.rfind(b"startxref") + 9:].split()[0])
+body = b"BT /F1 24 Tf 20 70 Td (Invoice 43) Tj ET"
+obj_at = len(b) + 1
+update = b"\n%d 0 obj\n<< /Length %d >>\nstream\n%s\nendstream\nendobj\n" % (number, len(body), body)
+xref_at = len(b) + len(update)
+update += b"xref\n0 1\n0000000000 65535 f \n%d 1\n%010d 00000 n \n" % (number, obj_at)
+update += b"trailer\n<< /Size %d /Root %s /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (size, root, prev, xref_at)
+open(folder + "/updated.pdf", "wb").write(b + update)
+open(folder + "/cut.pdf", "wb").write(b + update[:update.index(b"xref")])
+)PY";
+  const auto made = RunCommand({"/usr/bin/python3", "-c", kWriter, dir.path()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  std::map<std::string, unsigned> number;
+  std::istringstream listed(made.out);
+  for (std::string name; listed >> name;) listed >> number[name];
+  ASSERT_EQ(number.size(), 5u) << made.out;
+  const std::string original = dir.file("original.pdf");
+  const std::string bytes = pptest::ReadFileBytes(original);
+  const std::size_t table = bytes.rfind("xref\n0 ");
+  ASSERT_NE(table, std::string::npos);
+  const std::size_t entries = bytes.find('\n', table + 5) + 1;
+  // The entry of object `n` with its digit `digit` (0 the first of ten) raised by one.
+  auto entry_digit = [&](unsigned n, int digit) {
+    std::string twin = bytes;
+    char& c = twin[entries + n * 20 + digit];
+    c = c == '9' ? '0' : char(c + 1);
+    return twin;
+  };
+  const std::size_t startxref = bytes.rfind("startxref\n") + 10;
+  std::string wrong_startxref = bytes;
+  wrong_startxref[startxref] = wrong_startxref[startxref] == '9' ? '1' : char(wrong_startxref[startxref] + 1);
+  const std::size_t trailer = bytes.rfind("trailer");
+  const std::string no_trailer = bytes.substr(0, trailer) + bytes.substr(bytes.find("startxref", trailer));
+  std::string crlf;
+  for (char c : bytes) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  auto twin = [&](const std::string& name, const std::string& twin_bytes) {
+    return pptest::WriteFileBytes(dir, name + ".pdf", twin_bytes);
+  };
+  auto object = [&](const char* part) { return "object " + std::to_string(number[part]) + " 0: "; };
+  const struct {
+    const char* name;
+    std::string path;
+    int code;
+    std::string reason;  // the message's last line begins so
+  } kCases[] = {
+      {"contents entry", twin("contents", entry_digit(number["contents"], 7)), 3041,
+       "The contents of page 1 cannot be read: " + object("contents") + "its cross-reference entry gives byte "},
+      {"contents entry past the end", twin("contents-end", entry_digit(number["contents"], 2)), 3041,
+       "The contents of page 1 cannot be read: " + object("contents") + "its cross-reference entry gives byte "},
+      {"font entry", twin("font", entry_digit(number["font"], 7)), 3040,
+       "The resources of page 1 cannot be read: " + object("font") + "its cross-reference entry gives byte "},
+      {"graphics state entry", twin("extgstate", entry_digit(number["extgstate"], 7)), 3040,
+       "The resources of page 1 cannot be read: " + object("extgstate") + "its cross-reference entry gives byte "},
+      {"stitched function entry", twin("function", entry_digit(number["function"], 7)), 3040,
+       "The resources of page 1 cannot be read: " + object("function") + "its cross-reference entry gives byte "},
+      {"page entry", twin("page", entry_digit(number["page"], 7)), 3035,
+       "The file is damaged: object " + std::to_string(number["page"]) +
+           " 0 of its page tree cannot be read: its cross-reference entry gives byte "},
+      {"startxref wrong", twin("startxref", wrong_startxref), 3035, "The file is damaged: "},
+      {"trailer gone", twin("trailer", no_trailer), 3035, "The file is damaged: "},
+      {"CRLF conversion", twin("crlf", crlf), 3035, "The file is damaged: "},
+      {"cut inside an update", dir.file("cut.pdf"), 3035, "The file is damaged: it was cut inside an update: "},
+      {"update whole", dir.file("updated.pdf"), 0, ""},
+      {"stray byte after the last xref stream row", dir.file("stray.pdf"), 0, ""},
+  };
+  const std::string placed_original = dir.file("placed-original.pdf");
+  ASSERT_EQ(WriteDocument(placed_original, {PL_PDF15}, 200, 200, PlaceWhole(original)), 0);
+  const std::string look = Render(placed_original, dir, "look", false);
+  ASSERT_FALSE(look.empty());
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = dir.file(std::string("placed-") + c.name + ".pdf");
+    int code = -1;
+    std::u16string message;
+    // The refusal is answered; the document goes on and closes with its page.
+    ASSERT_EQ(WriteDocument(out, {PL_PDF15}, 200, 200,
+                            [&](PL_HANDLE doc) {
+                              code = PlaceWhole(c.path)(doc);
+                              message = pl_GetErrorMessage(doc);
+                              return 0;
+                            }),
+              0);
+    pptest::ExpectValidPdf(out);
+    EXPECT_EQ(code, c.code) << std::string(message.begin(), message.end());
+    if (c.code != 0) {
+      const std::u16string path(c.path.begin(), c.path.end());
+      const std::u16string reason(c.reason.begin(), c.reason.end());
+      const std::size_t last_line = message.rfind(u'\n') + 1;
+      EXPECT_NE(message.find(u"\nFile name is : " + path + u"\n"), std::u16string::npos);
+      EXPECT_EQ(message.substr(last_line, reason.size()), reason) << std::string(message.begin(), message.end());
+      continue;
+    }
+    if (std::string(c.name) == "update whole") {
+      EXPECT_EQ(Text(out), "Invoice43");
+    } else {
+      EXPECT_EQ(Text(out), "Invoice42");
+      EXPECT_EQ(PixelDifference(Render(out, dir, c.name, false), look), 0);
+    }
+  }
+}

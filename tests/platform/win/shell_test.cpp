@@ -48,7 +48,8 @@ TEST(ShellOpen, RunsTheOpenerWithThePathAsOneArgument) {
   std::string pdf = sandbox.dir().file("a b; touch hacked $(x).pdf");
   wintest::WriteFile(pdf, "%PDF-1.4\n");
   ASSERT_GT(win::ShellOpen(pdf.c_str()), 32);
-  for (int i = 0; i < 500 && !pptest::FileExists(seen); ++i)
+  // The opener runs apart from the caller: up to two minutes, as on a saturated machine.
+  for (int i = 0; i < 12000 && !pptest::FileExists(seen); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(pptest::ReadFileBytes(seen), "1|" + pdf + "\n");
   EXPECT_FALSE(pptest::FileExists(sandbox.dir().file("hacked")));

@@ -160,14 +160,14 @@ TEST(SharedInstall, SettingsFileTheUserCannotReadStopsTheJobBeforeAnyPdf) {
   }
 }
 
-// The README's settings file with passwords, given to one group (mode 640): a member's job
+// The administrator's guide's settings file with passwords, given to one group (mode 640): a member's job
 // writes a PDF that opens with the user password and may be printed and copied; another
 // user's job stops before any file is named, saying the file is the group's.
 TEST(SharedInstall, SettingsFileOfOneGroupServesItsMembersOnly) {
   jobtest::SecondUser member, outsider;
   if (!member.missing().empty()) GTEST_SKIP() << member.missing();
   if (!outsider.missing().empty()) GTEST_SKIP() << outsider.missing();
-  const std::string readme = pptest::ReadFileBytes(pptest::SourcePath("README.md"));
+  const std::string readme = pptest::ReadFileBytes(pptest::SourcePath("ADMINISTRATION.md"));
   const size_t writes = readme.find("open(\"secret.set\"");
   ASSERT_NE(writes, std::string::npos);
   const size_t start = readme.rfind("```sh\n", writes) + 6, end = readme.find("```", writes);
@@ -492,6 +492,48 @@ TEST(SharedInstall, RunThatReplacesAnEarlierFileSaysSo) {
   }
 }
 
+// The README's recipe for the names of automated runs gives each run a name of its own:
+// two runs started together, in one second as a script or two users' timers start them,
+// write two PDFs, and neither says it replaced a file.
+TEST(SharedInstall, ReadmeRecipeGivesTwoRunsStartedTogetherTwoPdfs) {
+  const std::string readme = pptest::ReadFileBytes(pptest::SourcePath("README.md"));
+  const std::string recipe_start = "    PDF_AUTO=1 PDF_FOLDER=/srv/reports/";
+  const size_t at = readme.find(recipe_start);
+  ASSERT_NE(at, std::string::npos) << "the README holds no recipe for automated names";
+  std::string recipe = readme.substr(at + 4, readme.find('\n', at) - at - 4);
+  const std::string call = "printjob report.job";
+  ASSERT_NE(recipe.find(call), std::string::npos) << recipe;
+  pptest::TempDir dir;
+  const std::string product = jobtest::MakeProduct(dir, false);
+  std::ofstream(dir.file("report.job")) << kOnePageJob;
+  fs::create_directories(dir.file("reports"));
+  fs::create_directories(dir.file("tmp"));
+  recipe.replace(recipe.find("/srv/reports"), 12, dir.file("reports"));
+  recipe.replace(recipe.find(call), call.size(),
+                 "\"" + product + "printjob\" --product \"" + Folder(product) + "\" \"" + dir.file("report.job") + "\"");
+  const Env env = {{"USER", "alice"}, {"TMPDIR", dir.file("tmp")}, {"PP_SHELL_OPEN", "0"}};
+  for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+  const auto r = pptest::RunCommand(
+      {"sh", "-c", "(" + recipe + ") >\"$0/one.out\" & (" + recipe + ") >\"$0/two.out\" & wait", dir.path()});
+  for (const auto& [k, v] : env) unsetenv(k.c_str());
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  std::vector<std::string> written;
+  for (const char* out : {"one.out", "two.out"}) {
+    const std::string said = pptest::ReadFileBytes(dir.file(out));
+    EXPECT_EQ(said.find("replaced"), std::string::npos) << said;
+    const std::string last = LastLine(said);
+    ASSERT_EQ(last.rfind("printjob: wrote ", 0), 0u) << said;
+    written.push_back(last.substr(16));
+  }
+  EXPECT_NE(written[0], written[1]);
+  const std::set<std::string> names = Names(dir.file("reports"));
+  EXPECT_EQ(names.size(), 2u);
+  for (const std::string& pdf : written) {
+    EXPECT_EQ(pdf.rfind(dir.file("reports/alice-"), 0), 0u) << pdf;
+    pptest::ExpectValidPdf(pdf);
+  }
+}
+
 // A document the PDF library cannot open reports to the automation file the recorded
 // text with the reason the terminal shows after it.
 TEST(SharedInstall, AutomationFileCarriesTheReasonAfterTheRecordedText) {
@@ -517,21 +559,28 @@ TEST(SharedInstall, AutomationFileCarriesTheReasonAfterTheRecordedText) {
 // A document the printing user cannot make says what stands in the way, on the start that
 // fails and on every hook after it, never the engine's bare last error; the message box
 // keeps its fixed text first; the automation file ends with the recorded text and the
-// reason after it.
+// reason after it. The reason says what to do: choose a name of one's own, make one's own
+// read-only file writable, or, where HOME is missing, name another place.
 TEST(SharedInstall, RefusedDocumentSaysWhatStandsInTheWay) {
   jobtest::SecondUser other;
   if (!other.missing().empty()) GTEST_SKIP() << other.missing();
   struct Case {
     const char* name;
     bool automated;     // else the save dialog, unattended, with HOME below a folder the user cannot write
-    std::string pdf;    // DIR stands for the test's folder
+    bool own_file;      // the file at the path is the printing user's, read-only
+    std::string pdf;    // {dir} stands for the test's folder
     std::string why;
   } cases[] = {
-      {"another user's file in a folder every user may write", true, "DIR/shared/a.pdf",
-       "DIR/shared/a.pdf is another user's file (root's, mode 644), which this user may not replace; choose a "
+      {"another user's file in a folder every user may write", true, false, "{dir}/shared/a.pdf",
+       "{dir}/shared/a.pdf is another user's file (root's, mode 644), which this user may not replace; choose a "
        "name of your own"},
-      {"a HOME that does not exist", false, "DIR/nohome/Documents/Letter.pdf",
-       "the folder DIR/nohome/Documents does not exist and cannot be made"},
+      {"the user's own read-only file", true, true, "{dir}/shared/a.pdf",
+       "{dir}/shared/a.pdf is read-only (mode 444): make it writable (chmod u+w {dir}/shared/a.pdf) or choose another "
+       "name"},
+      {"a HOME that does not exist", false, false, "{dir}/nohome/Documents/Letter.pdf",
+       "the folder {dir}/nohome/Documents does not exist and cannot be made: HOME ({dir}/nohome) does not exist; set "
+       "PP_DOCUMENTS_DIR to the folder the save dialog should offer, or name the file with PDF_AUTO=1, PDF_FOLDER "
+       "and PDF_COUNT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -541,7 +590,8 @@ TEST(SharedInstall, RefusedDocumentSaysWhatStandsInTheWay) {
     fs::create_directories(dir.file("shared"));
     chmod(dir.file("shared").c_str(), 0777);
     std::ofstream(dir.file("shared/a.pdf")) << "root's document";
-    chmod(dir.file("shared/a.pdf").c_str(), 0644);
+    chmod(dir.file("shared/a.pdf").c_str(), c.own_file ? 0444 : 0644);
+    if (c.own_file) other.Own(dir.file("shared/a.pdf"));
     const std::string job = dir.file("job.job");
     std::ofstream(job) << "printer default\nenable\nstartdoc Letter\nstartpage\n"
                           "font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 100\ntext 600 900 Dear reader,\n"
@@ -553,8 +603,8 @@ TEST(SharedInstall, RefusedDocumentSaysWhatStandsInTheWay) {
     const auto r = other.Run(home.path, {product + "printjob", "--product", Folder(product), "--work",
                                          home.path + "/work", job}, env);
     std::string pdf = c.pdf, why = c.why;
-    pdf.replace(pdf.find("DIR"), 3, dir.path());
-    for (size_t at; (at = why.find("DIR")) != std::string::npos;) why.replace(at, 3, dir.path());
+    pdf.replace(pdf.find("{dir}"), 5, dir.path());
+    for (size_t at; (at = why.find("{dir}")) != std::string::npos;) why.replace(at, 5, dir.path());
     const std::string reason = "the PDF cannot be made at " + pdf + ": " + why;
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_NE(r.out.find("DrvStartDoc -> 0 (" + reason + ")"), std::string::npos) << r.out;

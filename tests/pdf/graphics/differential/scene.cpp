@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "process.h"
+#include "temp_dir.h"
 
 namespace difftest {
 namespace {

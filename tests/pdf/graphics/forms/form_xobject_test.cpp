@@ -2,8 +2,10 @@
 // /Matrix, and a form placed twice rendering as the same drawing made directly.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "../paint/raster_probe.h"
 #include "docforge.h"
@@ -100,9 +102,46 @@ print(ops.count('Do'), pdf.pages[0].Resources.XObject.Fm1.objgen == pdf.pages[2]
   }
 }
 
+// The text parameters a form sets and their values, PDF's initial ones.
+constexpr std::pair<int32_t, float> kInitialTextParams[] = {{PL_TEXT_CHAR_SPACING, 0},  {PL_TEXT_WORD_SPACING, 0},
+                                                          {PL_TEXT_HORIZ_SCALING, 100}, {PL_TEXT_RISE, 0},
+                                                          {PL_TEXT_RENDER_MODE, 0}};
+
+FontRequest LiberationSans(float size) {
+  FontRequest font{};
+  // A simple font, whose spaces word spacing widens.
+  std::u16string(u"Liberation Sans").copy(font.face, 79);
+  font.size = size;
+  font.weight = 400;
+  font.colorMode = 4096;
+  return font;
+}
+
+// The line width, dash and text-state operators form 1 of the first page writes, sorted.
+std::string FormOperators(const std::string& pdf) {
+  return Python(R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+form = pdf.pages[0].Resources.XObject.Fm1
+print(sorted(str(op) for _, op in pikepdf.parse_content_stream(form)
+             if str(op) in ('w', 'd', 'Tc', 'Tw', 'Tz', 'Ts', 'Tr', 'TL')))
+)",
+                pdf);
+}
+
+// Pixels of the lower `height` points of two renders of a page 200 wide that differ by
+// more than anti-aliasing does.
+int Differing(const test::Raster& a, const test::Raster& b, float height = 200) {
+  int differing = 0;
+  for (float y = 0; y < height; ++y)
+    for (float x = 0; x < 200; ++x) differing += !test::Near(a.At(x, y), b.At(x, y), 40);
+  return differing;
+}
+
 // A form is drawn in the graphics state of the place where it is put: each value it sets
-// is written in it, so a form that strokes thin, solid and with plain text draws so where
-// a thick dashed line and wide, raised, outlined text are in force.
+// is written in it, even PDF's initial one, so a form that strokes thin, solid and with
+// plain text draws so where a thick dashed line and wide, raised, outlined text are in
+// force.
 TEST(FormXObject, DrawsTheStateItSetsWhateverStateItIsPlacedIn) {
   pptest::TempDir dir;
   const std::string pdf = dir.file("placed_state.pdf");
@@ -117,13 +156,9 @@ TEST(FormXObject, DrawsTheStateItSetsWhateverStateItIsPlacedIn) {
     ASSERT_EQ(pl_SetColor(h, 13, 1, 0, 0, 0), 0);
     ASSERT_EQ(pl_Rect(h, 10.5f, 10.5f, 80, 80), 0);  // each edge on a whole pixel
     ASSERT_EQ(pl_Paint(h, PL_PAINT_STROKE), 0);
-    FontRequest font{};
-    // A simple font, whose spaces word spacing widens.
-    std::u16string(u"Liberation Sans").copy(font.face, 79);
-    font.size = 14;
-    font.weight = 400;
-    font.colorMode = 4096;
+    const FontRequest font = LiberationSans(14);
     ASSERT_EQ(pl_SetFont(h, &font), 0);
+    for (auto [code, value] : kInitialTextParams) ASSERT_EQ(pl_SetTextParas(h, code, value), 0);
     ASSERT_EQ(pl_TextTo(h, 20, 40), 0);
     ASSERT_EQ(pl_ShowTextU(h, u"Form text"), 0);
     int32_t number = 0;
@@ -155,27 +190,82 @@ TEST(FormXObject, DrawsTheStateItSetsWhateverStateItIsPlacedIn) {
   }
   pptest::ExpectValidPdf(pdf);
   EXPECT_EQ(test::CheckContentStreams(pdf), "");
-  EXPECT_EQ(Python(R"(
-import sys, pikepdf
-pdf = pikepdf.open(sys.argv[1])
-form = pdf.pages[0].Resources.XObject.Fm1
-print(sorted(str(op) for _, op in pikepdf.parse_content_stream(form) if str(op) in ('w', 'd', 'Tc', 'Tw', 'Tz', 'Ts', 'Tr')))
-)", pdf),
-            "['Tc', 'Tr', 'Ts', 'Tw', 'Tz', 'd', 'w']\n");
+  EXPECT_EQ(FormOperators(pdf), "['Tc', 'Tr', 'Ts', 'Tw', 'Tz', 'd', 'w']\n");
   auto renders = test::RenderPages(pdf, 2, dir);
   for (const auto* pages : {&renders.poppler, &renders.mupdf}) {
     const test::Raster& busy = (*pages)[0];
     const test::Raster& plain = (*pages)[1];
     ASSERT_EQ(busy.width, plain.width);
-    int differing = 0;
-    for (float y = 0; y < 115; ++y)
-      for (float x = 0; x < 200; ++x) differing += !test::Near(busy.At(x, y), plain.At(x, y), 40);
-    EXPECT_LE(differing, 8) << "the form draws otherwise where the page's state differs";
+    EXPECT_LE(Differing(busy, plain, 115), 8) << "the form draws otherwise where the page's state differs";
     // The square's left edge is solid red and one point wide.
     for (float y : {25.0f, 31.0f, 37.0f, 55.0f, 90.0f}) {
       EXPECT_TRUE(test::Near(busy.At(60, y), test::kRed, 90)) << y;
       EXPECT_TRUE(test::Near(busy.At(63, y), test::kWhite, 40)) << y;
     }
+  }
+}
+
+// A text parameter a form does not set is its placement's: a label stamped where the
+// page set spacing, scaling and an outline mode draws with them, whether text of the page
+// came before the settings or none did (the settings then stand alone before the form),
+// and plain where the page has its initial state.
+TEST(FormXObject, TextTakesTheParametersItDoesNotSetFromItsPlacement) {
+  pptest::TempDir dir;
+  const std::string pdf = dir.file("placed_text.pdf");
+  const FontRequest font = LiberationSans(12);
+  constexpr std::pair<int32_t, float> kPageParams[] = {
+      {PL_TEXT_CHAR_SPACING, 3}, {PL_TEXT_WORD_SPACING, 8}, {PL_TEXT_HORIZ_SCALING, 130}, {PL_TEXT_RENDER_MODE, 1}};
+  // Pairs of pages, the label stamped and then drawn on the page itself.
+  const struct {
+    bool page_text, page_params;
+  } kPairs[] = {{true, true}, {false, true}, {true, false}};
+  {
+    Document doc(pdf);
+    PL_HANDLE h = doc.h;
+    // Wide enough for the text with the page's parameters: the box clips the form.
+    ASSERT_EQ(pl_BgnForm(h, 0, 0, 200, 100), 0);
+    ASSERT_EQ(pl_SetFont(h, &font), 0);
+    ASSERT_EQ(pl_TextTo(h, 5, 40), 0);
+    ASSERT_EQ(pl_ShowTextU(h, u"Paid in full"), 0);
+    int32_t number = 0;
+    ASSERT_EQ(pl_EndForm(h, &number), 0);
+    for (const auto& pair : kPairs) {
+      for (bool stamped : {true, false}) {
+        ASSERT_EQ(pl_CreatePage(h), 0);
+        pl_SetPagePaper(h, 200, 200);
+        ASSERT_EQ(pl_SetFont(h, &font), 0);
+        // Text of the page's own before the settings, in the initial state.
+        if (pair.page_text) {
+          ASSERT_EQ(pl_TextTo(h, 10, 170), 0);
+          ASSERT_EQ(pl_ShowTextU(h, u"Invoice"), 0);
+        }
+        if (pair.page_params)
+          for (auto [code, value] : kPageParams) ASSERT_EQ(pl_SetTextParas(h, code, value), 0);
+        if (stamped) {
+          ASSERT_EQ(pl_PutForm(h, number, 0, 10, 200, 100), 0);
+        } else {
+          ASSERT_EQ(pl_TextTo(h, 5, 50), 0);
+          ASSERT_EQ(pl_ShowTextU(h, u"Paid in full"), 0);
+        }
+        ASSERT_EQ(pl_ClosePage(h, 0), 0);
+      }
+    }
+    ASSERT_EQ(pl_ClosePdf(h), 0);
+  }
+  pptest::ExpectValidPdf(pdf);
+  EXPECT_EQ(test::CheckContentStreams(pdf), "");
+  EXPECT_EQ(FormOperators(pdf), "[]\n");
+  const int pages = 2 * static_cast<int>(std::size(kPairs));
+  const test::Renders renders = test::RenderPages(pdf, pages, dir);
+  const std::vector<test::Raster> ghostscript = test::RenderPagesWithGhostscript(pdf, pages, dir);
+  for (const auto& [reader, rendered] :
+       {std::pair{"pdftoppm", &renders.poppler}, {"mutool", &renders.mupdf}, {"gs", &ghostscript}}) {
+    ASSERT_EQ(rendered->size(), static_cast<size_t>(pages)) << reader;
+    for (size_t i = 0; i < std::size(kPairs); ++i) {
+      EXPECT_LE(Differing((*rendered)[2 * i], (*rendered)[2 * i + 1]), 8)
+          << reader << ": the stamp draws otherwise than the page's own text, pair " << i;
+    }
+    EXPECT_GT(Differing((*rendered)[0], (*rendered)[4]), 200) << reader << ": the parameters changed nothing";
   }
 }
 

@@ -1,4 +1,4 @@
-// Renders the pages of a PDF at 72 dpi with pdftoppm and mutool draw and reads pixels
+// Renders the pages of a PDF at 72 dpi with pdftoppm and mutool draw (and Ghostscript) and reads pixels
 // at PDF coordinates, so drawing tests can judge colours at sampled points.
 #pragma once
 
@@ -38,7 +38,20 @@ inline Raster ReadPpm(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string magic;
   int maxval = 0;
-  in >> magic >> r.width >> r.height >> maxval;
+  // Ghostscript writes a comment line after the magic number.
+  auto field = [&in](auto& value) {
+    in >> std::ws;
+    while (in.peek() == '#') {
+      std::string comment;
+      std::getline(in, comment);
+      in >> std::ws;
+    }
+    in >> value;
+  };
+  field(magic);
+  field(r.width);
+  field(r.height);
+  field(maxval);
   in.get();
   if (magic != "P6" || maxval != 255) return Raster{};
   r.data.resize(static_cast<size_t>(r.width) * r.height * 3);
@@ -64,6 +77,16 @@ inline Renders RenderPages(const std::string& pdf, int pages, const pptest::Temp
     out.poppler.push_back(ReadPpm(dir.file(stem + "pp-" + std::string(digits - n.size(), '0') + n + ".ppm")));
     out.mupdf.push_back(ReadPpm(dir.file(stem + "mu" + n + ".ppm")));
   }
+  return out;
+}
+
+// Every page rendered by Ghostscript, in page order.
+inline std::vector<Raster> RenderPagesWithGhostscript(const std::string& pdf, int pages, const pptest::TempDir& dir,
+                                                      const std::string& stem = "") {
+  pptest::RunCommand({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=ppmraw", "-r72",
+                      "-sOutputFile=" + dir.file(stem + "gs%d.ppm"), pdf});
+  std::vector<Raster> out;
+  for (int i = 1; i <= pages; ++i) out.push_back(ReadPpm(dir.file(stem + "gs" + std::to_string(i) + ".ppm")));
   return out;
 }
 

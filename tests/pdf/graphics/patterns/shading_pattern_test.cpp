@@ -72,6 +72,20 @@ ShadingParams Shading(int32_t type) {
   return p;
 }
 
+// An axial shading from (0, 0) to (x, y) through `function`, extended at both ends.
+ShadingParams Axial(const int32_t* function, float x, float y) {
+  ShadingParams p = Shading(2);
+  p.domainCount = 2;
+  p.domain[1] = 1;
+  p.coordsCount = 4;
+  p.coords[2] = x;
+  p.coords[3] = y;
+  p.extend[0] = p.extend[1] = 1;
+  p.functionCount = 1;
+  p.functions = function;
+  return p;
+}
+
 ShadingParams MeshShading(int32_t type, const Mesh& mesh) {
   ShadingParams p = Shading(type);
   p.bitsPerFlag = 8;
@@ -157,14 +171,7 @@ std::vector<PageCase> WriteShadingDocument(const std::string& path, int32_t leve
   function_based.functionCount = 1;
   function_based.functions = &red_by_x;
 
-  ShadingParams axial = Shading(2);
-  axial.domainCount = 2;
-  axial.domain[1] = 1;
-  axial.coordsCount = 4;
-  axial.coords[2] = 100;
-  axial.extend[0] = axial.extend[1] = 1;
-  axial.functionCount = 1;
-  axial.functions = &red_to_blue;
+  ShadingParams axial = Axial(&red_to_blue, 100, 0);
   ShadingParams vertical = axial;
   vertical.coords[2] = 0, vertical.coords[3] = 100;
 
@@ -310,6 +317,67 @@ TEST(ShadingsAndPatterns, EveryTypeRendersItsColoursAtEachVersion) {
     EXPECT_EQ(names.exit_code, 0) << names.err;
     EXPECT_EQ(names.out, "") << "level " << level;
     EXPECT_EQ(test::CheckContentStreams(pdf), "") << "level " << level;
+  }
+}
+
+// A drawing in units of a thousandth or a ten-thousandth of a point filled with a
+// tiling pattern and a shading pattern draws its tiles and its gradient in poppler,
+// MuPDF and Ghostscript, as the same drawing in points does.
+TEST(ShadingsAndPatterns, PatternsUnderTinyScalesDrawInEveryReader) {
+  pptest::TempDir dir;
+  const std::string pdf = dir.file("tiny.pdf");
+  const std::vector<float> units = {1, 1e-3f, 1e-4f, 4e-4f};
+  {
+    Doc doc(pdf, PL_PDF14);
+    PL_HANDLE h = doc.h;
+    const int32_t pattern_space = ColorSpace(h, PL_CS_PATTERN, PL_CS_NONE);
+    // The lower half of each 20 x 20 cell red, its upper right quarter blue.
+    TilingParams cell{1, 1, {0, 0, 20, 20}, 20, 20, 0, {}, nullptr};
+    ASSERT_EQ(pl_BgnPattern1(h, &cell), 0);
+    EXPECT_EQ(pl_SetColor(h, 12, 1, 0, 0, 0), 0);
+    FillRect(h, 0, 0, 20, 10);
+    EXPECT_EQ(pl_SetColor(h, 12, 0, 0, 1, 0), 0);
+    FillRect(h, 10, 10, 10, 10);
+    int32_t tiles = 0;
+    ASSERT_EQ(pl_EndPattern1(h, &cell, &tiles), 0);
+    // Red at the bottom of the page to blue at its top.
+    const int32_t red_to_blue = RedToBlue(h);
+    const ShadingParams upward = Axial(&red_to_blue, 0, 100);
+    int32_t shading = 0, gradient = 0;
+    ASSERT_EQ(pl_CreateShading(h, &upward, &shading), 0);
+    const ShadingPatternParams over{shading, 0, {}};
+    ASSERT_EQ(pl_CreatePattern2(h, &over, &gradient), 0);
+    for (float unit : units) {
+      ASSERT_EQ(pl_CreatePage(h), 0);
+      pl_SetPagePaper(h, 100, 100);
+      ASSERT_EQ(pl_SetCm(h, unit, 0, 0, unit, 0, 0), 0);
+      EXPECT_EQ(pl_SetColorSpace(h, pattern_space, 18), 0);
+      for (auto [pattern, y] : {std::pair{tiles, 0.0f}, {gradient, 50.0f}}) {
+        EXPECT_EQ(pl_SetPattern(h, pattern, 16, nullptr), 0);
+        FillRect(h, 0, y / unit, 100 / unit, 50 / unit);
+      }
+      ASSERT_EQ(pl_ClosePage(h, 0), 0);
+    }
+    ASSERT_EQ(pl_ClosePdf(h), 0);
+  }
+  pptest::ExpectValidPdf(pdf);
+  EXPECT_EQ(test::CheckContentStreams(pdf), "");
+  const int pages = static_cast<int>(units.size());
+  const test::Renders renders = test::RenderPages(pdf, pages, dir);
+  const std::vector<test::Raster> ghostscript = test::RenderPagesWithGhostscript(pdf, pages, dir);
+  const Probe probes[] = {{8, 5, kRed},         {5, 15, kWhite},       {15, 15, kBlue},        {50, 45, kRed},
+                          {55, 35, kBlue},      {50, 55, {115, 0, 140}}, {50, 95, {13, 0, 242}}};
+  for (int page = 0; page < pages; ++page) {
+    for (const Probe& probe : probes) {
+      for (const auto& [reader, rendered] : {std::pair{"pdftoppm", &renders.poppler}, {"mutool", &renders.mupdf},
+                                             {"gs", &ghostscript}}) {
+        ASSERT_EQ(rendered->size(), units.size()) << reader;
+        const test::Rgb got = (*rendered)[static_cast<size_t>(page)].At(probe.x, probe.y);
+        EXPECT_TRUE(test::Near(got, probe.expected, 40))
+            << "unit " << units[static_cast<size_t>(page)] << " at (" << probe.x << ", " << probe.y
+            << "): " << test::ToText(got) << " " << reader;
+      }
+    }
   }
 }
 
