@@ -270,7 +270,7 @@ int ClosePdfDocument(PdfOutputContext* ctx, void* outpickerModule, const std::st
   if (failed || ctx->openLevels != 0) return failed ? kErrUnknown : 0;
   if (openWhenDone) {
     using OpenFn = int (*)(const char*);
-    if (auto open = win::GetProc<OpenFn>(outpickerModule, "OpenPDFfile")) open(path.c_str());
+    if (auto open_pdf = win::GetProc<OpenFn>(outpickerModule, "OpenPDFfile")) open_pdf(path.c_str());
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TAGS_H
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "engine_objects.h"
+#include "win/private_folder.h"
 #include "win/text.h"
 
 using namespace engine;
@@ -224,8 +226,13 @@ std::shared_ptr<Face> open_face(const char* path, uint32_t face_index) {
   };
   static std::mutex mutex;
   static std::map<Key, Entry> faces;
+  // Opened by the gate (never waiting on a FIFO, never through another user's link) and
+  // handed to FreeType as the descriptor held, so it reads the very file the gate took.
+  const win::HeldFile held(path, O_RDONLY);
   struct stat st {};
-  if (stat(path, &st) != 0) return nullptr;
+  if (held.fd() < 0 || fstat(held.fd(), &st) != 0) return nullptr;
+  const std::string reached = win::PathOfOpenedFile(held.fd(), path);
+  if (reached.empty()) return nullptr;
   const std::lock_guard<std::mutex> lock(mutex);
   Entry& entry = faces[Key{path, face_index}];
   if (entry.face && entry.size == st.st_size && entry.time.tv_sec == st.st_mtim.tv_sec &&
@@ -233,7 +240,7 @@ std::shared_ptr<Face> open_face(const char* path, uint32_t face_index) {
     return entry.face;
   auto face = std::make_shared<Face>();
   if (FT_Init_FreeType(&face->library.lib) != 0 ||
-      FT_New_Face(face->library.lib, path, FT_Long(face_index), &face->face.face) != 0) {
+      FT_New_Face(face->library.lib, reached.c_str(), FT_Long(face_index), &face->face.face) != 0) {
     faces.erase(Key{path, face_index});
     return nullptr;
   }
