@@ -696,7 +696,13 @@ typedef struct pl_import* PL_IMPORT;
  * that says what was found: no file (or a folder), a file that is no PDF and how it begins,
  * a header too deep in the file, the damage met, no pages, the cipher, or the version and
  * that the reader takes PDF 1.0 to 1.5. Catalog entries a placed page does not need, such
- * as an /AcroForm or /Names of the wrong type, are ignored. A refusal of any pl_ImpPdf_*
+ * as an /AcroForm or /Names of the wrong type, are ignored. Each cross-reference entry the
+ * reader follows is checked where it is used (its offset lies in the file and "n g obj" of
+ * the object asked begins there, or the object stream it names holds the object); one that
+ * does not hold is damage, never an empty object: 3035 here for the catalog, the page tree,
+ * the cross-reference data or a file cut inside an incremental update, 3040 or 3041 at the
+ * page's first placement for its resources or contents, the message's last line naming the
+ * page, the object and what was found there. A refusal of any pl_ImpPdf_*
  * call leaves its message for pl_GetErrorMessage but is not counted against the
  * document: pl_ClosePdf still writes it. */
 DOCFORGE_API int pl_ImpPdf_Initial(PL_HANDLE handle, const char* path, PL_IMPORT* import);
