@@ -14,6 +14,7 @@
 #include "pdev.h"
 #include "pdf_calls.h"
 #include "temp_files.h"
+#include "win/private_folder.h"
 
 namespace printbridge {
 
@@ -107,7 +108,7 @@ bool LookupOrStorePieces(PDEV* pdev, const SIZEL& dimensions, const BytePieces& 
   ImageReuseCache& cache = pdev->job.image_cache;
   for (auto e = cache.entries.rbegin(); e != cache.entries.rend(); ++e) {
     if (e->width != dimensions.cx || e->height != dimensions.cy || e->hash != hash) continue;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(e->path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(win::OpenNamedStream(e->path, "rb", nullptr), &std::fclose);
     if (!f) continue;
     std::vector<uint8_t> buffer;
     bool same = true;
@@ -131,7 +132,7 @@ bool LookupOrStorePieces(PDEV* pdev, const SIZEL& dimensions, const BytePieces& 
   int error = 0;
   {
     errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(win::OpenNamedStream(path, "wb", nullptr), &std::fclose);
     if (f) {
       // The pieces stop quietly at a failed write: the sink says whether all went out.
       bool wrote = true;

@@ -217,6 +217,7 @@ int BeginPdfPage(PdfOutputContext* ctx, float width, float height, const JobSett
   ctx->openLevels += 1;
   // A page starts with a graphics state of its own, and no font in it.
   ctx->textFace = TextFace::kRunFace;
+  ctx->fallbackFace.clear();
   ctx->savedTextFaces.clear();
   if (int r = PDF_CALL(ctx, SetPagePaper, width, height)) return r;
   // The paper itself, opaque white: raster operations drawn as blends (difference,
@@ -269,7 +270,7 @@ int ClosePdfDocument(PdfOutputContext* ctx, void* outpickerModule, const std::st
   if (failed || ctx->openLevels != 0) return failed ? kErrUnknown : 0;
   if (openWhenDone) {
     using OpenFn = int (*)(const char*);
-    if (auto open = win::GetProc<OpenFn>(outpickerModule, "OpenPDFfile")) open(path.c_str());
+    if (auto open_pdf = win::GetProc<OpenFn>(outpickerModule, "OpenPDFfile")) open_pdf(path.c_str());
   }
   return 0;
 }

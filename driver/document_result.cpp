@@ -29,6 +29,9 @@ struct DocumentRecord {
   std::string name;  // the document's name in that folder
   std::string replaced_faces;  // the log's lines on faces replaced by the fallback face, '\n' after each
   bool replaced = false;  // a file was at the document's name as it was closed: once in place, it took its place
+  dev_t placed_device = 0;  // the file put in place, once it is known to be this user's new file
+  ino_t placed_inode = 0;
+  bool placed_known = false;
 
   void DropFolder() {
     if (folder >= 0) close(folder);
@@ -98,6 +101,7 @@ void RecordDocumentOpening(const std::string& path) {
   r.reason.clear();
   r.replaced_faces.clear();
   r.replaced = false;
+  r.placed_known = false;
   const size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   r.folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -152,6 +156,9 @@ void RecordDocumentPlaced(const std::string& path) {
   constexpr time_t kTimeSlack = 2;
   const bool known = found && S_ISREG(placed.st_mode) && placed.st_uid == geteuid() &&
                      placed.st_ctim.tv_sec + kTimeSlack >= r.opened.tv_sec;
+  r.placed_known = known;
+  r.placed_device = placed.st_dev;
+  r.placed_inode = placed.st_ino;
   std::vector<std::string> candidates;
   if (known && held) {
     const std::string now = HeldFolderPath(r.folder);
@@ -193,11 +200,12 @@ std::string WhyOutputRefused(const std::string& path) {
       if (!WritableFolder(folder)) return "the folder " + folder + " cannot be written";
       break;
     }
-    // The rule of sticky folders the PDF library keeps: another user's link on the way, or
-    // another user's file at the end, whatever its mode.
-    if ((S_ISLNK(entry.st_mode) || last) && stat(folder.c_str(), &shared) == 0 &&
-        win::RefusedInStickyFolder(shared, entry))
-      return win::WhyRefusedInStickyFolder(here, entry);
+    // The rule the PDF library keeps: another user's link on the way, or another user's
+    // entry at the end in a sticky folder, whatever its mode.
+    if ((S_ISLNK(entry.st_mode) || last) && stat(folder.c_str(), &shared) == 0) {
+      const win::EntryUse use = S_ISLNK(entry.st_mode) ? win::EntryUse::kFollow : win::EntryUse::kReplace;
+      if (std::string refused = win::WhyEntryRefused(here, shared, entry, use); !refused.empty()) return refused;
+    }
     const bool reached = stat(here.c_str(), &target) == 0;
     if (!last && (!reached || !S_ISDIR(target.st_mode))) return here + " is not a folder";
     if (last && reached && !S_ISREG(target.st_mode)) return here + " is not a file";
@@ -229,6 +237,16 @@ extern "C" int PbDocumentReplacedFile(void) {
   DocumentRecord& r = Record();
   std::lock_guard<std::mutex> guard(r.mutex);
   return r.state == kDocumentPlaced && r.replaced ? 1 : 0;
+}
+
+extern "C" int PbGetPlacedDocument(uint64_t* device, uint64_t* inode) {
+  using namespace printbridge;
+  DocumentRecord& r = Record();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  if (r.state != kDocumentPlaced || !r.placed_known) return 0;
+  if (device) *device = uint64_t(r.placed_device);
+  if (inode) *inode = uint64_t(r.placed_inode);
+  return 1;
 }
 
 extern "C" size_t PbGetReplacedFaces(char* text, size_t capacity) {

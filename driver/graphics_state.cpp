@@ -83,7 +83,7 @@ int PdfRect(PdfOutputContext* ctx, float left, float right, float top, float bot
 
 int PdfPushState(PdfOutputContext* ctx) {
   const int code = PDF_RECORD(ctx, PushState);
-  if (code == 0) ctx->savedTextFaces.push_back(ctx->textFace);
+  if (code == 0) ctx->savedTextFaces.push_back(SavedTextFace{ctx->textFace, ctx->fallbackFace});
   return code;
 }
 
@@ -91,7 +91,8 @@ int PdfPopState(PdfOutputContext* ctx) {
   const int code = PDF_RECORD(ctx, PopState);
   // The pop brings back the font of the level below, and with it the face it was.
   if (code == 0 && !ctx->savedTextFaces.empty()) {
-    ctx->textFace = ctx->savedTextFaces.back();
+    ctx->textFace = ctx->savedTextFaces.back().face;
+    ctx->fallbackFace = std::move(ctx->savedTextFaces.back().fallback);
     ctx->savedTextFaces.pop_back();
   }
   return code;

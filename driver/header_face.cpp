@@ -39,14 +39,31 @@ std::u16string PageHeaderFaceName() {
   return name;
 }
 
-std::u16string FallbackFaceName() {
-  int charset = 0;
+namespace {
+
+// The character set whose faces the user-interface language's fallback face is of.
+int FallbackCharset() {
   switch (win::GetUiLanguage()) {
-    case win::UiLanguage::kJapanese: charset = winfonts::kShiftJisCharset; break;
-    case win::UiLanguage::kSimplifiedChinese: charset = winfonts::kGb2312Charset; break;
+    case win::UiLanguage::kJapanese: return winfonts::kShiftJisCharset;
+    case win::UiLanguage::kSimplifiedChinese: return winfonts::kGb2312Charset;
     case win::UiLanguage::kEnglish: break;
   }
-  return win::ToUtf16(winfonts::MatchFaceName(win::ToUtf8(DriverString(kStringFallbackFace)), charset));
+  return 0;
+}
+
+}  // namespace
+
+std::u16string FallbackFaceName() {
+  return win::ToUtf16(winfonts::MatchFaceName(win::ToUtf8(DriverString(kStringFallbackFace)), FallbackCharset()));
+}
+
+std::u16string FallbackFaceFor(char32_t character, std::u16string_view kept) {
+  if (!kept.empty()) {
+    const std::string face = win::ToUtf8(kept);
+    if (winfonts::MatchFaceForCharacter(face, 0, character) == face) return std::u16string(kept);
+  }
+  return win::ToUtf16(
+      winfonts::MatchFaceForCharacter(win::ToUtf8(DriverString(kStringFallbackFace)), FallbackCharset(), character));
 }
 
 }  // namespace printbridge

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace printbridge {
 
@@ -24,5 +25,9 @@ std::u16string PageHeaderFaceName();
 // the font mapper's choice for the driver's fallback face in the user-interface language,
 // so that an installed face stands in even where that name is not installed.
 std::u16string FallbackFaceName();
+// The face that shows `character` in place of one that cannot: `kept` (the face already
+// standing in) while it has the character, else the first installed face with the
+// character in the font mapper's order for the fallback face, else the fallback face.
+std::u16string FallbackFaceFor(char32_t character, std::u16string_view kept);
 
 }  // namespace printbridge

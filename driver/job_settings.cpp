@@ -323,27 +323,28 @@ SettingsLoadResult ReadOlderLayout(std::span<const uint8_t> bytes, JobSettings& 
 SettingsLoadResult LoadSettingsFile(const std::string& path, JobSettings& s, std::string* why) {
   std::string p = path;
   std::replace(p.begin(), p.end(), '\\', '/');
-  const int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  std::string refused;
+  const int fd = win::OpenNamedFile(p, O_RDONLY, 0, &refused);
   const int open_error = errno;
   struct stat st {};
   // A folder (the product's Settings folder when no name was chosen) holds no settings:
   // like a missing file it gives the defaults.
-  if ((fd < 0 && (open_error == ENOENT || open_error == ENOTDIR)) ||
-      (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)))) {
-    if (fd >= 0) close(fd);
+  if (fd < 0 && (open_error == ENOENT || open_error == ENOTDIR || open_error == EISDIR)) {
     ApplySettingsDefaults(s);
     return kSettingsMissing;
   }
   // A FIFO, socket or device at the name is no settings file: its options are not known.
-  if (fd >= 0 && !S_ISREG(st.st_mode)) {
-    close(fd);
+  if (fd < 0 && open_error == EINVAL && stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     if (why) *why = p + " is " + win::KindOfEntry(st.st_mode) + ", not a settings file";
     return kSettingsUnreadable;
   }
-  // A file that is there but that this user may not read is no missing file: the job's
-  // options (a password among them) are not known, so none are applied.
+  // A file that is there but that this user may not read (or may not take, as the gate
+  // says) is no missing file: the job's options (a password among them) are not known, so
+  // none are applied.
   if (fd < 0) {
-    if (why) *why = WhySettingsUnreadable(p, open_error);
+    if (why) *why = open_error == EACCES && !refused.empty() && access(p.c_str(), R_OK) == 0
+                        ? refused
+                        : WhySettingsUnreadable(p, open_error);
     return kSettingsUnreadable;
   }
   std::vector<uint8_t> bytes;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,11 @@ struct TextStateMemo {
 // level's text is left out). It is saved and restored with the graphics state, so that a
 // pop that brings the run's face back in the document brings it back here too.
 enum class TextFace : uint8_t { kRunFace, kFallback, kNone };
+// A saved level's face, and the fallback face selected there (empty: none yet).
+struct SavedTextFace {
+  TextFace face;
+  std::u16string fallback;
+};
 
 struct PdfOutputContext {
   void* pdfHandle = nullptr;
@@ -88,13 +94,17 @@ struct PdfOutputContext {
   // was drawn or set since an earlier one.
   uint64_t operationsCalled = 0;
   TextStateMemo textState;
-  // Font selections that fell back to the driver's fallback face, and the faces asked
-  // for that the log names as replaced, or whose text it names as left out (once each).
+  // Font selections that fell back to a fallback face; each face asked for with the
+  // fallback face the log names in its place, and the faces asked for whose text it
+  // names as left out (once each).
   uint64_t fontFallbacks = 0;
-  std::set<std::u16string> replacedFaces, leftOutFaces;
-  // The face of the current graphics-state level, and those of the levels saved below it.
+  std::set<std::pair<std::u16string, std::u16string>> replacedFaces;
+  std::set<std::u16string> leftOutFaces;
+  // The face of the current graphics-state level, the fallback face selected at it (empty
+  // until a character is shown in one), and those of the levels saved below it.
   TextFace textFace = TextFace::kRunFace;
-  std::vector<TextFace> savedTextFaces;
+  std::u16string fallbackFace;
+  std::vector<SavedTextFace> savedTextFaces;
   std::u16string errorText;
   int32_t errorCode = 0;
   // The recorded failure has been reported by a hook: later hooks fail quietly, as

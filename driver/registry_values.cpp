@@ -45,12 +45,10 @@ void write_user(const std::u16string& name, const std::u16string& value) {
 bool there(const std::u16string& path) {
   std::string p = win::ToUtf8(path);
   std::replace(p.begin(), p.end(), '\\', '/');
-  const int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno != ENOENT && errno != ENOTDIR;
+  // Looked at, not opened: the load opens it through the gate.
   struct stat st {};
-  const bool file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  close(fd);
-  return file;
+  if (stat(p.c_str(), &st) != 0) return errno != ENOENT && errno != ENOTDIR;
+  return S_ISREG(st.st_mode);
 }
 
 }  // namespace

@@ -189,39 +189,70 @@ void NoteLeftOut(PDEV* pdev, std::u16string_view face, std::u16string_view used)
   RecordFaceReplaced(line);
 }
 
-// The fallback face in place of `face` for the request, at the current graphics-state
-// level, as a printer substitutes a font: the page keeps its text. The first replacement
-// of a face in the document is logged; a fallback face that cannot be had either leaves
-// the level's text out. Only a failure of the output is returned.
-int SelectFallbackFace(PDEV* pdev, FontRequest& request, std::u16string_view face) {
-  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+// The first code point of a shown character (a surrogate pair's whole).
+char32_t FirstCodePoint(const char16_t* shown) {
+  const char32_t c = shown[0];
+  if (c >= 0xD800 && c <= 0xDBFF && shown[1] >= 0xDC00 && shown[1] <= 0xDFFF)
+    return 0x10000 + ((c - 0xD800) << 10) + (char32_t(shown[1]) - 0xDC00);
+  return c;
+}
+
+// The level's run face is replaced: the fallback face is chosen by the first character
+// shown in it, so that text of any script is drawn in a face that has it.
+void ReplaceRunFace(PdfOutputContext* ctx) {
   ctx->textState.valid = false;
   ctx->textFace = TextFace::kFallback;
-  const std::u16string used = FallbackFaceName();
-  SetFace(request, used);
+  ctx->fallbackFace.clear();
   ++ctx->fontFallbacks;
-  const int code = PDF_TRY(ctx, SetFont, static_cast<const FontRequest*>(&request));
-  switch (JudgeTextAnswer(code, true)) {
-    case TextAnswer::kDrawn:
-      if (ctx->replacedFaces.insert(std::u16string(face)).second) {
-        const std::string line = FaceReplacedLine(face, used);
-        LogLine(pdev, line.c_str());
-        RecordFaceReplaced(line);
-      }
-      return 0;
-    case TextAnswer::kOutputFails: return EndDocument(ctx, code, "SetFont");
-    case TextAnswer::kRefused:
-    case TextAnswer::kEmbeddingStops: break;
+}
+
+// Selects `used` for the request at the current level; the first time it stands in for
+// `face` in the document, the log says so. Its answer as the text rule judges it.
+TextAnswer SelectStandIn(PDEV* pdev, FontRequest& request, std::u16string_view face, const std::u16string& used,
+                         int* code) {
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  SetFace(request, used);
+  *code = PDF_TRY(ctx, SetFont, static_cast<const FontRequest*>(&request));
+  const TextAnswer answer = JudgeTextAnswer(*code, true);
+  if (answer != TextAnswer::kDrawn) return answer;
+  ctx->fallbackFace = used;
+  if (ctx->replacedFaces.emplace(std::u16string(face), used).second) {
+    const std::string line = FaceReplacedLine(face, used);
+    LogLine(pdev, line.c_str());
+    RecordFaceReplaced(line);
+  }
+  return answer;
+}
+
+// Makes the level's fallback face one that has `character`, in place of `face`, as a
+// printer substitutes a font: the page keeps its text. The face the font mapper finds
+// for the character, else the fallback face; when neither can be had the level's text is
+// left out. Only a failure of the output is returned.
+int SelectFallbackFace(PDEV* pdev, FontRequest& request, std::u16string_view face, char32_t character) {
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  const std::u16string wanted = FallbackFaceFor(character, ctx->fallbackFace);
+  if (!ctx->fallbackFace.empty() && wanted == ctx->fallbackFace) return 0;
+  const std::u16string plain = FallbackFaceName();
+  int code = 0;
+  for (const std::u16string& used : {wanted, plain}) {
+    switch (SelectStandIn(pdev, request, face, used, &code)) {
+      case TextAnswer::kDrawn: return 0;
+      case TextAnswer::kOutputFails: return EndDocument(ctx, code, "SetFont");
+      case TextAnswer::kRefused:
+      case TextAnswer::kEmbeddingStops: break;
+    }
+    if (used == plain) break;
   }
   ctx->textFace = TextFace::kNone;
-  NoteLeftOut(pdev, face, used);
+  ctx->fallbackFace.clear();
+  NoteLeftOut(pdev, face, plain);
   return 0;
 }
 
 // Shows one character (by its glyph of the run's face when `glyph` is given) in the
-// face of the current level. A face or glyph refused brings the fallback face in, which
-// shows the character; what the fallback face cannot show either is left out with a
-// note. Only a failure of the output is returned.
+// face of the current level. A face or glyph refused brings a fallback face in, chosen by
+// the character, which shows it; what no fallback face can show is left out with a note.
+// Only a failure of the output is returned.
 int ShowCharacter(PDEV* pdev, const char16_t* shown, const uint32_t* glyph, const LinkDetection& run, bool link) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   auto show = [&](bool by_glyph, const char* check_name) {
@@ -233,15 +264,20 @@ int ShowCharacter(PDEV* pdev, const char16_t* shown, const uint32_t* glyph, cons
     return PDF_TRY_AS(ctx, ShowTextU, check_name, shown);
   };
   if (ctx && ctx->textFace == TextFace::kNone) return 0;
-  const bool in_run_face = !ctx || ctx->textFace == TextFace::kRunFace;
-  // Glyph ids name the run face's own glyphs: the fallback face is shown by character.
-  const char* check_name = glyph && in_run_face ? "ShowTextGI" : "ShowText";
-  int code = show(glyph && in_run_face, check_name);
-  TextAnswer answer = JudgeTextAnswer(code, false);
-  if (answer == TextAnswer::kRefused && in_run_face) {
+  int code = 0;
+  const char* check_name = "ShowText";
+  TextAnswer answer = TextAnswer::kRefused;
+  if (!ctx || ctx->textFace == TextFace::kRunFace) {
+    // Glyph ids name the run face's own glyphs: a fallback face is shown by character.
+    check_name = glyph ? "ShowTextGI" : "ShowText";
+    code = show(glyph != nullptr, check_name);
+    answer = JudgeTextAnswer(code, false);
+    if (answer == TextAnswer::kRefused && ctx) ReplaceRunFace(ctx);
+  }
+  if (ctx && ctx->textFace == TextFace::kFallback) {
     FontRequest request = MakeFontRequest(run.face, run.size, link ? false : run.italic, link, run.weight,
                                           link ? kLinkColour : run.colour);
-    if (int failed = SelectFallbackFace(pdev, request, run.face)) return failed;
+    if (int failed = SelectFallbackFace(pdev, request, run.face, FirstCodePoint(shown))) return failed;
     if (ctx->textFace == TextFace::kNone) return 0;
     check_name = "ShowText";
     code = show(false, check_name);
@@ -250,16 +286,20 @@ int ShowCharacter(PDEV* pdev, const char16_t* shown, const uint32_t* glyph, cons
   switch (answer) {
     case TextAnswer::kDrawn: return 0;
     case TextAnswer::kRefused:
-    case TextAnswer::kEmbeddingStops: NoteLeftOut(pdev, run.face, FallbackFaceName()); return 0;
+    case TextAnswer::kEmbeddingStops:
+      NoteLeftOut(pdev, run.face, ctx && !ctx->fallbackFace.empty() ? ctx->fallbackFace : FallbackFaceName());
+      return 0;
     case TextAnswer::kOutputFails: break;
   }
   return EndDocument(ctx, code, check_name);
 }
 
 // Selects the run's face in a style (the link style, or the run's own) at the current
-// graphics-state level: the fallback face where the level has replaced it. A face refused
-// brings in the fallback face; a face that may not be embedded under strict embedding
-// stops the document; only a failure of the output is returned besides.
+// graphics-state level. A face refused is replaced at the level by a fallback face,
+// chosen by the first character shown; where the level has replaced it, the next
+// character selects the fallback face in the new style. A face that may not be embedded
+// under strict embedding stops the document; only a failure of the output is returned
+// besides.
 int SelectRunFont(PDEV* pdev, std::u16string_view face, float size, bool italic, bool linkStyle,
                   int32_t weight, uint32_t colour) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
@@ -270,19 +310,27 @@ int SelectRunFont(PDEV* pdev, std::u16string_view face, float size, bool italic,
   if (linkStyle) {
     if (int code = PdfSetColor(ctx, true, colour)) return code;
   }
-  FontRequest request = MakeFontRequest(face, size, italic, linkStyle, weight, colour);
-  // A level whose face was replaced keeps the fallback face through its styles.
+  // A level whose face was replaced keeps its fallback face through its styles.
   if (ctx->textFace == TextFace::kNone) return 0;
   if (ctx->textFace == TextFace::kRunFace) {
-    const int code = PDF_TRY(ctx, SetFont, static_cast<const FontRequest*>(&request));
-    switch (JudgeTextAnswer(code, true)) {
-      case TextAnswer::kDrawn: return 0;
-      case TextAnswer::kEmbeddingStops: return StopForForbiddenEmbedding(pdev, face);
-      case TextAnswer::kOutputFails: return EndDocument(ctx, code, "SetFont");
-      case TextAnswer::kRefused: break;
+    // A face without a name (the engine names a face whose names cannot be read by its
+    // file) is no request the library could serve.
+    if (!face.empty()) {
+      FontRequest request = MakeFontRequest(face, size, italic, linkStyle, weight, colour);
+      const int code = PDF_TRY(ctx, SetFont, static_cast<const FontRequest*>(&request));
+      switch (JudgeTextAnswer(code, true)) {
+        case TextAnswer::kDrawn: return 0;
+        case TextAnswer::kEmbeddingStops: return StopForForbiddenEmbedding(pdev, face);
+        case TextAnswer::kOutputFails: return EndDocument(ctx, code, "SetFont");
+        case TextAnswer::kRefused: break;
+      }
     }
+    ReplaceRunFace(ctx);
+    return 0;
   }
-  return SelectFallbackFace(pdev, request, face);
+  // The fallback face is selected again, in the new style, by the next character.
+  ctx->fallbackFace.clear();
+  return 0;
 }
 
 }  // namespace

@@ -371,19 +371,24 @@ enum {
  * Only outlines are written, never bitmap or colour glyphs: a face without outlines (a
  * colour-bitmap emoji face) is refused with 1011, and so is text in a colour face (COLR,
  * SVG, sbix or CBDT glyphs) whose shown character, other than a space or an invisible
- * character, has a glyph with no outline under its colours; the message says which. Like
- * the refusal of a face not listed, these write nothing and are not counted against the
- * document: show the text in another face.
+ * character, has a glyph with no outline under its colours; the message says which. So is
+ * text, in any face, whose glyph's outline data cannot be read (noise or zeros in glyf, a
+ * zeroed loca). Like the refusal of a face not listed, these write nothing and are not
+ * counted against the document: show the text in another face.
  * A face the font service lists but whose file it cannot use (damaged, or changed since
  * the fonts were scanned) is refused the same way, with the code of what failed: 1025
  * when the face cannot be made from its file (a table missing or malformed, the file
- * unreadable), else the code of the query that failed (1006 no advance widths, 1009 no
- * outline metrics, 1011 no program of the face that could be embedded). The message
+ * unreadable), else the code of the query that failed (1006 no advance widths, in
+ * TrueType or CFF outlines, 1009 no outline metrics, 1011 no program of the face that
+ * could be embedded). The message
  * names the face and the font service's operation that failed, and says that the face
  * is installed but cannot be used. A TrueType face's file is read again at the close for
  * its subset: when it has changed or gone by then, the face's program is embedded with
  * .notdef alone (made when the face was first selected), so its text keeps its place and
- * reads back but draws nothing, and the close still writes the file.
+ * reads back but draws nothing, and the close still writes the file; any other face the
+ * font service cannot serve at the close is written without its program, and the close's
+ * message names the face and what failed. A TrueType face whose licence forbids subsetting
+ * (fsType 0x0100) is embedded as its file holds it.
  * Text in a face that lacks one of its characters: the character is written with the
  * face's glyph 0 (.notdef, which most viewers draw as an empty box or nothing) and the
  * call returns 0; no other face is tried for it. Text extraction gives such a character
@@ -434,7 +439,10 @@ DOCFORGE_API int pl_SetWriteDirect(PL_HANDLE handle, int32_t direction, int32_t 
 DOCFORGE_API int pl_ShowTextU(PL_HANDLE handle, const char16_t* text);
 DOCFORGE_API int pl_ShowTextU2(PL_HANDLE handle, const char16_t* text, const char16_t* shown,
                                int32_t clusterCount, const ClusterRecord* clusters);
-/* glyphs: the glyph id in the low 16 bits, its advance in 1/1000 em in the high 16 bits. */
+/* glyphs: the glyph id in the low 16 bits, its advance in 1/1000 em in the high 16 bits.
+ * A glyph whose cluster text is U+FFFD alone (the caller has no character for it) reads
+ * back as the character the face's character map gives the glyph (of any plane, through
+ * its format 12 subtable where it has one), or as U+FFFD where it gives none. */
 DOCFORGE_API int pl_ShowTextGI(PL_HANDLE handle, const char16_t* text, int32_t count,
                                const uint32_t* glyphs, int32_t clusterCount,
                                const ClusterRecord* clusters);
@@ -688,7 +696,13 @@ typedef struct pl_import* PL_IMPORT;
  * that says what was found: no file (or a folder), a file that is no PDF and how it begins,
  * a header too deep in the file, the damage met, no pages, the cipher, or the version and
  * that the reader takes PDF 1.0 to 1.5. Catalog entries a placed page does not need, such
- * as an /AcroForm or /Names of the wrong type, are ignored. A refusal of any pl_ImpPdf_*
+ * as an /AcroForm or /Names of the wrong type, are ignored. Each cross-reference entry the
+ * reader follows is checked where it is used (its offset lies in the file and "n g obj" of
+ * the object asked begins there, or the object stream it names holds the object); one that
+ * does not hold is damage, never an empty object: 3035 here for the catalog, the page tree,
+ * the cross-reference data or a file cut inside an incremental update, 3040 or 3041 at the
+ * page's first placement for its resources or contents, the message's last line naming the
+ * page, the object and what was found there. A refusal of any pl_ImpPdf_*
  * call leaves its message for pl_GetErrorMessage but is not counted against the
  * document: pl_ClosePdf still writes it. */
 DOCFORGE_API int pl_ImpPdf_Initial(PL_HANDLE handle, const char* path, PL_IMPORT* import);

@@ -111,6 +111,10 @@ class FONTWELL_API CFS_FontInfo {
   // embedded subset holds empty; 3 for a Type 1 face; 1 without a font. The answer is
   // worked out once per glyph.
   int FS_QueryGlyphIndexExists(uint16_t glyph);
+  // True when the face maps the character (or, with `by_glyph`, has the glyph index `c`)
+  // to a glyph whose outline data cannot be read (damaged glyf bytes, a loca table that
+  // reaches none of them), which it would draw as a glyph it lacks; false otherwise.
+  bool FS_GlyphDamaged(uint32_t c, bool by_glyph);
   // `name` has room for `nameSize` units (80 as the text subsystem passes them).
   int FS_GetEudcFontName(char16_t c, char16_t* name, int& weight, bool& italic,
                          int nameSize = 80);
@@ -132,6 +136,11 @@ class FONTWELL_API CFS_FontInfo {
   int FS_QueryGlyphDrawing();
   // The block's bytes belong to the handle until the next embedding query.
   int FS_GetTrueTypeEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out);
+  // A TrueType face's whole program as its file holds it, for a face that may not be
+  // subset: 0; 3 (FS_ERR_NOT_OFFERED) for a face that is not alone in its file (a
+  // collection's, a resource fork's) or has no TrueType outlines. The block's bytes belong
+  // to the handle until the next embedding query.
+  int FS_GetTrueTypeWholeEmbInfo(FS_CMemBlock* out);
   int FS_GetTrueTypeEmbAndPosInfo(const char16_t* text, int count, FS_CMemBlock* out,
                                   FS_GLYF_POS_INFO* positions);
   int FS_GetTrueTypeEmbAndPosInfo4GIndex(const uint16_t* glyphs, int count, FS_CMemBlock* out,
@@ -176,6 +185,10 @@ class FONTWELL_API CFS_FontInfo {
   // The character whose single-byte code shows a glyph index of a Type 1 or name-keyed
   // CFF face: 0 and *c; 4 when no character reaches the glyph; 2 for other faces.
   int FS_GetGlyphCharacter(uint16_t glyph, char16_t* c);
+  // The lowest character of any plane that an sfnt face's Unicode character map (its
+  // format 12 subtable where it has one) turns into the glyph: 0 and *c; 4 when no
+  // character reaches it; 3 for other faces.
+  int FS_GetGlyphUnicode(uint16_t glyph, uint32_t* c);
   // The single-byte code that shows a glyph index no character reaches in a Type 1 or
   // name-keyed CFF face, handed out by the glyph's name, which goes to the code map of
   // the group: 0 and *code, *group; 4 when the face lacks the glyph or cannot name it;

@@ -117,19 +117,20 @@ std::string WhyCannotCreate(const std::string& chosen) {
   struct stat entry {}, here {};
   if (lstat(path.c_str(), &entry) == 0) {
     if (stat(folder.c_str(), &here) != 0) return "the folder " + folder + " cannot be reached";
-    if (win::RefusedInStickyFolder(here, entry)) return win::WhyRefusedInStickyFolder(path, entry);
+    const win::EntryUse use = S_ISLNK(entry.st_mode) ? win::EntryUse::kFollow : win::EntryUse::kReplace;
+    if (std::string refused = win::WhyEntryRefused(path, here, entry, use); !refused.empty()) return refused;
   }
-  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    close(fd);
-    return "";
-  }
-  const int error = errno;
+  // Looked at, never opened: the PDF library makes the document and opens what is there
+  // through the gate.
   struct stat file {};
-  if (error != ENOENT) {
-    if (error == EACCES && stat(path.c_str(), &file) == 0) return win::WhyFileNotWritable(path, file);
+  if (stat(path.c_str(), &file) == 0) {
+    if (!S_ISREG(file.st_mode)) return path + " is " + win::KindOfEntry(file.st_mode) + ", not a file";
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return "";
+    const int error = errno;
+    if (error == EACCES) return win::WhyFileNotWritable(path, file);
     return path + " cannot be written (" + std::strerror(error) + ")";
   }
+  if (errno != ENOENT) return path + " cannot be written (" + std::strerror(errno) + ")";
   if (stat(folder.c_str(), &here) != 0 || !S_ISDIR(here.st_mode))
     return "the folder " + folder + " does not exist and cannot be made" + MissingHome(folder);
   if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
@@ -137,11 +138,10 @@ std::string WhyCannotCreate(const std::string& chosen) {
   return "";
 }
 
+// Looked at, never opened: a FIFO at the name must not hold the dialog.
 bool FileExists(const char* path) {
-  FILE* f = std::fopen(PosixPath(path).c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+  struct stat st {};
+  return stat(PosixPath(path).c_str(), &st) == 0;
 }
 
 // Asks before an existing file is chosen, unless the caller asked for no question.

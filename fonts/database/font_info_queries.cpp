@@ -100,6 +100,12 @@ int CFS_FontInfo::FS_QueryGlyphIndexExists(uint16_t glyph) {
   return font_->QueryGlyphIdExists(glyph);
 }
 
+bool CFS_FontInfo::FS_GlyphDamaged(uint32_t c, bool by_glyph) {
+  int rc;
+  if (!Ready(64, u"CFS_FontInfo::FS_GlyphDamaged", &rc)) return false;
+  return font_->GlyphDamaged(c, by_glyph);
+}
+
 int CFS_FontInfo::FS_QueryGlyphExists(char16_t c) {
   int rc;
   if (!Ready(64, u"CFS_FontInfo::FS_QueryGlyphExists", &rc)) return rc;
@@ -180,6 +186,15 @@ int CFS_FontInfo::FS_GetTrueTypeEmbInfo(const uint16_t* glyphs, int count, FS_CM
   if (!Ready(75, kEmbInfo, &rc)) return rc;
   Detach(out, keptEmbedding_);
   rc = fontKind_ == FS_KIND_CFF ? font_->GetLatinEmbInfo(glyphs, count, out) : font_->GetFontEmbInfo(glyphs, count, out);
+  KeepBlock(out);
+  return rc;
+}
+
+int CFS_FontInfo::FS_GetTrueTypeWholeEmbInfo(FS_CMemBlock* out) {
+  int rc;
+  if (!Ready(75, kEmbInfo, &rc)) return rc;
+  Detach(out, keptEmbedding_);
+  rc = fontKind_ == FS_KIND_TRUETYPE ? font_->GetWholeProgram(out) : FS_ERR_NOT_OFFERED;
   KeepBlock(out);
   return rc;
 }
@@ -394,6 +409,12 @@ int CFS_FontInfo::FS_GetGlyphCharacter(uint16_t glyph, char16_t* c) {
   int rc;
   if (!Ready(63, u"CFS_FontInfo::FS_GetGlyphCharacter", &rc)) return rc;
   return font_->GetGlyphCharacter(glyph, c);
+}
+
+int CFS_FontInfo::FS_GetGlyphUnicode(uint16_t glyph, uint32_t* c) {
+  int rc;
+  if (!Ready(63, u"CFS_FontInfo::FS_GetGlyphUnicode", &rc)) return rc;
+  return font_->GetGlyphUnicode(glyph, c);
 }
 
 int CFS_FontInfo::FS_GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* group) {

@@ -31,8 +31,12 @@ int CFS_BaseFont::GetSequenceGlyphIndex(uint32_t, uint32_t, bool, uint16_t*) {
   return SetError("CFS_BaseFont::GetSequenceGlyphIndex", 38, FS_ERR_NOT_OFFERED);
 }
 
+bool CFS_BaseFont::GlyphDamaged(uint32_t, bool) { return false; }
 int CFS_BaseFont::QueryGlyphIdExists(uint16_t) {
   return SetError("CFS_BaseFont::QueryGlyphIdExists", 38, FS_ERR_NOT_OFFERED);
+}
+int CFS_BaseFont::GetWholeProgram(FS_CMemBlock*) {
+  return SetError("CFS_BaseFont::GetWholeProgram", 39, FS_ERR_NOT_OFFERED);
 }
 int CFS_BaseFont::GetFontEmbInfo(const uint16_t*, int, FS_CMemBlock*) {
   return SetError("CFS_BaseFont::GetFontEmbInfo", 39, FS_ERR_NOT_OFFERED);
@@ -121,6 +125,10 @@ int CFS_BaseFont::GetArabicUnicode(uint16_t) { return 10; }
 
 int CFS_BaseFont::GetGlyphCharacter(uint16_t, char16_t*) {
   return SetError("CFS_BaseFont::GetGlyphCharacter", 46, FS_ERR_NOT_OFFERED_TYPE1);
+}
+
+int CFS_BaseFont::GetGlyphUnicode(uint16_t, uint32_t*) {
+  return SetError("CFS_BaseFont::GetGlyphUnicode", 46, FS_ERR_NOT_OFFERED);
 }
 
 int CFS_BaseFont::GetType1GlyphCode(uint16_t, uint8_t*, uint8_t*) {

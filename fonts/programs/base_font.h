@@ -48,7 +48,13 @@ class CFS_BaseFont {
   // FS_ERR_MISSING_GLYPH for one beyond the face or whose outline cannot be read (a
   // subset writes it empty); FS_ERR_NOT_OFFERED for faces without such outlines.
   virtual int QueryGlyphIdExists(uint16_t glyph);
+  // True when the face maps character `c` (with `by_glyph`, has glyph index `c`) to a
+  // glyph whose outline cannot be read; false for faces without glyf outlines.
+  virtual bool GlyphDamaged(uint32_t c, bool by_glyph);
   virtual int GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out);
+  // The face's program as its file holds it, for a face alone in its file: 0 and the
+  // bytes; FS_ERR_NOT_OFFERED otherwise.
+  virtual int GetWholeProgram(FS_CMemBlock* out);
   // 0 with the family of the EUDC font that serves the character (an empty family
   // when the character is not end-user-defined); 1 when none serves it.
   virtual int GetEudcCharFontInfo(char16_t c, CFS_DualString& family, int& weight,
@@ -108,6 +114,10 @@ class CFS_BaseFont {
   // (a glyph index of the face's program): 0 and *c; FS_ERR_MISSING_GLYPH when no
   // character reaches it; FS_ERR_NOT_OFFERED_TYPE1 for faces without such codes.
   virtual int GetGlyphCharacter(uint16_t glyph, char16_t* c);
+  // The lowest character of any plane that the face's Unicode character map turns into
+  // the glyph: 0 and *c; FS_ERR_MISSING_GLYPH when no character reaches it;
+  // FS_ERR_NOT_OFFERED for faces without such a map.
+  virtual int GetGlyphUnicode(uint16_t glyph, uint32_t* c);
   // The single-byte code of a glyph index that no character reaches, handed out by the
   // glyph's name as GetType1CharacterCode hands out a character's, so that the name goes
   // to the code map: 0 and *code, *group; FS_ERR_MISSING_GLYPH for a glyph the face

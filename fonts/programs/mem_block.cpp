@@ -1,5 +1,6 @@
 // The growable byte block of the embedding writers and the release helpers of the
 // records whose arrays the font objects allocate for their callers.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,7 +15,10 @@ constexpr uint64_t kBlockStep = 16384;
 
 int AppendBlock(FS_CMemBlock* block, const void* bytes, uint32_t n) {
   if (n > block->capacity - block->length) {
+    // The capacity at least doubles, so that a block built from many small pieces (a
+    // program of every glyph) is copied a few times, not once a step.
     uint64_t capacity = (uint64_t(block->length) + n) / kBlockStep * kBlockStep + kBlockStep;
+    capacity = std::max<uint64_t>(capacity, std::min<uint64_t>(2 * uint64_t(block->capacity), UINT32_MAX));
     if (capacity > UINT32_MAX) return 1;
     auto* data = static_cast<uint8_t*>(std::calloc(capacity, 1));
     if (!data) return 1;

@@ -53,4 +53,4 @@ target_sources(fontwell_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/type1/type1_program.cpp
   ${CMAKE_CURRENT_LIST_DIR}/type1/type1_subset.cpp)
 # The Type 1 readers find their font files through winfonts' path mapping.
-target_link_libraries(fontwell_objects PUBLIC Freetype::Freetype rktlink winfonts ICU::uc)
+target_link_libraries(fontwell_objects PUBLIC Freetype::Freetype rktlink winfonts winservices ICU::uc)

@@ -65,8 +65,17 @@ void Query(CFS_Truetype& font) {
   font.GetFontEmbAndPosInfo(ids.data(), static_cast<int>(ids.size()), &block, nullptr, &pos);
   FreeBlock(&block);
   FreeGlyfPosInfo(&pos);
-  // The same ids asked one by one; an id beyond the face is never one it draws.
-  for (uint16_t g : ids) font.QueryGlyphIdExists(g);
+  // The same ids asked one by one, with the damage of their outlines and the character
+  // the cmap gives them; an id beyond the face is never one it draws.
+  for (uint16_t g : ids) {
+    font.QueryGlyphIdExists(g);
+    font.GlyphDamaged(g, true);
+    uint32_t c = 0;
+    font.GetGlyphUnicode(g, &c);
+  }
+  for (uint32_t c : {0x41u, 0x3042u, 0x1F600u}) font.GlyphDamaged(c, false);
+  font.GetWholeProgram(&block);
+  FreeBlock(&block);
   if (total > 0 && total <= 0xFFFF && font.QueryGlyphIdExists(static_cast<uint16_t>(total)) != FS_ERR_MISSING_GLYPH)
     __builtin_trap();
 }

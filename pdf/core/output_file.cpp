@@ -113,8 +113,8 @@ bool ResolveOutputPath(const std::string& native, ResolvedPath* out) {
     } else if (S_ISLNK(st.st_mode)) {
       struct stat here {};
       if (++hops > kMaxLinkHops) return refuse(OpenFailureReason(ELOOP));
-      if (fstat(folder.fd(), &here) != 0 || win::RefusedInStickyFolder(here, st))
-        return refuse(u"a link on the path, in a folder everyone may write in, belongs to another user");
+      if (fstat(folder.fd(), &here) != 0 || !win::WhyEntryRefused(part, here, st, win::EntryUse::kFollow).empty())
+        return refuse(u"a link on the path belongs to another user");
       std::string text(4096, '\0');
       const ssize_t n = readlinkat(folder.fd(), part.c_str(), text.data(), text.size());
       if (n <= 0 || size_t(n) >= text.size()) return refuse(OpenFailureReason(errno));
@@ -128,12 +128,12 @@ bool ResolveOutputPath(const std::string& native, ResolvedPath* out) {
       }
       continue;
     } else if (last) {
-      if (!S_ISREG(st.st_mode)) return refuse(u"the path holds something other than a file");
       // Refused at the open, whatever the file's mode: its folder would refuse the finished
-      // document's rename over it at the close.
+      // document's rename over it at the close, and root takes no other user's file there.
       struct stat here {};
-      if (fstat(folder.fd(), &here) != 0 || win::RefusedInStickyFolder(here, st))
+      if (fstat(folder.fd(), &here) != 0 || !win::WhyEntryRefused(part, here, st, win::EntryUse::kReplace).empty())
         return refuse(u"the file there is another user's, in a sticky folder where this user may not replace it");
+      if (!S_ISREG(st.st_mode)) return refuse(u"the path holds something other than a file");
       // Opened for writing without truncating, as when documents were written in place.
       const int fd = openat(folder.fd(), part.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) return refuse(errno == EACCES ? u"the file there may not be written by this user" : OpenFailureReason(errno));
@@ -176,14 +176,13 @@ WriterLock LockNewFile(int folder_fd, const std::string& name) {
   return lock;
 }
 
-// A replaced file's owner and group, where this process may give them, as when it was
-// written in place. Given only at the end, so that an abandoned file stays this user's.
-void GiveOwnership(const OutputFile& file) {
-  if (file.owner < 0 || file.lock.fd() < 0) return;
-  const int fd = file.lock.fd();
-  // Without the right to either, the document stays the writer's.
-  const bool given =
-      fchown(fd, uid_t(file.owner), gid_t(file.group)) == 0 || fchown(fd, uid_t(-1), gid_t(file.group)) == 0;
+// The group of the user's own file it replaces, as an editor keeps it. Given only at the
+// end, so that an abandoned file stays as made; the owner is never given away, so the
+// document is always the writer's.
+void KeepGroup(const OutputFile& file) {
+  if (file.group < 0 || file.lock.fd() < 0) return;
+  // Without the right to it, the document keeps the writer's group.
+  const bool given = fchown(file.lock.fd(), uid_t(-1), gid_t(file.group)) == 0;
   (void)given;
 }
 
@@ -282,10 +281,11 @@ ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHand
     file->target = at.name;
     file->lock = std::move(lock);
     file->folder = std::move(at.folder);
-    if (at.exists) {
-      // A replaced file's permissions stay as they were, as when it was written in place.
+    // Only the user's own file passes its mode and group on, as an editor keeps them; a new
+    // document, or one replacing another user's file, is the user's with the user's umask,
+    // so nobody the replaced file let in may read or change it.
+    if (at.exists && at.existing.st_uid == geteuid()) {
       fchmod(file->lock.fd(), at.existing.st_mode & 0777);
-      file->owner = long(at.existing.st_uid);
       file->group = long(at.existing.st_gid);
     }
     return kOk;
@@ -295,7 +295,7 @@ ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHand
 
 ErrorCode PlaceOutputFile(DocumentContext& ctx, OutputFile* file) {
   if (file->written.empty()) return kOk;
-  GiveOwnership(*file);
+  KeepGroup(*file);
   // The document reaches the disk before it takes the name, and the name after: a power
   // loss leaves the earlier file or the whole new one, never an empty or partial file.
   if (fsync(file->lock.fd()) != 0) {

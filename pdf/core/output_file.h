@@ -43,7 +43,7 @@ struct OutputFile {
   std::string written;  // name in `folder` of the file being written; empty when there is none
   std::string target;   // name in `folder` of the file it replaces when the document is finished
   WriterLock lock;      // held on `written` until it is placed or removed
-  long owner = -1, group = -1;  // of the file replaced, given to the document when placed
+  long group = -1;       // of the user's own file replaced, given to the document when placed
 };
 
 // Removes the files ".<name>.XXXXXX.part" in the folder that no live writer holds: those

@@ -283,6 +283,16 @@ ErrorCode EmbedCidFont(DocumentContext& ctx, FontRecord& r, bool whole) {
   }
   std::vector<uint16_t> glyphs{0};
   if (whole) {
+    // A face that may not be subset is embedded as its file holds it, not written again
+    // glyph by glyph; a collection's face has its tables gathered.
+    std::vector<uint8_t> program;
+    if (ErrorCode rc = QueryWholeTrueTypeProgram(ctx, *info, r.font_key.name, &program)) return rc;
+    if (!program.empty()) {
+      StreamRecord& file = r.descendant.descriptor.font_file2;
+      if (ErrorCode rc = CompressIntoStream(ctx, program, &file)) return rc;
+      file.length1 = static_cast<int32_t>(program.size());
+      return kOk;
+    }
     int count = info->FS_GetGlyphCount();
     if (count <= 0) return ReportFontError(ctx, kFontTrueTypeEmbedInfo, r.font_key.name, *info);
     for (int g = 1; g < count; ++g) glyphs.push_back(static_cast<uint16_t>(g));
@@ -530,42 +540,20 @@ ErrorCode CompleteEmbeddedForm(DocumentContext& ctx, FontRecord& r) {
   return kOk;
 }
 
-// A used face whose program the font service cannot give now (a Type 1 program file
-// changed or removed since its text was drawn) is written without it, as faces that are
-// not embedded are: by its name and its glyphs' names, its text keeping its codes and its
-// Unicode values, and the document is kept. Only a failure of the output counts.
-ErrorCode CompleteEmbeddedFormOrWithoutProgram(DocumentContext& ctx, FontRecord& r) {
-  // What completing the form changes, to start again from.
-  const std::string base_font = r.base_font, subtype = r.subtype;
-  const int32_t collection_flags = r.collection_flags;
-  const FontDescriptorRecord descriptor = r.descriptor;
-  const CidFontRecord descendant = r.descendant;
-  const ErrorCode first_before = ctx.first_error;
-  const ErrorCode rc = CompleteEmbeddedForm(ctx, r);
-  if (r.font_kind != kKindSubset || rc < kFontNotFound || rc > kFontStyleNotFound) return rc;
-  UncountSince(ctx, first_before);
-  r.base_font = base_font;
-  r.subtype = subtype;
-  r.collection_flags = collection_flags;
-  r.descriptor = descriptor;
-  r.descendant = descendant;
-  r.font_kind = kKindEncodedNoProgram;
-  return CompleteEmbeddedForm(ctx, r);
-}
-
-}  // namespace
-
-ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position) {
-  TextDocument& doc = Text(ctx);
-  FontRecord& r = doc.fonts[static_cast<size_t>(doc.resources[static_cast<size_t>(position)].index)];
-  bool embedded_form = r.font_kind == kKindSubset || r.font_kind == kKindEncodedNoProgram;
-  if (embedded_form) {
-    if (ErrorCode rc = CompleteEmbeddedFormOrWithoutProgram(ctx, r)) return rc;
+// What the record's dictionary takes from the font service: the embedded form's program
+// and names, a simple TrueType font's real widths; then the vertical metrics and the
+// ToUnicode CMap. `without_face` leaves the face out: an embedded form is written without
+// its program, as faces that are not embedded are, and a simple font with the widths its
+// text was shown with.
+ErrorCode CompleteFontRecord(DocumentContext& ctx, FontRecord& r, int32_t position, bool without_face) {
+  if (r.font_kind == kKindSubset || r.font_kind == kKindEncodedNoProgram) {
+    if (without_face) r.font_kind = kKindEncodedNoProgram;
+    if (ErrorCode rc = CompleteEmbeddedForm(ctx, r)) return rc;
   } else if (r.subtype == "Type0") {
     r.descendant.w = BuildWArray(r.used_codes);
   } else {
     std::map<uint32_t, int32_t> real;
-    if (r.subtype == "TrueType") {
+    if (r.subtype == "TrueType" && !without_face) {
       if (ErrorCode rc = RealWidths(ctx, r, &real)) return rc;
     }
     BuildSimpleWidths(r.used_codes, r.default_width, real, &r.widths, &r.first_char, &r.last_char);
@@ -573,9 +561,43 @@ ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position) {
   FillVerticalMetrics(r);
   // A predefined CJK CMap carries a ToUnicode too, so that extraction does not depend on
   // the reader's tables of the character collection.
-  if (r.text_mode != kTextUnicode || r.subtype != "TrueType") {
-    if (ErrorCode rc = BuildToUnicode(ctx, r, position)) return rc;
-  }
+  if (r.text_mode != kTextUnicode || r.subtype != "TrueType") return BuildToUnicode(ctx, r, position);
+  return kOk;
+}
+
+// A used face the font service cannot serve at the close (a file changed, cut short or
+// removed since its text was drawn, a table it could not read whole) costs its glyphs,
+// not the document: the record is written without the face, its text keeping its codes,
+// widths and Unicode values. The message of what failed, which names the face and the
+// font service's reason, stays the last one; only a failure of the output counts.
+ErrorCode CompleteFontRecordOrWithoutFace(DocumentContext& ctx, FontRecord& r, int32_t position) {
+  // What completing the record changes, to start again from.
+  const std::string base_font = r.base_font, subtype = r.subtype;
+  const int32_t collection_flags = r.collection_flags, font_kind = r.font_kind;
+  const FontDescriptorRecord descriptor = r.descriptor;
+  const CidFontRecord descendant = r.descendant;
+  const ErrorCode first_before = ctx.first_error;
+  const ErrorCode rc = CompleteFontRecord(ctx, r, position, false);
+  if (rc < kFontNotFound || rc > kFontStyleNotFound) return rc;
+  UncountSince(ctx, first_before);
+  const std::u16string reason = ctx.last_message;
+  r.base_font = base_font;
+  r.subtype = subtype;
+  r.collection_flags = collection_flags;
+  r.font_kind = font_kind;
+  r.descriptor = descriptor;
+  r.descendant = descendant;
+  if (ErrorCode again = CompleteFontRecord(ctx, r, position, true)) return again;
+  ctx.last_message = reason;
+  return kOk;
+}
+
+}  // namespace
+
+ErrorCode WriteFontDict(DocumentContext& ctx, int32_t position) {
+  TextDocument& doc = Text(ctx);
+  FontRecord& r = doc.fonts[static_cast<size_t>(doc.resources[static_cast<size_t>(position)].index)];
+  if (ErrorCode rc = CompleteFontRecordOrWithoutFace(ctx, r, position)) return rc;
   const NameListEntry* listed =
       static_cast<size_t>(position) < doc.font_names.size() ? &doc.font_names[static_cast<size_t>(position)] : nullptr;
   std::string resource = listed && listed->flag ? listed->name : "F" + std::to_string(position);

@@ -65,6 +65,12 @@ ErrorCode PrepareSimpleFont(DocumentContext& ctx, FontRecord& r, const FontForm&
     if (ErrorCode rc = QueryDefaultWidth(ctx, info, form.name, &dw)) return rc;
     r.default_width = dw;
   } else {
+    // A CFF face's widths come from its hmtx table as a TrueType face's do: one that
+    // cannot give them is refused here, as a TrueType face is, not at its first text.
+    if (type == zuf::FS_KIND_CFF) {
+      uint16_t dw = 0;
+      if (ErrorCode rc = QueryDefaultWidth(ctx, info, form.name, &dw)) return rc;
+    }
     int16_t kind = 0, scheme = 0;
     if (ErrorCode rc = QueryEncodingScheme(ctx, info, form.name, &kind, &scheme)) return rc;
     r.subtype = "Type1";

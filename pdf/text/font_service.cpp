@@ -419,6 +419,17 @@ ErrorCode QueryTrueTypeProgram(DocumentContext& ctx, zuf::CFS_FontInfo& info, st
   return kOk;
 }
 
+ErrorCode QueryWholeTrueTypeProgram(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                                    std::vector<uint8_t>* program) {
+  program->clear();
+  zuf::FS_CMemBlock block{0, 0, 0, nullptr};
+  const int rc = info.FS_GetTrueTypeWholeEmbInfo(&block);
+  if (rc == zuf::FS_ERR_NOT_OFFERED) return kOk;
+  if (rc != 0 || !block.data) return Fail(ctx, kFontTrueTypeEmbedInfo, name, info);
+  program->assign(block.data, block.data + block.length);
+  return kOk;
+}
+
 ErrorCode QueryPostScriptName(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
                               std::string* ps_name) {
   char buffer[81] = {};

@@ -68,6 +68,10 @@ ErrorCode QueryEmbedPermission(DocumentContext& ctx, zuf::CFS_FontInfo& info, st
                                uint16_t* permission, int* status);
 ErrorCode QueryTrueTypeProgram(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
                                const std::vector<uint16_t>& glyphs, std::vector<uint8_t>* program);
+// The face's whole program as its file holds it; empty when the face is not alone in its
+// file (a collection's), whose program is then gathered by glyph.
+ErrorCode QueryWholeTrueTypeProgram(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                                    std::vector<uint8_t>* program);
 ErrorCode QueryPostScriptName(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
                               std::string* ps_name);
 ErrorCode QueryFamilyName(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,

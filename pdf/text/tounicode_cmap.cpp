@@ -5,9 +5,12 @@
 
 #include "core/ascii85_encoder.h"
 #include "core/document_context.h"
+#include "core/error_report.h"
 #include "core/flate_encoder.h"
+#include "core/u16_string.h"
 #include "text/cmap_text.h"
 #include "text/font_output.h"
+#include "text/font_service.h"
 
 namespace docforge {
 namespace {
@@ -117,6 +120,30 @@ ErrorCode CompressIntoStream(DocumentContext& ctx, const std::vector<uint8_t>& d
   return kOk;
 }
 
+namespace {
+
+// The character the record's face maps to `glyph`, as UTF-16; false when it maps none or
+// cannot be asked (the text then keeps what the caller gave).
+bool FaceCharacterOf(DocumentContext& ctx, const FontRecord& record, uint32_t glyph, std::u16string* out) {
+  if (glyph == 0 || glyph > 0xFFFF) return false;
+  const ErrorCode last_before = ctx.last_error, first_before = ctx.first_error;
+  const std::u16string message_before = ctx.last_message;
+  zuf::CFS_FontInfo* info = nullptr;
+  uint32_t c = 0;
+  const bool found = GetCachedFontInfo(ctx, record.font_key.name, record.font_key.weight, record.font_key.italic,
+                                       &info) == kOk &&
+                     info->FS_GetGlyphUnicode(static_cast<uint16_t>(glyph), &c) == 0 && c != 0 && c <= 0x10FFFF;
+  // Asking is no failure of the document's.
+  ctx.last_error = last_before;
+  ctx.last_message = message_before;
+  UncountSince(ctx, first_before);
+  if (!found) return false;
+  *out = U16Of(c);
+  return true;
+}
+
+}  // namespace
+
 ErrorCode BuildToUnicode(DocumentContext& ctx, FontRecord& record, int32_t n) {
   std::vector<CodeText> entries;
   // A Type 1 face shows glyph indices through characters: its codes map to those, or to
@@ -130,12 +157,16 @@ ErrorCode BuildToUnicode(DocumentContext& ctx, FontRecord& record, int32_t n) {
     }
   } else {
     // A code keeps the cluster text it was written for; codes whose glyph has no cluster
-    // text get no entry.
+    // text get no entry. A glyph given as U+FFFD, which its caller had no character for,
+    // reads back as the character the face maps to it where the face maps one.
     for (const auto& [code, glyph] : record.code_to_unicode) {
       const std::u16string* text = nullptr;
       if (auto own = record.code_texts.find(code); own != record.code_texts.end()) text = &own->second;
       else if (auto it = record.clusters.find(glyph); it != record.clusters.end()) text = &it->second;
-      if (text && !text->empty()) entries.push_back({code, ReadBackText(*text)});
+      if (!text || text->empty()) continue;
+      std::u16string own_character;
+      if (*text == u"\uFFFD" && FaceCharacterOf(ctx, record, glyph, &own_character)) text = &own_character;
+      entries.push_back({code, ReadBackText(*text)});
     }
   }
   if (entries.empty()) return kOk;

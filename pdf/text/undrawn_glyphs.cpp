@@ -90,7 +90,11 @@ ErrorCode RefuseUndrawnGlyphs(DocumentContext& ctx, std::u16string_view shown, i
     return kOk;
   }
   TextDocument::GlyphDrawing& facts = DrawingOf(ctx, *info);
-  if (facts.drawing != zuf::FS_GLYPHS_COLOUR) return kOk;
+  const bool colour = facts.drawing == zuf::FS_GLYPHS_COLOUR;
+  auto what = [&](uint16_t glyph, char32_t c) {
+    return text_mode == kTextGlyphs ? u"glyph " + FormatMessageText(u"%d", {int32_t(glyph)})
+                                    : u"the glyph of " + CharacterName(c);
+  };
   for (size_t i = 0, units = 1; i < shown.size(); i += units) {
     uint16_t glyph = 0;
     char32_t c = 0;
@@ -101,6 +105,16 @@ ErrorCode RefuseUndrawnGlyphs(DocumentContext& ctx, std::u16string_view shown, i
     } else {
       c = CodePointAt(shown, i, &units);
       if (Blank(c)) continue;
+    }
+    // A glyph whose outline data is damaged would draw nothing, or what a reader makes
+    // of its bytes: the face cannot draw it.
+    if (info->FS_GlyphDamaged(text_mode == kTextGlyphs ? glyph : c, text_mode == kTextGlyphs))
+      return Refuse(ctx, name,
+                    what(glyph, c) + u" cannot be read: its outline data in the font file is damaged, so it "
+                                     u"would draw nothing or the wrong shape. Show the text in another face, or "
+                                     u"install the font again");
+    if (!colour) continue;
+    if (text_mode != kTextGlyphs) {
       size_t selector_units = 0;
       const char32_t selector = i + units < shown.size() ? CodePointAt(shown, i + units, &selector_units) : 0;
       if (info->FS_GetSequenceGlyphIndex(c, IsVariationSelector(selector) ? selector : 0, false, &glyph) != 0 ||
@@ -108,10 +122,8 @@ ErrorCode RefuseUndrawnGlyphs(DocumentContext& ctx, std::u16string_view shown, i
         continue;
     }
     if (Outlined(*info, facts, glyph)) continue;
-    std::u16string what = text_mode == kTextGlyphs ? u"glyph " + FormatMessageText(u"%d", {int32_t(glyph)})
-                                                   : u"the glyph of " + CharacterName(c);
     return Refuse(ctx, name,
-                  what + u" has no outline: the face draws it in colour alone, and a document holds outlines "
+                  what(glyph, c) + u" has no outline: the face draws it in colour alone, and a document holds outlines "
                          u"alone, so it would show nothing. Show the text in a face with outlines");
   }
   return kOk;

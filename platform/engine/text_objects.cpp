@@ -9,6 +9,7 @@
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TAGS_H
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -25,6 +26,8 @@
 #include <vector>
 
 #include "engine_objects.h"
+#include "win/private_folder.h"
+#include "win/text.h"
 
 using namespace engine;
 
@@ -142,6 +145,13 @@ std::u16string windows_name(FT_Face face, FT_UShort name_id, const char* freetyp
   return latin1_name(freetype_name);
 }
 
+// The name of the file at `path`, without its folders ('/' or '\\'), as UTF-16.
+std::u16string file_name(std::string_view path) {
+  const size_t slash = path.find_last_of("/\\");
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  return win::ToUtf16(std::string(path));
+}
+
 // Consecutive characters of the character map become one run of glyph handles.
 void build_glyphset(Face& f) {
   std::vector<std::pair<char16_t, uint32_t>> map;
@@ -218,8 +228,13 @@ std::shared_ptr<Face> open_face(const char* path, uint32_t face_index) {
   };
   static std::mutex mutex;
   static std::map<Key, Entry> faces;
+  // Opened by the gate (never waiting on a FIFO, never through another user's link) and
+  // handed to FreeType as the descriptor held, so it reads the very file the gate took.
+  const win::HeldFile held(path, O_RDONLY);
   struct stat st {};
-  if (stat(path, &st) != 0) return nullptr;
+  if (held.fd() < 0 || fstat(held.fd(), &st) != 0) return nullptr;
+  const std::string reached = win::PathOfOpenedFile(held.fd(), path);
+  if (reached.empty()) return nullptr;
   const std::lock_guard<std::mutex> lock(mutex);
   Entry& entry = faces[Key{path, face_index}];
   if (entry.face && entry.size == st.st_size && entry.time.tv_sec == st.st_mtim.tv_sec &&
@@ -227,7 +242,7 @@ std::shared_ptr<Face> open_face(const char* path, uint32_t face_index) {
     return entry.face;
   auto face = std::make_shared<Face>();
   if (FT_Init_FreeType(&face->library.lib) != 0 ||
-      FT_New_Face(face->library.lib, path, FT_Long(face_index), &face->face.face) != 0) {
+      FT_New_Face(face->library.lib, reached.c_str(), FT_Long(face_index), &face->face.face) != 0) {
     faces.erase(Key{path, face_index});
     return nullptr;
   }
@@ -384,7 +399,10 @@ FONTOBJ* create_font(const char* path, uint32_t face_index, const XFORML* transf
   if (!f->face) return nullptr;
   const std::lock_guard<std::mutex> lock(f->face->mutex);
   FT_Face face = f->face->face.face;
-  const std::u16string family = windows_name(face, TT_NAME_ID_FONT_FAMILY, face->family_name);
+  // A face whose family cannot be read (its name table cut off or damaged) is named by
+  // its file, so that whoever reports it says which font it was.
+  std::u16string family = windows_name(face, TT_NAME_ID_FONT_FAMILY, face->family_name);
+  if (family.empty()) family = file_name(path);
   copy_name(f->ifi.familyName, family);
   copy_name(f->ifi.styleName, windows_name(face, TT_NAME_ID_FONT_SUBFAMILY, face->style_name));
   copy_name(f->ifi.faceName, family);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "raster_data.h"
+#include "win/private_folder.h"
 
 namespace zugs {
 namespace {
@@ -32,16 +33,11 @@ bool ReadWholeFile(const std::string& path, FILE* file, std::vector<uint8_t>& by
   return !std::ferror(file);
 }
 
-// The image file, a regular file only, opened without waiting: a FIFO at the name would
-// never answer. Null for anything else.
+// The image file, through the gate every named file passes: a regular file only, opened
+// without waiting (a FIFO at the name would never answer), never through another user's
+// link. Null for anything else.
 FILE* OpenImageFile(const std::string& name) {
-  const int fd = name.empty() ? -1 : open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat st {};
-  FILE* file = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, 0) == 0
-                   ? fdopen(fd, "rb")
-                   : nullptr;
-  if (!file && fd >= 0) close(fd);
-  return file;
+  return name.empty() ? nullptr : win::OpenNamedStream(name, "rb", nullptr);
 }
 
 bool StartsWith(const std::vector<uint8_t>& bytes, std::initializer_list<uint8_t> prefix) {
@@ -100,7 +96,10 @@ GS_Graphic::GS_Graphic(const char* path, float, GS_LoadScope scope) : image(null
     } else if (StartsWith(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) {
       ok = ReadPng(bytes, *data);
     } else if (StartsWith(bytes, {'I', 'I', 42, 0}) || StartsWith(bytes, {'M', 'M', 0, 42})) {
-      ok = ReadTiff(name, bytes.size(), *data);
+      // libtiff opens files by a path: it is handed the descriptor the gate opened, so it
+      // reads the very file taken and never what has the name now.
+      const std::string reached = win::PathOfOpenedFile(fileno(file.get()), name);
+      ok = !reached.empty() && ReadTiff(reached, bytes.size(), *data);
     } else if (StartsWith(bytes, {'G', 'I', 'F', '8'})) {
       // A raster format this library does not decode: its size is known, nothing else,
       // and it delivers no samples.

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "rktlink.h"
+#include "win/private_folder.h"
 
 // A file opened only for reading keeps its own block of the file and position: font
 // readers seek before nearly every small read, and stdio asks the kernel for its position
@@ -84,33 +85,11 @@ bool ReadBytes(rk_file* file, unsigned char* bytes, size_t n) {
   return (file->readOnly ? ReadAt(file, bytes, n) : std::fread(bytes, 1, n, file->fp)) == n;
 }
 
-// Opens `path` as fopen would with `mode`, but never waits on a FIFO or device and takes
-// only a regular file: anything else fails with EINVAL (a folder with EISDIR).
+// Opens `path` as fopen would with `mode`, through the gate every file named passes:
+// never waiting on a FIFO or device, only a regular file (anything else fails with EINVAL, a
+// folder with EISDIR), never another user's link or a file others may have put there.
 FILE* OpenRegularFile(const std::string& path, const char* mode) {
-  const bool update = std::strchr(mode, '+') != nullptr;
-  int flags = update ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
-  if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
-  if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
-  if (std::strchr(mode, 'x')) flags |= O_EXCL;
-  if (!std::strchr("rwa", mode[0])) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  const char fd_mode[] = {mode[0], update ? '+' : '\0', '\0'};
-  FILE* fp = nullptr;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) fp = fdopen(fd, fd_mode);
-  if (!fp) {
-    const int error = errno;
-    // A file this call made (exclusively) and cannot hand over is not left behind.
-    if (flags & O_EXCL) unlink(path.c_str());
-    close(fd);
-    errno = error;
-  }
-  return fp;
+  return win::OpenNamedStream(path, mode, nullptr);
 }
 
 }  // namespace
@@ -130,7 +109,8 @@ rk_file* rk_open(const char* path, const char* mode) {
   if (!fp) return nullptr;
   rk_file* file = new (std::nothrow) rk_file;
   if (!file) {
-    // As above: the file made exclusively goes with the handle that could not be made.
+    // A file made exclusively (a document's .part) goes with the handle that could not be
+    // made, as the gate removes one it could not open as a stream.
     if (std::strchr(mode, 'x')) unlink(native.c_str());
     std::fclose(fp);
     errno = ENOMEM;

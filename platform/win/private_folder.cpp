@@ -7,12 +7,15 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <linux/magic.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -125,18 +128,20 @@ std::string ParentOf(const std::string& entry) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : entry.substr(0, slash);
 }
 
-// Why the rule of sticky folders refuses `path`, looked at entry by entry by name: a link on
-// the way or at its end, or (to write) the file itself; empty when it does not. `follow_last`
-// says whether the path ends in a link that may be followed.
-std::string RefusalByName(const std::string& path, bool writing, bool* follow_last) {
+// Why the rules refuse `path`, looked at entry by entry by name: a link on the way or at
+// its end, or the file itself; empty when they do not. `follow_last` says whether the path
+// ends in a link that may be followed.
+std::string RefusalByName(const std::string& path, EntryUse use, bool* follow_last) {
   *follow_last = false;
   for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
     const bool last = at == std::string::npos;
     const std::string entry = last ? path : path.substr(0, at);
     struct stat st {}, folder {};
-    const bool judged = !entry.empty() && lstat(entry.c_str(), &st) == 0 && (S_ISLNK(st.st_mode) || (last && writing));
-    if (judged && stat(ParentOf(entry).c_str(), &folder) == 0 && RefusedInStickyFolder(folder, st))
-      return WhyRefusedInStickyFolder(entry, st);
+    const bool judged = !entry.empty() && lstat(entry.c_str(), &st) == 0 && (S_ISLNK(st.st_mode) || last);
+    if (judged && stat(ParentOf(entry).c_str(), &folder) == 0) {
+      std::string refused = WhyEntryRefused(entry, folder, st, S_ISLNK(st.st_mode) ? EntryUse::kFollow : use);
+      if (!refused.empty()) return refused;
+    }
     if (last) {
       *follow_last = judged && S_ISLNK(st.st_mode);
       return "";
@@ -151,6 +156,148 @@ std::string RefusalOfFile(const std::string& path, const struct stat& st, bool w
   if (writing && st.st_uid != geteuid())
     return path + " is another user's file (" + OwnerAndMode(st) + "), which this user never writes; choose a name of your own";
   return "";
+}
+
+// The rules applied once more to the file opened, in the folder it is in now (as /proc
+// names it; else the path's own folder when no link was followed): a file put at the
+// name after the look, or reached at a link's end, is judged as what it is.
+std::string WhyOpenedFileRefused(const std::string& path, int fd, const struct stat& st, EntryUse use,
+                                 bool followed) {
+  if (st.st_uid == geteuid() || st.st_uid == 0) return "";
+  std::string where(4096, '\0');
+  const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), where.data(), where.size());
+  if (n > 0 && size_t(n) < where.size() && where[0] == '/') where.resize(size_t(n));
+  else if (!followed) where = path;
+  else return path + " is another user's file (" + OwnerAndMode(st) + ") at a link's end, whose folder is not known";
+  struct stat folder {};
+  if (stat(ParentOf(where).c_str(), &folder) != 0) return path + ": " + std::strerror(errno);
+  return WhyEntryRefused(path, folder, st, use);
+}
+
+// A descriptor held alone, closed when its holder ends.
+class HeldFd {
+ public:
+  HeldFd() = default;
+  explicit HeldFd(int fd) : fd_(fd) {}
+  HeldFd(const HeldFd&) = delete;
+  HeldFd& operator=(const HeldFd&) = delete;
+  HeldFd& operator=(HeldFd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) close(fd_);
+      fd_ = other.fd_;
+      other.fd_ = -1;
+    }
+    return *this;
+  }
+  ~HeldFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Where a walked path ends: the folder of its last entry, held, that entry's name in it and
+// its path as walked (for messages); `magic` when the entry is one of /proc's links to a
+// descriptor of this process, which is opened by following it.
+struct WalkedPath {
+  HeldFd folder;
+  std::string name, shown;
+  bool magic = false;
+};
+
+// Pushes the components of `text` so that the first comes off the stack first.
+void PushComponents(std::string_view text, std::vector<std::string>* pending) {
+  std::vector<std::string> parts;
+  for (size_t at = 0; at <= text.size();) {
+    const size_t slash = std::min(text.find('/', at), text.size());
+    if (slash > at) parts.emplace_back(text.substr(at, slash - at));
+    at = slash + 1;
+  }
+  pending->insert(pending->end(), parts.rbegin(), parts.rend());
+}
+
+bool OnProc(int folder_fd) {
+  struct statfs fs {};
+  return fstatfs(folder_fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// Walks `path` a component at a time from "/" or ".", each folder held (O_PATH) and reached
+// from the one before, never by its name again, so a link or folder another user puts on
+// the way meanwhile is never taken: a link is followed only as WhyEntryRefused allows, its
+// text walked in turn (a link of /proc to this process's own descriptor by the kernel, as it
+// names a descriptor, not a path). Ends at the folder of the last entry, which is judged by
+// the caller as it opens it (a link at the end is followed as any other). Empty when the
+// walk ends there; else why, with errno set.
+std::string WalkToLastEntry(const std::string& path, WalkedPath* out) {
+  constexpr int kMaxLinkHops = 40;
+  auto fail = [&](int error, std::string text) {
+    errno = error;
+    return text;
+  };
+  if (path.empty()) return fail(ENOENT, path + ": " + std::strerror(ENOENT));
+  std::vector<std::string> pending;
+  PushComponents(path, &pending);
+  if (pending.empty()) pending.push_back(".");  // "/" itself, opened as the folder it is
+  const bool absolute = path.front() == '/';
+  HeldFd folder(open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  std::string shown = absolute ? "/" : "";
+  for (int hops = 0; folder.fd() >= 0;) {
+    const std::string part = pending.back();
+    pending.pop_back();
+    const std::string entry = shown + part;
+    struct stat st {};
+    const bool found = fstatat(folder.fd(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!found && (errno != ENOENT || !pending.empty())) return fail(errno, path + ": " + std::strerror(errno));
+    if (found && S_ISLNK(st.st_mode)) {
+      struct stat here {};
+      if (fstat(folder.fd(), &here) != 0) return fail(errno, path + ": " + std::strerror(errno));
+      if (std::string refused = WhyEntryRefused(entry, here, st, EntryUse::kFollow); !refused.empty())
+        return fail(EACCES, refused);
+      if (++hops > kMaxLinkHops) return fail(ELOOP, path + ": " + std::strerror(ELOOP));
+      if (OnProc(folder.fd())) {
+        if (pending.empty()) {
+          out->magic = true;
+        } else {
+          folder = HeldFd(openat(folder.fd(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+          shown = entry + "/";
+          continue;
+        }
+      } else {
+        std::string text(4096, '\0');
+        const ssize_t n = readlinkat(folder.fd(), part.c_str(), text.data(), text.size());
+        if (n <= 0 || size_t(n) >= text.size()) {
+          const int error = n < 0 ? errno : ENAMETOOLONG;
+          return fail(error, path + ": " + std::strerror(error));
+        }
+        text.resize(size_t(n));
+        PushComponents(text, &pending);
+        if (pending.empty() || text.back() == '/') pending.push_back(".");
+        if (text.front() == '/') {
+          folder = HeldFd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+          shown = "/";
+        }
+        continue;
+      }
+    }
+    if (pending.empty()) {
+      out->folder = std::move(folder);
+      out->name = part;
+      out->shown = entry;
+      return "";
+    }
+    if (found && !S_ISDIR(st.st_mode)) return fail(ENOTDIR, path + ": " + std::strerror(ENOTDIR));
+    folder = HeldFd(openat(folder.fd(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    shown = entry + "/";
+  }
+  return fail(errno, path + ": " + std::strerror(errno));
+}
+
+// What an entry is, without its article: "FIFO", "folder", "file", ...
+std::string KindNoun(mode_t mode) {
+  const std::string kind = KindOfEntry(mode);
+  return kind.substr(kind.find(' ') + 1);
 }
 
 std::string NoBirthTimes(const std::string& base) {
@@ -360,13 +507,37 @@ bool RefusedInStickyFolder(const struct stat& folder, const struct stat& entry) 
   const uid_t user = geteuid();
   if (!(folder.st_mode & S_ISVTX) || entry.st_uid == user) return false;
   if (S_ISLNK(entry.st_mode)) return (folder.st_mode & S_IWOTH) && entry.st_uid != folder.st_uid;
-  return folder.st_uid != user;
+  // Root owns the shared folders (/tmp): owning the folder gives it no claim on what others put there.
+  return folder.st_uid != user || user == 0;
 }
 
 std::string WhyRefusedInStickyFolder(const std::string& path, const struct stat& entry) {
   if (S_ISLNK(entry.st_mode)) return path + " is another user's link in a shared sticky folder";
-  return path + " is another user's file (" + OwnerAndMode(entry) +
+  return path + " is another user's " + KindNoun(entry.st_mode) + " (" + OwnerAndMode(entry) +
          ") in a sticky folder, where this user may neither replace nor write it; choose a name of your own";
+}
+
+std::string WhyEntryRefused(const std::string& path, const struct stat& folder, const struct stat& entry,
+                            EntryUse use) {
+  const uid_t user = geteuid();
+  if (entry.st_uid == user) return "";
+  // Root's links and files are followed and read wherever they are (root controls the
+  // system anyway); replacing or writing root's file is as the sticky rule and the system allow.
+  if (entry.st_uid == 0 && (S_ISLNK(entry.st_mode) || use == EntryUse::kRead)) return "";
+  if (S_ISLNK(entry.st_mode)) {
+    // Whoever may write a folder may put a file there, but a link of theirs reaches files
+    // outside it, the user's own among them: never followed.
+    if (RefusedInStickyFolder(folder, entry)) return WhyRefusedInStickyFolder(path, entry);
+    return path + " is another user's link (" + NameOfUser(entry.st_uid) + "'s), which this user never follows";
+  }
+  if (use == EntryUse::kRead && (folder.st_mode & (S_IWGRP | S_IWOTH)))
+    return path + " is another user's " + KindNoun(entry.st_mode) + " (" + OwnerAndMode(entry) +
+           ") in a folder other users may write in, which this user never reads; choose a file of your own";
+  if (use != EntryUse::kFollow && RefusedInStickyFolder(folder, entry)) return WhyRefusedInStickyFolder(path, entry);
+  if (use == EntryUse::kWrite)
+    return path + " is another user's " + KindNoun(entry.st_mode) + " (" + OwnerAndMode(entry) +
+           "), which this user never writes; choose a name of your own";
+  return "";
 }
 
 std::string WhyFileNotWritable(const std::string& path, const struct stat& file) {
@@ -410,29 +581,49 @@ int OpenNamedFile(const std::string& file, int flags, mode_t mode, std::string* 
   try {
     const std::string path = detail::PosixPath(file);
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    const EntryUse use = writing ? EntryUse::kWrite : EntryUse::kRead;
     auto refuse = [why](int error, std::string text) {
       if (why) *why = std::move(text);
       errno = error;
       return -1;
     };
-    bool follow_last = false;
-    if (std::string refused = RefusalByName(path, writing, &follow_last); !refused.empty())
-      return refuse(EACCES, std::move(refused));
-    // Never waiting on a FIFO or device; the file is emptied only once it is known to be one to write.
-    fd = open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW), mode);
-    struct stat st {};
+    WalkedPath at;
+    if (std::string refused = WalkToLastEntry(path, &at); !refused.empty()) return refuse(errno, std::move(refused));
+    struct stat st {}, folder {};
+    // What is at the name now is judged before it is opened: nothing of another user's that
+    // the rules refuse is opened at all.
+    if (!at.magic && fstatat(at.folder.fd(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        fstat(at.folder.fd(), &folder) == 0) {
+      if (std::string refused = WhyEntryRefused(at.shown, folder, st, use); !refused.empty())
+        return refuse(EACCES, std::move(refused));
+    }
+    // Never waiting on a FIFO or device; the file is emptied only once it is known to be one
+    // to write. A file made is made here (O_EXCL); one found at the name is taken only as
+    // the rules below allow. The name is opened in the folder held, so a link or folder put
+    // on the way after the walk changes nothing.
+    const int open_flags = (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | (at.magic ? 0 : O_NOFOLLOW);
+    const bool make = (flags & O_CREAT) && !at.magic;
+    fd = openat(at.folder.fd(), at.name.c_str(), make ? open_flags | O_EXCL : open_flags, mode);
+    if (fd < 0 && make && errno == EEXIST && !(flags & O_EXCL))
+      fd = openat(at.folder.fd(), at.name.c_str(), open_flags & ~O_CREAT);
     if (fd < 0) {
       const int error = errno;
       // A FIFO without a reader (ENXIO) or a folder (EISDIR) opened for writing: said as what it is.
-      if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse(error, RefusalOfFile(path, st, writing));
+      if (fstatat(at.folder.fd(), at.name.c_str(), &st, 0) == 0 && !S_ISREG(st.st_mode))
+        return refuse(error, RefusalOfFile(path, st, writing));
+      // A link put at the name after the walk (ELOOP) is no file to take.
       return refuse(error, path + ": " + std::strerror(error));
     }
     int error = 0;
     std::string refused;
-    if (fstat(fd, &st) != 0) {
+    if (fstat(fd, &st) != 0 || fstat(at.folder.fd(), &folder) != 0) {
       error = errno;
     } else if (refused = RefusalOfFile(path, st, writing); !refused.empty()) {
-      error = S_ISREG(st.st_mode) ? EACCES : EINVAL;
+      error = S_ISREG(st.st_mode) ? EACCES : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    } else if (refused = at.magic ? WhyOpenedFileRefused(path, fd, st, use, true)
+                                  : WhyEntryRefused(at.shown, folder, st, use);
+               !refused.empty()) {
+      error = EACCES;
     } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
                ((flags & O_TRUNC) && ftruncate(fd, 0) != 0)) {
       error = errno;
@@ -447,6 +638,50 @@ int OpenNamedFile(const std::string& file, int flags, mode_t mode, std::string* 
     errno = ENOMEM;
     if (why) why->clear();
     return -1;
+  }
+}
+
+std::FILE* OpenNamedStream(const std::string& path, const char* mode, std::string* why) noexcept {
+  if (!mode || !std::strchr("rwa", mode[0])) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const bool update = std::strchr(mode, '+') != nullptr;
+  int flags = update ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+  if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+  if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+  if (std::strchr(mode, 'x')) flags |= O_EXCL;
+  const int fd = OpenNamedFile(path, flags, 0666, why);
+  if (fd < 0) return nullptr;
+  const char fd_mode[] = {mode[0], update ? '+' : '\0', '\0'};
+  std::FILE* stream = fdopen(fd, fd_mode);
+  if (!stream) {
+    const int error = errno;
+    // A file this call made (exclusively) and cannot hand over is not left behind.
+    if (flags & O_EXCL) {
+      try {
+        unlink(detail::PosixPath(path).c_str());
+      } catch (...) {
+      }
+    }
+    close(fd);
+    errno = error;
+    if (why) *why = path + ": " + std::strerror(error);
+  }
+  return stream;
+}
+
+std::string PathOfOpenedFile(int fd, const std::string& path) noexcept {
+  try {
+    struct stat held {}, named {};
+    if (fstat(fd, &held) != 0) return "";
+    const std::string by_descriptor = "/proc/self/fd/" + std::to_string(fd);
+    if (stat(by_descriptor.c_str(), &named) == 0 && SameFile(held, named)) return by_descriptor;
+    const std::string native = detail::PosixPath(path);
+    if (stat(native.c_str(), &named) == 0 && SameFile(held, named)) return native;
+    return "";
+  } catch (...) {
+    return "";
   }
 }
 
@@ -497,7 +732,7 @@ std::string WhyNamedFileRefused(const std::string& file, bool writing) noexcept 
   try {
     const std::string path = detail::PosixPath(file);
     bool follow_last = false;
-    std::string refused = RefusalByName(path, writing, &follow_last);
+    std::string refused = RefusalByName(path, writing ? EntryUse::kWrite : EntryUse::kRead, &follow_last);
     struct stat st {};
     if (refused.empty() && stat(path.c_str(), &st) == 0) refused = RefusalOfFile(path, st, writing);
     return refused;

@@ -2,7 +2,9 @@
 #include <fontconfig/fontconfig.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 #include "winfonts.h"
@@ -21,13 +23,12 @@ const char* LanguageOf(int charset) {
   }
 }
 
-std::string Match(const std::string& face, int charset) {
-  std::string chosen = face;
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (!config) return chosen;
+// The mapper's request for a face: its name, regular and upright, and the language of
+// the character set, whose faces it prefers to one of the requested name; the
+// configuration's substitutions applied.
+FcPattern* RequestPattern(FcConfig* config, const std::string& face, int charset) {
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
-  // The mapper prefers a face of the character set to one of the requested name.
   if (const char* language = LanguageOf(charset)) {
     FcLangSet* languages = FcLangSetCreate();
     FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>(language));
@@ -37,6 +38,14 @@ std::string Match(const std::string& face, int charset) {
   FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
   FcConfigSubstitute(config, pattern, FcMatchPattern);
+  return pattern;
+}
+
+std::string Match(const std::string& face, int charset) {
+  std::string chosen = face;
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return chosen;
+  FcPattern* pattern = RequestPattern(config, face, charset);
   FcResult result = FcResultNoMatch;
   if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
     FcChar8* family = nullptr;
@@ -49,7 +58,63 @@ std::string Match(const std::string& face, int charset) {
   return chosen;
 }
 
+// The installed faces in the order fontconfig prefers them for `face`, with their
+// character sets, sorted once: each character is then a walk down the list.
+class SortedFaces {
+ public:
+  SortedFaces(const std::string& face, int charset) {
+    config_ = FcInitLoadConfigAndFonts();
+    if (!config_) return;
+    FcPattern* pattern = RequestPattern(config_, face, charset);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    faces_ = FcFontSort(config_, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+  }
+  ~SortedFaces() {
+    if (faces_) FcFontSetDestroy(faces_);
+    if (config_) FcConfigDestroy(config_);
+  }
+  SortedFaces(const SortedFaces&) = delete;
+  SortedFaces& operator=(const SortedFaces&) = delete;
+
+  // The family of the first face whose character set holds `character`; empty for none.
+  std::string Covering(char32_t character) const {
+    for (int i = 0; faces_ && i < faces_->nfont; ++i) {
+      FcCharSet* characters = nullptr;
+      FcChar8* family = nullptr;
+      if (FcPatternGetCharSet(faces_->fonts[i], FC_CHARSET, 0, &characters) == FcResultMatch &&
+          FcCharSetHasChar(characters, character) &&
+          FcPatternGetString(faces_->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family)
+        return reinterpret_cast<const char*>(family);
+    }
+    return {};
+  }
+
+ private:
+  FcConfig* config_ = nullptr;
+  FcFontSet* faces_ = nullptr;
+};
+
 }  // namespace
+
+std::string MatchFaceForCharacter(const std::string& face, int charset, char32_t character) {
+  static std::mutex lock;
+  static std::map<std::pair<std::string, int>, std::unique_ptr<SortedFaces>> sorted;
+  static std::map<std::tuple<std::string, int, char32_t>, std::string> chosen;
+  const int key_charset = LanguageOf(charset) ? charset : 0;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    const auto key = std::make_tuple(face, key_charset, character);
+    if (auto found = chosen.find(key); found != chosen.end()) return found->second;
+    std::unique_ptr<SortedFaces>& faces = sorted[{face, key_charset}];
+    if (!faces) faces = std::make_unique<SortedFaces>(face, key_charset);
+    std::string family = faces->Covering(character);
+    if (!family.empty()) return chosen.emplace(key, std::move(family)).first->second;
+  }
+  // No installed face has the character: the face the mapper gives for the name.
+  return MatchFaceName(face, charset);
+}
 
 std::string MatchFaceName(const std::string& face, int charset) {
   // Loading the font list is slow; each face is asked once per process.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "win/private_folder.h"
 #include "winfonts.h"
 
 namespace winfonts {
@@ -110,7 +111,7 @@ bool GetCacheFolder(std::string& folder) {
 bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string& bytes) {
   // Opened without waiting: a FIFO or device at the name would block the open for ever;
   // anything but a regular file is refused after it.
-  const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = win::OpenNamedFile(NativePath(path), O_RDONLY, 0, nullptr);
   if (fd < 0) return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max_bytes;

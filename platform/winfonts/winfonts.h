@@ -36,6 +36,11 @@ inline constexpr int kShiftJisCharset = 128, kGb2312Charset = 134, kBig5Charset 
 // With the Japanese, GB 2312 or Big5 character set an installed face of that language
 // serves when no face of the name is installed.
 WINFONTS_API std::string MatchFaceName(const std::string& face, int charset = 0);
+// The family of an installed face that holds a glyph of `character`, as the system's
+// font fallback finds one for text the chosen face cannot show: of the faces fontconfig
+// sorts for the face `MatchFaceName` gives (`face`, `charset`), the first whose
+// character set holds the character; that face itself when none does.
+WINFONTS_API std::string MatchFaceForCharacter(const std::string& face, int charset, char32_t character);
 // The path with every '\' turned into '/'.
 WINFONTS_API std::string NativePath(std::string_view path);
 // True when a file or directory exists at the path.

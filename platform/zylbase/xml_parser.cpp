@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "win/private_folder.h"
 #include "zylbase.h"
 
 namespace {
@@ -96,14 +97,9 @@ void ZLXmlParser::open(const ZLString& path, const ZLString&, const ZLString&) {
   std::replace(native.begin(), native.end(), '\\', '/');
   impl_ = std::make_unique<Impl>();
   impl_->path = native;
-  // A regular file only, opened without waiting: a FIFO at the name would hold the reader for ever.
-  impl_->fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat st {};
-  if (impl_->fd >= 0 && (fstat(impl_->fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-                         fcntl(impl_->fd, F_SETFL, fcntl(impl_->fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
-    close(impl_->fd);
-    impl_->fd = -1;
-  }
+  // Through the gate every named file passes: a regular file only, opened without waiting (a
+  // FIFO at the name would hold the reader for ever), never through another user's link.
+  impl_->fd = win::OpenNamedFile(native, O_RDONLY, 0, nullptr);
   // No network access and no entity substitution: the document is plain data.
   if (impl_->fd >= 0)
     impl_->reader = xmlReaderForFd(impl_->fd, native.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING);

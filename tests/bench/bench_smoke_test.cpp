@@ -30,11 +30,11 @@ const Comparison kComparisons[] = {
     {"text_compare_bench", {"docforge", "cairo", "libharu"}, {}},
     {"text_compare_bench", {"docforge", "cairo", "libharu"}, {"--prose"}},
     {"text_compare_bench", {"docforge", "docforge-per-char", "cairo", "libharu"}, {"--prose", "--per-char", "0.1"}},
-    {"driver_compare_bench", {"printbridge", "docforge", "docforge-per-char", "cairo"}, {}},
-    {"driver_compare_bench", {"printbridge", "cairo"}, {"--vector"}},
+    {"driver_compare_bench", {"printbridge", "docforge", "docforge-per-char", "cairo"}, {"--repeat", "3"}},
+    {"driver_compare_bench", {"printbridge", "cairo"}, {"--vector", "--repeat", "3"}},
     // The prose through the driver under both compression rules, on glibc's own heap.
     {"driver_compare_bench", {"printbridge", "printbridge-shorter", "docforge", "docforge-per-char", "cairo"},
-     {"--prose", "--shorter-rule", "--default-heap"}},
+     {"--prose", "--shorter-rule", "--default-heap", "--repeat", "3"}},
 };
 
 // The words of the page text, so that line breaks and spacing do not count.
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Bench, ComparisonBenchmark, testing::ValuesIn(kComparis
 TEST(DriverComparisonBenchmark, KeptJobPlaysAloneToTheSamePages) {
   pptest::TempDir dir;
   const auto run = pptest::RunCommand(
-      {std::string(PP_PRODUCT_DIR) + "/driver_compare_bench", "--pages", "2", "--out", dir.path()});
+      {std::string(PP_PRODUCT_DIR) + "/driver_compare_bench", "--pages", "2", "--repeat", "1", "--out", dir.path()});
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
   std::filesystem::create_directories(dir.file("work"));
   const std::vector<std::pair<std::string, std::string>> env = {
@@ -115,7 +115,7 @@ TEST(DriverComparisonBenchmark, KeptJobPlaysAloneToTheSamePages) {
 TEST(DriverComparisonBenchmark, PerCharacterRowPlacesEveryWordAsTheDriver) {
   pptest::TempDir dir;
   const auto run = pptest::RunCommand(
-      {std::string(PP_PRODUCT_DIR) + "/driver_compare_bench", "--pages", "1", "--out", dir.path()});
+      {std::string(PP_PRODUCT_DIR) + "/driver_compare_bench", "--pages", "1", "--repeat", "1", "--out", dir.path()});
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
   const std::vector<std::string> driver = PlacedWords(dir.file("printbridge.pdf"));
   ASSERT_GT(driver.size(), 100u);

@@ -2,7 +2,7 @@
 """Writes small font files the tests draw with: faces users install whose glyphs are
 not plain static outlines (colour faces, variable faces, CFF2 outlines).
 
-  font_fixtures.py KIND OUT
+  font_fixtures.py KIND OUT [--source FACE]
 
 KIND is one of:
   bitmap-only   colour bitmaps (CBDT/CBLC) and no outlines at all, embedding allowed,
@@ -32,6 +32,24 @@ name, head and cmap) but cannot use, each of box-shaped letters:
                 "Zq Damaged Cff"
   short-loca    a loca table one entry short of maxp's glyph count: every glyph is read
                 but no subset of the face can be made; family "Zq Short Loca"
+  cff-no-advances
+                CFF outlines and hhea's numberOfHMetrics 0; family "Zq Cff No Advances"
+  cut-short     a whole table directory over a file cut off at two thirds (an interrupted
+                download): its later tables, its names among them, are not all there;
+                family "Zq Cut Short"
+
+Faces whose glyph data is damaged, which the font service lists and whose text it can
+place, but whose outlines cannot be read (each letter's glyph, .notdef and space whole):
+  random-glyf   the letters' glyf bytes random; family "Zq Random Glyf"
+  zero-glyf     the letters' glyf bytes zero; family "Zq Zero Glyf"
+  zero-loca     every loca offset zero, so that every glyph is empty; family "Zq Zero Loca"
+  flipped-loca  head's indexToLocFormat flipped, so that loca is read in the other
+                format; family "Zq Flipped Loca"
+
+A copy of an installed face, given with --source:
+  cut-copy      the face's tables with glyf, name and post last, cut off halfway through
+                glyf (an interrupted download): its outlines and its names are not all
+                there, so that readers name it by its file
 """
 import argparse
 import struct
@@ -190,9 +208,10 @@ def ebdt_only(out):
     add_strikes(fb.font, out, colour=False, outlines="empty")
 
 
-def write_sfnt(out, tables):
-    """Writes tables (tag: bytes) as an sfnt file, with checksums and head's adjustment."""
-    tags = sorted(tables)
+def write_sfnt(out, tables, last=()):
+    """Writes tables (tag: bytes) as an sfnt file, with checksums and head's adjustment;
+    the tables `last` names come last, in that order. Returns where each table starts."""
+    tags = sorted(t for t in tables if t not in last) + [t for t in last if t in tables]
     count = len(tags)
     entry_selector = max(i for i in range(16) if 2 ** i <= count)
     search_range = 16 * 2 ** entry_selector
@@ -220,6 +239,11 @@ def write_sfnt(out, tables):
     whole = whole[:head_at + 8] + struct.pack(">I", adjustment) + whole[head_at + 12:]
     with open(out, "wb") as f:
         f.write(whole)
+    starts, at = {}, 12 + 16 * count
+    for tag in tags:
+        starts[tag] = at
+        at += len(tables[tag]) + (-len(tables[tag]) % 4)
+    return starts
 
 
 def colr_empty(out):
@@ -358,6 +382,66 @@ def short_loca(tables):
     tables["loca"] = tables["loca"][:-step]
 
 
+def cff_no_advances(tables):
+    no_advances(tables)
+
+
+def cut_short(make):
+    def cut(out):
+        make(out)
+        with open(out, "rb") as f:
+            data = f.read()
+        with open(out, "wb") as f:
+            f.write(data[:len(data) * 2 // 3])
+    return cut
+
+
+def loca_offsets(tables):
+    """loca's offsets in bytes, and whether they are stored long."""
+    long = struct.unpack(">h", tables["head"][50:52])[0] == 1
+    loca = tables["loca"]
+    if long:
+        return list(struct.unpack(">%dI" % (len(loca) // 4), loca)), long
+    return [2 * o for o in struct.unpack(">%dH" % (len(loca) // 2), loca)], long
+
+
+def letters_glyf_span(tables):
+    """Where the letters' glyph data lies in glyf: after .notdef and space (glyphs 0 and
+    1, both empty), to the end."""
+    offsets, _ = loca_offsets(tables)
+    return offsets[2], offsets[-1]
+
+
+def random_glyf(tables):
+    first, last = letters_glyf_span(tables)
+    noise = bytes((i * 7919 + 13) * 104729 % 251 for i in range(last - first))
+    tables["glyf"] = tables["glyf"][:first] + noise + tables["glyf"][last:]
+
+
+def zero_glyf(tables):
+    first, last = letters_glyf_span(tables)
+    tables["glyf"] = tables["glyf"][:first] + b"\0" * (last - first) + tables["glyf"][last:]
+
+
+def zero_loca(tables):
+    tables["loca"] = b"\0" * len(tables["loca"])
+
+
+def flipped_loca(tables):
+    _, long = loca_offsets(tables)
+    tables["head"] = patched(tables["head"], 50, struct.pack(">h", 0 if long else 1))
+
+
+def cut_copy(source, out):
+    font = TTFont(source, lazy=True)
+    tables = {tag: font.reader[tag] for tag in font.reader.keys()}
+    starts = write_sfnt(out, tables, last=("glyf", "name", "post"))
+    with open(out, "rb") as f:
+        data = f.read()
+    with open(out, "wb") as f:
+        f.write(data[:starts["glyf"] + len(tables["glyf"]) // 2])
+
+
 KINDS = {"bitmap-only": bitmap_only, "cbdt-outlined": cbdt_outlined, "ebdt-only": ebdt_only,
          "colr-empty": colr_empty, "variable-thin": variable_thin, "cff2": cff2,
          "fstype-1": fs_type_face(0x0001), "fstype-101": fs_type_face(0x0101), "fstype-2": fs_type_face(0x0002),
@@ -365,15 +449,25 @@ KINDS = {"bitmap-only": bitmap_only, "cbdt-outlined": cbdt_outlined, "ebdt-only"
          "no-hmtx": damaged("Zq No Hmtx", drop_hmtx), "bad-mort": damaged("Zq Bad Mort", bad_mort),
          "no-advances": damaged("Zq No Advances", no_advances), "zero-cell": damaged("Zq Zero Cell", zero_cell),
          "damaged-cff": damaged("Zq Damaged Cff", garble_cff, cff=True),
-         "short-loca": damaged("Zq Short Loca", short_loca)}
+         "short-loca": damaged("Zq Short Loca", short_loca),
+         "cff-no-advances": damaged("Zq Cff No Advances", cff_no_advances, cff=True),
+         "cut-short": cut_short(lambda out: letters_font("Zq Cut Short", "Regular", {}).save(out)),
+         "random-glyf": damaged("Zq Random Glyf", random_glyf), "zero-glyf": damaged("Zq Zero Glyf", zero_glyf),
+         "zero-loca": damaged("Zq Zero Loca", zero_loca), "flipped-loca": damaged("Zq Flipped Loca", flipped_loca)}
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("kind", choices=sorted(KINDS))
+    parser.add_argument("kind", choices=sorted(KINDS) + ["cut-copy"])
     parser.add_argument("out", help="the font file to write")
+    parser.add_argument("--source", help="the installed face cut-copy copies")
     args = parser.parse_args()
-    KINDS[args.kind](args.out)
+    if args.kind == "cut-copy":
+        if not args.source:
+            parser.error("cut-copy needs --source")
+        cut_copy(args.source, args.out)
+    else:
+        KINDS[args.kind](args.out)
     return 0
 
 

@@ -1,5 +1,8 @@
 #include "job_host.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -347,6 +350,9 @@ DocumentResult QueryDocumentResult(void* driver) {
   }
   using ReplacedFn = int (*)();
   if (auto replaced = win::GetProc<ReplacedFn>(driver, "PbDocumentReplacedFile")) result.replaced_file = replaced() != 0;
+  using PlacedFn = int (*)(uint64_t*, uint64_t*);
+  if (auto placed = win::GetProc<PlacedFn>(driver, "PbGetPlacedDocument"))
+    result.placed_known = placed(&result.placed_device, &result.placed_inode) != 0;
   using FacesFn = size_t (*)(char*, size_t);
   if (auto faces = win::GetProc<FacesFn>(driver, "PbGetReplacedFaces")) {
     std::string text(faces(nullptr, 0), '\0');
@@ -356,6 +362,13 @@ DocumentResult QueryDocumentResult(void* driver) {
       result.replaced_faces.push_back(text.substr(at, end - at));
   }
   return result;
+}
+
+bool DocumentResult::PathLeadsToPlacedFile() const {
+  struct stat st {};
+  return state == kDocumentPlaced && placed_known && !path.empty() && stat(path.c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode) && st.st_uid == geteuid() && uint64_t(st.st_dev) == placed_device &&
+         uint64_t(st.st_ino) == placed_inode;
 }
 
 bool AutomationReportsLost(void* driver) {
@@ -617,8 +630,13 @@ bool JobHost::Execute(const Statement& s) {
       st.raster.Begin(st.device.so->sizlBitmap.cx, st.device.so->sizlBitmap.cy);
     const int ok = st.hook<PageHook>(p->second.first)(st.device.so);
     report(s, p->second.second, ok);
-    if (verb == "sendpage" && st.raster.Active())
-      st.raster.WritePpm(st.options.raster_folder + "/page-" + std::to_string(++st.page_number) + ".ppm");
+    std::string why;
+    if (verb == "sendpage" && st.raster.Active() &&
+        !st.raster.WritePpm(st.options.raster_folder + "/page-" + std::to_string(++st.page_number) + ".ppm", &why)) {
+      st.raster.End();
+      say("%d: the raster page is not written: %s\n", s.line, why.c_str());
+      return false;
+    }
     return ok != 0;
   }
   if (verb == "enddoc") {
@@ -807,6 +825,9 @@ bool JobHost::Execute(const Statement& s) {
     if (st.font) EngHostDeleteFont(st.font);
     st.font = EngHostCreateFont(file.c_str(), face, nullptr, flags);
     if (!st.font) {
+      // The gate's refusal names what stands at the name and whose it is.
+      if (const std::string refused = win::WhyNamedFileRefused(file, false); !refused.empty())
+        return fail("the font file is not used: " + refused);
       std::error_code error;
       return fail(std::filesystem::exists(file, error)
                       ? "cannot open face " + std::to_string(face) + " of font " + file

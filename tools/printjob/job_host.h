@@ -29,6 +29,13 @@ struct DocumentResult {
   std::vector<std::string> replaced_faces;
   // The document in place took the place of a file that was at its path.
   bool replaced_file = false;
+  // The very file the driver put in place, when it tells it: a path names the document
+  // only while it leads to this file.
+  bool placed_known = false;
+  uint64_t placed_device = 0, placed_inode = 0;
+  // Whether `path` leads to the file the driver placed now: this user's regular file of
+  // that device and inode.
+  bool PathLeadsToPlacedFile() const;
 };
 constexpr int kDocumentPlaced = 2, kDocumentNotWritten = 3;
 DocumentResult QueryDocumentResult(void* driver);

@@ -237,12 +237,13 @@ int PlayJob(int argc, char** argv) {
     std::printf("printjob: job log cut short: %s\n", loss.c_str());
   if (driver) win::FreeLibrary(driver);
   if (open_at_end) closed.Note(result);
+  // The path is named only while it leads to the very file the driver placed: the owner
+  // of its folder may have swapped the folder since.
   std::string written;
-  if (result.state == printjob::kDocumentPlaced && std::filesystem::is_regular_file(result.path, ignored))
-    written = result.path;
+  if (result.PathLeadsToPlacedFile()) written = result.path;
   std::snprintf(g_placed, sizeof g_placed, "%s", written.c_str());
   // In place, but its folder was moved or replaced by then, so no path is known to lead to it.
-  const bool placed_unknown = result.state == printjob::kDocumentPlaced && result.path.empty();
+  const bool placed_unknown = result.state == printjob::kDocumentPlaced && written.empty();
   // A document that was started and not put in place is a failed one, also when no hook
   // said so; one whose fate this run cannot learn is no success either.
   const bool unknown = document_started && result.state < 0;

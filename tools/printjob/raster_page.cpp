@@ -1,9 +1,12 @@
 #include "raster_page.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "win/private_folder.h"
 
 namespace printjob {
 
@@ -25,14 +28,16 @@ void RasterPage::End() {
   handle_ = nullptr;
 }
 
-bool RasterPage::WritePpm(const std::string& path) {
+bool RasterPage::WritePpm(const std::string& path, std::string* why) {
   if (!page_) return false;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
+  // Through the gate: never another user's link or file in a shared raster folder, never
+  // waiting on a FIFO there.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(win::OpenNamedStream(path, "wb", why), &std::fclose);
   if (!f) return false;
   const int32_t w = page_->sizlBitmap.cx, h = page_->sizlBitmap.cy;
-  std::fprintf(f.get(), "P6\n%d %d\n255\n", w, h);
+  bool written = std::fprintf(f.get(), "P6\n%d %d\n255\n", w, h) > 0;
   std::vector<uint8_t> row(size_t(w) * 3);
-  for (int32_t y = 0; y < h; ++y) {
+  for (int32_t y = 0; y < h && written; ++y) {
     const auto* from = static_cast<const uint8_t*>(page_->pvScan0) + page_->lDelta * y;
     uint8_t* to = row.data();
     for (const uint8_t* end = to + row.size(); to != end; to += 3, from += 3) {
@@ -40,7 +45,12 @@ bool RasterPage::WritePpm(const std::string& path) {
       to[1] = from[1];
       to[2] = from[0];
     }
-    if (std::fwrite(row.data(), 1, row.size(), f.get()) != row.size()) return false;
+    written = std::fwrite(row.data(), 1, row.size(), f.get()) == row.size();
+  }
+  if (std::fclose(f.release()) != 0) written = false;
+  if (!written) {
+    *why = path + ": " + std::strerror(errno);
+    return false;
   }
   End();
   return true;

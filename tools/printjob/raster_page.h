@@ -22,8 +22,9 @@ class RasterPage {
   bool Begin(int32_t width, int32_t height);
   bool Active() const { return page_ != nullptr; }
   SURFOBJ* Surface() const { return page_; }
-  // Writes the page as a binary PPM (top row first) and ends it.
-  bool WritePpm(const std::string& path);
+  // Writes the page as a binary PPM (top row first) and ends it; false, with why, when
+  // the file is refused or cannot be written.
+  bool WritePpm(const std::string& path, std::string* why);
   void End();
 
  private:

@@ -2,6 +2,7 @@
 #include "programs/outline/ctype1_parser.h"
 #include "programs/tables/standard_tables.h"
 
+#include <fcntl.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TYPE1_TABLES_H
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <string>
 #include <utility>
+
+#include "win/private_folder.h"
 
 namespace zuf {
 
@@ -26,8 +29,12 @@ std::string NativePath(const char* path) {
 }  // namespace
 
 CType1Parser::CType1Parser(const char* file, const char* family, int faceIndex) {
-  std::string native = NativePath(file);
-  const char* path = native.c_str();
+  // Opened by the gate (never waiting on a FIFO, never through another user's link) and
+  // handed to FreeType as the descriptor held, so every face read is of the file it took.
+  const win::HeldFile held(NativePath(file), O_RDONLY);
+  const std::string reached = held.fd() < 0 ? std::string() : win::PathOfOpenedFile(held.fd(), NativePath(file));
+  if (reached.empty()) return;
+  const char* path = reached.c_str();
   if (FT_Init_FreeType(&library_) != 0) {
     library_ = nullptr;
     return;

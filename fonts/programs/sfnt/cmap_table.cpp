@@ -331,6 +331,20 @@ int CmapGlyphIndex(const CmapSubtable& sub, bool symbol, uint32_t c, uint16_t& g
   return glyph == 0 ? -1 : 0;
 }
 
+uint32_t CmapCharacterOf(const CmapSubtable& sub, uint16_t glyph) {
+  if (glyph == 0) return 0;
+  // Runs are in ascending order of their characters: the first run that reaches the
+  // glyph holds its lowest character.
+  for (const CmapGroup& g : sub.groups) {
+    if (g.constant) {
+      if (g.glyph == glyph) return g.first;
+    } else if (glyph >= g.glyph && glyph - g.glyph <= g.last - g.first) {
+      return g.first + (glyph - g.glyph);
+    }
+  }
+  return 0;
+}
+
 bool CmapMaps(const CmapSubtable* sub, bool symbol, uint32_t c) {
   uint16_t glyph = 0;
   return sub && CmapGlyphIndex(*sub, symbol, c, glyph) == 0;

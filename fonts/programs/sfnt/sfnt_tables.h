@@ -143,6 +143,9 @@ int VariationGlyph(const VariationSequences& sequences, uint32_t c, uint32_t sel
 int CmapGlyphIndex(const CmapSubtable& sub, bool symbol, uint32_t c, uint16_t& glyph);
 // True when the subtable maps c.
 bool CmapMaps(const CmapSubtable* sub, bool symbol, uint32_t c);
+// The lowest character that the subtable maps to `glyph` (of any plane, through a format
+// 12 or 13 subtable as through the others); 0 when none does.
+uint32_t CmapCharacterOf(const CmapSubtable& sub, uint16_t glyph);
 
 // Names from the Windows records of the name table (platform 3, encodings 0 and 1).
 struct NameRecords {

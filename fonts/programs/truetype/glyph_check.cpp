@@ -8,6 +8,13 @@ constexpr std::size_t kHeaderSize = 10;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
+int16_t S16(const uint8_t* p) { return static_cast<int16_t>(U16(p)); }
+
+// Glyph records are padded to at most four bytes past what they describe: a record that
+// goes on further holds bytes no reader looks at, as a glyf table overwritten (with
+// zeros, or noise) or one read through offsets it was not written with does.
+constexpr std::size_t kMaxPadding = 3;
+
 GlyphShape CheckSimple(const uint8_t* g, std::size_t length, int contours) {
   std::size_t at = kHeaderSize;
   if (at + 2 * std::size_t(contours) + 2 > length) return GlyphShape::kDamaged;
@@ -37,7 +44,16 @@ GlyphShape CheckSimple(const uint8_t* g, std::size_t length, int contours) {
     const std::size_t y = (flag & kYShort) ? 1 : (flag & kYSame) ? 0 : 2;
     coordinates += times * (x + y);
   }
-  return at + coordinates <= length ? GlyphShape::kSimple : GlyphShape::kDamaged;
+  at += coordinates;
+  return at <= length && length - at <= kMaxPadding ? GlyphShape::kSimple : GlyphShape::kDamaged;
+}
+
+// A header without contours draws nothing; readers take it as it is, followed by its
+// instructions at most.
+GlyphShape CheckWithoutContours(const uint8_t* g, std::size_t length) {
+  if (length < kHeaderSize + 2) return GlyphShape::kSimple;
+  const std::size_t described = kHeaderSize + 2 + U16(g + kHeaderSize);
+  return described <= length && length - described <= kMaxPadding ? GlyphShape::kSimple : GlyphShape::kDamaged;
 }
 
 GlyphShape CheckComposite(const uint8_t* g, std::size_t length, uint32_t numGlyphs,
@@ -84,10 +100,14 @@ GlyphShape CheckGlyphData(const uint8_t* glyph, std::size_t length, uint32_t num
   if (length < kHeaderSize) return GlyphShape::kDamaged;
   const int contours = static_cast<int16_t>(U16(glyph));
   // A composite says -1; readers refuse any other negative count.
-  if (contours == -1) return CheckComposite(glyph, length, numGlyphs, components);
+  if (contours == -1) {
+    if (S16(glyph + 2) > S16(glyph + 6) || S16(glyph + 4) > S16(glyph + 8)) return GlyphShape::kDamaged;
+    return CheckComposite(glyph, length, numGlyphs, components);
+  }
   if (contours < 0) return GlyphShape::kDamaged;
-  // A header without contours draws nothing; readers take it as it is.
-  if (contours == 0) return GlyphShape::kSimple;
+  if (contours == 0) return CheckWithoutContours(glyph, length);
+  // A box whose corners are the wrong way round bounds no outline.
+  if (S16(glyph + 2) > S16(glyph + 6) || S16(glyph + 4) > S16(glyph + 8)) return GlyphShape::kDamaged;
   return CheckSimple(glyph, length, contours);
 }
 

@@ -56,6 +56,32 @@ int CFS_Truetype::WriteSubset(const uint16_t* glyphs, int count, FS_CMemBlock* o
   return 0;
 }
 
+int CFS_Truetype::GetWholeProgram(FS_CMemBlock* out) {
+  constexpr const char* kMessage = "CFS_Truetype::GetWholeProgram";
+  // A collection's face, or one in a resource fork, shares its file: it is no program
+  // alone. CFF outlines are no TrueType program.
+  if (faceOffset_ != 0 || SubsetBaseOffset() != 0 || tables_->isCff) return SetError(kMessage, 39, FS_ERR_NOT_OFFERED);
+  CFS_FontFile reader;
+  reader.SetByteMode(true);
+  if (!reader.Open(filePath_.GetNarrow())) return SetError(kMessage, 160, FS_ERR_READ);
+  try {
+    // The file is read as it is now: its table directory must still lie inside it.
+    TableDirectory directory;
+    if (ReadTableDirectory(reader, 0, directory) != 0) return SetError(kMessage, 163, FS_ERR_MALFORMED);
+    const int64_t length = reader.Length();
+    if (length <= 0 || length > int64_t(UINT32_MAX)) return SetError(kMessage, 163, FS_ERR_MALFORMED);
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    reader.Seek(0);
+    reader.ReadBytes(bytes.data(), 1, bytes.size());
+    if (AppendBlock(out, bytes.data(), static_cast<uint32_t>(bytes.size()))) return SetError(kMessage, 160, FS_ERR_READ);
+  } catch (FS_ERROR code) {
+    return SetError(kMessage, 160, code);
+  } catch (const std::bad_alloc&) {
+    return SetError(kMessage, 160, FS_ERR_READ);
+  }
+  return 0;
+}
+
 int CFS_Truetype::GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out) {
   return WriteSubset(glyphs, count, out, nullptr, nullptr);
 }

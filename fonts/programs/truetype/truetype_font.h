@@ -113,7 +113,9 @@ class CFS_Truetype : public CFS_BaseFont {
                             uint16_t* firstMissing, bool vertical, uint16_t* glyphs) override;
   int GetSequenceGlyphIndex(uint32_t c, uint32_t selector, bool vertical, uint16_t* glyph) override;
   int QueryGlyphIdExists(uint16_t glyph) override;
+  bool GlyphDamaged(uint32_t c, bool by_glyph) override;
   int GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out) override;
+  int GetWholeProgram(FS_CMemBlock* out) override;
   int GetEudcCharFontInfo(char16_t c, CFS_DualString& family, int& weight,
                           bool& italic) override;
   int GetUnitsPerEm() override;
@@ -144,6 +146,7 @@ class CFS_Truetype : public CFS_BaseFont {
   int GlyphDrawing() override;
   const GSUB* GetGsub() override;
   int GetArabicUnicode(uint16_t glyph) override;
+  int GetGlyphUnicode(uint16_t glyph, uint32_t* c) override;
 
  protected:
   CFS_Truetype(const CFS_Truetype& other);

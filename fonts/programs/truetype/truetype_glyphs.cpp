@@ -66,6 +66,17 @@ int CFS_Truetype::QueryGlyphIdExists(uint16_t glyph) {
   return 0;
 }
 
+bool CFS_Truetype::GlyphDamaged(uint32_t c, bool by_glyph) {
+  uint16_t glyph = 0;
+  if (by_glyph) {
+    if (c == 0 || c >= tables_->maxp.numGlyphs) return false;
+    glyph = static_cast<uint16_t>(c);
+  } else if (c > 0x10FFFF || GetCMapGlyphIndex(static_cast<int>(c), &glyph, false) != 0) {
+    return false;
+  }
+  return !GlyphReadable(glyph);
+}
+
 bool CFS_Truetype::GlyphReadable(uint16_t glyph) {
   enum : uint8_t { kUnchecked, kReadable, kDamaged, kChecking };
   const TableEntry* loca = tables_->directory.Find("loca");
@@ -73,7 +84,8 @@ bool CFS_Truetype::GlyphReadable(uint16_t glyph) {
   const uint32_t numGlyphs = tables_->maxp.numGlyphs;
   // Faces without glyf outlines are read by other means.
   if (tables_->isCff || !loca || !glyf || glyph >= numGlyphs) return true;
-  if (glyphStates_.size() != numGlyphs) glyphStates_.assign(numGlyphs, kUnchecked);
+  const bool first = glyphStates_.size() != numGlyphs;
+  if (first) glyphStates_.assign(numGlyphs, kUnchecked);
   if (glyphStates_[glyph] != kUnchecked) return glyphStates_[glyph] == kReadable;
   CFS_FontFile reader;
   reader.SetByteMode(true);
@@ -86,6 +98,20 @@ bool CFS_Truetype::GlyphReadable(uint16_t glyph) {
     return longLoca ? uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]
                     : 2u * (uint32_t(b[0]) << 8 | b[1]);
   };
+  // A loca table whose glyphs all end where they start (zeroed) reaches none of the
+  // outlines glyf holds: no glyph of the face can be drawn.
+  if (first && glyf->length > 0 && uint64_t(numGlyphs + 1) * (longLoca ? 4 : 2) <= loca->length) {
+    bool reaches = true;
+    try {
+      reaches = offsetOf(numGlyphs) != 0;
+    } catch (FS_ERROR) {
+      reaches = false;
+    }
+    if (!reaches) {
+      glyphStates_.assign(numGlyphs, kDamaged);
+      return false;
+    }
+  }
   // Depth-bounded walk of the glyph and its components; a glyph met again on its own
   // path is a cycle, which readers refuse as well.
   auto check = [&](auto& self, uint16_t g, int depth) -> bool {
@@ -200,6 +226,11 @@ bool CFS_Truetype::HasVerticalGlyph() {
 int CFS_Truetype::GetArabicUnicode(uint16_t glyph) {
   auto it = arabicMap_.find(glyph);
   return it == arabicMap_.end() ? 10 : it->second;
+}
+
+int CFS_Truetype::GetGlyphUnicode(uint16_t glyph, uint32_t* c) {
+  *c = symbol_ ? 0 : CmapCharacterOf(tables_->cmap, glyph);
+  return *c != 0 ? 0 : SetError("CFS_Truetype::GetGlyphUnicode", 18, FS_ERR_MISSING_GLYPH);
 }
 
 int LookupEudcFont(EudcFont& own, const CFS_DualString& requestedFamily, char16_t c, CFS_DualString& family,

@@ -9,7 +9,9 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -80,9 +82,27 @@ WINSVC_API std::string TrustedPath(const std::string& path, std::string* why) no
 // there is followed only when it is this user's or the folder owner's, and only where every
 // user may write in the folder (as /tmp), as the kernel's protected_symlinks rule has it; a
 // file, or anything else, is neither written nor replaced unless it or the folder is this
-// user's, as the system lets nobody else replace it. True when `entry` (as lstat gives it),
+// user's, as the system lets nobody else replace it, and root, which owns the shared folders,
+// never takes another user's file in a sticky folder (as the kernel's protected rule has it). True when `entry` (as lstat gives it),
 // found in `folder`, is refused so.
 WINSVC_API bool RefusedInStickyFolder(const struct stat& folder, const struct stat& entry) noexcept;
+// What an entry reached by a name is used for.
+enum class EntryUse {
+  kFollow,   // a link, followed on the way to a file or at its end
+  kRead,     // the file, read
+  kWrite,    // the file, written in place
+  kReplace,  // the file, replaced by a new one renamed over it
+};
+// The one rule for every entry a name reaches, applied by the gate (OpenNamedFile) and by
+// every walk of a path that opens its files itself: an entry of this user or root is taken
+// everywhere. Another user's link is never followed, in any folder (whoever may write a
+// folder may put a file there, but a link reaches files outside it); another user's entry in
+// a sticky folder is refused as RefusedInStickyFolder says; another user's file in a folder
+// other users may write in is never read, as anybody may have put it there, and another
+// user's entry is never written in place, in any folder. Empty when taken, else why, naming
+// `path`, what the entry is and whose.
+WINSVC_API std::string WhyEntryRefused(const std::string& path, const struct stat& folder, const struct stat& entry,
+                                       EntryUse use);
 // The refusal of the rule above, said of `path` for the user to act on: whose the entry is.
 WINSVC_API std::string WhyRefusedInStickyFolder(const std::string& path, const struct stat& entry);
 // Why this user may not write the file at `path`, and what to do about it: the user's own
@@ -96,14 +116,44 @@ WINSVC_API std::string NameOfUser(uid_t user);
 // Whose an entry is and its mode, for a message: "bob's, mode 666".
 WINSVC_API std::string OwnerAndMode(const struct stat& entry);
 
-// Opens a file the user names (the automation file, the registry, an answers file), for
-// reading or writing, as every such file is opened: a link in a sticky folder, on the way or
-// at the file itself, and the file itself, are taken only as RefusedInStickyFolder allows, a
-// link that appears at the file's name after the look is never followed, the open never
-// waits (a FIFO or a device there is refused, not waited on), only a regular file is taken,
-// and one opened for writing must be this user's own. -1, with errno set and why in `why` (a
-// phrase naming the path), for anything else; O_TRUNC empties the file only once it is taken.
+// The gate through which every file the product opens or makes by a name passes (the
+// automation file, the registry and its lock, an answers file, settings, watermarks, fonts
+// and images a job names, raster pages, the PDF library's files), for reading or writing:
+// the path is walked a folder at a time, each folder held and reached from the one before,
+// so a link or folder put on the way after the look is never taken; every link is followed
+// and the file itself taken only as WhyEntryRefused allows (a link of /proc to this
+// process's own descriptor is followed by the kernel, so a path through it reaches the
+// folder held); the open never waits (a FIFO or a device there is refused, not waited on),
+// only a regular file is taken, one opened for writing must be this user's own, and a file
+// O_CREAT makes is made exclusively (O_EXCL) before an existing one is opened instead. A
+// library that opens files by a path (FreeType, libtiff) is handed the gate's descriptor as
+// /proc/self/fd/<n> (PathOfOpenedFile). -1, with errno set and why in `why` (a phrase
+// naming the path), for anything else; O_TRUNC empties the file only once it is taken.
 WINSVC_API int OpenNamedFile(const std::string& path, int flags, mode_t mode, std::string* why) noexcept;
+// OpenNamedFile for a stdio stream, with fopen's `mode` ("r", "wb", "a+", "wx", ...): "w"
+// and "a" make the file as O_CREAT does there, "x" refuses one that is there. Null, with
+// errno set and why in `why` when that is given, when the gate refuses it or it cannot be
+// opened.
+WINSVC_API std::FILE* OpenNamedStream(const std::string& path, const char* mode, std::string* why) noexcept;
+// The path by which a library that opens files by a path (FreeType, libpng) reaches the
+// file `fd` holds: /proc/self/fd/<n> where /proc shows it, else `path` while it still names
+// that very file; empty when neither does.
+WINSVC_API std::string PathOfOpenedFile(int fd, const std::string& path) noexcept;
+// A file the gate opened (OpenNamedFile), held for as long as the holder lives.
+class HeldFile {
+ public:
+  HeldFile(const std::string& path, int flags, std::string* why = nullptr) noexcept
+      : fd_(OpenNamedFile(path, flags, 0, why)) {}
+  ~HeldFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
 // Reads the whole of an open file, from its start, into `text`; false, with errno set and
 // `text` empty, when it cannot.
 WINSVC_API bool ReadOpenedFile(int fd, std::string* text) noexcept;

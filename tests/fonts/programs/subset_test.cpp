@@ -396,6 +396,10 @@ TEST(GlyphCheckTest, GlyphsReadersRefuseAreDamaged) {
     g.resize(size);
     return g;
   };
+  auto grown = [](Bytes g, std::size_t more) {
+    g.resize(g.size() + more, 0);
+    return g;
+  };
   Bytes simple = SimpleGlyph();  // 3 points: flags at 14..16, word coordinates 17..40
   Bytes withInstructions = CompositeGlyph({{1, 0x0100}});
   Bytes instructed = withInstructions;
@@ -418,6 +422,14 @@ TEST(GlyphCheckTest, GlyphsReadersRefuseAreDamaged) {
       {"component record cut", cut(CompositeGlyph({{1}}), 16), GlyphShape::kDamaged},
       {"composite instructions missing", withInstructions, GlyphShape::kDamaged},
       {"composite instructions present", instructed, GlyphShape::kComposite},
+      // What a glyf table overwritten, or read through offsets it was not written with,
+      // leaves: bytes beyond what a glyph describes and its padding, a box the wrong way.
+      {"header without contours, padded", Bytes(15, 0), GlyphShape::kSimple},
+      {"zeros where a glyph was", Bytes(24, 0), GlyphShape::kDamaged},
+      {"coordinates padded", grown(cut(simple, 29), 3), GlyphShape::kSimple},
+      {"bytes beyond the coordinates", grown(cut(simple, 29), 4), GlyphShape::kDamaged},
+      {"box the wrong way round", changed(simple, 2, {0x7F, 0xFF}), GlyphShape::kDamaged},
+      {"composite box the wrong way round", changed(CompositeGlyph({{1}}), 4, {0x7F, 0xFF}), GlyphShape::kDamaged},
   };
   for (const Case& c : cases) EXPECT_EQ(zuf::CheckGlyphData(c.glyph.data(), c.glyph.size(), 8), c.shape) << c.name;
 }

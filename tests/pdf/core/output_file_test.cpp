@@ -271,9 +271,10 @@ TEST(OutputFile, FinishedDocumentTakesThePlaceOfThePath) {
   EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"kept.pdf", "link.pdf", "new.pdf"}));
 }
 
-// What a finished document does to what was at its path: a replaced file keeps its mode
-// and (where the writer may give them) its owner and group; a link keeps pointing where it
-// did, and a link to a missing file gets the document there, as a plain create would.
+// What a finished document does to what was at its path: the user's own file replaced
+// keeps its mode and (where the writer may give it) its group, as an editor keeps them; a
+// link keeps pointing where it did, and a link to a missing file gets the document there,
+// as a plain create would.
 TEST(OutputFile, ReplacementKeepsTheFileAndTheLinksAtThePath) {
   struct Case {
     const char* name;
@@ -297,8 +298,8 @@ TEST(OutputFile, ReplacementKeepsTheFileAndTheLinksAtThePath) {
     if (c.existing) {
       std::ofstream(written) << "the earlier file";
       ASSERT_EQ(chmod(written.c_str(), 0640), 0);
-      // Only root may give a file away; others keep their own.
-      if (chown(written.c_str(), 65534, 65534) == 0) owner = group = 65534;
+      // Only root may give its file any group; others keep their own.
+      if (chown(written.c_str(), uid_t(-1), 65534) == 0) group = 65534;
     }
     const std::set<std::string> names = Names(dir.path()), sub_names = Names(dir.file("sub"));
     WriteDocument(dir.file("out.pdf"));
@@ -427,8 +428,8 @@ TEST(OutputFile, AnotherUsersLinkInASharedStickyFolderFailsTheOpen) {
 
 // Another user's file in a sticky folder that is not this user's cannot be replaced by the
 // finished document, whatever its mode: the open refuses it with 3001 and its reason, so
-// no document is written for nothing, and nothing is made, changed or removed there. In a
-// sticky folder of this user's own the same file is replaced as any other.
+// no document is written for nothing, and nothing is made, changed or removed there. Root
+// is refused too, though it owns the folder (as /tmp).
 TEST(OutputFile, AnotherUsersFileInAStickyFolderFailsTheOpenWhateverItsMode) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file and a folder to other users";
   for (const mode_t mode : {mode_t(0644), mode_t(0666)}) {
@@ -450,10 +451,60 @@ TEST(OutputFile, AnotherUsersFileInAStickyFolderFailsTheOpenWhateverItsMode) {
     pl_Finish(&doc);
     EXPECT_EQ(Names(shared), std::set<std::string>{"a.pdf"});
     EXPECT_EQ(pptest::ReadFileBytes(theirs), "their file");
-    // The folder this user's: the file is replaced by the document.
+    // Root, which owns the shared folders, takes no other user's file there either.
     ASSERT_EQ(chown(shared.c_str(), 0, 0), 0);
-    WriteDocument(theirs);
+    ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
+    EXPECT_EQ(pl_OpenPdf(doc, theirs.c_str(), 0, 200, 200), 3001);
+    pl_Finish(&doc);
+    EXPECT_EQ(pptest::ReadFileBytes(theirs), "their file");
+  }
+}
+
+// A document that replaces another user's file is the writer's, with the writer's umask:
+// it passes on neither that file's owner nor its mode (a file of mode 666 would let its
+// owner rewrite the writer's document). Root and a user in a sticky drop folder of their
+// own alike; under umask 077 the document is 600.
+TEST(OutputFile, ReplacedFileOfAnotherUserPassesNeitherOwnerNorMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files and folders to other users";
+  constexpr uid_t kWriter = 65532, kOther = 65533;
+  struct Case {
+    const char* name;
+    mode_t folder_mode;
+    uid_t folder_owner, writer;
+  } cases[] = {
+      {"root, in a folder every user may write, not sticky", 0777, 0, 0},
+      {"a user, in a sticky drop folder of their own", 01777, kWriter, kWriter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string shared = dir.file("shared"), theirs = shared + "/a.pdf";
+    ASSERT_EQ(mkdir(shared.c_str(), c.folder_mode), 0);
+    ASSERT_EQ(chmod(shared.c_str(), c.folder_mode), 0);
+    ASSERT_EQ(chown(shared.c_str(), c.folder_owner, c.folder_owner), 0);
+    std::ofstream(theirs) << "their file";
+    ASSERT_EQ(chmod(theirs.c_str(), 0666), 0);
+    ASSERT_EQ(chown(theirs.c_str(), kOther, kOther), 0);
+    // Written in a process of the writer's, under umask 077.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      umask(077);
+      if (c.writer != 0 && (setgroups(0, nullptr) != 0 || setgid(c.writer) != 0 || setuid(c.writer) != 0)) _exit(2);
+      PL_HANDLE doc = OpenWithOnePage(theirs);
+      const bool closed = doc && pl_ClosePdf(doc) == 0;
+      pl_Finish(&doc);
+      _exit(closed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     pptest::ExpectValidPdf(theirs);
+    struct stat st {};
+    ASSERT_EQ(stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.writer);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
   }
 }
 

@@ -59,7 +59,10 @@ class WildFaces : public testing::Environment {
                 {"ebdt-only", "ebdt-only.otb"},       {"letters", "letters.ttf"},
                 {"no-hmtx", "no-hmtx.ttf"},           {"bad-mort", "bad-mort.ttf"},
                 {"no-advances", "no-advances.ttf"},   {"zero-cell", "zero-cell.ttf"},
-                {"damaged-cff", "damaged-cff.otf"},   {"short-loca", "short-loca.ttf"}};
+                {"damaged-cff", "damaged-cff.otf"},   {"short-loca", "short-loca.ttf"},
+                {"cff-no-advances", "cff-no-advances.otf"}, {"random-glyf", "random-glyf.ttf"},
+                {"zero-glyf", "zero-glyf.ttf"},       {"zero-loca", "zero-loca.ttf"},
+                {"flipped-loca", "flipped-loca.ttf"}};
     for (const auto& m : made)
       pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/support/font_fixtures.py"), m.kind,
                           folder + "/" + m.file});
@@ -332,7 +335,9 @@ INSTANTIATE_TEST_SUITE_P(
                         BrokenFace{"DamagedCff", u"Zq Damaged Cff", 1025, "CFS_PsOutline::LoadTopDict"},
                         BrokenFace{"NoAdvances", u"Zq No Advances", 1006, "CFS_Truetype::GetTrueTypeDefaultCharWidth"},
                         BrokenFace{"ZeroCell", u"Zq Zero Cell", 1009, "CFS_Truetype::GetOutlineTextMetrics"},
-                        BrokenFace{"ShortLoca", u"Zq Short Loca", 1011, "CFS_Truetype::GetFontEmbInfo"}),
+                        BrokenFace{"ShortLoca", u"Zq Short Loca", 1011, "CFS_Truetype::GetFontEmbInfo"},
+                        BrokenFace{"CffNoAdvances", u"Zq Cff No Advances", 1006, "GetTrueTypeDefaultCharWidth"},
+                        BrokenFace{"FlippedLoca", u"Zq Flipped Loca", 1011, "CFS_Truetype::GetFontEmbInfo"}),
         testing::Values(AskingCase{Asking::kUpright, 1}, AskingCase{Asking::kUpright, 0},
                         AskingCase{Asking::kVertical, 1}, AskingCase{Asking::kSuperscript, 1},
                         AskingCase{Asking::kTwice, 1}, AskingCase{Asking::kAsFirstFont, 1},
@@ -375,6 +380,53 @@ TEST(BrokenFaces, FaceWhoseFileGoesAfterItsTextIsWrittenWithoutItsGlyphs) {
     // The face's glyphs draw nothing: the page is the page of "Kept" alone.
     EXPECT_EQ(DarkPixels(doc.path(), false), DarkPixels(alone.path(), false));
     EXPECT_EQ(DarkPixels(doc.path(), true), DarkPixels(alone.path(), true));
+  }
+}
+
+// A face whose glyph data is damaged (noise or zeros in glyf, a zeroed loca, a glyph
+// readers could not load) is selected, but each glyph whose outline cannot be read is a
+// glyph the face cannot draw: the text call refuses it, shown as text, display text or
+// glyphs, whatever the missing-glyph option, with 1011 and a message naming the face and
+// the glyph, uncounted. Nothing is written, so the document is its twin that never
+// showed the text.
+TEST(DamagedGlyphs, AreRefusedAndTheDocumentKept) {
+  const struct {
+    const char16_t* family;
+    const char* file;
+    const char16_t* damaged;  // two characters whose glyphs cannot be read
+  } faces[] = {{u"Zq Random Glyf", "random-glyf.ttf", u"Ab"},
+               {u"Zq Zero Glyf", "zero-glyf.ttf", u"Ab"},
+               {u"Zq Zero Loca", "zero-loca.ttf", u"Ab"},
+               {u"Damaged Glyph", "DamagedGlyph.ttf", u"BD"}};
+  for (const auto& face : faces) {
+    for (int32_t missing_is_error : {0, 1}) {
+      SCOPED_TRACE(std::string(face.file) + (missing_is_error ? " missing glyphs are errors" : ""));
+      TextDocumentFile doc(1), twin(1);
+      for (TextDocumentFile* d : {&doc, &twin}) {
+        ASSERT_EQ(pl_PutMissGlyphOpt(d->h, missing_is_error), 0);
+        FontRequest r = Request(u"Liberation Sans", 20);
+        ASSERT_EQ(pl_SetFont(d->h, &r), 0);
+        ASSERT_EQ(pl_TextTo(d->h, 72, 760), 0);
+        ASSERT_EQ(pl_ShowTextU(d->h, u"Kept"), 0);
+        r = Request(face.family, 20);
+        ASSERT_EQ(pl_SetFont(d->h, &r), 0);
+        ASSERT_EQ(pl_TextTo(d->h, 72, 700), 0);
+      }
+      std::string utf8;
+      for (const char16_t* c = face.damaged; *c; ++c) utf8 += static_cast<char>(*c);
+      const std::vector<uint32_t> glyphs = FaceGlyphEntries(WildFaces::Folder() + "/" + face.file, utf8, 600);
+      const ClusterRecord clusters[] = {{0, 0}, {1, 1}};
+      EXPECT_EQ(pl_ShowTextU(doc.h, face.damaged), 1011);
+      const std::string message = Utf8(pl_GetErrorMessage(doc.h));
+      EXPECT_NE(message.find(Utf8(face.family)), std::string::npos) << message;
+      EXPECT_NE(message.find("cannot be read"), std::string::npos) << message;
+      EXPECT_EQ(pl_ShowTextU2(doc.h, face.damaged, face.damaged, 2, clusters), 1011);
+      EXPECT_EQ(pl_ShowTextGI(doc.h, face.damaged, 2, glyphs.data(), 2, clusters), 1011);
+      ASSERT_EQ(doc.Close(), 0) << Utf8(pl_GetErrorMessage(doc.h));
+      ASSERT_EQ(twin.Close(), 0);
+      pptest::ExpectValidPdf(doc.path());
+      EXPECT_TRUE(NormalisedPdf(doc.path()) == NormalisedPdf(twin.path()));
+    }
   }
 }
 
@@ -994,30 +1046,6 @@ TEST(SymbolicType1, WindowsMetricsMeasureAsTheAfmDoes) {
   EXPECT_EQ(doc.Close(), 0);
 }
 
-// A glyph readers could not load is a missing glyph of its character: shown for the
-// character it is drawn as glyph 0, shown by glyph id it goes into the subset empty, and
-// either way the text still stands for the character.
-TEST(DamagedGlyphs, AreMissingAndNeverEmbedded) {
-  const std::string face_file = WildFaces::Folder() + "/DamagedGlyph.ttf";
-  for (Showing showing : {Showing::kVerticalDriver, Showing::kClusters, Showing::kGlyphs}) {
-    TextDocumentFile doc(1);
-    FontRequest r = Request(u"Damaged Glyph", 20);
-    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
-    ASSERT_NO_FATAL_FAILURE(Show(doc, showing, u"ABD", face_file));
-    // Shown a character at a time it is the missing character, as one the face lacks is;
-    // shown by glyph id the missing glyph id, as a Type 1 glyph the face lacks is.
-    uint16_t missing = 0;
-    ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
-    if (showing == Showing::kVerticalDriver) {
-      EXPECT_EQ(missing, u'D');
-    } else if (showing == Showing::kGlyphs) {
-      EXPECT_EQ(missing, GlyphIds(face_file, u"D")[0] & 0xFFFF);
-    }
-    ASSERT_EQ(doc.Close(), 0);
-    ExpectReadable(doc, "ABD", 1);
-  }
-}
-
 // Text made only of characters a face lacks, whose .notdef has no outline, embeds a
 // program of that empty glyph alone: its glyf table still holds a glyph, as readers take
 // an empty table for a missing one, and every reader takes the file.
@@ -1044,46 +1072,6 @@ TEST(EmptyNotdef, SubsetOfItAloneKeepsAGlyfTable) {
          "    print(f.reader.tables['glyf'].length>0, f['glyf']['.notdef'].numberOfContours)",
          doc.path()});
     EXPECT_EQ(glyf.out, "True 0\n") << glyf.err;
-  }
-}
-
-TEST(DamagedGlyphs, AreRefusedWhenMissingGlyphsAreErrors) {
-  TextDocumentFile doc(1);
-  ASSERT_EQ(pl_PutMissGlyphOpt(doc.h, 1), 0);
-  FontRequest r = Request(u"Damaged Glyph", 20);
-  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
-  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
-  ASSERT_EQ(pl_ShowTextU(doc.h, u"A"), 0);
-  EXPECT_EQ(pl_ShowTextU(doc.h, u"B"), 1005);
-  uint16_t missing = 0;
-  ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
-  EXPECT_EQ(missing, u'B');
-  EXPECT_EQ(doc.Close(), 1005);
-}
-
-// Glyph text names its glyphs itself: a damaged one is reported but never refused, as
-// a glyph a Type 1 face lacks is not, whatever the missing-glyph option.
-TEST(DamagedGlyphs, ShownByGlyphIdAreReportedNotRefused) {
-  const std::string face_file = WildFaces::Folder() + "/DamagedGlyph.ttf";
-  const std::vector<uint32_t> glyphs = GlyphIds(face_file, u"AB");
-  ASSERT_EQ(glyphs.size(), 2u);
-  const ClusterRecord clusters[] = {{0, 0}, {1, 1}};
-  for (int32_t refuse : {0, 1}) {
-    SCOPED_TRACE(refuse);
-    TextDocumentFile doc(1);
-    ASSERT_EQ(pl_PutMissGlyphOpt(doc.h, refuse), 0);
-    FontRequest r = Request(u"Damaged Glyph", 20);
-    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
-    ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
-    ASSERT_EQ(pl_ShowTextGI(doc.h, u"A", 1, glyphs.data(), 1, clusters), 0);
-    uint16_t missing = 0xFFFF;
-    ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
-    EXPECT_EQ(missing, 0);
-    EXPECT_EQ(pl_ShowTextGI(doc.h, u"AB", 2, glyphs.data(), 2, clusters), 0);
-    ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
-    EXPECT_EQ(missing, glyphs[1] & 0xFFFF);
-    ASSERT_EQ(doc.Close(), 0);
-    ExpectReadable(doc, "AAB", 1);
   }
 }
 

@@ -3,14 +3,18 @@
 // user names is opened under.
 #include "win/private_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <utility>
 
 #include "temp_dir.h"
 
@@ -22,6 +26,17 @@ int InChild(bool (*body)(const std::string&), const std::string& folder) {
   if (child == 0) _exit(body(folder) ? 0 : 1);
   int status = 0;
   return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A folder of `folder_mode` and an entry of `entry_type` (mode 666) in it, as stat gives them.
+std::pair<struct stat, struct stat> FolderAndEntry(mode_t folder_mode, uid_t folder_owner, mode_t entry_type,
+                                                   uid_t entry_owner) {
+  struct stat folder {}, entry {};
+  folder.st_mode = S_IFDIR | folder_mode;
+  folder.st_uid = folder_owner;
+  entry.st_mode = entry_type | 0666;
+  entry.st_uid = entry_owner;
+  return {folder, entry};
 }
 
 TEST(PrivateFolder, FolderThatCannotBeMadeSaysTheSystemsReason) {
@@ -56,8 +71,8 @@ TEST(PrivateFolder, FolderThatCannotBeMadeSaysTheSystemsReason) {
 // The rule of sticky folders, as the kernel's protected_symlinks has it for links and as
 // the system's own rule of who may replace an entry has it for anything else: another
 // user's entry of a sticky folder is refused unless the folder is the user's (a file) or
-// the link is the folder owner's or the folder is not one every user may write (a link);
-// in a folder without the sticky bit nothing is.
+// the link is the folder owner's or the folder is not one every user may write (a link),
+// and root takes no other user's file there; in a folder without the sticky bit nothing is.
 TEST(PrivateFolder, StickyFolderRefusesAnotherUsersEntry) {
   const uid_t me = geteuid(), owner = me + 1, stranger = me + 2;
   struct Case {
@@ -71,7 +86,8 @@ TEST(PrivateFolder, StickyFolderRefusesAnotherUsersEntry) {
       {"a stranger's file in a sticky folder only the group writes", 01770, S_IFREG, owner, stranger, true},
       {"a stranger's FIFO in a shared sticky folder", 01777, S_IFIFO, owner, stranger, true},
       {"own file in a shared sticky folder", 01777, S_IFREG, owner, me, false},
-      {"a stranger's file in the user's own sticky folder", 01777, S_IFREG, me, stranger, false},
+      // Root owns the shared folders: owning one gives it no claim on another user's file there.
+      {"a stranger's file in the user's own sticky folder", 01777, S_IFREG, me, stranger, me == 0},
       {"a stranger's file in a folder every user may write, not sticky", 0777, S_IFREG, owner, stranger, false},
       {"a stranger's link in a shared sticky folder", 01777, S_IFLNK, owner, stranger, true},
       {"the folder owner's link in a shared sticky folder", 01777, S_IFLNK, owner, owner, false},
@@ -82,13 +98,124 @@ TEST(PrivateFolder, StickyFolderRefusesAnotherUsersEntry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    struct stat folder {}, entry {};
-    folder.st_mode = S_IFDIR | c.folder_mode;
-    folder.st_uid = c.folder_owner;
-    entry.st_mode = c.entry_type | 0666;
-    entry.st_uid = c.entry_owner;
+    const auto [folder, entry] = FolderAndEntry(c.folder_mode, c.folder_owner, c.entry_type, c.entry_owner);
     EXPECT_EQ(win::RefusedInStickyFolder(folder, entry), c.refused);
   }
+}
+
+// The one rule of every entry a name reaches: another user's link is followed in no
+// folder, another user's file in a folder others may write is never read, and an entry a
+// sticky folder refuses is said as what it is. This user's entries and root's are taken
+// everywhere.
+TEST(PrivateFolder, EveryEntryANameReachesIsJudgedByOneRule) {
+  const uid_t me = geteuid(), owner = me + 1, stranger = me + 2;
+  const std::string refused_link = "/f/e is another user's link (";
+  struct Case {
+    const char* name;
+    mode_t folder_mode, entry_type;
+    uid_t folder_owner, entry_owner;
+    win::EntryUse use;
+    std::string why;  // a part of the refusal; empty when the entry is taken
+  } cases[] = {
+      {"a stranger's link in a folder every user may write, not sticky", 0777, S_IFLNK, owner, stranger,
+       win::EntryUse::kFollow, refused_link},
+      {"a stranger's link in their own folder", 0755, S_IFLNK, stranger, stranger, win::EntryUse::kFollow,
+       refused_link},
+      {"a stranger's link in a shared sticky folder", 01777, S_IFLNK, owner, stranger, win::EntryUse::kFollow,
+       "/f/e is another user's link in a shared sticky folder"},
+      {"root's link in a folder every user may write", 0777, S_IFLNK, owner, 0, win::EntryUse::kFollow, ""},
+      {"own link in a folder every user may write", 0777, S_IFLNK, owner, me, win::EntryUse::kFollow, ""},
+      {"a stranger's file read in a folder every user may write", 0777, S_IFREG, owner, stranger,
+       win::EntryUse::kRead, "/f/e is another user's file ("},
+      {"a stranger's file read in a folder its group may write", 0775, S_IFREG, owner, stranger,
+       win::EntryUse::kRead, "in a folder other users may write in"},
+      {"a stranger's file read in the user's own sticky drop folder", 01777, S_IFREG, me, stranger,
+       win::EntryUse::kRead, "/f/e is another user's file ("},
+      {"a stranger's file read in their own folder", 0755, S_IFREG, stranger, stranger, win::EntryUse::kRead, ""},
+      {"root's file read in a shared sticky folder", 01777, S_IFREG, 0, 0, win::EntryUse::kRead, ""},
+      {"a stranger's FIFO replaced in a shared sticky folder", 01777, S_IFIFO, owner, stranger,
+       win::EntryUse::kReplace, "/f/e is another user's FIFO ("},
+      {"a stranger's folder replaced in a shared sticky folder", 01777, S_IFDIR, owner, stranger,
+       win::EntryUse::kReplace, "/f/e is another user's folder ("},
+      {"a stranger's file replaced in a folder every user may write, not sticky", 0777, S_IFREG, owner, stranger,
+       win::EntryUse::kReplace, ""},
+      {"a stranger's file written in their own folder", 0755, S_IFREG, stranger, stranger, win::EntryUse::kWrite,
+       "/f/e is another user's file ("},
+      {"a stranger's FIFO written in a folder every user may write", 0777, S_IFIFO, owner, stranger,
+       win::EntryUse::kWrite, "/f/e is another user's FIFO ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [folder, entry] = FolderAndEntry(c.folder_mode, c.folder_owner, c.entry_type, c.entry_owner);
+    const std::string why = win::WhyEntryRefused("/f/e", folder, entry, c.use);
+    if (c.why.empty()) EXPECT_EQ(why, "");
+    else EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
+}
+
+// The gate every file opened by a name passes, on real entries of another user (uid
+// 65534): their link is followed nowhere, on the way or at the end, also in a folder every
+// user may write that is not sticky; their FIFO is refused at once and named; a new file is
+// made where the name leads; a path through this process's own descriptor reaches the folder
+// held, whatever now has that folder's name.
+TEST(PrivateFolder, GateTakesNoOtherUsersLinkOrFifoAndKeepsTheHeldFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give entries to another user";
+  constexpr uid_t kOther = 65534;
+  const pptest::TempDir dir;
+  const std::string shared = dir.file("shared"), mine = dir.file("mine");
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(mine.c_str(), 0700), 0);
+  std::ofstream(mine + "/keep.txt") << "kept";
+  ASSERT_EQ(symlink((mine + "/keep.txt").c_str(), (shared + "/file").c_str()), 0);
+  ASSERT_EQ(symlink(mine.c_str(), (shared + "/folder").c_str()), 0);
+  ASSERT_EQ(mkfifo((shared + "/fifo").c_str(), 0666), 0);
+  for (const char* name : {"/file", "/folder", "/fifo"}) ASSERT_EQ(lchown((shared + name).c_str(), kOther, kOther), 0);
+  ASSERT_EQ(symlink((mine + "/keep.txt").c_str(), (shared + "/own").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    int flags;
+    std::string why;  // a part of the refusal; empty when the file opens
+  } cases[] = {
+      {"their link at the end", shared + "/file", O_WRONLY | O_CREAT | O_TRUNC, shared + "/file is another user's link ("},
+      {"their link on the way", shared + "/folder/keep.txt", O_RDONLY, shared + "/folder is another user's link ("},
+      {"their link on the way to a new file", shared + "/folder/new.txt", O_WRONLY | O_CREAT,
+       shared + "/folder is another user's link ("},
+      {"their FIFO, read", shared + "/fifo", O_RDONLY, shared + "/fifo is another user's FIFO ("},
+      {"their FIFO, written", shared + "/fifo", O_WRONLY | O_CREAT, shared + "/fifo is another user's FIFO ("},
+      {"the user's own link", shared + "/own", O_RDONLY, ""},
+      {"a new file", shared + "/made.txt", O_WRONLY | O_CREAT, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    const int fd = win::OpenNamedFile(c.path, c.flags, 0600, &why);
+    if (fd >= 0) close(fd);
+    if (c.why.empty()) {
+      EXPECT_GE(fd, 0) << why;
+    } else {
+      EXPECT_LT(fd, 0);
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+  }
+  EXPECT_EQ(pptest::ReadFileBytes(mine + "/keep.txt"), "kept");
+  EXPECT_FALSE(pptest::FileExists(mine + "/new.txt"));
+  // A folder held, then renamed and another put at its name: the path through the
+  // descriptor makes the file in the folder held.
+  const std::string held_name = dir.file("held");
+  ASSERT_EQ(mkdir(held_name.c_str(), 0700), 0);
+  const int held = open(held_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(rename(held_name.c_str(), dir.file("moved").c_str()), 0);
+  ASSERT_EQ(mkdir(held_name.c_str(), 0700), 0);
+  std::string why;
+  const int fd = win::OpenNamedFile("/proc/self/fd/" + std::to_string(held) + "/x.txt", O_WRONLY | O_CREAT, 0600, &why);
+  EXPECT_GE(fd, 0) << why;
+  if (fd >= 0) close(fd);
+  close(held);
+  EXPECT_TRUE(pptest::FileExists(dir.file("moved/x.txt")));
+  EXPECT_FALSE(pptest::FileExists(held_name + "/x.txt"));
 }
 
 }  // namespace

@@ -770,58 +770,70 @@ TEST(SharedFolders, PdfIsReportedWhereItWentWhenTheOutputFolderMoved) {
   }
 }
 
-// The output folder belongs to another user who lets the printing user write in it. While
-// the job runs, they move the folder into a folder of theirs the printing user cannot enter
-// and put a file of their own at the PDF's old path. printjob never names that file as its
-// PDF: the PDF is in place, where it is now is not known, and the other user's file stays.
+// The output folder belongs to another user who lets the printing user write in it. They
+// move the folder into a folder of theirs the printing user cannot enter and put a file of
+// their own at the PDF's old path: while the job runs, or after the PDF is in place and
+// before the run's last line. printjob never names that file as its PDF (the last line
+// names only the very file the driver placed, by its device and inode): the PDF is in
+// place, where it is now is not known, and the other user's file stays.
 TEST(SharedFolders, PdfWhoseFolderAnotherUserMovedAwayIsNotNamedByItsOldPath) {
   jobtest::SecondUser printing, owner;
   if (!printing.missing().empty()) GTEST_SKIP() << printing.missing();
   if (!owner.missing().empty()) GTEST_SKIP() << owner.missing();
-  pptest::TempDir dir;
-  chmod(dir.path().c_str(), 0755);
-  const std::string product = jobtest::MakeProduct(dir, false);
-  // The printing user's own folder: registry, TMPDIR, the run's output and its job.
-  const std::string mine = dir.file("mine");
-  fs::create_directories(mine + "/tmp");
-  for (const std::string& path : {mine, mine + "/tmp"}) printing.Own(path);
-  const std::string out = dir.file("out"), hidden = dir.file("hidden");
-  fs::create_directories(out);
-  fs::create_directories(hidden);
-  owner.Own(out);
-  chmod(out.c_str(), 0777);
-  owner.Own(hidden);
-  chmod(hidden.c_str(), 0700);
-  FifoJob fifo(mine + "/fifo.job");
-  printing.Own(fifo.path());
-  const Env env = {{"PP_REGISTRY_FILE", mine + "/registry.txt"}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", out + "/b"},
-                   {"PDF_COUNT", "0"}, {"PDF_INI", mine + "/auto.ini"}, {"TMPDIR", mine + "/tmp"},
-                   {"PP_SHELL_OPEN", "0"}};
-  for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-  const pid_t run = StartAs(printing, "exec \"$1\" --product \"$2\" \"$3\" >\"$4\" 2>&1",
-                            {product + "printjob", product, fifo.path(), mine + "/run.txt"});
-  for (const auto& [k, v] : env) unsetenv(k.c_str());
-  ASSERT_GT(run, 0);
-  fifo.Write("printer default\nenable\nstartdoc Moved\nstartpage\nbrush 3366CC\nrect 600 600 1800 1800\n");
-  ASSERT_TRUE(WaitFor([&] {
-    for (const std::string& name : Names(out))
-      if (name.rfind(".b.pdf.", 0) == 0) return true;
-    return false;
-  })) << pptest::ReadFileBytes(mine + "/run.txt");
-  fs::rename(out, hidden + "/out");
-  fs::create_directories(out);
-  owner.Own(out);
-  std::ofstream(out + "/b.pdf") << "not a PDF";
-  owner.Own(out + "/b.pdf");
-  fifo.Write("sendpage\nenddoc\ndisable\n");
-  fifo.Close();
-  EXPECT_EQ(Wait(run), 0);
-  const std::string said = pptest::ReadFileBytes(mine + "/run.txt");
-  EXPECT_EQ(LastLine(said), "printjob: wrote a PDF; where it is now is not known, as its folder was moved or replaced")
-      << said;
-  EXPECT_EQ(said.find(out + "/b.pdf"), std::string::npos) << said;
-  EXPECT_EQ(pptest::ReadFileBytes(out + "/b.pdf"), "not a PDF");
-  pptest::ExpectValidPdf(hidden + "/out/b.pdf");
+  struct Case {
+    const char* name;
+    bool placed;  // the folder is moved once the PDF is in place, else while the page is drawn
+  } cases[] = {{"while the job runs", false}, {"after the PDF is in place", true}};
+  const std::string job = kOnePageJob, before_send = job.substr(0, job.find("sendpage")),
+                    before_end = job.substr(0, job.find("disable"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string product = jobtest::MakeProduct(dir, false);
+    // The printing user's own folder: registry, TMPDIR, the run's output and its job.
+    const std::string mine = dir.file("mine");
+    fs::create_directories(mine + "/tmp");
+    for (const std::string& path : {mine, mine + "/tmp"}) printing.Own(path);
+    const std::string out = dir.file("out"), hidden = dir.file("hidden");
+    fs::create_directories(out);
+    fs::create_directories(hidden);
+    owner.Own(out);
+    chmod(out.c_str(), 0777);
+    owner.Own(hidden);
+    chmod(hidden.c_str(), 0700);
+    FifoJob fifo(mine + "/fifo.job");
+    printing.Own(fifo.path());
+    const Env env = {{"PP_REGISTRY_FILE", mine + "/registry.txt"}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", out + "/b"},
+                     {"PDF_COUNT", "0"}, {"PDF_INI", mine + "/auto.ini"}, {"TMPDIR", mine + "/tmp"},
+                     {"PP_SHELL_OPEN", "0"}};
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    const pid_t run = StartAs(printing, "exec \"$1\" --product \"$2\" \"$3\" >\"$4\" 2>&1",
+                              {product + "printjob", product, fifo.path(), mine + "/run.txt"});
+    for (const auto& [k, v] : env) unsetenv(k.c_str());
+    ASSERT_GT(run, 0);
+    fifo.Write(c.placed ? before_end : before_send);
+    ASSERT_TRUE(WaitFor([&] {
+      if (c.placed) return pptest::FileExists(out + "/b.pdf");
+      for (const std::string& name : Names(out))
+        if (name.rfind(".b.pdf.", 0) == 0) return true;
+      return false;
+    })) << pptest::ReadFileBytes(mine + "/run.txt");
+    fs::rename(out, hidden + "/out");
+    fs::create_directories(out);
+    owner.Own(out);
+    std::ofstream(out + "/b.pdf") << "not a PDF";
+    owner.Own(out + "/b.pdf");
+    fifo.Write(job.substr(c.placed ? before_end.size() : before_send.size()));
+    fifo.Close();
+    EXPECT_EQ(Wait(run), 0);
+    const std::string said = pptest::ReadFileBytes(mine + "/run.txt");
+    EXPECT_EQ(LastLine(said), "printjob: wrote a PDF; where it is now is not known, as its folder was moved or replaced")
+        << said;
+    EXPECT_EQ(said.find(out + "/b.pdf"), std::string::npos) << said;
+    EXPECT_EQ(pptest::ReadFileBytes(out + "/b.pdf"), "not a PDF");
+    pptest::ExpectValidPdf(hidden + "/out/b.pdf");
+  }
 }
 
 // A temporary folder whose path is far longer than the system's old limit of 260 characters
@@ -1012,7 +1024,8 @@ TEST(SharedFolders, FilesBesideThePdfFollowNoLinkOfAnotherUser) {
 
 // A FIFO another user put at a file the run names (the automation file, the registry, the
 // answers of the dialogs), which would hold the run for ever or let them read and forge what
-// it writes, is refused at once, and said: the run ends within seconds.
+// it writes, is refused at once, and said as what it is and whose: the run ends within
+// seconds.
 TEST(SharedFolders, FifoAtANamedFileIsRefusedAndSaidWithinSeconds) {
   jobtest::SecondUser other;
   if (!other.missing().empty()) GTEST_SKIP() << other.missing();
@@ -1024,13 +1037,13 @@ TEST(SharedFolders, FifoAtANamedFileIsRefusedAndSaidWithinSeconds) {
     std::string said;        // PATH stands for the FIFO
     std::string pdf;         // below the test's folder; empty: none is written
   } cases[] = {
-      {"PDF_INI", "PDF_INI", true, 1, "outpicker: no report is written to PDF_INI: PATH is a FIFO, not a file",
-       "out/a.pdf"},
+      {"PDF_INI", "PDF_INI", true, 1,
+       "outpicker: no report is written to PDF_INI: PATH is another user's FIFO (OTHER's, mode ", "out/a.pdf"},
       {"PP_REGISTRY_FILE", "PP_REGISTRY_FILE", true, 2,
-       "registry: cannot write the registry file PATH (PATH is a FIFO, not a file)", ""},
+       "registry: cannot write the registry file PATH (PATH is another user's FIFO (OTHER's, mode ", ""},
       // Without answers the unattended dialog takes the name it offers.
-      {"PP_UI_ANSWERS", "PP_UI_ANSWERS", false, 0, "PP_UI_ANSWERS: no answers are read: PATH is a FIFO, not a file",
-       "Documents/Shared.pdf"},
+      {"PP_UI_ANSWERS", "PP_UI_ANSWERS", false, 0,
+       "PP_UI_ANSWERS: no answers are read: PATH is another user's FIFO (OTHER's, mode ", "Documents/Shared.pdf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1054,6 +1067,7 @@ TEST(SharedFolders, FifoAtANamedFileIsRefusedAndSaidWithinSeconds) {
     for (const auto& [k, v] : env) unsetenv(k.c_str());
     std::string said = c.said;
     for (size_t at; (at = said.find("PATH")) != std::string::npos;) said.replace(at, 4, fifo);
+    said.replace(said.find("OTHER"), 5, getpwuid(other.uid())->pw_name);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
     EXPECT_NE((r.out + r.err).find(said), std::string::npos) << r.out << r.err;
     if (c.pdf.empty()) {
@@ -1213,6 +1227,247 @@ TEST(SharedFolders, RefusedOutputPathSaysWhy) {
     EXPECT_NE(r.out.find("DrvStartDoc -> 0 (the PDF cannot be made at "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(reason + ")"), std::string::npos) << r.out;
     EXPECT_EQ(LastLine(r.out), "printjob: no PDF written") << r.out;
+  }
+}
+
+
+// ---- Files named while the job runs: one gate for all of them ----
+
+// The printing user's run, with a folder of their own (mine/: TMPDIR, out/, registry,
+// answers) beside the folders the test shares with another user. Every run is held to two
+// minutes, so a run that waits on a FIFO shows as status 124.
+struct UsersOwnRun {
+  pptest::TempDir dir;
+  std::string product, mine;
+  explicit UsersOwnRun(const jobtest::SecondUser& printing) {
+    chmod(dir.path().c_str(), 0755);
+    product = jobtest::MakeProduct(dir, false);
+    mine = dir.file("mine");
+    fs::create_directories(mine + "/tmp");
+    fs::create_directories(mine + "/out");
+    for (const std::string& path : {mine, mine + "/tmp", mine + "/out", product + "log"}) printing.Own(path);
+  }
+  // A folder of the test's, with `mode`, owned by `owner` (root when null).
+  std::string Shared(mode_t mode, const jobtest::SecondUser* owner = nullptr) const {
+    const std::string shared = dir.file("shared");
+    fs::create_directories(shared);
+    chmod(shared.c_str(), mode);
+    if (owner) owner->Own(shared);
+    return shared;
+  }
+  // The automated run of `job_text` to mine/out/a.pdf; `env` and `args` added.
+  pptest::CommandResult Run(const jobtest::SecondUser& printing, const std::string& job_text, const Env& env = {},
+                            const std::vector<std::string>& args = {}) const {
+    const std::string job = mine + "/job.job";
+    std::ofstream(job) << job_text;
+    printing.Own(job);
+    Env all = {{"PP_REGISTRY_FILE", mine + "/registry.txt"}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", mine + "/out/a"},
+               {"PDF_COUNT", "0"}, {"PDF_INI", mine + "/auto.ini"}, {"TMPDIR", mine + "/tmp"},
+               {"PP_SHELL_OPEN", "0"}, {"HOME", mine}};
+    for (const auto& entry : env) {
+      auto at = std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.first == entry.first; });
+      if (at != all.end()) at->second = entry.second;
+      else all.push_back(entry);
+    }
+    std::vector<std::string> argv = {"timeout", "120", product + "printjob", "--product", product};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back(job);
+    return printing.Run(mine, argv, all);
+  }
+};
+
+// `text` with PATH, OTHER and MINE replaced by the path at fault, the other user's name and
+// the printing user's folder.
+std::string Said(std::string text, const std::string& path, const jobtest::SecondUser& other, const std::string& mine) {
+  for (const auto& [word, value] :
+       {std::pair<std::string, std::string>{"PATH", path}, {"OTHER", getpwuid(other.uid())->pw_name}, {"MINE", mine}})
+    for (size_t at; (at = text.find(word)) != std::string::npos;) text.replace(at, word.size(), value);
+  return text;
+}
+
+// Another user's entry at a name the run writes (the output path, PDF_INI, a raster page
+// of --raster) is refused at once and said as what it is: their link is followed in no
+// folder, also where everybody may write and the folder is not sticky (it would reach the
+// user's own files outside it), and their FIFO or folder is named as a FIFO or a folder.
+// The user's file their link points at stays as it was.
+TEST(SharedFolders, AnotherUsersEntryAtANameTheRunWritesIsRefusedAsWhatItIs) {
+  jobtest::SecondUser printing, other;
+  if (!printing.missing().empty()) GTEST_SKIP() << printing.missing();
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  enum Where { kOutput, kAutomation, kRaster };
+  struct Case {
+    const char* name;
+    Where where;
+    mode_t folder_mode;
+    mode_t entry;  // S_IFLNK (to MINE/keep.txt), S_IFIFO or S_IFDIR
+    std::string said;
+  } cases[] = {
+      {"the output path: a link in a folder everybody may write", kOutput, 0777, S_IFLNK,
+       "DrvStartDoc -> 0 (the PDF cannot be made at PATH: PATH is another user's link (OTHER's), which this user "
+       "never follows)"},
+      {"PDF_INI: a link in a folder everybody may write", kAutomation, 0777, S_IFLNK,
+       "outpicker: no report is written to PDF_INI: PATH is another user's link (OTHER's), which this user never "
+       "follows"},
+      {"a raster page: a link in a folder everybody may write", kRaster, 0777, S_IFLNK,
+       "the raster page is not written: PATH is another user's link (OTHER's), which this user never follows"},
+      {"a raster page: a link in a shared sticky folder", kRaster, 01777, S_IFLNK,
+       "the raster page is not written: PATH is another user's link in a shared sticky folder"},
+      {"the output path: a FIFO in a shared sticky folder", kOutput, 01777, S_IFIFO,
+       "PATH is another user's FIFO (OTHER's, mode 666) in a sticky folder"},
+      {"the output path: a folder in a shared sticky folder", kOutput, 01777, S_IFDIR,
+       "PATH is another user's folder (OTHER's, mode 777) in a sticky folder"},
+      {"PDF_INI: a FIFO in a shared sticky folder", kAutomation, 01777, S_IFIFO,
+       "outpicker: no report is written to PDF_INI: PATH is another user's FIFO (OTHER's, mode 666) in a sticky "
+       "folder"},
+      {"a raster page: a FIFO in a shared sticky folder", kRaster, 01777, S_IFIFO,
+       "the raster page is not written: PATH is another user's FIFO (OTHER's, mode 666) in a sticky folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UsersOwnRun run(printing);
+    const std::string shared = run.Shared(c.folder_mode), keep = run.mine + "/keep.txt";
+    std::ofstream(keep) << "the user's own file";
+    printing.Own(keep);
+    const std::string at = shared + (c.where == kOutput ? "/a.pdf" : c.where == kAutomation ? "/auto.ini" : "/page-1.ppm");
+    if (c.entry == S_IFLNK) ASSERT_EQ(symlink(keep.c_str(), at.c_str()), 0);
+    if (c.entry == S_IFIFO) ASSERT_EQ(mkfifo(at.c_str(), 0666), 0);
+    if (c.entry == S_IFDIR) ASSERT_EQ(mkdir(at.c_str(), 0777), 0);
+    chmod(at.c_str(), c.entry == S_IFDIR ? 0777 : 0666);
+    other.Own(at);
+    Env env;
+    std::vector<std::string> args;
+    if (c.where == kOutput) env = {{"PDF_FOLDER", shared + "/a"}};
+    if (c.where == kAutomation) env = {{"PDF_INI", at}};
+    if (c.where == kRaster) args = {"--raster", shared};
+    const auto r = run.Run(printing, kOnePageJob, env, args);
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(Said(c.said, at, other, run.mine)), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(LastLine(r.out), c.where == kOutput ? "printjob: no PDF written" : "printjob: wrote " + run.mine + "/out/a.pdf")
+        << r.out;
+    EXPECT_EQ(pptest::ReadFileBytes(keep), "the user's own file");
+    struct stat st {};
+    ASSERT_EQ(lstat(at.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.entry);
+    EXPECT_EQ(st.st_uid, other.uid());
+  }
+}
+
+// Another user's file at a name the run reads, in a folder other users may write (their
+// answers file, whose `path` line would send the user's PDF into a folder of theirs; a font
+// the job names), is never read, and a FIFO at a font file never holds the run: each is
+// refused within seconds, said as what it is, and the job prints without it.
+TEST(SharedFolders, AnotherUsersFileOrAFifoAtANameTheRunReadsIsNeverTaken) {
+  jobtest::SecondUser printing, other;
+  if (!printing.missing().empty()) GTEST_SKIP() << printing.missing();
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  enum What { kAnswers, kFont };
+  struct Case {
+    const char* name;
+    What what;
+    mode_t folder_mode;
+    mode_t entry;     // S_IFREG or S_IFIFO
+    bool others;      // the entry is the other user's, else the printing user's
+    std::string said;
+  } cases[] = {
+      {"another user's answers file in a shared sticky folder", kAnswers, 01777, S_IFREG, true,
+       "PP_UI_ANSWERS: no answers are read: PATH is another user's file (OTHER's, mode 644) in a folder other users "
+       "may write in, which this user never reads"},
+      {"another user's font in a folder everybody may write", kFont, 0777, S_IFREG, true,
+       "the font file is not used: PATH is another user's file (OTHER's, mode 644) in a folder other users may "
+       "write in, which this user never reads"},
+      {"another user's FIFO at a font file", kFont, 01777, S_IFIFO, true,
+       "the font file is not used: PATH is another user's FIFO (OTHER's, mode 644) in a folder other users may "
+       "write in"},
+      {"the user's own FIFO at a font file", kFont, 0755, S_IFIFO, false,
+       "the font file is not used: PATH is a FIFO, not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UsersOwnRun run(printing);
+    const std::string shared = run.Shared(c.folder_mode, c.others ? nullptr : &printing);
+    const std::string at = shared + (c.what == kAnswers ? "/answers.txt" : "/face.ttf");
+    if (c.entry == S_IFIFO) ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+    else if (c.what == kFont) fs::copy_file(font, at);
+    else std::ofstream(at) << "path " << shared << "/theirs.pdf\n";
+    chmod(at.c_str(), 0644);
+    (c.others ? other : printing).Own(at);
+    Env env;
+    std::string job = kOnePageJob;
+    if (c.what == kAnswers) env = {{"PDF_AUTO", "0"}, {"PP_UI_ANSWERS", at}};
+    if (c.what == kFont) job.insert(job.find("sendpage"), "font " + at + " 100\ntext 600 3000 Invoice\n");
+    const auto r = run.Run(printing, job, env);
+    EXPECT_NE(r.exit_code, 124) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(Said(c.said, at, other, run.mine)), std::string::npos) << r.out << r.err;
+    const std::string pdf = c.what == kAnswers ? run.mine + "/Documents/Shared.pdf" : run.mine + "/out/a.pdf";
+    EXPECT_EQ(LastLine(r.out), "printjob: wrote " + pdf) << r.out << r.err;
+    pptest::ExpectValidPdf(pdf);
+    EXPECT_FALSE(pptest::FileExists(shared + "/theirs.pdf"));
+  }
+}
+
+// A PDF that replaces another user's file is the printing user's, with their umask (077
+// here): it never passes on the owner or the mode of the file it replaced, which would let
+// that user read or rewrite it. Root included; and root, which owns the shared sticky
+// folders (as /tmp), takes no other user's file there at all, as the kernel's protected rule
+// would refuse it. A user's own sticky drop folder lets them replace what others put there.
+TEST(SharedFolders, ReplacedFileOfAnotherUserPassesNothingOnAndRootTakesNoneInASharedStickyFolder) {
+  jobtest::SecondUser printing, other;
+  if (!printing.missing().empty()) GTEST_SKIP() << printing.missing();
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  struct Case {
+    const char* name;
+    bool root;            // root prints, else the printing user
+    mode_t folder_mode;
+    bool folder_printers;  // the folder is the printing user's, else root's
+    bool placed;
+  } cases[] = {
+      {"root, in a folder everybody may write", true, 0777, false, true},
+      {"root, in a shared sticky folder of its own", true, 01777, false, false},
+      {"a user, in a sticky drop folder of their own", false, 01777, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UsersOwnRun run(printing);
+    const std::string shared = run.Shared(c.folder_mode, c.folder_printers ? &printing : nullptr);
+    const std::string pdf = shared + "/a.pdf";
+    std::ofstream(pdf) << "their file";
+    chmod(pdf.c_str(), 0666);
+    other.Own(pdf);
+    pptest::CommandResult r;
+    // Only the run is under umask 077: the product and the job stay readable to the user.
+    const mode_t mask = umask(077);
+    if (c.root) {
+      // Root's run, with its own TMPDIR and log folder.
+      const std::string job = run.dir.file("job.job");
+      std::ofstream(job) << kOnePageJob;
+      fs::create_directories(run.dir.file("tmp"));
+      ASSERT_EQ(chown((run.product + "log").c_str(), 0, 0), 0);
+      Env env = RunEnvironment(run.dir, run.dir.file("tmp"));
+      env.push_back({"PDF_FOLDER", shared + "/a"});
+      r = RunOwnWork(run.product, job, env);
+    } else {
+      r = run.Run(printing, kOnePageJob, {{"PDF_FOLDER", shared + "/a"}});
+    }
+    umask(mask);
+    struct stat st {};
+    ASSERT_EQ(stat(pdf.c_str(), &st), 0);
+    if (c.placed) {
+      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+      EXPECT_EQ(LastLine(r.out), "printjob: wrote " + pdf + " (an earlier file of that name was replaced)") << r.out;
+      pptest::ExpectValidPdf(pdf);
+      EXPECT_EQ(st.st_uid, c.root ? 0 : printing.uid());
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+    } else {
+      EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+      EXPECT_NE(r.out.find(pdf + " is another user's file (" + getpwuid(other.uid())->pw_name +
+                           "'s, mode 666) in a sticky folder"),
+                std::string::npos)
+          << r.out;
+      EXPECT_EQ(LastLine(r.out), "printjob: no PDF written") << r.out;
+      EXPECT_EQ(pptest::ReadFileBytes(pdf), "their file");
+      EXPECT_EQ(st.st_uid, other.uid());
+    }
   }
 }
 

@@ -373,6 +373,22 @@ TEST(TextOutput, GlyphsOfCharactersBeyondTheBasicPlaneDrawAsTheirGlyphs) {
   }
 }
 
+// The text of a glyph beyond the Basic Multilingual Plane handed over as a glyph index
+// reads back as its character, which the face's 32-bit character map gives it, at once
+// and in batches.
+TEST(TextOutput, GlyphsOfCharactersBeyondTheBasicPlaneReadBack) {
+  for (const char* statements : {"glyph-text", "batch 2\nglyph-text"}) {
+    SCOPED_TRACE(statements);
+    pptest::TempDir dir;
+    const auto run = RunJob(dir, MakeProduct(dir, false),
+                            WriteJob(dir, std::string("font ") + kDejaVu + " 100\n" + statements +
+                                              " 600 600 A\U0001F600B\U0001F60EC"));
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+    pptest::ExpectValidPdfShowing(run.pdf, u"A\U0001F600B\U0001F60EC");
+  }
+}
+
 // Each transform case and each kind of string goes through its own operations.
 TEST(TextOutput, EachStringKindUsesItsOperations) {
   struct Case {
@@ -517,7 +533,9 @@ TEST(TextOutput, UnselectableFontIsRetriedWithTheFallbackFaceThenLogged) {
   const std::vector<std::string> calls = Lines(pptest::ReadFileBytes(record));
   ASSERT_GT(calls.size(), nth);
   EXPECT_EQ(calls[nth - 1], "SetFont");
-  EXPECT_EQ(calls[nth], "SetFont");  // the fallback face
+  // The fallback face, chosen by the first character shown, is selected before it.
+  const auto next_font = std::find(calls.begin() + long(nth), calls.end(), "SetFont");
+  EXPECT_LT(next_font, std::find(calls.begin() + long(nth), calls.end(), "ShowTextU"));
   EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
   ASSERT_TRUE(pptest::FileExists(run.pdf));
   pptest::ExpectValidPdf(run.pdf);
@@ -653,9 +671,11 @@ std::string MakeFixtureFonts(const pptest::TempDir& dir,
 
 // The fixture faces whose text the library refuses: one without outlines (a colour bitmap
 // face), refused whole; a colour face whose colour glyphs have no outline under them,
-// each refused when shown; and faces the font service lists but whose files it cannot
-// use (a malformed table, no advance widths, no cell height, a loca table no subset can
-// be made from), refused whole.
+// each refused when shown; faces the font service lists but whose files it cannot use (a
+// malformed table, no advance widths in TrueType or CFF outlines, no cell height, a loca
+// table no subset can be made from or read in the other format), refused whole; a file
+// cut short, whose names cannot be read, named by its file; and faces whose glyph data
+// is damaged (noise or zeros in glyf, a zeroed loca), each glyph refused when shown.
 struct RefusedFace {
   const char* kind;  // of tests/support/font_fixtures.py
   const char* file;
@@ -668,7 +688,13 @@ constexpr RefusedFace kRefusedFaces[] = {
     {"bad-mort", "bad-mort.ttf", "Zq Bad Mort", "Ab"},
     {"no-advances", "no-advances.ttf", "Zq No Advances", "Ab"},
     {"zero-cell", "zero-cell.ttf", "Zq Zero Cell", "Ab"},
-    {"short-loca", "short-loca.ttf", "Zq Short Loca", "Ab"}};
+    {"short-loca", "short-loca.ttf", "Zq Short Loca", "Ab"},
+    {"cff-no-advances", "cff-no-advances.otf", "Zq Cff No Advances", "Ab"},
+    {"flipped-loca", "flipped-loca.ttf", "Zq Flipped Loca", "Ab"},
+    {"cut-short", "cut-short.ttf", "cut-short.ttf", "Ab"},
+    {"random-glyf", "random-glyf.ttf", "Zq Random Glyf", "Ab"},
+    {"zero-glyf", "zero-glyf.ttf", "Zq Zero Glyf", "Ab"},
+    {"zero-loca", "zero-loca.ttf", "Zq Zero Loca", "Ab"}};
 
 // A font configuration listing the refused faces (MakeFixtureFonts).
 std::string MakeRefusedFaces(const pptest::TempDir& dir) {
@@ -756,12 +782,74 @@ TEST(TextOutput, EveryTextPathWithARefusedFaceKeepsTheDocument) {
     std::string text = pptest::RunCommand({"pdftotext", run.pdf, "-"}).out;
     for (size_t i = 0; i < std::size(paths); ++i)
       EXPECT_NE(text.find("Kept" + std::to_string(i)), std::string::npos) << paths[i].path << "\n" << text;
+    // A line for each face used in its place, once: a glyph the engine could not name
+    // (one a damaged face's own reader cannot reach) is shown by a face that has U+FFFD.
     const std::string said = std::string("font \"") + f.family + "\" cannot be used; \"";
-    EXPECT_EQ(CountOf(run.result.out, "printjob: " + said), 1u) << run.result.out;
+    EXPECT_GE(CountOf(run.result.out, "printjob: " + said), 1u) << run.result.out;
+    std::vector<std::string> lines = Lines(run.result.out);
+    std::erase_if(lines, [](const std::string& line) { return !line.starts_with("printjob: font"); });
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size()) << run.result.out;
     // The address is a link whatever face its characters are drawn in.
     const std::vector<std::string> links = LinkAnnotations(run.pdf);
     ASSERT_EQ(links.size(), 1u) << run.result.out;
     EXPECT_EQ(links[0].substr(0, links[0].find(' ')), "https://example.org/x");
+  }
+}
+
+// Installed faces of four scripts cut off halfway through their outlines, as an
+// interrupted download leaves them, their names lost with them: each is named by its
+// file, and its text is drawn in an installed face that has its script, which the line
+// names; every line reads back and the page shows it.
+TEST(TextOutput, RefusedFacesOfFourScriptsAreReplacedByFacesWithTheirScripts) {
+  const struct {
+    const char* face;  // installed, copied and cut
+    const char* text;
+    char32_t first;    // the text's first character
+  } scripts[] = {{"/usr/share/fonts/truetype/nanum/NanumGothic.ttf", "\uC548\uB155\uD558\uC138\uC694", 0xC548},
+                 {"/usr/share/fonts/truetype/tlwg/Garuda.ttf", "\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35", 0x0E2A},
+                 {"/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf",
+                  "\u0928\u092E\u0938\u094D\u0924\u0947", 0x0928},
+                 {"/usr/share/fonts/truetype/abyssinica/AbyssinicaSIL-Regular.ttf", "\u1230\u120B\u121D", 0x1230}};
+  pptest::TempDir dir;
+  std::string body;
+  int y = 600;
+  for (const auto& script : scripts) {
+    const std::string copy = dir.file("cut-" + fs::path(script.face).filename().string());
+    const auto made = pptest::RunCommand({"/usr/bin/python3", pptest::SourcePath("tests/support/font_fixtures.py"),
+                                          "cut-copy", copy, "--source", script.face});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    body += "font " + copy + " 100\ntext 600 " + std::to_string(y) + " " + script.text + "\n";
+    y += 300;
+  }
+  const auto run = RunJob(dir, MakeProduct(dir, false), WriteJob(dir, body), {{"PP_UI_LANGUAGE", "en"}});
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  const std::vector<std::string> embedded = EmbeddedFonts(run.pdf);
+  y = 600;
+  for (const auto& script : scripts) {
+    SCOPED_TRACE(script.face);
+    // Points: the line's baseline at y pixels of 600 dpi, the em above it.
+    EXPECT_NE(TextIn(run.pdf, 60, y * 72 / 600 - 14, 300, 24).find(script.text), std::string::npos);
+    EXPECT_GT(ColoursIn(run.pdf, 600, y - 100, 300, 120).size(), 1u);
+    const std::string said =
+        "printjob: font \"cut-" + fs::path(script.face).filename().string() + "\" cannot be used; \"";
+    ASSERT_EQ(CountOf(run.result.out, said), 1u) << run.result.out;
+    const size_t used_at = run.result.out.find(said) + said.size();
+    std::string used = run.result.out.substr(used_at, run.result.out.find('"', used_at) - used_at);
+    // The face used has the script, as the system's font list says, and is embedded.
+    char charset[16];
+    std::snprintf(charset, sizeof charset, ":charset=%x", unsigned(script.first));
+    EXPECT_GE(CountOf(pptest::RunCommand({"fc-list", charset, "family"}).out, used), 1u) << used;
+    // Embedded under its PostScript name: the family's letters, then perhaps its style.
+    auto letters = [](std::string name) {
+      std::erase_if(name, [](char c) { return c == ' ' || c == '-'; });
+      return name;
+    };
+    EXPECT_TRUE(std::any_of(embedded.begin(), embedded.end(),
+                            [&](const std::string& e) { return letters(e).starts_with(letters(used)); }))
+        << used;
+    y += 300;
   }
 }
 
@@ -787,6 +875,16 @@ TEST(TextOutput, FacesWithTheReservedEmbeddingBitAreEmbedded) {
       if (row.find(name) != std::string::npos) found = row.find(columns) != std::string::npos;
     EXPECT_TRUE(found) << name << "\n" << pptest::RunCommand({"pdffonts", run.pdf}).out;
   }
+  // The whole program is the face's file as it is, not written again glyph by glyph.
+  const auto whole = pptest::RunCommand(
+      {"/usr/bin/python3", "-c",
+       "import sys, pikepdf\n"
+       "pdf = pikepdf.open(sys.argv[1])\n"
+       "for o in pdf.objects:\n"
+       "  if isinstance(o, pikepdf.Dictionary) and o.get('/FontName') == '/ZqFs0101-Regular':\n"
+       "    print(o.FontFile2.read_bytes() == open(sys.argv[2], 'rb').read())\n",
+       run.pdf, dir.file("fonts/fstype-101.ttf")});
+  EXPECT_EQ(whole.out, "True\n") << whole.err;
 }
 
 // A face that may not be embedded, under settings that ask every font embedded, stops the

@@ -1,0 +1,4 @@
+#include <fstream>
+struct Job {
+  std::ifstream in_;
+};
