@@ -18,8 +18,8 @@
  *   PP_FAULT_AFTER_MKDTEMP  k: calls are counted only after the k-th folder mkdtemp made,
  *                    to reach the steps that follow the making of a private folder
  *   PP_FAULT_REPORT  a file that gets "calls <n> failed <k>" appended at exit
- *   PP_FAULT_TRACE   1: the stack of each failed call, and of an abort, goes to standard
- *                    error, to find the code that met it
+ *   PP_FAULT_TRACE   1: the stack of each failed call, and of an abort or a crash, goes to
+ *                    standard error, to find the code that met it
  *
  * The injector's own work calls nothing it counts: it reaches the C library through
  * dlsym(RTLD_NEXT) and glibc's __libc_* allocators, and writes its report by syscall. */
@@ -82,7 +82,10 @@ __attribute__((constructor)) static void configure(void) {
   g_fail_at = number(getenv("PP_FAULT_N"));
   g_persist = number(getenv("PP_FAULT_PERSIST")) != 0;
   g_trace = number(getenv("PP_FAULT_TRACE")) != 0;
-  if (g_trace) signal(SIGABRT, show_stack);
+  if (g_trace) {
+    signal(SIGABRT, show_stack);
+    signal(SIGSEGV, show_stack);
+  }
   g_after_mkdtemp = number(getenv("PP_FAULT_AFTER_MKDTEMP"));
   const char* error = getenv("PP_FAULT_ERRNO");
   if (error && strcmp(error, "short") == 0) g_short = 1;
