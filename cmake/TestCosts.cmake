@@ -15,8 +15,10 @@ set(pp_test_seconds
   "RasterOutput.PatternBrushesOfAnySizeFillThePageAsTheEngineDoes" 25
   "EncryptedDocumentTest.EveryLevelRevisionKeyAndPasswordSetReadsBack" 18
   "Bench/ComparisonBenchmark.EveryLibraryWritesTheSameValidPages/driver_compare_bench_prose_shorter_rule_default_heap" 17
+  "FaultSweep.TextJobKeepsEarlierFileOrWritesWholePdfAndNamesTheReason" 15
   "ImportShapeTest.FirstPagesPlacedAsFormsPassEveryReader" 14
   "Bench/ComparisonBenchmark.EveryLibraryWritesTheSameValidPages/driver_compare_bench" 13
+  "FaultSweep.RasterJobKeepsEarlierFileOrWritesWholePdfAndNamesTheReason" 13
   "PageImportTest.FirstPageOfEverySourceLooksAndReadsAsTheSource" 12
   "HostileInputTest.AMillionKidsOpenWithoutACopyPerKid" 11
   "ContentPipeline.TheFileIsTheSameByteForByteWithoutWorkersAndWithOneToSeven" 10
@@ -42,6 +44,8 @@ set(pp_test_seconds
   "RasterOutput.CopyBitsKeepsToItsClip" 7
   "RasterOutput.GradientsAreShadingsShowingTheEnginesPage" 7
   "SharedFolders.LinkFlippedAfterTheCheckLoadsNoCodeOfTheirs" 7
+  "FaultSweep.DocumentKeepsEarlierFileOrWritesWholePdfAndNamesTheReason" 7
+  "FaultSweep.EncryptedDocumentKeepsEarlierFileOrWritesWholePdfAndNamesTheReason" 7
   "Bench/ComparisonBenchmark.EveryLibraryWritesTheSameValidPages/text_compare_bench_prose" 6
   "BitmapBenchmark.GradientAndBlendPagesAreWrittenByBothLibraries" 6
   "CffSubsetText.LinesOfEachCjkFaceEmbedOnlyWhatTheirGlyphsNeedWithTheSourceCharstrings" 6
@@ -68,7 +72,8 @@ set(pp_test_seconds
   "HostileJobs.GlyphIndicesBeyondTheFontAreMissingGlyphs" 4
   "HostileJobs.ManyTemporaryFilesOfALiveJobSurviveAnotherJobsSweep" 4
   "PageImportTest.AsciiOutputHasNoByteAboveSeventyOneSevenBits" 4
-  "TextOutput.UnlistedFaceIsReplacedByTheFallbackFaceAndEveryPageKept" 4)
+  "TextOutput.UnlistedFaceIsReplacedByTheFallbackFaceAndEveryPageKept" 4
+)
 
 # A test that judges the peak memory of the programs it starts runs alone: a process started
 # from a test program takes its resident size along, so the test program must be fresh.

@@ -1,6 +1,7 @@
 #include "bitmap_output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,9 +29,11 @@ int PdfPlaceImage(PdfOutputContext* ctx, const std::string& path, const std::str
                float y, float w, float h) {
   PL_IMAGE image = nullptr;
   if (int r = PDF_CALL(ctx, InitImage, &image)) return r;
-  int opened = mask.empty() ? PDF_CALL_AS(ctx, OpenImage, "OpenImagemask", path.c_str(), image)
-                            : PDF_CALL_AS(ctx, OpenImageWithMask, "OpenImage", path.c_str(),
-                                          mask.c_str(), image);
+  // A failed open is recorded and the document ends at its close, after the image record
+  // has been freed below (ending it here would leave the record with no document to free it).
+  int opened = mask.empty() ? PDF_RECORD_AS(ctx, OpenImage, "OpenImagemask", path.c_str(), image)
+                            : PDF_RECORD_AS(ctx, OpenImageWithMask, "OpenImage", path.c_str(),
+                                            mask.c_str(), image);
   int result = opened;
   if (!opened) {
     result = PDF_RECORD(ctx, PutImage, image, x, y + h, w, h);
@@ -119,25 +122,46 @@ bool LookupOrStorePieces(PDEV* pdev, const SIZEL& dimensions, const BytePieces& 
       return true;
     }
   }
-  if (!MakeTempFileName(path)) return false;
+  // A file that cannot be kept fails the drawing and the document, decided in one place.
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  if (!MakeTempFileName(path)) {
+    TempFileFailed(ctx, TempFileFault{TempFileStep::kMake, "", errno});
+    return false;
+  }
   bool ok = false;
+  int error = 0;
   {
+    errno = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(win::OpenNamedStream(path, "wb", nullptr), &std::fclose);
     if (f) {
       // The pieces stop quietly at a failed write: the sink says whether all went out.
       bool wrote = true;
       ok = pieces([&](const uint8_t* data, size_t n) { return wrote = std::fwrite(data, 1, n, f.get()) == n; }) &&
            wrote;
-      if (std::fclose(f.release()) != 0) ok = false;
+      if (!ok) error = errno;
+      if (std::fclose(f.release()) != 0 && ok) {
+        ok = false;
+        error = errno;
+      }
+    } else {
+      error = errno;
     }
   }
   if (!ok) {
+    TempFileFailed(ctx, TempFileFault{TempFileStep::kWrite, path, error ? error : EIO});
     RemoveTempFile(path);
     return false;
   }
   cache.files.Add(path);
   cache.entries.push_back({dimensions.cx, dimensions.cy, hash, path});
   return true;
+}
+
+bool NoBitmapFile(PDEV* pdev) {
+  const PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  if (ctx && ctx->errorCode) return ReportDriverError(pdev, ctx->errorCode);
+  LogLine(pdev, "temporary bitmap file failed");
+  return false;
 }
 
 bool LookupOrStoreImage(PDEV* pdev, SURFOBJ* surface, const std::vector<uint32_t>& palette,
@@ -195,11 +219,7 @@ bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlat
   // A 4- or 8-bit bitmap has colours, not a stencil: it is placed as an image and never
   // becomes the mask of another, which the PDF library would refuse at its close.
   else code = PdfPutImage(ctx, path, x, y, w, h, 0);
-  bool ok = code == 0 || (code > 0 && ReportDriverError(pdev, code));
-  if (code < 0) {
-    LogLine(pdev, "temporary bitmap file failed");
-    ok = false;
-  }
+  bool ok = code < 0 ? NoBitmapFile(pdev) : ReportDriverError(pdev, code);
   if (pushed) ok = ReportDriverError(pdev, PdfPopState(ctx)) && ok;
   return ok;
 }
@@ -248,8 +268,8 @@ int PdfQueueImage(PdfOutputContext* ctx, TempFileSet& copies, const std::string&
   if (ctx->prevRop4 == 0x5A5A || ctx->prevRop4 == 0xAAAA) {
     // A stencil in the colour of the XOR fill before it.
     std::string copy;
-    if (!WriteRecolouredCopy(path, ctx->xorFillColor, false, copy))
-      return CheckPdfResult(ctx, kErrAccessMemory, "OpenImage");
+    TempFileFault fault;
+    if (!WriteRecolouredCopy(path, ctx->xorFillColor, false, copy, fault)) return TempFileFailed(ctx, fault);
     copies.Add(copy);
     return PdfPlaceImage(ctx, copy, path, x, y, w, h);
   }
@@ -276,8 +296,9 @@ int FlushPendingImages(PdfOutputContext* ctx, TempFileSet& copies, int release) 
   for (const PendingImage& e : pending) {
     if (!e.active) continue;
     std::string copy;
-    if (!WriteRecolouredCopy(e.path, 0x000000, false, copy)) {
-      CheckPdfResult(ctx, kErrAccessMemory, "OpenImage");
+    TempFileFault fault;
+    if (!WriteRecolouredCopy(e.path, 0x000000, false, copy, fault)) {
+      TempFileFailed(ctx, fault);
       return 1;
     }
     copies.Add(copy);

@@ -65,6 +65,9 @@ using BytePieces = std::function<bool(const std::function<bool(const uint8_t*, s
 // The same for a file made piece by piece, as often as it is hashed, compared and
 // written, so that it is never held whole.
 bool LookupOrStorePieces(PDEV* pdev, const SIZEL& dimensions, const BytePieces& pieces, std::string& path);
+// The drawing whose bitmap has no file fails: with the document when the file could not
+// be kept (TempFileFailed recorded why), else with a line in the log.
+bool NoBitmapFile(PDEV* pdev);
 // The same for the bytes of an image file of a size.
 bool LookupOrStoreFile(PDEV* pdev, const SIZEL& size, const std::vector<uint8_t>& bytes,
                        std::string& path);

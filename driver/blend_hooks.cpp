@@ -64,8 +64,9 @@ bool PlaceFiles(PDEV* pdev, CLIPOBJ* clip, const std::string& image, const std::
 bool PlaceBitmap(PDEV* pdev, CLIPOBJ* clip, SURFOBJ* bitmap, SURFOBJ* mask, const Placement& at,
                  float opacity) {
   std::string image, mask_path;
-  if (!LookupOrStoreImage(pdev, bitmap, {}, image)) return false;
-  if (mask && !LookupOrStoreImage(pdev, mask, {0x000000, 0xFFFFFF}, mask_path)) return false;
+  if (!LookupOrStoreImage(pdev, bitmap, {}, image) ||
+      (mask && !LookupOrStoreImage(pdev, mask, {0x000000, 0xFFFFFF}, mask_path)))
+    return NoBitmapFile(pdev);
   return PlaceFiles(pdev, clip, image, mask_path, at, opacity);
 }
 

@@ -1,6 +1,7 @@
 #include "bmp_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -140,26 +141,53 @@ std::vector<uint8_t> EncodeAlphaBmp(int32_t width, int32_t height, const std::ve
   return out;
 }
 
-bool WriteTempFile(const std::vector<uint8_t>& bytes, std::string& path) {
-  if (bytes.empty() || !MakeTempFileName(path)) return false;
+bool WriteTempFile(const std::vector<uint8_t>& bytes, std::string& path, TempFileFault& fault) {
+  fault = TempFileFault{TempFileStep::kMake, "", 0};
+  if (bytes.empty()) {
+    fault.error = EINVAL;
+    return false;
+  }
+  if (!MakeTempFileName(path)) {
+    fault.error = errno;
+    return false;
+  }
+  fault = TempFileFault{TempFileStep::kWrite, path, 0};
   bool ok = false;
   {
+    errno = 0;
     File f(std::fopen(path.c_str(), "wb"));
     ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-    if (f && std::fclose(f.release()) != 0) ok = false;
+    if (!ok) fault.error = errno;
+    if (f && std::fclose(f.release()) != 0 && ok) {
+      ok = false;
+      fault.error = errno;
+    }
   }
-  if (!ok) RemoveTempFile(path);
+  if (!ok) {
+    if (fault.error == 0) fault.error = EIO;
+    RemoveTempFile(path);
+  }
   return ok;
 }
 
-bool WriteRecolouredCopy(const std::string& from, uint32_t rgb, bool invert, std::string& path) {
+bool WriteRecolouredCopy(const std::string& from, uint32_t rgb, bool invert, std::string& path,
+                         TempFileFault& fault) {
   std::vector<uint8_t> bytes;
   {
+    errno = 0;
     File in(std::fopen(from.c_str(), "rb"));
-    if (!in) return false;
     uint8_t buffer[65536];
     size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    while (in && (n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    // A copy of part of the file would be another picture: a failed read fails the copy.
+    if (!in || std::ferror(in.get())) {
+      fault = TempFileFault{TempFileStep::kRead, from, errno ? errno : EIO};
+      return false;
+    }
+  }
+  if (bytes.size() < 62) {
+    fault = TempFileFault{TempFileStep::kRead, from, EINVAL};
+    return false;
   }
   if (bytes.size() < 62) return false;
   // The first colour-table entry: white becomes the colour in blue-green-red order.
@@ -173,7 +201,7 @@ bool WriteRecolouredCopy(const std::string& from, uint32_t rgb, bool invert, std
   if (invert)
     for (size_t i = 62; i + 4 <= bytes.size(); i += 4)
       for (size_t k = 0; k < 4; ++k) bytes[i + k] = uint8_t(~bytes[i + k]);
-  return WriteTempFile(bytes, path);
+  return WriteTempFile(bytes, path, fault);
 }
 
 }  // namespace printbridge

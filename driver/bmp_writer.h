@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_files.h"
+
 #include "engine.h"
 
 namespace printbridge {
@@ -41,12 +43,14 @@ std::vector<uint8_t> AlphaBmpHead(int32_t width, int32_t height);
 // names the alpha channel. Empty for an empty or short picture.
 std::vector<uint8_t> EncodeAlphaBmp(int32_t width, int32_t height, const std::vector<uint8_t>& bgra);
 
-// Writes bytes to a new temporary file; false (and no file left) on failure.
-bool WriteTempFile(const std::vector<uint8_t>& bytes, std::string& path);
+// Writes bytes to a new temporary file; false (and no file left) on failure, with what
+// failed and why in `fault`.
+bool WriteTempFile(const std::vector<uint8_t>& bytes, std::string& path, TempFileFault& fault);
 
 // A copy of a BMP file under a new temporary name whose first colour-table entry, when
 // white, becomes the RGB colour (red low); with invert every word after the second
-// entry is inverted. False when either file fails.
-bool WriteRecolouredCopy(const std::string& from, uint32_t rgb, bool invert, std::string& path);
+// entry is inverted. False when either file fails, with what failed and why in `fault`.
+bool WriteRecolouredCopy(const std::string& from, uint32_t rgb, bool invert, std::string& path,
+                         TempFileFault& fault);
 
 }  // namespace printbridge

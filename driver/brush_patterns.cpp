@@ -189,7 +189,11 @@ bool FillWithPatternBrush(PDEV* pdev, const RealizedBrush* brush, bool stroke) {
     if (f.hash == hash && f.size == bytes.size() && ReadWhole(f.path) == bytes)
       return ReportDriverError(pdev, PdfSetPatternFill(ctx, f.number, stroke));
   PatternFile file;
-  if (!WriteTempFile(bytes, file.path)) return false;
+  TempFileFault fault;
+  if (!WriteTempFile(bytes, file.path, fault)) {
+    TempFileFailed(ctx, fault);
+    return false;
+  }
   ctx->patternTempFiles.Add(file.path);
   // One tile is the brush at device size, upright, its phase at the page's top-left
   // corner as the engine lays brushes; the cell is drawn in the pattern's own upward

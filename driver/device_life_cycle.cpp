@@ -1,11 +1,14 @@
 // Creating, completing, resetting and freeing the device and its drawing surface.
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "device_caps.h"
 #include "device_data_cache.h"
 #include "document_close.h"
 #include "driver_exports.h"
+#include "job_log.h"
 #include "pdev.h"
 #include "win/text.h"
 
@@ -40,8 +43,10 @@ void reset_brush_record(DeviceBrushRecord& brush) {
 
 void LogLine(PDEV* pdev, const char* text) {
   if (!pdev || !pdev->job.log) return;
-  std::fputs("\n", pdev->job.log.get());
-  std::fputs(text, pdev->job.log.get());
+  errno = 0;
+  // A log the disk no longer takes is noted once, as the run reports it.
+  if (std::fputs("\n", pdev->job.log.get()) == EOF || std::fputs(text, pdev->job.log.get()) == EOF)
+    NoteLogLoss(errno);
 }
 
 PDEV* GetPdevFromSurface(SURFOBJ* surface) {
@@ -91,8 +96,19 @@ PRINTBRIDGE_API DHPDEV DrvEnablePDEV(DEVMODEW* devmode_in, char16_t* /*logical_a
   auto* handle = static_cast<PRINTER_HANDLE>(printer);
   const std::u16string data_file = data_file_name(handle);
   if (data_file.empty()) return nullptr;
+  errno = 0;
   std::shared_ptr<const DeviceData> block = AcquireDeviceData(data_file);
-  if (!block) return nullptr;
+  if (!block) {
+    // A file the system could not open or read is told by its reason, not an earlier code.
+    const int error = errno;
+    EngSetLastError(error == ENOENT                      ? ENG_ERROR_FILE_NOT_FOUND
+                    : error == EMFILE || error == ENFILE ? ENG_ERROR_TOO_MANY_OPEN_FILES
+                    : error == EACCES || error == EPERM  ? ENG_ERROR_ACCESS_DENIED
+                    : error == ENOMEM                    ? ENG_ERROR_NOT_ENOUGH_MEMORY
+                    : error != 0                         ? ENG_ERROR_READ_FAULT
+                                                         : ENG_ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   auto* pdev = new (std::nothrow) PDEV;
   if (!pdev) {
     ReleaseDeviceData(block.get());

@@ -8,6 +8,7 @@
 #include "document_result.h"
 #include "outpicker.h"
 #include "graphics_state.h"
+#include "job_log.h"
 #include "pdf_calls.h"
 #include "win/module.h"
 #include "win/text.h"
@@ -51,7 +52,7 @@ bool CloseJob(PDEV* pdev) {
   pdev->job.pdf_context.reset();
   if (pdev->job.log) {
     LogLine(pdev, "end docfile");
-    pdev->job.log.reset();
+    CloseJobLog(pdev->job.log);
   }
   if (pdev->job.glyph_table && pdev->job.outpicker_module) EndGlyphTable(pdev);
   pdev->job.glyph_table = nullptr;

@@ -36,6 +36,11 @@ PRINTBRIDGE_API size_t PbGetReplacedFaces(char* text, size_t capacity);
 // the log would have gone and why it could not be written. Cut to `capacity` with the
 // terminator; gives the capacity the whole text needs.
 PRINTBRIDGE_API size_t PbGetLogNote(char* text, size_t capacity);
+// Empty while the job log this process's driver writes holds all it was given; else the
+// log's path and the system's reason it was cut short (a disk that filled during the job),
+// "<path>: <reason>".
+// Cut as PbGetLogNote's.
+PRINTBRIDGE_API size_t PbGetLogLoss(char* text, size_t capacity);
 // Empty when every report of this process reached the automation file (PDF_INI); else why
 // one did not, as outpicker tells it. Cut to `capacity` with the terminator; gives the
 // capacity the whole text needs.

@@ -29,6 +29,8 @@ constexpr size_t kUniqueLength = 6;  // the characters mkostemp puts in
 struct LogNote {
   std::mutex mutex;
   std::string text;
+  std::string path;  // the log this process writes now
+  std::string loss;  // why that log was cut short, once it was
 };
 
 LogNote& Note() {
@@ -203,6 +205,10 @@ LogFile OpenJobLog(const std::string& product_folder) {
   if (log) {
     SweepOwnLogs(fd, taken, user, stem);
     SetNote("");
+    LogNote& n = Note();
+    std::lock_guard<std::mutex> guard(n.mutex);
+    n.path = folder + "/" + taken;
+    n.loss.clear();
   } else {
     // The file made goes again, wherever it is.
     if (log_fd >= 0) {
@@ -215,16 +221,50 @@ LogFile OpenJobLog(const std::string& product_folder) {
   return log;
 }
 
+void NoteLogLoss(int error) {
+  LogNote& n = Note();
+  std::lock_guard<std::mutex> guard(n.mutex);
+  if (n.loss.empty() && !n.path.empty())
+    n.loss = n.path + ": " + std::strerror(error ? error : EIO);
+}
+
+void CloseJobLog(LogFile& log) {
+  if (!log) return;
+  std::FILE* f = log.release();
+  errno = 0;
+  bool written = !std::ferror(f) && std::fflush(f) == 0;
+  int error = errno;
+  if (std::fclose(f) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) NoteLogLoss(error);
+}
+
 }  // namespace printbridge
 
-extern "C" size_t PbGetLogNote(char* text, size_t capacity) {
+namespace {
+
+// One of the note's texts, copied under its lock as the two exports give it.
+size_t CopyNoteText(std::string printbridge::LogNote::*field, char* text, size_t capacity) {
   using namespace printbridge;
   LogNote& n = Note();
   std::lock_guard<std::mutex> guard(n.mutex);
+  const std::string& value = n.*field;
   if (text && capacity) {
-    const size_t count = std::min(n.text.size(), capacity - 1);
-    std::memcpy(text, n.text.data(), count);
+    const size_t count = std::min(value.size(), capacity - 1);
+    std::memcpy(text, value.data(), count);
     text[count] = '\0';
   }
-  return n.text.size() + 1;
+  return value.size() + 1;
+}
+
+}  // namespace
+
+extern "C" size_t PbGetLogLoss(char* text, size_t capacity) {
+  return CopyNoteText(&printbridge::LogNote::loss, text, capacity);
+}
+
+extern "C" size_t PbGetLogNote(char* text, size_t capacity) {
+  return CopyNoteText(&printbridge::LogNote::text, text, capacity);
 }

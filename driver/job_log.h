@@ -17,6 +17,12 @@ namespace printbridge {
 // left), and then the note PbGetLogNote gives says where it would have gone and why.
 LogFile OpenJobLog(const std::string& product_folder);
 
+// A write of the job's log failed with `error`: the first such loss is kept for
+// PbGetLogLoss, which names the log and the system's reason.
+void NoteLogLoss(int error);
+// Closes the job's log, noting a loss when what it held could not all be written.
+void CloseJobLog(LogFile& log);
+
 // The name of the user's log in a shared log folder: the user's login name when it is a
 // plain one, else the user id.
 std::string UserLogName();

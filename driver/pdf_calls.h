@@ -27,6 +27,8 @@ enum DriverErrorCode : int {
 };
 // docforge's code for a document that could not be written or put at its path.
 constexpr int kFileWriteError = 3003;
+// docforge's codes of an image file it could not read or use.
+constexpr int kFirstImageError = 2001, kLastImageError = 2007;
 
 // The default text of a driver code (5000-5006), else empty.
 std::u16string DriverErrorText(int code);
@@ -40,6 +42,13 @@ int LoadPdfLibraries(std::unique_ptr<PdfOutputContext>& context, const std::stri
 std::u16string LibraryMessage(PdfOutputContext* context);
 // Records the first failure of the job and reports it; returns code.
 int CheckPdfResult(PdfOutputContext* context, int code, const char* operationName);
+// What a temporary file of the job (a bitmap, a pattern cell, a mask's copy) that cannot be
+// made, written or read costs, decided here for every drawing that needs one: the drawing
+// and the document fail, naming the file (or the temporary folder when no file could be
+// named) and the system's reason, as a failed write of the PDF does. Never a
+// page drawn otherwise under a success. Returns the code recorded (5003 after an earlier
+// failure).
+int TempFileFailed(PdfOutputContext* context, const TempFileFault& fault);
 // Destroys the document handle.
 void FinishPdf(PdfOutputContext* context);
 // Loads `file` from the product folder `folder` (with its trailing separator) when nobody
@@ -138,6 +147,10 @@ int CallPdf(PdfOutputContext* context, const char* name, OnFailure on_failure, A
 #define PDF_TRY(ctx, op, ...)                                                      \
   ::printbridge::CallPdfAt<decltype(&pl_##op)>(ctx, PDF_SLOT(op), #op,              \
                                                ::printbridge::OnFailure::kUnchecked, ##__VA_ARGS__)
+// PDF_RECORD_AS: as PDF_RECORD with the failure recorded under another operation's name.
+#define PDF_RECORD_AS(ctx, op, check_name, ...)                                                    \
+  ::printbridge::CallPdfAt<decltype(&pl_##op)>(ctx, PDF_SLOT(op), check_name,                     \
+                                               ::printbridge::OnFailure::kRecord, ##__VA_ARGS__)
 // PDF_TRY_AS: the bare call, whose failure the caller ends under `check_name` itself.
 #define PDF_TRY_AS(ctx, op, check_name, ...)                                                      \
   ::printbridge::CallPdfAt<decltype(&pl_##op)>(ctx, PDF_SLOT(op), check_name,                    \

@@ -3,6 +3,7 @@
 #include <unicode/uvernum.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -13,10 +14,12 @@
 #include "driver_exports.h"
 #include "pdf_calls.h"
 #include "registry_values.h"
+#include "temp_files.h"
 #include "win/environment.h"
 #include "win/errors.h"
 #include "win/module.h"
 #include "win/private_folder.h"
+#include "win/registry.h"
 #include "win/text.h"
 #include "win/ui.h"
 
@@ -102,7 +105,10 @@ win::Module LoadProductLibrary(const std::string& folder, const char* file, std:
   // user: neither the user's nor root's, or writable by others, is never loaded. The links
   // on the way are resolved once, and the file is loaded by the path that was checked, so a
   // link another user changes after the check steers nothing.
-  std::string untrusted = "the registry names no library folder (PdfDllPath)";
+  // A registry that cannot be read names no folder either: its reason is told, not a missing value.
+  const std::string unread = folder.empty() ? win::RegistryReadFailure() : "";
+  std::string untrusted =
+      unread.empty() ? "the registry names no library folder (PdfDllPath)" : "the registry cannot be read: " + unread;
   const std::string checked_folder = folder.empty() ? "" : win::TrustedPath(folder, &untrusted);
   const std::string path = checked_folder.empty() ? "" : win::TrustedPath(checked_folder + "/" + file, &untrusted);
   if (path.empty()) {
@@ -112,7 +118,10 @@ win::Module LoadProductLibrary(const std::string& folder, const char* file, std:
     return nullptr;
   }
   win::Module module = win::LoadLibrary(path.c_str());
-  if (!module && why) *why = file + std::string(" cannot be loaded from ") + folder;
+  if (!module && why) {
+    const std::string loader = win::LoadLibraryFailure();
+    *why = file + std::string(" cannot be loaded from ") + folder + (loader.empty() ? "" : " (" + loader + ")");
+  }
   return module;
 }
 
@@ -123,25 +132,67 @@ void ReportToOutpicker(int code, const std::u16string& text) {
   if (auto set = win::GetProc<SetErrFn>(outpicker, "SetDriverErrInfo")) set(code, text.c_str());
 }
 
-int CheckPdfResult(PdfOutputContext* context, int code, const char* operationName) {
-  if (code == 0 || !context) return code;
-  const std::u16string text = operationName && *operationName
-                                  ? win::ToUtf16(operationName)
-                                  : DriverErrorText(code);
+namespace {
+
+// Records the job's first failure: the operation's name says when the document failed,
+// `why` (may be empty) why.
+int RecordJobFailure(PdfOutputContext* context, int code, const std::u16string& text, const std::u16string& why) {
   ReportToOutpicker(code, text);
   context->errorText = u"Error occured when trying " + text;
-  // The operation's name says when the document failed, the library's message why: a
-  // write that failed (a full disk) or a name the folder would not give the document.
-  if (code == kFileWriteError) {
-    const std::u16string why = LibraryReason(context);
-    if (!why.empty())
-      context->errorText += u": the PDF cannot be written to " + win::ToUtf16(context->outputPath) + u": " + why;
-  }
+  if (!why.empty()) context->errorText += u": " + why;
   context->errorCode = code;
   context->failureReported = false;
   RecordDocumentTrouble(win::ToUtf8(context->errorText));
   ReportToOutpicker(code, text);
   return code;
+}
+
+// The file and the reason docforge's message gives for the failure just recorded ("name:
+// reason"), empty when its message has no such lines: a file it could not read is named
+// with the system's reason, not the operation alone.
+std::u16string LibraryFileAndReason(PdfOutputContext* context) {
+  const std::u16string why = LibraryReason(context);
+  if (why.empty()) return u"";
+  const std::u16string text = LibraryMessage(context);
+  const size_t first = text.find(u'\n');
+  const size_t second = text.find(u'\n', first + 1);
+  const std::u16string line = text.substr(first + 1, second - first - 1);
+  const size_t colon = line.find(u" : ");
+  if (colon == std::u16string::npos) return why;
+  // The driver's own bitmaps are named where the user finds them, not by the descriptor;
+  // a third line that is another labelled field (where the library failed) is no reason.
+  const std::u16string file = win::ToUtf16(ShownTempFile(win::ToUtf8(line.substr(colon + 3))));
+  return why.find(u" : ") == std::u16string::npos ? file + u": " + why : file;
+}
+
+}  // namespace
+
+int CheckPdfResult(PdfOutputContext* context, int code, const char* operationName) {
+  if (code == 0 || !context) return code;
+  const std::u16string text = operationName && *operationName
+                                  ? win::ToUtf16(operationName)
+                                  : DriverErrorText(code);
+  std::u16string why;
+  // A write that failed (a full disk) or a name the folder would not give the document;
+  // an image file the library could not read names the file and why.
+  if (code == kFileWriteError) {
+    why = LibraryReason(context);
+    if (!why.empty()) why = u"the PDF cannot be written to " + win::ToUtf16(context->outputPath) + u": " + why;
+  } else if (code >= kFirstImageError && code <= kLastImageError) {
+    why = LibraryFileAndReason(context);
+  }
+  return RecordJobFailure(context, code, text, why);
+}
+
+int TempFileFailed(PdfOutputContext* context, const TempFileFault& fault) {
+  if (!context || context->errorCode) return kErrUnknown;
+  const int code = fault.error == ENOMEM ? kErrAccessMemory : kFileWriteError;
+  const std::string file = ShownTempFile(fault.path);
+  const std::string what = fault.step == TempFileStep::kMake    ? "no temporary file can be made"
+                           : fault.step == TempFileStep::kWrite ? "the temporary file " + file + " cannot be written"
+                                                                : "the temporary file " + file + " cannot be read";
+  return RecordJobFailure(context, code, fault.step == TempFileStep::kRead ? u"ReadTempFile" : u"WriteTempFile",
+                          win::ToUtf16(what + ": " + TempFileReason(fault.error)));
 }
 
 void FinishPdf(PdfOutputContext* context) {

@@ -230,13 +230,10 @@ bool EmitKeyedTile(PDEV* pdev, SURFOBJ* tile, const POINTL& at, uint32_t key) {
       if (c == key) to[x / 8] = uint8_t(to[x / 8] | (0x80 >> (x % 8)));
     }
   }
-  std::string image, hidden;
-  if (!LookupOrStoreImage(pdev, tile, {}, image) ||
-      !LookupOrStoreImage(pdev, mask.so, {0x000000, 0xFFFFFF}, hidden)) {
-    LogLine(pdev, "temporary bitmap file failed");
-    return false;
-  }
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  std::string image, hidden;
+  if (!LookupOrStoreImage(pdev, tile, {}, image) || !LookupOrStoreImage(pdev, mask.so, {0x000000, 0xFFFFFF}, hidden))
+    return NoBitmapFile(pdev);
   const float k = PointsPerPixel(pdev);
   int code = PdfSetGraphState(ctx, 1.0f, 2);
   if (!code) code = PdfPlaceImage(ctx, image, hidden, at.x * k, at.y * k, w * k, h * k);
@@ -250,10 +247,7 @@ bool FillWithTilePattern(PDEV* pdev, SURFOBJ* tile, const RECTL& rect, int64_t p
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   if (!ctx) return false;
   std::string path;
-  if (!LookupOrStoreImage(pdev, tile, {}, path)) {
-    LogLine(pdev, "temporary bitmap file failed");
-    return false;
-  }
+  if (!LookupOrStoreImage(pdev, tile, {}, path)) return NoBitmapFile(pdev);
   const float k = PointsPerPixel(pdev);
   const float w = float(tile->sizlBitmap.cx) * k, h = float(tile->sizlBitmap.cy) * k;
   // As for a pattern brush, the cell is drawn in the pattern's own upward space.

@@ -106,21 +106,53 @@ bool MakeTempFileName(std::string& path) {
   const std::string folder = base.empty() ? std::string() : OwnFolder().In(base);
   if (folder.empty()) {
     // The cause as the system told it, not a code an earlier call left.
-    const int error = errno;
+    const int error = errno ? errno : EACCES;
     win::SetLastError(error == ENOSPC                      ? win::kErrorDiskFull
                       : error == EMFILE || error == ENFILE ? win::kErrorTooManyOpenFiles
                       : error == ENOMEM                    ? win::kErrorNotEnoughMemory
                                                            : win::kErrorAccessDenied);
+    errno = error;
     return false;
   }
   std::string name(folder.size() + 16, '\0');  // "PD", four digits, ".tmp"
-  if (win::GetTempFileName(folder.c_str(), "PD", 0, name.data(), name.size()) == 0) return false;
+  errno = 0;
+  if (win::GetTempFileName(folder.c_str(), "PD", 0, name.data(), name.size()) == 0) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
   name.resize(std::strlen(name.c_str()));
   path = name;
   return true;
 }
 
-void RemoveTempFile(const std::string& path) { std::remove(path.c_str()); }
+std::string ShownTempFile(const std::string& path) {
+  // A file of the private folder is reached through the folder's descriptor; the user is
+  // shown where the folder is now.
+  constexpr std::string_view kHeld = "/proc/self/fd/";
+  if (path.compare(0, kHeld.size(), kHeld) != 0) return path;
+  const size_t slash = path.find('/', kHeld.size());
+  if (slash == std::string::npos) return path;
+  std::string folder(4096, '\0');
+  const ssize_t n = readlink(path.substr(0, slash).c_str(), folder.data(), folder.size());
+  if (n <= 0 || size_t(n) >= folder.size()) return path;
+  folder.resize(size_t(n));
+  return folder + path.substr(slash);
+}
+
+std::string TempFileReason(int error) {
+  char text[256] = {};
+  // The GNU strerror_r, which gives a static text or fills the buffer.
+  const std::string why = error ? strerror_r(error, text, sizeof text) : "the system gave no reason";
+  const std::string folder = TempFolder();
+  return why + " (in the temporary folder " + (folder.empty() ? "that cannot be found" : folder) + ", TMPDIR)";
+}
+
+void RemoveTempFile(const std::string& path) {
+  // A cleanup does not change the reason a caller is about to give.
+  const int error = errno;
+  std::remove(path.c_str());
+  errno = error;
+}
 
 void RemoveAbandonedTempFiles() {
   const std::string folder = TempFolder();

@@ -38,8 +38,25 @@ class TempFileSet {
 };
 
 // A new empty file "PD<hex>.tmp" in the process's private folder (made with mkdtemp and
-// locked for as long as the process lives); false when it cannot be named.
+// locked for as long as the process lives); false, with errno saying why, when it cannot be
+// named.
 bool MakeTempFileName(std::string& path);
+// Why a temporary file failed: the step, the file (empty before one was named) and the
+// system's error; TempFileFailed (pdf_calls.h) decides what it costs.
+enum class TempFileStep { kMake, kWrite, kRead };
+struct TempFileFault {
+  TempFileStep step = TempFileStep::kMake;
+  std::string path;
+  int error = 0;
+};
+
+// A temporary file's path as the user can find it: the private folder's path now in place
+// of the descriptor it is reached through.
+std::string ShownTempFile(const std::string& path);
+// The system's reason for `error` and the temporary folder it happened in, as a failure of
+// a temporary file names them: "No space left on device (in the temporary folder /tmp/,
+// TMPDIR)".
+std::string TempFileReason(int error);
 // Removes a file made by MakeTempFileName.
 void RemoveTempFile(const std::string& path);
 // Removes what killed jobs left in the temporary folder: the private folders no live

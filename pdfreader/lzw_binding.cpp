@@ -1,5 +1,6 @@
 // The LZW decoder lives in the outside library lzwkit, bound by export name when this
 // library is loaded; LZW data fail with 2002 when it was not found.
+#include <new>
 #include <string>
 
 #include "foliant_page.h"
@@ -13,7 +14,27 @@ namespace {
 
 class LzwKitBinding {
  public:
+  // Out of memory as the library is loaded, no decoder is bound (LZW data then fails with
+  // its code); an exception from a static object would end the process.
   LzwKitBinding() {
+    try {
+      Bind();
+    } catch (const std::bad_alloc&) {
+      decode_gif_ = nullptr;
+      decode_pdf_ = nullptr;
+    }
+  }
+  ~LzwKitBinding() {
+    if (module_) win::FreeLibrary(module_);
+  }
+  LzwKitBinding(const LzwKitBinding&) = delete;
+  LzwKitBinding& operator=(const LzwKitBinding&) = delete;
+
+  bool available() const { return decode_gif_ && decode_pdf_; }
+  LzwKitDecodePdfFn decode_pdf() const { return decode_pdf_; }
+
+ private:
+  void Bind() {
     // lzwkit lies in the product folder, beside this library and the platform services
     // (a program that has the reader built in finds it through the latter).
     for (const void* anchor : {reinterpret_cast<const void*>(&LzwDecoderAvailable),
@@ -31,16 +52,7 @@ class LzwKitBinding {
     decode_gif_ = win::GetProc<LzwKitDecodeGifFn>(module_, "DecodeGifData");
     decode_pdf_ = win::GetProc<LzwKitDecodePdfFn>(module_, "DecodePdfData");
   }
-  ~LzwKitBinding() {
-    if (module_) win::FreeLibrary(module_);
-  }
-  LzwKitBinding(const LzwKitBinding&) = delete;
-  LzwKitBinding& operator=(const LzwKitBinding&) = delete;
 
-  bool available() const { return decode_gif_ && decode_pdf_; }
-  LzwKitDecodePdfFn decode_pdf() const { return decode_pdf_; }
-
- private:
   win::Module module_ = nullptr;
   LzwKitDecodeGifFn decode_gif_ = nullptr;
   LzwKitDecodePdfFn decode_pdf_ = nullptr;

@@ -1,5 +1,6 @@
 // Life cycle of a document: pl_Initial, pl_OpenPdf, pl_ClosePdf, pl_Finish.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "core/document_writer.h"
@@ -9,10 +10,22 @@
 
 using namespace docforge;
 
+namespace {
+
+std::atomic<const DocumentContext*> g_null_context{nullptr};
+
+}  // namespace
+
 DocumentContext& docforge::NullHandleContext() {
-  static DocumentContext* const null_context = new DocumentContext;  // lives for the process
+  static DocumentContext* const null_context = [] {
+    auto* made = new DocumentContext;  // lives for the process
+    g_null_context.store(made);
+    return made;
+  }();
   return *null_context;
 }
+
+const DocumentContext* docforge::MadeNullHandleContext() noexcept { return g_null_context.load(); }
 
 namespace {
 
@@ -106,7 +119,13 @@ extern "C" {
 
 DOCFORGE_API int pl_Initial(PL_HANDLE* handle, int32_t* /*reserved*/) {
   if (!handle) return kEmptyPointer;
-  auto* ctx = new (std::nothrow) DocumentContext;
+  // The context's own members allocate as it is built: out of memory there is no handle.
+  DocumentContext* ctx = nullptr;
+  try {
+    ctx = new (std::nothrow) DocumentContext;
+  } catch (const std::bad_alloc&) {
+    ctx = nullptr;
+  }
   *handle = reinterpret_cast<PL_HANDLE>(ctx);
   if (!ctx) return kMemoryNotEnough;
   ctx->byte_order = 0;

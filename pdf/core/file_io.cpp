@@ -23,7 +23,7 @@ ErrorCode RecordOpenError(DocumentContext& ctx, const std::string& path, std::u1
                       MbsToU16(path), reason});
 }
 
-std::u16string_view OpenFailureReason(int error) {
+std::u16string OpenFailureReason(int error) {
   switch (error) {
     case ENOENT: return u"no such file, or a folder on the path does not exist";
     case EACCES:
@@ -35,7 +35,8 @@ std::u16string_view OpenFailureReason(int error) {
     case ELOOP: return u"too many links on the path";
     case EROFS: return u"the file system is read-only";
     case ENOSPC: return u"the disk is full";
-    default: return u"the system could not open it";
+    // Anything else in the system's words ("Too many open files", "Input/output error").
+    default: return SystemErrorText(error);
   }
 }
 

@@ -25,7 +25,7 @@ ErrorCode FileOpen(DocumentContext& ctx, const std::string& path, const char* mo
 // Records 3001 with the path and, on the last line, why it could not be opened.
 ErrorCode RecordOpenError(DocumentContext& ctx, const std::string& path, std::u16string_view reason);
 // Why a file could not be opened, from the system's error number.
-std::u16string_view OpenFailureReason(int error);
+std::u16string OpenFailureReason(int error);
 ErrorCode FileRead(DocumentContext& ctx, void* buffer, size_t size, size_t count, rk_file* file,
                    const std::string& file_name);
 // Writes to `file`; a short write records 3003 with the output path and the system's reason.

@@ -14,12 +14,15 @@ namespace docforge {
 
 // The context a null handle stands for; never written to.
 DocumentContext& NullHandleContext();
+// That context once it is made, else null: telling it apart makes nothing, so the test
+// holds out of memory too.
+const DocumentContext* MadeNullHandleContext() noexcept;
 
 inline DocumentContext& Context(PL_HANDLE handle) {
   return handle ? *reinterpret_cast<DocumentContext*>(handle) : NullHandleContext();
 }
 
-inline bool IsNullHandle(const DocumentContext& ctx) { return &ctx == &NullHandleContext(); }
+inline bool IsNullHandle(const DocumentContext& ctx) noexcept { return &ctx == MadeNullHandleContext(); }
 
 // The table of call phases' answer for an export called through `handle`: 0 when it
 // may run, 3027 for a null handle, else the refusal (see core/call_phases.h).

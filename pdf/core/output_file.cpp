@@ -65,7 +65,7 @@ struct ResolvedPath {
   std::string name;
   bool exists = false;
   struct stat existing {};
-  std::u16string_view failure;  // why the path cannot take a document
+  std::u16string failure;  // why the path cannot take a document
 };
 
 // Pushes the components of `text` so that the first comes off the stack first.
@@ -198,6 +198,15 @@ std::u16string WhyNotPlaced(const OutputFile& file, int error) {
   return SystemErrorText(error);
 }
 
+// Syncs the folder held (by an O_PATH descriptor) so that a name given in it survives a
+// power loss.
+void SyncFolder(int folder_fd) {
+  const int fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 }  // namespace
 
 OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
@@ -253,6 +262,8 @@ ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHand
     // Made exclusively, with the mode a new file gets; never an existing file or link.
     out->reset(rk_open(PathInFolder(at, written).c_str(), "wbx"));
     if (!*out) {
+      // The file layer removes a file it made and could not hand over.
+      if (errno == ENOMEM) return ReportMemoryError(ctx, kMemoryNotEnough);
       if (errno != EEXIST) {
         const int error = errno;
         return RecordOpenError(ctx, ctx.output_path,
@@ -285,13 +296,23 @@ ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHand
 ErrorCode PlaceOutputFile(DocumentContext& ctx, OutputFile* file) {
   if (file->written.empty()) return kOk;
   KeepGroup(*file);
-  if (renameat(file->folder.fd(), file->written.c_str(), file->folder.fd(), file->target.c_str()) == 0) {
-    *file = OutputFile();  // the lock goes with it
-    return kOk;
+  // The document reaches the disk before it takes the name, and the name after: a power
+  // loss leaves the earlier file or the whole new one, never an empty or partial file.
+  if (fsync(file->lock.fd()) != 0) {
+    const std::u16string why = SystemErrorText(errno);
+    DiscardOutputFile(file);
+    return RecordWriteError(ctx, why);
   }
-  const std::u16string why = WhyNotPlaced(*file, errno);
-  DiscardOutputFile(file);
-  return RecordWriteError(ctx, why);
+  if (renameat(file->folder.fd(), file->written.c_str(), file->folder.fd(), file->target.c_str()) != 0) {
+    const std::u16string why = WhyNotPlaced(*file, errno);
+    DiscardOutputFile(file);
+    return RecordWriteError(ctx, why);
+  }
+  // The document is whole at its name now: a folder that cannot be synced costs only the
+  // name's durability, not the document, which a failure would say was never written.
+  SyncFolder(file->folder.fd());
+  *file = OutputFile();  // the lock goes with it
+  return kOk;
 }
 
 void DiscardOutputFile(OutputFile* file) {

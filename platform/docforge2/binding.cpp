@@ -2,6 +2,7 @@
 // docforge is loaded by its full path from the folder docforge2 itself lies in.
 #include <dlfcn.h>
 
+#include <new>
 #include <string>
 
 #include "docforge2.h"
@@ -27,13 +28,18 @@ std::string own_folder() {
 
 // The library reference is kept for the life of the process, as the driver keeps its
 // library set loaded for the job.
+// Out of memory as the library is loaded, the operations not bound yet stay missing (their
+// calls fail with a code); an exception here would end the process.
 __attribute__((constructor)) void bind_operations() {
   for (void*& slot : pp_docforge2_slots) slot = reinterpret_cast<void*>(&pp_docforge2_missing);
-  void* docforge = dlopen((own_folder() + "/libdocforge.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
-  if (!docforge) return;
-  for (int i = 0; i < PP_DOCFORGE2_COUNT; ++i)
-    if (void* f = dlsym(docforge, (std::string("pl_") + pp_docforge2_names[i]).c_str()))
-      pp_docforge2_slots[i] = f;
+  try {
+    void* docforge = dlopen((own_folder() + "/libdocforge.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
+    if (!docforge) return;
+    for (int i = 0; i < PP_DOCFORGE2_COUNT; ++i)
+      if (void* f = dlsym(docforge, (std::string("pl_") + pp_docforge2_names[i]).c_str()))
+        pp_docforge2_slots[i] = f;
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 }  // namespace

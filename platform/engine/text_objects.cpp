@@ -14,10 +14,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -389,13 +391,9 @@ STROBJ* finish_string(std::unique_ptr<String> s, bool glyph_indices, const Box& 
   return &s.release()->so;
 }
 
-}  // namespace
-
-extern "C" {
-
-ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
-                                     const XFORML* transform, uint32_t flags) {
-  if (!path) return nullptr;
+// The font of a face file, its face opened once per file; null when the face cannot be
+// read. Throws std::bad_alloc out of memory.
+FONTOBJ* create_font(const char* path, uint32_t face_index, const XFORML* transform, uint32_t flags) {
   auto f = std::make_unique<Font>();
   f->face = open_face(path, face_index);
   if (!f->face) return nullptr;
@@ -422,6 +420,51 @@ ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
   XFORMOBJ_iGetXform(f->xform, &f->matrix);
   f->advance_scale = std::hypot(double(f->matrix.eM11), double(f->matrix.eM12));
   return &f.release()->fo;
+}
+
+}  // namespace
+
+extern "C" {
+
+ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
+                                     const XFORML* transform, uint32_t flags) {
+  if (!path) return nullptr;
+  // Out of memory, no font is made (null, as for a file FreeType cannot read): a face half
+  // loaded is never handed out, and no exception leaves the engine.
+  try {
+    return create_font(path, face_index, transform, flags);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+}
+
+static STROBJ* create_string(FONTOBJ* font, const char16_t* text, uint32_t count, const POINTL* positions,
+                             int glyph_indices, int all_at_once, uint32_t batch);
+static STROBJ* lay_out_string(FONTOBJ* font, const char16_t* text, uint32_t count, int32_t x, int32_t y,
+                              int glyph_indices, int all_at_once, uint32_t batch);
+
+// Out of memory no string is made (null); no exception leaves the engine.
+ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint32_t count,
+                                       const POINTL* positions, int glyph_indices,
+                                       int all_at_once, uint32_t batch) {
+  try {
+    return create_string(font, text, count, positions, glyph_indices, all_at_once, batch);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+}
+
+ENGINE_API STROBJ* EngHostLayOutString(FONTOBJ* font, const char16_t* text, uint32_t count,
+                                       int32_t x, int32_t y, int glyph_indices, int all_at_once,
+                                       uint32_t batch) {
+  try {
+    return lay_out_string(font, text, count, x, y, glyph_indices, all_at_once, batch);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return nullptr;
+  }
 }
 
 ENGINE_API void EngHostDeleteFont(FONTOBJ* font) { delete font_of(font); }
@@ -460,9 +503,9 @@ ENGINE_API FD_GLYPHSET* FONTOBJ_pfdg(FONTOBJ* font) {
   return font ? &font_of(font)->face->glyphset : nullptr;
 }
 
-ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint32_t count,
-                                       const POINTL* positions, int glyph_indices,
-                                       int all_at_once, uint32_t batch) {
+static STROBJ* create_string(FONTOBJ* font, const char16_t* text, uint32_t count,
+                             const POINTL* positions, int glyph_indices,
+                             int all_at_once, uint32_t batch) {
   if ((count && (!text || !positions)) || (!glyph_indices && !font)) return nullptr;
   std::unique_ptr<String> s = new_string(text, count, all_at_once, batch);
   Box box;
@@ -490,9 +533,9 @@ ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint
   return finish_string(std::move(s), glyph_indices, box);
 }
 
-ENGINE_API STROBJ* EngHostLayOutString(FONTOBJ* font, const char16_t* text, uint32_t count,
-                                       int32_t x, int32_t y, int glyph_indices, int all_at_once,
-                                       uint32_t batch) {
+static STROBJ* lay_out_string(FONTOBJ* font, const char16_t* text, uint32_t count,
+                              int32_t x, int32_t y, int glyph_indices, int all_at_once,
+                              uint32_t batch) {
   if (!font || (count && !text)) return nullptr;
   std::unique_ptr<String> s = new_string(text, count, all_at_once, batch);
   Font& f = *font_of(font);

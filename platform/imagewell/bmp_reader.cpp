@@ -17,8 +17,8 @@ constexpr uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
-bool BmpFail(RasterData& out, int location) {
-  out.error = {"BmpReader", location};
+bool BmpFail(RasterData& out, int location, int system = 0) {
+  out.error = {"BmpReader", location, system};
   return false;
 }
 
@@ -32,11 +32,13 @@ uint8_t MaskedChannel(uint32_t pixel, uint32_t mask) {
 
 // `n` bytes of the file from `at`, read from the file itself, never from a buffer of
 // earlier reads; false when it holds fewer.
+// errno is the system's error of a read that failed, 0 for a file that ends early.
 bool ReadAt(FILE* file, uint64_t at, uint8_t* to, size_t n) {
   const int fd = fileno(file);
   while (n > 0) {
     const ssize_t got = pread(fd, to, n, off_t(at));
     if (got < 0 && errno == EINTR) continue;
+    if (got == 0) errno = 0;
     if (got <= 0) return false;
     to += got, at += uint64_t(got), n -= size_t(got);
   }
@@ -102,7 +104,10 @@ class BmpRows : public RowReader {
   bool Read(int y, uint8_t* samples, uint8_t* alpha) override {
     if (y < 0 || y >= layout_.height) return false;
     const uint64_t stored = uint64_t(layout_.top_down ? y : layout_.height - 1 - y);
-    if (!ReadAt(file_.get(), layout_.data_offset + layout_.src_row * stored, src_.data(), src_.size())) return false;
+    if (!ReadAt(file_.get(), layout_.data_offset + layout_.src_row * stored, src_.data(), src_.size())) {
+      system_error = errno;
+      return false;
+    }
     DecodeRow(layout_, src_.data(), samples, alpha);
     return true;
   }
@@ -142,7 +147,7 @@ uint16_t GetU16le(const std::vector<uint8_t>& b, size_t at) {
 bool ReadBmp(File input, uint64_t file_size, RasterData& out) {
   // Every header field lies in the first 70 bytes; fields past the file's end read 0.
   std::vector<uint8_t> file(size_t(std::min<uint64_t>(file_size, 128)));
-  if (!ReadAt(input.get(), 0, file.data(), file.size())) return BmpFail(out, 1);
+  if (!ReadAt(input.get(), 0, file.data(), file.size())) return BmpFail(out, 1, errno);
   if (file.size() < 26 || file[0] != 'B' || file[1] != 'M') return BmpFail(out, 1);
   BmpLayout l;
   l.data_offset = GetU32le(file, 10);
@@ -193,7 +198,7 @@ bool ReadBmp(File input, uint64_t file_size, RasterData& out) {
     if (entries > (size_t{1} << bpp)) entries = size_t{1} << bpp;
     if (table_at + entries * entry_size > file_size) return BmpFail(out, 6);
     std::vector<uint8_t> table(entries * entry_size);
-    if (!ReadAt(input.get(), table_at, table.data(), table.size())) return BmpFail(out, 6);
+    if (!ReadAt(input.get(), table_at, table.data(), table.size())) return BmpFail(out, 6, errno);
     out.palette.resize(entries * 3);
     for (size_t i = 0; i < entries; ++i) {
       const uint8_t* e = &table[i * entry_size];

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -58,9 +59,11 @@ GS_Graphic::GS_Graphic(const char* path, float, GS_LoadScope scope) : image(null
     for (char& c : name) {
       if (c == '\\') c = '/';
     }
+    errno = 0;
     File file(OpenImageFile(name), std::fclose);
     if (!file) {
       err_code_ = kCannotOpen;
+      system_error_ = errno;
       return;
     }
     auto data = std::make_unique<RasterData>();
@@ -73,6 +76,7 @@ GS_Graphic::GS_Graphic(const char* path, float, GS_LoadScope scope) : image(null
     if (std::fread(magic, 1, 2, file.get()) == 2 && magic[0] == 'B' && magic[1] == 'M' && !size_error) {
       if (!ReadBmp(std::move(file), uint64_t(size), *data)) {
         err_code_ = kBadData;
+        system_error_ = data->error.system;
         return;
       }
       image = new GS_RasterImage(std::move(data));
@@ -80,8 +84,10 @@ GS_Graphic::GS_Graphic(const char* path, float, GS_LoadScope scope) : image(null
     }
     std::rewind(file.get());
     std::vector<uint8_t> bytes;
+    errno = 0;
     if (!ReadWholeFile(name, file.get(), bytes)) {
       err_code_ = kCannotOpen;
+      system_error_ = errno ? errno : EIO;
       return;
     }
     bool ok;
@@ -121,5 +127,6 @@ GS_Graphic::~GS_Graphic() { delete image; }
 bool GS_Graphic::Loaded() const { return image != nullptr; }
 bool GS_Graphic::isRaster() const { return image != nullptr; }
 int GS_Graphic::errCode() const { return err_code_; }
+int GS_Graphic::systemError() const { return system_error_; }
 
 }  // namespace zugs

@@ -162,6 +162,8 @@ class IMAGEWELL_API GS_RasterImage {
   GS_TransColor getTransColor() const;
   const char* errModule() const;
   int errLocation() const;
+  /* The system's error (errno) of a read of the file that failed, else 0. */
+  int systemError() const;
 
   void setCSConvOpt(GS_SrcCSType source, GS_DstCSType destination);
   void setBPC16Opt(bool keep16);
@@ -206,9 +208,12 @@ class IMAGEWELL_API GS_Graphic {
   bool Loaded() const;
   bool isRaster() const;
   int errCode() const;
+  /* The system's error (errno) when the file could not be opened or read, else 0. */
+  int systemError() const;
 
  private:
   int err_code_ = 0;
+  int system_error_ = 0;
 };
 
 /* Frees the three buffers of `data` and zeroes their pointers and lengths. */

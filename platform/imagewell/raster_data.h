@@ -18,6 +18,7 @@ enum class ColorModel { kGray, kRGB, kCMYK, kIndexed, kLab, kOther };
 struct ReadError {
   const char* module = "";
   int location = 0;
+  int system = 0;  // the system's error of a read of the file that failed, 0 for any other failure
 };
 
 // The rows of a file decoded only when they are delivered, one at a time, so that a large
@@ -28,6 +29,8 @@ class RowReader {
   // Row y (top row 0) into `samples` (RowBytes() of them) and, where `alpha` is not null,
   // its 8-bit alpha (one a pixel); false when the file no longer holds the row.
   virtual bool Read(int y, uint8_t* samples, uint8_t* alpha) = 0;
+  // The system's error of the last read of the file that failed (EIO), else 0.
+  int system_error = 0;
 };
 
 class RasterData {

@@ -267,6 +267,7 @@ bool GS_RasterImage::hasTransparency() const {
 int GS_RasterImage::getTransType() const { return data_->has_key ? 2 : 3; }
 GS_TransColor GS_RasterImage::getTransColor() const { return data_->key; }
 const char* GS_RasterImage::errModule() const { return data_->error.module; }
+int GS_RasterImage::systemError() const { return data_->error.system; }
 int GS_RasterImage::errLocation() const { return data_->error.location; }
 
 void GS_RasterImage::setCSConvOpt(GS_SrcCSType source, GS_DstCSType destination) {
@@ -300,7 +301,7 @@ int GS_RasterImage::ReadDelivered(GS_GrafData* out, bool samples_wanted) {
     if (d.rows) {
       if (!Complete(d) || !DeliverRows(d, out, samples_wanted)) {
         gl_ReleaseGData(out);
-        data_->error = {"RasterImage", 13};
+        data_->error = {"RasterImage", 13, d.rows->system_error};
         return GR_FAILED;
       }
       return GR_OK;
@@ -371,7 +372,7 @@ int GS_RasterImage::ReadConvertedRows(int first, int count, bool alpha_only, GS_
   try {
     if (!ReadRowRange(d, first, count, !alpha_only, &rows)) {
       gl_ReleaseGData(&rows);
-      data_->error = {"RasterImage", 13};
+      data_->error = {"RasterImage", 13, d.rows ? d.rows->system_error : 0};
       return GR_FAILED;
     }
     if (alpha_only) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "rktlink.h"
@@ -97,11 +98,22 @@ extern "C" {
 
 rk_file* rk_open(const char* path, const char* mode) {
   if (!path || !mode || !*path) return nullptr;
-  FILE* fp = OpenRegularFile(NativePath(path), mode);
+  std::string native;
+  try {
+    native = NativePath(path);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  FILE* fp = OpenRegularFile(native, mode);
   if (!fp) return nullptr;
   rk_file* file = new (std::nothrow) rk_file;
   if (!file) {
+    // A file made exclusively (a document's .part) goes with the handle that could not be
+    // made, as the gate removes one it could not open as a stream.
+    if (std::strchr(mode, 'x')) unlink(native.c_str());
     std::fclose(fp);
+    errno = ENOMEM;
     return nullptr;
   }
   file->fp = fp;

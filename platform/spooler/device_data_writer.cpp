@@ -120,6 +120,8 @@ SPOOLER_API uint32_t SpWriteDeviceDataFile(const char* path, const SpDeviceData*
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) return ENG_ERROR_FILE_NOT_FOUND;
   file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+  // The bytes reach the disk at the close, where a full disk shows: errno says why.
+  file.close();
   return file ? 0 : ENG_ERROR_NOT_ENOUGH_MEMORY;
 }
 
@@ -143,8 +145,8 @@ SPOOLER_API uint32_t SpWriteDefaultPrinter(const char* folder, char* path_out,
           "devmode formname A4\n"
           "devmode printquality 600\n"
           "devmode color 2\n";
-  if (!file) return ENG_ERROR_FILE_NOT_FOUND;
   file.close();
+  if (!file) return ENG_ERROR_FILE_NOT_FOUND;
   if (path_out) {
     if (description.size() + 1 > path_capacity) return ENG_ERROR_INSUFFICIENT_BUFFER;
     std::memcpy(path_out, description.c_str(), description.size() + 1);

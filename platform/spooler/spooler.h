@@ -108,7 +108,8 @@ SPOOLER_API void SpDefaultDeviceData(SpDeviceData* out);
  * forms, pens) little-endian, field by field. 0 or an error code. */
 SPOOLER_API uint32_t SpWriteDeviceDataFile(const char* path, const SpDeviceData* data);
 /* Writes "printer.txt" and "printer.dat" for the default printer (A4, 600 dpi) into
- * folder and the description's path into path_out; 0 or an error code. */
+ * folder and the description's path into path_out; 0 or an error code (errno then gives
+ * the system's reason for a file that could not be written). */
 SPOOLER_API uint32_t SpWriteDefaultPrinter(const char* folder, char* path_out,
                                            size_t path_capacity);
 

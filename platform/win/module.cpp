@@ -67,6 +67,14 @@ bool UntrustedByMappings(std::string* found) {
 
 }  // namespace
 
+// The loader's text of this thread's last failed load (dlerror's, read once); a plain
+// array, as a thread-local with a destructor needs memory of its own to be registered.
+thread_local char t_load_failure[512];
+
+void NoteLoadFailure(const char* why) {
+  std::snprintf(t_load_failure, sizeof t_load_failure, "%s", why ? why : "");
+}
+
 Module LoadLibrary(const char* path) noexcept {
   try {
     if (!path || !*path) {
@@ -75,13 +83,17 @@ Module LoadLibrary(const char* path) noexcept {
     }
     // Symbols stay private to each library, as each module's exports are bound by name.
     void* handle = dlopen(detail::PosixPath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    NoteLoadFailure(handle ? nullptr : dlerror());
     if (!handle) SetLastError(kErrorModNotFound);
     return handle;
   } catch (...) {
+    NoteLoadFailure("out of memory");
     SetLastError(kErrorNotEnoughMemory);
     return nullptr;
   }
 }
+
+std::string LoadLibraryFailure() { return t_load_failure; }
 
 void* GetProcAddress(Module module, const char* name) noexcept {
   if (!module || !name) {

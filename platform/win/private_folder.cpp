@@ -40,7 +40,9 @@ bool ListFolder(int fd, std::vector<std::string>& names) {
   const int listing = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
   if (!dir) {
+    const int error = errno;
     if (listing >= 0) close(listing);
+    errno = error;
     return false;
   }
   while (const dirent* entry = readdir(dir)) {
@@ -361,15 +363,31 @@ bool PrivateFolder::MakeOnce(const std::string& base, std::string_view prefix) n
     const int fd = openat(base_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       const int error = errno;
-      Close(nullptr);
       // Nothing at the name, or a link or a file there: the folder made was moved away.
-      if (error == ENOENT || error == ELOOP || error == ENOTDIR) return replaced();
+      if (error == ENOENT || error == ELOOP || error == ENOTDIR) {
+        Close(nullptr);
+        return replaced();
+      }
+      // Made but not held (no descriptor left, no memory): it goes now, as no later sweep
+      // would know it without its mark; removing a folder takes only an empty one.
+      unlinkat(base_fd, name.c_str(), AT_REMOVEDIR);
+      Close(nullptr);
       return fail(error, made + ": " + std::strerror(error));
     }
     struct stat st {};
     std::vector<std::string> inside;
-    const bool fresh = fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 07777) == 0700 &&
-                       ListFolder(fd, inside) && inside.empty() && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool ours = fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 07777) == 0700;
+    const bool listed = ours && ListFolder(fd, inside);
+    if (ours && !listed) {
+      // The folder made could not be looked into (no descriptor left for the listing): the
+      // system's reason is told, and the folder goes while it is still the one made, empty.
+      const int error = errno ? errno : EIO;
+      if (StillNamed(fd, base_fd, name.c_str())) unlinkat(base_fd, name.c_str(), AT_REMOVEDIR);
+      close(fd);
+      Close(nullptr);
+      return fail(error, made + ": " + std::strerror(error));
+    }
+    const bool fresh = listed && inside.empty() && flock(fd, LOCK_EX | LOCK_NB) == 0;
     const Born born = others_rename ? BornSince(fd, before) : Born::kAfter;
     if (!fresh || born == Born::kBefore) {
       close(fd);
@@ -639,6 +657,13 @@ std::FILE* OpenNamedStream(const std::string& path, const char* mode, std::strin
   std::FILE* stream = fdopen(fd, fd_mode);
   if (!stream) {
     const int error = errno;
+    // A file this call made (exclusively) and cannot hand over is not left behind.
+    if (flags & O_EXCL) {
+      try {
+        unlink(detail::PosixPath(path).c_str());
+      } catch (...) {
+      }
+    }
     close(fd);
     errno = error;
     if (why) *why = path + ": " + std::strerror(error);

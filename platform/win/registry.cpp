@@ -9,8 +9,12 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <new>
+#include <string>
 
 #include "internal.h"
 #include "registry_file.h"
@@ -98,6 +102,32 @@ uint32_t Fail(uint32_t code) {
   return code;
 }
 
+// Why the registry file could not be read at the last call that read it, for the caller
+// that reports it (RegistryReadFailure); empty after a read that succeeded.
+std::mutex g_read_failure_mutex;
+std::string g_read_failure;
+
+void NoteRead(const std::string& why) {
+  std::lock_guard<std::mutex> guard(g_read_failure_mutex);
+  g_read_failure = why;
+}
+
+// Reads the registry file; false when it is there but cannot be read, with the last error
+// and the reason noted from the system's error.
+bool ReadContents(const std::string& file, RegistryContents* contents) {
+  if (detail::ReadRegistryFile(file, contents)) {
+    NoteRead("");
+    return true;
+  }
+  const int error = errno ? errno : EIO;
+  NoteRead(file + ": " + std::strerror(error));
+  Fail(error == EMFILE || error == ENFILE ? kErrorTooManyOpenFiles
+       : error == ENOMEM                  ? kErrorNotEnoughMemory
+       : error == EACCES || error == EPERM ? kErrorAccessDenied
+                                           : kErrorReadFault);
+  return false;
+}
+
 // Reads, changes and rewrites the registry under the writer lock.
 template <typename Change>
 uint32_t Modify(Change change) {
@@ -106,7 +136,7 @@ uint32_t Modify(Change change) {
   WriterLock lock(file);
   if (!lock.held()) return Fail(kErrorAccessDenied);
   RegistryContents contents;
-  if (!detail::ReadRegistryFile(file, &contents)) return Fail(kErrorAccessDenied);
+  if (!ReadContents(file, &contents)) return GetLastError();
   uint32_t code = change(contents);
   if (code != kErrorSuccess) return Fail(code);
   if (!detail::WriteRegistryFile(file, contents)) return Fail(kErrorAccessDenied);
@@ -123,8 +153,10 @@ uint32_t OpenKey(Hive hive, const char16_t* subKey, RegKey** key, bool create) {
       return uint32_t(kErrorSuccess);
     });
     if (code != kErrorSuccess) return code;
-  } else if (!KeyExists(detail::ReadRegistryFile(detail::RegistryFilePath()), path)) {
-    return Fail(kErrorFileNotFound);
+  } else {
+    RegistryContents contents;
+    if (!ReadContents(detail::RegistryFilePath(), &contents)) return GetLastError();
+    if (!KeyExists(contents, path)) return Fail(kErrorFileNotFound);
   }
   *key = new (std::nothrow) RegKey{std::move(path)};
   return *key ? uint32_t(kErrorSuccess) : Fail(kErrorNotEnoughMemory);
@@ -133,7 +165,8 @@ uint32_t OpenKey(Hive hive, const char16_t* subKey, RegKey** key, bool create) {
 // The value's text, or kErrorFileNotFound.
 uint32_t QueryValue(RegKey* key, std::u16string_view name, std::u16string* out) {
   if (!key) return Fail(kErrorInvalidHandle);
-  RegistryContents contents = detail::ReadRegistryFile(detail::RegistryFilePath());
+  RegistryContents contents;
+  if (!ReadContents(detail::RegistryFilePath(), &contents)) return GetLastError();
   if (RegistryKeyRecord* record = FindKey(contents, key->path)) {
     for (const auto& v : record->values) {
       if (SameName(v.name, name)) {
@@ -177,6 +210,11 @@ uint32_t Guarded(Body body) noexcept {
 }
 
 }  // namespace
+
+std::string RegistryReadFailure() {
+  std::lock_guard<std::mutex> guard(g_read_failure_mutex);
+  return g_read_failure;
+}
 
 uint32_t RegOpenKey(Hive hive, const char16_t* subKey, RegKey** key) noexcept {
   return Guarded([&] { return OpenKey(hive, subKey, key, false); });

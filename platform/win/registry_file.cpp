@@ -130,8 +130,19 @@ bool WriteRegistryFile(const std::string& path, const RegistryContents& contents
     else done += size_t(n);
   }
   fchmod(fd, 0600);
+  // The new text reaches the disk before it takes the name, and the name after it, so a
+  // power loss leaves the old registry or the new one, never an empty file.
+  if (ok && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+  if (ok && std::rename(temp.c_str(), path.c_str()) == 0) {
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd >= 0) {
+      fsync(folder_fd);
+      close(folder_fd);
+    }
+    return true;
+  }
   // The reason stays for the caller to tell, whatever the cleaning up does.
   const int error = errno;
   std::remove(temp.c_str());

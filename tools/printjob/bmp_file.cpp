@@ -1,6 +1,7 @@
 #include "bmp_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -74,15 +75,28 @@ BmpImage::~BmpImage() {
 // The rows are read from the file straight into the bitmap, so a large source is held
 // once, not also as a copy of its file.
 bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
+  // A file the system could not open or read is named with the system's reason, never as
+  // a file that is no BMP.
+  const auto unreadable = [&](int system_error) {
+    error = "cannot read " + path + (system_error ? std::string(": ") + std::strerror(system_error) : std::string());
+    return false;
+  };
+  errno = 0;
   BmpSource in(path);
   if (!in.good()) {
+    const int open_error = errno;
     std::error_code ignored;
-    error = (std::filesystem::exists(path, ignored) ? "cannot read " : "no such file: ") + path;
-    return false;
+    if (!std::filesystem::exists(path, ignored)) {
+      error = "no such file: " + path;
+      return false;
+    }
+    return unreadable(open_error);
   }
   const uint64_t file_size = in.size();
   std::vector<uint8_t> b(54);
-  if (!in.ReadAt(0, reinterpret_cast<char*>(b.data()), b.size()) || b[0] != 'B' || b[1] != 'M') {
+  errno = 0;
+  if (!in.ReadAt(0, reinterpret_cast<char*>(b.data()), b.size()) && errno != 0) return unreadable(errno);
+  if (b[0] != 'B' || b[1] != 'M') {
     error = "not a BMP file: " + path;
     return false;
   }
@@ -122,12 +136,11 @@ bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
     return false;
   }
   SURFOBJ* so = EngLockSurface(out.bitmap);
+  errno = 0;
   const bool read = in.ReadAt(data_at, static_cast<char*>(so->pvBits), stride * rows);
+  const int read_error = errno;
   EngUnlockSurface(so);
-  if (!read) {
-    error = "cannot read " + path;
-    return false;
-  }
+  if (!read) return unreadable(read_error);
   if (bits <= 8) out.palette = EngCreatePalette(PAL_INDEXED, uint32_t(colours.size()), colours.data(), 0, 0, 0);
   return true;
 }

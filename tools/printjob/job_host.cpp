@@ -34,6 +34,22 @@ namespace printjob {
 
 namespace {
 
+// The system's words for the engine's codes of a file that could not be used, said beside
+// the code: ": Too many open files".
+std::string LastErrorReason(uint32_t code) {
+  static constexpr struct {
+    uint32_t code;
+    int error;
+  } kReasons[] = {{ENG_ERROR_FILE_NOT_FOUND, ENOENT},
+                  {ENG_ERROR_TOO_MANY_OPEN_FILES, EMFILE},
+                  {ENG_ERROR_ACCESS_DENIED, EACCES},
+                  {ENG_ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
+                  {ENG_ERROR_READ_FAULT, EIO}};
+  for (const auto& r : kReasons)
+    if (r.code == code) return std::string(": ") + std::strerror(r.error);
+  return "";
+}
+
 // Lines printed so far, so that a failing statement that said nothing gets its line.
 long said = 0;
 
@@ -289,7 +305,8 @@ void report(const Statement& s, const char* hook, long result) {
     say("%d: %s -> 0 (%s%s)\n", s.line, hook, document.state == kDocumentNotWritten ? "no document: " : "",
         document.reason.c_str());
   else
-    say("%d: %s -> 0 (last error %u)\n", s.line, hook, unsigned(EngGetLastError()));
+    say("%d: %s -> 0 (last error %u%s)\n", s.line, hook, unsigned(EngGetLastError()),
+        LastErrorReason(EngGetLastError()).c_str());
 }
 
 // A document hook's result; a refused document says why, as the driver tells it.
@@ -360,6 +377,14 @@ bool AutomationReportsLost(void* driver) {
   return note && note(nullptr, 0) > 1;
 }
 
+std::string JobLogLoss(void* driver) {
+  using LossFn = size_t (*)(char*, size_t);
+  auto loss = win::GetProc<LossFn>(driver, "PbGetLogLoss");
+  char text[2048] = {};
+  if (loss) loss(text, sizeof text);
+  return text;
+}
+
 std::string ReadDriverValue(bool machine, const std::string& name) {
   win::RegKeyHolder key;
   char value[1024] = {};
@@ -408,8 +433,12 @@ bool JobHost::Execute(const Statement& s) {
     if (!file_word(0, description)) return false;
     if (w[0] == "default") {
       char path[1024];
-      if (SpWriteDefaultPrinter(st.options.work_folder.c_str(), path, sizeof path))
-        return fail("cannot write the default printer into " + st.options.work_folder);
+      errno = 0;
+      if (SpWriteDefaultPrinter(st.options.work_folder.c_str(), path, sizeof path)) {
+        const int error = errno;
+        return fail("cannot write the default printer into " + st.options.work_folder +
+                    (error ? std::string(": ") + std::strerror(error) : std::string()));
+      }
       description = path;
     }
     if (st.printer) SpClosePrinter(st.printer);

@@ -42,6 +42,9 @@ DocumentResult QueryDocumentResult(void* driver);
 // Whether a report of this process did not reach the automation file (PDF_INI), as the
 // driver tells it.
 bool AutomationReportsLost(void* driver);
+// Empty while the driver's job log holds all it was given; else its path and why it was
+// cut short.
+std::string JobLogLoss(void* driver);
 
 // A value under the driver's registry key, of the machine or the user; empty when unset.
 std::string ReadDriverValue(bool machine, const std::string& name);

@@ -1,6 +1,8 @@
 #include "job_script.h"
 
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace printjob {
@@ -67,17 +69,19 @@ int SplitWords(std::string_view text, std::string& first, std::vector<std::strin
 
 }  // namespace
 
-JobScriptReader::JobScriptReader(const std::string& path) : path_(path), in_(path) {}
+JobScriptReader::JobScriptReader(const std::string& path)
+    : path_(path), in_((errno = 0, path)), open_error_(in_.is_open() ? 0 : errno) {}
 
 bool JobScriptReader::Open(std::string& error) const {
   if (in_.is_open()) return true;
-  error = "cannot open " + path_;
+  error = "cannot open " + path_ + (open_error_ ? std::string(": ") + std::strerror(open_error_) : std::string());
   return false;
 }
 
 bool JobScriptReader::Next(Statement& out, std::string& error) {
   error.clear();
   std::string& line = line_;
+  errno = 0;
   while (std::getline(in_, line)) {
     ++number_;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -91,7 +95,9 @@ bool JobScriptReader::Next(Statement& out, std::string& error) {
     else out.rest.clear();
     return true;
   }
-  if (in_.bad()) error = "cannot read " + path_ + " after line " + std::to_string(number_);
+  if (in_.bad())
+    error = "cannot read " + path_ + " after line " + std::to_string(number_) +
+            (errno ? std::string(": ") + std::strerror(errno) : std::string());
   return false;
 }
 

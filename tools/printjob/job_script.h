@@ -30,6 +30,7 @@ class JobScriptReader {
  private:
   std::string path_;
   std::ifstream in_;
+  int open_error_ = 0;  // the system's reason the job file did not open
   std::string line_;  // the line being read, kept for its storage
   int number_ = 0;
 };

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <set>
 #include <string>
 #include <string_view>
@@ -101,9 +102,10 @@ class ClosedDocuments {
   std::string earlier_file_;  // the last document noted took its place
 };
 
-}  // namespace
+// What the run had placed when memory ran out, kept where saying it needs no allocation.
+char g_placed[4096];
 
-int main(int argc, char** argv) {
+int PlayJob(int argc, char** argv) {
   printjob::HostOptions options;
   std::string job;
   for (int i = 1; i < argc; ++i) {
@@ -230,12 +232,16 @@ int main(int argc, char** argv) {
   // A report that did not reach the automation file was said when it happened; the run
   // fails for it, as what reads that file would be misled.
   const bool reports_lost = printjob::AutomationReportsLost(driver);
+  // A log the disk stopped taking during the job is said, as a log that could not be made is.
+  if (const std::string loss = printjob::JobLogLoss(driver); !loss.empty())
+    std::printf("printjob: job log cut short: %s\n", loss.c_str());
   if (driver) win::FreeLibrary(driver);
   if (open_at_end) closed.Note(result);
   // The path is named only while it leads to the very file the driver placed: the owner
   // of its folder may have swapped the folder since.
   std::string written;
   if (result.PathLeadsToPlacedFile()) written = result.path;
+  std::snprintf(g_placed, sizeof g_placed, "%s", written.c_str());
   // In place, but its folder was moved or replaced by then, so no path is known to lead to it.
   const bool placed_unknown = result.state == printjob::kDocumentPlaced && written.empty();
   // A document that was started and not put in place is a failed one, also when no hook
@@ -260,4 +266,18 @@ int main(int argc, char** argv) {
   else
     std::printf("printjob: no PDF written\n");
   return failures || reports_lost ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Out of memory the run stops and says so, and what it had put in place: never a signal.
+  try {
+    return PlayJob(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "printjob: the run stopped: %s\n", std::strerror(ENOMEM));
+    if (g_placed[0]) std::printf("printjob: wrote %s\n", g_placed);
+    else std::printf("printjob: no PDF known to be written\n");
+    return 1;
+  }
 }

@@ -53,7 +53,7 @@ ErrorCode SaveEmbeddedProfile(DocumentContext& ctx, ImageRecord& record) {
 ErrorCode OpenFile(DocumentContext& ctx, const std::string& path, ImageRecord& record, bool stencil) {
   record.opened = false;
   record.graphic = std::make_unique<zugs::GS_Graphic>(path.c_str(), kResolution);
-  if (!record.graphic->Loaded()) return ReportGraphicError(ctx, path, kImageLoad);
+  if (!record.graphic->Loaded()) return ReportGraphicError(ctx, path, kImageLoad, record.graphic->systemError());
   if (!record.graphic->isRaster()) return RecordCodeError(ctx, kImageUnsupportedType);
   zugs::GS_RasterImage& image = *record.raster();
   record.xobject.image_number = ++ctx.images.image_counter;
@@ -107,7 +107,7 @@ ErrorCode CheckImage(DocumentContext& ctx, const std::string& path, bool mask) {
 ErrorCode GetImageSize(DocumentContext& ctx, const std::string& path, float* width, float* height) {
   *width = *height = 0;
   zugs::GS_Graphic graphic(path.c_str(), kResolution, zugs::LOAD_FACTS);
-  if (!graphic.Loaded()) return ReportGraphicError(ctx, path, kImageLoad);
+  if (!graphic.Loaded()) return ReportGraphicError(ctx, path, kImageLoad, graphic.systemError());
   if (!graphic.isRaster()) return RecordCodeError(ctx, kImageUnsupportedType);
   *width = static_cast<float>(graphic.image->Columns());
   *height = static_cast<float>(graphic.image->Rows());

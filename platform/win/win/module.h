@@ -16,6 +16,10 @@ using Module = void*;
 // gives its handle again, one reference more. Null on failure, last error
 // kErrorModNotFound.
 WINSVC_API Module LoadLibrary(const char* path) noexcept;
+// The loader's reason the last LoadLibrary of this thread failed ("...: cannot open shared
+// object file: No such file or directory", "...: failed to map segment from shared object"),
+// empty after one that succeeded.
+WINSVC_API std::string LoadLibraryFailure();
 // The export `name` of the module, or null (last error kErrorProcNotFound).
 WINSVC_API void* GetProcAddress(Module module, const char* name) noexcept;
 // Drops one reference; false for a null or unknown module.

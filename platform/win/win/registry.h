@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "win/api.h"
 
@@ -43,6 +44,10 @@ WINSVC_API uint32_t RegQueryStringA(RegKey* key, const char* name, char* buffer,
 WINSVC_API uint32_t RegSetStringA(RegKey* key, const char* name, const char* value) noexcept;
 // Removes a value; kErrorFileNotFound when it is not there.
 WINSVC_API uint32_t RegDeleteValue(RegKey* key, const char16_t* name) noexcept;
+// Why the registry file could not be read at the last call that read it ("<file>:
+// Input/output error"), which the call's code alone does not say; empty after a read that
+// succeeded.
+WINSVC_API std::string RegistryReadFailure();
 
 // Owns an open key.
 class RegKeyHolder {
