@@ -579,7 +579,8 @@ ErrorCode CompleteFontRecordOrWithoutFace(DocumentContext& ctx, FontRecord& r, i
   const CidFontRecord descendant = r.descendant;
   const ErrorCode first_before = ctx.first_error;
   const ErrorCode rc = CompleteFontRecord(ctx, r, position, false);
-  if (rc < kFontNotFound || rc > kFontStyleNotFound) return rc;
+  // A font file the system could not read fails the close: its glyphs are not given up.
+  if (rc < kFontNotFound || rc > kFontStyleNotFound || Text(ctx).font_file_error != 0) return rc;
   UncountSince(ctx, first_before);
   const std::u16string reason = ctx.last_message;
   r.base_font = base_font;
