@@ -29,6 +29,8 @@ enum DriverErrorCode : int {
 constexpr int kFileWriteError = 3003;
 // docforge's codes of an image file it could not read or use.
 constexpr int kFirstImageError = 2001, kLastImageError = 2007;
+// docforge's codes of the font service.
+constexpr int kFirstFontError = 1001, kLastFontError = 1027;
 
 // The default text of a driver code (5000-5006), else empty.
 std::u16string DriverErrorText(int code);
@@ -40,6 +42,9 @@ int LoadPdfLibraries(std::unique_ptr<PdfOutputContext>& context, const std::stri
                      std::FILE* log);
 // docforge's message for its last failure, empty when it has none.
 std::u16string LibraryMessage(PdfOutputContext* context);
+// The reason of docforge's last failure when it is a font file the system could not open
+// or read ("the font file <path> cannot be read: <the system's reason>"), else empty.
+std::u16string FontFileFailure(PdfOutputContext* context);
 // Records the first failure of the job and reports it; returns code.
 int CheckPdfResult(PdfOutputContext* context, int code, const char* operationName);
 // What a temporary file of the job (a bitmap, a pattern cell, a mask's copy) that cannot be

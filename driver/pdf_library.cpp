@@ -167,6 +167,12 @@ std::u16string LibraryFileAndReason(PdfOutputContext* context) {
 
 }  // namespace
 
+std::u16string FontFileFailure(PdfOutputContext* context) {
+  if (!context) return u"";
+  std::u16string why = LibraryReason(context);
+  return why.rfind(u"the font file ", 0) == 0 ? why : u"";
+}
+
 int CheckPdfResult(PdfOutputContext* context, int code, const char* operationName) {
   if (code == 0 || !context) return code;
   const std::u16string text = operationName && *operationName
@@ -180,6 +186,8 @@ int CheckPdfResult(PdfOutputContext* context, int code, const char* operationNam
     if (!why.empty()) why = u"the PDF cannot be written to " + win::ToUtf16(context->outputPath) + u": " + why;
   } else if (code >= kFirstImageError && code <= kLastImageError) {
     why = LibraryFileAndReason(context);
+  } else if (code >= kFirstFontError && code <= kLastFontError) {
+    why = FontFileFailure(context);
   }
   return RecordJobFailure(context, code, text, why);
 }

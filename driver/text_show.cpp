@@ -110,12 +110,16 @@ enum class TextAnswer {
   kOutputFails,
 };
 
-TextAnswer JudgeTextAnswer(int code, bool selecting) {
+TextAnswer JudgeTextAnswer(PdfOutputContext* ctx, int code, bool selecting) {
   if (code == 0) return TextAnswer::kDrawn;
   if (selecting && (code == kFontEmbeddingForbidden || code == kFontEmbeddingForbiddenSubset))
     return TextAnswer::kEmbeddingStops;
   if ((code >= kFirstFileCode && code <= kLastFileCode) || code == kMemoryNotEnough || code == kCompressionFailed ||
       code >= kErrAccessMemory)
+    return TextAnswer::kOutputFails;
+  // A font file the system could not read is a file on the way to the disk, not a face
+  // another may stand in for.
+  if (code >= kFirstFontError && code <= kLastFontError && !FontFileFailure(ctx).empty())
     return TextAnswer::kOutputFails;
   // Whatever else the library refuses it refused before writing, and counts against the
   // document itself where it must: its close then says so.
@@ -213,7 +217,7 @@ TextAnswer SelectStandIn(PDEV* pdev, FontRequest& request, std::u16string_view f
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   SetFace(request, used);
   *code = PDF_TRY(ctx, SetFont, static_cast<const FontRequest*>(&request));
-  const TextAnswer answer = JudgeTextAnswer(*code, true);
+  const TextAnswer answer = JudgeTextAnswer(ctx, *code, true);
   if (answer != TextAnswer::kDrawn) return answer;
   ctx->fallbackFace = used;
   if (ctx->replacedFaces.emplace(std::u16string(face), used).second) {
@@ -271,7 +275,7 @@ int ShowCharacter(PDEV* pdev, const char16_t* shown, const uint32_t* glyph, cons
     // Glyph ids name the run face's own glyphs: a fallback face is shown by character.
     check_name = glyph ? "ShowTextGI" : "ShowText";
     code = show(glyph != nullptr, check_name);
-    answer = JudgeTextAnswer(code, false);
+    answer = JudgeTextAnswer(ctx, code, false);
     if (answer == TextAnswer::kRefused && ctx) ReplaceRunFace(ctx);
   }
   if (ctx && ctx->textFace == TextFace::kFallback) {
@@ -281,7 +285,7 @@ int ShowCharacter(PDEV* pdev, const char16_t* shown, const uint32_t* glyph, cons
     if (ctx->textFace == TextFace::kNone) return 0;
     check_name = "ShowText";
     code = show(false, check_name);
-    answer = JudgeTextAnswer(code, false);
+    answer = JudgeTextAnswer(ctx, code, false);
   }
   switch (answer) {
     case TextAnswer::kDrawn: return 0;
@@ -318,7 +322,7 @@ int SelectRunFont(PDEV* pdev, std::u16string_view face, float size, bool italic,
     if (!face.empty()) {
       FontRequest request = MakeFontRequest(face, size, italic, linkStyle, weight, colour);
       const int code = PDF_TRY(ctx, SetFont, static_cast<const FontRequest*>(&request));
-      switch (JudgeTextAnswer(code, true)) {
+      switch (JudgeTextAnswer(ctx, code, true)) {
         case TextAnswer::kDrawn: return 0;
         case TextAnswer::kEmbeddingStops: return StopForForbiddenEmbedding(pdev, face);
         case TextAnswer::kOutputFails: return EndDocument(ctx, code, "SetFont");

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -216,6 +217,11 @@ class FONTWELL_API CFS_FontInfo {
   int FS_GetErrCode();
   int FS_GetErrIndex();
   const char16_t* FS_GetErrMsg();
+  // Behind a failure of code 19: the system's error number of the font file that could not
+  // be opened or read (EIO, EMFILE, ENOMEM, EACCES ...) and that file's path; 0 and "" when
+  // the file's bytes were at fault (a damaged face).
+  int FS_GetSystemError();
+  const char* FS_GetSystemErrorPath();
 
   // ---- the handle's own list of installed faces ----
   bool InitLocalFontDB();
@@ -263,6 +269,8 @@ class FONTWELL_API CFS_FontInfo {
   mutable int32_t errCode_ = 0;
   mutable int32_t errIndex_ = 0;
   mutable char16_t errMsg_[256] = {};
+  mutable int systemError_ = 0;
+  mutable std::string systemErrorPath_;
   std::vector<std::pair<FS_NEWTEXTMETRICEX, FS_LOGFONT>> localFonts_;
   int localCursor_ = -1;
 };

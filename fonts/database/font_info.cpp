@@ -29,6 +29,8 @@ MasterFailure FailureOf(const CFS_BaseFont* master) {
     failure.message = master->GetErrMsg();
     failure.index = master->GetErrIndex();
     failure.recorded = true;
+    failure.systemError = master->GetSystemError();
+    failure.systemErrorPath = master->GetSystemErrorPath();
   }
   return failure;
 }
@@ -47,6 +49,11 @@ int EnsureStyleMaster(CFS_FontStyle* style, const MasterLoader& load, MasterFail
   }
   if (rc != 0 || !master) {
     if (failure) *failure = FailureOf(master.get());
+    // A reader's fault that no operation recorded (thrown past the loader) is the file's.
+    if (failure && !failure->recorded && rc == FS_ERR_READ) {
+      failure->systemError = LastFontFileFault().error;
+      failure->systemErrorPath = LastFontFileFault().path;
+    }
     return rc ? rc : FS_ERR_FAILED;
   }
   style->master = std::move(master);
@@ -79,6 +86,8 @@ CFS_FontInfo& CFS_FontInfo::operator=(const CFS_FontInfo& other) {
   std::memcpy(requestedName_, other.requestedName_, sizeof requestedName_);
   fontKind_ = other.fontKind_;
   errCode_ = other.errCode_;
+  systemError_ = other.systemError_;
+  systemErrorPath_ = other.systemErrorPath_;
   errIndex_ = other.errIndex_;
   std::memcpy(errMsg_, other.errMsg_, sizeof errMsg_);
   localFonts_ = other.localFonts_;
@@ -98,6 +107,8 @@ void CFS_FontInfo::ReleaseKept() {
 }
 
 int CFS_FontInfo::Fail(int code, int index, const char16_t* message) const {
+  systemError_ = 0;
+  systemErrorPath_.clear();
   errCode_ = code;
   errIndex_ = index;
   CopyBounded(errMsg_, 256, message);
@@ -170,8 +181,13 @@ void CFS_FontInfo::AdoptMasterCopy(const CFS_FontStyle* style) {
 int CFS_FontInfo::MasterLoadFailed(int code, const MasterFailure& failure) const {
   // The face is listed, but its file cannot be read or its tables are not what the face
   // needs: the operation that met it says what was wrong.
-  if (!failure.recorded) return Fail(code, kIndexCreateFailed, kCreateFont);
-  return Fail(code, failure.index, std::u16string(failure.message.view()).c_str());
+  const int rc = failure.recorded ? Fail(code, failure.index, std::u16string(failure.message.view()).c_str())
+                                  : Fail(code, kIndexCreateFailed, kCreateFont);
+  if (code == FS_ERR_READ) {
+    systemError_ = failure.systemError;
+    systemErrorPath_ = failure.systemErrorPath;
+  }
+  return rc;
 }
 
 int CFS_FontInfo::FS_CreateTrueType(CFS_FontStyle* style) {

@@ -483,6 +483,16 @@ bool CFS_FontInfo::FS_QuerySameFontPS(const char* name) {
 
 int CFS_FontInfo::FS_GetErrCode() { return font_ ? font_->GetErrCode() : errCode_; }
 
+int CFS_FontInfo::FS_GetSystemError() {
+  if (font_ && font_->GetErrCode() == FS_ERR_READ) return font_->GetSystemError();
+  return errCode_ == FS_ERR_READ ? systemError_ : 0;
+}
+
+const char* CFS_FontInfo::FS_GetSystemErrorPath() {
+  if (font_ && font_->GetErrCode() == FS_ERR_READ) return font_->GetSystemErrorPath().c_str();
+  return errCode_ == FS_ERR_READ ? systemErrorPath_.c_str() : "";
+}
+
 int CFS_FontInfo::FS_GetErrIndex() { return font_ ? font_->GetErrIndex() : errIndex_; }
 
 const char16_t* CFS_FontInfo::FS_GetErrMsg() {

@@ -22,6 +22,9 @@ struct MasterFailure {
   CFS_DualString message;
   int index = 0;
   bool recorded = false;
+  // The system's reason when the file could not be opened or read, and the file.
+  int systemError = 0;
+  std::string systemErrorPath;
 };
 
 // The failure `master`, which failed to load, recorded in its own triple.

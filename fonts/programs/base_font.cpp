@@ -10,6 +10,8 @@ CFS_BaseFont::CFS_BaseFont(const CFS_BaseFont& other)
     : errMsg_(other.errMsg_),
       errIndex_(other.errIndex_),
       errCode_(other.errCode_),
+      systemError_(other.systemError_),
+      systemErrorPath_(other.systemErrorPath_),
       codeAssignments_(other.codeAssignments_),
       glyphCodeAssignments_(other.glyphCodeAssignments_),
       textCodeAssignments_(other.textCodeAssignments_) {}
@@ -18,6 +20,9 @@ int CFS_BaseFont::SetError(const char* message, int index, int code) {
   SetErrMsg(message);
   errIndex_ = index;
   errCode_ = code;
+  const FontFileFault& fault = LastFontFileFault();
+  systemError_ = code == FS_ERR_READ ? fault.error : 0;
+  systemErrorPath_ = systemError_ ? fault.path : std::string();
   return code;
 }
 

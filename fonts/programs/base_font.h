@@ -141,12 +141,17 @@ class CFS_BaseFont {
   virtual bool NewNamedCode(uint16_t glyph, const std::string& name, std::pair<uint8_t, uint8_t>* assigned);
 
   // ---- error triple ----
-  // Records {message, index, code} and returns the code.
+  // Records {message, index, code} and returns the code; FS_ERR_READ also records the
+  // reader's last fault on this thread (LastFontFileFault), anything else clears it.
   int SetError(const char* message, int index, int code);
   void SetErrMsg(const char* message);
   const CFS_DualString& GetErrMsg() const { return errMsg_; }
   int GetErrIndex() const { return errIndex_; }
   int GetErrCode() const { return errCode_; }
+  // The system's error number of a file that could not be opened or read behind the
+  // recorded FS_ERR_READ, and the file; 0 when the bytes were at fault.
+  int GetSystemError() const { return systemError_; }
+  const std::string& GetSystemErrorPath() const { return systemErrorPath_; }
 
   CFS_Type1CharCodeMap* GetCharCodeMap() const { return charCodeMap_.get(); }
   // Records a handed-out code with its glyph name, as WrittenGlyphName writes it, in `map`
@@ -162,6 +167,8 @@ class CFS_BaseFont {
   CFS_DualString errMsg_;
   int32_t errIndex_ = 0;
   int32_t errCode_ = 0;
+  int systemError_ = 0;
+  std::string systemErrorPath_;
   std::shared_ptr<CFS_Type1CharCodeMap> charCodeMap_;
   CFS_FontFile file_;
   // Unicode value -> {byte code, group} assigned by GetType1CharacterCode.

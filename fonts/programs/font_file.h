@@ -5,12 +5,23 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "fontwell/fs_error.h"
 
 struct rk_file;
 
 namespace zuf {
+
+// Why the last failed call of a font file reader on this thread failed: the system's error
+// number and the file, or error 0 when the file ended early or could not be told apart from
+// damaged bytes. A font object takes it into its error record with FS_ERR_READ, so that a
+// file the system could not open or read is told from a damaged one.
+struct FontFileFault {
+  int error = 0;
+  std::string path;
+};
+const FontFileFault& LastFontFileFault();
 
 class CFS_FontFile {
  public:
@@ -48,9 +59,11 @@ class CFS_FontFile {
   uint32_t ToU32(const uint8_t* bytes) const;
 
  private:
-  [[noreturn]] static void Fail();
+  [[noreturn]] void Fail();
 
   rk_file* file_ = nullptr;
+  std::string path_;
+  int openError_ = 0;
   bool byteMode_ = false;
   bool swap_ = false;
 };

@@ -188,7 +188,9 @@ ErrorCode ClassifyListedFont(DocumentContext& ctx, const FontSpec& spec) {
     zuf::CFS_FontInfo* info = nullptr;
     // A listed face fontwell cannot give is no error of the document.
     const ErrorCode first_before = ctx.first_error;
-    if (GetCachedFontInfo(ctx, spec.name, style.weight, style.italic, &info) != kOk) {
+    if (ErrorCode rc = GetCachedFontInfo(ctx, spec.name, style.weight, style.italic, &info)) {
+      // Unless its file could not be read: that fails the call, as any file does.
+      if (doc.font_file_error != 0) return rc;
       ctx.last_error = kOk;
       UncountSince(ctx, first_before);
       return kOk;

@@ -254,7 +254,8 @@ ErrorCode TrueTypeProgramOrNotdef(DocumentContext& ctx, const FontRecord& r, zuf
                                   const std::vector<uint16_t>& glyphs, std::vector<uint8_t>* program) {
   const ErrorCode first_before = ctx.first_error;
   const ErrorCode rc = QueryTrueTypeProgram(ctx, info, r.font_key.name, glyphs, program);
-  if (rc != kFontTrueTypeEmbedInfo) return rc;
+  // A file the system could not read is no changed face: the close fails, naming it.
+  if (rc != kFontTrueTypeEmbedInfo || Text(ctx).font_file_error != 0) return rc;
   const TextDocument& doc = Text(ctx);
   auto kept = doc.notdef_programs.find(r.font_key);
   if (kept == doc.notdef_programs.end()) return rc;
@@ -578,7 +579,8 @@ ErrorCode CompleteFontRecordOrWithoutFace(DocumentContext& ctx, FontRecord& r, i
   const CidFontRecord descendant = r.descendant;
   const ErrorCode first_before = ctx.first_error;
   const ErrorCode rc = CompleteFontRecord(ctx, r, position, false);
-  if (rc < kFontNotFound || rc > kFontStyleNotFound) return rc;
+  // A font file the system could not read fails the close: its glyphs are not given up.
+  if (rc < kFontNotFound || rc > kFontStyleNotFound || Text(ctx).font_file_error != 0) return rc;
   UncountSince(ctx, first_before);
   const std::u16string reason = ctx.last_message;
   r.base_font = base_font;

@@ -101,6 +101,9 @@ bool ExplainFaceRefusal(DocumentContext& ctx, ErrorCode rc, std::u16string_view 
   if (cannot_draw) return true;
   // No face named: text shown with no font in force, which says so and counts.
   if (name.empty() || rc < kFontNotFound || rc > kFontStyleNotFound) return false;
+  // A font file the system could not open or read fails the call like any file on the
+  // way to the disk: another face would change the page.
+  if (Text(ctx).font_file_error != 0) return false;
   if (!FaceListed(name)) return rc == kFontNotFound;
   if (rc != kFontStyleNotFound)
     ctx.last_message = FormatMessageText(u"%ls\n%ls", {ctx.last_message, kListedFaceUnusable});

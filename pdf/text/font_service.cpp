@@ -7,6 +7,7 @@
 
 #include "core/document_context.h"
 #include "core/error_report.h"
+#include "core/file_io.h"
 #include "core/u16_string.h"
 #include "text/text_document.h"
 
@@ -140,12 +141,22 @@ ErrorCode ReportFaceNotFound(DocumentContext& ctx, std::u16string_view name) {
 
 ErrorCode ReportFontReason(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
                            std::u16string_view reason) {
+  Text(ctx).font_file_error = 0;
   return RecordError(ctx, code, u"%ls\n%ls%ls\n%ls",
                      {ErrorMessage(MessageEntryForCode(code)), ErrorMessage(kMsgFontName), font_name, reason});
 }
 
 ErrorCode ReportFontError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
                           zuf::CFS_FontInfo& info) {
+  // A file the system could not open or read is no damaged face: the file and the reason
+  // say what to mend.
+  if (const int error = info.FS_GetSystemError()) {
+    const std::u16string file = MbsToU16(info.FS_GetSystemErrorPath());
+    ReportFontReason(ctx, code, font_name, u"the font file " + file + u" cannot be read: " + SystemErrorText(error));
+    Text(ctx).font_file_error = error;
+    return code;
+  }
+  Text(ctx).font_file_error = 0;
   return ReportLibraryError(ctx, code, font_name, info.FS_GetErrMsg(), info.FS_GetErrIndex());
 }
 

@@ -28,7 +28,9 @@ bool FaceListed(std::u16string_view family);
 // without a lookup per character; null when no handle of the face is open yet or there
 // is no memory. Opens no handle and reports nothing.
 const CharFactsTable* KnownFacts(DocumentContext& ctx, int32_t record);
-// Records `code` with the message of `entry` and fontwell's own message and index.
+// Records `code` with the message of `entry` and fontwell's own message and index; a font
+// file the system could not open or read is named instead, with the system's reason on the
+// last line (and kept in TextDocument::font_file_error).
 ErrorCode ReportFontError(DocumentContext& ctx, ErrorCode code, std::u16string_view font_name,
                           zuf::CFS_FontInfo& info);
 

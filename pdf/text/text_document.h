@@ -182,6 +182,9 @@ struct TextDocument {
   // says so, with that refusal's code, rather than that no face was named.
   ErrorCode refused_font_code = kOk;
   std::u16string refused_face;
+  // The system's error number behind the last font failure reported, when a font file
+  // could not be opened or read; 0 when the face itself was at fault.
+  int font_file_error = 0;
   char16_t missing_char = 0;
   std::u16string missing_font;
   bool missing_glyph_error = false;

@@ -70,6 +70,8 @@ ErrorCode FindSequenceGlyph(DocumentContext& ctx, std::u16string_view shown, con
   if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
   uint16_t glyph = 0, own = 0;
   const int found = info->FS_GetSequenceGlyphIndex(seq.character, seq.selector, vertical, &glyph);
+  // A font file the system could not read fails the show: the pair is not left out.
+  if (found == zuf::FS_ERR_READ) return ReportFontError(ctx, kFontGlyphIndex, key.name, *info);
   if (found == -1 && seq.character > 0xFFFF && (writes_glyphs || doc.missing_glyph_error)) {
     // The face's lack is reported as for any character, under its own name. A glyph font
     // shows the missing character as glyph 0 that still stands for it; a font that writes

@@ -108,18 +108,21 @@ ErrorCode RefuseUndrawnGlyphs(DocumentContext& ctx, std::u16string_view shown, i
     }
     // A glyph whose outline data is damaged would draw nothing, or what a reader makes
     // of its bytes: the face cannot draw it.
-    if (info->FS_GlyphDamaged(text_mode == kTextGlyphs ? glyph : c, text_mode == kTextGlyphs))
+    if (info->FS_GlyphDamaged(text_mode == kTextGlyphs ? glyph : c, text_mode == kTextGlyphs)) {
+      // A file the system could not read fails the show, counted: no glyph was judged.
+      if (info->FS_GetSystemError() != 0) return ReportFontError(ctx, kFontTrueTypeEmbedInfo, name, *info);
       return Refuse(ctx, name,
                     what(glyph, c) + u" cannot be read: its outline data in the font file is damaged, so it "
                                      u"would draw nothing or the wrong shape. Show the text in another face, or "
                                      u"install the font again");
+    }
     if (!colour) continue;
     if (text_mode != kTextGlyphs) {
       size_t selector_units = 0;
       const char32_t selector = i + units < shown.size() ? CodePointAt(shown, i + units, &selector_units) : 0;
-      if (info->FS_GetSequenceGlyphIndex(c, IsVariationSelector(selector) ? selector : 0, false, &glyph) != 0 ||
-          glyph == 0)
-        continue;
+      const int found = info->FS_GetSequenceGlyphIndex(c, IsVariationSelector(selector) ? selector : 0, false, &glyph);
+      if (found == zuf::FS_ERR_READ && info->FS_GetSystemError() != 0) return ReportFontError(ctx, kFontTrueTypeEmbedInfo, name, *info);
+      if (found != 0 || glyph == 0) continue;
     }
     if (Outlined(*info, facts, glyph)) continue;
     return Refuse(ctx, name,

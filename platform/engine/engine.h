@@ -571,7 +571,8 @@ ENGINE_API FD_GLYPHSET* FONTOBJ_pfdg(FONTOBJ* font);
 
 /* Host side. A font object from a font file (face index in a collection), at a
  * transform from font units per em to device pixels; null when FreeType cannot open
- * it. flags: FO_SIM_BOLD, FO_SIM_ITALIC, FO_VERT_FACE. */
+ * it, errno then saying why the system could not open or read the file (0 for a file
+ * that holds no such face). flags: FO_SIM_BOLD, FO_SIM_ITALIC, FO_VERT_FACE. */
 ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
                                      const XFORML* transform, uint32_t flags);
 ENGINE_API void EngHostDeleteFont(FONTOBJ* font);

@@ -241,9 +241,15 @@ std::shared_ptr<Face> open_face(const char* path, uint32_t face_index) {
       entry.time.tv_nsec == st.st_mtim.tv_nsec)
     return entry.face;
   auto face = std::make_shared<Face>();
+  errno = 0;
   if (FT_Init_FreeType(&face->library.lib) != 0 ||
       FT_New_Face(face->library.lib, reached.c_str(), FT_Long(face_index), &face->face.face) != 0) {
+    // What FreeType's own open or read met stays in errno for the caller; bytes that are no
+    // font leave it 0.
+    const int error = errno;
     faces.erase(Key{path, face_index});
+    face.reset();
+    errno = error;
     return nullptr;
   }
   build_glyphset(*face);

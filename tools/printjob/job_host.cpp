@@ -823,11 +823,16 @@ bool JobHost::Execute(const Statement& s) {
       file.resize(colon);
     }
     if (st.font) EngHostDeleteFont(st.font);
+    errno = 0;
     st.font = EngHostCreateFont(file.c_str(), face, nullptr, flags);
     if (!st.font) {
+      const int opening = errno;
       // The gate's refusal names what stands at the name and whose it is.
       if (const std::string refused = win::WhyNamedFileRefused(file, false); !refused.empty())
         return fail("the font file is not used: " + refused);
+      // A file the system could not open or read is named with the system's reason.
+      if (opening != 0 && opening != ENOENT)
+        return fail("the font file " + file + " cannot be read: " + std::strerror(opening));
       std::error_code error;
       return fail(std::filesystem::exists(file, error)
                       ? "cannot open face " + std::to_string(face) + " of font " + file

@@ -54,15 +54,24 @@ int CFS_Truetype::GetSequenceGlyphIndex(uint32_t c, uint32_t selector, bool vert
     // A default sequence, and one the face does not list, show the character's own glyph.
     if (c > 0x10FFFF || GetCMapGlyphIndex(static_cast<int>(c), glyph, vertical) != 0) return -1;
   }
-  if (GlyphReadable(*glyph)) return 0;
+  try {
+    if (GlyphReadable(*glyph)) return 0;
+  } catch (FS_ERROR code) {
+    *glyph = 0;
+    return SetError("CFS_Truetype::GetSequenceGlyphIndex", 68, code);
+  }
   *glyph = 0;
   return -1;
 }
 
 int CFS_Truetype::QueryGlyphIdExists(uint16_t glyph) {
   const uint32_t numGlyphs = tables_->maxp.numGlyphs;
-  if ((numGlyphs != 0 && glyph >= numGlyphs) || !GlyphReadable(glyph))
-    return SetError("CFS_Truetype::QueryGlyphIdExists", 18, FS_ERR_MISSING_GLYPH);
+  try {
+    if ((numGlyphs != 0 && glyph >= numGlyphs) || !GlyphReadable(glyph))
+      return SetError("CFS_Truetype::QueryGlyphIdExists", 18, FS_ERR_MISSING_GLYPH);
+  } catch (FS_ERROR code) {
+    return SetError("CFS_Truetype::QueryGlyphIdExists", 68, code);
+  }
   return 0;
 }
 
@@ -74,7 +83,15 @@ bool CFS_Truetype::GlyphDamaged(uint32_t c, bool by_glyph) {
   } else if (c > 0x10FFFF || GetCMapGlyphIndex(static_cast<int>(c), &glyph, false) != 0) {
     return false;
   }
-  return !GlyphReadable(glyph);
+  // A file the system cannot read is recorded (19 with its reason) and counts as damaged
+  // here; the caller tells the two apart by the recorded reason.
+  try {
+    SetError("CFS_Truetype::GlyphDamaged", 0, 0);
+    return !GlyphReadable(glyph);
+  } catch (FS_ERROR code) {
+    SetError("CFS_Truetype::GlyphDamaged", 68, code);
+    return true;
+  }
 }
 
 bool CFS_Truetype::GlyphReadable(uint16_t glyph) {
@@ -89,7 +106,12 @@ bool CFS_Truetype::GlyphReadable(uint16_t glyph) {
   if (glyphStates_[glyph] != kUnchecked) return glyphStates_[glyph] == kReadable;
   CFS_FontFile reader;
   reader.SetByteMode(true);
-  if (!reader.Open(filePath_.GetNarrow())) return true;  // embedding reports the file
+  if (!reader.Open(filePath_.GetNarrow())) {
+    // A file the system could not open says nothing of the glyph; a missing one is
+    // reported by the embedding.
+    if (LastFontFileFault().error != 0) throw FS_ERR_READ;
+    return true;
+  }
   const bool longLoca = tables_->head.indexToLocFormat != 0;
   auto offsetOf = [&](uint32_t g) -> uint32_t {
     reader.Seek(int64_t(loca->offset) + (longLoca ? 4 : 2) * int64_t(g));
@@ -105,6 +127,10 @@ bool CFS_Truetype::GlyphReadable(uint16_t glyph) {
     try {
       reaches = offsetOf(numGlyphs) != 0;
     } catch (FS_ERROR) {
+      if (LastFontFileFault().error != 0) {
+        glyphStates_.clear();
+        throw;
+      }
       reaches = false;
     }
     if (!reaches) {
@@ -133,12 +159,21 @@ bool CFS_Truetype::GlyphReadable(uint16_t glyph) {
         }
       }
     } catch (FS_ERROR) {
+      // A system fault is not the glyph's: it goes to the caller, the glyph unjudged.
+      if (LastFontFileFault().error != 0) throw;
       ok = false;
     }
     glyphStates_[g] = ok ? kReadable : kDamaged;
     return ok;
   };
-  return check(check, glyph, 0);
+  try {
+    return check(check, glyph, 0);
+  } catch (FS_ERROR) {
+    // What the walk had begun is asked again next time: the file, not the glyph, failed.
+    for (uint8_t& state : glyphStates_)
+      if (state == kChecking) state = kUnchecked;
+    throw;
+  }
 }
 
 uint16_t CFS_Truetype::ApplyVertical(uint16_t glyph) {

@@ -8,7 +8,12 @@
 // built.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -380,6 +385,62 @@ TEST(BrokenFaces, FaceWhoseFileGoesAfterItsTextIsWrittenWithoutItsGlyphs) {
     // The face's glyphs draw nothing: the page is the page of "Kept" alone.
     EXPECT_EQ(DarkPixels(doc.path(), false), DarkPixels(alone.path(), false));
     EXPECT_EQ(DarkPixels(doc.path(), true), DarkPixels(alone.path(), true));
+  }
+}
+
+// Every descriptor of the process in use while it lives, as a process with too many files
+// open meets them: the next open fails with EMFILE.
+class DescriptorsUsedUp {
+ public:
+  DescriptorsUsedUp() {
+    getrlimit(RLIMIT_NOFILE, &kept_);
+    int fd = 0;
+    while ((fd = dup(0)) >= 0 && fd < 4096) held_.push_back(fd);
+    if (fd >= 0) close(fd);
+    rlimit fewer = kept_;
+    fewer.rlim_cur = held_.empty() ? kept_.rlim_cur : rlim_t(held_.back()) + 1;
+    setrlimit(RLIMIT_NOFILE, &fewer);
+  }
+  ~DescriptorsUsedUp() {
+    for (int fd : held_) close(fd);
+    setrlimit(RLIMIT_NOFILE, &kept_);
+  }
+
+ private:
+  rlimit kept_{};
+  std::vector<int> held_;
+};
+
+// A face whose file the system cannot open when the face or its glyphs are first read is
+// no damaged face: the call fails with its code, its message's last line names the file and
+// the system's reason, the failure counts, and the close writes no document that lacks it.
+TEST(FontFileFaults, CallThatCannotReadTheFileFailsNamingItAndTheReason) {
+  const struct {
+    const char* step;
+    bool selected_before;  // the face is selected before the descriptors run out
+  } cases[] = {{"selecting the face", false}, {"showing its text", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    TextDocumentFile doc(1);
+    FontRequest r = Request(u"Liberation Sans", 20);
+    ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    ASSERT_EQ(pl_TextTo(doc.h, 72, 760), 0);
+    ASSERT_EQ(pl_ShowTextU(doc.h, u"Kept"), 0);
+    r = Request(u"Zq Plain Letters", 20);
+    if (c.selected_before) ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    int rc = 0;
+    {
+      DescriptorsUsedUp used_up;
+      rc = c.selected_before ? pl_ShowTextU(doc.h, u"Plain") : pl_SetFont(doc.h, &r);
+    }
+    EXPECT_GE(rc, 1001);
+    EXPECT_LE(rc, 1027);
+    const std::string message = Utf8(pl_GetErrorMessage(doc.h));
+    const std::string last = message.substr(message.rfind('\n') + 1);
+    EXPECT_NE(last.find("letters.ttf"), std::string::npos) << message;
+    EXPECT_NE(last.find(std::strerror(EMFILE)), std::string::npos) << message;
+    EXPECT_EQ(message.find("install the font again"), std::string::npos) << message;
+    EXPECT_NE(doc.Close(), 0);
   }
 }
 

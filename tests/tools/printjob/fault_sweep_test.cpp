@@ -50,17 +50,6 @@ constexpr Fault kFaults[] = {
     {"open", "EMFILE", "Too many open files"},      {"close", "EIO", "Input/output error"},
     {"rename", "EXDEV", "Invalid cross-device link"}, {"sync", "EIO", "Input/output error"},
 };
-// Runs that open and read font files: the font service still takes a font file it cannot
-// open or read for a damaged one (its glyphs are left out, or the face is refused without
-// the system's reason), so their opens and reads are swept by scripts/fault-sweep alone
-// until it names the system's reason.
-constexpr Fault kFaultsBesideFontFiles[] = {
-    {"write", "ENOSPC", "No space left on device"},
-    {"close", "EIO", "Input/output error"},
-    {"rename", "EXDEV", "Invalid cross-device link"},
-    {"sync", "EIO", "Input/output error"},
-};
-
 // Allocations fail only where no sanitizer's allocator comes before the injector's: in the
 // full sweep of a build without them (scripts/fault-sweep --release).
 #if defined(__has_feature)
@@ -233,14 +222,14 @@ void SweepDocument(bool rc4) {
   ASSERT_EQ(first.result.exit_code, 0) << first.result.err;
   fs::copy_file(t.path, dir.file("earlier.pdf"));
   FaultSweep sweep(t, dir.file("earlier.pdf"), dir.file("report"));
-  for (const Fault& fault : Faults(kFaultsBesideFontFiles)) sweep.Sweep(fault);
+  for (const Fault& fault : Faults(kFaults)) sweep.Sweep(fault);
 }
 
 TEST(FaultSweep, RasterJobKeepsEarlierFileOrWritesWholePdfAndNamesTheReason) {
   SweepSample("samples/raster.job", Faults(kFaults));
 }
 TEST(FaultSweep, TextJobKeepsEarlierFileOrWritesWholePdfAndNamesTheReason) {
-  SweepSample("samples/text.job", Faults(kFaultsBesideFontFiles));
+  SweepSample("samples/text.job", Faults(kFaults));
 }
 // The other samples are swept by scripts/fault-sweep alone: the two above reach every kind
 // of drawing the driver keeps in temporary files, and the suite stays quick.
