@@ -1,5 +1,9 @@
 #include "bmp_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -7,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include "win/private_folder.h"
 
 namespace printjob {
 
@@ -29,38 +35,60 @@ uint32_t format_for(uint16_t bits) {
   }
 }
 
-// A BMP file read where its parts lie: a regular file by seeking, anything else (a pipe)
-// read whole first.
+// A BMP file read where its parts lie: a regular file by reading at offsets, the user's
+// own pipe (a FIFO of theirs, a shell's /dev/fd) read whole first. Every other name passes
+// the gate every named file passes, so another user's link, FIFO or file in a folder
+// others may write is refused, never followed or waited on.
 class BmpSource {
  public:
-  explicit BmpSource(const std::string& path) : in_(path, std::ios::binary) {
-    std::error_code error;
-    if (in_ && std::filesystem::is_regular_file(path, error)) {
-      size_ = uint64_t(std::filesystem::file_size(path, error));
-      good_ = !error;
-    } else if (in_) {
-      whole_.assign(std::istreambuf_iterator<char>(in_), std::istreambuf_iterator<char>());
+  explicit BmpSource(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode) && st.st_uid == geteuid()) {
+      std::ifstream pipe(path, std::ios::binary);
+      if (!pipe) return;
+      whole_.assign(std::istreambuf_iterator<char>(pipe), std::istreambuf_iterator<char>());
       size_ = whole_.size();
-      good_ = !in_.bad();
+      good_ = !pipe.bad();
+      return;
     }
+    fd_ = win::OpenNamedFile(path, O_RDONLY, 0, &why_);
+    if (fd_ < 0) return;
+    struct stat held {};
+    if (fstat(fd_, &held) != 0) return;
+    size_ = uint64_t(held.st_size);
+    good_ = true;
   }
+  ~BmpSource() {
+    if (fd_ >= 0) close(fd_);
+  }
+  BmpSource(const BmpSource&) = delete;
+  BmpSource& operator=(const BmpSource&) = delete;
   bool good() const { return good_; }
   uint64_t size() const { return size_; }
+  // Why the gate refused the name; empty when it did not.
+  const std::string& why() const { return why_; }
   // `n` bytes from `at`; false when the file holds fewer.
   bool ReadAt(uint64_t at, char* to, uint64_t n) {
     if (at > size_ || size_ - at < n) return false;
-    if (!whole_.empty() || size_ == 0) {
+    if (fd_ < 0) {
       std::copy_n(whole_.data() + at, n, to);
       return true;
     }
-    in_.clear();
-    in_.seekg(std::streamoff(at));
-    return in_.read(to, std::streamsize(n)) && uint64_t(in_.gcount()) == n;
+    while (n > 0) {
+      const ssize_t got = pread(fd_, to, size_t(n), off_t(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      to += got;
+      at += uint64_t(got);
+      n -= uint64_t(got);
+    }
+    return true;
   }
 
  private:
-  std::ifstream in_;
+  int fd_ = -1;
   std::vector<char> whole_;
+  std::string why_;
   uint64_t size_ = 0;
   bool good_ = false;
 };
@@ -88,6 +116,10 @@ bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
     std::error_code ignored;
     if (!std::filesystem::exists(path, ignored)) {
       error = "no such file: " + path;
+      return false;
+    }
+    if (!in.why().empty()) {
+      error = "cannot read " + in.why();
       return false;
     }
     return unreadable(open_error);

@@ -1361,7 +1361,7 @@ TEST(SharedFolders, AnotherUsersFileOrAFifoAtANameTheRunReadsIsNeverTaken) {
   if (!printing.missing().empty()) GTEST_SKIP() << printing.missing();
   if (!other.missing().empty()) GTEST_SKIP() << other.missing();
   const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  enum What { kAnswers, kFont };
+  enum What { kAnswers, kFont, kBitmap };
   struct Case {
     const char* name;
     What what;
@@ -1381,14 +1381,20 @@ TEST(SharedFolders, AnotherUsersFileOrAFifoAtANameTheRunReadsIsNeverTaken) {
        "write in"},
       {"the user's own FIFO at a font file", kFont, 0755, S_IFIFO, false,
        "the font file is not used: PATH is a FIFO, not a file"},
+      {"another user's FIFO at a bitmap the job names", kBitmap, 01777, S_IFIFO, true,
+       "cannot read PATH is another user's FIFO (OTHER's, mode 644) in a folder other users may write in"},
+      {"another user's bitmap in a folder everybody may write", kBitmap, 0777, S_IFREG, true,
+       "cannot read PATH is another user's file (OTHER's, mode 644) in a folder other users may write in, which "
+       "this user never reads"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UsersOwnRun run(printing);
     const std::string shared = run.Shared(c.folder_mode, c.others ? nullptr : &printing);
-    const std::string at = shared + (c.what == kAnswers ? "/answers.txt" : "/face.ttf");
+    const std::string at = shared + (c.what == kAnswers ? "/answers.txt" : c.what == kFont ? "/face.ttf" : "/logo.bmp");
     if (c.entry == S_IFIFO) ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
     else if (c.what == kFont) fs::copy_file(font, at);
+    else if (c.what == kBitmap) fs::copy_file(pptest::SourcePath("samples/raster/photo24.bmp"), at);
     else std::ofstream(at) << "path " << shared << "/theirs.pdf\n";
     chmod(at.c_str(), 0644);
     (c.others ? other : printing).Own(at);
@@ -1396,6 +1402,7 @@ TEST(SharedFolders, AnotherUsersFileOrAFifoAtANameTheRunReadsIsNeverTaken) {
     std::string job = kOnePageJob;
     if (c.what == kAnswers) env = {{"PDF_AUTO", "0"}, {"PP_UI_ANSWERS", at}};
     if (c.what == kFont) job.insert(job.find("sendpage"), "font " + at + " 100\ntext 600 3000 Invoice\n");
+    if (c.what == kBitmap) job.insert(job.find("sendpage"), "bitmap " + at + " 300 300 460 396\n");
     const auto r = run.Run(printing, job, env);
     EXPECT_NE(r.exit_code, 124) << r.out << r.err;
     EXPECT_NE((r.out + r.err).find(Said(c.said, at, other, run.mine)), std::string::npos) << r.out << r.err;
