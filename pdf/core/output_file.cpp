@@ -68,18 +68,6 @@ struct ResolvedPath {
   std::u16string failure;  // why the path cannot take a document
 };
 
-// Pushes the components of `text` so that the first comes off the stack first.
-void PushComponents(std::string_view text, std::vector<std::string>* pending) {
-  std::vector<std::string> parts;
-  size_t at = 0;
-  while (at <= text.size()) {
-    const size_t slash = std::min(text.find('/', at), text.size());
-    if (slash > at) parts.emplace_back(text.substr(at, slash - at));
-    at = slash + 1;
-  }
-  pending->insert(pending->end(), parts.rbegin(), parts.rend());
-}
-
 FolderHandle OpenRoot(bool absolute) {
   return FolderHandle(open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
@@ -96,7 +84,7 @@ bool ResolveOutputPath(const std::string& native, ResolvedPath* out) {
   };
   if (native.empty() || native.back() == '/') return refuse(u"the path names a folder, not a file");
   std::vector<std::string> pending;
-  PushComponents(native, &pending);
+  win::PushPathComponents(native, &pending);
   FolderHandle folder = OpenRoot(native.front() == '/');
   std::string folder_text = native.front() == '/' ? "/" : "./";
   int hops = 0;
@@ -121,7 +109,7 @@ bool ResolveOutputPath(const std::string& native, ResolvedPath* out) {
       text.resize(size_t(n));
       // A link whose text ends in a separator names a folder, never a file to write.
       if (last && text.back() == '/') return refuse(u"the path names a folder, not a file");
-      PushComponents(text, &pending);
+      win::PushPathComponents(text, &pending);
       if (text.front() == '/') {
         folder = OpenRoot(true);
         folder_text = "/";

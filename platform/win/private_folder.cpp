@@ -207,17 +207,6 @@ struct WalkedPath {
   bool magic = false;
 };
 
-// Pushes the components of `text` so that the first comes off the stack first.
-void PushComponents(std::string_view text, std::vector<std::string>* pending) {
-  std::vector<std::string> parts;
-  for (size_t at = 0; at <= text.size();) {
-    const size_t slash = std::min(text.find('/', at), text.size());
-    if (slash > at) parts.emplace_back(text.substr(at, slash - at));
-    at = slash + 1;
-  }
-  pending->insert(pending->end(), parts.rbegin(), parts.rend());
-}
-
 bool OnProc(int folder_fd) {
   struct statfs fs {};
   return fstatfs(folder_fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
@@ -238,7 +227,7 @@ std::string WalkToLastEntry(const std::string& path, WalkedPath* out) {
   };
   if (path.empty()) return fail(ENOENT, path + ": " + std::strerror(ENOENT));
   std::vector<std::string> pending;
-  PushComponents(path, &pending);
+  PushPathComponents(path, &pending);
   if (pending.empty()) pending.push_back(".");  // "/" itself, opened as the folder it is
   const bool absolute = path.front() == '/';
   HeldFd folder(open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -272,7 +261,7 @@ std::string WalkToLastEntry(const std::string& path, WalkedPath* out) {
           return fail(error, path + ": " + std::strerror(error));
         }
         text.resize(size_t(n));
-        PushComponents(text, &pending);
+        PushPathComponents(text, &pending);
         if (pending.empty() || text.back() == '/') pending.push_back(".");
         if (text.front() == '/') {
           folder = HeldFd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -739,6 +728,16 @@ std::string WhyNamedFileRefused(const std::string& file, bool writing) noexcept 
   } catch (...) {
     return "";
   }
+}
+
+void PushPathComponents(std::string_view text, std::vector<std::string>* pending) {
+  std::vector<std::string> parts;
+  for (size_t at = 0; at <= text.size();) {
+    const size_t slash = std::min(text.find('/', at), text.size());
+    if (slash > at) parts.emplace_back(text.substr(at, slash - at));
+    at = slash + 1;
+  }
+  pending->insert(pending->end(), parts.rbegin(), parts.rend());
 }
 
 std::string WhyOthersMayChange(const std::string& path) noexcept {

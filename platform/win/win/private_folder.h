@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "win/api.h"
 
@@ -164,6 +165,11 @@ WINSVC_API bool ReadNamedFile(const std::string& path, std::string* text, std::s
 // Why OpenNamedFile refuses `path` for reading (writing when `writing`), looked at without
 // opening it; empty when nothing but the system's own error stands in the way.
 WINSVC_API std::string WhyNamedFileRefused(const std::string& path, bool writing) noexcept;
+
+// Pushes the components of the path `text` (empty ones left out) on `pending`, a stack,
+// so that the first comes off first: a walk a component at a time pops them, and pushes a
+// link's text the same way.
+WINSVC_API void PushPathComponents(std::string_view text, std::vector<std::string>* pending);
 
 // Empty when TrustedPath accepts `path`; else why not.
 WINSVC_API std::string WhyOthersMayChange(const std::string& path) noexcept;
