@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "outpicker.h"
@@ -36,7 +39,18 @@ bool SaveAsRequested() { return EnvNumber("PDF_SAVEAS").value_or(0) != 0; }
 
 namespace {
 
-thread_local std::string file_note;
+// Each thread's note of its last GetFile (GetFileNote), held for the process: a
+// thread-local in a library loaded by name allocates at a thread's first use, and the
+// loader ends the process when that fails. A thread's entry goes with an empty note.
+struct FileNotes {
+  std::mutex mutex;
+  std::map<std::thread::id, std::string> by_thread;
+};
+
+FileNotes& TheFileNotes() {
+  static FileNotes notes;
+  return notes;
+}
 
 // Why a report of this process did not reach the automation file: the first such failure.
 struct AutomationFileNote {
@@ -118,7 +132,12 @@ void TellNotes(const std::vector<AutomationNote>& notes) {
   }
 }
 
-void SetFileNote(const std::string& text) { file_note = text; }
+void SetFileNote(const std::string& text) {
+  FileNotes& notes = TheFileNotes();
+  std::lock_guard<std::mutex> guard(notes.mutex);
+  if (text.empty()) notes.by_thread.erase(std::this_thread::get_id());
+  else notes.by_thread[std::this_thread::get_id()] = text;
+}
 
 }  // namespace outpicker
 
@@ -138,7 +157,12 @@ size_t CopyNote(const std::string& note, char* text, size_t capacity) {
 
 }  // namespace
 
-extern "C" size_t GetFileNote(char* text, size_t capacity) { return CopyNote(file_note, text, capacity); }
+extern "C" size_t GetFileNote(char* text, size_t capacity) {
+  FileNotes& notes = TheFileNotes();
+  std::lock_guard<std::mutex> guard(notes.mutex);
+  const auto found = notes.by_thread.find(std::this_thread::get_id());
+  return CopyNote(found == notes.by_thread.end() ? std::string() : found->second, text, capacity);
+}
 
 extern "C" size_t GetAutomationNote(char* text, size_t capacity) {
   AutomationFileNote& note = FileNote();

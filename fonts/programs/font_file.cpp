@@ -3,6 +3,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "rktlink.h"
 
@@ -16,16 +19,34 @@ CFS_FontFile::~CFS_FontFile() {
 
 namespace {
 
-thread_local FontFileFault t_fault;
+// Each thread's last fault, held for the process: a thread-local in a library loaded by
+// name allocates at a thread's first use (and registers its destructor), and the loader
+// and glibc end the process when that fails. A thread's entry goes when a call succeeds.
+struct FontFileFaults {
+  std::mutex mutex;
+  std::map<std::thread::id, FontFileFault> by_thread;
+};
+
+FontFileFaults& TheFaults() {
+  static FontFileFaults faults;
+  return faults;
+}
 
 void RecordFault(int error, const std::string& path) {
-  t_fault.error = error;
-  t_fault.path = path;
+  FontFileFaults& faults = TheFaults();
+  std::lock_guard<std::mutex> guard(faults.mutex);
+  if (error == 0) faults.by_thread.erase(std::this_thread::get_id());
+  else faults.by_thread[std::this_thread::get_id()] = FontFileFault{error, path};
 }
 
 }  // namespace
 
-const FontFileFault& LastFontFileFault() { return t_fault; }
+FontFileFault LastFontFileFault() {
+  FontFileFaults& faults = TheFaults();
+  std::lock_guard<std::mutex> guard(faults.mutex);
+  const auto found = faults.by_thread.find(std::this_thread::get_id());
+  return found == faults.by_thread.end() ? FontFileFault() : found->second;
+}
 
 // Every call below clears errno first: the file layer leaves it alone at the end of the
 // file, which is the bytes' fault, not the system's.

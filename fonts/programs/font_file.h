@@ -21,7 +21,7 @@ struct FontFileFault {
   int error = 0;
   std::string path;
 };
-const FontFileFault& LastFontFileFault();
+FontFileFault LastFontFileFault();
 
 class CFS_FontFile {
  public:

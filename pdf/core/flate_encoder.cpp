@@ -5,8 +5,10 @@
 
 #include <climits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 
 namespace docforge {
 
@@ -25,22 +27,16 @@ constexpr int kGlyphPlacedLevel = 8;
 struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
 
-// One compressor a level a thread, kept for the thread's life: making one allocates its
-// tables, which would cost more than compressing a short stream. One that could not be
-// made is asked for again by the next stream.
-libdeflate_compressor* ThreadCompressor(FlateBy by) {
-  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> level9, level8;
-  const bool glyph_placed = by == FlateBy::kGlyphPlaced;
-  std::unique_ptr<libdeflate_compressor, CompressorFree>& compressor = glyph_placed ? level8 : level9;
-  if (!compressor) compressor.reset(libdeflate_alloc_compressor(glyph_placed ? kGlyphPlacedLevel : kLibdeflateLevel));
-  return compressor.get();
-}
-
-// zlib at level 9 for a block held whole; its state is kept for the thread and reset for
-// each block, which gives the same bytes as a new one without allocating its tables again.
+// zlib at level 9 for a block held whole; its state is kept with its set of compressors
+// and reset for each block, which gives the same bytes as a new one without allocating
+// its tables again.
 class WholeBlockDeflater {
  public:
+  WholeBlockDeflater() = default;
+  WholeBlockDeflater(const WholeBlockDeflater&) = delete;
+  WholeBlockDeflater& operator=(const WholeBlockDeflater&) = delete;
   ~WholeBlockDeflater() {
     if (ready_) deflateEnd(&zs_);
   }
@@ -73,15 +69,74 @@ class WholeBlockDeflater {
   bool ready_ = false;
 };
 
-thread_local WholeBlockDeflater zlib_deflater;
+// What one stream is compressed with: making a compressor allocates its tables, which
+// would cost more than compressing a short stream, so a set outlives its stream. A
+// compressor that could not be made is asked for again by the next stream.
+struct Compressors {
+  Compressor level9, level8;
+  WholeBlockDeflater zlib;
+  std::vector<uint8_t> short_stream;  // zlib's stream of a block libdeflate compressed too
+
+  libdeflate_compressor* For(FlateBy by) {
+    const bool glyph_placed = by == FlateBy::kGlyphPlaced;
+    Compressor& compressor = glyph_placed ? level8 : level9;
+    if (!compressor) compressor.reset(libdeflate_alloc_compressor(glyph_placed ? kGlyphPlacedLevel : kLibdeflateLevel));
+    return compressor.get();
+  }
+};
+
+// The sets not in use, kept for the process: a set is lent to one stream at a time, so
+// the threads that compress share them. Not thread-local: a thread's first use of one
+// allocates its storage and registers its destructor, and glibc ends the process when
+// either allocation fails. Nothing here needs a destructor, so nothing is registered; the
+// sets kept are still reachable at exit.
+class SpareCompressors {
+ public:
+  // A set for one stream: a spare one, else a new one (std::bad_alloc when it cannot be made).
+  std::unique_ptr<Compressors> Lend() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      if (count_ > 0) return std::unique_ptr<Compressors>(spare_[--count_]);
+    }
+    return std::make_unique<Compressors>();
+  }
+  // Keeps the set for the next stream; one beyond the kKept sets is freed.
+  void Return(std::unique_ptr<Compressors> set) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (count_ < kKept) spare_[count_++] = set.release();
+  }
+
+ private:
+  static constexpr size_t kKept = 16;
+  std::mutex mutex_;
+  Compressors* spare_[kKept] = {};
+  size_t count_ = 0;
+};
+static_assert(std::is_trivially_destructible_v<SpareCompressors>);
+
+constinit SpareCompressors spare_compressors;
+
+// A set lent to one stream, returned when the stream is done.
+class LentCompressors {
+ public:
+  LentCompressors() : set_(spare_compressors.Lend()) {}
+  ~LentCompressors() { spare_compressors.Return(std::move(set_)); }
+  LentCompressors(const LentCompressors&) = delete;
+  LentCompressors& operator=(const LentCompressors&) = delete;
+  Compressors* operator->() const { return set_.get(); }
+
+ private:
+  std::unique_ptr<Compressors> set_;
+};
 
 }  // namespace
 
 int FlateCompress(const uint8_t* data, size_t count, std::vector<uint8_t>* out, FlateBy by) {
   const size_t start = out->size();
   try {
-    if (by == FlateBy::kZlib) return zlib_deflater.Compress(data, count, *out) ? kEncoderOk : kEncoderZlibFailed;
-    libdeflate_compressor* compressor = ThreadCompressor(by);
+    const LentCompressors set;
+    if (by == FlateBy::kZlib) return set->zlib.Compress(data, count, *out) ? kEncoderOk : kEncoderZlibFailed;
+    libdeflate_compressor* compressor = set->For(by);
     if (!compressor) return kEncoderNoMemory;
     out->resize(start + libdeflate_zlib_compress_bound(compressor, count));
     const size_t written =
@@ -93,13 +148,13 @@ int FlateCompress(const uint8_t* data, size_t count, std::vector<uint8_t>* out, 
     }
     out->resize(start + written);
     // Should zlib fail on a short block, libdeflate's stream stands.
-    thread_local std::vector<uint8_t> short_stream;
+    std::vector<uint8_t>& short_stream = set->short_stream;
     short_stream.clear();
     // Beyond kFlateBothUpTo, zlib compresses a block too when libdeflate leaves more than
     // half of it: on such dense data (font programs, colour profiles) the two are within a
     // fraction of a percent, either may win, and zlib is quick.
     const bool dense = written > count / 2;
-    if ((count <= kFlateBothUpTo || dense) && zlib_deflater.Compress(data, count, short_stream) &&
+    if ((count <= kFlateBothUpTo || dense) && set->zlib.Compress(data, count, short_stream) &&
         short_stream.size() < written) {
       out->resize(start);
       out->insert(out->end(), short_stream.begin(), short_stream.end());

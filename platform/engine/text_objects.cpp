@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine_objects.h"
@@ -104,8 +106,27 @@ struct String {
 
 // The host makes a string object for every string it draws and deletes it after the
 // call: the last one deleted keeps its buffers for the next, so a job of many strings
-// allocates them once.
-thread_local std::unique_ptr<String> spare_string;
+// allocates them once. One for the process, not one a thread: a thread's first use of a
+// thread-local allocates its storage and registers its destructor, and glibc ends the
+// process when either allocation fails. It needs no destructor and is reachable at exit.
+class SpareString {
+ public:
+  std::unique_ptr<String> Take() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return std::unique_ptr<String>(std::exchange(spare_, nullptr));
+  }
+  // Keeps the string's buffers unless another string's are kept already.
+  void Keep(std::unique_ptr<String> s) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (!spare_) spare_ = s.release();
+  }
+
+ private:
+  std::mutex mutex_;
+  String* spare_ = nullptr;
+};
+static_assert(std::is_trivially_destructible_v<SpareString>);
+constinit SpareString spare_string;
 
 Font* font_of(FONTOBJ* fo) { return reinterpret_cast<Font*>(fo); }
 String* string_of(STROBJ* so) { return reinterpret_cast<String*>(so); }
@@ -378,7 +399,7 @@ struct CellTerms {
 // to be filled.
 std::unique_ptr<String> new_string(const char16_t* text, uint32_t count, int all_at_once,
                                    uint32_t batch) {
-  std::unique_ptr<String> s = std::move(spare_string);
+  std::unique_ptr<String> s = spare_string.Take();
   if (s) s->Reset();
   else s = std::make_unique<String>();
   s->text.assign(text, count);
@@ -608,8 +629,7 @@ static STROBJ* lay_out_string(FONTOBJ* font, const char16_t* text, uint32_t coun
 
 ENGINE_API void EngHostDeleteString(STROBJ* string) {
   if (!string) return;
-  std::unique_ptr<String> s(string_of(string));
-  if (!spare_string) spare_string = std::move(s);
+  spare_string.Keep(std::unique_ptr<String>(string_of(string)));
 }
 
 ENGINE_API void STROBJ_vEnumStart(STROBJ* string) {

@@ -100,14 +100,16 @@ int main(int argc, char** argv) {
   const char* image = nullptr;
   const char* import = nullptr;
   bool rc4 = false;
+  // The program allocates nothing of its own before the library's calls: each allocation
+  // the sweep fails is the library's.
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
       std::printf("usage: fault_document OUT.pdf IMAGE [--import SOURCE.pdf] [--rc4]\n");
       return 0;
     }
-    if (arg == "--rc4") rc4 = true;
-    else if (arg == "--import" && i + 1 < argc) import = argv[++i];
+    if (std::strcmp(arg, "--rc4") == 0) rc4 = true;
+    else if (std::strcmp(arg, "--import") == 0 && i + 1 < argc) import = argv[++i];
     else if (!out) out = argv[i];
     else if (!image) image = argv[i];
     else out = nullptr, i = argc;
@@ -123,12 +125,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   WriteDocument(w, out, image, import, rc4);
-  const std::string message = Message(w.doc);
-  pl_Finish(&w.doc);
   if (w.rc) {
+    const std::string message = Message(w.doc);
+    pl_Finish(&w.doc);
     std::fprintf(stderr, "fault_document: %s failed with %d: %s\n", w.failed, w.rc, message.c_str());
     return 1;
   }
+  pl_Finish(&w.doc);
   std::printf("wrote %s\n", out);
   return 0;
 }
