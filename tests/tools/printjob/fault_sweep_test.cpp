@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -102,7 +103,7 @@ struct Outcome {
   long calls = 0;  // calls of the kind the run made
 };
 
-Outcome RunUnder(const Target& t, const Fault& fault, long nth, const std::string& report) {
+Outcome RunUnder(const Target& t, const Fault& fault, long nth, const std::string& report, bool trace = false) {
   std::remove(report.c_str());
   if (!t.ini.empty()) std::remove(t.ini.c_str());
   // timeout and env are run without the injector; env hands it to the program alone.
@@ -110,13 +111,44 @@ Outcome RunUnder(const Target& t, const Fault& fault, long nth, const std::strin
   for (const std::string& e : t.env) argv.push_back(e);
   argv.insert(argv.end(), {"LD_PRELOAD=" + Injector(), std::string("PP_FAULT_CALL=") + fault.call,
                            "PP_FAULT_N=" + std::to_string(nth), std::string("PP_FAULT_ERRNO=") + fault.error,
-                           "PP_FAULT_REPORT=" + report});
+                           "PP_FAULT_REPORT=" + report, std::string("PP_FAULT_TRACE=") + (trace ? "1" : "0")});
   argv.insert(argv.end(), t.command.begin(), t.command.end());
   Outcome o;
   o.result = pptest::RunCommand(argv);
   const std::string text = pptest::ReadFileBytes(report);
   if (text.rfind("calls ", 0) == 0) o.calls = std::strtol(text.c_str() + 6, nullptr, 10);
   return o;
+}
+
+// Allocations that fail inside a system library which then ends the process itself, as no
+// caller can prevent: the stack of the failed call and the stack of the crash both pass
+// through `marker` (a function of the library's own interface). Any other signal fails the
+// run, a crash in the library after the call that met the failure included.
+struct ForeignFault {
+  const char* marker;
+  const char* what;
+};
+constexpr ForeignFault kForeignFaults[] = {
+    // fontconfig 2.14's configuration parser follows null pointers after a failed allocation.
+    {"FcInitLoadConfigAndFonts", "fontconfig's configuration parser"},
+    // glibc 2.36's first name-service lookup of a process dereferences its state when it
+    // could not allocate it, and asserts that reading nsswitch.conf succeeded.
+    {"__nss_", "glibc's first name-service lookup"},
+};
+
+// What ended the run by a signal when it is a foreign fault (the run made again with the
+// injector's stacks), else empty.
+std::string ForeignFaultOf(const pptest::CommandResult& traced) {
+  const std::string said = traced.out + traced.err;
+  // The injector prints the failed call's stack, then (from its signal handler, whose frame
+  // has no name) the crash's.
+  const size_t crash = said.find("libfault_injector.so(+");
+  if (crash == std::string::npos) return "";
+  for (const ForeignFault& f : kForeignFaults)
+    if (said.substr(0, crash).find(f.marker) != std::string::npos &&
+        said.find(f.marker, crash) != std::string::npos)
+      return f.what;
+  return "";
 }
 
 // The pages as pdftoppm draws them at a low resolution, which a changed image, pattern or
@@ -154,6 +186,22 @@ class FaultSweep {
     fs::copy_file(earlier_, t_.path, fs::copy_options::overwrite_existing);
     const Outcome o = RunUnder(t_, fault, n, report_);
     const std::string said = o.result.out + o.result.err;
+    if (o.result.exit_code >= 128 && std::string(fault.call) == "malloc") {
+      const std::string foreign = ForeignFaultOf(RunUnder(t_, fault, n, report_, true).result);
+      if (!foreign.empty()) {
+        // As after a kill: the earlier file or a whole new PDF; what the process left behind
+        // goes, so that the next run is judged alone.
+        std::printf("call %ld ended by a signal in %s\n", n, foreign.c_str());
+        if (pptest::ReadFileBytes(t_.path) != pptest::ReadFileBytes(earlier_)) {
+          EXPECT_EQ(pptest::CheckPdf(t_.path), "") << said;
+        }
+        const std::string folder = fs::path(t_.path).parent_path().string();
+        for (const std::string& name : Entries(folder))
+          if (name.find(".part") != std::string::npos) fs::remove(fs::path(folder) / name);
+        for (const std::string& name : Entries(t_.tmp)) fs::remove_all(fs::path(t_.tmp) / name);
+        return;
+      }
+    }
     ASSERT_LT(o.result.exit_code, 128) << "killed by a signal or the time limit\n" << said;
     EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
     const std::string there = pptest::ReadFileBytes(t_.path);
