@@ -1,11 +1,12 @@
 // The font mapper's choice for a requested face: the family fontconfig matches to it.
+#include <fontconfig/fontconfig.h>
+
 #include <map>
 #include <memory>
 #include <mutex>
 #include <tuple>
 #include <utility>
 
-#include "fontconfig_config.h"
 #include "winfonts.h"
 
 namespace winfonts {
@@ -42,7 +43,7 @@ FcPattern* RequestPattern(FcConfig* config, const std::string& face, int charset
 
 std::string Match(const std::string& face, int charset) {
   std::string chosen = face;
-  FcConfig* config = Fontconfig();
+  FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return chosen;
   FcPattern* pattern = RequestPattern(config, face, charset);
   FcResult result = FcResultNoMatch;
@@ -53,6 +54,7 @@ std::string Match(const std::string& face, int charset) {
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
   return chosen;
 }
 
@@ -61,16 +63,17 @@ std::string Match(const std::string& face, int charset) {
 class SortedFaces {
  public:
   SortedFaces(const std::string& face, int charset) {
-    FcConfig* config = Fontconfig();
-    if (!config) return;
-    FcPattern* pattern = RequestPattern(config, face, charset);
+    config_ = FcInitLoadConfigAndFonts();
+    if (!config_) return;
+    FcPattern* pattern = RequestPattern(config_, face, charset);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    faces_ = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    faces_ = FcFontSort(config_, pattern, FcFalse, nullptr, &result);
     FcPatternDestroy(pattern);
   }
   ~SortedFaces() {
     if (faces_) FcFontSetDestroy(faces_);
+    if (config_) FcConfigDestroy(config_);
   }
   SortedFaces(const SortedFaces&) = delete;
   SortedFaces& operator=(const SortedFaces&) = delete;
@@ -89,6 +92,7 @@ class SortedFaces {
   }
 
  private:
+  FcConfig* config_ = nullptr;
   FcFontSet* faces_ = nullptr;
 };
 

@@ -1,12 +1,13 @@
 // The registry keys the font service reads. The installed-fonts key is answered from
 // fontconfig's font list; the other keys come from an in-process store.
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <mutex>
 #include <set>
 
-#include "fontconfig_config.h"
 #include "winfonts.h"
 
 namespace winfonts {
@@ -33,7 +34,7 @@ Store& TheStore() {
 // family name, the data its full path.
 std::vector<RegistryValue> FontconfigFonts() {
   std::vector<RegistryValue> values;
-  FcConfig* config = Fontconfig();
+  FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return values;
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_FAMILY, nullptr);
@@ -55,18 +56,11 @@ std::vector<RegistryValue> FontconfigFonts() {
   if (fonts) FcFontSetDestroy(fonts);
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
   return values;
 }
 
 }  // namespace
-
-FcConfig* Fontconfig() {
-  static std::mutex lock;
-  static FcConfig* config = nullptr;
-  std::lock_guard<std::mutex> hold(lock);
-  if (!config) config = FcInitLoadConfigAndFonts();
-  return config;
-}
 
 std::optional<std::vector<RegistryValue>> RegistryValues(const std::string& key) {
   std::string name = Lower(key);

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <thread>
 
 #include "outpicker.h"
 #include "temp_dir.h"
@@ -104,6 +106,24 @@ TEST(GetFileAutomation, CountsThatCannotNumberAFileFailWithoutCounting) {
     EXPECT_STREQ(path, "untouched");
     EXPECT_EQ(EnvValue("PDF_COUNT"), count);
   }
+}
+
+// The note of a GetFile that named no file is the calling thread's: another thread, whose
+// own last GetFile named one, reads none.
+TEST(GetFileAutomation, NoteOfAFailedNameIsTheCallingThreadsOwn) {
+  wintest::WinSandbox sandbox;
+  sandbox.SetEnv("PDF_AUTO", "1");
+  sandbox.SetEnv("PDF_FOLDER", "/out/doc");
+  sandbox.SetEnv("PDF_COUNT", "-5");
+  char path[OUTPICKER_PATH_CAPACITY] = "";
+  ASSERT_EQ(GetFile("a", path, 0), 1);
+  char note[256] = "";
+  GetFileNote(note, sizeof note);
+  EXPECT_NE(std::string(note), "");
+  size_t other = 0;
+  std::thread([&] { other = GetFileNote(nullptr, 0); }).join();
+  EXPECT_EQ(other, 1u);  // the terminator alone
+  EXPECT_EQ(GetFileNote(nullptr, 0), std::string(note).size() + 1);
 }
 
 TEST(AutomationFile, DriverSectionAfterAJob) {

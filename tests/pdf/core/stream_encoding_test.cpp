@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "core/ascii85_encoder.h"
 #include "core/flate_encoder.h"
 #include "core/output_sink.h"
@@ -71,6 +76,39 @@ TEST(Flate, OneShotOutputIsAZlibStream) {
     ASSERT_EQ(FlateCompress(reinterpret_cast<const uint8_t*>(data.data()), data.size(), &out), kEncoderOk);
     EXPECT_EQ(Decoded("zlib.decompress(d)", std::string(out.begin(), out.end())), Expected(data)) << n;
   }
+}
+
+// Threads that compress at once share the process's compressors, one stream to a set at
+// a time: every stream comes out as it does alone, whichever set and state it met.
+TEST(Flate, StreamsCompressedOnManyThreadsAtOnceAreThoseOfOneThread) {
+  const FlateBy kinds[] = {FlateBy::kOnePass, FlateBy::kGlyphPlaced, FlateBy::kZlib};
+  std::vector<std::string> blocks;
+  for (size_t n : {10u, 3000u, 9000u, 40000u}) blocks.push_back(Noise(n) + std::string(n, 'a'));
+  std::vector<std::vector<uint8_t>> alone;
+  for (const std::string& b : blocks)
+    for (FlateBy by : kinds) {
+      alone.emplace_back();
+      ASSERT_EQ(FlateCompress(reinterpret_cast<const uint8_t*>(b.data()), b.size(), &alone.back(), by), kEncoderOk);
+    }
+  constexpr int kThreads = 8, kRounds = 20;
+  std::vector<int> differing(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round)
+        for (size_t i = 0; i < alone.size(); ++i) {
+          // Each thread walks the cases from its own start, so sets meet every kind in turn.
+          const size_t k = (i + size_t(t) + size_t(round)) % alone.size();
+          const std::string& b = blocks[k / std::size(kinds)];
+          std::vector<uint8_t> out;
+          if (FlateCompress(reinterpret_cast<const uint8_t*>(b.data()), b.size(), &out, kinds[k % std::size(kinds)]) !=
+                  kEncoderOk ||
+              out != alone[k])
+            ++differing[t];
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(differing, std::vector<int>(kThreads, 0));
 }
 
 // The sink's streaming compressor, with and without the ASCII85 step, over lengths that

@@ -121,20 +121,25 @@ Outcome RunUnder(const Target& t, const Fault& fault, long nth, const std::strin
 }
 
 // Allocations that fail inside a system library which then ends the process itself, as no
-// caller can prevent: the stack of the failed call and the stack of the crash both pass
-// through `marker` (a function of the library's own interface). Any other signal fails the
-// run, a crash in the library after the call that met the failure included.
+// caller can prevent: the stack of the failed call passes through `failed_in` (a function
+// of the library's interface) and the innermost frames of the crash through `crashed_in`
+// (the library, or a function of it). Any other signal fails the run.
 struct ForeignFault {
-  const char* marker;
+  const char* failed_in;
+  const char* crashed_in;
   const char* what;
 };
 constexpr ForeignFault kForeignFaults[] = {
-    // fontconfig 2.14's configuration parser follows null pointers after a failed allocation.
-    {"FcInitLoadConfigAndFonts", "fontconfig's configuration parser"},
+    // fontconfig 2.14's configuration parser follows null pointers after a failed
+    // allocation, or leaves rules that crash when their configuration is destroyed.
+    {"FcInitLoadConfigAndFonts", "libfontconfig.so", "fontconfig's configuration parser"},
     // glibc 2.36's first name-service lookup of a process dereferences its state when it
     // could not allocate it, and asserts that reading nsswitch.conf succeeded.
-    {"__nss_", "glibc's first name-service lookup"},
+    {"__nss_", "__nss_", "glibc's first name-service lookup"},
 };
+// The crash's frames looked at: the signal handler's, the signal's own, an abort's five and
+// the two of the library that led to it.
+constexpr size_t kInnermostFrames = 10;
 
 // What ended the run by a signal when it is a foreign fault (the run made again with the
 // injector's stacks), else empty.
@@ -144,9 +149,12 @@ std::string ForeignFaultOf(const pptest::CommandResult& traced) {
   // has no name) the crash's.
   const size_t crash = said.find("libfault_injector.so(+");
   if (crash == std::string::npos) return "";
+  size_t innermost_end = crash;
+  for (size_t frame = 0; frame < kInnermostFrames && innermost_end != std::string::npos; ++frame)
+    innermost_end = said.find('\n', innermost_end + 1);
+  const std::string failed = said.substr(0, crash), innermost = said.substr(crash, innermost_end - crash);
   for (const ForeignFault& f : kForeignFaults)
-    if (said.substr(0, crash).find(f.marker) != std::string::npos &&
-        said.find(f.marker, crash) != std::string::npos)
+    if (failed.find(f.failed_in) != std::string::npos && innermost.find(f.crashed_in) != std::string::npos)
       return f.what;
   return "";
 }
