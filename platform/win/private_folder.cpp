@@ -54,11 +54,22 @@ bool ListFolder(int fd, std::vector<std::string>& names) {
 }
 
 // The mark's text for the folder held: its own device and inode, which no other folder has.
-std::string MarkText(int fd) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return "";
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "\n";
-}
+// Written into `text` without allocating, as a folder is also closed when memory has run
+// out; empty when the folder cannot be looked at.
+struct MarkText {
+  explicit MarkText(int fd) {
+    struct stat st {};
+    const int n = fstat(fd, &st) == 0 ? std::snprintf(text, sizeof text, "%llu:%llu\n",
+                                                       static_cast<unsigned long long>(st.st_dev),
+                                                       static_cast<unsigned long long>(st.st_ino))
+                                      : 0;
+    size = n > 0 && size_t(n) < sizeof text ? size_t(n) : 0;
+  }
+  std::string_view view() const { return {text, size}; }
+
+  char text[48] = {};
+  size_t size = 0;
+};
 
 // Whether the held folder bears the mark its maker wrote at its birth: this user's own
 // regular file of one name, whose text names this very folder. Nobody else can write in
@@ -71,25 +82,35 @@ bool BearsMark(int fd) {
   const bool regular = fstat(mark, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
   const ssize_t n = regular ? read(mark, text, sizeof text - 1) : -1;
   close(mark);
-  return n > 0 && std::string(text, size_t(n)) == MarkText(fd);
+  return n > 0 && std::string_view(text, size_t(n)) == MarkText(fd).view();
 }
 
 // Removes the regular files of this user in the held folder that `removable` names, then
 // the mark and the folder when nothing else is left in it and its name in dir_fd still
 // holds it. The folder is this user's and closed to others.
-void RemoveMadeFiles(int fd, int dir_fd, const char* name, bool (*removable)(std::string_view)) {
-  std::vector<std::string> names;
-  if (!ListFolder(fd, names)) return;
+// It allocates nothing but the listing's stream, as it runs when a folder is closed, also
+// after memory has run out: a folder whose listing cannot be made keeps its mark, and a
+// later sweep removes it.
+void RemoveMadeFiles(int fd, int dir_fd, const char* name, bool (*removable)(std::string_view)) noexcept {
+  const int listing = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+  if (!dir) {
+    if (listing >= 0) close(listing);
+    return;
+  }
   const uid_t user = geteuid();
   size_t left = 0;
-  for (const std::string& entry : names) {
+  // Linux lists the entries not yet read whatever was removed before them.
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view named = entry->d_name;
     struct stat st {};
-    if (entry == PrivateFolder::kMark) continue;
-    if (removable && removable(entry) && fstatat(fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(st.st_mode) && st.st_uid == user && unlinkat(fd, entry.c_str(), 0) == 0)
+    if (named == "." || named == ".." || named == PrivateFolder::kMark) continue;
+    if (removable && removable(named) && fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode) && st.st_uid == user && unlinkat(fd, entry->d_name, 0) == 0)
       continue;
     ++left;
   }
+  closedir(dir);
   // A folder still holding anything else keeps its mark, so a later sweep still knows it.
   // Linux removes a folder by its name alone: the name is checked to hold this folder right
   // before, with nothing else between, so that the owner of a sticky dir_fd has the least
@@ -404,7 +425,8 @@ bool PrivateFolder::MakeOnce(const std::string& base, std::string_view prefix) n
       path_ = made + "/";
     }
     // The mark of its birth, by which a sweep after a kill knows the folder for this program's.
-    const std::string mark = MarkText(fd);
+    const MarkText marked_text(fd);
+    const std::string_view mark = marked_text.view();
     const int mark_fd = openat(fd, kMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool marked = mark_fd >= 0 && !mark.empty() && write(mark_fd, mark.data(), mark.size()) == ssize_t(mark.size());
     int error = errno;
