@@ -63,7 +63,9 @@ constexpr bool kAllocationsFail = false;
 #else
 constexpr bool kAllocationsFail = true;
 #endif
-constexpr Fault kAllocationFault = {"malloc", "ENOMEM", "Cannot allocate memory|Memory Not Enough|access memory"};
+// The library's codes' texts, the system's, and the platform layer's "out of memory".
+constexpr Fault kAllocationFault = {"malloc", "ENOMEM",
+                                    "Cannot allocate memory|Memory Not Enough|access memory|out of memory"};
 
 template <size_t N>
 std::vector<Fault> Faults(const Fault (&faults)[N]) {
