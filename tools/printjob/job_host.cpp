@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -273,6 +274,9 @@ bool JobHost::Play(const Statement& s) {
   bool ok = false;
   try {
     ok = Execute(s);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out: no argument was at fault.
+    say("%d: %s: %s\n", s.line, s.verb.c_str(), std::strerror(ENOMEM));
   } catch (const std::exception& e) {
     say("%d: %s: bad arguments (%s)\n", s.line, s.verb.c_str(), e.what());
   }
