@@ -78,7 +78,7 @@ CType1Parser::CType1Parser(const char* file, const char* family, int faceIndex)
     return;
   }
   // Each face of a collection is opened in turn from the one stream, read from its start.
-  auto open = [&](FT_Long index) {
+  auto open_face = [&](FT_Long index) {
     s.stream.pos = 0;
     FT_Open_Args args{};
     args.flags = FT_OPEN_STREAM;
@@ -87,16 +87,16 @@ CType1Parser::CType1Parser(const char* file, const char* family, int faceIndex)
     return face_ != nullptr;
   };
   if (faceIndex >= 0) {
-    open(faceIndex);
+    open_face(faceIndex);
     return;
   }
-  if (!open(0) || !family || !*family) return;
+  if (!open_face(0) || !family || !*family) return;
   FT_Long faces = face_->num_faces;
   for (FT_Long i = 1; i < faces; ++i) {
     if (face_->family_name && std::strcmp(face_->family_name, family) == 0) return;
     FT_Done_Face(face_);
     face_ = nullptr;
-    if (!open(i)) return;
+    if (!open_face(i)) return;
   }
 }
 
