@@ -201,6 +201,8 @@ PRINTBRIDGE_API int DrvResetPDEV(DHPDEV old_dhpdev, DHPDEV new_dhpdev) {
     new_pdev->jobSettings = std::move(old_pdev->jobSettings);
     old_pdev->jobSettings = JobSettings{};
   }
+  // The job goes on on the new device, with what became of its documents so far.
+  new_pdev->failedDocument = old_pdev->failedDocument;
   return 1;
 }
 

@@ -37,6 +37,7 @@ bool CloseDocument(PDEV* pdev, int open_when_done) {
   } else if (context && context->errorCode) {
     // The failure that ended the document, also where a failing hook then ended the job.
     RecordDocumentFailed(win::ToUtf8(context->errorText));
+    pdev->failedDocument = {context->errorCode, context->errorText};
   } else if (pdev->flags & kPdevAborted) {
     RecordDocumentFailed("the job was cancelled");
   } else {

@@ -130,7 +130,8 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   if (std::string why; !LoadJobSettings(pdev, &why)) {
     const std::string reason = "the settings file cannot be read: " + why;
     RecordDocumentFailed(reason);
-    ReportToOutpicker(kErrReadSettings, DriverErrorText(kErrReadSettings) + u": " + win::ToUtf16(why));
+    pdev->failedDocument = {kErrReadSettings, DriverErrorText(kErrReadSettings) + u": " + win::ToUtf16(why)};
+    ReportToOutpicker(pdev->failedDocument.code, pdev->failedDocument.report);
     return 0;
   }
   // A job whose settings give no title is titled with its document's name, as the
@@ -148,6 +149,7 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   std::string refused;
   win::ModuleHolder outpicker(LoadProductLibrary(product_folder, "liboutpicker.so", &refused));
   if (!outpicker.get()) RecordDocumentFailed(refused);
+  if (outpicker.get()) KeepReportLibrary(product_folder);
   if (!outpicker.get() || !ChooseOutputFile(pdev, outpicker.get(), doc_name)) return 0;
   if (pdev->job.outpicker_module) win::FreeLibrary(pdev->job.outpicker_module);
   pdev->job.outpicker_module = outpicker.release();
@@ -181,7 +183,8 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
     RecordDocumentOpened();
   } else if (opening && context->errorCode == kFileOpenError) {
     const std::string why =
-        "the PDF cannot be made at " + pdev->job.output_path + ": " + WhyOutputRefused(pdev->job.output_path);
+        "the PDF cannot be made at " + pdev->job.output_path + ": " +
+        WhyOutputRefused(pdev->job.output_path, win::ToUtf8(context->libraryReason));
     RecordDocumentFailed(why);
     // The report (the automation file, the log) keeps the recorded text and gives the reason after it.
     if (context->errorText == u"Error occured when trying OpenPdf")
@@ -212,7 +215,12 @@ int DrvEndDoc(SURFOBJ* surface, uint32_t /*flags*/) {
   const bool placed = had_document && CloseJob(pdev);
   FreeJobSettingsStrings(pdev->jobSettings);
   pdev->job.phase = JobPhase::kDocumentEnded;
-  if (placed) ReportToOutpicker(kErrOutputSuccess, DriverErrorText(kErrOutputSuccess));
+  // The automation file tells the job: after a document that failed, its failure stays the
+  // last report, so a program reading it never takes a job that lost a document for a success.
+  if (placed && pdev->failedDocument.code)
+    ReportToOutpicker(pdev->failedDocument.code, pdev->failedDocument.report);
+  else if (placed)
+    ReportToOutpicker(kErrOutputSuccess, DriverErrorText(kErrOutputSuccess));
   return !had_document || placed ? 1 : 0;
 }
 

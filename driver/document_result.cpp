@@ -182,7 +182,7 @@ void RecordFaceReplaced(const std::string& line) {
   r.replaced_faces += line + "\n";
 }
 
-std::string WhyOutputRefused(const std::string& path) {
+std::string WhyOutputRefused(const std::string& path, const std::string& system_reason) {
   if (path.empty()) return "no output path was chosen";
   std::string at = path[0] == '/' ? "" : ".";
   for (size_t pos = 0; pos < path.size();) {
@@ -215,7 +215,8 @@ std::string WhyOutputRefused(const std::string& path) {
     at = here;
     pos = slash + 1;
   }
-  return "the folder of " + path + " cannot be held open";
+  // Nothing on the way stands in the way: the system's own error does.
+  return system_reason.empty() ? "the folder of " + path + " cannot be held open" : system_reason;
 }
 
 }  // namespace printbridge

@@ -29,7 +29,8 @@ void RecordDocumentPlaced(const std::string& path);
 void RecordFaceReplaced(const std::string& line);
 // Why the PDF library refuses `path` as a document's file, told as the user can act on it:
 // another user's link in a shared sticky folder or file in a sticky folder, a folder missing
-// or not writable, an entry that is no file.
-std::string WhyOutputRefused(const std::string& path);
+// or not writable, an entry that is no file; else the library's `system_reason` (too many
+// open files, an input/output error).
+std::string WhyOutputRefused(const std::string& path, const std::string& system_reason);
 
 }  // namespace printbridge

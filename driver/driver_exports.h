@@ -42,7 +42,7 @@ PRINTBRIDGE_API size_t PbGetLogNote(char* text, size_t capacity);
 // Cut as PbGetLogNote's.
 PRINTBRIDGE_API size_t PbGetLogLoss(char* text, size_t capacity);
 // Empty when every report of this process reached the automation file (PDF_INI); else why
-// one did not, as outpicker tells it. Cut to `capacity` with the terminator; gives the
+// one did not, as outpicker (or the driver, when outpicker could not be loaded) tells it. Cut to `capacity` with the terminator; gives the
 // capacity the whole text needs.
 PRINTBRIDGE_API size_t PbGetAutomationNote(char* text, size_t capacity);
 

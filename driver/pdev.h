@@ -106,6 +106,12 @@ struct JobResources {
   JobPhase phase = JobPhase::kNoDocument;  // where the job stands in its hook order
 };
 
+// A document of the device that was not put in place, as its failure was reported.
+struct FailedDocument {
+  int code = 0;  // 0: every document so far is in place
+  std::u16string report;
+};
+
 struct PDEV {
   uint32_t id = kPdevId;
   uint32_t recordSize = sizeof(PDEV);
@@ -144,6 +150,9 @@ struct PDEV {
   SURFOBJ* redirectTarget = nullptr;
   RECTL redirectTile{0, 0, 0, 0};
   TextBuffers text;  // DrvTextOut's, kept for the next string
+  // The job's last document that failed: the automation file keeps the last report of the
+  // job, and a later document in place must not turn a failed job into a success there.
+  FailedDocument failedDocument;
 };
 
 // The device record of a surface when it is one of ours and the job goes on; null with

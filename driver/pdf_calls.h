@@ -61,6 +61,9 @@ void FinishPdf(PdfOutputContext* context);
 win::Module LoadProductLibrary(const std::string& folder, const char* file, std::string* why);
 // Hands a report to outpicker's SetDriverErrInfo.
 void ReportToOutpicker(int code, const std::u16string& text);
+// Loads the outpicker the reports go to from the job's checked library folder, once a
+// process, unless a report loaded it already.
+void KeepReportLibrary(const std::string& folder);
 // The hooks' check of a wrapper's result: true for 0; otherwise reports, logs the error
 // block (not for 5003) and gives false.
 bool ReportDriverError(PDEV* pdev, int code);

@@ -2,10 +2,12 @@
 // error path every PDF call and hook goes through.
 #include <unicode/uvernum.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -125,11 +127,49 @@ win::Module LoadProductLibrary(const std::string& folder, const char* file, std:
   return module;
 }
 
+namespace {
+
+// outpicker as the reports of this process reach it, loaded once and kept: a later report
+// (a document's success) needs neither the registry nor the loader, which may fail by then,
+// and a report that outpicker could not be reached for is noted, never dropped unsaid.
+struct ReportLibrary {
+  std::mutex mutex;
+  win::Module module = nullptr;
+  std::string lost;  // why a report of an automated run did not reach outpicker
+};
+
+ReportLibrary& Reports() {
+  static ReportLibrary reports;
+  return reports;
+}
+
+// outpicker for the reports, loaded from `folder` (the registry's when empty) the first
+// time; why not in `why`.
+win::Module ReportModule(const std::string& folder, std::string* why) {
+  ReportLibrary& r = Reports();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  if (!r.module)
+    r.module = LoadProductLibrary(folder.empty() ? win::ToUtf8(GetPdfDllPath()) : folder, kOutpicker, why);
+  return r.module;
+}
+
+}  // namespace
+
+void KeepReportLibrary(const std::string& folder) { ReportModule(folder, nullptr); }
+
 void ReportToOutpicker(int code, const std::u16string& text) {
-  // The reference stays for the process, as the automation file is written to the end.
-  win::Module outpicker = LoadProductLibrary(win::ToUtf8(GetPdfDllPath()), kOutpicker, nullptr);
   using SetErrFn = int (*)(int, const char16_t*);
-  if (auto set = win::GetProc<SetErrFn>(outpicker, "SetDriverErrInfo")) set(code, text.c_str());
+  std::string why;
+  if (auto set = win::GetProc<SetErrFn>(ReportModule("", &why), "SetDriverErrInfo")) {
+    set(code, text.c_str());
+    return;
+  }
+  // Said once, as outpicker says a report it cannot write, and kept for the host.
+  ReportLibrary& r = Reports();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  if (!AutomatedRun() || !r.lost.empty()) return;
+  r.lost = "no report is written to PDF_INI: " + (why.empty() ? std::string(kOutpicker) + " is not loaded" : why);
+  std::fprintf(stderr, "printbridge: %s\n", r.lost.c_str());
 }
 
 namespace {
@@ -175,6 +215,7 @@ std::u16string FontFileFailure(PdfOutputContext* context) {
 
 int CheckPdfResult(PdfOutputContext* context, int code, const char* operationName) {
   if (code == 0 || !context) return code;
+  if (!context->errorCode) context->libraryReason = LibraryReason(context);
   const std::u16string text = operationName && *operationName
                                   ? win::ToUtf16(operationName)
                                   : DriverErrorText(code);
@@ -310,10 +351,21 @@ bool ReportDriverError(PDEV* pdev, int code) {
 extern "C" size_t PbGetAutomationNote(char* text, size_t capacity) {
   using namespace printbridge;
   try {
-    // outpicker keeps the note; the reference taken here stays, as ReportToOutpicker's does.
-    win::Module outpicker = LoadProductLibrary(win::ToUtf8(GetPdfDllPath()), kOutpicker, nullptr);
+    // outpicker keeps the note of a report it could not write; the driver the note of one
+    // it could not hand to outpicker.
     using NoteFn = size_t (*)(char*, size_t);
-    if (auto note = win::GetProc<NoteFn>(outpicker, "GetAutomationNote")) return note(text, capacity);
+    if (auto note = win::GetProc<NoteFn>(ReportModule("", nullptr), "GetAutomationNote")) {
+      const size_t needed = note(text, capacity);
+      if (needed > 1) return needed;
+    }
+    ReportLibrary& r = Reports();
+    std::lock_guard<std::mutex> guard(r.mutex);
+    if (text && capacity) {
+      const size_t n = std::min(r.lost.size(), capacity - 1);
+      r.lost.copy(text, n);
+      text[n] = '\0';
+    }
+    return r.lost.size() + 1;
   } catch (...) {
   }
   if (text && capacity) text[0] = '\0';

@@ -107,6 +107,9 @@ struct PdfOutputContext {
   std::vector<SavedTextFace> savedTextFaces;
   std::u16string errorText;
   int32_t errorCode = 0;
+  // docforge's own reason for the failure recorded (the reason line of its message), kept
+  // past the end of the document, which takes the message with it; empty when none.
+  std::u16string libraryReason;
   // The recorded failure has been reported by a hook: later hooks fail quietly, as
   // reporting it again rewrites the automation file and the log for nothing.
   bool failureReported = false;

@@ -107,10 +107,7 @@ bool MakeTempFileName(std::string& path) {
   if (folder.empty()) {
     // The cause as the system told it, not a code an earlier call left.
     const int error = errno ? errno : EACCES;
-    win::SetLastError(error == ENOSPC                      ? win::kErrorDiskFull
-                      : error == EMFILE || error == ENFILE ? win::kErrorTooManyOpenFiles
-                      : error == ENOMEM                    ? win::kErrorNotEnoughMemory
-                                                           : win::kErrorAccessDenied);
+    win::SetLastError(win::ErrorCodeOf(error, win::kErrorAccessDenied));
     errno = error;
     return false;
   }

@@ -31,7 +31,10 @@ int LoadType1Master(CFS_FontStyle* style, MasterFailure* failure) {
     if (rc == 0) {
       master->SetFolderFlags(style->skipGlyphNameMapping != 0, style->hasGlyphList != 0);
       if (style->hasGlyphList && !style->glyphListFile.IsEmpty()) master->LoadGlyphList(style->glyphListFile.GetNarrow());
-      if (master->NeedPfbInfo()) master->LoadPfbInfo(T::kClassName);
+      // A program FreeType cannot take costs the face its program information; one the
+      // system could not read fails the load, which is asked again next time.
+      if (master->NeedPfbInfo() && master->LoadPfbInfo(T::kClassName) == FS_ERR_READ && master->GetSystemError() != 0)
+        rc = FS_ERR_READ;
     }
   } catch (...) {
     rc = FS_ERR_READ;

@@ -73,8 +73,8 @@ FolderHandle OpenRoot(bool absolute) {
 }
 
 // Walks `native` a component at a time from a held folder, as the kernel would, but
-// follows a link only where the rule of sticky folders allows it, and ends at the folder and the name a
-// document replaces. An existing path must end in a file this process may write (a link
+// follows a link only where the gate would (win::MayFollowLink), and ends at the folder and
+// the name a document replaces. An existing path must end in a file this process may write (a link
 // keeps pointing at the new document as it did at the old one); a path whose end is
 // missing, also at the end of a chain of links, is created there, as a plain create would.
 bool ResolveOutputPath(const std::string& native, ResolvedPath* out) {
@@ -99,10 +99,8 @@ bool ResolveOutputPath(const std::string& native, ResolvedPath* out) {
         return refuse(errno == ENOENT ? u"a folder on the path does not exist: make it first" : OpenFailureReason(errno));
       out->exists = false;
     } else if (S_ISLNK(st.st_mode)) {
-      struct stat here {};
       if (++hops > kMaxLinkHops) return refuse(OpenFailureReason(ELOOP));
-      if (fstat(folder.fd(), &here) != 0 || !win::WhyEntryRefused(part, here, st, win::EntryUse::kFollow).empty())
-        return refuse(u"a link on the path belongs to another user");
+      if (!win::MayFollowLink(folder.fd(), part, st, nullptr)) return refuse(u"a link on the path belongs to another user");
       std::string text(4096, '\0');
       const ssize_t n = readlinkat(folder.fd(), part.c_str(), text.data(), text.size());
       if (n <= 0 || size_t(n) >= text.size()) return refuse(OpenFailureReason(errno));

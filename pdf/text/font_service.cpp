@@ -370,7 +370,9 @@ ErrorCode QueryGlyphPresence(DocumentContext& ctx, zuf::CFS_FontInfo& info, std:
     *presence = 0;
     return kOk;
   }
-  if (rc == 1) return Fail(ctx, kFontCodeExistence, name, info);
+  // A font file the system could not read says nothing of the glyph: the call fails.
+  if (rc == 1 || (rc == zuf::FS_ERR_READ && info.FS_GetSystemError() != 0))
+    return Fail(ctx, kFontCodeExistence, name, info);
   char16_t face[81] = {};
   int weight = 0;
   bool italic = false;

@@ -130,8 +130,10 @@ ErrorCode CheckGlyphIds(DocumentContext& ctx, std::u16string_view ids) {
     const FontKey key = r.font_key;
     zuf::CFS_FontInfo* info = nullptr;
     if (ErrorCode rc = GetCachedFontInfo(ctx, key.name, key.weight, key.italic, &info)) return rc;
-    // A face whose count cannot be read is not judged by its count.
+    // A face whose count cannot be read is not judged by its count; one whose file the
+    // system could not read fails the call.
     const int count = info->FS_GetGlyphCount();
+    if (count <= 0 && info->FS_GetSystemError() != 0) return ReportFontError(ctx, kFontGlyphIndex, key.name, *info);
     for (char16_t id : ids)
       if (count > 0 && id >= count) return RecordCodeError(ctx, kInvalidTextParameter);
     for (char16_t id : ids)

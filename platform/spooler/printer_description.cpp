@@ -2,9 +2,11 @@
 #include "printer_description.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sstream>
 
+#include "win/errors.h"
 #include "win/private_folder.h"
 
 namespace spooler {
@@ -126,7 +128,8 @@ DEVMODEW blank_devmode(const std::u16string& name) {
 uint32_t read_printer_description(const std::string& path, Printer& out, int* bad_line) {
   // Read as every file the user names: a FIFO at the name is refused, never waited on.
   std::string text;
-  if (!win::ReadNamedFile(path, &text, nullptr)) return 2;
+  if (!win::ReadNamedFile(path, &text, nullptr))
+    return errno == ENOENT ? win::kErrorFileNotFound : win::ErrorCodeOf(errno, win::kErrorReadFault);
   std::istringstream in(text);
   const std::string folder = folder_of(path);
   bool builtin = true;
@@ -135,7 +138,7 @@ uint32_t read_printer_description(const std::string& path, Printer& out, int* ba
   int number = 0;
   auto fail = [&]() {
     if (bad_line) *bad_line = number;
-    return uint32_t(13);
+    return uint32_t(win::kErrorInvalidData);
   };
   while (std::getline(in, line)) {
     ++number;

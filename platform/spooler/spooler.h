@@ -53,7 +53,9 @@ typedef struct FORM_INFO_1 {
 enum { REG_SZ = 1, REG_BINARY = 3, REG_DWORD = 4 };
 
 /* Opens the printer described by the file (UTF-8 path); 0 and the handle, or an error
- * code (2 missing file, 13 a malformed line). */
+ * code: 2 missing file, 13 a malformed line; a file that is refused or cannot be read
+ * gives 5 (refused, or access denied), 4 (too many open files), 8 (out of memory) or
+ * 30 (a read fault), with errno holding the system's reason. */
 SPOOLER_API uint32_t SpOpenPrinter(const char* description_path, PRINTER_HANDLE* printer);
 SPOOLER_API void SpClosePrinter(PRINTER_HANDLE printer);
 

@@ -1,5 +1,6 @@
 // The spooler's queries with their two-call size protocol: records first, then the
 // strings and settings records they point to, all inside the caller's buffer.
+#include <cerrno>
 #include <cstring>
 
 #include "printer_description.h"
@@ -81,7 +82,9 @@ SPOOLER_API uint32_t SpOpenPrinter(const char* description_path, PRINTER_HANDLE*
   auto* p = new SpPrinter;
   const uint32_t rc = spooler::read_printer_description(description_path, p->printer, nullptr);
   if (rc) {
+    const int error = errno;
     delete p;
+    errno = error;
     return rc;
   }
   *printer = p;

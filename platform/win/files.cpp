@@ -96,10 +96,7 @@ unsigned GetTempFileName(const char* folder, const char* prefix, unsigned unique
         return number;
       }
       if (errno != EEXIST) {
-        SetLastError(errno == EACCES   ? kErrorAccessDenied
-                     : errno == ENOSPC ? kErrorDiskFull
-                     : errno == EMFILE || errno == ENFILE ? kErrorTooManyOpenFiles
-                                                         : kErrorPathNotFound);
+        SetLastError(ErrorCodeOf(errno, kErrorPathNotFound));
         return 0;
       }
     }

@@ -235,7 +235,7 @@ bool OnProc(int folder_fd) {
 
 // Walks `path` a component at a time from "/" or ".", each folder held (O_PATH) and reached
 // from the one before, never by its name again, so a link or folder another user puts on
-// the way meanwhile is never taken: a link is followed only as WhyEntryRefused allows, its
+// the way meanwhile is never taken: a link is followed only as MayFollowLink allows, its
 // text walked in turn (a link of /proc to this process's own descriptor by the kernel, as it
 // names a descriptor, not a path). Ends at the folder of the last entry, which is judged by
 // the caller as it opens it (a link at the end is followed as any other). Empty when the
@@ -261,10 +261,8 @@ std::string WalkToLastEntry(const std::string& path, WalkedPath* out) {
     const bool found = fstatat(folder.fd(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!found && (errno != ENOENT || !pending.empty())) return fail(errno, path + ": " + std::strerror(errno));
     if (found && S_ISLNK(st.st_mode)) {
-      struct stat here {};
-      if (fstat(folder.fd(), &here) != 0) return fail(errno, path + ": " + std::strerror(errno));
-      if (std::string refused = WhyEntryRefused(entry, here, st, EntryUse::kFollow); !refused.empty())
-        return fail(EACCES, refused);
+      if (std::string refused; !MayFollowLink(folder.fd(), entry, st, &refused))
+        return refused.empty() ? fail(errno, path + ": " + std::strerror(errno)) : fail(EACCES, refused);
       if (++hops > kMaxLinkHops) return fail(ELOOP, path + ": " + std::strerror(ELOOP));
       if (OnProc(folder.fd())) {
         if (pending.empty()) {
@@ -549,6 +547,16 @@ std::string WhyEntryRefused(const std::string& path, const struct stat& folder, 
     return path + " is another user's " + KindNoun(entry.st_mode) + " (" + OwnerAndMode(entry) +
            "), which this user never writes; choose a name of your own";
   return "";
+}
+
+bool MayFollowLink(int folder_fd, const std::string& path, const struct stat& link, std::string* why) {
+  struct stat folder {};
+  if (fstat(folder_fd, &folder) != 0) return false;
+  std::string refused = WhyEntryRefused(path, folder, link, EntryUse::kFollow);
+  if (refused.empty()) return true;
+  if (why) *why = std::move(refused);
+  errno = EACCES;
+  return false;
 }
 
 std::string WhyFileNotWritable(const std::string& path, const struct stat& file) {

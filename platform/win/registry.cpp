@@ -121,10 +121,7 @@ bool ReadContents(const std::string& file, RegistryContents* contents) {
   }
   const int error = errno ? errno : EIO;
   NoteRead(file + ": " + std::strerror(error));
-  Fail(error == EMFILE || error == ENFILE ? kErrorTooManyOpenFiles
-       : error == ENOMEM                  ? kErrorNotEnoughMemory
-       : error == EACCES || error == EPERM ? kErrorAccessDenied
-                                           : kErrorReadFault);
+  Fail(ErrorCodeOf(error, kErrorReadFault));
   return false;
 }
 

@@ -67,8 +67,10 @@ class BmpSource {
   uint64_t size() const { return size_; }
   // Why the gate refused the name; empty when it did not.
   const std::string& why() const { return why_; }
-  // `n` bytes from `at`; false when the file holds fewer.
+  // `n` bytes from `at`; false when the file holds fewer (errno 0) or cannot be read (errno
+  // the system's reason).
   bool ReadAt(uint64_t at, char* to, uint64_t n) {
+    errno = 0;
     if (at > size_ || size_ - at < n) return false;
     if (fd_ < 0) {
       std::copy_n(whole_.data() + at, n, to);
@@ -77,6 +79,7 @@ class BmpSource {
     while (n > 0) {
       const ssize_t got = pread(fd_, to, size_t(n), off_t(at));
       if (got < 0 && errno == EINTR) continue;
+      if (got == 0) errno = 0;  // cut short since it was measured
       if (got <= 0) return false;
       to += got;
       at += uint64_t(got);
@@ -124,9 +127,16 @@ bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
     }
     return unreadable(open_error);
   }
+  // A part the file does not hold is a short file; one the system could not read, its reason.
+  const auto read = [&](uint64_t at, void* to, uint64_t n) {
+    if (in.ReadAt(at, static_cast<char*>(to), n)) return true;
+    if (errno) return unreadable(errno);
+    error = "short BMP file: " + path;
+    return false;
+  };
   const uint64_t file_size = in.size();
   std::vector<uint8_t> b(54);
-  errno = 0;
+  // A file shorter than the headers is no BMP file.
   if (!in.ReadAt(0, reinterpret_cast<char*>(b.data()), b.size()) && errno != 0) return unreadable(errno);
   if (b[0] != 'B' || b[1] != 'M') {
     error = "not a BMP file: " + path;
@@ -155,10 +165,7 @@ bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
     const uint32_t used = u32(b, 46) ? u32(b, 46) : (1u << bits);
     const uint64_t entries = table + 4 > data_at ? 0 : std::min<uint64_t>(used, (data_at - table) / 4);
     std::vector<uint8_t> bytes(size_t(entries * 4));
-    if (!bytes.empty() && !in.ReadAt(table, reinterpret_cast<char*>(bytes.data()), bytes.size())) {
-      error = "short BMP file: " + path;
-      return false;
-    }
+    if (!bytes.empty() && !read(table, bytes.data(), bytes.size())) return false;
     for (size_t i = 0; i + 4 <= bytes.size(); i += 4) colours.push_back(u32(bytes, i) & 0xFFFFFF);
   }
   out.bitmap = EngCreateBitmap(SIZEL{width, int32_t(rows)}, int64_t(stride), format,
@@ -168,11 +175,9 @@ bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
     return false;
   }
   SURFOBJ* so = EngLockSurface(out.bitmap);
-  errno = 0;
-  const bool read = in.ReadAt(data_at, static_cast<char*>(so->pvBits), stride * rows);
-  const int read_error = errno;
+  const bool whole = read(data_at, so->pvBits, stride * rows);
   EngUnlockSurface(so);
-  if (!read) return unreadable(read_error);
+  if (!whole) return false;
   if (bits <= 8) out.palette = EngCreatePalette(PAL_INDEXED, uint32_t(colours.size()), colours.data(), 0, 0, 0);
   return true;
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -273,6 +274,9 @@ bool JobHost::Play(const Statement& s) {
   bool ok = false;
   try {
     ok = Execute(s);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out: no argument was at fault.
+    say("%d: %s: %s\n", s.line, s.verb.c_str(), std::strerror(ENOMEM));
   } catch (const std::exception& e) {
     say("%d: %s: bad arguments (%s)\n", s.line, s.verb.c_str(), e.what());
   }
@@ -444,7 +448,15 @@ bool JobHost::Execute(const Statement& s) {
     if (st.printer) SpClosePrinter(st.printer);
     st.printer = nullptr;
     const uint32_t rc = SpOpenPrinter(description.c_str(), &st.printer);
-    say("%d: printer %s -> %u\n", s.line, description.c_str(), rc);
+    const int error = errno;
+    // A file there that could not be read is said with the system's reason, or the
+    // gate's: the code alone would not tell a full table of files from a damaged disk.
+    std::string why;
+    if (rc != 0 && rc != win::kErrorFileNotFound && rc != win::kErrorInvalidData) {
+      why = win::WhyNamedFileRefused(description, false);
+      if (why.empty()) why = std::strerror(error);
+    }
+    say("%d: printer %s -> %u%s\n", s.line, description.c_str(), rc, why.empty() ? "" : (" (" + why + ")").c_str());
     return rc == 0;
   }
   if (verb == "device-name") {
@@ -822,10 +834,13 @@ bool JobHost::Execute(const Statement& s) {
       face = uint32_t(to_int(file.substr(colon + 1)));
       file.resize(colon);
     }
-    if (st.font) EngHostDeleteFont(st.font);
-    errno = 0;
-    st.font = EngHostCreateFont(file.c_str(), face, nullptr, flags);
-    if (!st.font) {
+    // The face is made twice, the second time at its size: a failure of either is said
+    // with why, never as a bare failure.
+    const auto create = [&](const XFORML* transform) {
+      if (st.font) EngHostDeleteFont(st.font);
+      errno = 0;
+      st.font = EngHostCreateFont(file.c_str(), face, transform, flags);
+      if (st.font) return true;
       const int opening = errno;
       // The gate's refusal names what stands at the name and whose it is.
       if (const std::string refused = win::WhyNamedFileRefused(file, false); !refused.empty())
@@ -837,15 +852,14 @@ bool JobHost::Execute(const Statement& s) {
       return fail(std::filesystem::exists(file, error)
                       ? "cannot open face " + std::to_string(face) + " of font " + file
                       : "no such font file " + file);
-    }
+    };
+    if (!create(nullptr)) return false;
     // The transform takes font units to device pixels at the size in pixels.
     const float k = size / float(FONTOBJ_pifi(st.font)->fwdUnitsPerEm);
     const double a = angle * M_PI / 180.0;
     const XFORML m{float(k * std::cos(a)), float(-k * std::sin(a)), float(k * std::sin(a)),
                    float(k * std::cos(a)), 0, 0};
-    EngHostDeleteFont(st.font);
-    st.font = EngHostCreateFont(file.c_str(), face, &m, flags);
-    return st.font != nullptr;
+    return create(&m);
   }
   if (verb == "batch") {
     if (!need(1)) return false;

@@ -2,19 +2,29 @@
 #include "programs/outline/ctype1_parser.h"
 #include "programs/tables/standard_tables.h"
 
-#include <fcntl.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SYSTEM_H
 #include FT_TYPE1_TABLES_H
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 
-#include "win/private_folder.h"
+#include "programs/font_file.h"
 
 namespace zuf {
+
+// The file a face is read from: FreeType reads it through the font reader, which opened it
+// through the gate, so a failed open or read keeps the system's reason as every font file's
+// does, and only the bytes FreeType asks for are held.
+struct CType1Parser::FaceStream {
+  CFS_FontFile file;
+  FT_StreamRec stream{};
+  int systemError = 0;  // why the system could not open or read the file; 0 if it could
+};
 
 namespace {
 
@@ -26,39 +36,71 @@ std::string NativePath(const char* path) {
   return p;
 }
 
+// FreeType's read of `count` bytes at `offset` (a seek alone when `count` is 0, which
+// answers 0 when it may be done): the bytes read, 0 when the reader failed. No exception
+// may cross FreeType.
+unsigned long ReadFaceBytes(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  auto* face = static_cast<CType1Parser::FaceStream*>(stream->descriptor.pointer);
+  if (count == 0) return offset > stream->size ? 1 : 0;
+  if (offset >= stream->size) return 0;
+  const unsigned long n = std::min(count, stream->size - offset);
+  try {
+    face->file.Seek(static_cast<int64_t>(offset));
+    face->file.ReadBytes(buffer, 1, n);
+    return n;
+  } catch (...) {
+    // A file that ended early is damaged, not unreadable: the reader keeps error 0 for it.
+    if (!face->systemError) face->systemError = LastFontFileFault().error;
+    return 0;
+  }
+}
+
 }  // namespace
 
-CType1Parser::CType1Parser(const char* file, const char* family, int faceIndex) {
-  // Opened by the gate (never waiting on a FIFO, never through another user's link) and
-  // handed to FreeType as the descriptor held, so every face read is of the file it took.
-  const win::HeldFile held(NativePath(file), O_RDONLY);
-  const std::string reached = held.fd() < 0 ? std::string() : win::PathOfOpenedFile(held.fd(), NativePath(file));
-  if (reached.empty()) return;
-  const char* path = reached.c_str();
+CType1Parser::CType1Parser(const char* file, const char* family, int faceIndex)
+    : stream_(std::make_unique<FaceStream>()) {
+  FaceStream& s = *stream_;
+  s.file.SetByteMode(true);
+  if (!s.file.Open(NativePath(file).c_str())) {
+    s.systemError = LastFontFileFault().error;
+    return;
+  }
+  try {
+    s.stream.size = static_cast<unsigned long>(s.file.Length());
+  } catch (...) {
+    s.systemError = LastFontFileFault().error;
+    return;
+  }
+  s.stream.descriptor.pointer = &s;
+  s.stream.read = ReadFaceBytes;
   if (FT_Init_FreeType(&library_) != 0) {
     library_ = nullptr;
     return;
   }
+  // Each face of a collection is opened in turn from the one stream, read from its start.
+  auto open_face = [&](FT_Long index) {
+    s.stream.pos = 0;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &s.stream;
+    if (FT_Open_Face(library_, &args, index, &face_) != 0) face_ = nullptr;
+    return face_ != nullptr;
+  };
   if (faceIndex >= 0) {
-    if (FT_New_Face(library_, path, faceIndex, &face_) != 0) face_ = nullptr;
+    open_face(faceIndex);
     return;
   }
-  if (FT_New_Face(library_, path, 0, &face_) != 0) {
-    face_ = nullptr;
-    return;
-  }
-  if (!family || !*family) return;
+  if (!open_face(0) || !family || !*family) return;
   FT_Long faces = face_->num_faces;
   for (FT_Long i = 1; i < faces; ++i) {
     if (face_->family_name && std::strcmp(face_->family_name, family) == 0) return;
     FT_Done_Face(face_);
     face_ = nullptr;
-    if (FT_New_Face(library_, path, i, &face_) != 0) {
-      face_ = nullptr;
-      return;
-    }
+    if (!open_face(i)) return;
   }
 }
+
+int CType1Parser::SystemError() const { return stream_ ? stream_->systemError : 0; }
 
 CType1Parser::CType1Parser(std::vector<uint8_t> sfnt, int faceIndex) : memory_(std::move(sfnt)) {
   if (FT_Init_FreeType(&library_) != 0) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "fontwell/font_records.h"
@@ -28,9 +29,10 @@ struct UnicodeGlyphPair {
 
 class CType1Parser {
  public:
-  // Opens face `faceIndex` of the file (path separators '/' or '\'). With faceIndex < 0
-  // it opens face 0 and, when `family` is given and differs, the following faces of a
-  // collection until one carries that family name (the last one tried stays open).
+  // Opens face `faceIndex` of the file (path separators '/' or '\'), which the font
+  // reader opens and FreeType reads through it. With faceIndex < 0 it opens face 0 and,
+  // when `family` is given and differs, the following faces of a collection until one
+  // carries that family name (the last one tried stays open).
   CType1Parser(const char* path, const char* family, int faceIndex = -1);
   // Opens face `faceIndex` of a file held in memory (an sfnt cut out of a container file,
   // or a font file changed for FreeType); the parser keeps the bytes for as long as the
@@ -41,6 +43,11 @@ class CType1Parser {
   CType1Parser& operator=(const CType1Parser&) = delete;
 
   bool HasFace() const { return face_ != nullptr; }
+  // The system's error number when the file could not be opened or a read of it failed
+  // (no face then, or a glyph left unread), as LastFontFileFault gave it with the file;
+  // 0 when the file was read or its bytes were at fault.
+  int SystemError() const;
+  struct FaceStream;
   uint32_t GetCharIndex(uint32_t c) const;
   // FreeType's error code (0 success). Resets the segment list and the iterator.
   int LoadGlyph(uint32_t glyph, bool vertical);
@@ -76,6 +83,7 @@ class CType1Parser {
   };
 
   std::vector<uint8_t> memory_;  // the face's bytes when it was opened from memory
+  std::unique_ptr<FaceStream> stream_;  // the file the face is read from, when opened by its path
   FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
   int glyphCount_ = 0;

@@ -362,7 +362,8 @@ int CFS_Type1Afm::GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* grou
   if (!code || !group || !tables_) return SetError(kMessage, 47, FS_ERR_FAILED);
   std::string name;
   // In map-by-code mode the codes are the characters: a glyph no code reaches has none.
-  if (mapByCode_ || GetGlyphName(glyph, &name) != 0) return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
+  if (mapByCode_) return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
+  if (GetGlyphName(glyph, &name) != 0) return programUnread_ ? FS_ERR_READ : SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
   auto known = glyphCodeAssignments_.find(name);
   if (known != glyphCodeAssignments_.end()) {
     *code = known->second.first;
@@ -415,6 +416,7 @@ int CFS_Type1Afm::GetType1CharacterCode(const char16_t* text, int count, bool st
     char16_t c = text[i];
     int preset = PresetCode(c, &codes[i], groups ? &groups[i] : nullptr);
     if (preset < 0) {
+      if (programUnread_) return FS_ERR_READ;
       if (stopAtMissing) return SetError("CFS_Type1Afm::GetType1CharacterCode", 34, FS_ERR_MISSING_GLYPH);
       missing(i);
       continue;
@@ -422,6 +424,7 @@ int CFS_Type1Afm::GetType1CharacterCode(const char16_t* text, int count, bool st
     if (preset > 0) continue;
     const AfmCharMetric* e = EntryOf(c);
     if (!e || !GlyphDrawable(e->name)) {
+      if (e && programUnread_) return FS_ERR_READ;
       if (stopAtMissing)
         return SetError("CFS_Type1Afm::GetType1CharacterCode", glyphListMode_ ? 35 : 36, FS_ERR_MISSING_GLYPH);
       missing(i);
@@ -450,6 +453,8 @@ bool CFS_Type1Afm::HasVerticalGlyph() { return tables_ && tables_->metrics.verti
 
 int CFS_Type1Afm::GetGlyphCount() {
   if (int program = ProgramGlyphCount(); program > 0) return program;
+  // A program the system could not read numbers no glyphs: its indices cannot be judged.
+  if (programUnread_) return -FS_ERR_READ;
   return tables_ ? static_cast<int>(tables_->entries.size()) : 0;
 }
 

@@ -327,8 +327,8 @@ int CFS_Type1Pfm::GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* grou
   std::string name;
   // Without the program's glyph list the codes are the code page's: a glyph no
   // character reaches has none.
-  if (!UsesProgram() || mapByCode_ || GetGlyphName(glyph, &name) != 0)
-    return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
+  if (!UsesProgram() || mapByCode_) return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
+  if (GetGlyphName(glyph, &name) != 0) return programUnread_ ? FS_ERR_READ : SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
   auto known = glyphCodeAssignments_.find(name);
   if (known != glyphCodeAssignments_.end()) {
     *code = known->second.first;
@@ -381,6 +381,7 @@ int CFS_Type1Pfm::GetType1CharacterCode(const char16_t* text, int count, bool st
     char16_t c = text[i];
     int preset = PresetCode(c, &codes[i], groups ? &groups[i] : nullptr);
     if (preset < 0) {
+      if (programUnread_) return FS_ERR_READ;
       if (stopAtMissing) return SetError("CFS_Type1Pfm::PfbSkipGetChCode", 34, FS_ERR_MISSING_GLYPH);
       missing(i);
       continue;
@@ -390,6 +391,7 @@ int CFS_Type1Pfm::GetType1CharacterCode(const char16_t* text, int count, bool st
     auto glyph = name ? programByName_.find(name) : programByName_.end();
     if (glyph == programByName_.end()) glyph = OwnNamedGlyph(c);
     if (glyph == programByName_.end() || !GlyphDrawable(glyph->first)) {
+      if (glyph != programByName_.end() && programUnread_) return FS_ERR_READ;
       if (stopAtMissing) return SetError("CFS_Type1Pfm::PfbGetType1CharacterCode", 36, FS_ERR_MISSING_GLYPH);
       missing(i);
       continue;
@@ -422,6 +424,8 @@ bool CFS_Type1Pfm::HasVerticalGlyph() { return metrics_ && !metrics_->faceName.e
 
 int CFS_Type1Pfm::GetGlyphCount() {
   if (int program = ProgramGlyphCount(); program > 0) return program;
+  // A program the system could not read numbers no glyphs: its indices cannot be judged.
+  if (programUnread_) return -FS_ERR_READ;
   return metrics_ ? static_cast<int>(metrics_->widths.size()) : 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "database/glyph_names.h"
 #include "fontwell/type1_char_code_map.h"
+#include "programs/font_file.h"
 #include "programs/outline/ctype1_parser.h"
 #include "programs/truetype/truetype_font.h"
 #include "programs/type1/type1_charstrings.h"
@@ -232,23 +233,33 @@ int CFS_Type1::GetEudcCharFontInfo(char16_t c, CFS_DualString& family, int& weig
 }
 
 bool CFS_Type1::EnsureParser() {
+  programUnread_ = false;
   if (!parser_ && !parserTried_) {
-    parserTried_ = true;
     const CFS_DualString& path = ProgramFileExists(pfbPath_) ? pfbPath_ : pfaPath_;
     if (!ProgramFileExists(path)) {
+      parserTried_ = true;
       needPfbInfo_ = 0;
       return false;
     }
-    parser_ = std::make_unique<CType1Parser>(winfonts::NativePath(path.GetNarrow()).c_str(), nullptr);
-    if (!parser_->HasFace()) parser_.reset();
+    auto parser = std::make_unique<CType1Parser>(winfonts::NativePath(path.GetNarrow()).c_str(), nullptr);
+    // A program the system could not read is no damaged one: asked again next time.
+    if (parser->SystemError() != 0) return ProgramUnread("CFS_Type1::EnsureParser", 75);
+    parserTried_ = true;
+    if (parser->HasFace()) parser_ = std::move(parser);
   }
   return parser_ != nullptr;
+}
+
+bool CFS_Type1::ProgramUnread(const char* message, int index) {
+  SetError(message, index, FS_ERR_READ);
+  programUnread_ = true;
+  return false;
 }
 
 int CFS_Type1::GetCharFontInfo(char16_t c, PfbBoundaryBox& box, PfbGlyphMetrics& metrics,
                                FS_TYPE1_GLYF_INFO& info, bool vertical) {
   info = FS_TYPE1_GLYF_INFO{};
-  if (!EnsureParser()) return needPfbInfo_ ? FS_ERR_FAILED : 0;
+  if (!EnsureParser()) return programUnread_ ? FS_ERR_READ : needPfbInfo_ ? FS_ERR_FAILED : 0;
   uint32_t glyph = 0;
   if (mapByCode_) {
     glyph = parser_->GetGlyphOfCode(c & 0xFF);
@@ -273,7 +284,7 @@ int CFS_Type1::GetGlyphCharacter(uint16_t glyph, char16_t* c) {
   if (!c) return SetError(kMessage, 47, FS_ERR_FAILED);
   char name[64] = {};
   if (!EnsureParser() || glyph == 0 || parser_->GetGlyphName(glyph, name) != 0 || !name[0] || !GlyphDrawable(name))
-    return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
+    return programUnread_ ? FS_ERR_READ : SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
   if (mapByCode_) {
     // Codes are the characters: the program's own code of the glyph.
     for (const auto& [code, g] : programByCode_) {
@@ -309,10 +320,10 @@ int CFS_Type1::GetGlyphName(uint16_t glyph, std::string* name) {
   // Glyph 0 is the program's .notdef, which stands for no character.
   if (!EnsureParser() || glyph == 0 || glyph >= parser_->GetFaceGlyphCount() ||
       parser_->GetGlyphName(glyph, buffer) != 0 || !buffer[0])
-    return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
+    return programUnread_ ? FS_ERR_READ : SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
   buffer[sizeof buffer - 1] = 0;
   // A glyph readers cannot draw is missing, as one the face lacks.
-  if (!GlyphDrawable(buffer)) return SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
+  if (!GlyphDrawable(buffer)) return programUnread_ ? FS_ERR_READ : SetError(kMessage, 48, FS_ERR_MISSING_GLYPH);
   *name = buffer;
   return 0;
 }
@@ -340,7 +351,7 @@ int CFS_Type1::GetGlyphWidth(const uint16_t* glyphs, int count, int size, uint16
     std::string name;
     int32_t width = 0;
     if (GetGlyphName(glyphs[i], &name) != 0 || !NamedGlyphWidth(name, &width))
-      return SetError("CFS_Type1::GetGlyphWidth", 49, FS_ERR_MISSING_GLYPH);
+      return programUnread_ ? FS_ERR_READ : SetError("CFS_Type1::GetGlyphWidth", 49, FS_ERR_MISSING_GLYPH);
     // Type 1 metrics count in thousandths of an em; size -n asks for an em of n units.
     double scaled = double(width) * std::abs(double(size)) / 1000;
     widths[i] = static_cast<uint16_t>(std::clamp(RoundAway(scaled), 0, 65535));
@@ -357,6 +368,7 @@ const char* CFS_Type1::GlyphNameOf(char16_t c) const {
 }
 
 int CFS_Type1::PresetCode(char16_t c, uint8_t* code, uint8_t* group) {
+  programUnread_ = false;
   std::pair<uint8_t, uint8_t> found;
   if (mapByCode_) {
     if (c < 0x1A || c > 0xFF) return -1;
@@ -383,13 +395,17 @@ bool CFS_Type1::TakesOwnCode(uint8_t code, char16_t c, const std::string& name) 
 }
 
 bool CFS_Type1::GlyphDrawable(const std::string& name) {
+  programUnread_ = false;
   if (!charstringsTried_) {
-    charstringsTried_ = true;
     const bool pfb = ProgramFileExists(pfbPath_);
     std::vector<uint8_t> file;
     Type1Program program;
-    if ((pfb || ProgramFileExists(pfaPath_)) && ReadProgramFile(pfb ? pfbPath_ : pfaPath_, file, kMaxProgramFile) == 0 &&
-        SplitProgram(file, program) == 0) {
+    const bool present = pfb || ProgramFileExists(pfaPath_);
+    const bool read = present && ReadProgramFile(pfb ? pfbPath_ : pfaPath_, file, kMaxProgramFile) == 0;
+    // A program the system could not read says nothing of its glyphs: asked again next time.
+    if (present && !read && LastFontFileFault().error != 0) return ProgramUnread("CFS_Type1::GlyphDrawable", 71);
+    charstringsTried_ = true;
+    if (read && SplitProgram(file, program) == 0) {
       DecryptType1(program.private_.data(), program.private_.size(), kEexecKey);
       auto charstrings = std::make_unique<Type1Charstrings>();
       if (charstrings->Load(std::move(program.private_)) == 0) charstrings_ = std::move(charstrings);
@@ -440,6 +456,7 @@ int CFS_Type1::LoadPfbInfo(const char* className) {
   }
   CType1Parser parser(winfonts::NativePath(path.GetNarrow()).c_str(), nullptr);
   std::string message = std::string(className) + "::LoadPfbInfo";
+  if (parser.SystemError() != 0) return SetError(message.c_str(), 75, FS_ERR_READ);
   if (!parser.HasFace()) return SetError(message.c_str(), 75, FS_ERR_TYPE1_PROGRAM_MISSING);
   int count = parser.GetFaceGlyphCount();
   if (count <= 0) return FS_ERR_READ;

@@ -79,7 +79,9 @@ class CFS_Type1 : public CFS_BaseFont {
   // leaves it empty.
   int LoadGlyphList(const char* path);
   // Reads the program's glyph names, codes and widths through the outline parser:
-  // 0; 25 when the parser cannot open the program; 19 for a program without glyphs.
+  // 0; 25 when the parser cannot open the program; 19 for a program without glyphs, and
+  // with the system's reason recorded (GetSystemError) when the system could not open or
+  // read the file.
   int LoadPfbInfo(const char* className);
   int GetGlyphCharacter(uint16_t glyph, char16_t* c) override;
   int GetGlyphName(uint16_t glyph, std::string* name) override;
@@ -99,12 +101,14 @@ class CFS_Type1 : public CFS_BaseFont {
   // The code of a character that needs no glyph lookup: in map-by-code mode its low
   // byte (0x1A..0xFF), else its earlier assignment. 1 answered (the group written when
   // `group` is not null); 0 not; -1 outside the map-by-code range or for a code whose
-  // glyph readers cannot draw.
+  // glyph readers cannot draw, or with programUnread_ set for a program the system could
+  // not read.
   int PresetCode(char16_t c, uint8_t* code, uint8_t* group);
   // Whether readers draw the program's glyph of this name: false for a name its
   // CharStrings lack and for a charstring they would refuse. The program is read on the
   // first question and each glyph judged once; true while no program can be read, which
-  // embedding reports.
+  // embedding reports; false with programUnread_ set (and FS_ERR_READ recorded) when the
+  // system could not read the file.
   bool GlyphDrawable(const std::string& name);
   // Whether character c may be written with the own code of group 0 of the glyph `name`,
   // so that each code stands for one character. Where several characters reach one glyph
@@ -118,7 +122,13 @@ class CFS_Type1 : public CFS_BaseFont {
   // the values grow by the internal leading's share; the box {left, right, top, bottom}
   // in font units is scaled by `scale` (the size over the box height).
   static void FinishOutlineMetrics(FS_OUTLINETEXTMETRIC* out, int size, const int box[4], double scale);
+  // The program's outline parser, made on the first question: false without a program
+  // FreeType can read, and with programUnread_ set (and FS_ERR_READ recorded) when the
+  // system could not open or read the file.
   bool EnsureParser();
+  // Records FS_ERR_READ with the reader's last fault under `message` and `index`, marks
+  // the program unread and returns false.
+  bool ProgramUnread(const char* message, int index);
   // Glyphs of the program, .notdef included; 0 without a program.
   int ProgramGlyphCount();
   // The advance of a named glyph in thousandths of an em: true and *width; false when
@@ -148,6 +158,9 @@ class CFS_Type1 : public CFS_BaseFont {
   std::map<uint16_t, std::string> glyphList_;
   std::unique_ptr<CType1Parser> parser_;
   bool parserTried_ = false;
+  // The last EnsureParser or GlyphDrawable failed as the system could not read the program:
+  // the question fails with FS_ERR_READ instead of finding the glyph missing.
+  bool programUnread_ = false;
   // Glyph name -> the lowest character named so, filled on the first glyph query.
   std::map<std::string, char16_t> characterOfName_;
   std::unique_ptr<EudcFont> eudc_;  // the family's EUDC font, looked up on first use

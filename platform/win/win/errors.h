@@ -15,6 +15,7 @@ enum ErrorCode : uint32_t {
   kErrorAccessDenied = 5,
   kErrorInvalidHandle = 6,
   kErrorNotEnoughMemory = 8,
+  kErrorInvalidData = 13,
   kErrorReadFault = 30,
   kErrorFileExists = 80,
   kErrorInvalidParameter = 87,
@@ -30,5 +31,8 @@ enum ErrorCode : uint32_t {
 // Per thread, as the system keeps it; every failing call of the layer sets it.
 WINSVC_API uint32_t GetLastError() noexcept;
 WINSVC_API void SetLastError(uint32_t code) noexcept;
+// The code of the system's error `error` (an errno value) where the layer has one of its
+// own; `otherwise` for every other error.
+WINSVC_API uint32_t ErrorCodeOf(int error, uint32_t otherwise) noexcept;
 
 }  // namespace win

@@ -104,6 +104,12 @@ enum class EntryUse {
 // `path`, what the entry is and whose.
 WINSVC_API std::string WhyEntryRefused(const std::string& path, const struct stat& folder, const struct stat& entry,
                                        EntryUse use);
+// The rule above for a link met by a walk that holds the folder it lies in (`folder_fd`,
+// looked at through the descriptor, never by its name again): true when the link `path`
+// (as lstat gives it, `link`) may be followed. False with errno EACCES and why in `why`
+// (when given) when the rule refuses it; false with the system's errno and `why` left
+// empty when the folder cannot be looked at.
+WINSVC_API bool MayFollowLink(int folder_fd, const std::string& path, const struct stat& link, std::string* why);
 // The refusal of the rule above, said of `path` for the user to act on: whose the entry is.
 WINSVC_API std::string WhyRefusedInStickyFolder(const std::string& path, const struct stat& entry);
 // Why this user may not write the file at `path`, and what to do about it: the user's own

@@ -414,30 +414,44 @@ class DescriptorsUsedUp {
 // A face whose file the system cannot open when the face or its glyphs are first read is
 // no damaged face: the call fails with its code, its message's last line names the file and
 // the system's reason, the failure counts, and the close writes no document that lacks it.
+// A Type 1 face reads its metrics file when selected, and its program (through FreeType
+// for a glyph shown by its index) when its glyphs are first shown.
 TEST(FontFileFaults, CallThatCannotReadTheFileFailsNamingItAndTheReason) {
+  enum class Step { kSelecting, kShowingText, kShowingGlyph };
   const struct {
-    const char* step;
-    bool selected_before;  // the face is selected before the descriptors run out
-  } cases[] = {{"selecting the face", false}, {"showing its text", true}};
+    const char16_t* family;
+    const char* file;  // the file the call names
+    Step step;
+  } cases[] = {{u"Zq Plain Letters", "letters.ttf", Step::kSelecting},
+               {u"Zq Plain Letters", "letters.ttf", Step::kShowingText},
+               {u"Nimbus Sans", "NimbusSans-Regular.afm", Step::kSelecting},
+               {u"Nimbus Sans", "NimbusSans-Regular.t1", Step::kShowingText},
+               {u"Nimbus Sans", "NimbusSans-Regular.t1", Step::kShowingGlyph}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.step);
+    SCOPED_TRACE(std::string(c.file) + ", step " + std::to_string(int(c.step)));
     TextDocumentFile doc(1);
     FontRequest r = Request(u"Liberation Sans", 20);
     ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
     ASSERT_EQ(pl_TextTo(doc.h, 72, 760), 0);
     ASSERT_EQ(pl_ShowTextU(doc.h, u"Kept"), 0);
-    r = Request(u"Zq Plain Letters", 20);
-    if (c.selected_before) ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    r = Request(c.family, 20);
+    if (c.step != Step::kSelecting) ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    const uint32_t glyph = 1 | 500u << 16;
+    const ClusterRecord cluster = {0, 0};
     int rc = 0;
     {
       DescriptorsUsedUp used_up;
-      rc = c.selected_before ? pl_ShowTextU(doc.h, u"Plain") : pl_SetFont(doc.h, &r);
+      switch (c.step) {
+        case Step::kSelecting: rc = pl_SetFont(doc.h, &r); break;
+        case Step::kShowingText: rc = pl_ShowTextU(doc.h, u"Plain"); break;
+        case Step::kShowingGlyph: rc = pl_ShowTextGI(doc.h, u"P", 1, &glyph, 1, &cluster); break;
+      }
     }
     EXPECT_GE(rc, 1001);
     EXPECT_LE(rc, 1027);
     const std::string message = Utf8(pl_GetErrorMessage(doc.h));
     const std::string last = message.substr(message.rfind('\n') + 1);
-    EXPECT_NE(last.find("letters.ttf"), std::string::npos) << message;
+    EXPECT_NE(last.find(c.file), std::string::npos) << message;
     EXPECT_NE(last.find(std::strerror(EMFILE)), std::string::npos) << message;
     EXPECT_EQ(message.find("install the font again"), std::string::npos) << message;
     EXPECT_NE(doc.Close(), 0);

@@ -226,8 +226,11 @@ class FaultSweep {
       EXPECT_TRUE(SaysReason(said, fault.reason)) << "the reason is not named\n" << said;
     }
     // The automation report says what the run's last line says: a document in place (a job
-    // whose own input could not be read still prints the rest), or none.
-    if (!t_.ini.empty()) {
+    // whose own input could not be read still prints the rest), or none. A report the disk
+    // would not take is said instead, and the run fails for it.
+    if (said.find("no report is written to PDF_INI: ") != std::string::npos) {
+      EXPECT_NE(o.result.exit_code, 0) << said;
+    } else if (!t_.ini.empty()) {
       const bool reported = pptest::ReadFileBytes(t_.ini).find("ErrCode=5004") != std::string::npos;
       EXPECT_EQ(reported, said.find("printjob: wrote ") != std::string::npos) << said;
     }

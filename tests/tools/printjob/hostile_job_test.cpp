@@ -697,7 +697,8 @@ TEST(HostileJobs, ManyTemporaryFilesOfALiveJobSurviveAnotherJobsSweep) {
 
 // A device reset before, inside or after a document: an open document goes on on the new
 // device, and a document started after the reset is a document of its own, each written
-// whole to its own file, even after a first document that failed.
+// whole to its own file, even after a first document that failed, whose failure the
+// automation file keeps.
 TEST(HostileJobs, ResetDeviceKeepsEachDocumentWhole) {
   const std::string first = "printer default\nenable\nstartdoc First\nstartpage\nbrush 3366CC\nrect 600 600 1800 1800\n";
   const std::string second = "startdoc Second\nstartpage\nbrush CC6633\nrect 2400 600 3000 1200\nsendpage\nenddoc\n";
@@ -716,6 +717,8 @@ TEST(HostileJobs, ResetDeviceKeepsEachDocumentWhole) {
       {"reset inside a page", first + "reset\nstartdoc First\nsendpage\nenddoc\n" + second + "disable\n", 1},
       {"two resets between the documents", first + "sendpage\nenddoc\nreset\nreset\n" + second + "disable\n", 1},
       {"reset after a failed document", first + "sendpage\nenddoc\nreset\n" + second + "disable\n", 0, true},
+      {"a failed document, then another on the same device", first + "sendpage\nenddoc\n" + second + "disable\n", 0,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -749,7 +752,11 @@ TEST(HostileJobs, ResetDeviceKeepsEachDocumentWhole) {
     EXPECT_EQ(PageCount(two), 1);
     EXPECT_EQ(PixelAt(two, 1, 2700, 900), "CC6633");
     EXPECT_EQ(PixelAt(two, 1, 1200, 1200), "FFFFFF");
-    EXPECT_NE(run.ini.find("ErrCode=5004"), std::string::npos) << run.ini;
+    // The automation file tells the job: a document lost stays its last report, though a
+    // later one is in place.
+    EXPECT_NE(run.ini.find(c.first_fails ? "ErrCode=3001\nErrInfo=Error occured when trying Paint" : "ErrCode=5004"),
+              std::string::npos)
+        << run.ini;
     EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << run.result.out;
   }
 }
