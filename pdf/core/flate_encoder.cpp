@@ -40,17 +40,19 @@ class WholeBlockDeflater {
   ~WholeBlockDeflater() {
     if (ready_) deflateEnd(&zs_);
   }
-  // Appends the zlib stream of the block to `out`; false (with `out` as it was) when zlib
-  // fails.
-  bool Compress(const uint8_t* data, size_t count, std::vector<uint8_t>& out) {
-    if (count > UINT_MAX / 2) return false;
+  // Appends the zlib stream of the block to `out`: kEncoderOk, else (with `out` as it was)
+  // kEncoderNoMemory when zlib could not get its state, kEncoderZlibFailed for any other
+  // failure.
+  int Compress(const uint8_t* data, size_t count, std::vector<uint8_t>& out) {
+    if (count > UINT_MAX / 2) return kEncoderZlibFailed;
     if (ready_ && deflateReset(&zs_) != Z_OK) {
       deflateEnd(&zs_);
       ready_ = false;
     }
     if (!ready_) {
       zs_ = z_stream{};
-      if (deflateInit(&zs_, 9) != Z_OK) return false;
+      if (const int rc = deflateInit(&zs_, 9); rc != Z_OK)
+        return rc == Z_MEM_ERROR ? kEncoderNoMemory : kEncoderZlibFailed;
       ready_ = true;
     }
     const size_t start = out.size();
@@ -61,7 +63,7 @@ class WholeBlockDeflater {
     zs_.avail_out = static_cast<uInt>(out.size() - start);
     const bool done = deflate(&zs_, Z_FINISH) == Z_STREAM_END;
     out.resize(done ? out.size() - zs_.avail_out : start);
-    return done;
+    return done ? kEncoderOk : kEncoderZlibFailed;
   }
 
  private:
@@ -135,7 +137,7 @@ int FlateCompress(const uint8_t* data, size_t count, std::vector<uint8_t>* out, 
   const size_t start = out->size();
   try {
     const LentCompressors set;
-    if (by == FlateBy::kZlib) return set->zlib.Compress(data, count, *out) ? kEncoderOk : kEncoderZlibFailed;
+    if (by == FlateBy::kZlib) return set->zlib.Compress(data, count, *out);
     libdeflate_compressor* compressor = set->For(by);
     if (!compressor) return kEncoderNoMemory;
     out->resize(start + libdeflate_zlib_compress_bound(compressor, count));
@@ -154,7 +156,7 @@ int FlateCompress(const uint8_t* data, size_t count, std::vector<uint8_t>* out, 
     // half of it: on such dense data (font programs, colour profiles) the two are within a
     // fraction of a percent, either may win, and zlib is quick.
     const bool dense = written > count / 2;
-    if ((count <= kFlateBothUpTo || dense) && set->zlib.Compress(data, count, short_stream) &&
+    if ((count <= kFlateBothUpTo || dense) && set->zlib.Compress(data, count, short_stream) == kEncoderOk &&
         short_stream.size() < written) {
       out->resize(start);
       out->insert(out->end(), short_stream.begin(), short_stream.end());
