@@ -300,7 +300,7 @@ int LoadPdfLibraries(std::unique_ptr<PdfOutputContext>& context, const std::stri
   // The loader found the libraries the set needs by its own search, which LD_LIBRARY_PATH
   // and LD_PRELOAD steer: each library in the process is judged by the file it mapped.
   if (const std::string untrusted = win::UntrustedMappedLibrary(); !untrusted.empty()) {
-    refused(kDocforge2, "the job is not played with the library " + untrusted);
+    refused(kDocforge2, "the job is not played with " + untrusted);
     FinishPdf(context.get());
     return kErrLoadLibraries;
   }

@@ -34,6 +34,15 @@ bool IsMappedFile(const std::string& path, dev_t device, ino_t inode) {
   return st.st_dev == device || (statfs(path.c_str(), &fs) == 0 && fs.f_type == OVERLAYFS_SUPER_MAGIC);
 }
 
+constexpr const char* kOutOfMemory = "out of memory";
+
+// What stops a run at the library `path`, which TrustedPath refused for `why`: a library
+// that memory ran out while judging is not blamed for it.
+std::string UntrustedLibrary(const std::string& path, const std::string& why) {
+  if (why == kOutOfMemory) return "libraries that cannot be judged (" + why + ")";
+  return "the library " + path + " (" + why + ")";
+}
+
 // The first library the process's mappings show that is not trusted; false when they cannot be read.
 bool UntrustedByMappings(std::string* found) {
   // Both go on every way out, a failed allocation's too.
@@ -58,9 +67,9 @@ bool UntrustedByMappings(std::string* found) {
     if (!judged.insert({device, ino_t(inode)}).second) continue;
     std::string why;
     const std::string resolved = TrustedPath(path, &why);
-    if (resolved.empty()) *found = path + " (" + why + ")";
+    if (resolved.empty()) *found = UntrustedLibrary(path, why);
     else if (!IsMappedFile(resolved, device, ino_t(inode)))
-      *found = path + " (the file mapped is no longer the one at " + path + ")";
+      *found = "the library " + path + " (the file mapped is no longer the one at " + path + ")";
   }
   return true;
 }
@@ -171,13 +180,13 @@ std::string UntrustedMappedLibrary() noexcept {
             return 0;
           std::string why;
           if (!TrustedPath(info->dlpi_name, &why).empty()) return 0;
-          first = std::string(info->dlpi_name) + " (" + why + ")";
+          first = UntrustedLibrary(info->dlpi_name, why);
           return 1;
         },
         &found);
     return found;
   } catch (...) {
-    return "the libraries cannot be judged (out of memory)";
+    return "libraries that cannot be judged (out of memory)";
   }
 }
 

@@ -160,7 +160,7 @@ int PlayJob(int argc, char** argv) {
   win::Module driver = win::LoadLibrary(driver_file.c_str());
   untrusted = win::UntrustedMappedLibrary();
   if (!untrusted.empty()) {
-    std::fprintf(stderr, "printjob: the job is not played with the library %s\n", untrusted.c_str());
+    std::fprintf(stderr, "printjob: the job is not played with %s\n", untrusted.c_str());
     return 2;
   }
   // Every run goes through the temporary folder (the driver keeps its files there too), so

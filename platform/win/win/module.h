@@ -35,7 +35,8 @@ WINSVC_API Module GetModuleHandleOf(const void* address) noexcept;
 WINSVC_API size_t GetModuleFileName(Module module, char* buffer, size_t capacity) noexcept;
 
 // The first library mapped into this process whose file another user could change, as
-// "<file> (<why>)"; empty when there is none. Each library is judged by the file actually
+// "the library <file> (<why>)" ("libraries that cannot be judged (<why>)" when memory ran
+// out); empty when there is none. Each library is judged by the file actually
 // mapped (its device and inode, as the process's mappings show them), whatever name the
 // loader found it by, so one found through a relative or empty search entry or LD_PRELOAD
 // counts as any other. Where /proc is not mounted the loader's names are judged, a relative
