@@ -88,34 +88,38 @@ bool BearsMark(int fd) {
 // Removes the regular files of this user in the held folder that `removable` names, then
 // the mark and the folder when nothing else is left in it and its name in dir_fd still
 // holds it. The folder is this user's and closed to others.
-// It allocates nothing but the listing's stream, as it runs when a folder is closed, also
-// after memory has run out: a folder whose listing cannot be made keeps its mark, and a
-// later sweep removes it.
+// It reads the folder through the descriptor held and a buffer of its own, as it runs when
+// a folder is closed, also after memory or descriptors have run out; a folder that cannot
+// be read keeps its mark, and a later sweep removes it.
 void RemoveMadeFiles(int fd, int dir_fd, const char* name, bool (*removable)(std::string_view)) noexcept {
-  const int listing = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
-  if (!dir) {
-    if (listing >= 0) close(listing);
-    return;
-  }
   const uid_t user = geteuid();
   size_t left = 0;
+  bool listed = lseek(fd, 0, SEEK_SET) == 0;
+  alignas(dirent64) char entries[4096];
   // Linux lists the entries not yet read whatever was removed before them.
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view named = entry->d_name;
-    struct stat st {};
-    if (named == "." || named == ".." || named == PrivateFolder::kMark) continue;
-    if (removable && removable(named) && fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(st.st_mode) && st.st_uid == user && unlinkat(fd, entry->d_name, 0) == 0)
-      continue;
-    ++left;
+  for (ssize_t n; listed && (n = getdents64(fd, entries, sizeof entries)) != 0;) {
+    if (n < 0) {
+      listed = false;
+      break;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      const std::string_view named = entry->d_name;
+      struct stat st {};
+      if (named == "." || named == ".." || named == PrivateFolder::kMark) continue;
+      if (removable && removable(named) && fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(st.st_mode) && st.st_uid == user && unlinkat(fd, entry->d_name, 0) == 0)
+        continue;
+      ++left;
+    }
   }
-  closedir(dir);
   // A folder still holding anything else keeps its mark, so a later sweep still knows it.
   // Linux removes a folder by its name alone: the name is checked to hold this folder right
   // before, with nothing else between, so that the owner of a sticky dir_fd has the least
   // time to put an empty folder of this user's there (one they may remove themselves).
-  if (left == 0 && (unlinkat(fd, PrivateFolder::kMark, 0) == 0 || errno == ENOENT) && StillNamed(fd, dir_fd, name))
+  if (listed && left == 0 && (unlinkat(fd, PrivateFolder::kMark, 0) == 0 || errno == ENOENT) &&
+      StillNamed(fd, dir_fd, name))
     unlinkat(dir_fd, name, AT_REMOVEDIR);
 }
 

@@ -226,13 +226,17 @@ class FaultSweep {
       EXPECT_TRUE(SaysReason(said, fault.reason)) << "the reason is not named\n" << said;
     }
     // The automation report says what the run's last line says: a document in place (a job
-    // whose own input could not be read still prints the rest), or none. A report the disk
-    // would not take is said instead, and the run fails for it.
+    // whose own input could not be read still prints the rest), or none; after a document of
+    // the job that failed, that failure. A report the disk would not take is said instead,
+    // and the run fails for it.
     if (said.find("no report is written to PDF_INI: ") != std::string::npos) {
       EXPECT_NE(o.result.exit_code, 0) << said;
     } else if (!t_.ini.empty()) {
       const bool reported = pptest::ReadFileBytes(t_.ini).find("ErrCode=5004") != std::string::npos;
-      EXPECT_EQ(reported, said.find("printjob: wrote ") != std::string::npos) << said;
+      const bool wrote = said.find("printjob: wrote ") != std::string::npos;
+      const bool document_failed =
+          said.find("DrvStartDoc -> 0") != std::string::npos || said.find("DrvEndDoc -> 0") != std::string::npos;
+      EXPECT_EQ(reported, wrote && !document_failed) << said;
     }
     const std::string folder = fs::path(t_.path).parent_path().string();
     for (const std::string& name : Entries(folder))
