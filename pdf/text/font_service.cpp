@@ -154,8 +154,7 @@ ErrorCode ReportFontError(DocumentContext& ctx, ErrorCode code, std::u16string_v
   // say what to mend.
   if (const int error = info.FS_GetSystemError()) {
     const std::u16string file = MbsToU16(info.FS_GetSystemErrorPath());
-    const char16_t* what = code == kFontConfigInvalid ? u"the font configuration file " : u"the font file ";
-    ReportFontReason(ctx, code, font_name, what + file + u" cannot be read: " + SystemErrorText(error));
+    ReportFontReason(ctx, code, font_name, u"the font file " + file + u" cannot be read: " + SystemErrorText(error));
     Text(ctx).font_file_error = error;
     return code;
   }
