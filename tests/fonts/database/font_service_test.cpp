@@ -659,6 +659,10 @@ TEST_F(FontService, FailedMasterLoadIsTriedAgain) {
 // and the reason; no faulty configuration was read, so the next call starts again.
 TEST_F(FontSystemInit, StartTheSystemCannotReadFailsThatCallAlone) {
   fixture.Standard();
+  // A start first: the sanitizer's first look at each type of the start needs a descriptor
+  // of its own.
+  fixture.Activate();
+  ASSERT_EQ(FS_FontInit(), 0);
   fixture.Activate();
   CFS_FontInfo info;
   {
