@@ -382,7 +382,12 @@ enum {
  * TrueType or CFF outlines, 1009 no outline metrics, 1011 no program of the face that
  * could be embedded). The message
  * names the face and the font service's operation that failed, and says that the face
- * is installed but cannot be used. A TrueType face's file is read again at the close for
+ * is installed but cannot be used. A file the system could not open or read (an I/O
+ * error, too many open files) is not taken for a damaged or missing one: the call fails,
+ * counted, and the message's last line names the file and the system's reason; so does the
+ * first call that needs the font service when it meets such a file as it starts (1021 for
+ * its configuration file, 1025 for a font file it scans), and the next call starts it
+ * again. A TrueType face's file is read again at the close for
  * its subset: when it has changed or gone by then, the face's program is embedded with
  * .notdef alone (made when the face was first selected), so its text keeps its place and
  * reads back but draws nothing, and the close still writes the file; any other face the

@@ -219,7 +219,9 @@ class FONTWELL_API CFS_FontInfo {
   const char16_t* FS_GetErrMsg();
   // Behind a failure of code 19: the system's error number of the font file that could not
   // be opened or read (EIO, EMFILE, ENOMEM, EACCES ...) and that file's path; 0 and "" when
-  // the file's bytes were at fault (a damaged face).
+  // the file's bytes were at fault (a damaged face). Behind a failed start of the font
+  // system (code 19, or 0x1800 for the configuration file): the file the system failed to
+  // open or read on the way; such a start is made again by the next call.
   int FS_GetSystemError();
   const char* FS_GetSystemErrorPath();
 

@@ -269,6 +269,8 @@ int CFS_FontDatabase::ReadFontConfig() {
     // element is: one code for both, the parser's words in the message.
     errorCode = kConfigError;
     SetMessage(CFS_DualString(std::u16string_view(e.getMessage())));
+    // A file the system could not open or read is no faulty file: its reason is kept.
+    if (e.getSystemError() != 0) unreadFile = {e.getSystemError(), configPath.GetNarrow() ? configPath.GetNarrow() : ""};
     return 1;
   } catch (const std::bad_alloc&) {
     errorCode = FS_ERR_READ;

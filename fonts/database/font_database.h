@@ -16,6 +16,7 @@
 #include "database/font_folder_config.h"
 #include "database/glyph_names.h"
 #include "fontwell.h"
+#include "programs/font_file.h"
 #include "programs/truetype/truetype_font.h"
 
 namespace zuf {
@@ -110,6 +111,10 @@ class CFS_FontDatabase : public EudcSource {
   CFS_DualString currentEudcFamily;
   CFS_DualString message;
   uint8_t configRead = 0;
+  // The file (the configuration file or a font file) the system failed to open or read
+  // while the database was built, and why; error 0 when none. Such a build fails for the
+  // call that met it alone: the next call builds again.
+  FontFileFault unreadFile;
 
  private:
   CFS_FontFamily* NewFamily(const FS_FACEINFO& face, bool enterInFamilies);
@@ -143,6 +148,12 @@ class CFS_FontDatabase : public EudcSource {
   std::vector<std::unique_ptr<CFS_FontFamily>> ownedFamilies_;
   std::unique_ptr<CFS_FaceCache> faceCache_;
 };
+
+// The scan's rule for a font file it could not read: a fault of the system rather than of
+// the file (an I/O error, descriptors or memory run out) stops the scan, thrown as the
+// fault for RegisterFontFile to keep in `unreadFile`; any other failure leaves the file
+// skipped, as a damaged or refused one is.
+void StopScanOnSystemFault(const FontFileFault& fault);
 
 // The process-wide database; null until the first initialisation.
 CFS_FontDatabase* FontDatabase();

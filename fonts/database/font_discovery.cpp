@@ -2,6 +2,7 @@
 // registration of each file's faces, the alias pass, the system font list and the
 // end-user-defined character (EUDC) fonts.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -40,15 +41,30 @@ constexpr Classification kFileClasses[] = {
 constexpr const char* kFolderPatterns[] = {"*.ttc", "*.ttf", "*.otf", "*.otb", "*.dfon", "*.dfont"};
 constexpr int kMaxCollectionFaces = 20;
 
+// Faults of the system rather than of the file: while one lasts a font file cannot be told
+// from one without faces, so the scan stops rather than list fewer faces than are
+// installed. A file refused for what it is (another user's, a folder, not this user's to
+// read) is skipped, as a damaged one is, so that no such file can stop the fonts of all.
+constexpr int kSystemFaults[] = {EIO, EMFILE, ENFILE, ENOMEM, ENOBUFS, EINTR, EAGAIN, ESTALE, ETIMEDOUT};
+
+// After the font reader failed: its fault decides whether the scan goes on.
+void StopOnReaderFault() { StopScanOnSystemFault(LastFontFileFault()); }
+
+// After a font object's operation failed: the fault it recorded decides.
+void StopOnRecordedFault(const CFS_BaseFont& font) {
+  StopScanOnSystemFault({font.GetSystemError(), font.GetSystemErrorPath()});
+}
+
 // True when the face at `offset` of the file starts with the signature 'OTTO'.
 bool IsCffFace(const std::string& path, uint32_t offset) {
   try {
     CFS_FontFile file(path.c_str());
-    if (!file.IsOpen()) return false;
+    if (!file.IsOpen()) throw FS_ERR_READ;
     file.SetByteMode(true);
     file.Seek(offset);
     return file.ReadU32() == 0x4F54544Fu;
   } catch (FS_ERROR) {
+    StopOnReaderFault();
     return false;
   }
 }
@@ -58,7 +74,7 @@ bool IsCffFace(const std::string& path, uint32_t offset) {
 bool HasCff2Table(const std::string& path, uint32_t offset) {
   try {
     CFS_FontFile file(path.c_str());
-    if (!file.IsOpen()) return false;
+    if (!file.IsOpen()) throw FS_ERR_READ;
     file.SetByteMode(true);
     file.Seek(offset + 4);
     const uint16_t tables = file.ReadU16();
@@ -67,6 +83,7 @@ bool HasCff2Table(const std::string& path, uint32_t offset) {
       if (file.ReadU32() == 0x43464632u) return true;
     }
   } catch (FS_ERROR) {
+    StopOnReaderFault();
   }
   return false;
 }
@@ -84,7 +101,7 @@ std::vector<uint32_t> FaceOffsets(const std::string& native, bool collection) {
   if (!collection) return {0};
   try {
     CFS_FontFile file(native.c_str());
-    if (!file.IsOpen()) return {};
+    if (!file.IsOpen()) throw FS_ERR_READ;
     file.SetByteMode(true);
     file.Seek(8);
     uint32_t count = file.ReadU32();
@@ -93,6 +110,7 @@ std::vector<uint32_t> FaceOffsets(const std::string& native, bool collection) {
     for (uint32_t& offset : offsets) offset = file.ReadU32();
     return offsets;
   } catch (FS_ERROR) {
+    StopOnReaderFault();
     return {};
   }
 }
@@ -107,14 +125,18 @@ int OpenSfntFace(const std::string& native, uint32_t offset, std::unique_ptr<CFS
   face = FS_FACEINFO();
   face.fontType = cff ? FS_RECORD_OPENTYPE_CFF : FS_RECORD_TRUETYPE;
   face.faceLocator = static_cast<int>(offset);
+  int rc;
   try {
     font->AllocTables();
     font->OpenFontFile(native.c_str());
     font->SetFaceOffset(offset);
-    return font->GetInfo(&face);
+    rc = font->GetInfo(&face);
   } catch (...) {
+    StopOnReaderFault();
     return FS_ERR_READ;
   }
+  if (rc != 0) StopOnRecordedFault(*font);
+  return rc;
 }
 
 // The faces of a TrueType file or collection, up to the first that cannot be read; the
@@ -150,10 +172,12 @@ std::vector<DescribedFace> DescribeOpenTypeFile(const std::string& native, std::
     font.OpenFontFile(native.c_str());
     rc = font.GetInfo(&described.face);
   } catch (...) {
+    StopOnReaderFault();
     rc = FS_ERR_READ;
   }
   font.CloseFontFile();
   if (rc != 0) {
+    StopOnRecordedFault(font);
     NoteCff2Face(native, 0, described.face, cff2Families);
     return {};
   }
@@ -181,6 +205,11 @@ CFS_DualString InFolder(const CFS_DualString& folder, const std::string& name) {
 }
 
 }  // namespace
+
+void StopScanOnSystemFault(const FontFileFault& fault) {
+  if (std::find(std::begin(kSystemFaults), std::end(kSystemFaults), fault.error) != std::end(kSystemFaults))
+    throw fault;
+}
 
 FontFileClass ClassifyFontFile(const CFS_DualString& path) {
   std::u16string lower = LowerAscii(path.view());
@@ -261,17 +290,24 @@ int CFS_FontDatabase::RegisterFontFile(const CFS_DualString& folder, const CFS_D
     if (!acceptUnknown) return -1;
     classified = {FS_RECORD_TRUETYPE, 0, true};
   }
-  switch (classified.type) {
-    case FS_RECORD_TRUETYPE:
-      if (classified.subtype == 4) RegisterDFontFile(folder, fileName);
-      else RegisterTrueTypeFile(folder, fileName, classified.subtype == 1);
-      break;
-    case FS_RECORD_OPENTYPE_CFF:
-      RegisterOpenTypeFile(folder, fileName);
-      break;
-    default:
-      if (classified.subtype == 2 || classified.subtype == 3) RegisterType1File(folder, fileName, classified.subtype == 3);
-      break;
+  // A scan the system stopped reads no further file.
+  if (unreadFile.error != 0) return 0;
+  try {
+    switch (classified.type) {
+      case FS_RECORD_TRUETYPE:
+        if (classified.subtype == 4) RegisterDFontFile(folder, fileName);
+        else RegisterTrueTypeFile(folder, fileName, classified.subtype == 1);
+        break;
+      case FS_RECORD_OPENTYPE_CFF:
+        RegisterOpenTypeFile(folder, fileName);
+        break;
+      default:
+        if (classified.subtype == 2 || classified.subtype == 3)
+          RegisterType1File(folder, fileName, classified.subtype == 3);
+        break;
+    }
+  } catch (const FontFileFault& fault) {
+    unreadFile = fault;
   }
   return 0;
 }
@@ -488,7 +524,10 @@ void CFS_FontDatabase::RegisterDFontFile(const CFS_DualString& folder, const CFS
   CFS_DFont font;
   font.OpenFontFile(native.c_str());
   // A file without a readable resource map is skipped.
-  if (font.ReadResourceMap() != 0) return;
+  if (font.ReadResourceMap() != 0) {
+    StopOnRecordedFault(font);
+    return;
+  }
   for (int i = 0; i < font.GetSfntCount(); ++i) {
     FS_FACEINFO face;
     face.fontType = FS_RECORD_DFONT;
@@ -500,8 +539,10 @@ void CFS_FontDatabase::RegisterDFontFile(const CFS_DualString& folder, const CFS
       font.SetFaceOffset(font.GetSfntOffset(i));
       rc = font.GetInfo(&face);
     } catch (...) {
+      StopOnReaderFault();
       rc = FS_ERR_READ;
     }
+    if (rc != 0) StopOnRecordedFault(font);
     if (rc != 0 || !FinishSfntFace(&font, font.IsSymbol(), face, fileName, i + 1, true)) break;
   }
   font.CloseFontFile();

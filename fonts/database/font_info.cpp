@@ -117,6 +117,10 @@ int CFS_FontInfo::Fail(int code, int index, const char16_t* message) const {
 
 int CFS_FontInfo::InitFailure(const char16_t* message) const {
   errCode_ = CFS_FontSystem::ErrorCode();
+  // A start the system failed names the file it could not read, and why.
+  const FontFileFault unread = CFS_FontSystem::UnreadFile();
+  systemError_ = unread.error;
+  systemErrorPath_ = unread.path;
   CopyBounded(errMsg_, 256, message);
   return errCode_;
 }

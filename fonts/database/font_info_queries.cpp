@@ -483,14 +483,17 @@ bool CFS_FontInfo::FS_QuerySameFontPS(const char* name) {
 
 int CFS_FontInfo::FS_GetErrCode() { return font_ ? font_->GetErrCode() : errCode_; }
 
+// As FS_GetErrCode: the face's own record once there is a face, else the handle's, whose
+// failures clear the reason unless they record one (a face whose file could not be read,
+// a start of the font system that could not read a file).
 int CFS_FontInfo::FS_GetSystemError() {
-  if (font_ && font_->GetErrCode() == FS_ERR_READ) return font_->GetSystemError();
-  return errCode_ == FS_ERR_READ ? systemError_ : 0;
+  if (font_) return font_->GetErrCode() == FS_ERR_READ ? font_->GetSystemError() : 0;
+  return systemError_;
 }
 
 const char* CFS_FontInfo::FS_GetSystemErrorPath() {
-  if (font_ && font_->GetErrCode() == FS_ERR_READ) return font_->GetSystemErrorPath().c_str();
-  return errCode_ == FS_ERR_READ ? systemErrorPath_.c_str() : "";
+  if (font_) return font_->GetErrCode() == FS_ERR_READ ? font_->GetSystemErrorPath().c_str() : "";
+  return systemErrorPath_.c_str();
 }
 
 int CFS_FontInfo::FS_GetErrIndex() { return font_ ? font_->GetErrIndex() : errIndex_; }

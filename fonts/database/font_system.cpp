@@ -78,6 +78,12 @@ int32_t CFS_FontSystem::ErrorCode() {
   return db ? db->errorCode : 0;
 }
 
+FontFileFault CFS_FontSystem::UnreadFile() {
+  ZLMutex lock;
+  CFS_FontDatabase* db = FontDatabase();
+  return db ? db->unreadFile : FontFileFault();
+}
+
 void CFS_FontSystem::ResetForTests() {
   CFS_FontSystem& s = Instance();
   ZLMutex lock;
@@ -98,6 +104,12 @@ void CFS_FontSystem::Fail(CFS_FontDatabase& db) {
   db.building = 0;
   enabled_.store(false, std::memory_order_release);
   initialized_.store(true, std::memory_order_release);
+}
+
+bool CFS_FontSystem::FailForNow(CFS_FontDatabase& db, int32_t code) {
+  db.errorCode = code;
+  db.building = 0;
+  return false;
 }
 
 bool CFS_FontSystem::FailInit(const CFS_DualString& message) {
@@ -141,8 +153,9 @@ bool CFS_FontSystem::DoInit() {
 
   if (path.IsEmpty() || !FileExists(path)) {
     db.configRead = 0;
-    if (db.ScanSystemFontFolder() != 0)
-      return FailInit(CFS_DualString(u"ZU_FONT_CONFIGFILE Not Exist!\n") + path);
+    const int scanned = db.ScanSystemFontFolder();
+    if (db.unreadFile.error != 0) return FailForNow(db, FS_ERR_READ);
+    if (scanned != 0) return FailInit(CFS_DualString(u"ZU_FONT_CONFIGFILE Not Exist!\n") + path);
     db.SaveFaceCache();
     if (db.families.empty()) {
       // A database without any face serves nothing; say so instead of succeeding.
@@ -154,11 +167,13 @@ bool CFS_FontSystem::DoInit() {
   } else {
     db.configRead = 1;
     if (db.ReadFontConfig() != 0 || db.errorCode != 0) {
+      if (db.unreadFile.error != 0) return FailForNow(db, db.errorCode);
       Fail(db);
       return false;
     }
     CFS_DualString lastFolder;
     db.ScanConfiguredFolders(lastFolder);
+    if (db.unreadFile.error != 0) return FailForNow(db, FS_ERR_READ);
     db.SaveFaceCache();
     if (db.noFontFileFound || db.families.empty()) {
       db.errorCode = 25;

@@ -1,5 +1,6 @@
 // CFS_FontSystem: builds the process-wide font database once, on the first call that
-// needs it, under the process-wide lock; a failure sticks for the life of the process.
+// needs it, under the process-wide lock; a failure sticks for the life of the process,
+// unless the system failed to open or read a file on the way (the next call builds again).
 #pragma once
 #include <atomic>
 
@@ -20,6 +21,9 @@ class CFS_FontSystem {
   static void SetConfigPath(const char* narrowPath);
   // The database's error code, read under the lock.
   static int32_t ErrorCode();
+  // The file the last build could not open or read for a system fault, and why; error 0
+  // when none. Read under the lock.
+  static FontFileFault UnreadFile();
   // "\nCFF2 outlines are not read: <file>" when the database left faces unlisted for
   // their outlines, else empty; read under the lock.
   static CFS_DualString UnreadOutlinesNote();
@@ -32,6 +36,9 @@ class CFS_FontSystem {
  private:
   bool DoInit();
   bool FailInit(const CFS_DualString& message);
+  // Ends a build the system failed (db.unreadFile) with `code`: this call fails, and the
+  // next call builds again.
+  bool FailForNow(CFS_FontDatabase& db, int32_t code);
   void Fail(CFS_FontDatabase& db);
   void Install(std::unique_ptr<CFS_FontDatabase> db);
 

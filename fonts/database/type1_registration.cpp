@@ -14,7 +14,9 @@ int DescribeType1Face(T& font, const CFS_DualString& path, FS_FACEINFO& face) {
   font.GetInfo(path);
   font.HasFontProgram();
   face.filePath = path;
-  return font.GetFontInfo(&face, 1);
+  const int rc = font.GetFontInfo(&face, 1);
+  if (rc != 0) StopScanOnSystemFault({font.GetSystemError(), font.GetSystemErrorPath()});
+  return rc;
 }
 
 }  // namespace
@@ -35,7 +37,10 @@ void CFS_FontDatabase::RegisterType1File(const CFS_DualString& folder, const CFS
       font.Type1EncodingScheme(&kind, &scheme);
       face.symbol = scheme == 8 ? 1 : 0;
     }
+  } catch (const FontFileFault&) {
+    throw;
   } catch (...) {
+    StopScanOnSystemFault(LastFontFileFault());
     rc = FS_ERR_READ;
   }
   if (rc != 0 || face.familyName.IsEmpty()) return;

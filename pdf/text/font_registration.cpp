@@ -385,6 +385,7 @@ constexpr std::pair<int, int32_t> kLanguageBits[] = {
 ErrorCode DetectFontLanguage(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
                              int32_t* language) {
   *language = kWestern;
+  if (ErrorCode rc = StartFontService(ctx, name)) return rc;
   std::u16string family(name);
   uint32_t charsets = 0;
   FS_EnumFontFamilies(family.c_str(), LanguageCallback, reinterpret_cast<intptr_t>(&charsets));

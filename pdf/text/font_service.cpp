@@ -25,6 +25,8 @@ constexpr CreateFailure kCreateFailures[] = {
     {25, kFontFileNotFound},    {26, kFontFolderNotFound},  {27, kFontStyleNotFound},
     // A font configuration file fontwell could not read or accept.
     {0x1800, kFontConfigInvalid},
+    // A font file the system could not read (the face's own, or one the font scan met).
+    {zuf::FS_ERR_READ, kFontFileNotFound},
 };
 
 ErrorCode Fail(DocumentContext& ctx, ErrorCode code, std::u16string_view name, zuf::CFS_FontInfo& info) {
@@ -210,6 +212,12 @@ ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int3
   }
   if (rc == zuf::FS_ERR_CFF2_OUTLINES)
     return ReportFontReason(ctx, kFontNotFound, name, u"the family's faces have CFF2 outlines: CFF2 outlines are not read");
+  // A file the system could not open or read fails the call naming it, listed face or not:
+  // asking whether the face is listed would start the font system again.
+  if (info->FS_GetSystemError() != 0) {
+    for (const CreateFailure& f : kCreateFailures)
+      if (f.fontwell == rc) return Fail(ctx, f.code, name, *info);
+  }
   // The family is listed and has a face of the style: its file is what failed, which the
   // handle names (it can no longer be read, or its tables are not what the face needs).
   if (rc != zuf::FS_ERR_NO_MATCHING_FACE && FaceListed(name)) return Fail(ctx, kFontFileNotFound, name, *info);
@@ -217,6 +225,14 @@ ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int3
     if (f.fontwell == rc) return f.code == kFontNotFound ? ReportFaceNotFound(ctx, name) : Fail(ctx, f.code, name, *info);
   }
   return ReportFaceNotFound(ctx, name);
+}
+
+ErrorCode StartFontService(DocumentContext& ctx, std::u16string_view name) {
+  zuf::CFS_FontInfo probe(nullptr);
+  if (probe.FS_FontLoaded() || probe.FS_GetSystemError() == 0) return kOk;
+  for (const CreateFailure& f : kCreateFailures)
+    if (f.fontwell == probe.FS_GetErrCode()) return Fail(ctx, f.code, name, probe);
+  return Fail(ctx, kFontFileNotFound, name, probe);
 }
 
 bool FaceListed(std::u16string_view family) {

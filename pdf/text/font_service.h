@@ -24,6 +24,12 @@ ErrorCode GetCachedFontInfo(DocumentContext& ctx, std::u16string_view name, int3
                             zuf::CFS_FontInfo** out);
 // True when the font service lists a face of the family.
 bool FaceListed(std::u16string_view family);
+// The font service starts on the first call that needs it. A start the system failed (a
+// file it could not open or read) fails the call selecting `name`, naming the file and the
+// reason, before any empty answer of the service is taken for the fonts installed; the
+// next call starts it again. kOk when it runs, or failed for a reason of its own (which the
+// face's creation reports).
+ErrorCode StartFontService(DocumentContext& ctx, std::u16string_view name);
 // What the handle of font record `record` has answered so far, for a run to read
 // without a lookup per character; null when no handle of the face is open yet or there
 // is no memory. Opens no handle and reports nothing.

@@ -50,16 +50,24 @@ TextDocument::GlyphDrawing& DrawingOf(DocumentContext& ctx, zuf::CFS_FontInfo& i
   return it->second;
 }
 
-bool Outlined(zuf::CFS_FontInfo& info, TextDocument::GlyphDrawing& facts, uint16_t glyph) {
+// Whether the glyph has an outline under its colours: 0 and *outlined; FS_ERR_READ when the
+// system could not read the font file, the glyph left unjudged.
+int Outlined(zuf::CFS_FontInfo& info, TextDocument::GlyphDrawing& facts, uint16_t glyph, bool* outlined) {
   auto [it, added] = facts.outlined.try_emplace(glyph, true);
   if (added) {
     zuf::PfbBoundaryBox box{};
     zuf::PfbGlyphMetrics metrics{};
     zuf::FS_TYPE1_GLYF_INFO outline{};
+    const int rc = info.FS_GetCharFontInfo4GIndex(glyph, box, metrics, outline);
+    if (rc == zuf::FS_ERR_READ && info.FS_GetSystemError() != 0) {
+      facts.outlined.erase(it);
+      return rc;
+    }
     // A glyph whose outline cannot be read is the missing glyph's business, not this one's.
-    if (info.FS_GetCharFontInfo4GIndex(glyph, box, metrics, outline) == 0) it->second = outline.contourCount > 0;
+    if (rc == 0) it->second = outline.contourCount > 0;
   }
-  return it->second;
+  *outlined = it->second;
+  return 0;
 }
 
 }  // namespace
@@ -91,6 +99,8 @@ ErrorCode RefuseUndrawnGlyphs(DocumentContext& ctx, std::u16string_view shown, i
   }
   TextDocument::GlyphDrawing& facts = DrawingOf(ctx, *info);
   const bool colour = facts.drawing == zuf::FS_GLYPHS_COLOUR;
+  // A file the system could not read fails the show, counted: no glyph was judged.
+  auto unread = [&] { return ReportFontError(ctx, kFontTrueTypeEmbedInfo, name, *info); };
   auto what = [&](uint16_t glyph, char32_t c) {
     return text_mode == kTextGlyphs ? u"glyph " + FormatMessageText(u"%d", {int32_t(glyph)})
                                     : u"the glyph of " + CharacterName(c);
@@ -109,8 +119,7 @@ ErrorCode RefuseUndrawnGlyphs(DocumentContext& ctx, std::u16string_view shown, i
     // A glyph whose outline data is damaged would draw nothing, or what a reader makes
     // of its bytes: the face cannot draw it.
     if (info->FS_GlyphDamaged(text_mode == kTextGlyphs ? glyph : c, text_mode == kTextGlyphs)) {
-      // A file the system could not read fails the show, counted: no glyph was judged.
-      if (info->FS_GetSystemError() != 0) return ReportFontError(ctx, kFontTrueTypeEmbedInfo, name, *info);
+      if (info->FS_GetSystemError() != 0) return unread();
       return Refuse(ctx, name,
                     what(glyph, c) + u" cannot be read: its outline data in the font file is damaged, so it "
                                      u"would draw nothing or the wrong shape. Show the text in another face, or "
@@ -121,10 +130,12 @@ ErrorCode RefuseUndrawnGlyphs(DocumentContext& ctx, std::u16string_view shown, i
       size_t selector_units = 0;
       const char32_t selector = i + units < shown.size() ? CodePointAt(shown, i + units, &selector_units) : 0;
       const int found = info->FS_GetSequenceGlyphIndex(c, IsVariationSelector(selector) ? selector : 0, false, &glyph);
-      if (found == zuf::FS_ERR_READ && info->FS_GetSystemError() != 0) return ReportFontError(ctx, kFontTrueTypeEmbedInfo, name, *info);
+      if (found == zuf::FS_ERR_READ && info->FS_GetSystemError() != 0) return unread();
       if (found != 0 || glyph == 0) continue;
     }
-    if (Outlined(*info, facts, glyph)) continue;
+    bool outlined = true;
+    if (Outlined(*info, facts, glyph, &outlined) != 0) return unread();
+    if (outlined) continue;
     return Refuse(ctx, name,
                   what(glyph, c) + u" has no outline: the face draws it in colour alone, and a document holds outlines "
                          u"alone, so it would show nothing. Show the text in a face with outlines");

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -19,6 +21,7 @@ namespace {
 
 const char16_t kOpenFailed[] = u"XML document cannot be opened : ";
 const char16_t kParseFailed[] = u"XML document is not well-formed : ";
+const char16_t kReadFailed[] = u"XML document cannot be read : ";
 
 void InitLibrary() {
   static std::once_flag once;
@@ -65,6 +68,18 @@ struct ZLXmlParser::Impl {
   bool sawElement = false;
 
   int fd = -1;  // the document's file, which the reader reads and does not close
+  int readError = 0;  // the system's error number of a read that failed
+
+  // libxml2's reads of the document: a failed read keeps the system's reason, which
+  // libxml2 would turn into a parse error of its own words.
+  static int Read(void* arg, char* buffer, int length) {
+    auto* self = static_cast<Impl*>(arg);
+    ssize_t n;
+    do n = ::read(self->fd, buffer, std::size_t(length));
+    while (n < 0 && errno == EINTR);
+    if (n < 0) self->readError = errno;
+    return n < 0 ? -1 : int(n);
+  }
 
   ~Impl() {
     if (reader) xmlFreeTextReader(reader);
@@ -83,6 +98,9 @@ struct ZLXmlParser::Impl {
   [[noreturn]] void Fail(const char16_t* prefix, const std::string& detail) {
     event = END_DOCUMENT;
     ended = true;
+    if (readError != 0)
+      throw ZLError(ZL_ERR_XML_READ, ZLString(kReadFailed) + ZLFromUtf8(path) + u" : " + ZLFromUtf8(std::strerror(readError)),
+                    ZLEmptyString::EMPTY_VALUE, readError);
     throw ZLError(ZL_ERR_XML_PARSE, ZLString(prefix) + ZLFromUtf8(path) + u" : " + ZLFromUtf8(detail),
                   ZLEmptyString::EMPTY_VALUE);
   }
@@ -100,11 +118,17 @@ void ZLXmlParser::open(const ZLString& path, const ZLString&, const ZLString&) {
   // Through the gate every named file passes: a regular file only, opened without waiting (a
   // FIFO at the name would hold the reader for ever), never through another user's link.
   impl_->fd = win::OpenNamedFile(native, O_RDONLY, 0, nullptr);
+  const int openError = impl_->fd < 0 ? errno : 0;
   // No network access and no entity substitution: the document is plain data.
   if (impl_->fd >= 0)
-    impl_->reader = xmlReaderForFd(impl_->fd, native.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING);
-  if (!impl_->reader)
-    throw ZLError(ZL_ERR_XML_OPEN, ZLString(kOpenFailed) + path, ZLEmptyString::EMPTY_VALUE);
+    impl_->reader = xmlReaderForIO(&Impl::Read, nullptr, impl_.get(), native.c_str(), nullptr,
+                                   XML_PARSE_NONET | XML_PARSE_NOWARNING);
+  if (!impl_->reader) {
+    const int error = openError ? openError : impl_->readError;
+    throw ZLError(ZL_ERR_XML_OPEN,
+                  ZLString(kOpenFailed) + path + (error ? u" : " + ZLFromUtf8(std::strerror(error)) : ZLString()),
+                  ZLEmptyString::EMPTY_VALUE, error);
+  }
   xmlTextReaderSetStructuredErrorHandler(impl_->reader, &Impl::OnError, impl_.get());
 }
 
@@ -121,10 +145,10 @@ int ZLXmlParser::next() {
   // A document without any element (empty, blank, only a declaration or comments)
   // simply ends; text that is not XML at all, which libxml2 may report in the same words,
   // is a parse error like any other.
-  if ((rc < 0 || !p.firstError.empty()) && !p.sawElement && p.firstErrorCode == XML_ERR_DOCUMENT_END &&
-      HoldsOnlyProlog(p.fd))
+  if ((rc < 0 || !p.firstError.empty()) && p.readError == 0 && !p.sawElement &&
+      p.firstErrorCode == XML_ERR_DOCUMENT_END && HoldsOnlyProlog(p.fd))
     rc = 0;
-  else if (rc < 0 || !p.firstError.empty())
+  else if (rc < 0 || !p.firstError.empty() || p.readError != 0)
     p.Fail(kParseFailed, p.firstError);
   if (rc == 0) {
     p.ended = true;

@@ -46,15 +46,19 @@ class ZYLBASE_API ZLCStr {
 // The library's exception object: a 16-bit code, a message and a second text.
 class ZYLBASE_API ZLError {
  public:
-  ZLError(uint16_t code, ZLString message, ZLString detail = ZLEmptyString::EMPTY_VALUE);
+  ZLError(uint16_t code, ZLString message, ZLString detail = ZLEmptyString::EMPTY_VALUE, int systemError = 0);
   uint16_t getCode() const { return code_; }
   const ZLString& getMessage() const { return message_; }
   const ZLString& getDetail() const { return detail_; }
+  // The system's error number when a document could not be opened or read (EIO, EMFILE,
+  // EACCES ...); 0 when the document itself was at fault.
+  int getSystemError() const { return systemError_; }
 
  private:
   uint16_t code_;
   ZLString message_;
   ZLString detail_;
+  int systemError_;
 };
 
 // Error codes the library itself raises.
@@ -62,6 +66,7 @@ enum : uint16_t {
   ZL_ERR_XML_OPEN = 0x0401,   // the document cannot be opened
   ZL_ERR_XML_PARSE = 0x0402,  // the document is not well-formed XML
   ZL_ERR_STATE = 0x0403,      // an operation on a parser without a document
+  ZL_ERR_XML_READ = 0x0404,   // a read of the document failed (the system's error)
 };
 
 // Identifier of a name in the shared name table; 0 is the empty name.
@@ -123,10 +128,11 @@ class ZYLBASE_API ZLXmlParser {
   ZLXmlParser& operator=(const ZLXmlParser&) = delete;
 
   // Opens the document at `path`; raises ZLError(ZL_ERR_XML_OPEN) when it cannot be
-  // read. The encoding and base texts are accepted for the interface and not used.
+  // opened, with the system's error number. The encoding and base texts are accepted for the interface and not used.
   void open(const ZLString& path, const ZLString& encoding, const ZLString& base);
   // Advances to the next event and returns its type; END_DOCUMENT stays at the end.
-  // A document that is not well-formed raises ZLError(ZL_ERR_XML_PARSE).
+  // A document that is not well-formed raises ZLError(ZL_ERR_XML_PARSE); one whose read
+  // fails raises ZLError(ZL_ERR_XML_READ) with the system's error number.
   int next();
   int getEventType() const;
   // Name of the element of the current start or end tag (empty name otherwise).

@@ -12,6 +12,10 @@
  *                    fdatasync, syncfs) or malloc (malloc, calloc, realloc, the aligned
  *                    forms; not under AddressSanitizer, whose allocator comes first)
  *   PP_FAULT_N       the call that fails, counted from 1; 0 or unset fails none
+ *   PP_FAULT_PATH    a text: only opens, reads, writes and closes of a file whose path
+ *                    holds it are counted and failed (opens by the path given, the others
+ *                    by the descriptor's path as /proc/self/fd gives it), to reach one file
+ *                    among many
  *   PP_FAULT_PERSIST 1: every call from the Nth on fails too (a disk that stays full)
  *   PP_FAULT_ERRNO   ENOSPC (default), EIO, EXDEV, EMFILE, EACCES, ENOMEM, EDQUOT, EFBIG,
  *                    or "short": a write writes half of what it was given and says so
@@ -62,6 +66,7 @@ static int g_errno = ENOSPC;
 static int g_short = 0;
 static int g_trace = 0;
 static long g_after_mkdtemp = 0;
+static const char* g_path = NULL;
 static atomic_long g_mkdtemps;
 static atomic_long g_calls;
 static atomic_long g_failed;
@@ -87,6 +92,8 @@ __attribute__((constructor)) static void configure(void) {
     signal(SIGSEGV, show_stack);
   }
   g_after_mkdtemp = number(getenv("PP_FAULT_AFTER_MKDTEMP"));
+  g_path = getenv("PP_FAULT_PATH");
+  if (g_path && !*g_path) g_path = NULL;
   const char* error = getenv("PP_FAULT_ERRNO");
   if (error && strcmp(error, "short") == 0) g_short = 1;
   for (size_t i = 0; error && i < sizeof kErrnos / sizeof kErrnos[0]; ++i)
@@ -133,6 +140,23 @@ static int fails(enum kind kind) {
   return 1;
 }
 
+/* Whether a call on the file named `path` is one PP_FAULT_PATH lets count. */
+static int on_path(const char* path) { return !g_path || (path && strstr(path, g_path)); }
+
+/* The same for the file open at `fd`, named as /proc/self/fd names it. */
+static int on_descriptor(int fd) {
+  if (!g_path) return 1;
+  if (fd < 0) return 0;
+  char link[40] = "/proc/self/fd/", target[4096];
+  size_t n = 14;
+  put_number(link, &n, fd);
+  link[n] = 0;
+  const long length = syscall(SYS_readlinkat, AT_FDCWD, link, target, sizeof target - 1);
+  if (length < 0) return 0;
+  target[length] = 0;
+  return strstr(target, g_path) != NULL;
+}
+
 /* Streams whose read or write was failed here answer ferror() with 1, as after a real
  * failure, until they are closed. */
 #define kFailedStreams 64
@@ -156,7 +180,7 @@ static int stream_failed(FILE* f, int forget) {
 
 /* Whether this stream call of `kind` fails; the stream then answers ferror() with 1. */
 static int stream_fails(enum kind kind, FILE* f) {
-  if (!fails(kind)) return 0;
+  if (!f || !on_descriptor(fileno(f)) || !fails(kind)) return 0;
   mark_stream(f);
   return 1;
 }
@@ -178,7 +202,7 @@ static mode_t mode_of(int flags, va_list args) {
     va_start(args, flags);                       \
     const mode_t mode = mode_of(flags, args);    \
     va_end(args);                                \
-    if (fails(kOpen)) return -1;                 \
+    if (on_path(path) && fails(kOpen)) return -1; \
     NEXT(name);                                  \
     return next_##name call;                     \
   }
@@ -189,37 +213,37 @@ WRAP_OPEN(openat, (int dir, const char* path, int flags, ...), (dir, path, flags
 WRAP_OPEN(openat64, (int dir, const char* path, int flags, ...), (dir, path, flags, mode))
 
 FILE* fopen(const char* path, const char* mode) {
-  if (fails(kOpen)) return NULL;
+  if (on_path(path) && fails(kOpen)) return NULL;
   NEXT(fopen);
   return next_fopen(path, mode);
 }
 
 FILE* fopen64(const char* path, const char* mode) {
-  if (fails(kOpen)) return NULL;
+  if (on_path(path) && fails(kOpen)) return NULL;
   NEXT(fopen64);
   return next_fopen64(path, mode);
 }
 
 FILE* fdopen(int fd, const char* mode) {
-  if (fails(kOpen)) return NULL;
+  if (on_descriptor(fd) && fails(kOpen)) return NULL;
   NEXT(fdopen);
   return next_fdopen(fd, mode);
 }
 
 DIR* opendir(const char* path) {
-  if (fails(kOpen)) return NULL;
+  if (on_path(path) && fails(kOpen)) return NULL;
   NEXT(opendir);
   return next_opendir(path);
 }
 
 int mkdir(const char* path, mode_t mode) {
-  if (fails(kOpen)) return -1;
+  if (on_path(path) && fails(kOpen)) return -1;
   NEXT(mkdir);
   return next_mkdir(path, mode);
 }
 
 char* mkdtemp(char* pattern) {
-  if (fails(kOpen)) return NULL;
+  if (on_path(pattern) && fails(kOpen)) return NULL;
   NEXT(mkdtemp);
   char* made = next_mkdtemp(pattern);
   if (made) atomic_fetch_add(&g_mkdtemps, 1);
@@ -227,13 +251,13 @@ char* mkdtemp(char* pattern) {
 }
 
 int mkstemp(char* pattern) {
-  if (fails(kOpen)) return -1;
+  if (on_path(pattern) && fails(kOpen)) return -1;
   NEXT(mkstemp);
   return next_mkstemp(pattern);
 }
 
 int mkostemp(char* pattern, int flags) {
-  if (fails(kOpen)) return -1;
+  if (on_path(pattern) && fails(kOpen)) return -1;
   NEXT(mkostemp);
   return next_mkostemp(pattern, flags);
 }
@@ -241,19 +265,19 @@ int mkostemp(char* pattern, int flags) {
 /* ---- read ---- */
 
 ssize_t read(int fd, void* buffer, size_t n) {
-  if (fails(kRead)) return -1;
+  if (on_descriptor(fd) && fails(kRead)) return -1;
   NEXT(read);
   return next_read(fd, buffer, n);
 }
 
 ssize_t pread(int fd, void* buffer, size_t n, off_t at) {
-  if (fails(kRead)) return -1;
+  if (on_descriptor(fd) && fails(kRead)) return -1;
   NEXT(pread);
   return next_pread(fd, buffer, n, at);
 }
 
 ssize_t pread64(int fd, void* buffer, size_t n, off_t at) {
-  if (fails(kRead)) return -1;
+  if (on_descriptor(fd) && fails(kRead)) return -1;
   NEXT(pread64);
   return next_pread64(fd, buffer, n, at);
 }
@@ -306,18 +330,18 @@ void clearerr(FILE* f) {
 
 ssize_t write(int fd, const void* buffer, size_t n) {
   NEXT(write);
-  if (fails(kWrite)) return g_short && n > 1 ? next_write(fd, buffer, n / 2) : -1;
+  if (on_descriptor(fd) && fails(kWrite)) return g_short && n > 1 ? next_write(fd, buffer, n / 2) : -1;
   return next_write(fd, buffer, n);
 }
 
 ssize_t pwrite(int fd, const void* buffer, size_t n, off_t at) {
   NEXT(pwrite);
-  if (fails(kWrite)) return g_short && n > 1 ? next_pwrite(fd, buffer, n / 2, at) : -1;
+  if (on_descriptor(fd) && fails(kWrite)) return g_short && n > 1 ? next_pwrite(fd, buffer, n / 2, at) : -1;
   return next_pwrite(fd, buffer, n, at);
 }
 
 ssize_t writev(int fd, const struct iovec* parts, int count) {
-  if (fails(kWrite)) return -1;
+  if (on_descriptor(fd) && fails(kWrite)) return -1;
   NEXT(writev);
   return next_writev(fd, parts, count);
 }
@@ -370,7 +394,7 @@ int fflush(FILE* f) {
 
 int close(int fd) {
   NEXT(close);
-  const int failed = fails(kClose);
+  const int failed = on_descriptor(fd) && fails(kClose);
   const int saved = errno;
   const int rc = next_close(fd);
   if (!failed) return rc;
@@ -380,7 +404,7 @@ int close(int fd) {
 
 int fclose(FILE* f) {
   NEXT(fclose);
-  const int failed = fails(kClose) || stream_failed(f, 1);
+  const int failed = (on_descriptor(fileno(f)) && fails(kClose)) || stream_failed(f, 1);
   const int saved = errno;
   const int rc = next_fclose(f);
   if (!failed) return rc;

@@ -54,7 +54,10 @@ std::unique_ptr<CType1Parser> CFS_DFont::OpenOutlineParser() {
   if (!path || faceOffset_ < 4) return nullptr;
   CFS_FontFile f;
   f.SetByteMode(true);
-  if (!f.Open(path)) return nullptr;
+  if (!f.Open(path)) {
+    if (LastFontFileFault().error != 0) throw FS_ERR_READ;
+    return nullptr;
+  }
   try {
     // The resource's length word stands right before its data.
     f.Seek(faceOffset_ - 4);
@@ -64,6 +67,7 @@ std::unique_ptr<CType1Parser> CFS_DFont::OpenOutlineParser() {
     f.ReadBytes(sfnt.data(), 1, length);
     return std::make_unique<CType1Parser>(std::move(sfnt));
   } catch (FS_ERROR) {
+    if (LastFontFileFault().error != 0) throw;
     return nullptr;
   } catch (const std::bad_alloc&) {
     return nullptr;

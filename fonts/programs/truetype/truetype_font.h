@@ -192,9 +192,12 @@ class CFS_Truetype : public CFS_BaseFont {
   // The outline operations after the glyph is known.
   int FillOutline(uint16_t glyph, bool vertical, PfbBoundaryBox& box, PfbGlyphMetrics& metrics,
                   FS_TYPE1_GLYF_INFO& info);
-  // Creates the outline parser on first use; false when it cannot be made.
-  bool EnsureParser();
-  // The outline parser of this face, or null when FreeType cannot open it.
+  // Creates the outline parser on first use: 0; FS_ERR_FAILED when it cannot be made;
+  // FS_ERR_READ, recorded, when the system could not open or read the file (tried again
+  // next time).
+  int EnsureParser();
+  // The outline parser of this face, or null when FreeType cannot open it; throws
+  // FS_ERR_READ when the system could not open or read the file.
   virtual std::unique_ptr<CType1Parser> OpenOutlineParser();
   // The parser of a face whose directory entry `entry` is its colour bitmaps' CBLC table.
   std::unique_ptr<CType1Parser> OpenWithoutColourBitmaps(const char* path, std::size_t entry, int faceIndex);

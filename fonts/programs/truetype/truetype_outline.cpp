@@ -13,11 +13,15 @@ namespace zuf {
 namespace {
 
 // Index of the collection face whose table directory starts at faceOffset; -1 when the
-// file is not a collection or holds no such face.
+// file is not a collection or holds no such face. Throws FS_ERR_READ when the system could
+// not open or read the file.
 int CollectionFaceIndex(const char* path, uint32_t faceOffset) {
   CFS_FontFile f;
   f.SetByteMode(true);
-  if (!f.Open(path)) return -1;
+  if (!f.Open(path)) {
+    if (LastFontFileFault().error != 0) throw FS_ERR_READ;
+    return -1;
+  }
   try {
     uint8_t tag[4];
     f.ReadBytes(tag, 1, 4);
@@ -27,6 +31,7 @@ int CollectionFaceIndex(const char* path, uint32_t faceOffset) {
     for (uint32_t i = 0; i < faces && i < 0x10000; ++i)
       if (f.ReadU32() == faceOffset) return static_cast<int>(i);
   } catch (FS_ERROR) {
+    if (LastFontFileFault().error != 0) throw;
   }
   return -1;
 }
@@ -40,7 +45,12 @@ int CFS_Truetype::FillOutline(uint16_t glyph, bool vertical, PfbBoundaryBox& box
     // Nothing of another glyph may be reported for a glyph that did not load.
     box = PfbBoundaryBox{};
     metrics = PfbGlyphMetrics{};
-    return SetError("CFS_Truetype::GetCharFontInfo", 157, FS_ERR_FAILED);
+    if (parser_->SystemError() == 0) return SetError("CFS_Truetype::GetCharFontInfo", 157, FS_ERR_FAILED);
+    // The file, not the glyph, failed: the parser is opened again next time.
+    const int rc = SetError("CFS_Truetype::GetCharFontInfo", 157, FS_ERR_READ);
+    parser_.reset();
+    parserTried_ = false;
+    return rc;
   }
   parser_->GetFontBBox(box.xMin, box.yMin, box.xMax, box.yMax);
   parser_->GetGlyphMetrics(metrics);
@@ -53,7 +63,7 @@ int CFS_Truetype::FillOutline(uint16_t glyph, bool vertical, PfbBoundaryBox& box
 
 int CFS_Truetype::GetCharFontInfo(char16_t c, PfbBoundaryBox& box, PfbGlyphMetrics& metrics,
                                   FS_TYPE1_GLYF_INFO& info, bool vertical) {
-  if (!EnsureParser()) return FS_ERR_FAILED;
+  if (int rc = EnsureParser()) return rc;
   uint16_t glyph = static_cast<uint16_t>(parser_->GetCharIndex(c));
   if (glyph == 0 && symbol_) GetCMapGlyphIndex(c, &glyph, vertical);
   return FillOutline(glyph, vertical, box, metrics, info);
@@ -61,17 +71,25 @@ int CFS_Truetype::GetCharFontInfo(char16_t c, PfbBoundaryBox& box, PfbGlyphMetri
 
 int CFS_Truetype::GetCharFontInfo4GIndex(int glyph, PfbBoundaryBox& box, PfbGlyphMetrics& metrics,
                                          FS_TYPE1_GLYF_INFO& info) {
-  if (!EnsureParser()) return FS_ERR_FAILED;
+  if (int rc = EnsureParser()) return rc;
   return FillOutline(static_cast<uint16_t>(glyph), false, box, metrics, info);
 }
 
-bool CFS_Truetype::EnsureParser() {
+int CFS_Truetype::EnsureParser() {
   if (!parser_ && !parserTried_) {
+    std::unique_ptr<CType1Parser> parser;
+    // A file the system could not open or read is no face FreeType cannot open: the call
+    // fails with the reason, and the parser is asked for again next time.
+    try {
+      parser = OpenOutlineParser();
+    } catch (FS_ERROR code) {
+      return SetError("CFS_Truetype::EnsureParser", 157, code);
+    }
+    if (parser && parser->SystemError() != 0) return SetError("CFS_Truetype::EnsureParser", 157, FS_ERR_READ);
     parserTried_ = true;
-    parser_ = OpenOutlineParser();
-    if (parser_ && !parser_->HasFace()) parser_.reset();
+    if (parser && parser->HasFace()) parser_ = std::move(parser);
   }
-  return parser_ != nullptr;
+  return parser_ ? 0 : FS_ERR_FAILED;
 }
 
 std::unique_ptr<CType1Parser> CFS_Truetype::OpenOutlineParser() {
@@ -94,7 +112,10 @@ std::unique_ptr<CType1Parser> CFS_Truetype::OpenWithoutColourBitmaps(const char*
                                                                      int faceIndex) {
   CFS_FontFile f;
   f.SetByteMode(true);
-  if (!f.Open(path)) return nullptr;
+  if (!f.Open(path)) {
+    if (LastFontFileFault().error != 0) throw FS_ERR_READ;
+    return nullptr;
+  }
   try {
     const int64_t length = f.Length();
     const uint64_t tag_at = uint64_t(faceOffset_) + 12 + 16 * uint64_t(entry);
@@ -105,6 +126,7 @@ std::unique_ptr<CType1Parser> CFS_Truetype::OpenWithoutColourBitmaps(const char*
     std::memcpy(file.data() + tag_at, "cblc", 4);
     return std::make_unique<CType1Parser>(std::move(file), faceIndex < 0 ? 0 : faceIndex);
   } catch (FS_ERROR) {
+    if (LastFontFileFault().error != 0) throw;
     return nullptr;
   } catch (const std::bad_alloc&) {
     return nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "database/font_database.h"
 #include "database/font_system.h"
+#include "descriptors_used_up.h"
 #include "font_fixture.h"
 #include "fontwell.h"
 #include "process.h"
@@ -650,6 +652,51 @@ TEST_F(FontService, FailedMasterLoadIsTriedAgain) {
   fixture.Link(kIpaGothic);
   EXPECT_EQ(info.FS_CreateFont(u"IPAGothic", 400, false), 0);
   EXPECT_TRUE(info.FS_IsCreatedFont());
+}
+
+// A start that meets a file the system cannot read (the descriptors run out as the
+// configuration is opened) fails that call with the configuration's code, naming the file
+// and the reason; no faulty configuration was read, so the next call starts again.
+TEST_F(FontSystemInit, StartTheSystemCannotReadFailsThatCallAlone) {
+  fixture.Standard();
+  // A start first: the sanitizer's first look at each type of the start needs a descriptor
+  // of its own.
+  fixture.Activate();
+  ASSERT_EQ(FS_FontInit(), 0);
+  fixture.Activate();
+  CFS_FontInfo info;
+  {
+    pptest::DescriptorsUsedUp used_up;
+    EXPECT_EQ(info.FS_CreateFont(u"DejaVu Sans", 400, false), 6144);
+  }
+  EXPECT_EQ(info.FS_GetSystemError(), EMFILE);
+  EXPECT_EQ(std::string(info.FS_GetSystemErrorPath()), fixture.config);
+  EXPECT_EQ(info.FS_CreateFont(u"DejaVu Sans", 400, false), 0);
+  EXPECT_EQ(info.FS_GetSystemError(), 0);
+}
+
+// A TrueType face's outline parser that cannot open the face's file fails the outline query
+// with the file and the reason, not as a glyph without an outline, and is opened again by
+// the next query.
+TEST_F(FontService, OutlineTheSystemCannotReadFailsAndIsOpenedAgain) {
+  PfbBoundaryBox box{};
+  PfbGlyphMetrics metrics{};
+  FS_TYPE1_GLYF_INFO outline{};
+  // Another face's outline first: the sanitizer's first look at the parser's type needs a
+  // descriptor of its own.
+  CFS_FontInfo bold;
+  ASSERT_EQ(bold.FS_CreateFont(u"DejaVu Sans", 700, false), 0);
+  ASSERT_EQ(bold.FS_GetCharFontInfo4GIndex(36, box, metrics, outline), 0);
+  CFS_FontInfo info;
+  ASSERT_EQ(info.FS_CreateFont(u"DejaVu Sans", 400, false), 0);
+  {
+    pptest::DescriptorsUsedUp used_up;
+    EXPECT_EQ(info.FS_GetCharFontInfo4GIndex(36, box, metrics, outline), FS_ERR_READ);
+  }
+  EXPECT_EQ(info.FS_GetSystemError(), EMFILE);
+  EXPECT_NE(std::string(info.FS_GetSystemErrorPath()).find("DejaVuSans.ttf"), std::string::npos);
+  ASSERT_EQ(info.FS_GetCharFontInfo4GIndex(36, box, metrics, outline), 0);
+  EXPECT_GT(outline.contourCount, 0);
 }
 
 }  // namespace

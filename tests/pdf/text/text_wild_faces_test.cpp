@@ -8,7 +8,6 @@
 // built.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,8 +15,11 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "descriptors_used_up.h"
 #include "fontwell.h"
 #include "text_document_fixture.h"
 
@@ -388,36 +390,37 @@ TEST(BrokenFaces, FaceWhoseFileGoesAfterItsTextIsWrittenWithoutItsGlyphs) {
   }
 }
 
-// Every descriptor of the process in use while it lives, as a process with too many files
-// open meets them: the next open fails with EMFILE.
-class DescriptorsUsedUp {
- public:
-  DescriptorsUsedUp() {
-    getrlimit(RLIMIT_NOFILE, &kept_);
-    int fd = 0;
-    while ((fd = dup(0)) >= 0 && fd < 4096) held_.push_back(fd);
-    if (fd >= 0) close(fd);
-    rlimit fewer = kept_;
-    fewer.rlim_cur = held_.empty() ? kept_.rlim_cur : rlim_t(held_.back()) + 1;
-    setrlimit(RLIMIT_NOFILE, &fewer);
-  }
-  ~DescriptorsUsedUp() {
-    for (int fd : held_) close(fd);
-    setrlimit(RLIMIT_NOFILE, &kept_);
-  }
+using pptest::DescriptorsUsedUp;
 
- private:
-  rlimit kept_{};
-  std::vector<int> held_;
-};
+// The first font a new process selects (fault_document's) with the read of `file` failed
+// by the fault injector as `error`, so that the font service meets it as it starts: its
+// code and message, which fault_document gives as "<call> failed with <code>: <message>".
+std::pair<int, std::string> StartingWithUnreadFile(const std::string& file, const char* error) {
+  pptest::TempDir dir;
+  const auto run = pptest::RunCommand(
+      {"timeout", "-s", "KILL", "600", "env", "LD_PRELOAD=" + std::string(PP_TESTS_DIR) + "/libfault_injector.so",
+       "PP_FAULT_CALL=read", "PP_FAULT_N=1", std::string("PP_FAULT_ERRNO=") + error, "PP_FAULT_PATH=" + file,
+       std::string(PP_TESTS_DIR) + "/fault_document", dir.file("out.pdf"),
+       pptest::SourcePath("samples/raster/photo24.bmp")});
+  const std::string said = run.err;
+  const std::string failed = "pl_SetFont(w.doc, &font) failed with ";
+  const size_t code_at = said.find(failed);
+  if (run.exit_code != 1 || code_at == std::string::npos) return {0, said};
+  const size_t text_at = said.find(": ", code_at + failed.size());
+  std::string message = text_at == std::string::npos ? said : said.substr(text_at + 2);
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  return {std::atoi(said.c_str() + code_at + failed.size()), message};
+}
 
 // A face whose file the system cannot open when the face or its glyphs are first read is
 // no damaged face: the call fails with its code, its message's last line names the file and
 // the system's reason, the failure counts, and the close writes no document that lacks it.
 // A Type 1 face reads its metrics file when selected, and its program (through FreeType
-// for a glyph shown by its index) when its glyphs are first shown.
+// for a glyph shown by its index) when its glyphs are first shown. A file the font service
+// reads as it starts (its configuration, a font's metrics during the scan) fails the first
+// selection the same way, with the code of the file it was.
 TEST(FontFileFaults, CallThatCannotReadTheFileFailsNamingItAndTheReason) {
-  enum class Step { kSelecting, kShowingText, kShowingGlyph };
+  enum class Step { kStarting, kSelecting, kShowingText, kShowingGlyph };
   const struct {
     const char16_t* family;
     const char* file;  // the file the call names
@@ -426,9 +429,21 @@ TEST(FontFileFaults, CallThatCannotReadTheFileFailsNamingItAndTheReason) {
                {u"Zq Plain Letters", "letters.ttf", Step::kShowingText},
                {u"Nimbus Sans", "NimbusSans-Regular.afm", Step::kSelecting},
                {u"Nimbus Sans", "NimbusSans-Regular.t1", Step::kShowingText},
-               {u"Nimbus Sans", "NimbusSans-Regular.t1", Step::kShowingGlyph}};
+               {u"Nimbus Sans", "NimbusSans-Regular.t1", Step::kShowingGlyph},
+               {u"Zq Bitmap Outlined", "cbdt-outlined.ttf", Step::kShowingText},
+               {nullptr, "font-config.xml", Step::kStarting},
+               {nullptr, "NimbusSans-Regular.afm", Step::kStarting}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ", step " + std::to_string(int(c.step)));
+    if (c.step == Step::kStarting) {
+      const auto [rc, message] = StartingWithUnreadFile(c.file, "EIO");
+      // The code of the file that failed: the configuration's, or a font file's.
+      EXPECT_EQ(rc, std::string(c.file) == "font-config.xml" ? 1021 : 1025) << message;
+      const std::string last = message.substr(message.rfind('\n') + 1);
+      EXPECT_NE(last.find(c.file), std::string::npos) << message;
+      EXPECT_NE(last.find(std::strerror(EIO)), std::string::npos) << message;
+      continue;
+    }
     TextDocumentFile doc(1);
     FontRequest r = Request(u"Liberation Sans", 20);
     ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
@@ -445,6 +460,7 @@ TEST(FontFileFaults, CallThatCannotReadTheFileFailsNamingItAndTheReason) {
         case Step::kSelecting: rc = pl_SetFont(doc.h, &r); break;
         case Step::kShowingText: rc = pl_ShowTextU(doc.h, u"Plain"); break;
         case Step::kShowingGlyph: rc = pl_ShowTextGI(doc.h, u"P", 1, &glyph, 1, &cluster); break;
+        case Step::kStarting: break;  // in a process of its own, above
       }
     }
     EXPECT_GE(rc, 1001);
