@@ -339,6 +339,48 @@ TEST(FaultSweep, PrivateFolderThatCannotBeHeldIsRemoved) {
     }
 }
 
+// An input the job names that the system cannot read at one point is named with the
+// system's reason at its statement, never taken for a missing, short or damaged file: the
+// printer description, a BMP's colour table (its second read) and a face made again at its
+// size (the second open of its file).
+TEST(FaultSweep, InputTheSystemCannotReadIsNamedWithTheReasonAtItsStatement) {
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const std::string bmp = pptest::SourcePath("samples/raster/logo8.bmp");
+  struct Case {
+    const char* name;
+    std::string statements, file;
+    Fault fault;
+    long nth;
+    std::string said;
+  } cases[] = {
+      {"printer description", "", "printer.txt", {"read", "EIO", "Input/output error"}, 1,
+       "printer.txt -> 30 (Input/output error)"},
+      {"BMP colour table", "bitmap " + bmp + " 100 100 400 400\n", "logo8.bmp", {"read", "EIO", "Input/output error"},
+       2, "cannot read " + bmp + ": Input/output error"},
+      {"face at its size", "font " + font + " 100\n", "DejaVuSans.ttf", {"open", "EMFILE", "Too many open files"}, 2,
+       "font: the font file " + font + " cannot be read: Too many open files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string product = MakeProduct(dir, false);
+    fs::create_directories(dir.file("tmp"));
+    const std::string job = dir.file("job.txt");
+    std::ofstream(job) << "printer default\nenable\nstartdoc Faults\nstartpage\n" << c.statements
+                       << "sendpage\nenddoc\ndisable\n";
+    Target t;
+    t.path = dir.file("out.pdf");
+    t.tmp = dir.file("tmp");
+    t.env = {"PP_REGISTRY_FILE=" + dir.file("registry.txt"), "PDF_AUTO=1", "PDF_FOLDER=" + dir.file("out"),
+             "PDF_COUNT=0", "TMPDIR=" + t.tmp, "PP_SHELL_OPEN=0", "PP_FAULT_PATH=" + c.file};
+    t.command = {product + "printjob", "--product", product, job};
+    const Outcome o = RunUnder(t, c.fault, c.nth, dir.file("report"));
+    const std::string said = o.result.out + o.result.err;
+    EXPECT_EQ(o.result.exit_code, 1) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+  }
+}
+
 // ---- Disks that fill, without the injector ----
 
 using Env = std::vector<std::pair<std::string, std::string>>;
