@@ -149,8 +149,16 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   std::string refused;
   win::ModuleHolder outpicker(LoadProductLibrary(product_folder, "liboutpicker.so", &refused));
   if (!outpicker.get()) RecordDocumentFailed(refused);
-  if (outpicker.get()) KeepReportLibrary(product_folder);
-  if (!outpicker.get() || !ChooseOutputFile(pdev, outpicker.get(), doc_name)) return 0;
+  if (outpicker.get()) {
+    KeepReportLibrary(product_folder);
+  } else {
+    // The document is lost as one that fails later is: the job's report says so, also when
+    // a later document of the job is put in place.
+    pdev->failedDocument = {kErrLoadLibraries, DriverErrorText(kErrLoadLibraries) + u": " + win::ToUtf16(refused)};
+    ReportToOutpicker(pdev->failedDocument.code, pdev->failedDocument.report);
+    return 0;
+  }
+  if (!ChooseOutputFile(pdev, outpicker.get(), doc_name)) return 0;
   if (pdev->job.outpicker_module) win::FreeLibrary(pdev->job.outpicker_module);
   pdev->job.outpicker_module = outpicker.release();
   pdev->job.log = OpenJobLog(product_folder);

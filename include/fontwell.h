@@ -179,7 +179,9 @@ class FONTWELL_API CFS_FontInfo {
   long FS_GetFontLanType();
   int FS_GetFontAttrs();
   int FS_GetFontStyle(int* weight, bool* italic);
-  bool FS_HasVerticalGlyph();
+  // `error` (may be null) gets 0, or the code of a GSUB table that could not be read (the
+  // record says why), with false.
+  bool FS_HasVerticalGlyph(int* error = nullptr);
   bool FS_IsFixedWidthFont();
   const GSUB* FS_GetGsub();
   int FS_GetArabicUnicode(uint16_t glyph) const;

@@ -377,12 +377,18 @@ int CFS_FontInfo::FS_QueryGlyphDrawing() {
   return font_->GlyphDrawing();
 }
 
-bool CFS_FontInfo::FS_HasVerticalGlyph() {
+bool CFS_FontInfo::FS_HasVerticalGlyph(int* error) {
+  if (error) *error = 0;
   if (!CFS_FontSystem::Init()) {
     InitFailure(u"CFS_FontInfo::FS_HasVerticalGlyph");
     return false;
   }
-  return font_ && font_->HasVerticalGlyph();
+  if (!font_) return false;
+  if (const int rc = font_->EnsureSubstitutions()) {
+    if (error) *error = rc;
+    return false;
+  }
+  return font_->HasVerticalGlyph();
 }
 
 bool CFS_FontInfo::FS_IsFixedWidthFont() {

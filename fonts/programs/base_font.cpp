@@ -126,6 +126,7 @@ int CFS_BaseFont::GetDesignMetrics(FS_DESIGN_METRICS*) {
   return SetError("CFS_BaseFont::GetDesignMetrics", 45, FS_ERR_NOT_OFFERED);
 }
 const GSUB* CFS_BaseFont::GetGsub() { return nullptr; }
+int CFS_BaseFont::EnsureSubstitutions() { return 0; }
 int CFS_BaseFont::GetArabicUnicode(uint16_t) { return 10; }
 
 int CFS_BaseFont::GetGlyphCharacter(uint16_t, char16_t*) {

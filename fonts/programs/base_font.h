@@ -108,6 +108,10 @@ class CFS_BaseFont {
   // metrics file; faces without them answer FS_ERR_NOT_OFFERED.
   virtual int GetDesignMetrics(FS_DESIGN_METRICS* out);
   virtual const GSUB* GetGsub();
+  // Reads the glyph substitutions once, before they are asked about: 0, or the failure's
+  // code with the record set (FS_ERR_READ: a file the system could not read, read again
+  // next time). A table that is damaged is no failure: the face has no substitutions.
+  virtual int EnsureSubstitutions();
   // Unicode value that reaches the glyph through the Arabic forms; 10 when none.
   virtual int GetArabicUnicode(uint16_t glyph);
   // The lowest character that the single-byte code assignment turns into the glyph

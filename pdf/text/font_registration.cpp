@@ -354,7 +354,10 @@ ErrorCode QueryVerticalGlyphs(DocumentContext& ctx, std::u16string_view name, bo
   }
   zuf::CFS_FontInfo* info = nullptr;
   if (ErrorCode rc = GetCachedFontInfo(ctx, name, weight, italic, &info)) return rc;
-  *has = info->FS_HasVerticalGlyph();
+  // A table the system could not read is no face without vertical forms.
+  int error = 0;
+  *has = info->FS_HasVerticalGlyph(&error);
+  if (error) return ReportFontError(ctx, kFontFileNotFound, name, *info);
   if (!*has) doc.no_vertical_glyphs.emplace(key, 0);
   return kOk;
 }

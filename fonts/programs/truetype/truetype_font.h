@@ -145,6 +145,7 @@ class CFS_Truetype : public CFS_BaseFont {
   bool HasVerticalGlyph() override;
   int GlyphDrawing() override;
   const GSUB* GetGsub() override;
+  int EnsureSubstitutions() override;
   int GetArabicUnicode(uint16_t glyph) override;
   int GetGlyphUnicode(uint16_t glyph, uint32_t* c) override;
 
@@ -201,7 +202,7 @@ class CFS_Truetype : public CFS_BaseFont {
   virtual std::unique_ptr<CType1Parser> OpenOutlineParser();
   // The parser of a face whose directory entry `entry` is its colour bitmaps' CBLC table.
   std::unique_ptr<CType1Parser> OpenWithoutColourBitmaps(const char* path, std::size_t entry, int faceIndex);
-  void LoadGsub();
+  int LoadGsub();
   uint16_t ApplyVertical(uint16_t glyph);
   int32_t Advance(uint16_t glyph) const;
   // False when readers could not load the glyph's outline or one of its components (as

@@ -230,20 +230,31 @@ const GSUB* CFS_Truetype::GetGsub() {
   return gsub_.get();
 }
 
-void CFS_Truetype::LoadGsub() {
-  gsubLoaded_ = true;
+int CFS_Truetype::EnsureSubstitutions() { return !tables_->gsubOffset || gsubLoaded_ ? 0 : LoadGsub(); }
+
+int CFS_Truetype::LoadGsub() {
+  // A file the system could not open or read is no face without substitutions: vertical
+  // forms would be lost under a success. The table is read again next time.
+  const auto unread = [this]() { return SetError("CFS_Truetype::LoadGsub", 157, FS_ERR_READ); };
   CFS_FontFile reader;
   reader.SetByteMode(true);
-  if (!reader.Open(filePath_.GetNarrow())) return;
+  if (!reader.Open(filePath_.GetNarrow())) {
+    if (LastFontFileFault().error != 0) return unread();
+    gsubLoaded_ = true;
+    return 0;
+  }
   try {
     auto gsub = std::make_unique<GSUB>();
     ReadGsubTable(reader, tables_->gsubOffset, tables_->gsubLength, *gsub);
     gsub_ = std::move(gsub);
   } catch (FS_ERROR) {
-    return;  // a table that cannot be read leaves the font without GSUB
+    if (LastFontFileFault().error != 0) return unread();
+    gsubLoaded_ = true;
+    return 0;  // a damaged table leaves the font without GSUB
   } catch (const std::bad_alloc&) {
-    return;
+    return SetError("CFS_Truetype::LoadGsub", 157, FS_ERR_READ);  // memory ran out
   }
+  gsubLoaded_ = true;
   for (const CodeRange& r : kArabicRanges)
     for (uint32_t c = r.first; c <= r.last; ++c) {
       uint16_t g = 0;
@@ -251,6 +262,7 @@ void CFS_Truetype::LoadGsub() {
         arabicMap_.emplace(g, static_cast<uint16_t>(c));  // the lowest code wins
     }
   if (gsub_->findFeature("vert")) vertical_ = true;
+  return 0;
 }
 
 bool CFS_Truetype::HasVerticalGlyph() {
