@@ -288,7 +288,9 @@ std::vector<int> WriteAround(TextDocumentFile& doc, const char16_t* face, Asking
   EXPECT_EQ(pl_SetFont(doc.h, &liberation), 0);
   EXPECT_EQ(pl_TextTo(doc.h, 72, 760), 0);
   EXPECT_EQ(pl_ShowTextU(doc.h, u"Before"), 0);
-  if (asking == Asking::kVertical) EXPECT_EQ(pl_SetWriteDirect(doc.h, 1, 0), 0);
+  if (asking == Asking::kVertical) {
+    EXPECT_EQ(pl_SetWriteDirect(doc.h, 1, 0), 0);
+  }
   if (asking != Asking::kAsFirstFont) ask(asking == Asking::kTwice ? 2 : 1);
   // The text goes on in the face in force, shown, measured and given as glyphs.
   EXPECT_EQ(pl_TextTo(doc.h, 72, 700), 0);
@@ -450,7 +452,9 @@ TEST(FontFileFaults, CallThatCannotReadTheFileFailsNamingItAndTheReason) {
     ASSERT_EQ(pl_TextTo(doc.h, 72, 760), 0);
     ASSERT_EQ(pl_ShowTextU(doc.h, u"Kept"), 0);
     r = Request(c.family, 20);
-    if (c.step != Step::kSelecting) ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    if (c.step != Step::kSelecting) {
+      ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+    }
     const uint32_t glyph = 1 | 500u << 16;
     const ClusterRecord cluster = {0, 0};
     int rc = 0;

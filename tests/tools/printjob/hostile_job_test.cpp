@@ -532,7 +532,9 @@ TEST(HostileJobs, DriverLogOfAnotherRunIsNeitherFollowedNorTakenForThisRunsPath)
     VictimFolder victim(dir);
     victim.Add("mine.txt", stale);
     int held = -1;
-    if (c.link) ASSERT_EQ(symlink((victim.path + "/mine.txt").c_str(), log.c_str()), 0);
+    if (c.link) {
+      ASSERT_EQ(symlink((victim.path + "/mine.txt").c_str(), log.c_str()), 0);
+    }
     if (!c.link) std::ofstream(log) << stale;
     if (c.other_users) other.Own(log);
     if (c.live) {
