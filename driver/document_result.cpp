@@ -82,13 +82,6 @@ bool WritableFolder(const std::string& folder) {
   return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-void CopyText(const std::string& text, char* out, size_t capacity) {
-  if (!out || capacity == 0) return;
-  const size_t n = std::min(text.size(), capacity - 1);
-  std::memcpy(out, text.data(), n);
-  out[n] = '\0';
-}
-
 }  // namespace
 
 void RecordDocumentOpening(const std::string& path) {
@@ -219,6 +212,15 @@ std::string WhyOutputRefused(const std::string& path, const std::string& system_
   return system_reason.empty() ? "the folder of " + path + " cannot be held open" : system_reason;
 }
 
+size_t CopyExportText(const std::string& text, char* out, size_t capacity) {
+  if (out && capacity) {
+    const size_t n = std::min(text.size(), capacity - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+  }
+  return text.size() + 1;
+}
+
 }  // namespace printbridge
 
 extern "C" int PbGetDocumentResult(char* path, size_t path_capacity, char* reason, size_t reason_capacity) {
@@ -226,8 +228,8 @@ extern "C" int PbGetDocumentResult(char* path, size_t path_capacity, char* reaso
   DocumentRecord& r = Record();
   std::lock_guard<std::mutex> guard(r.mutex);
   try {
-    CopyText(r.state == kDocumentNone ? std::string() : r.path, path, path_capacity);
-    CopyText(r.reason, reason, reason_capacity);
+    CopyExportText(r.state == kDocumentNone ? std::string() : r.path, path, path_capacity);
+    CopyExportText(r.reason, reason, reason_capacity);
   } catch (...) {
   }
   return r.state;
@@ -254,6 +256,5 @@ extern "C" size_t PbGetReplacedFaces(char* text, size_t capacity) {
   using namespace printbridge;
   DocumentRecord& r = Record();
   std::lock_guard<std::mutex> guard(r.mutex);
-  CopyText(r.replaced_faces, text, capacity);
-  return r.replaced_faces.size() + 1;
+  return CopyExportText(r.replaced_faces, text, capacity);
 }

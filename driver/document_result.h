@@ -32,5 +32,8 @@ void RecordFaceReplaced(const std::string& line);
 // or not writable, an entry that is no file; else the library's `system_reason` (too many
 // open files, an input/output error).
 std::string WhyOutputRefused(const std::string& path, const std::string& system_reason);
+// Copies `text` as the driver's exports hand texts out: cut to `capacity` with the
+// terminator (nothing when `out` is null or `capacity` 0); gives the capacity it needs.
+size_t CopyExportText(const std::string& text, char* out, size_t capacity);
 
 }  // namespace printbridge

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "document_result.h"
 #include "driver_exports.h"
 
 namespace printbridge {
@@ -250,13 +251,7 @@ size_t CopyNoteText(std::string printbridge::LogNote::*field, char* text, size_t
   using namespace printbridge;
   LogNote& n = Note();
   std::lock_guard<std::mutex> guard(n.mutex);
-  const std::string& value = n.*field;
-  if (text && capacity) {
-    const size_t count = std::min(value.size(), capacity - 1);
-    std::memcpy(text, value.data(), count);
-    text[count] = '\0';
-  }
-  return value.size() + 1;
+  return CopyExportText(n.*field, text, capacity);
 }
 
 }  // namespace

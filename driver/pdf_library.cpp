@@ -2,7 +2,6 @@
 // error path every PDF call and hook goes through.
 #include <unicode/uvernum.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -215,7 +214,8 @@ std::u16string FontFileFailure(PdfOutputContext* context) {
 
 int CheckPdfResult(PdfOutputContext* context, int code, const char* operationName) {
   if (code == 0 || !context) return code;
-  if (!context->errorCode) context->libraryReason = LibraryReason(context);
+  const std::u16string reason = LibraryReason(context);
+  if (!context->errorCode) context->libraryReason = reason;
   const std::u16string text = operationName && *operationName
                                   ? win::ToUtf16(operationName)
                                   : DriverErrorText(code);
@@ -223,8 +223,7 @@ int CheckPdfResult(PdfOutputContext* context, int code, const char* operationNam
   // A write that failed (a full disk) or a name the folder would not give the document;
   // an image file the library could not read names the file and why.
   if (code == kFileWriteError) {
-    why = LibraryReason(context);
-    if (!why.empty()) why = u"the PDF cannot be written to " + win::ToUtf16(context->outputPath) + u": " + why;
+    if (!reason.empty()) why = u"the PDF cannot be written to " + win::ToUtf16(context->outputPath) + u": " + reason;
   } else if (code >= kFirstImageError && code <= kLastImageError) {
     why = LibraryFileAndReason(context);
   } else if (code >= kFirstFontError && code <= kLastFontError) {
@@ -360,12 +359,7 @@ extern "C" size_t PbGetAutomationNote(char* text, size_t capacity) {
     }
     ReportLibrary& r = Reports();
     std::lock_guard<std::mutex> guard(r.mutex);
-    if (text && capacity) {
-      const size_t n = std::min(r.lost.size(), capacity - 1);
-      r.lost.copy(text, n);
-      text[n] = '\0';
-    }
-    return r.lost.size() + 1;
+    return CopyExportText(r.lost, text, capacity);
   } catch (...) {
   }
   if (text && capacity) text[0] = '\0';

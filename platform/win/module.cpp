@@ -186,7 +186,7 @@ std::string UntrustedMappedLibrary() noexcept {
         &found);
     return found;
   } catch (...) {
-    return "libraries that cannot be judged (out of memory)";
+    return UntrustedLibrary("", kOutOfMemory);
   }
 }
 

@@ -224,11 +224,7 @@ int CFS_Truetype::GetTrueTypeGlyphIndex(const char16_t* text, int count, bool st
   return result;
 }
 
-const GSUB* CFS_Truetype::GetGsub() {
-  if (!tables_->gsubOffset) return nullptr;
-  if (!gsubLoaded_) LoadGsub();
-  return gsub_.get();
-}
+const GSUB* CFS_Truetype::GetGsub() { return EnsureSubstitutions() == 0 ? gsub_.get() : nullptr; }
 
 int CFS_Truetype::EnsureSubstitutions() { return !tables_->gsubOffset || gsubLoaded_ ? 0 : LoadGsub(); }
 

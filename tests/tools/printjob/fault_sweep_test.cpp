@@ -378,6 +378,10 @@ TEST(FaultSweep, InputTheSystemCannotReadIsNamedWithTheReasonAtItsStatement) {
     const std::string said = o.result.out + o.result.err;
     EXPECT_EQ(o.result.exit_code, 1) << said;
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    // The rest of the job is printed whole where the document went on.
+    if (pptest::FileExists(t.path)) {
+      EXPECT_EQ(pptest::CheckPdf(t.path), "") << said;
+    }
   }
 }
 
