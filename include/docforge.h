@@ -707,7 +707,13 @@ typedef struct pl_import* PL_IMPORT;
  * does not hold is damage, never an empty object: 3035 here for the catalog, the page tree,
  * the cross-reference data or a file cut inside an incremental update, 3040 or 3041 at the
  * page's first placement for its resources or contents, the message's last line naming the
- * page, the object and what was found there. A refusal of any pl_ImpPdf_*
+ * page, the object and what was found there. Damaged cross-reference data (a /Prev or
+ * /XRefStm naming no section, a stream's rows that do not fit its /W and /Index) are named
+ * where an object they lose or misplace is needed; otherwise a reference to an object the
+ * file does not have reads as null, by the PDF rules. A kid of the page tree without /Type
+ * is a page only when its /Parent names the node that lists it or it has /Contents, and an
+ * object stream whose offsets do not rise or lie past its data is damage: either gives
+ * 3035 naming the object. A refusal of any pl_ImpPdf_*
  * call leaves its message for pl_GetErrorMessage but is not counted against the
  * document: pl_ClosePdf still writes it. */
 DOCFORGE_API int pl_ImpPdf_Initial(PL_HANDLE handle, const char* path, PL_IMPORT* import);
@@ -719,7 +725,9 @@ DOCFORGE_API int pl_ImpPdf_GetVer(PL_HANDLE handle, PL_IMPORT import, int32_t* l
  * (-4 for a source that is not encrypted); out[2]: 0. */
 DOCFORGE_API int pl_ImpPdf_GetSecurity(PL_HANDLE handle, PL_IMPORT import, uint32_t out[3]);
 /* 3036 when the page does not exist (the message's second line gives the numbers the
- * file's pages have) or its chosen box has no area (the line names the box). */
+ * file's pages have), its chosen box has no area (the line names the box), or its
+ * /MediaBox is there but is no rectangle of four numbers (the line names the page, the
+ * object and what was there); a page without one is US Letter. */
 DOCFORGE_API int pl_ImpPdf_SetPgNo(PL_HANDLE handle, PL_IMPORT import, uint32_t pageNo);
 /* box 1 to 4 that box, any other value the MediaBox: x0, y0, x1, y1. */
 DOCFORGE_API int pl_ImpPdf_GetPgBox(PL_HANDLE handle, PL_IMPORT import, int32_t box, float out[4]);
@@ -737,7 +745,12 @@ DOCFORGE_API int pl_ImpPdf_GetPgRotate(PL_HANDLE handle, PL_IMPORT import, int32
  * only through them is left out, and a page drawn only by annotations places blank. The
  * first placement of a page reads it before anything is written: a resource dictionary
  * (3040) or contents (3041) the reader refuses, such as a stream that decodes past the
- * reader's limit, refuses the call and leaves the document as it was. */
+ * reader's limit, or a value of the wrong kind (/Resources that is no dictionary, a font
+ * or graphics state that is no dictionary, /Contents that name no stream),
+ * refuses the call and leaves the document as it was. Damaged stream data are not judged:
+ * contents import as far as they decode (a Flate checksum is not checked, ASCII85 and
+ * ASCIIHex data without their end marker end with the stream), and fonts and images are
+ * copied as they stand, not decoded. */
 DOCFORGE_API int pl_ImpPdf_Do(PL_HANDLE handle, PL_IMPORT import, float x, float y, float width,
                               float height);
 /* The same for the region (rx, ry, rw, rh) of the page, in page space; each region of a

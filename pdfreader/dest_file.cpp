@@ -169,7 +169,10 @@ int CDestFile::WritePage(int index, unsigned page_number) {
     PageSelection selection;
     CollectPageDependencies(file, page, selection);
     if (selection.has_unreadable()) return int(kReaderBadObject);
+    // A malformed MediaBox, or a box behind damage, would give the page another shape.
+    file.ClearReadFault();
     const PageBoxes boxes = ComputePageBoxes(file, page);
+    if (file.has_read_fault()) return int(kReaderBadObject);
 
     std::string buffer;
     std::map<std::uint32_t, WrittenObject> offsets;

@@ -41,8 +41,8 @@ class CDestFile {
   CInfo& info() { return info_; }
 
   // Appends page `page_number` (from 1) of a source with its boxes, rotation, resources
-  // and contents; 8000 for a page number out of range, 8001 when a dependency cannot
-  // be read (nothing is then written).
+  // and contents; 8000 for a page number out of range, 8001 when a dependency or the
+  // MediaBox cannot be read or is of the wrong kind (nothing is then written).
   int WritePage(int source, unsigned page_number);
   // Appends one object of a source with everything it depends on; `written` is its
   // output identity. References to pages already written point to their copies.

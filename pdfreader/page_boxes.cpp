@@ -31,8 +31,13 @@ bool ReadBox(CSourFile& source, const PdfObject& value, Box& box) {
 
 PageBoxes ComputePageBoxes(CSourFile& source, const PageInfo& page) {
   PageBoxes result;
+  // A MediaBox that is there but is no rectangle leaves the read fault the page is
+  // refused for; a missing one is US Letter, as viewers draw it.
   Box media{0, 0, 612, 792};
-  ReadBox(source, page.media_box(), media);
+  PdfObject media_box;
+  const char* key = page.dict().Get("MediaBox").IsNull() ? "inherited /MediaBox" : "/MediaBox";
+  if (source.Require(page.media_box(), CSourFile::Want::kRectangle, page.id, key, media_box) && !media_box.IsNull())
+    ReadBox(source, media_box, media);
   Box crop = media;
   if (ReadBox(source, page.crop_box(), crop)) {
     result.has_crop = true;

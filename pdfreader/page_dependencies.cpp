@@ -67,8 +67,9 @@ class DependencyWalk {
   }
 
   // Adds the content streams that `value` names, in order; an element may itself be an
-  // array, direct or indirect, each object counted once. Nesting deeper than any writer
-  // produces makes the page unreadable instead of losing content silently.
+  // array, direct or indirect, each object counted once. Anything else there (a number, a
+  // string, a font, the page itself) is damage the page is refused for, as is nesting
+  // deeper than any writer produces.
   void AddContents(const PdfObject& value, int depth) {
     if (value.kind == ObjKind::kArray) {
       if (depth > kMaxContentsNesting) {
@@ -79,16 +80,20 @@ class DependencyWalk {
       value.array->ForEach([&](const PdfObject& item) { AddContents(item, depth + 1); });
       return;
     }
-    if (value.kind != ObjKind::kRef || source_.IsPageTreeObject(value.ref)) return;
-    if (!contents_seen_.insert(value.ref).second) return;
     PdfObject object;
-    if (!source_.LoadObject(value.ref, object) || object.IsNull()) return;
-    sel_.dependencies[value.ref] |= kDepContents;
-    if (object.kind == ObjKind::kArray) {
-      AddContents(object, depth + 1);
-    } else if (object.kind == ObjKind::kStream) {
-      sel_.contents.push_back(value.ref);
+    if (value.kind == ObjKind::kRef) {
+      if (!contents_seen_.insert(value.ref).second) return;
+      if (!source_.LoadObject(value.ref, object)) return;
+      if (object.kind == ObjKind::kArray) {
+        sel_.dependencies[value.ref] |= kDepContents;
+        AddContents(object, depth + 1);
+        return;
+      }
     }
+    const ObjectId page = sel_.page ? sel_.page->id : ObjectId{};
+    if (!source_.Require(value, CSourFile::Want::kStream, page, "/Contents", object) || object.IsNull()) return;
+    sel_.dependencies[value.ref] |= kDepContents;
+    sel_.contents.push_back(value.ref);
   }
 
  private:
@@ -99,6 +104,38 @@ class DependencyWalk {
   std::deque<ObjectId> queue_;
   std::set<ObjectId> contents_seen_;
 };
+
+// The resource categories, each a dictionary; those whose entries are dictionaries
+// (fonts and graphics states) have their entries checked too.
+struct ResourceCategory {
+  const char* key;
+  bool entries_are_dictionaries;
+};
+constexpr ResourceCategory kResourceCategories[] = {
+    {"Font", true},     {"ExtGState", true}, {"XObject", false},    {"ColorSpace", false},
+    {"Pattern", false}, {"Shading", false},  {"Properties", false},
+};
+
+// Checks the kinds of a page's resource dictionary `resources` (written in `holder`
+// under `path`, or itself the object `holder` when `path` is empty) and of its
+// categories: a font or graphics state of the wrong kind would leave the page without
+// what its contents draw. The first wrong kind becomes the read fault.
+void CheckResourceKinds(CSourFile& source, const PdfObject& resources, ObjectId holder, const std::string& path) {
+  for (const ResourceCategory& category : kResourceCategories) {
+    const PdfObject& raw = resources.Get(category.key);
+    const std::string key = path + (path.empty() ? "/" : " /") + category.key;
+    PdfObject entries;
+    if (!source.Require(raw, CSourFile::Want::kDict, holder, key, entries)) return;
+    if (!category.entries_are_dictionaries || !entries.dict) continue;
+    const bool indirect = raw.kind == ObjKind::kRef;
+    for (const auto& [name, value] : entries.dict->entries) {
+      PdfObject entry;
+      if (!source.Require(value, CSourFile::Want::kDict, indirect ? raw.ref : holder,
+                          (indirect ? std::string() : key + " ") + "/" + name, entry))
+        return;
+    }
+  }
+}
 
 // Every object read while `collect` runs must be sound: the first that is not (its
 // entry damaged, or its text unparsable) becomes `fault`, unless one is known already.
@@ -118,16 +155,19 @@ void CollectPageDependencies(CSourFile& source, const PageInfo& page, PageSelect
   for (const ObjectId& id : source.names().references) selection.dependencies[id] |= kDepNames;
   CollectChecked(source, selection.contents_fault, [&] { walk.AddContents(page.dict().Get("Contents"), 0); });
   CollectChecked(source, selection.resources_fault, [&] {
-    if (page.resources().kind == ObjKind::kRef) {
-      if (!source.IsPageTreeObject(page.resources().ref)) {
-        PdfObject resources;
-        if (source.LoadObject(page.resources().ref, resources) && !resources.IsNull()) {
-          selection.dependencies[page.resources().ref] |= kDepResources;
-          walk.AddReferencesOf(resources, 0);
-        }
+    const PdfObject& raw = page.resources();
+    const std::string key = page.dict().Get("Resources").IsNull() ? "inherited /Resources" : "/Resources";
+    PdfObject resources;
+    if (!source.Require(raw, CSourFile::Want::kDict, page.id, key, resources)) return;
+    if (raw.kind == ObjKind::kRef) {
+      if (!source.IsPageTreeObject(raw.ref) && !resources.IsNull()) {
+        selection.dependencies[raw.ref] |= kDepResources;
+        CheckResourceKinds(source, resources, raw.ref, "");
+        walk.AddReferencesOf(resources, 0);
       }
     } else {
-      walk.AddReferencesOf(page.resources(), 0);
+      CheckResourceKinds(source, resources, page.id, key);
+      walk.AddReferencesOf(raw, 0);
     }
     if (page.dict().dict) {
       for (const auto& [key, value] : page.dict().dict->entries)

@@ -70,7 +70,9 @@ int WalkPageTree(CSourFile& source, std::vector<PageInfo>& pages, std::set<Objec
           what;
     return int(kReaderBadStructure);
   };
-  auto visit = [&](ObjectId id, const PdfObject* direct, const Attributes& parent) -> int {
+  // `parent_node` is the /Pages node whose /Kids name this one ({0, 0} for the root or
+  // below a node written directly).
+  auto visit = [&](ObjectId id, const PdfObject* direct, const Attributes& parent, ObjectId parent_node) -> int {
     if (++kids_named > max_kids) {
       why = "its page tree names more kids than the file could hold";
       return kReaderBadStructure;
@@ -85,13 +87,24 @@ int WalkPageTree(CSourFile& source, std::vector<PageInfo>& pages, std::set<Objec
     }
     if (node.kind != ObjKind::kDict) return refuse(id, node.IsNull() ? " is missing" : " is no dictionary");
     const PdfObject& type = node.Get("Type");
-    const PdfObject kids = source.Resolve(node.Get("Kids"));
+    // A /Pages node's /Kids of another kind would hide its pages; a kid without /Type and
+    // without a /Kids array is no node.
+    PdfObject kids;
+    if (!type.IsName("Pages")) kids = source.Resolve(node.Get("Kids"));
+    else if (!source.Require(node.Get("Kids"), CSourFile::Want::kArray, id, "/Kids", kids))
+      return refuse(id, ": " + source.read_fault(id));
     const bool is_node = type.IsName("Pages") || (type.IsNull() && kids.kind == ObjKind::kArray);
-    // A kid without /Type or /Kids is a page, as readers repair it; the root (the one node
-    // visited without a parent's record) without them is no tree, in which readers find
-    // no page.
+    // A kid without /Type or /Kids is a page, as readers repair it, when it holds what a
+    // page holds: its /Parent names the node that lists it, or it has /Contents. Anything
+    // else there (a catalog or a graphics state listed by mistake) would be a blank page
+    // that moves every page after it. The root (the one node visited without a parent's
+    // record) without them is no tree, in which readers find no page.
     const bool is_root = !parent;
-    const bool is_page = type.IsName("Page") || (type.IsNull() && !is_node && !is_root);
+    const PdfObject& parent_entry = node.Get("Parent");
+    const bool holds_a_page = (parent_node.num != 0 && parent_entry.kind == ObjKind::kRef &&
+                               parent_entry.ref == parent_node) ||
+                              !node.Get("Contents").IsNull();
+    const bool is_page = type.IsName("Page") || (type.IsNull() && !is_node && !is_root && holds_a_page);
     Attributes inherited = Inherit(node, parent);
     if (is_page) {
       std::shared_ptr<const PdfObject> object;
@@ -112,14 +125,14 @@ int WalkPageTree(CSourFile& source, std::vector<PageInfo>& pages, std::set<Objec
     if (path.empty() && pages.empty() && count.kind == ObjKind::kInt && count.integer > 0 &&
         std::uint64_t(count.integer) <= max_kids)
       pages.reserve(std::size_t(count.integer));
-    if (kids.kind != ObjKind::kArray || !kids.array) return kReaderOk;
+    if (kids.kind != ObjKind::kArray) return kReaderOk;
     if (path.size() + 1 >= kMaxTreeDepth) return refuse(id, " lies deeper than pages are looked for");
     const ObjectId own = direct ? ObjectId{} : id;
     if (!direct) ancestors.insert(own);
     path.push_back({kids.array, 0, std::move(inherited), own});
     return kReaderOk;
   };
-  if (int rc = visit(root.ref, nullptr, nullptr); rc != kReaderOk) return rc;
+  if (int rc = visit(root.ref, nullptr, nullptr, ObjectId{}); rc != kReaderOk) return rc;
   while (!path.empty()) {
     OpenNode& top = path.back();
     if (top.next >= top.kids->size()) {
@@ -131,8 +144,9 @@ int WalkPageTree(CSourFile& source, std::vector<PageInfo>& pages, std::set<Objec
     // visit may grow `path`; the attributes are held by value across it.
     const Attributes parent = top.inherited;
     int rc = kReaderOk;
-    if (kid.kind == ObjKind::kRef) rc = visit(kid.ref, nullptr, parent);
-    else if (kid.kind == ObjKind::kDict) rc = visit(ObjectId{}, &kid, parent);
+    const ObjectId parent_node = top.id;
+    if (kid.kind == ObjKind::kRef) rc = visit(kid.ref, nullptr, parent, parent_node);
+    else if (kid.kind == ObjKind::kDict) rc = visit(ObjectId{}, &kid, parent, parent_node);
     else rc = refuse(top.id, " names a kid that is neither a reference nor a dictionary");
     if (rc != kReaderOk) return rc;
   }

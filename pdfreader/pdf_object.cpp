@@ -11,6 +11,53 @@ const PdfObject& NullObject() {
   return kNull;
 }
 
+namespace {
+
+// A number, name or reference as written; other items are named by their kind alone.
+std::string ShortItem(const PdfObject& item) {
+  switch (item.kind) {
+    case ObjKind::kInt: return std::to_string(item.integer);
+    case ObjKind::kReal: return item.text.empty() ? std::to_string(item.real) : item.text;
+    case ObjKind::kName: return "/" + item.text;
+    case ObjKind::kRef: return std::to_string(item.ref.num) + " " + std::to_string(item.ref.gen) + " R";
+    case ObjKind::kNull: return "null";
+    case ObjKind::kBool: return item.boolean ? "true" : "false";
+    case ObjKind::kString: return "(...)";
+    case ObjKind::kArray: return "[...]";
+    default: return "<<...>>";
+  }
+}
+
+}  // namespace
+
+std::string Described(const PdfObject& value) {
+  constexpr std::size_t kShownItems = 8;
+  switch (value.kind) {
+    case ObjKind::kNull: return "null";
+    case ObjKind::kBool: return value.boolean ? "the value true" : "the value false";
+    case ObjKind::kInt:
+    case ObjKind::kReal: return "the number " + ShortItem(value);
+    case ObjKind::kString: return "a string";
+    case ObjKind::kName: return "the name " + ShortItem(value);
+    case ObjKind::kRef: return "the reference " + ShortItem(value);
+    case ObjKind::kArray: {
+      if (!value.array) return "an array";
+      if (value.array->size() > kShownItems) return "an array of " + std::to_string(value.array->size()) + " items";
+      std::string items;
+      value.array->ForEach([&](const PdfObject& item) { items += (items.empty() ? "" : " ") + ShortItem(item); });
+      return "the array [" + items + "]";
+    }
+    case ObjKind::kDict:
+    case ObjKind::kStream: {
+      const char* what = value.kind == ObjKind::kDict ? " dictionary" : " stream";
+      const PdfObject& type = value.Get("Type");
+      if (type.kind == ObjKind::kName) return "a /" + type.text + what;
+      return value.kind == ObjKind::kDict ? "a dictionary" : "a stream";
+    }
+  }
+  return "an object";
+}
+
 const PdfObject* PdfDict::Find(std::string_view key) const {
   for (const auto& [k, v] : entries)
     if (k == key) return &v;

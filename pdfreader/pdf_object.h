@@ -100,4 +100,8 @@ struct PdfDict {
 // The shared null value returned for absent entries.
 const PdfObject& NullObject();
 
+// A value as a message names what was found: "the number 5", "the name /Font", "a
+// string", "the array [0 0 300]", "a /Font dictionary", "a stream", "null".
+std::string Described(const PdfObject& value);
+
 }  // namespace FOLIANT

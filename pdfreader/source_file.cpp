@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "file_snapshot.h"
@@ -202,7 +203,12 @@ int CSourFile::Parse() {
 bool CSourFile::LoadObject(ObjectId id, PdfObject& out) {
   out = PdfObject();
   const auto found = xref_.entries.find(id.num);
-  if (found == xref_.entries.end() || found->second.type == XrefType::kFree) return true;
+  if (found == xref_.entries.end() || found->second.type == XrefType::kFree) {
+    // Damaged cross-reference data may have lost the object's entry: it is not taken as
+    // one that does not exist.
+    if (!xref_.damage.empty()) return Unreadable(id, "it has no cross-reference entry in use");
+    return true;
+  }
   const XrefEntry& entry = found->second;
   if (entry.type == XrefType::kCompressed && id.gen != 0) return true;
   if (entry.type == XrefType::kInUse && entry.gen != id.gen) {
@@ -228,14 +234,16 @@ bool CSourFile::LoadObject(ObjectId id, PdfObject& out) {
 bool CSourFile::Unreadable(ObjectId id, const std::string& why, bool entry) {
   if (read_fault_reason_.empty() || (entry && !read_fault_entry_)) {
     read_fault_id_ = id;
-    read_fault_reason_ = why;
+    // An entry that does not hold in damaged cross-reference data is said with that damage.
+    read_fault_reason_ = entry && !xref_.damage.empty() ? why + ", as " + xref_.damage : why;
     read_fault_entry_ = entry;
   }
   return false;
 }
 
 std::string CSourFile::read_fault(ObjectId about) const {
-  if (read_fault_reason_.empty() || read_fault_id_ == about) return read_fault_reason_;
+  // Number 0 is no object: the fault of a value written directly names itself.
+  if (read_fault_reason_.empty() || read_fault_id_ == about || read_fault_id_.num == 0) return read_fault_reason_;
   return ObjectName(read_fault_id_) + ": " + read_fault_reason_;
 }
 
@@ -322,31 +330,64 @@ const CSourFile::ObjectStream& CSourFile::GetObjectStream(std::uint32_t num) {
   auto [it, inserted] = object_streams_.try_emplace(num);
   ObjectStream& os = it->second;
   if (!inserted) return os;
-  // Object streams lie in the file itself, never inside another object stream.
-  const auto entry = xref_.entries.find(num);
-  if (entry == xref_.entries.end() || entry->second.type != XrefType::kInUse) return os;
-  PdfObject stream;
-  if (!LoadObject({num, 0}, stream) || stream.kind != ObjKind::kStream ||
-      !stream.Get("Type").IsName("ObjStm"))
+  // Object streams lie in the file itself, never inside another object stream. The
+  // offset table is checked where the stream is opened: offsets that do not rise, or lie
+  // past the data, would hand out another member than the one asked for.
+  // A stream that cannot be read keeps its reason and nothing of its data.
+  auto Fail = [&os](std::string why) -> const ObjectStream& {
+    os = ObjectStream();
+    os.fault = std::move(why);
     return os;
+  };
+  const auto entry = xref_.entries.find(num);
+  if (entry == xref_.entries.end() || entry->second.type != XrefType::kInUse) 
+    return Fail("it has no cross-reference entry of its own in the file");
+  PdfObject stream;
+  if (!LoadObject({num, 0}, stream)) 
+    return Fail(read_fault({num, 0}));
+  if (stream.kind != ObjKind::kStream || !stream.Get("Type").IsName("ObjStm")) 
+    return Fail("it is " + Described(stream) + ", not a /Type /ObjStm stream");
   const PdfObject& n = stream.Get("N");
   const PdfObject& first = stream.Get("First");
-  if (n.kind != ObjKind::kInt || first.kind != ObjKind::kInt || n.integer < 0 || first.integer < 0) return os;
-  if (DecodeStream(stream, os.data) != kReaderOk) return os;
-  if (std::uint64_t(first.integer) > os.data.size()) return os;
+  if (n.kind != ObjKind::kInt || first.kind != ObjKind::kInt || n.integer < 0 || first.integer < 0) 
+    return Fail("its /N and /First are " + Described(n) + " and " + Described(first) + ", not counts");
+  std::string why;
+  if (DecodeStream(stream, os.data, &why) != kReaderOk) 
+    return Fail("its data cannot be decoded: " + why);
+  if (std::uint64_t(first.integer) > os.data.size()) 
+    return Fail("its /First " + std::to_string(first.integer) + " lies past its " + std::to_string(os.data.size()) +
+               " bytes of data");
   // Each pair takes at least four characters of the header.
-  if (std::uint64_t(n.integer) > std::uint64_t(first.integer) / 4 + 1) return os;
+  if (std::uint64_t(n.integer) > std::uint64_t(first.integer) / 4 + 1) 
+    return Fail("its /N " + std::to_string(n.integer) + " names more objects than its offset table (/First " +
+               std::to_string(first.integer) + ") can hold");
   os.first = std::size_t(first.integer);
+  const std::size_t members = os.data.size() - os.first;
   Tokenizer tok(std::string_view(os.data).substr(0, os.first));
   for (std::int64_t i = 0; i < n.integer; ++i) {
     Token a, b;
     if (!tok.Next(a) || !tok.Next(b) || a.kind != TokenKind::kInteger || b.kind != TokenKind::kInteger ||
-        a.integer < 0 || a.integer > 0xFFFFFFFFLL || b.integer < 0 ||
-        std::uint64_t(b.integer) >= os.data.size() - os.first)
+        a.integer < 0 || a.integer > 0xFFFFFFFFLL || b.integer < 0) {
+      os.fault = "its offset table holds no object number and offset for member " + std::to_string(i + 1) + " of " +
+                 std::to_string(n.integer);
       break;
+    }
+    const std::string member = "member " + std::to_string(i + 1) + " (object " + std::to_string(a.integer) + ")";
+    if (std::uint64_t(b.integer) >= members) {
+      os.fault = "the offset of its " + member + ", " + std::to_string(b.integer) +
+                 ", lies past its members' data (/First " + std::to_string(os.first) + " + " +
+                 std::to_string(members) + " bytes)";
+      break;
+    }
+    if (!os.offsets.empty() && std::size_t(b.integer) <= os.offsets.back().second) {
+      os.fault = "its offsets do not rise: its " + member + " lies at " + std::to_string(b.integer) +
+                 ", the member before it at " + std::to_string(os.offsets.back().second);
+      break;
+    }
     os.offsets.emplace_back(std::uint32_t(a.integer), std::size_t(b.integer));
     os.index_of.emplace(std::uint32_t(a.integer), os.offsets.size() - 1);
   }
+  if (!os.fault.empty()) return Fail(os.fault);
   os.valid = true;
   return os;
 }
@@ -356,7 +397,8 @@ bool CSourFile::LoadFromObjectStream(ObjectId id, const XrefEntry& entry, PdfObj
   if (entry.offset == id.num) return Unreadable(id, "its cross-reference entry places it inside itself");
   const ObjectStream& os = GetObjectStream(std::uint32_t(entry.offset));
   if (!os.valid)
-    return Unreadable(id, "its cross-reference entry places it in " + stream_name + ", which cannot be read");
+    return Unreadable(id, "its cross-reference entry places it in " + stream_name + ", which cannot be read: " +
+                              os.fault);
   // The index names the place; the number written there must be the object's.
   std::size_t index = entry.gen;
   if (index >= os.offsets.size() || os.offsets[index].first != id.num) {
@@ -379,6 +421,35 @@ PdfObject CSourFile::Resolve(const PdfObject& value) {
   }
   if (current.kind == ObjKind::kRef) return PdfObject();
   return current;
+}
+
+bool CSourFile::Require(const PdfObject& value, Want want, ObjectId holder, std::string_view key, PdfObject& out) {
+  out = value;
+  for (int i = 0; i < kMaxReferenceChain && out.kind == ObjKind::kRef; ++i) {
+    const ObjectId id = out.ref;
+    if (!LoadObject(id, out)) return false;
+  }
+  if (out.kind == ObjKind::kRef) out = PdfObject();
+  bool fits = false;
+  switch (want) {
+    case Want::kDict: fits = out.kind == ObjKind::kDict; break;
+    case Want::kArray: fits = out.kind == ObjKind::kArray && out.array; break;
+    case Want::kStream: fits = out.kind == ObjKind::kStream; break;
+    case Want::kNumber: fits = out.IsNumber(); break;
+    case Want::kRectangle:
+      fits = out.kind == ObjKind::kArray && out.array && out.array->size() == 4;
+      for (std::size_t i = 0; fits && i < 4; ++i) {
+        const PdfObject n = Resolve(out.array->at(i));
+        fits = n.IsNumber() && std::isfinite(n.Number());
+      }
+      break;
+  }
+  if (fits || out.IsNull()) return true;
+  static const char* const kWanted[] = {"a dictionary", "an array", "a stream", "a number",
+                                        "a rectangle of four numbers"};
+  const std::string found = value.kind == ObjKind::kRef ? "names " + ObjectName(value.ref) + ", " + Described(out)
+                                                          : "is " + Described(out);
+  return Unreadable(holder, "its " + std::string(key) + " " + found + ", not " + kWanted[int(want)], false);
 }
 
 int CSourFile::DecodeStream(const PdfObject& stream, std::string& out, std::string* why) {

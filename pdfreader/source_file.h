@@ -84,6 +84,15 @@ class CSourFile {
   }
   // Follows references (a bounded chain) to a direct value; null when it ends nowhere.
   PdfObject Resolve(const PdfObject& value);
+  // What the reader needs a value to be where it uses it.
+  // A rectangle is an array of four finite numbers (directly or through references).
+  enum class Want : std::uint8_t { kDict, kArray, kStream, kNumber, kRectangle };
+  // `value`, found under `key` (a path such as "/Font /F1") of `holder` (number 0: of an
+  // object written directly), followed to the object it names: true with it in `out`,
+  // null when absent or naming no object; false when it is of another kind or cannot be
+  // read, the read fault then naming the holder, the key and what was there ("object 3
+  // 0: its /Contents names object 5 0, a /Font dictionary, not a stream").
+  bool Require(const PdfObject& value, Want want, ObjectId holder, std::string_view key, PdfObject& out);
   // The decoded data of a stream object; 0 or a filter code, `why` then saying what failed.
   int DecodeStream(const PdfObject& stream, std::string& out, std::string* why = nullptr);
   // Empties the object cache once it has outgrown its budget, so that a newly selected
@@ -132,6 +141,7 @@ class CSourFile {
 
   struct ObjectStream {
     bool valid = false;
+    std::string fault;  // why it cannot be read, when not valid
     std::string data;
     std::size_t first = 0;
     std::vector<std::pair<std::uint32_t, std::size_t>> offsets;  // object number, offset from /First

@@ -253,13 +253,10 @@ int DecodeAscii85(std::string_view in, std::string& out) {
   out.reserve(in.size() / 5 * 4 + 4);
   std::uint64_t group = 0;
   int digits = 0;
-  bool ended = false;
+  // Data without the "~>" end marker end with the stream, as viewers read them.
   for (char ch : in) {
     const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '~') {
-      ended = true;
-      break;
-    }
+    if (c == '~') break;
     if (c == 'z') {
       if (digits != 0) return kReaderBadFilterData;
       out.append(4, '\0');
@@ -274,7 +271,6 @@ int DecodeAscii85(std::string_view in, std::string& out) {
       digits = 0;
     }
   }
-  if (!ended) return kReaderBadFilterData;
   // A final group of one digit carries no whole byte: it yields nothing.
   if (digits > 1) {
     for (int i = digits; i < 5; ++i) group = group * 85 + 84;

@@ -51,7 +51,7 @@ class XrefChain {
     Tokenizer tok(data_, pos);
     Token t;
     if (!tok.Next(t)) return false;
-    if (t.kind == TokenKind::kKeyword && t.text == "xref") return ReadClassic(tok, prev);
+    if (t.kind == TokenKind::kKeyword && t.text == "xref") return ReadClassic(tok, pos, prev);
     if (t.kind == TokenKind::kInteger) {
       XrefMap section;
       PdfObject dict;
@@ -65,9 +65,23 @@ class XrefChain {
   }
 
  private:
-  bool ReadClassic(Tokenizer& tok, std::int64_t& prev) {
+  // The number of the first object in use of a subsection's `rows`, as its "n g obj" says;
+  // -1 when there is none or it cannot be read.
+  std::int64_t FirstObjectFound(const std::vector<std::pair<XrefEntry, std::size_t>>& rows, std::size_t& row) const {
+    for (row = 0; row < rows.size(); ++row) {
+      if (rows[row].first.type != XrefType::kInUse) continue;
+      if (rows[row].first.offset >= data_.size()) return -1;
+      ObjectParser parser(data_, std::size_t(rows[row].first.offset));
+      ObjectId id;
+      return parser.ParseObjectHeader(id) ? std::int64_t(id.num) : -1;
+    }
+    return -1;
+  }
+
+  bool ReadClassic(Tokenizer& tok, std::size_t at, std::int64_t& prev) {
     XrefMap in_use, free_entries;
     Token t;
+    std::vector<std::pair<XrefEntry, std::size_t>> rows;  // an entry, and its index in the subsection
     while (true) {
       const std::size_t before = tok.pos();
       if (!tok.Next(t)) return false;
@@ -76,11 +90,13 @@ class XrefChain {
         tok.Seek(before);
         return false;
       }
-      const std::int64_t first = t.integer;
+      std::int64_t first = t.integer;
       if (!tok.Next(t) || t.kind != TokenKind::kInteger || t.integer < 0) return false;
       const std::int64_t count = t.integer;
       // Each entry takes at least six characters, so a count the data cannot hold stops here.
       if (!SubsectionFits(first, count) || std::uint64_t(count) > (data_.size() - tok.pos()) / 6) return false;
+      rows.clear();
+      bool free_head = false;
       for (std::int64_t i = 0; i < count; ++i) {
         Token off, gen, kind;
         if (!tok.Next(off) || off.kind != TokenKind::kInteger || !tok.Next(gen) ||
@@ -88,7 +104,7 @@ class XrefChain {
             (kind.text != "n" && kind.text != "f"))
           return false;
         if (off.integer < 0 || gen.integer < 0 || gen.integer > 0xFFFFFFFFLL) return false;
-        const std::uint32_t num = std::uint32_t(first + i);
+        if (i == 0) free_head = kind.text == "f" && gen.integer == 65535;
         XrefEntry e;
         e.gen = std::uint32_t(gen.integer);
         if (kind.text == "n") {
@@ -96,11 +112,21 @@ class XrefChain {
           if (off.integer == 0) continue;
           e.type = XrefType::kInUse;
           e.offset = std::uint64_t(off.integer) + header_;
-          in_use.emplace(num, e);
-        } else {
-          free_entries.emplace(num, e);
         }
+        rows.emplace_back(e, std::size_t(i));
       }
+      if (first == 1 && free_head) {
+        // Object 0's entry under number 1: read from 0 when the objects are found there,
+        // as viewers repair it; otherwise the shift is damage to name.
+        std::size_t row = 0;
+        const std::int64_t found = FirstObjectFound(rows, row);
+        if (found >= 0 && std::uint64_t(found) == rows[row].second) first = 0;
+        else if (found < 0 || std::uint64_t(found) != rows[row].second + 1)
+          NoteDamage("the cross-reference table at byte " + std::to_string(at) +
+                     " starts a subsection at 1 with the head of its free list, object 0's entry");
+      }
+      for (const auto& [e, i] : rows)
+        (e.type == XrefType::kInUse ? in_use : free_entries).emplace(std::uint32_t(first + std::int64_t(i)), e);
     }
     ObjectParser parser(data_, tok.pos());
     PdfObject trailer;
@@ -110,11 +136,15 @@ class XrefChain {
     // entries rank below the table's in-use entries and above its free ones.
     const std::int64_t stm = IntOf(trailer.Get("XRefStm"), -1);
     XrefMap section = in_use;
-    if (stm >= 0 && std::uint64_t(stm) < data_.size() - header_ &&
-        visited_.insert(std::uint64_t(stm)).second) {
+    if (stm >= 0 && visited_.insert(std::uint64_t(stm)).second) {
       XrefMap hybrid;
       PdfObject ignored;
-      if (ReadStream(header_ + std::size_t(stm), hybrid, ignored)) MergeSection(hybrid, section);
+      const std::string link =
+          "the cross-reference table at byte " + std::to_string(at) + " gives /XRefStm " + std::to_string(stm);
+      failure_.clear();
+      if (std::uint64_t(stm) >= data_.size() - header_) NoteDamage(link + ", past the end of the file");
+      else if (ReadStream(header_ + std::size_t(stm), hybrid, ignored)) MergeSection(hybrid, section);
+      else NoteDamage(link + ", " + WhatIsAt(header_ + std::size_t(stm)));
     }
     MergeSection(free_entries, section);
     MergeSection(section, out_.entries);
@@ -177,6 +207,17 @@ class XrefChain {
     } else {
       ranges.emplace_back(0, IntOf(dict.Get("Size"), 0));
     }
+    std::uint64_t named = 0;
+    for (const auto& [first, count] : ranges)
+      if (count > 0) named += std::uint64_t(count);
+    const std::string stream = "its cross-reference stream, " + ObjectName(stream_);
+    // Rows that do not fill the data, or fewer of them than named, lose entries: /W or
+    // the data do not hold. (A predicted stream's bytes after its last row are gone.)
+    if (available < named || decoded.size() % std::size_t(entry_size) != 0)
+      NoteDamage(stream + ": its /W, " + Described(w) + ", gives rows of " + std::to_string(entry_size) +
+                 " bytes, and its " + std::to_string(decoded.size()) + " bytes of data are not the " +
+                 std::to_string(named) + " rows its " + (index.kind == ObjKind::kArray ? "/Index" : "/Size") +
+                 " names");
     std::uint64_t row = 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(decoded.data());
     for (const auto& [first, count] : ranges) {
@@ -189,6 +230,10 @@ class XrefChain {
           for (int b = 0; b < widths[f]; ++b) value[f] = (value[f] << 8) | *field++;
         }
         if (widths[0] == 0) value[0] = 1;  // without a type field every entry is in use
+        // Object 0's entry, the head of the free list, under another number: /Index is shifted.
+        if (i == 0 && first != 0 && value[0] == 0 && value[2] == 65535)
+          NoteDamage(stream + ": its /Index starts a subsection at " + std::to_string(first) +
+                     " with the head of its free list, object 0's entry");
         XrefEntry e;
         if (value[0] == 0) {
           e.type = XrefType::kFree;
@@ -216,6 +261,19 @@ class XrefChain {
   bool Fail(const std::string& why) {
     failure_ = "its cross-reference stream, " + ObjectName(stream_) + ": " + why;
     return false;
+  }
+
+ public:
+  // Keeps the first damage met in data read all the same.
+  void NoteDamage(const std::string& what) {
+    if (out_.damage.empty()) out_.damage = what;
+  }
+
+  // Why no section could be read at `pos` (a file offset): the stream's fault, or what
+  // the file holds there.
+  std::string WhatIsAt(std::size_t pos) const {
+    if (!failure_.empty()) return "where " + failure_;
+    return "where the file holds " + QuotedBytes(data_.substr(pos), 16);
   }
 
  public:
@@ -255,6 +313,7 @@ std::size_t FindObjectHeader(std::string_view data, std::size_t from) {
 
 int ReadXref(std::string_view data, std::size_t header_offset, std::size_t cap, XrefResult& out) {
   out.failure.clear();
+  out.damage.clear();
   const std::size_t at = data.rfind("startxref");
   if (at == std::string_view::npos) {
     out.failure = "it has no \"startxref\", which says where its cross-reference data lie";
@@ -278,14 +337,26 @@ int ReadXref(std::string_view data, std::size_t header_offset, std::size_t cap, 
   XrefChain chain(data, header_offset, cap, out);
   std::int64_t offset = t.integer;
   int sections = 0;
-  while (offset >= 0 && sections < kMaxSections && chain.visited_.insert(std::uint64_t(offset)).second) {
+  // An older section that cannot be read ends the chain; what it would have listed is
+  // then missing, and the damage says why.
+  std::string link;  // "the cross-reference section at byte n gives /Prev m", for `offset`
+  while (offset >= 0 && sections < kMaxSections) {
+    if (!chain.visited_.insert(std::uint64_t(offset)).second) {
+      chain.NoteDamage(link + ", a section read before");
+      break;
+    }
     std::int64_t prev = -1;
+    chain.failure_.clear();
     if (!chain.ReadSection(offset, prev)) {
-      // The newest section is required; a broken older one ends the chain.
+      // The newest section is required.
       if (sections == 0) break;
+      if (std::uint64_t(offset) >= data.size() - header_offset) chain.NoteDamage(link + ", past the end of the file");
+      else chain.NoteDamage(link + ", " + chain.WhatIsAt(header_offset + std::size_t(offset)));
       return kReaderOk;
     }
     ++sections;
+    link = "the cross-reference section at byte " + std::to_string(std::uint64_t(offset) + header_offset) +
+           " gives /Prev " + std::to_string(prev);
     offset = prev;
   }
   if (sections > 0) return kReaderOk;

@@ -26,10 +26,16 @@ struct XrefResult {
   XrefMap entries;
   PdfDict trailer;  // keys of the newest trailer win
   std::string failure;  // why no section could be read, for a message; empty on success
+  // The first damage met in cross-reference data read all the same (a /Prev or /XRefStm
+  // naming no section, rows that do not fit their stream's /W and /Index): an object the
+  // sections read give no entry, or whose entry does not hold, is then this damage.
+  std::string damage;
 };
 
 // Reads the whole chain; 0, or 1001 when no section could be read or objects follow the
-// last "startxref" (a file cut inside an update). `cap` bounds the decoded size of a
+// last "startxref" (a file cut inside an update). A subsection of a table that starts at
+// 1 with object 0's entry (the head of the free list), which some writers emit, is read
+// from 0 when its first object in use is found where that puts it. `cap` bounds the decoded size of a
 // cross-reference stream; bytes after a predicted stream's last whole row are dropped.
 int ReadXref(std::string_view data, std::size_t header_offset, std::size_t cap, XrefResult& out);
 

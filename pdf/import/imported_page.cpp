@@ -213,7 +213,14 @@ ErrorCode SelectImportPage(DocumentContext& ctx, ImportedPage& page, uint32_t nu
   FOLIANT::CFoliantPage& reader = *page.reader;
   if (number == 0 || number > page.page_count)
     return ReportImportError(ctx, page, kImportedPage, NoSuchPageReason(number, page.page_count));
-  if (reader.setPageNo(number) != 0) return ReportImportError(ctx, page, kImportedPage);
+  if (reader.setPageNo(number) != 0) {
+    // The page's shape cannot be read: a malformed MediaBox, or a box behind damage.
+    const std::string& detail = reader.getPageFaultDetail();
+    if (detail.empty()) return ReportImportError(ctx, page, kImportedPage);
+    return ReportSourceError(ctx, page, kImportedPage,
+                             FormatMessageText(u"Page %ls cannot be selected: %ls.",
+                                               {MbsToU16(std::to_string(number)), MbsToU16(detail)}));
+  }
   page.page_number = number;
   for (int32_t box = kMediaBox; box <= kArtBox; ++box) {
     auto& b = page.boxes[box];

@@ -25,7 +25,9 @@ TEST(FiltersTest, Ascii85DecodesGroupsZerosAndPartialGroups) {
       {"87cT~>", 0, "Hel"},
       {"z~>", 0, std::string(4, '\0')},
       {"8z~>", kReaderBadFilterData, ""},
-      {"87cURD]i", kReaderBadFilterData, "Hello"},
+      // Without the end marker the data end with the stream.
+      {"87cURD]i", 0, "Hello "},
+      {"87cURD]i~", 0, "Hello "},
       {"s8W-!~>", 0, "\xff\xff\xff\xff"},
       {"uuuuu~>", kReaderBadFilterData, ""},
       // A last group of one digit carries no whole byte: it yields nothing.

@@ -1186,12 +1186,16 @@ TEST(PageImportTest, StreamsAsOtherWritersWriteThemPlaceAsTheirSourcesShow) {
 // what the resources name: a font, a graphics state, a function inside a stitching
 // function), the message naming the page, the object and what was found there; damage to
 // the structure (startxref, trailer, line ends, a cut update) refuses the file with 3035.
-// A stray byte after a cross-reference stream's last row is read, and the page places as
-// the original; a refused placement leaves the document to be closed as it was.
+// A value of the wrong kind refuses the same way (resources that are a number, a font that
+// is a stream, contents naming a font), a malformed MediaBox the page's selection (3036),
+// an untyped catalog among the kids the file. A stray byte after a cross-reference
+// stream's last row, a table subsection starting at 1 and ASCII85 contents without their
+// end are read, and the page places as the original; a refused placement leaves the
+// document to be closed as it was.
 TEST(PageImportTest, DamagedTwinsAreRefusedWithTheirCauseOrPlaceAsTheOriginal) {
   pptest::TempDir dir;
   const char* const kWriter = R"PY(
-import re, sys, zlib, pikepdf
+import base64, re, sys, zlib, pikepdf
 from pikepdf import Name, Dictionary, Array
 folder = sys.argv[1]
 pdf = pikepdf.new()
@@ -1241,6 +1245,12 @@ update += b"xref\n0 1\n0000000000 65535 f \n%d 1\n%010d 00000 n \n" % (number, o
 update += b"trailer\n<< /Size %d /Root %s /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (size, root, prev, xref_at)
 open(folder + "/updated.pdf", "wb").write(b + update)
 open(folder + "/cut.pdf", "wb").write(b + update[:update.index(b"xref")])
+# The contents in ASCII85 without their "~>" end marker.
+with pikepdf.open(classic) as p:
+    c = p.pages[0].Contents
+    c.write(base64.a85encode(c.read_bytes()), filter=Name.ASCII85Decode)
+    p.save(folder + "/ascii85.pdf", force_version="1.4", object_stream_mode=pikepdf.ObjectStreamMode.disable,
+           compress_streams=False, stream_decode_level=pikepdf.StreamDecodeLevel.none, static_id=True)
 )PY";
   const auto made = RunCommand({"/usr/bin/python3", "-c", kWriter, dir.path()});
   ASSERT_EQ(made.exit_code, 0) << made.err;
@@ -1270,7 +1280,42 @@ open(folder + "/cut.pdf", "wb").write(b + update[:update.index(b"xref")])
   auto twin = [&](const std::string& name, const std::string& twin_bytes) {
     return pptest::WriteFileBytes(dir, name + ".pdf", twin_bytes);
   };
-  auto object = [&](const char* part) { return "object " + std::to_string(number[part]) + " 0: "; };
+  auto name = [&](const char* part) { return "object " + std::to_string(number[part]) + " 0"; };
+  auto object = [&](const char* part) { return name(part) + ": "; };
+  auto ref = [&](const char* part) { return std::to_string(number[part]) + " 0 R"; };
+  // The original with each `from` replaced by its `to` padded with spaces to its length,
+  // so that every offset still holds: values of the wrong kind.
+  auto padded = [&](std::vector<std::pair<std::string, std::string>> changes) {
+    std::string twin_bytes = bytes;
+    for (auto& [from, to] : changes) {
+      const std::size_t at = twin_bytes.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      EXPECT_LE(to.size(), from.size()) << to;
+      if (at == std::string::npos || to.size() > from.size()) continue;
+      to.resize(from.size(), ' ');
+      twin_bytes.replace(at, from.size(), to);
+    }
+    return twin_bytes;
+  };
+  // The page's resource dictionary as written, from its key to its closing ">>".
+  const std::size_t resources_at = bytes.find("/Resources <<");
+  ASSERT_NE(resources_at, std::string::npos);
+  std::size_t resources_end = resources_at + 11;
+  for (int depth = 0; resources_end < bytes.size();) {
+    if (bytes.compare(resources_end, 2, "<<") == 0) {
+      ++depth;
+      resources_end += 2;
+    } else if (bytes.compare(resources_end, 2, ">>") == 0) {
+      resources_end += 2;
+      if (--depth == 0) break;
+    } else {
+      ++resources_end;
+    }
+  }
+  const std::string resources = bytes.substr(resources_at, resources_end - resources_at);
+  const std::size_t root_at = bytes.find("/Root ") + 6;
+  const std::string root = bytes.substr(root_at, bytes.find(" R", root_at) - root_at);
+  const std::string page = object("page");
   const struct {
     const char* name;
     std::string path;
@@ -1294,6 +1339,22 @@ open(folder + "/cut.pdf", "wb").write(b + update[:update.index(b"xref")])
       {"trailer gone", twin("trailer", no_trailer), 3035, "The file is damaged: "},
       {"CRLF conversion", twin("crlf", crlf), 3035, "The file is damaged: "},
       {"cut inside an update", dir.file("cut.pdf"), 3035, "The file is damaged: it was cut inside an update: "},
+      {"resources a number", twin("resources-number", padded({{resources, "/Resources 5"}})), 3040,
+       "The resources of page 1 cannot be read: " + page + "its /Resources is the number 5, not a dictionary."},
+      {"font naming the contents stream",
+       twin("font-stream", padded({{"/F1 " + ref("font"), "/F1 " + ref("contents")}})), 3040,
+       "The resources of page 1 cannot be read: " + page + "its /Resources /Font /F1 names " + name("contents") + ", a stream, not a dictionary."},
+      {"contents naming the font",
+       twin("contents-font", padded({{"/Contents " + ref("contents"), "/Contents " + ref("font")}})), 3041,
+       "The contents of page 1 cannot be read: " + page + "its /Contents names " + name("font") + ", a /Font dictionary, not a stream."},
+      {"media box of three numbers", twin("media-box", padded({{"/MediaBox [ 0 0 200 200 ]", "/MediaBox [ 0 0 300 ]"}})),
+       3036, "Page 1 cannot be selected: " + page + "its /MediaBox is the array [0 0 300], not a rectangle of four numbers."},
+      {"untyped catalog among the kids",
+       twin("untyped-catalog", padded({{"/Type /Catalog", ""},
+                                       {"/Count 1 /Kids [ " + ref("page") + " ]", "/Kids [" + root + " R " + ref("page") + "]"}})),
+       3035, "The file is damaged: object " + root + " of its page tree is neither a page nor a /Pages node."},
+      {"table subsection from 1", twin("from-one", padded({{"xref\n0 ", "xref\n1 "}})), 0, ""},
+      {"ASCII85 contents without their end", dir.file("ascii85.pdf"), 0, ""},
       {"update whole", dir.file("updated.pdf"), 0, ""},
       {"stray byte after the last xref stream row", dir.file("stray.pdf"), 0, ""},
   };
