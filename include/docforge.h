@@ -711,9 +711,10 @@ typedef struct pl_import* PL_IMPORT;
  * /XRefStm naming no section, a stream's rows that do not fit its /W and /Index) are named
  * where an object they lose or misplace is needed; otherwise a reference to an object the
  * file does not have reads as null, by the PDF rules. A kid of the page tree without /Type
- * is a page only when its /Parent names the node that lists it or it has /Contents, and an
- * object stream whose offsets do not rise or lie past its data is damage: either gives
- * 3035 naming the object. A refusal of any pl_ImpPdf_*
+ * is a page only when its /Parent names the node that lists it or it has /Contents (3035
+ * otherwise, as for a kid that is neither a page nor a node), and an object stream whose
+ * offsets do not rise or lie past its data holds none of its objects (3035, 3040 or 3041
+ * as above, naming the stream's damage). A refusal of any pl_ImpPdf_*
  * call leaves its message for pl_GetErrorMessage but is not counted against the
  * document: pl_ClosePdf still writes it. */
 DOCFORGE_API int pl_ImpPdf_Initial(PL_HANDLE handle, const char* path, PL_IMPORT* import);

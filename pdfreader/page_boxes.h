@@ -1,6 +1,7 @@
 // A page's five boxes as viewers take them: the MediaBox (612 x 792 when it is missing;
-// one that is there but malformed is the source's read fault), the CropBox clipped to it, and the bleed, trim and art boxes falling
-// back to the CropBox; every box normalised so that x1 <= x2 and y1 <= y2.
+// one that is there but malformed is the source's read fault), the CropBox clipped to
+// it, and the bleed, trim and art boxes falling back to the CropBox; every box
+// normalised so that x1 <= x2 and y1 <= y2.
 #pragma once
 
 #include "source_file.h"

@@ -332,35 +332,35 @@ const CSourFile::ObjectStream& CSourFile::GetObjectStream(std::uint32_t num) {
   if (!inserted) return os;
   // Object streams lie in the file itself, never inside another object stream. The
   // offset table is checked where the stream is opened: offsets that do not rise, or lie
-  // past the data, would hand out another member than the one asked for.
-  // A stream that cannot be read keeps its reason and nothing of its data.
+  // past the data, would hand out another member than the one asked for. A stream that
+  // cannot be read keeps its reason and nothing of its data.
   auto Fail = [&os](std::string why) -> const ObjectStream& {
     os = ObjectStream();
     os.fault = std::move(why);
     return os;
   };
   const auto entry = xref_.entries.find(num);
-  if (entry == xref_.entries.end() || entry->second.type != XrefType::kInUse) 
+  if (entry == xref_.entries.end() || entry->second.type != XrefType::kInUse)
     return Fail("it has no cross-reference entry of its own in the file");
   PdfObject stream;
-  if (!LoadObject({num, 0}, stream)) 
+  if (!LoadObject({num, 0}, stream))
     return Fail(read_fault({num, 0}));
-  if (stream.kind != ObjKind::kStream || !stream.Get("Type").IsName("ObjStm")) 
+  if (stream.kind != ObjKind::kStream || !stream.Get("Type").IsName("ObjStm"))
     return Fail("it is " + Described(stream) + ", not a /Type /ObjStm stream");
   const PdfObject& n = stream.Get("N");
   const PdfObject& first = stream.Get("First");
-  if (n.kind != ObjKind::kInt || first.kind != ObjKind::kInt || n.integer < 0 || first.integer < 0) 
+  if (n.kind != ObjKind::kInt || first.kind != ObjKind::kInt || n.integer < 0 || first.integer < 0)
     return Fail("its /N and /First are " + Described(n) + " and " + Described(first) + ", not counts");
   std::string why;
-  if (DecodeStream(stream, os.data, &why) != kReaderOk) 
+  if (DecodeStream(stream, os.data, &why) != kReaderOk)
     return Fail("its data cannot be decoded: " + why);
-  if (std::uint64_t(first.integer) > os.data.size()) 
+  if (std::uint64_t(first.integer) > os.data.size())
     return Fail("its /First " + std::to_string(first.integer) + " lies past its " + std::to_string(os.data.size()) +
-               " bytes of data");
+                " bytes of data");
   // Each pair takes at least four characters of the header.
-  if (std::uint64_t(n.integer) > std::uint64_t(first.integer) / 4 + 1) 
+  if (std::uint64_t(n.integer) > std::uint64_t(first.integer) / 4 + 1)
     return Fail("its /N " + std::to_string(n.integer) + " names more objects than its offset table (/First " +
-               std::to_string(first.integer) + ") can hold");
+                std::to_string(first.integer) + ") can hold");
   os.first = std::size_t(first.integer);
   const std::size_t members = os.data.size() - os.first;
   Tokenizer tok(std::string_view(os.data).substr(0, os.first));
@@ -413,23 +413,22 @@ bool CSourFile::LoadFromObjectStream(ObjectId id, const XrefEntry& entry, PdfObj
 }
 
 PdfObject CSourFile::Resolve(const PdfObject& value) {
-  PdfObject current = value;
-  for (int i = 0; i < kMaxReferenceChain && current.kind == ObjKind::kRef; ++i) {
-    PdfObject next;
-    if (!LoadObject(current.ref, next)) return PdfObject();
-    current = std::move(next);
-  }
-  if (current.kind == ObjKind::kRef) return PdfObject();
-  return current;
+  PdfObject current;
+  return Follow(value, current) ? current : PdfObject();
 }
 
-bool CSourFile::Require(const PdfObject& value, Want want, ObjectId holder, std::string_view key, PdfObject& out) {
+bool CSourFile::Follow(const PdfObject& value, PdfObject& out) {
   out = value;
   for (int i = 0; i < kMaxReferenceChain && out.kind == ObjKind::kRef; ++i) {
     const ObjectId id = out.ref;
     if (!LoadObject(id, out)) return false;
   }
   if (out.kind == ObjKind::kRef) out = PdfObject();
+  return true;
+}
+
+bool CSourFile::Require(const PdfObject& value, Want want, ObjectId holder, std::string_view key, PdfObject& out) {
+  if (!Follow(value, out)) return false;
   bool fits = false;
   switch (want) {
     case Want::kDict: fits = out.kind == ObjKind::kDict; break;

@@ -136,6 +136,9 @@ class CSourFile {
   // number and generation, else the entry does not hold (recorded for `id`).
   bool ListedHeaderFound(ObjectId id, const XrefEntry& entry, ObjectParser& parser);
   bool LoadFromObjectStream(ObjectId id, const XrefEntry& entry, PdfObject& out);
+  // Follows references (a bounded chain) from `value`: true with the direct value (null
+  // when the chain ends nowhere), false when an object on the way cannot be read.
+  bool Follow(const PdfObject& value, PdfObject& out);
   bool ReadStreamData(ObjectId id, PdfObject& dict, std::size_t after_keyword);
   void DecryptStrings(ObjectId id, PdfObject& value, int depth);
 

@@ -276,7 +276,6 @@ class XrefChain {
     return "where the file holds " + QuotedBytes(data_.substr(pos), 16);
   }
 
- public:
   std::set<std::uint64_t> visited_;
   // Why the last cross-reference stream read was refused; empty when none was.
   std::string failure_;

@@ -173,14 +173,16 @@ TEST(DamagedTwinsTest, EachDamageIsRefusedWhereItIsMetWithItsCauseOrReadAsTheOri
        "resources", kReaderBadObject, "object 3 0: its inherited /Resources is the number 5, not a dictionary"},
       {"resources naming a stream", BuildPdf({kCatalog, kPages, Page("/Resources 4 0 R /Contents 4 0 R"), kContents}),
        "resources", kReaderBadObject, "object 3 0: its /Resources names object 4 0, a stream, not a dictionary"},
-      {"font category a number", BuildPdf({kCatalog, kPages, Page("/Resources << /Font 7 >> /Contents 4 0 R"), kContents}),
+      {"font category a number",
+       BuildPdf({kCatalog, kPages, Page("/Resources << /Font 7 >> /Contents 4 0 R"), kContents}),
        "resources", kReaderBadObject, "object 3 0: its /Resources /Font is the number 7, not a dictionary"},
       {"font a number",
        BuildPdf({kCatalog, kPages, Page("/Resources << /Font << /F1 7 >> >> /Contents 4 0 R"), kContents}),
        "resources", kReaderBadObject, "object 3 0: its /Resources /Font /F1 is the number 7, not a dictionary"},
       {"font a stream",
        BuildPdf({kCatalog, kPages, Page("/Resources << /Font << /F1 4 0 R >> >> /Contents 4 0 R"), kContents}),
-       "resources", kReaderBadObject, "object 3 0: its /Resources /Font /F1 names object 4 0, a stream, not a dictionary"},
+       "resources", kReaderBadObject,
+       "object 3 0: its /Resources /Font /F1 names object 4 0, a stream, not a dictionary"},
       {"font in an indirect category a number",
        BuildPdf({kCatalog, kPages, Page("/Resources 5 0 R /Contents 4 0 R"), kContents, "<< /Font 6 0 R >>",
                  "<< /F1 7 >>"}),
@@ -215,7 +217,8 @@ TEST(DamagedTwinsTest, EachDamageIsRefusedWhereItIsMetWithItsCauseOrReadAsTheOri
        PackedPdf(kPlain, kPacked, false, [](std::vector<std::size_t>& o) { o[3] = 9999; }), "open",
        kReaderBadObject, "the offset of its member 4 (object 4), 9999, lies past its members' data (/First "},
       // MediaBoxes that are there but malformed.
-      {"media box of three numbers", BuildPdf({kCatalog, kPages, Page("/MediaBox [0 0 300] /Contents 4 0 R"), kContents}),
+      {"media box of three numbers",
+       BuildPdf({kCatalog, kPages, Page("/MediaBox [0 0 300] /Contents 4 0 R"), kContents}),
        "select", kReaderBadObject, "object 3 0: its /MediaBox is the array [0 0 300], not a rectangle of four numbers"},
       {"media box with names",
        BuildPdf({kCatalog, kPages, Page("/MediaBox [0 0 /A /B] /Contents 4 0 R"), kContents}), "select",
@@ -231,8 +234,8 @@ TEST(DamagedTwinsTest, EachDamageIsRefusedWhereItIsMetWithItsCauseOrReadAsTheOri
        Replaced(hybrid, "/XRefStm " + std::to_string(stm_at), "/XRefStm " + std::to_string(stm_at - 5)), "open",
        kReaderBadObject,
        "its catalog, object 1 0, cannot be read: it has no cross-reference entry in use, as the cross-reference "
-       "table at byte " + std::to_string(hybrid.rfind("\nxref\n") + 1) + " gives /XRefStm " + std::to_string(stm_at - 5) +
-           ", where the file holds "},
+       "table at byte " + std::to_string(hybrid.rfind("\nxref\n") + 1) + " gives /XRefStm " +
+           std::to_string(stm_at - 5) + ", where the file holds "},
       {"update sound", UpdatedPdf(-1), "", 0, "0 0 m 20 20 l S\r"},
       {"/Prev naming its own table", UpdatedPdf(-2), "open", kReaderBadObject,
        "its catalog, object 1 0, cannot be read: it has no cross-reference entry in use, as the cross-reference "
