@@ -351,6 +351,38 @@ TEST_F(CacheFixture, FilesOfFoldersGoneAndLeftOversAreRemovedOnTheNextWrite) {
   EXPECT_TRUE(Kept());
 }
 
+// A cache folder another user (uid 65534) made first, or one another user's link names, is
+// no cache: the fonts are read from their files, the cache files there are neither believed
+// nor written, and none is removed, also in the user's own folder the link leads to.
+TEST_F(CacheFixture, CacheFolderAnotherUserMadeOrLinkedIsNeitherReadWrittenNorPruned) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give entries to another user";
+  constexpr uid_t kOther = 65534;
+  const std::set<std::string> read = Faces(*Build(""));
+  Build(cache);
+  RenameInCache();  // a sound cache file that says DejaVu Sans's file holds "Cached Sans"
+  const std::string planted = pptest::ReadFileBytes(CacheFile());
+  const std::string shared = dir.file("shared"), theirs = shared + "/theirs/", victim = dir.file("victim") + "/";
+  const std::string junk = "faces-0123456789abcdef.bin";
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(victim.c_str(), 0700), 0);
+  for (const std::string& folder : {theirs, victim}) std::ofstream(folder + junk) << "not a cache file";
+  std::ofstream(theirs + CFS_FaceCache::FileNameFor(fonts)) << planted;
+  for (const std::string& name : {std::string(), junk, CFS_FaceCache::FileNameFor(fonts)})
+    ASSERT_EQ(lchown((theirs + name).c_str(), kOther, kOther), 0);
+  ASSERT_EQ(symlink(victim.c_str(), (shared + "/link").c_str()), 0);
+  ASSERT_EQ(lchown((shared + "/link").c_str(), kOther, kOther), 0);
+  for (const std::string& location : {theirs, shared + "/link/"}) {
+    SCOPED_TRACE(location);
+    EXPECT_EQ(Faces(*Build(location)), read);
+  }
+  EXPECT_EQ(pptest::ReadFileBytes(theirs + CFS_FaceCache::FileNameFor(fonts)), planted);
+  EXPECT_TRUE(pptest::FileExists(theirs + junk));
+  EXPECT_TRUE(pptest::FileExists(victim + junk));
+  EXPECT_FALSE(pptest::FileExists(victim + CFS_FaceCache::FileNameFor(fonts)));
+}
+
 // Sets or clears an environment variable for one scope.
 class ScopedEnv {
  public:
