@@ -698,9 +698,7 @@ typedef struct pl_import* PL_IMPORT;
  * (or a security handler other than the standard one), which the page reader does not
  * decrypt, 3038 when its header declares a version after PDF 1.5 (1.6 or later). Each of
  * these messages gives the code's own line, "File name is : " with the path, and a line
- * that says what was found: no file (or a folder), a file the gate every named file passes
- * refuses (another user's file in a folder others may write, another user's link: named
- * with its owner and mode), a file that is no PDF and how it begins,
+ * that says what was found: no file (or a folder), a file that is no PDF and how it begins,
  * a header too deep in the file, the damage met, no pages, the cipher, or the version and
  * that the reader takes PDF 1.0 to 1.5. Catalog entries a placed page does not need, such
  * as an /AcroForm or /Names of the wrong type, are ignored. Each cross-reference entry the

@@ -647,8 +647,9 @@ int OpenNamedFileWith(const std::string& file, int flags, mode_t mode, unsigned 
     if (fd < 0) {
       const int error = errno;
       // A FIFO without a reader (ENXIO) or a folder (EISDIR) opened for writing: said as what it is.
-      if (fstatat(at.folder.fd(), at.name.c_str(), &st, 0) == 0 && !S_ISREG(st.st_mode))
+      if (fstatat(at.folder.fd(), at.name.c_str(), &st, 0) == 0 && !S_ISREG(st.st_mode)) {
         if (std::string refused = refusal_of_file(st, writing); !refused.empty()) return refuse(error, std::move(refused));
+      }
       // A link put at the name after the walk (ELOOP) is no file to take.
       return refuse(error, path + ": " + std::strerror(error));
     }

@@ -99,12 +99,13 @@ bool GetCacheFolder(std::string& folder) {
 
 namespace {
 
-// The whole regular file `fd` holds, when it has at most `max_bytes`; closes `fd`.
-bool ReadHeldFile(int fd, size_t max_bytes, std::string& bytes, bool owned_by_user) {
+// The whole regular file of this user's that `fd` holds, when it has at most `max_bytes`;
+// closes `fd`.
+bool ReadHeldFile(int fd, size_t max_bytes, std::string& bytes) {
   if (fd < 0) return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max_bytes &&
-            (!owned_by_user || st.st_uid == geteuid());
+            st.st_uid == geteuid();
   if (ok) {
     bytes.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
@@ -122,12 +123,6 @@ bool ReadHeldFile(int fd, size_t max_bytes, std::string& bytes, bool owned_by_us
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string& bytes) {
-  // Opened without waiting: a FIFO or device at the name would block the open for ever;
-  // anything but a regular file is refused after it.
-  return ReadHeldFile(win::OpenNamedFile(NativePath(path), O_RDONLY, 0, nullptr), max_bytes, bytes, false);
-}
-
 CacheFolder::CacheFolder(const std::string& folder) { fd_ = win::OpenNamedFolder(NativePath(folder), true, &why_); }
 
 CacheFolder::~CacheFolder() {
@@ -137,8 +132,8 @@ CacheFolder::~CacheFolder() {
 bool CacheFolder::Read(const std::string& name, size_t max_bytes, std::string& bytes) const {
   bytes.clear();
   if (fd_ < 0) return false;
-  return ReadHeldFile(openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), max_bytes, bytes,
-                      true);
+  // Never waits: a FIFO or device at the name is refused at once.
+  return ReadHeldFile(openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), max_bytes, bytes);
 }
 
 bool CacheFolder::Replace(const std::string& name, std::string_view bytes) const {
@@ -177,13 +172,6 @@ std::vector<std::string> CacheFolder::Find(const std::string& pattern) const {
 
 bool CacheFolder::Remove(const std::string& name) const {
   return fd_ >= 0 && name.find('/') == std::string::npos && unlinkat(fd_, name.c_str(), 0) == 0;
-}
-
-bool ReplaceFileWith(const std::string& path, std::string_view bytes) {
-  const std::string native = NativePath(path);
-  const size_t slash = native.rfind('/');
-  if (slash == std::string::npos || slash + 1 == native.size()) return false;
-  return CacheFolder(native.substr(0, slash + 1)).Replace(native.substr(slash + 1), bytes);
 }
 
 bool ModuleDirectory(const void* address, std::string& directory) {

@@ -63,9 +63,6 @@ WINFONTS_API bool GetFileStamp(const std::string& path, FileStamp& stamp);
 // The per-user folder for the font service's caches, ending in '/'; false when no
 // location is known. The folder need not exist yet.
 WINFONTS_API bool GetCacheFolder(std::string& folder);
-// The whole file at `path` when it is a regular file of at most `max_bytes`; false
-// otherwise. The open never waits, so a FIFO at the name is refused at once.
-WINFONTS_API bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string& bytes);
 // The folder of the font service's caches, held: opened (made, mode 700, where missing)
 // through the gate every named file passes, and used only when it and every folder above
 // it belong to this user or root and no other user may write it. Its files are made, read,
@@ -94,8 +91,6 @@ class WINFONTS_API CacheFolder {
   int fd_ = -1;
   std::string why_;
 };
-// Writes `bytes` over `path` as CacheFolder::Replace does, in the folder `path` lies in.
-WINFONTS_API bool ReplaceFileWith(const std::string& path, std::string_view bytes);
 // Directory (ending in '/') of the shared object or program that holds `address`;
 // false when it cannot be found.
 WINFONTS_API bool ModuleDirectory(const void* address, std::string& directory);

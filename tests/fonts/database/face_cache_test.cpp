@@ -156,7 +156,8 @@ struct CacheFixture : ::testing::Test {
     return db;
   }
 
-  std::string CacheFile() const { return cache + CFS_FaceCache::FileNameFor(fonts); }
+  std::string CacheName() const { return CFS_FaceCache::FileNameFor(fonts); }
+  std::string CacheFile() const { return cache + CacheName(); }
 
   std::optional<FaceCacheFolder> Kept() const {
     FaceCacheFolder folder;
@@ -169,7 +170,7 @@ struct CacheFixture : ::testing::Test {
     std::optional<FaceCacheFolder> folder = Kept();
     ASSERT_TRUE(folder);
     folder->files.at("DejaVuSans.ttf").faces.at(0).face.familyName = CFS_DualString(u"Cached Sans");
-    ASSERT_TRUE(winfonts::ReplaceFileWith(CacheFile(), EncodeFaceCacheFolder(*folder)));
+    ASSERT_TRUE(winfonts::CacheFolder(cache).Replace(CacheName(), EncodeFaceCacheFolder(*folder)));
   }
 };
 
@@ -247,7 +248,7 @@ TEST_F(CacheFixture, DamagedCacheFileIsReadAgainAndReplaced) {
   const std::string good = pptest::ReadFileBytes(CacheFile());
   const std::string damaged[] = {good.substr(0, good.size() / 2), std::string(good.size(), '\xff'), ""};
   for (const std::string& bytes : damaged) {
-    ASSERT_TRUE(winfonts::ReplaceFileWith(CacheFile(), bytes));
+    ASSERT_TRUE(winfonts::CacheFolder(cache).Replace(CacheName(), bytes));
     EXPECT_EQ(Faces(*Build(cache)), read);
     EXPECT_TRUE(Kept());
   }
@@ -290,7 +291,7 @@ TEST_F(CacheFixture, ForgedValuesInAWellFormedCacheAreReadAgain) {
     FS_FACEINFO& face = folder->files.at("DejaVuSans.ttf").faces.at(0).face;
     face.familyName = CFS_DualString(u"Cached Sans");
     c.forge(face);
-    ASSERT_TRUE(winfonts::ReplaceFileWith(CacheFile(), EncodeFaceCacheFolder(*folder)));
+    ASSERT_TRUE(winfonts::CacheFolder(cache).Replace(CacheName(), EncodeFaceCacheFolder(*folder)));
     auto db = Build(cache);
     EXPECT_EQ(Faces(*db), read);
     EXPECT_EQ(db->FindFamily(CFS_DualString(u"Cached Sans")), nullptr);
@@ -324,7 +325,7 @@ TEST_F(CacheFixture, UnwritableLocationStillRegistersEveryFace) {
   const std::string location = dir.file("plain") + "/cache/";
   EXPECT_EQ(Faces(*Build(location)), read);
   EXPECT_EQ(Faces(*Build(location)), read);
-  EXPECT_FALSE(winfonts::ReplaceFileWith(location + "x.bin", "x"));
+  EXPECT_FALSE(winfonts::CacheFolder(location).Replace("x.bin", "x"));
 }
 
 TEST_F(CacheFixture, FilesOfFoldersGoneAndLeftOversAreRemovedOnTheNextWrite) {
