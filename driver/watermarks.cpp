@@ -43,17 +43,23 @@ bool EndsWithPdf(const std::string& name) {
 // AES) is left out: the message says so, the log keeps docforge's reason, and the document
 // is printed without it, as docforge counts such a refusal against nothing. Only a failure
 // while the page is written into the document ends the job.
-void LeaveOutWatermark(PDEV* pdev, PdfOutputContext* ctx) {
+// `held` is the path docforge read the file by, said in the log by the name the job gave.
+void LeaveOutWatermark(PDEV* pdev, PdfOutputContext* ctx, const std::string& held, const std::string& name) {
   ShowMessage(pdev->job.log.get(), "Cannot import the pdf to watermark", "ZUO PDF driver");
-  const std::u16string why = LibraryMessage(ctx);
-  if (!why.empty()) LogLine(pdev, win::ToUtf8(why).c_str());
+  std::string why = win::ToUtf8(LibraryMessage(ctx));
+  if (!held.empty() && held != name)
+    for (size_t at = why.find(held); at != std::string::npos; at = why.find(held, at + name.size()))
+      why.replace(at, held.size(), name);
+  if (!why.empty()) LogLine(pdev, why.c_str());
 }
 
-int DrawPdfPageWatermark(PDEV* pdev, const std::string& name, float W, float H, const JobSettings& s) {
+// `held` names the very file the gate checked (the descriptor held as /proc/self/fd/<n>).
+int DrawPdfPageWatermark(PDEV* pdev, const std::string& held, const std::string& name, float W, float H,
+                         const JobSettings& s) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   ImportHandle import = nullptr;
-  if (CallPdf<ImpInitialFn>(ctx, "ImpPdf_Initial", OnFailure::kUnchecked, name.c_str(), &import) != 0) {
-    LeaveOutWatermark(pdev, ctx);
+  if (CallPdf<ImpInitialFn>(ctx, "ImpPdf_Initial", OnFailure::kUnchecked, held.c_str(), &import) != 0) {
+    LeaveOutWatermark(pdev, ctx, held, name);
     return 0;
   }
   auto finish = [&] {
@@ -64,7 +70,7 @@ int DrawPdfPageWatermark(PDEV* pdev, const std::string& name, float W, float H, 
   if (CallPdf<ImpCheckFn>(ctx, "ImpPdf_Check", OnFailure::kUnchecked, import) != 0 ||
       CallPdf<ImpSetPgNoFn>(ctx, "ImpPdf_SetPgNo", OnFailure::kUnchecked, import, uint32_t(1)) != 0 ||
       CallPdf<ImpGetPgSizeFn>(ctx, "ImpPdf_GetPgSize", OnFailure::kUnchecked, import, &w, &h) != 0) {
-    LeaveOutWatermark(pdev, ctx);
+    LeaveOutWatermark(pdev, ctx, held, name);
     finish();
     return 0;
   }
@@ -134,8 +140,15 @@ int DrawFileWatermark(PDEV* pdev, float W, float H, const JobSettings& s) {
     if (errno != ENOENT) LogLine(pdev, ("the watermark file is not drawn: " + why).c_str());
     return 0;
   }
+  if (EndsWithPdf(name)) {
+    // The page reader reads the file checked, through its descriptor, never the name again.
+    const std::string held = win::PathOfOpenedFile(file, name);
+    const int r = held.empty() ? 0 : DrawPdfPageWatermark(pdev, held, name, W, H, s);
+    if (held.empty()) LogLine(pdev, ("the watermark file is not drawn: " + name + " was replaced meanwhile").c_str());
+    close(file);
+    return r;
+  }
   close(file);
-  if (EndsWithPdf(name)) return DrawPdfPageWatermark(pdev, name, W, H, s);
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   float w = 0, h = 0;
   if (PDF_TRY(ctx, CheckImage, name.c_str()) != 0) return 0;

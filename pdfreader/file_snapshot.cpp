@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foliant_page.h"
+#include "win/private_folder.h"
 
 namespace FOLIANT {
 
@@ -30,26 +31,24 @@ std::string SystemText(int error) {
   return strerror_r(error, text, sizeof text);
 }
 
-// What stands at `path` when it is not a regular file that can be read, said for a
-// message; empty for a regular file.
-std::string WhatIsThere(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    switch (errno) {
-      case ENOENT:
-      case ENOTDIR: return "nothing exists at this path";
-      case EACCES: return "permission to reach it is denied";
-      default: return "it cannot be reached (" + SystemText(errno) + ")";
-    }
+// Why the file cannot be read, said for a message: the gate's own reason when its rules
+// refuse the file (EACCES, naming it, its owner and mode), else what the system's error
+// means here.
+std::string OpenFailure(int error, const std::string& refused) {
+  const std::string system = SystemText(error);
+  const bool said_by_system = refused.size() >= system.size() + 2 &&
+                              refused.compare(refused.size() - system.size() - 2, std::string::npos, ": " + system) == 0;
+  if (error == EACCES && !refused.empty() && !said_by_system) return refused;
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return "nothing exists at this path";
+    case EISDIR: return "a folder is there, not a file";
+    case EINVAL:
+    case ENXIO: return "a device, pipe or socket is there, not a file";
+    case EACCES:
+    case EPERM: return "permission to read it is denied";
+    default: return "it cannot be reached (" + system + ")";
   }
-  if (S_ISDIR(st.st_mode)) return "a folder is there, not a file";
-  if (!S_ISREG(st.st_mode)) return "a device, pipe or socket is there, not a file";
-  return {};
-}
-
-std::string OpenFailure(int error) {
-  if (error == EACCES || error == EPERM) return "permission to read it is denied";
-  return "it cannot be opened (" + SystemText(error) + ")";
 }
 
 // Reads at most this much a call, so that one call never asks for more than the
@@ -61,20 +60,15 @@ constexpr std::size_t kReadBlock = std::size_t(1) << 30;
 int ReadFileSnapshot(const std::string& path, std::string& out, std::string& why) {
   out.clear();
   why.clear();
-  std::string chosen = path;
-  if (std::string there = WhatIsThere(chosen); !there.empty()) {
-    std::replace(chosen.begin(), chosen.end(), '\\', '/');
-    // The path as given says what is missing unless the other spelling names something.
-    if (chosen == path || !WhatIsThere(chosen).empty()) {
-      why = std::move(there);
-      return kReaderNoSource;
-    }
-  }
+  // Opened through the gate every named file passes, never waiting on a pipe; the path as
+  // given first, then with '\' as a separator should that name nothing.
+  std::string refused;
   Descriptor file;
-  // Never blocks, should a pipe have taken the file's place since it was looked at.
-  file.fd = ::open(chosen.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  file.fd = win::OpenNamedFileWith(path, O_RDONLY, 0, win::kNameAsGiven, &refused);
+  if (file.fd < 0 && (errno == ENOENT || errno == ENOTDIR) && path.find('\\') != std::string::npos)
+    file.fd = win::OpenNamedFile(path, O_RDONLY, 0, &refused);
   if (file.fd < 0) {
-    why = OpenFailure(errno);
+    why = OpenFailure(errno, refused);
     return kReaderNoSource;
   }
   struct stat st {};

@@ -287,7 +287,13 @@ bool DecodeFaceCacheFolder(std::string_view bytes, FaceCacheFolder& folder) {
   return true;
 }
 
-CFS_FaceCache::CFS_FaceCache(std::string location) : location_(std::move(location)) {}
+CFS_FaceCache::CFS_FaceCache(std::string location) : location_(std::move(location)), folder_(location_) {
+  // Without a folder that only this user and root may change there is no cache: what the
+  // files say is then read from the fonts themselves.
+  if (!folder_.held())
+    std::fprintf(stderr, "fontwell: the font cache is not used: %s\n",
+                 folder_.why().empty() ? location_.c_str() : folder_.why().c_str());
+}
 
 std::string CFS_FaceCache::FileNameFor(const std::string& folderPath) {
   char name[40];
@@ -306,7 +312,7 @@ CFS_FaceCache::Folder& CFS_FaceCache::Load(const std::string& folderPath) {
   FaceCacheFolder kept;
   // A cache file of another folder (the names collide), an older state of this one or
   // one that cannot be read is replaced by what this process reads.
-  if (winfonts::ReadWholeFile(location_ + FileNameFor(folderPath), kMaxCacheBytes, bytes) &&
+  if (folder_.Read(FileNameFor(folderPath), kMaxCacheBytes, bytes) &&
       DecodeFaceCacheFolder(bytes, kept) && kept.path == folderPath && kept.modified == stamp.modified) {
     folder.data = std::move(kept);
   } else {
@@ -353,7 +359,7 @@ void CFS_FaceCache::Save() {
   bool wrote = false;
   for (auto& [path, folder] : folders_) {
     if (!folder.known || !folder.dirty) continue;
-    wrote |= winfonts::ReplaceFileWith(location_ + FileNameFor(path), EncodeFaceCacheFolder(folder.data));
+    wrote |= folder_.Replace(FileNameFor(path), EncodeFaceCacheFolder(folder.data));
     folder.dirty = false;
   }
   if (wrote) Prune();
@@ -361,18 +367,16 @@ void CFS_FaceCache::Save() {
 
 void CFS_FaceCache::Prune() {
   // Runs only when something changed, so the common start reads no other cache file.
-  for (const std::string& name : winfonts::FindFiles(location_, "faces-????????????????.bin")) {
-    const std::string file = location_ + name;
+  for (const std::string& name : folder_.Find("faces-????????????????.bin")) {
     std::string bytes;
     FaceCacheFolder kept;
-    if (!winfonts::ReadWholeFile(file, kMaxCacheBytes, bytes) || !DecodeFaceCacheFolder(bytes, kept) ||
+    if (!folder_.Read(name, kMaxCacheBytes, bytes) || !DecodeFaceCacheFolder(bytes, kept) ||
         FileNameFor(kept.path) != name || !winfonts::FileExists(kept.path.c_str()))
-      winfonts::RemoveFile(file);
+      folder_.Remove(name);
   }
   // Temporary files of writers that died before renaming them; one of a writer still at
   // work only costs that writer its rename.
-  for (const std::string& name : winfonts::FindFiles(location_, "faces-????????????????.bin.*.tmp"))
-    winfonts::RemoveFile(location_ + name);
+  for (const std::string& name : folder_.Find("faces-????????????????.bin.*.tmp")) folder_.Remove(name);
 }
 
 }  // namespace zuf

@@ -50,7 +50,9 @@ bool DecodeFaceCacheFolder(std::string_view bytes, FaceCacheFolder& folder);
 
 class CFS_FaceCache {
  public:
-  // `location` is the folder of the cache files, ending in '/'.
+  // `location` is the folder of the cache files, ending in '/'; made when missing. A folder
+  // another user owns or may write in, or one reached through another user's link, is
+  // refused: there is then no cache, and a line on standard error says why.
   explicit CFS_FaceCache(std::string location);
 
   // The kept description of the file at `nativePath`, whose present stamp is `stamp`,
@@ -77,6 +79,7 @@ class CFS_FaceCache {
   void Prune();
 
   std::string location_;
+  winfonts::CacheFolder folder_;
   std::map<std::string, Folder> folders_;
 };
 

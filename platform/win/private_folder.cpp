@@ -218,6 +218,12 @@ class HeldFd {
     if (fd_ >= 0) close(fd_);
   }
   int fd() const { return fd_; }
+  // The descriptor, no longer closed here.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_ = -1;
@@ -599,10 +605,19 @@ std::string KindOfEntry(mode_t mode) {
 }
 
 int OpenNamedFile(const std::string& file, int flags, mode_t mode, std::string* why) noexcept {
+  return OpenNamedFileWith(file, flags, mode, 0, why);
+}
+
+int OpenNamedFileWith(const std::string& file, int flags, mode_t mode, unsigned options, std::string* why) noexcept {
   // Closed on every way out but the file's own, a failed allocation's too.
   int fd = -1;
   try {
-    const std::string path = detail::PosixPath(file);
+    const std::string path = (options & kNameAsGiven) ? file : detail::PosixPath(file);
+    // The user's own pipe is taken only for reading, and only as what the descriptor holds.
+    const bool own_fifo = (options & kOwnFifo) && (flags & O_ACCMODE) == O_RDONLY && !(flags & O_CREAT);
+    const auto refusal_of_file = [&](const struct stat& st, bool writing) {
+      return own_fifo && S_ISFIFO(st.st_mode) && st.st_uid == geteuid() ? std::string() : RefusalOfFile(path, st, writing);
+    };
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
     const EntryUse use = writing ? EntryUse::kWrite : EntryUse::kRead;
     auto refuse = [why](int error, std::string text) {
@@ -632,8 +647,9 @@ int OpenNamedFile(const std::string& file, int flags, mode_t mode, std::string* 
     if (fd < 0) {
       const int error = errno;
       // A FIFO without a reader (ENXIO) or a folder (EISDIR) opened for writing: said as what it is.
-      if (fstatat(at.folder.fd(), at.name.c_str(), &st, 0) == 0 && !S_ISREG(st.st_mode))
-        return refuse(error, RefusalOfFile(path, st, writing));
+      if (fstatat(at.folder.fd(), at.name.c_str(), &st, 0) == 0 && !S_ISREG(st.st_mode)) {
+        if (std::string refused = refusal_of_file(st, writing); !refused.empty()) return refuse(error, std::move(refused));
+      }
       // A link put at the name after the walk (ELOOP) is no file to take.
       return refuse(error, path + ": " + std::strerror(error));
     }
@@ -641,7 +657,7 @@ int OpenNamedFile(const std::string& file, int flags, mode_t mode, std::string* 
     std::string refused;
     if (fstat(fd, &st) != 0 || fstat(at.folder.fd(), &folder) != 0) {
       error = errno;
-    } else if (refused = RefusalOfFile(path, st, writing); !refused.empty()) {
+    } else if (refused = refusal_of_file(st, writing); !refused.empty()) {
       error = S_ISREG(st.st_mode) ? EACCES : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     } else if (refused = at.magic ? WhyOpenedFileRefused(path, fd, st, use, true)
                                   : WhyEntryRefused(at.shown, folder, st, use);
@@ -777,6 +793,73 @@ void PushPathComponents(std::string_view text, std::vector<std::string>* pending
 std::string WhyOthersMayChange(const std::string& path) noexcept {
   std::string why;
   return TrustedPath(path, &why).empty() ? why : "";
+}
+
+namespace {
+
+// Makes the folder `path` (mode 700) and those missing above it, each in the folder the
+// walk holds; empty when it is there, else why, with errno set. What is found at a name
+// is judged by the one who opens it.
+std::string MakeMissingFolders(const std::string& path) {
+  WalkedPath at;
+  std::string refused = WalkToLastEntry(path, &at);
+  if (!refused.empty() && errno == ENOENT) {
+    const std::string parent = ParentOf(path);
+    if (parent == path || parent == "/" || parent == ".") return refused;
+    if (std::string above = MakeMissingFolders(parent); !above.empty()) return above;
+    refused = WalkToLastEntry(path, &at);
+  }
+  if (!refused.empty()) return refused;
+  if (!at.magic && mkdirat(at.folder.fd(), at.name.c_str(), 0700) != 0 && errno != EEXIST) {
+    const int error = errno;
+    std::string text = path + ": " + std::strerror(error);
+    errno = error;
+    return text;
+  }
+  return "";
+}
+
+}  // namespace
+
+int OpenNamedFolder(const std::string& file, bool make, std::string* why) noexcept {
+  try {
+    const std::string path = detail::PosixPath(file);
+    auto refuse = [why](int error, std::string text) {
+      if (why) *why = std::move(text);
+      errno = error;
+      return -1;
+    };
+    if (make) {
+      if (std::string refused = MakeMissingFolders(path); !refused.empty()) return refuse(errno, std::move(refused));
+    }
+    WalkedPath at;
+    if (std::string refused = WalkToLastEntry(path, &at); !refused.empty()) return refuse(errno, std::move(refused));
+    HeldFd folder(openat(at.folder.fd(), at.name.c_str(),
+                         O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | (at.magic ? 0 : O_NOFOLLOW)));
+    if (folder.fd() < 0) return refuse(errno, path + ": " + std::strerror(errno));
+    // The folder held, and every folder above it where it lies now, as TrustedPath judges
+    // an installed folder: nobody but this user and root may change what is in it.
+    struct stat held {}, named {};
+    const std::string by_descriptor = "/proc/self/fd/" + std::to_string(folder.fd());
+    const bool on_proc = stat(by_descriptor.c_str(), &named) == 0 && fstat(folder.fd(), &held) == 0 &&
+                         SameFile(held, named);
+    std::string fault;
+    const std::string found = TrustedPath(on_proc ? by_descriptor : path, &fault);
+    if (found.empty()) {
+      const bool others = fstat(folder.fd(), &held) == 0 && held.st_uid != geteuid() && held.st_uid != 0;
+      if (others || (held.st_mode & (S_IWGRP | S_IWOTH)))
+        return refuse(EACCES, path + (others ? " is another user's folder (" : " is a folder other users may write in (") +
+                                  OwnerAndMode(held) + "), where this user keeps nothing of its own");
+      return refuse(EACCES, path + ": " + fault);
+    }
+    if (stat(found.c_str(), &named) != 0 || fstat(folder.fd(), &held) != 0 || !SameFile(held, named))
+      return refuse(EACCES, path + " was replaced while it was opened");
+    return folder.release();
+  } catch (...) {
+    errno = ENOMEM;
+    if (why) *why = "out of memory";
+    return -1;
+  }
 }
 
 }  // namespace win

@@ -60,17 +60,6 @@ namespace {
 
 int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
-// Makes every missing folder of `folder` (which ends in '/'); the caches are the
-// user's own, so new folders are private to the user.
-bool MakeFolders(const std::string& folder) {
-  for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    struct stat st;
-    if (mkdir(part.c_str(), 0700) != 0 && (stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return false;
-  }
-  return true;
-}
-
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -108,13 +97,15 @@ bool GetCacheFolder(std::string& folder) {
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string& bytes) {
-  // Opened without waiting: a FIFO or device at the name would block the open for ever;
-  // anything but a regular file is refused after it.
-  const int fd = win::OpenNamedFile(NativePath(path), O_RDONLY, 0, nullptr);
+namespace {
+
+// The whole regular file of this user's that `fd` holds, when it has at most `max_bytes`;
+// closes `fd`.
+bool ReadHeldFile(int fd, size_t max_bytes, std::string& bytes) {
   if (fd < 0) return false;
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max_bytes;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max_bytes &&
+            st.st_uid == geteuid();
   if (ok) {
     bytes.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
@@ -130,26 +121,58 @@ bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string& bytes
   return ok;
 }
 
-bool ReplaceFileWith(const std::string& path, std::string_view bytes) {
-  const std::string native = NativePath(path);
-  const size_t slash = native.rfind('/');
-  if (slash == std::string::npos || slash + 1 == native.size()) return false;
-  if (!MakeFolders(native.substr(0, slash + 1))) return false;
+}  // namespace
+
+CacheFolder::CacheFolder(const std::string& folder) { fd_ = win::OpenNamedFolder(NativePath(folder), true, &why_); }
+
+CacheFolder::~CacheFolder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool CacheFolder::Read(const std::string& name, size_t max_bytes, std::string& bytes) const {
+  bytes.clear();
+  if (fd_ < 0) return false;
+  // Never waits: a FIFO or device at the name is refused at once.
+  return ReadHeldFile(openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), max_bytes, bytes);
+}
+
+bool CacheFolder::Replace(const std::string& name, std::string_view bytes) const {
+  if (fd_ < 0 || name.empty() || name.find('/') != std::string::npos) return false;
   // A name of this process and call alone, so that processes writing the same file at
   // once never share a temporary file.
   static std::atomic<unsigned> counter{0};
-  const std::string temporary =
-      native + "." + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1)) + ".tmp";
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const std::string temporary = name + "." + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1)) + ".tmp";
+  const int fd = openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, bytes);
   ok = close(fd) == 0 && ok;
-  ok = ok && rename(temporary.c_str(), native.c_str()) == 0;
-  if (!ok) unlink(temporary.c_str());
+  ok = ok && renameat(fd_, temporary.c_str(), fd_, name.c_str()) == 0;
+  if (!ok) unlinkat(fd_, temporary.c_str(), 0);
   return ok;
 }
 
-bool RemoveFile(const std::string& path) { return unlink(NativePath(path).c_str()) == 0; }
+std::vector<std::string> CacheFolder::Find(const std::string& pattern) const {
+  std::vector<std::string> names;
+  const int listing = fd_ < 0 ? -1 : openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return names;
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(fdopendir(listing), closedir);
+  if (!handle) {
+    close(listing);
+    return names;
+  }
+  while (dirent* entry = readdir(handle.get())) {
+    if (fnmatch(pattern.c_str(), entry->d_name, FNM_CASEFOLD | FNM_PERIOD) != 0) continue;
+    struct stat st;
+    if (fstatat(fd_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    names.emplace_back(entry->d_name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool CacheFolder::Remove(const std::string& name) const {
+  return fd_ >= 0 && name.find('/') == std::string::npos && unlinkat(fd_, name.c_str(), 0) == 0;
+}
 
 bool ModuleDirectory(const void* address, std::string& directory) {
   Dl_info info;

@@ -63,15 +63,34 @@ WINFONTS_API bool GetFileStamp(const std::string& path, FileStamp& stamp);
 // The per-user folder for the font service's caches, ending in '/'; false when no
 // location is known. The folder need not exist yet.
 WINFONTS_API bool GetCacheFolder(std::string& folder);
-// The whole file at `path` when it is a regular file of at most `max_bytes`; false
-// otherwise. The open never waits, so a FIFO at the name is refused at once.
-WINFONTS_API bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string& bytes);
-// Writes `bytes` to a new file beside `path` and renames it over `path`, so that a
-// reader sees the old or the new file whole; the folder is made when missing. False
-// when any step fails, with nothing left behind.
-WINFONTS_API bool ReplaceFileWith(const std::string& path, std::string_view bytes);
-// Removes the file at `path`; false when it could not.
-WINFONTS_API bool RemoveFile(const std::string& path);
+// The folder of the font service's caches, held: opened (made, mode 700, where missing)
+// through the gate every named file passes, and used only when it and every folder above
+// it belong to this user or root and no other user may write it. Its files are made, read,
+// renamed and removed through the held descriptor, never by a name that passes a link.
+class WINFONTS_API CacheFolder {
+ public:
+  explicit CacheFolder(const std::string& folder);
+  ~CacheFolder();
+  CacheFolder(const CacheFolder&) = delete;
+  CacheFolder& operator=(const CacheFolder&) = delete;
+  bool held() const { return fd_ >= 0; }
+  // Why the folder is not held, naming it, its owner and mode where those are at fault.
+  const std::string& why() const { return why_; }
+  // The whole file `name` when it is a regular file of this user of at most `max_bytes`;
+  // false otherwise. The open never waits, so a FIFO at the name is refused at once.
+  bool Read(const std::string& name, size_t max_bytes, std::string& bytes) const;
+  // Writes `bytes` to a new file in the folder and renames it over `name`, so that a reader
+  // sees the old or the new file whole. False when any step fails, with nothing left behind.
+  bool Replace(const std::string& name, std::string_view bytes) const;
+  // Names of the regular files in the folder that match `pattern` ('*' and '?'), sorted.
+  std::vector<std::string> Find(const std::string& pattern) const;
+  // Removes the entry `name` itself (a link is removed, never followed); false when it could not.
+  bool Remove(const std::string& name) const;
+
+ private:
+  int fd_ = -1;
+  std::string why_;
+};
 // Directory (ending in '/') of the shared object or program that holds `address`;
 // false when it cannot be found.
 WINFONTS_API bool ModuleDirectory(const void* address, std::string& directory);

@@ -1,6 +1,7 @@
 // Crafted and damaged sources: every one gives a code or an empty result, never a
 // crash, a hang or a huge allocation (the sanitizers judge the rest).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,6 +14,7 @@
 #include "foliant_page.h"
 #include "reader_fixtures.h"
 #include "source_file.h"
+#include "win/private_folder.h"
 
 namespace {
 
@@ -394,6 +396,47 @@ TEST(HostileInputTest, EachRefusalNamesItsFaultAndWhatWasFound) {
   ASSERT_EQ(reader.init(), 0);
   EXPECT_EQ(reader.getSourceFault(), SourceFault::kNone);
   EXPECT_EQ(reader.getSourceFaultDetail(), "");
+}
+
+// A source reached by a name passes the gate every named file passes: another user's file
+// (uid 65534) in a folder others may write, and another user's link to this user's own
+// PDF, are refused with the name, owner and mode, never read; the user's own file there is.
+TEST(HostileInputTest, SourceOfAnotherUserInASharedFolderIsRefusedWithItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  constexpr uid_t kOther = 65534;
+  pptest::TempDir dir;
+  const std::string good = BuildPdf({kCatalog, kPages, kPage, "<< /Length 0 >>\nstream\n\nendstream"});
+  const std::string shared = dir.file("shared");
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string mine = pptest::WriteFileBytes(dir, "private.pdf", good);
+  const std::string theirs = pptest::WriteFileBytes(dir, "shared/theirs.pdf", good);
+  const std::string own = pptest::WriteFileBytes(dir, "shared/own.pdf", good);
+  ASSERT_EQ(chmod(theirs.c_str(), 0644), 0);
+  ASSERT_EQ(lchown(theirs.c_str(), kOther, kOther), 0);
+  const std::string link = shared + "/link.pdf";
+  ASSERT_EQ(symlink(mine.c_str(), link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), kOther, kOther), 0);
+  const struct {
+    const char* name;
+    std::string path;
+    std::string detail;  // a part of the refusal; empty when read
+  } kCases[] = {
+      {"another user's file", theirs, theirs + " is another user's file (" + win::NameOfUser(kOther) + "'s, mode 644)"},
+      {"another user's link", link, link + " is another user's link"},
+      {"the user's own file", own, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CFoliantPage reader(c.path.c_str());
+    if (c.detail.empty()) {
+      EXPECT_EQ(reader.init(), 0) << reader.getSourceFaultDetail();
+      continue;
+    }
+    EXPECT_EQ(reader.init(), FOLIANT::kReaderNoSource);
+    EXPECT_EQ(reader.getSourceFault(), FOLIANT::SourceFault::kNoFile);
+    EXPECT_NE(reader.getSourceFaultDetail().find(c.detail), std::string::npos) << reader.getSourceFaultDetail();
+  }
 }
 
 TEST(HostileInputTest, TruncationAtEveryObjectGivesACode) {

@@ -1,15 +1,15 @@
 #include "bmp_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <new>
 #include <vector>
 
 #include "win/private_folder.h"
@@ -36,26 +36,20 @@ uint32_t format_for(uint16_t bits) {
 }
 
 // A BMP file read where its parts lie: a regular file by reading at offsets, the user's
-// own pipe (a FIFO of theirs, a shell's /dev/fd) read whole first. Every other name passes
-// the gate every named file passes, so another user's link, FIFO or file in a folder
-// others may write is refused, never followed or waited on.
+// own pipe (a FIFO of theirs, a shell's /dev/fd) read from its start as far as the parts
+// asked reach, never further, so a writer that never stops costs no more than the largest
+// bitmap the headers allow. Both pass the gate every named file passes, which opens without
+// waiting and takes a FIFO only as the descriptor it opened, the user's own, reached through
+// no other user's link; anything else of another user's is refused, never followed or
+// waited on.
 class BmpSource {
  public:
   explicit BmpSource(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode) && st.st_uid == geteuid()) {
-      std::ifstream pipe(path, std::ios::binary);
-      if (!pipe) return;
-      whole_.assign(std::istreambuf_iterator<char>(pipe), std::istreambuf_iterator<char>());
-      size_ = whole_.size();
-      good_ = !pipe.bad();
-      return;
-    }
-    fd_ = win::OpenNamedFile(path, O_RDONLY, 0, &why_);
-    if (fd_ < 0) return;
+    fd_ = win::OpenNamedFileWith(path, O_RDONLY, 0, win::kOwnFifo, &why_);
     struct stat held {};
-    if (fstat(fd_, &held) != 0) return;
-    size_ = uint64_t(held.st_size);
+    if (fd_ < 0 || fstat(fd_, &held) != 0) return;
+    pipe_ = S_ISFIFO(held.st_mode);
+    size_ = pipe_ ? 0 : uint64_t(held.st_size);
     good_ = true;
   }
   ~BmpSource() {
@@ -64,15 +58,40 @@ class BmpSource {
   BmpSource(const BmpSource&) = delete;
   BmpSource& operator=(const BmpSource&) = delete;
   bool good() const { return good_; }
-  uint64_t size() const { return size_; }
   // Why the gate refused the name; empty when it did not.
   const std::string& why() const { return why_; }
+  // Whether the file holds `end` bytes; a pipe is read that far. False with errno the
+  // system's reason when it cannot be read, else errno 0.
+  bool Holds(uint64_t end) {
+    errno = 0;
+    if (!pipe_) return end <= size_;
+    try {
+      while (whole_.size() < end) {
+        // A FIFO opened before its writer reads as ended until one comes: poll waits for
+        // the writer's bytes or its close, as the open itself did not.
+        pollfd ready{fd_, POLLIN, 0};
+        if (poll(&ready, 1, -1) < 0) {
+          if (errno == EINTR) continue;
+          return false;
+        }
+        char chunk[65536];
+        const ssize_t got = read(fd_, chunk, size_t(std::min<uint64_t>(sizeof chunk, end - whole_.size())));
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) errno = 0;  // the writer is done
+        if (got <= 0) return false;
+        whole_.insert(whole_.end(), chunk, chunk + got);
+      }
+    } catch (const std::bad_alloc&) {
+      errno = ENOMEM;
+      return false;
+    }
+    return true;
+  }
   // `n` bytes from `at`; false when the file holds fewer (errno 0) or cannot be read (errno
   // the system's reason).
   bool ReadAt(uint64_t at, char* to, uint64_t n) {
-    errno = 0;
-    if (at > size_ || size_ - at < n) return false;
-    if (fd_ < 0) {
+    if (at > UINT64_MAX - n || !Holds(at + n)) return false;
+    if (pipe_) {
       std::copy_n(whole_.data() + at, n, to);
       return true;
     }
@@ -90,6 +109,7 @@ class BmpSource {
 
  private:
   int fd_ = -1;
+  bool pipe_ = false;
   std::vector<char> whole_;
   std::string why_;
   uint64_t size_ = 0;
@@ -116,8 +136,7 @@ bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
   BmpSource in(path);
   if (!in.good()) {
     const int open_error = errno;
-    std::error_code ignored;
-    if (!std::filesystem::exists(path, ignored)) {
+    if (open_error == ENOENT) {
       error = "no such file: " + path;
       return false;
     }
@@ -134,7 +153,6 @@ bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
     error = "short BMP file: " + path;
     return false;
   };
-  const uint64_t file_size = in.size();
   std::vector<uint8_t> b(54);
   // A file shorter than the headers is no BMP file.
   if (!in.ReadAt(0, reinterpret_cast<char*>(b.data()), b.size()) && errno != 0) return unreadable(errno);
@@ -154,7 +172,8 @@ bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
   }
   const uint32_t rows = uint32_t(height < 0 ? -height : height);
   const uint64_t stride = (uint64_t(width) * bits + 31) / 32 * 4;
-  if (data_at > file_size || file_size - data_at < stride * rows) {
+  if (!in.Holds(uint64_t(data_at) + stride * rows)) {
+    if (errno) return unreadable(errno);
     error = "short BMP file: " + path;
     return false;
   }

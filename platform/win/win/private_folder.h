@@ -137,6 +137,25 @@ WINSVC_API std::string OwnerAndMode(const struct stat& entry);
 // /proc/self/fd/<n> (PathOfOpenedFile). -1, with errno set and why in `why` (a phrase
 // naming the path), for anything else; O_TRUNC empties the file only once it is taken.
 WINSVC_API int OpenNamedFile(const std::string& path, int flags, mode_t mode, std::string* why) noexcept;
+// What OpenNamedFileWith takes beyond OpenNamedFile.
+enum NamedFileOption : unsigned {
+  kOwnFifo = 1,      // for reading, the user's own FIFO or pipe is taken too, opened without waiting
+  kNameAsGiven = 2,  // '\' is a character of a name, not a separator
+};
+// OpenNamedFile with `options`, a set of NamedFileOption. A FIFO taken so is judged as
+// any other entry on the way to it (another user's link to it is never followed) and must
+// be this user's own; reading it then waits for its writer, whose bytes the caller bounds.
+WINSVC_API int OpenNamedFileWith(const std::string& path, int flags, mode_t mode, unsigned options,
+                                 std::string* why) noexcept;
+// A folder for the user's own files (a cache), opened (O_RDONLY | O_DIRECTORY) through the
+// walk OpenNamedFile takes, so another user's link on the way is never followed, and
+// judged once held as TrustedPath judges an installed folder: it and every folder above it
+// where it lies belong to this user or root and no other user may write it (a folder above
+// only when sticky). `make` makes what is missing of it, mode 700. Files in it are then
+// made, read, renamed and removed through the descriptor (openat, unlinkat with O_NOFOLLOW
+// or on the entry itself), never by a name that passes a link. -1, with errno set and why
+// in `why` naming the folder, its owner and mode, when it is refused or cannot be opened.
+WINSVC_API int OpenNamedFolder(const std::string& path, bool make, std::string* why) noexcept;
 // OpenNamedFile for a stdio stream, with fopen's `mode` ("r", "wb", "a+", "wx", ...): "w"
 // and "a" make the file as O_CREAT does there, "x" refuses one that is there. Null, with
 // errno set and why in `why` when that is given, when the gate refuses it or it cannot be

@@ -156,7 +156,8 @@ struct CacheFixture : ::testing::Test {
     return db;
   }
 
-  std::string CacheFile() const { return cache + CFS_FaceCache::FileNameFor(fonts); }
+  std::string CacheName() const { return CFS_FaceCache::FileNameFor(fonts); }
+  std::string CacheFile() const { return cache + CacheName(); }
 
   std::optional<FaceCacheFolder> Kept() const {
     FaceCacheFolder folder;
@@ -169,7 +170,7 @@ struct CacheFixture : ::testing::Test {
     std::optional<FaceCacheFolder> folder = Kept();
     ASSERT_TRUE(folder);
     folder->files.at("DejaVuSans.ttf").faces.at(0).face.familyName = CFS_DualString(u"Cached Sans");
-    ASSERT_TRUE(winfonts::ReplaceFileWith(CacheFile(), EncodeFaceCacheFolder(*folder)));
+    ASSERT_TRUE(winfonts::CacheFolder(cache).Replace(CacheName(), EncodeFaceCacheFolder(*folder)));
   }
 };
 
@@ -247,7 +248,7 @@ TEST_F(CacheFixture, DamagedCacheFileIsReadAgainAndReplaced) {
   const std::string good = pptest::ReadFileBytes(CacheFile());
   const std::string damaged[] = {good.substr(0, good.size() / 2), std::string(good.size(), '\xff'), ""};
   for (const std::string& bytes : damaged) {
-    ASSERT_TRUE(winfonts::ReplaceFileWith(CacheFile(), bytes));
+    ASSERT_TRUE(winfonts::CacheFolder(cache).Replace(CacheName(), bytes));
     EXPECT_EQ(Faces(*Build(cache)), read);
     EXPECT_TRUE(Kept());
   }
@@ -290,7 +291,7 @@ TEST_F(CacheFixture, ForgedValuesInAWellFormedCacheAreReadAgain) {
     FS_FACEINFO& face = folder->files.at("DejaVuSans.ttf").faces.at(0).face;
     face.familyName = CFS_DualString(u"Cached Sans");
     c.forge(face);
-    ASSERT_TRUE(winfonts::ReplaceFileWith(CacheFile(), EncodeFaceCacheFolder(*folder)));
+    ASSERT_TRUE(winfonts::CacheFolder(cache).Replace(CacheName(), EncodeFaceCacheFolder(*folder)));
     auto db = Build(cache);
     EXPECT_EQ(Faces(*db), read);
     EXPECT_EQ(db->FindFamily(CFS_DualString(u"Cached Sans")), nullptr);
@@ -324,7 +325,7 @@ TEST_F(CacheFixture, UnwritableLocationStillRegistersEveryFace) {
   const std::string location = dir.file("plain") + "/cache/";
   EXPECT_EQ(Faces(*Build(location)), read);
   EXPECT_EQ(Faces(*Build(location)), read);
-  EXPECT_FALSE(winfonts::ReplaceFileWith(location + "x.bin", "x"));
+  EXPECT_FALSE(winfonts::CacheFolder(location).Replace("x.bin", "x"));
 }
 
 TEST_F(CacheFixture, FilesOfFoldersGoneAndLeftOversAreRemovedOnTheNextWrite) {
@@ -349,6 +350,38 @@ TEST_F(CacheFixture, FilesOfFoldersGoneAndLeftOversAreRemovedOnTheNextWrite) {
   EXPECT_FALSE(pptest::FileExists(cache + "faces-0123456789abcdef.bin.77.0.tmp"));
   EXPECT_TRUE(pptest::FileExists(cache + "notes.txt"));
   EXPECT_TRUE(Kept());
+}
+
+// A cache folder another user (uid 65534) made first, or one another user's link names, is
+// no cache: the fonts are read from their files, the cache files there are neither believed
+// nor written, and none is removed, also in the user's own folder the link leads to.
+TEST_F(CacheFixture, CacheFolderAnotherUserMadeOrLinkedIsNeitherReadWrittenNorPruned) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give entries to another user";
+  constexpr uid_t kOther = 65534;
+  const std::set<std::string> read = Faces(*Build(""));
+  Build(cache);
+  RenameInCache();  // a sound cache file that says DejaVu Sans's file holds "Cached Sans"
+  const std::string planted = pptest::ReadFileBytes(CacheFile());
+  const std::string shared = dir.file("shared"), theirs = shared + "/theirs/", victim = dir.file("victim") + "/";
+  const std::string junk = "faces-0123456789abcdef.bin";
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(victim.c_str(), 0700), 0);
+  for (const std::string& folder : {theirs, victim}) std::ofstream(folder + junk) << "not a cache file";
+  std::ofstream(theirs + CFS_FaceCache::FileNameFor(fonts)) << planted;
+  for (const std::string& name : {std::string(), junk, CFS_FaceCache::FileNameFor(fonts)})
+    ASSERT_EQ(lchown((theirs + name).c_str(), kOther, kOther), 0);
+  ASSERT_EQ(symlink(victim.c_str(), (shared + "/link").c_str()), 0);
+  ASSERT_EQ(lchown((shared + "/link").c_str(), kOther, kOther), 0);
+  for (const std::string& location : {theirs, shared + "/link/"}) {
+    SCOPED_TRACE(location);
+    EXPECT_EQ(Faces(*Build(location)), read);
+  }
+  EXPECT_EQ(pptest::ReadFileBytes(theirs + CFS_FaceCache::FileNameFor(fonts)), planted);
+  EXPECT_TRUE(pptest::FileExists(theirs + junk));
+  EXPECT_TRUE(pptest::FileExists(victim + junk));
+  EXPECT_FALSE(pptest::FileExists(victim + CFS_FaceCache::FileNameFor(fonts)));
 }
 
 // Sets or clears an environment variable for one scope.

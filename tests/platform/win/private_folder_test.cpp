@@ -218,4 +218,112 @@ TEST(PrivateFolder, GateTakesNoOtherUsersLinkOrFifoAndKeepsTheHeldFolder) {
   EXPECT_FALSE(pptest::FileExists(held_name + "/x.txt"));
 }
 
+// The user's own FIFO or pipe is taken for reading when asked, opened without waiting for a
+// writer; anything else that is no file, another user's FIFO, and a FIFO reached through
+// another user's link (uid 65534), also one to this process's standard input, are refused.
+TEST(PrivateFolder, OwnFifoIsTakenOnlyAsTheUsersOwnAndWithoutWaiting) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give entries to another user";
+  constexpr uid_t kOther = 65534;
+  const pptest::TempDir dir;
+  const std::string shared = dir.file("shared");
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(mkfifo(dir.file("mine.fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((shared + "/theirs.fifo").c_str(), 0666), 0);
+  ASSERT_EQ(symlink(dir.file("mine.fifo").c_str(), (shared + "/to-mine").c_str()), 0);
+  ASSERT_EQ(symlink("/proc/self/fd/0", (shared + "/to-stdin").c_str()), 0);
+  for (const char* name : {"/theirs.fifo", "/to-mine", "/to-stdin"})
+    ASSERT_EQ(lchown((shared + name).c_str(), kOther, kOther), 0);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const struct {
+    const char* name;
+    std::string path;
+    int flags;
+    std::string why;  // a part of the refusal; empty when it opens
+  } cases[] = {
+      {"the user's own FIFO", dir.file("mine.fifo"), O_RDONLY, ""},
+      {"the user's own pipe", "/proc/self/fd/" + std::to_string(pipe_ends[0]), O_RDONLY, ""},
+      {"the user's own FIFO, written", dir.file("mine.fifo"), O_WRONLY, "is a FIFO, not a file"},
+      {"another user's FIFO", shared + "/theirs.fifo", O_RDONLY, "/theirs.fifo is another user's FIFO ("},
+      {"another user's link to the user's FIFO", shared + "/to-mine", O_RDONLY, "/to-mine is another user's link"},
+      {"another user's link to standard input", shared + "/to-stdin", O_RDONLY, "/to-stdin is another user's link"},
+      {"a device", "/dev/zero", O_RDONLY, "/dev/zero is a device, not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    const int fd = win::OpenNamedFileWith(c.path, c.flags, 0, win::kOwnFifo, &why);
+    if (fd >= 0) close(fd);
+    if (c.why.empty()) {
+      EXPECT_GE(fd, 0) << why;
+    } else {
+      EXPECT_LT(fd, 0);
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+  }
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+  // Without the option the user's own FIFO is no file either.
+  std::string why;
+  EXPECT_LT(win::OpenNamedFile(dir.file("mine.fifo"), O_RDONLY, 0, &why), 0);
+  EXPECT_NE(why.find("is a FIFO, not a file"), std::string::npos) << why;
+}
+
+// A folder for the user's own files is held only where nobody but the user and root may
+// change it: made (mode 700, with what is missing above it) where there is none; another
+// user's folder, one others may write, one below a folder others may write that is not
+// sticky, and one reached through another user's link are refused with the folder's name,
+// owner and mode, and nothing is made in them.
+TEST(PrivateFolder, FolderForOwnFilesIsHeldOnlyWhereNobodyElseMayChangeIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give entries to another user";
+  constexpr uid_t kOther = 65534;
+  const pptest::TempDir dir;
+  const std::string shared = dir.file("shared"), open_folder = dir.file("open");
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(mkdir(open_folder.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(open_folder.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((open_folder + "/mine").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((shared + "/theirs").c_str(), 0755), 0);
+  ASSERT_EQ(lchown((shared + "/theirs").c_str(), kOther, kOther), 0);
+  ASSERT_EQ(mkdir((shared + "/everybody's").c_str(), 0777), 0);
+  ASSERT_EQ(chmod((shared + "/everybody's").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(dir.file("private").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(dir.file("private").c_str(), (shared + "/link").c_str()), 0);
+  ASSERT_EQ(lchown((shared + "/link").c_str(), kOther, kOther), 0);
+  const struct {
+    const char* name;
+    std::string path;
+    std::string why;  // a part of the refusal; empty when held
+  } cases[] = {
+      {"a new folder and the one above it", shared + "/new/cache", ""},
+      {"another user's folder", shared + "/theirs",
+       shared + "/theirs is another user's folder (" + win::NameOfUser(kOther) + "'s, mode 755)"},
+      {"a folder every user may write", shared + "/everybody's",
+       shared + "/everybody's is a folder other users may write in (" + win::NameOfUser(0) + "'s, mode 777)"},
+      {"below a folder others may write that is not sticky", open_folder + "/mine",
+       open_folder + " may be written by other users"},
+      {"through another user's link", shared + "/link/cache", shared + "/link is another user's link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    const int fd = win::OpenNamedFolder(c.path, true, &why);
+    if (c.why.empty()) {
+      ASSERT_GE(fd, 0) << why;
+      struct stat held {};
+      ASSERT_EQ(fstat(fd, &held), 0);
+      EXPECT_TRUE(S_ISDIR(held.st_mode));
+      EXPECT_EQ(held.st_mode & 0777, 0700u);
+      close(fd);
+    } else {
+      EXPECT_LT(fd, 0);
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+  }
+  EXPECT_FALSE(pptest::FileExists(dir.file("private/cache")));
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -650,6 +651,41 @@ void WriteSmallBmp(const std::string& path, uint8_t r, uint8_t g, uint8_t b) {
     bytes += {'\0', '\0'};
   }
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The user's own FIFO named as a bitmap is read only as far as the bitmap its headers
+// describe reaches: a writer that sends the bitmap and then zeros without end costs the job
+// nothing, and the job draws the bitmap.
+TEST(HostileJobs, OwnFifoAtABitmapIsReadOnlyAsFarAsTheBitmapReaches) {
+  pptest::TempDir dir;
+  const std::string product = MakeProduct(dir, false);
+  WriteSmallBmp(dir.file("small.bmp"), 200, 30, 40);
+  const std::string bmp = pptest::ReadFileBytes(dir.file("small.bmp"));
+  ASSERT_EQ(mkfifo(dir.file("fifo.bmp").c_str(), 0600), 0);
+  const std::string job_file =
+      WriteJob(dir, "printer default\nenable\nstartdoc Piped\nstartpage\nbitmap fifo.bmp 600 600 800 800\n"
+                    "sendpage\nenddoc\ndisable\n");
+  // The writer: the bitmap, then zeros until the reader is gone.
+  const std::string fifo_path = dir.file("fifo.bmp");
+  static const char kZeros[65536] = {};
+  const pid_t writer = fork();
+  if (writer == 0) {
+    signal(SIGPIPE, SIG_IGN);
+    const int fifo = open(fifo_path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fifo < 0 || write(fifo, bmp.data(), bmp.size()) != ssize_t(bmp.size())) _exit(1);
+    while (write(fifo, kZeros, sizeof kZeros) > 0) {
+    }
+    _exit(0);
+  }
+  ASSERT_GT(writer, 0);
+  const auto run = RunJob(dir, product, job_file);
+  int status = 0;
+  if (waitpid(writer, &status, WNOHANG) == 0) kill(writer, SIGKILL);
+  waitpid(writer, &status, 0);
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  EXPECT_EQ(jobtest::Lines(pptest::RunCommand({"pdfimages", "-list", run.pdf}).out).size(), size_t(2 + 1));
 }
 
 // A job holding more temporary files than a process holds locks on keeps every one of them

@@ -1354,8 +1354,9 @@ TEST(SharedFolders, AnotherUsersEntryAtANameTheRunWritesIsRefusedAsWhatItIs) {
 
 // Another user's file at a name the run reads, in a folder other users may write (their
 // answers file, whose `path` line would send the user's PDF into a folder of theirs; a font
-// the job names), is never read, and a FIFO at a font file never holds the run: each is
-// refused within seconds, said as what it is, and the job prints without it.
+// the job names), is never read, and a FIFO at a font file or their link to the run's
+// standard input at a bitmap never holds the run: each is refused within seconds, said as
+// what it is, and the job prints without it.
 TEST(SharedFolders, AnotherUsersFileOrAFifoAtANameTheRunReadsIsNeverTaken) {
   jobtest::SecondUser printing, other;
   if (!printing.missing().empty()) GTEST_SKIP() << printing.missing();
@@ -1386,6 +1387,8 @@ TEST(SharedFolders, AnotherUsersFileOrAFifoAtANameTheRunReadsIsNeverTaken) {
       {"another user's bitmap in a folder everybody may write", kBitmap, 0777, S_IFREG, true,
        "cannot read PATH is another user's file (OTHER's, mode 644) in a folder other users may write in, which "
        "this user never reads"},
+      {"another user's link to standard input at a bitmap", kBitmap, 01777, S_IFLNK, true,
+       "cannot read PATH is another user's link in a shared sticky folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1393,10 +1396,11 @@ TEST(SharedFolders, AnotherUsersFileOrAFifoAtANameTheRunReadsIsNeverTaken) {
     const std::string shared = run.Shared(c.folder_mode, c.others ? nullptr : &printing);
     const std::string at = shared + (c.what == kAnswers ? "/answers.txt" : c.what == kFont ? "/face.ttf" : "/logo.bmp");
     if (c.entry == S_IFIFO) ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+    else if (c.entry == S_IFLNK) ASSERT_EQ(symlink("/proc/self/fd/0", at.c_str()), 0);
     else if (c.what == kFont) fs::copy_file(font, at);
     else if (c.what == kBitmap) fs::copy_file(pptest::SourcePath("samples/raster/photo24.bmp"), at);
     else std::ofstream(at) << "path " << shared << "/theirs.pdf\n";
-    chmod(at.c_str(), 0644);
+    if (c.entry != S_IFLNK) chmod(at.c_str(), 0644);
     (c.others ? other : printing).Own(at);
     Env env;
     std::string job = kOnePageJob;

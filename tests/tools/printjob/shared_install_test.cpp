@@ -659,4 +659,58 @@ TEST(SharedInstall, FullDiskAtTheDocumentsEndSaysWhy) {
             std::string::npos);
 }
 
+// ---- The uninstall ----
+
+// Another user's files in the shared log folder, which the installing user may not remove
+// (here root's folder there, as files made there during the removal would be), never stop
+// the uninstall half-way: every other file and folder of the installation goes, what stays
+// is named with its owner and mode, and the uninstall keeps itself and its records, so that
+// it removes the rest once run again.
+TEST(SharedInstall, UninstallFinishesWhatItCanAndNamesWhatAnotherUserLeft) {
+  jobtest::SecondUser installer;
+  if (!installer.missing().empty()) GTEST_SKIP() << installer.missing();
+  pptest::TempDir dir;
+  chmod(dir.path().c_str(), 01777);  // where the installing user made the prefix
+  const std::string prefix = dir.file("prefix"), product = prefix + "/lib/pdfprinter";
+  const std::vector<std::string> files = {"bin/printjob", "lib/pdfprinter/libdocforge2.so",
+                                          "lib/pdfprinter/Settings/office.ini", "share/doc/pdfprinter/README.md"};
+  fs::create_directories(product + "/log");
+  for (const std::string& file : files) {
+    fs::create_directories(fs::path(prefix + "/" + file).parent_path());
+    std::ofstream(prefix + "/" + file) << file;
+  }
+  fs::copy_file(PP_UNINSTALL_SCRIPT, product + "/uninstall");
+  chmod((product + "/uninstall").c_str(), 0755);
+  std::ofstream(product + "/installed-files.txt") << "bin/printjob\nlib/pdfprinter/libdocforge2.so\n"
+                                                     "lib/pdfprinter/uninstall\nshare/doc/pdfprinter/README.md\n";
+  std::ofstream(product + "/installed-folders.txt")
+      << ".\nbin\nlib\nlib/pdfprinter\nlib/pdfprinter/log\nshare\nshare/doc\nshare/doc/pdfprinter\n";
+  std::ofstream(product + "/log/ZOZUVODedaved.log") << "the installing user's log";
+  installer.Own(prefix);
+  for (const auto& entry : fs::recursive_directory_iterator(prefix)) installer.Own(entry.path().string());
+  chmod((product + "/log").c_str(), 01777);
+  const std::string theirs = product + "/log/theirs";
+  ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(theirs.c_str(), 0755), 0);
+  std::ofstream(theirs + "/held.log") << "another user's log";
+  ASSERT_EQ(chmod((theirs + "/held.log").c_str(), 0644), 0);
+
+  pptest::CommandResult r = installer.Run(dir.path(), {product + "/uninstall"});
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("uninstall: cannot remove " + product + "/log: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("  " + theirs + "/held.log (" + UserName(geteuid()) + "'s, mode 644)"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(product + "/uninstall stays: run it again"), std::string::npos) << r.err;
+  for (const std::string& gone : {"bin", "share", "lib/pdfprinter/libdocforge2.so", "lib/pdfprinter/Settings",
+                                  "lib/pdfprinter/log/ZOZUVODedaved.log"})
+    EXPECT_FALSE(fs::exists(prefix + "/" + gone)) << gone;
+  EXPECT_EQ(Names(product), (std::set<std::string>{"installed-files.txt", "installed-folders.txt", "log", "uninstall"}));
+
+  fs::remove_all(theirs);
+  r = installer.Run(dir.path(), {product + "/uninstall"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(jobtest::Lines(r.out), std::vector<std::string>{"uninstall: pdfprinter removed from " + prefix});
+  EXPECT_FALSE(fs::exists(prefix));
+}
+
 }  // namespace

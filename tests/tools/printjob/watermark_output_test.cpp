@@ -242,6 +242,8 @@ TEST(WatermarkOutput, PdfPageWatermarkTheReaderCannotTakeIsLeftOutAndTheLogSaysW
     EXPECT_EQ(PixelAt(p.pdf, 1, 2480, 3500), "000000");
     EXPECT_NE(p.run.log.find("Cannot import the pdf to watermark"), std::string::npos) << p.run.log;
     EXPECT_NE(p.run.log.find(c.reason), std::string::npos) << p.run.log;
+    // The reader read the file checked through its descriptor; the log names it as the job did.
+    EXPECT_EQ(p.run.log.find("/proc/self/fd/"), std::string::npos) << p.run.log;
   }
 }
 
