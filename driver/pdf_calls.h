@@ -49,8 +49,8 @@ std::u16string LibraryMessage(PdfOutputContext* context);
 // The reason of docforge's last failure when it is a font file the system could not open
 // or read ("the font file <path> cannot be read: <the system's reason>"), else empty.
 std::u16string FontFileFailure(PdfOutputContext* context);
-// docforge's message for its last failure as one line: what follows its first line (the
-// reason and what to do), its lines joined by "; ", or the first line when it has no other.
+// docforge's message for its last failure as one line (what failed, the reason and what
+// to do), its lines joined by "; ".
 std::u16string LibraryDetail(PdfOutputContext* context);
 // Records the first failure of the job and reports it, with docforge's reason when it
 // gives one; returns code.

@@ -208,15 +208,13 @@ std::u16string LibraryFileAndReason(PdfOutputContext* context) {
 
 std::u16string LibraryDetail(PdfOutputContext* context) {
   const std::u16string text = context ? LibraryMessage(context) : u"";
-  const size_t first = text.find(u'\n');
-  if (first == std::u16string::npos) return text;
   std::u16string detail;
-  for (size_t at = first + 1; at < text.size();) {
+  for (size_t at = 0; at < text.size();) {
     const size_t end = std::min(text.find(u'\n', at), text.size());
     if (end > at) detail += (detail.empty() ? u"" : u"; ") + text.substr(at, end - at);
     at = end + 1;
   }
-  return detail.empty() ? text.substr(0, first) : detail;
+  return detail;
 }
 
 std::u16string FontFileFailure(PdfOutputContext* context) {

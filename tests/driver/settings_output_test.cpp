@@ -177,10 +177,10 @@ TEST_F(SettingsOutput, PasswordThatIsNotPrintableAsciiStopsTheDocumentWithDocfor
   const std::string expected = "Error occured when trying PutEncryptOpt: ";
   EXPECT_EQ(std::string(reason).rfind(expected, 0), 0u) << reason;
   EXPECT_NE(std::string(reason).find("use printable ASCII characters only"), std::string::npos) << reason;
-  EXPECT_NE(LogText().find(reason), std::string::npos) << LogText();
   EngUnlockSurface(so);
   DrvDisableSurface(pdev);
   DrvDisablePDEV(pdev);
+  EXPECT_NE(LogText().find(reason), std::string::npos) << LogText();
   EXPECT_FALSE(pptest::FileExists(dir_.file("out.pdf")));
 }
 
