@@ -160,7 +160,8 @@ int DrawFileWatermark(PDEV* pdev, float W, float H, const JobSettings& s) {
   const std::string name = WatermarkPath(s, &why);
   if (name.empty()) {
     const std::string asked = win::ToUtf8(s.watermarkFile.text);
-    return WatermarkRefused(ctx, 0, asked.empty() ? "file" : asked.substr(0, 256), why.empty() ? u"no file is named" : why);
+    if (asked.empty()) return WatermarkRefused(ctx, 0, "file", u"no file is named");
+    return WatermarkRefused(ctx, 0, asked.substr(0, 256), why);
   }
   // Opened through the gate first: a missing file, or one that is no regular file (a FIFO
   // would never answer), is refused with the system's reason.

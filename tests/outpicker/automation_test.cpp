@@ -104,7 +104,8 @@ TEST(GetFileAutomation, NameTooLongForTheCallerFailsWithoutCountingAndSaysWhy) {
     EXPECT_EQ(GetFile("a", path, 0), 1);
     EXPECT_STREQ(path, "untouched");
     EXPECT_EQ(EnvValue("PDF_COUNT"), c.count);
-    const std::string why = "the automatic name " + folder + c.name_end + " is longer than 259 bytes, so no file is named";
+    const std::string why =
+        "the automatic name " + folder + c.name_end + " is longer than 259 bytes, so no file is named";
     char note[1024] = "";
     GetFileNote(note, sizeof note);
     EXPECT_EQ(std::string(note), why);
