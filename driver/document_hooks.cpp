@@ -47,6 +47,9 @@ bool ChooseOutputFile(PDEV* pdev, win::Module outpicker, const char16_t* doc_nam
     if (auto get_note = win::GetProc<NoteFn>(outpicker, "GetFileNote")) get_note(note, sizeof note);
     if (note[0]) {
       RecordDocumentFailed(note);
+      // The job's report, also when a later document of the job is put in place.
+      pdev->failedDocument = {OUTPICKER_NOTE_NO_FILE, win::ToUtf16(note)};
+      ReportToOutpicker(pdev->failedDocument.code, pdev->failedDocument.report);
       return false;
     }
     // The engine's caller learns that the user cancelled, not that something failed.
@@ -186,7 +189,6 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
                            page.height);
   }
   // The library's "File Open Error" names the path, not why it was refused: the host is told why.
-  constexpr int kFileOpenError = 3001;
   if (code == 0) {
     RecordDocumentOpened();
   } else if (opening && context->errorCode == kFileOpenError) {

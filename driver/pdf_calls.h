@@ -24,15 +24,19 @@ enum DriverErrorCode : int {
   kErrOutputSuccess = 5004,
   kErrEmbeddingForbidden = 5005,
   kErrReadSettings = 5006,  // the job's settings file is there but cannot be read
+  kErrDrawWatermark = 5007,  // the watermark file the settings name cannot be drawn
 };
-// docforge's code for a document that could not be written or put at its path.
-constexpr int kFileWriteError = 3003;
+// docforge's codes for a file that could not be opened, and for a document that could not
+// be written or put at its path.
+constexpr int kFileOpenError = 3001, kFileWriteError = 3003;
+// docforge's code for memory that ran out.
+constexpr int kMemoryNotEnough = 3019;
 // docforge's codes of an image file it could not read or use.
 constexpr int kFirstImageError = 2001, kLastImageError = 2007;
 // docforge's codes of the font service.
 constexpr int kFirstFontError = 1001, kLastFontError = 1027;
 
-// The default text of a driver code (5000-5006), else empty.
+// The default text of a driver code (5000-5007), else empty.
 std::u16string DriverErrorText(int code);
 
 // Loads the library set and docforge2 from productFolder and creates the document
@@ -45,8 +49,15 @@ std::u16string LibraryMessage(PdfOutputContext* context);
 // The reason of docforge's last failure when it is a font file the system could not open
 // or read ("the font file <path> cannot be read: <the system's reason>"), else empty.
 std::u16string FontFileFailure(PdfOutputContext* context);
-// Records the first failure of the job and reports it; returns code.
+// docforge's message for its last failure as one line (what failed, the reason and what
+// to do), its lines joined by "; ".
+std::u16string LibraryDetail(PdfOutputContext* context);
+// Records the first failure of the job and reports it, with docforge's reason when it
+// gives one; returns code.
 int CheckPdfResult(PdfOutputContext* context, int code, const char* operationName);
+// Records the job's first failure found by the driver itself: `operation` says when, `why`
+// why. Returns code (5003 after an earlier failure, which stays the report).
+int FailDocument(PdfOutputContext* context, int code, const std::u16string& operation, const std::u16string& why);
 // What a temporary file of the job (a bitmap, a pattern cell, a mask's copy) that cannot be
 // made, written or read costs, decided here for every drawing that needs one: the drawing
 // and the document fail, naming the file (or the temporary folder when no file could be

@@ -89,8 +89,8 @@ std::u16string LibraryReason(PdfOutputContext* context) {
 std::u16string DriverErrorText(int code) {
   static const char16_t* const kTexts[] = {
       u"access memory", u"load libraries", u"initiate PDF device", u"unknow error",
-      u"output PDF file success!", u"embed fonts", u"read settings file"};
-  return code >= 5000 && code <= 5006 ? kTexts[code - 5000] : u"";
+      u"output PDF file success!", u"embed fonts", u"read settings file", u"draw watermark"};
+  return code >= 5000 && code <= 5007 ? kTexts[code - 5000] : u"";
 }
 
 void ShowMessage(std::FILE* log, const std::string& text, const std::string& caption) {
@@ -206,6 +206,17 @@ std::u16string LibraryFileAndReason(PdfOutputContext* context) {
 
 }  // namespace
 
+std::u16string LibraryDetail(PdfOutputContext* context) {
+  const std::u16string text = context ? LibraryMessage(context) : u"";
+  std::u16string detail;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find(u'\n', at), text.size());
+    if (end > at) detail += (detail.empty() ? u"" : u"; ") + text.substr(at, end - at);
+    at = end + 1;
+  }
+  return detail;
+}
+
 std::u16string FontFileFailure(PdfOutputContext* context) {
   if (!context) return u"";
   std::u16string why = LibraryReason(context);
@@ -228,8 +239,18 @@ int CheckPdfResult(PdfOutputContext* context, int code, const char* operationNam
     why = LibraryFileAndReason(context);
   } else if (code >= kFirstFontError && code <= kLastFontError) {
     why = FontFileFailure(context);
+  } else if (code != kFileOpenError && code < kErrAccessMemory) {
+    // Any other failure of docforge's in its own words (a password that is not printable
+    // ASCII, memory that ran out), as no operation's name says why; a file that cannot be
+    // opened is told by the step that chose it.
+    why = LibraryDetail(context);
   }
   return RecordJobFailure(context, code, text, why);
+}
+
+int FailDocument(PdfOutputContext* context, int code, const std::u16string& operation, const std::u16string& why) {
+  if (!context || context->errorCode) return kErrUnknown;
+  return RecordJobFailure(context, code, operation, why);
 }
 
 int TempFileFailed(PdfOutputContext* context, const TempFileFault& fault) {
@@ -281,6 +302,8 @@ int LoadPdfLibraries(std::unique_ptr<PdfOutputContext>& context, const std::stri
     std::string why;
     const win::Module loaded =
         member.system ? win::LoadLibrary(member.file) : LoadProductLibrary(productFolder, member.file, &why);
+    // A system library (ICU) names the loader's reason, as a product library does.
+    if (!loaded && member.system) why = win::LoadLibraryFailure();
     if (!loaded) refused(member.file, why);
   }
   std::string why;

@@ -24,9 +24,8 @@ namespace {
 constexpr int kFontEmbeddingForbidden = 3025;
 constexpr int kFontEmbeddingForbiddenSubset = 3026;
 // The library's answers for a document it cannot write: its file cannot be opened, read
-// or written, memory or compression failed.
+// or written, memory (kMemoryNotEnough) or compression failed.
 constexpr int kFirstFileCode = 3001, kLastFileCode = 3003;
-constexpr int kMemoryNotEnough = 3019;
 constexpr int kCompressionFailed = 3024;
 // Web addresses are blue (blue in bits 16-23).
 constexpr uint32_t kLinkColour = 0xFF0000;

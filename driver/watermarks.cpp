@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "bitmap_output.h"
 #include "header_face.h"
@@ -39,51 +40,83 @@ bool EndsWithPdf(const std::string& name) {
   return tail == "pdf" || tail == "PDF";
 }
 
-// A page the page reader cannot take (a damaged file, a later version, one encrypted with
-// AES) is left out: the message says so, the log keeps docforge's reason, and the document
-// is printed without it, as docforge counts such a refusal against nothing. Only a failure
-// while the page is written into the document ends the job.
-// `held` is the path docforge read the file by, said in the log by the name the job gave.
-void LeaveOutWatermark(PDEV* pdev, PdfOutputContext* ctx, const std::string& held, const std::string& name) {
-  ShowMessage(pdev->job.log.get(), "Cannot import the pdf to watermark", "ZUO PDF driver");
-  std::string why = win::ToUtf8(LibraryMessage(ctx));
-  if (!held.empty() && held != name)
-    for (size_t at = why.find(held); at != std::string::npos; at = why.find(held, at + name.size()))
-      why.replace(at, held.size(), name);
-  if (!why.empty()) LogLine(pdev, why.c_str());
+// The formats a picture watermark may be in: those docforge reads.
+constexpr const char* kPictureFormats = "BMP, JPEG, PNG or TIFF";
+
+// A watermark the settings ask for that cannot be drawn fails the document, naming the file
+// and why: the document is never written without what its settings asked. Memory running
+// out stays what it is.
+int WatermarkRefused(PdfOutputContext* ctx, int code, const std::string& file, const std::u16string& why) {
+  if (code == kMemoryNotEnough) return CheckPdfResult(ctx, code, "DrawWatermark");
+  return FailDocument(ctx, kErrDrawWatermark, u"DrawWatermark",
+                      win::ToUtf16("the watermark " + file + " cannot be drawn: ") + why);
 }
 
-// `held` names the very file the gate checked (the descriptor held as /proc/self/fd/<n>).
+// A page the page reader cannot take (a damaged file, a later version, one encrypted with
+// AES) fails the document with the reader's reason. `held` names the very file the gate
+// checked (the descriptor held as /proc/self/fd/<n>); the reason says the name the job gave.
 int DrawPdfPageWatermark(PDEV* pdev, const std::string& held, const std::string& name, float W, float H,
                          const JobSettings& s) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   ImportHandle import = nullptr;
-  if (CallPdf<ImpInitialFn>(ctx, "ImpPdf_Initial", OnFailure::kUnchecked, held.c_str(), &import) != 0) {
-    LeaveOutWatermark(pdev, ctx, held, name);
-    return 0;
+  auto refused = [&](int code) {
+    ShowMessage(pdev->job.log.get(), "Cannot import the pdf to watermark", "ZUO PDF driver");
+    std::u16string why = LibraryDetail(ctx);
+    const std::u16string held16 = win::ToUtf16(held), name16 = win::ToUtf16(name);
+    if (!held16.empty() && held16 != name16)
+      for (size_t at = why.find(held16); at != std::u16string::npos; at = why.find(held16, at + name16.size()))
+        why.replace(at, held16.size(), name16);
+    return WatermarkRefused(ctx, code, name, why);
+  };
+  if (int r = CallPdf<ImpInitialFn>(ctx, "ImpPdf_Initial", OnFailure::kUnchecked, held.c_str(), &import)) {
+    return refused(r);
   }
   auto finish = [&] {
     if (auto fn = reinterpret_cast<ImpFinishFn>(BindOperation(ctx, "ImpPdf_Finish")))
       fn(static_cast<PL_HANDLE>(ctx->pdfHandle), &import);
   };
   float w = 0, h = 0;
-  if (CallPdf<ImpCheckFn>(ctx, "ImpPdf_Check", OnFailure::kUnchecked, import) != 0 ||
-      CallPdf<ImpSetPgNoFn>(ctx, "ImpPdf_SetPgNo", OnFailure::kUnchecked, import, uint32_t(1)) != 0 ||
-      CallPdf<ImpGetPgSizeFn>(ctx, "ImpPdf_GetPgSize", OnFailure::kUnchecked, import, &w, &h) != 0) {
-    LeaveOutWatermark(pdev, ctx, held, name);
+  int r = CallPdf<ImpCheckFn>(ctx, "ImpPdf_Check", OnFailure::kUnchecked, import);
+  if (r == 0) r = CallPdf<ImpSetPgNoFn>(ctx, "ImpPdf_SetPgNo", OnFailure::kUnchecked, import, uint32_t(1));
+  if (r == 0) r = CallPdf<ImpGetPgSizeFn>(ctx, "ImpPdf_GetPgSize", OnFailure::kUnchecked, import, &w, &h);
+  if (r != 0) {
+    r = refused(r);
     finish();
-    return 0;
+    return r;
   }
   if (w <= 0 || h <= 0) {
     finish();
-    return 0;
+    return WatermarkRefused(ctx, 0, name, u"its first page has no size");
   }
   const float scale = s.watermarkScale ? float(s.watermarkScale) / 100.0f : std::min(W / w, H / h);
   const float iw = w * scale, ih = h * scale;
   const WatermarkPlace at = AlignWatermark(s, W, H, iw, ih);
-  if (int r = CallPdf<ImpDoFn>(ctx, "ImpPdf_Do", OnFailure::kRecord, import, at.x, at.y + ih, iw, ih)) return r;
+  if (int done = CallPdf<ImpDoFn>(ctx, "ImpPdf_Do", OnFailure::kRecord, import, at.x, at.y + ih, iw, ih)) return done;
   finish();
   return 0;
+}
+
+// The watermark file the settings name, as a path: a relative name is relative to the
+// folder of the settings file that names it, whatever folder the job runs from. Empty, with
+// why, for a name that cannot be taken whole.
+std::string WatermarkPath(const JobSettings& s, std::u16string* why) {
+  std::string name = win::ToUtf8(s.watermarkFile.text);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  // A name cut to fit would name another file.
+  constexpr size_t kMaxName = 256;
+  if (name.size() > kMaxName) {
+    *why = u"the name is longer than 256 bytes";
+    return "";
+  }
+  if (name.empty() || name[0] == '/') return name;
+  std::string folder = win::ToUtf8(s.settingsPath.text);
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+  const size_t slash = folder.find_last_of('/');
+  if (slash == std::string::npos) {
+    *why = u"a relative name is relative to the settings file's folder, and no settings file named one";
+    return "";
+  }
+  return folder.substr(0, slash + 1) + name;
 }
 
 int SelectWatermarkFont(PDEV* pdev, const JobSettings& s, float size) {
@@ -129,30 +162,42 @@ int DrawWatermarks(PDEV* pdev, float W, float H, const JobSettings& s) {
 }
 
 int DrawFileWatermark(PDEV* pdev, float W, float H, const JobSettings& s) {
-  std::string name = win::ToUtf8(s.watermarkFile.text);
-  if (name.size() > 256) name.resize(256);
-  std::replace(name.begin(), name.end(), '\\', '/');
-  // A missing file draws nothing; one that is no regular file (a FIFO would never answer)
-  // draws nothing either, and the log says why.
-  std::string why;
-  const int file = win::OpenNamedFile(name, O_RDONLY, 0, &why);
+  PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  std::u16string why;
+  const std::string name = WatermarkPath(s, &why);
+  if (name.empty()) {
+    const std::string asked = win::ToUtf8(s.watermarkFile.text);
+    if (asked.empty()) return WatermarkRefused(ctx, 0, "file", u"no file is named");
+    return WatermarkRefused(ctx, 0, asked.substr(0, 256), why);
+  }
+  // Opened through the gate first: a missing file, or one that is no regular file (a FIFO
+  // would never answer), is refused with the system's reason.
+  std::string refused;
+  const int file = win::OpenNamedFile(name, O_RDONLY, 0, &refused);
   if (file < 0) {
-    if (errno != ENOENT) LogLine(pdev, ("the watermark file is not drawn: " + why).c_str());
-    return 0;
+    const int error = errno;
+    // The gate's reason names the path, which the report names already.
+    if (refused.empty() || refused.rfind(name + ": ", 0) == 0) refused = std::strerror(error);
+    return WatermarkRefused(ctx, error == ENOMEM ? kMemoryNotEnough : 0, name, win::ToUtf16(refused));
   }
   if (EndsWithPdf(name)) {
     // The page reader reads the file checked, through its descriptor, never the name again.
     const std::string held = win::PathOfOpenedFile(file, name);
-    const int r = held.empty() ? 0 : DrawPdfPageWatermark(pdev, held, name, W, H, s);
-    if (held.empty()) LogLine(pdev, ("the watermark file is not drawn: " + name + " was replaced meanwhile").c_str());
+    const int r = held.empty() ? WatermarkRefused(ctx, 0, name, u"the file was replaced while it was opened")
+                               : DrawPdfPageWatermark(pdev, held, name, W, H, s);
     close(file);
     return r;
   }
   close(file);
-  PdfOutputContext* ctx = pdev->job.pdf_context.get();
   float w = 0, h = 0;
-  if (PDF_TRY(ctx, CheckImage, name.c_str()) != 0) return 0;
-  if (PDF_TRY(ctx, GetImageWH, name.c_str(), &w, &h) != 0 || w <= 0 || h <= 0) return 0;
+  // The probe records nothing: a file docforge does not read as a picture is said here.
+  if (int r = PDF_TRY(ctx, CheckImage, name.c_str())) {
+    return WatermarkRefused(ctx, r, name,
+                            win::ToUtf16(std::string("it is not a picture in a format a watermark may be (") +
+                                         kPictureFormats + ", or a PDF file)"));
+  }
+  if (int r = PDF_TRY(ctx, GetImageWH, name.c_str(), &w, &h)) return WatermarkRefused(ctx, r, name, LibraryDetail(ctx));
+  if (w <= 0 || h <= 0) return WatermarkRefused(ctx, 0, name, u"the picture has no size");
   const float scale = s.watermarkScale ? float(s.watermarkScale) / 100.0f : std::min(W / w, H / h);
   const float iw = w * scale, ih = h * scale;
   const WatermarkPlace at = AlignWatermark(s, W, H, iw, ih);

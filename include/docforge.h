@@ -183,7 +183,8 @@ DOCFORGE_API int pl_PutASCIIFilter(PL_HANDLE handle, int32_t on);
  * would follow a link, in a sticky folder everybody may write in (as /tmp), that belongs to
  * neither this user nor the folder's owner. The
  * message's last line says which (for example "a folder on the path does not exist:
- * make it first"). */
+ * make it first"). Any failure (memory running out included) removes the hidden file
+ * before pl_OpenPdf returns. */
 DOCFORGE_API int pl_OpenPdf(PL_HANDLE handle, const char* path, uint8_t flags, float width,
                             float height);
 /* Writes everything pending, the cross-reference section and the trailer, and closes

@@ -53,7 +53,6 @@ std::optional<std::string> AutomaticName(std::vector<AutomationNote>& notes) {
   auto folder = EnvText("PDF_FOLDER");
   auto count = EnvNumber("PDF_COUNT");
   if (!folder || !count) return std::nullopt;
-  if (*count == 0) return *folder + ".pdf";
   // A negative count, or one whose successor does not fit, names no file.
   if (*count < 0 || *count == std::numeric_limits<long long>::max()) {
     notes.push_back({OUTPICKER_NOTE_NO_FILE, "PDF_COUNT=" + std::to_string(*count) +
@@ -63,13 +62,16 @@ std::optional<std::string> AutomaticName(std::vector<AutomationNote>& notes) {
   }
   char number[32];
   std::snprintf(number, sizeof number, "_%03lld.pdf", *count);
-  std::string path = *folder + number;
+  // A count of 0 sends every document to one file.
+  std::string path = *folder + (*count == 0 ? ".pdf" : number);
+  // Every automatic name, numbered or not, fits the path the driver takes, or names no file.
   if (path.size() + 1 > OUTPICKER_PATH_CAPACITY) {
     notes.push_back({OUTPICKER_NOTE_NO_FILE, "the automatic name " + path + " is longer than " +
                                                  std::to_string(OUTPICKER_PATH_CAPACITY - 1) +
                                                  " bytes, so no file is named"});
     return std::string();
   }
+  if (*count == 0) return path;
   std::string next = std::to_string(*count + 1);
   win::SetEnvironmentVariable("PDF_COUNT", next.c_str());
   return path;

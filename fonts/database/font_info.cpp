@@ -44,6 +44,8 @@ int EnsureStyleMaster(CFS_FontStyle* style, const MasterLoader& load, MasterFail
   int rc;
   try {
     rc = load(path, master);
+  } catch (const std::bad_alloc&) {
+    rc = MemoryFault();
   } catch (...) {
     rc = FS_ERR_READ;
   }

@@ -222,7 +222,7 @@ int CFS_FontInfo::FS_GetTrueTypeEmbAndPosInfo(const char16_t* text, int count, F
     KeepPositions(positions);
     return rc;
   } catch (const std::bad_alloc&) {
-    return FS_ERR_READ;
+    return MemoryFault();
   }
 }
 

@@ -48,6 +48,11 @@ FontFileFault LastFontFileFault() {
   return found == faults.by_thread.end() ? FontFileFault() : found->second;
 }
 
+int MemoryFault() {
+  RecordFault(ENOMEM, "");
+  return FS_ERR_READ;
+}
+
 // Every call below clears errno first: the file layer leaves it alone at the end of the
 // file, which is the bytes' fault, not the system's.
 void CFS_FontFile::Fail() {

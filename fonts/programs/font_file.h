@@ -22,6 +22,9 @@ struct FontFileFault {
   std::string path;
 };
 FontFileFault LastFontFileFault();
+// Memory ran out while a face was read: recorded as this thread's fault (ENOMEM), so the
+// face's failure says so instead of taking the face for a damaged one. Gives FS_ERR_READ.
+int MemoryFault();
 
 class CFS_FontFile {
  public:

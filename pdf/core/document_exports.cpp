@@ -175,7 +175,12 @@ DOCFORGE_API int pl_SetPdfVersion(PL_HANDLE handle, int32_t level) {
 DOCFORGE_API int pl_OpenPdf(PL_HANDLE handle, const char* path, uint8_t flags, float width, float height) {
   if (int refused = Admit(handle, CallClass::kOpen)) return refused;
   DocumentContext& ctx = Context(handle);
-  return RunExport(ctx, [&] { return OpenDocument(ctx, path, flags, width, height); });
+  const bool had_file = !ctx.output_file.written.empty();
+  const int rc = RunExport(ctx, [&] { return OpenDocument(ctx, path, flags, width, height); });
+  // A document that did not open leaves no file behind, whichever step after the file's
+  // making failed (memory included): nothing more is written to it.
+  if (rc != kOk && !had_file) DiscardOutputFile(&ctx.output_file);
+  return rc;
 }
 
 DOCFORGE_API int pl_ClosePdf(PL_HANDLE handle) {

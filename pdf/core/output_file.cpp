@@ -244,7 +244,7 @@ ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHand
   const std::string kept_name = at.name.substr(0, 200);
   RemoveAbandonedParts(at.folder.fd(), kept_name);
   for (int attempt = 0; attempt < 32; ++attempt) {
-    const std::string written = "." + kept_name + "." + RandomTag() + ".part";
+    std::string written = "." + kept_name + "." + RandomTag() + ".part";
     // Made exclusively, with the mode a new file gets; never an existing file or link.
     out->reset(rk_open(PathInFolder(at, written).c_str(), "wbx"));
     if (!*out) {
@@ -263,8 +263,10 @@ ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHand
       out->reset();
       continue;
     }
-    file->written = written;
-    file->target = at.name;
+    // Handed to its owner without allocating, so memory running out cannot leave the file
+    // made here without one to remove it.
+    file->written = std::move(written);
+    file->target = std::move(at.name);
     file->lock = std::move(lock);
     file->folder = std::move(at.folder);
     // Only the user's own file passes its mode and group on, as an editor keeps them; a new

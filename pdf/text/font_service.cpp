@@ -1,6 +1,7 @@
 #include "text/font_service.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -153,6 +154,12 @@ ErrorCode ReportFontError(DocumentContext& ctx, ErrorCode code, std::u16string_v
   // A file the system could not open or read is no damaged face: the file and the reason
   // say what to mend.
   if (const int error = info.FS_GetSystemError()) {
+    // Memory that ran out while the face was read is no fault of the face: the call fails
+    // with 3019, and no other face is chosen in its place.
+    if (error == ENOMEM) {
+      Text(ctx).font_file_error = error;
+      return RecordCodeError(ctx, kMemoryNotEnough);
+    }
     const std::u16string file = MbsToU16(info.FS_GetSystemErrorPath());
     ReportFontReason(ctx, code, font_name, u"the font file " + file + u" cannot be read: " + SystemErrorText(error));
     Text(ctx).font_file_error = error;

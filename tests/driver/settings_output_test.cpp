@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "document_control.h"
+#include "document_result.h"
+#include "driver_exports.h"
 #include "driver_fixture.h"
 #include "process.h"
 #include "settings_writer.h"
@@ -154,6 +156,32 @@ TEST_F(SettingsOutput, UserPasswordIsNeededToOpenTheDocument) {
             std::string::npos);
   pptest::ExpectValidPdf(pdf, "user-secret");
   std::remove(pdf.c_str());
+}
+
+// A password with a character outside printable ASCII would not open the document in a
+// reader: the document stops before any file is made, and every report carries docforge's
+// reason, not the operation's name alone.
+TEST_F(SettingsOutput, PasswordThatIsNotPrintableAsciiStopsTheDocumentWithDocforgesReason) {
+  CurrentSettingsWriter w;
+  w.Int(0x008, 1);
+  w.Text(0x0D8, u"p\u00e4ssword");
+  SetRegistry(win::Hive::kCurrentUser, u"PDFSettingTempFN", u"job.set");
+  drivertest::WriteFile(product_ + "Settings/job.set", w.Bytes());
+  DHPDEV pdev = EnablePdev();
+  HSURF surface = DrvEnableSurface(pdev);
+  SURFOBJ* so = EngLockSurface(surface);
+  std::u16string doc = u"report.doc";
+  EXPECT_FALSE(DrvStartDoc(so, doc.data(), 1));
+  char reason[1024] = "";
+  EXPECT_EQ(PbGetDocumentResult(nullptr, 0, reason, sizeof reason), printbridge::kDocumentNotWritten);
+  const std::string expected = "Error occured when trying PutEncryptOpt: ";
+  EXPECT_EQ(std::string(reason).rfind(expected, 0), 0u) << reason;
+  EXPECT_NE(std::string(reason).find("use printable ASCII characters only"), std::string::npos) << reason;
+  EngUnlockSurface(so);
+  DrvDisableSurface(pdev);
+  DrvDisablePDEV(pdev);
+  EXPECT_NE(LogText().find(reason), std::string::npos) << LogText();
+  EXPECT_FALSE(pptest::FileExists(dir_.file("out.pdf")));
 }
 
 // The proposed file name takes the text after the last dot for an extension only when it

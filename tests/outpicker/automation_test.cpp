@@ -83,15 +83,35 @@ TEST(GetFileAutomation, CountNumbersUpAcrossJobsOfOneProcess) {
   EXPECT_TRUE(win::MessageBoxLog().empty());
 }
 
-TEST(GetFileAutomation, NameTooLongForTheCallerFailsWithoutCounting) {
-  wintest::WinSandbox sandbox;
-  sandbox.SetEnv("PDF_AUTO", "1");
-  sandbox.SetEnv("PDF_FOLDER", "/out/" + std::string(300, 'd'));
-  sandbox.SetEnv("PDF_COUNT", "3");
-  char path[OUTPICKER_PATH_CAPACITY] = "untouched";
-  EXPECT_EQ(GetFile("a", path, 0), 1);
-  EXPECT_STREQ(path, "untouched");
-  EXPECT_EQ(EnvValue("PDF_COUNT"), "3");
+// An automatic name of 260 bytes or more, numbered or the one file of a count of 0, names
+// no file, counts nothing, and says why in the note and the automation file.
+TEST(GetFileAutomation, NameTooLongForTheCallerFailsWithoutCountingAndSaysWhy) {
+  struct Case {
+    const char* count;
+    size_t folder;  // the folder's length, with "/out/"
+    const char* name_end;
+  } cases[] = {{"3", 300, "_003.pdf"}, {"0", 300, ".pdf"}, {"0", 256, ".pdf"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.count) + " " + std::to_string(c.folder));
+    wintest::WinSandbox sandbox;
+    const std::string ini = sandbox.dir().file("auto.ini");
+    sandbox.SetEnv("PDF_AUTO", "1");
+    sandbox.SetEnv("PDF_INI", ini);
+    const std::string folder = "/out/" + std::string(c.folder - 5, 'd');
+    sandbox.SetEnv("PDF_FOLDER", folder);
+    sandbox.SetEnv("PDF_COUNT", c.count);
+    char path[OUTPICKER_PATH_CAPACITY] = "untouched";
+    EXPECT_EQ(GetFile("a", path, 0), 1);
+    EXPECT_STREQ(path, "untouched");
+    EXPECT_EQ(EnvValue("PDF_COUNT"), c.count);
+    const std::string why =
+        "the automatic name " + folder + c.name_end + " is longer than 259 bytes, so no file is named";
+    char note[1024] = "";
+    GetFileNote(note, sizeof note);
+    EXPECT_EQ(std::string(note), why);
+    EXPECT_EQ(IniValue(ini, "ErrCode"), "4003");
+    EXPECT_EQ(IniValue(ini, "ErrInfo"), why);
+  }
 }
 
 TEST(GetFileAutomation, CountsThatCannotNumberAFileFailWithoutCounting) {

@@ -268,7 +268,7 @@ int CFS_PsOutline::GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* gro
   } catch (FS_ERROR error) {
     return SetError(kMessage, 64, error);
   } catch (const std::bad_alloc&) {
-    return SetError(kMessage, 64, FS_ERR_READ);
+    return SetError(kMessage, 64, MemoryFault());
   }
 }
 
@@ -306,7 +306,7 @@ int CFS_PsOutline::GetType1CharacterCode(const char16_t* text, int count, bool s
   } catch (FS_ERROR code) {
     return SetError(kCodeMessage, 64, code);
   } catch (const std::bad_alloc&) {
-    return SetError(kCodeMessage, 64, FS_ERR_READ);
+    return SetError(kCodeMessage, 64, MemoryFault());
   }
 }
 
@@ -355,7 +355,7 @@ int CFS_PsOutline::GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBloc
     std::vector<uint8_t> subset;
     return HandOut(subset, WriteCidCffSubset(*program_, glyphs, count, subset), kSubsetMessage, out);
   } catch (const std::bad_alloc&) {
-    return SetError(kSubsetMessage, kIndexSubsetRead, FS_ERR_READ);
+    return SetError(kSubsetMessage, kIndexSubsetRead, MemoryFault());
   }
 }
 
@@ -369,7 +369,7 @@ int CFS_PsOutline::GetCidKeyedEmbInfo(const uint16_t* cids, const uint16_t* glyp
     std::vector<uint8_t> subset;
     return HandOut(subset, WriteCffSubsetWithCids(*program_, entries.data(), count, subset), kCidSubsetMessage, out);
   } catch (const std::bad_alloc&) {
-    return SetError(kCidSubsetMessage, kIndexSubsetRead, FS_ERR_READ);
+    return SetError(kCidSubsetMessage, kIndexSubsetRead, MemoryFault());
   }
 }
 
@@ -404,7 +404,7 @@ int CFS_PsOutline::GetType1EmbInfo(uint8_t group, const uint8_t* codes, int coun
     int rc = WriteEncodedNameCffSubset(*program_, shown.data(), static_cast<int>(shown.size()), subset);
     return HandOut(subset, rc, kNameSubsetMessage, out);
   } catch (const std::bad_alloc&) {
-    return SetError(kNameSubsetMessage, kIndexSubsetRead, FS_ERR_READ);
+    return SetError(kNameSubsetMessage, kIndexSubsetRead, MemoryFault());
   }
 }
 

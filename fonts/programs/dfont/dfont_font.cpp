@@ -45,7 +45,7 @@ int CFS_DFont::ReadResourceMap() {
   } catch (FS_ERROR code) {
     return SetError("CFS_DFont::ReadResourceMap", 3, code);
   } catch (const std::bad_alloc&) {
-    return SetError("CFS_DFont::ReadResourceMap", 3, FS_ERR_READ);
+    return SetError("CFS_DFont::ReadResourceMap", 3, MemoryFault());
   }
 }
 
@@ -179,7 +179,7 @@ int CFS_DFont::GetInfo(FS_FACEINFO* info) {
   } catch (FS_ERROR code) {
     return SetError(kMessage, 66, code);
   } catch (const std::bad_alloc&) {
-    return SetError(kMessage, 66, FS_ERR_READ);
+    return SetError(kMessage, 66, MemoryFault());
   }
 }
 
@@ -200,7 +200,7 @@ int CFS_DFont::GetFontInfo(FS_FACEINFO* info) {
   } catch (FS_ERROR code) {
     return SetError(kMessage, 672, code);
   } catch (const std::bad_alloc&) {
-    return SetError(kMessage, 672, FS_ERR_READ);
+    return SetError(kMessage, 672, MemoryFault());
   }
 }
 
@@ -218,7 +218,7 @@ int CFS_DFont::LoadCMapTable() {
     if (ReadCmapSubtable(file_, *e, tables_->cmap, 0) != 0)
       return SetError("CFS_DFont::LoadCMapTable", 714, FS_ERR_BAD_FONT);
   } catch (const std::bad_alloc&) {
-    return FS_ERR_READ;
+    return MemoryFault();
   }
   return 0;
 }

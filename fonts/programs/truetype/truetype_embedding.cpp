@@ -49,7 +49,7 @@ int CFS_Truetype::WriteSubset(const uint16_t* glyphs, int count, FS_CMemBlock* o
   } catch (FS_ERROR code) {
     return SetError(site.message, site.readIndex, code);
   } catch (const std::bad_alloc&) {
-    return SetError(site.message, site.readIndex, FS_ERR_READ);
+    return SetError(site.message, site.readIndex, MemoryFault());
   }
   if (rc == FS_ERR_MALFORMED) return SetError(site.message, site.malformedIndex, rc);
   if (rc) return SetError(site.message, site.readIndex, rc);
@@ -77,7 +77,7 @@ int CFS_Truetype::GetWholeProgram(FS_CMemBlock* out) {
   } catch (FS_ERROR code) {
     return SetError(kMessage, 160, code);
   } catch (const std::bad_alloc&) {
-    return SetError(kMessage, 160, FS_ERR_READ);
+    return SetError(kMessage, 160, MemoryFault());
   }
   return 0;
 }

@@ -159,7 +159,7 @@ int CFS_Truetype::LoadHmtxTable() {
   try {
     ReadHmtxTable(file_, e->offset, tables_->hhea.numberOfHMetrics, h);
   } catch (const std::bad_alloc&) {
-    return FS_ERR_READ;
+    return MemoryFault();
   }
   return 0;
 }
@@ -186,16 +186,17 @@ int CFS_Truetype::LoadCMapTable() {
     if (ReadCmapSubtable(file_, *e, tables_->cmap) != 0)
       return SetError("CFS_Truetype::LoadCMapTable", 14, FS_ERR_BAD_FONT);
   } catch (const std::bad_alloc&) {
-    return FS_ERR_READ;
+    return MemoryFault();
   }
   // Variation sequences are an addition: a face whose list cannot be read shows each
-  // character with its own glyph.
+  // character with its own glyph. Memory running out is no damaged list: the face fails.
   try {
     ReadVariationSequences(file_, *e, tables_->variations);
   } catch (FS_ERROR) {
     tables_->variations = VariationSequences{};
   } catch (const std::bad_alloc&) {
     tables_->variations = VariationSequences{};
+    return MemoryFault();
   }
   return 0;
 }
@@ -215,7 +216,7 @@ int CFS_Truetype::LoadEudcCMap(std::shared_ptr<const CmapSubtable>& out) {
   } catch (FS_ERROR code) {
     return SetError(kMessage, 13, code);
   } catch (const std::bad_alloc&) {
-    return FS_ERR_READ;
+    return MemoryFault();
   }
 }
 
@@ -297,7 +298,7 @@ int CFS_Truetype::GetInfo(FS_FACEINFO* info) {
   } catch (FS_ERROR code) {
     return SetError(kMessage, 66, code);
   } catch (const std::bad_alloc&) {
-    return SetError(kMessage, 66, FS_ERR_READ);
+    return SetError(kMessage, 66, MemoryFault());
   }
 }
 
@@ -316,7 +317,7 @@ int CFS_Truetype::GetFontInfo(FS_FACEINFO* info) {
   } catch (FS_ERROR code) {
     return SetError(kMessage, 72, code);
   } catch (const std::bad_alloc&) {
-    return SetError(kMessage, 72, FS_ERR_READ);
+    return SetError(kMessage, 72, MemoryFault());
   }
 }
 

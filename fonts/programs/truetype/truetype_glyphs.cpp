@@ -248,7 +248,7 @@ int CFS_Truetype::LoadGsub() {
     gsubLoaded_ = true;
     return 0;  // a damaged table leaves the font without GSUB
   } catch (const std::bad_alloc&) {
-    return SetError("CFS_Truetype::LoadGsub", 157, FS_ERR_READ);  // memory ran out
+    return SetError("CFS_Truetype::LoadGsub", 157, MemoryFault());  // memory ran out
   }
   gsubLoaded_ = true;
   for (const CodeRange& r : kArabicRanges)

@@ -69,7 +69,7 @@ int ReadProgramFile(const CFS_DualString& path, std::vector<uint8_t>& out, std::
   } catch (FS_ERROR) {
     return 19;
   } catch (const std::bad_alloc&) {
-    return 19;
+    return MemoryFault();
   }
   return 0;
 }

@@ -385,6 +385,52 @@ TEST(FaultSweep, InputTheSystemCannotReadIsNamedWithTheReasonAtItsStatement) {
   }
 }
 
+// Memory that runs out while a face is read is no damaged face: the document stops with
+// 3019 and the reason, and no other face stands in for it; a run that read the face whole
+// prints its text in it. Reads of the face file fail with ENOMEM one at a time (the
+// allocator itself cannot fail under the sanitizer, and a reader meets both alike).
+TEST(FaultSweep, FaceThatMemoryRunsOutReadingStopsTheDocumentAndIsNeverReplaced) {
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const Fault fault = {"read", "ENOMEM", "Cannot allocate memory|Memory Not Enough"};
+  TempDir dir;
+  const std::string product = MakeProduct(dir, false);
+  fs::create_directories(dir.file("tmp"));
+  const std::string job = dir.file("job.txt");
+  std::ofstream(job) << "printer default\nenable\nstartdoc Faces\nstartpage\nfont " << font
+                     << " 100\ntext 600 600 abc\nsendpage\nenddoc\ndisable\n";
+  Target t;
+  t.path = dir.file("out.pdf");
+  t.tmp = dir.file("tmp");
+  t.ini = dir.file("auto.ini");
+  t.env = {"PP_REGISTRY_FILE=" + dir.file("registry.txt"), "PDF_AUTO=1", "PDF_FOLDER=" + dir.file("out"),
+           "PDF_COUNT=0", "PDF_INI=" + t.ini, "TMPDIR=" + t.tmp, "PP_SHELL_OPEN=0", "PP_FAULT_PATH=DejaVuSans.ttf"};
+  t.command = {product + "printjob", "--product", product, job};
+  const long calls = RunUnder(t, fault, 0, dir.file("report")).calls;
+  ASSERT_GT(calls, 0);
+  int stopped = 0;
+  for (long nth = 1; nth <= calls; ++nth) {
+    SCOPED_TRACE(nth);
+    std::remove(t.path.c_str());
+    const Outcome o = RunUnder(t, fault, nth, dir.file("report"));
+    const std::string said = o.result.out + o.result.err, ini = pptest::ReadFileBytes(t.ini);
+    const std::string log = pptest::ReadFileBytes(product + "log/ZOZUVODedaved.log");
+    EXPECT_EQ(said.find("is used in its place"), std::string::npos) << said;
+    EXPECT_EQ(log.find("is used in its place"), std::string::npos) << log;
+    if (ini.find("ErrCode=3019") != std::string::npos) {
+      ++stopped;
+      EXPECT_EQ(o.result.exit_code, 1) << said;
+      EXPECT_FALSE(pptest::FileExists(t.path));
+      EXPECT_NE(ini.find("ErrInfo=Error occured when trying "), std::string::npos) << ini;
+      EXPECT_TRUE(SaysReason(ini, fault.reason)) << ini;
+    } else if (o.result.exit_code == 0) {
+      EXPECT_EQ(pptest::CheckPdf(t.path), "") << said;
+      EXPECT_NE(pptest::RunCommand({"pdftotext", t.path, "-"}).out.find("abc"), std::string::npos) << said;
+    }
+  }
+  // Some read of the face was the PDF library's own, which stopped the document.
+  EXPECT_GT(stopped, 0);
+}
+
 // ---- Disks that fill, without the injector ----
 
 using Env = std::vector<std::pair<std::string, std::string>>;

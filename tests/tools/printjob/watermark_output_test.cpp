@@ -7,6 +7,8 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "job_runner.h"
 #include "pdf_check.h"
@@ -47,11 +49,14 @@ struct Printed {
   std::string pdf;
 };
 
-// One page with a black square in its middle, printed with the settings.
-Printed PrintWith(const pptest::TempDir& dir, const drivertest::CurrentSettingsWriter& settings) {
+// One page with a black square in its middle, printed with the settings; `beside` are
+// files copied beside the settings file (a name there and the file copied).
+Printed PrintWith(const pptest::TempDir& dir, const drivertest::CurrentSettingsWriter& settings,
+                  const std::vector<std::pair<std::string, std::string>>& beside = {}) {
   const std::string product = MakeProduct(dir, false);
   fs::create_directories(product + "Settings");
   drivertest::WriteFile(product + "Settings/job.set", settings.Bytes());
+  for (const auto& [name, source] : beside) fs::copy_file(source, product + "Settings/" + name);
   const std::string job = dir.file("page.job");
   std::ofstream(job) << "printer default\nsettings job.set\nenable\nstartdoc Marked\nstartpage\n"
                         "brush 000000\nrect 2000 3000 2960 4000\nsendpage\nenddoc\ndisable\n";
@@ -147,7 +152,7 @@ TEST(WatermarkOutput, PictureIsFittedToThePageAndCentred) {
   std::u16string wide(picture.begin(), picture.end());
   w.Text(kWatermarkFile, wide);
   w.Int(kWatermarkUnder, 1);
-  w.Int(kTransparency, 0);  // at most 90 % opaque
+  w.Int(kTransparency, 0);  // 10 % opaque, the least
   const Printed p = PrintWith(dir, w);
   ASSERT_EQ(p.run.result.exit_code, 0) << p.run.result.out;
   pptest::ExpectValidPdf(p.pdf);
@@ -207,13 +212,13 @@ TEST(WatermarkOutput, PdfPageWatermarkPlacesTheSourcePageOnEveryPage) {
 }
 
 // A watermark page the page reader cannot take, or one of a later version than the
-// document's, costs the document nothing: the job prints without it, and the log says why
-// in the reader's words.
-TEST(WatermarkOutput, PdfPageWatermarkTheReaderCannotTakeIsLeftOutAndTheLogSaysWhy) {
+// document's, stops the document: no PDF is written without it, and the report names the
+// file and the reader's reason.
+TEST(WatermarkOutput, PdfPageWatermarkTheReaderCannotTakeStopsTheDocumentWithTheReadersReason) {
   struct Case {
     const char* name;
     const char* script;  // makes argv[2] from the sound source argv[1]; null: the source of PDF 1.5 itself
-    const char* reason;  // in the log
+    const char* reason;  // in the report
   } cases[] = {
       {"a later version", nullptr, "PDF version setting is lower than that of imported PDF."},
       {"no PDF", "open(sys.argv[2],'w').write('just text\\n')", "holds no \"%PDF-\" header"},
@@ -236,14 +241,72 @@ TEST(WatermarkOutput, PdfPageWatermarkTheReaderCannotTakeIsLeftOutAndTheLogSaysW
                 0);
     }
     const Printed p = PrintWithWatermarkFile(dir, bad);
-    ASSERT_EQ(p.run.result.exit_code, 0) << p.run.result.out << p.run.ini;
-    pptest::ExpectValidPdf(p.pdf);
-    EXPECT_EQ(FormCount(p.pdf), 0);
-    EXPECT_EQ(PixelAt(p.pdf, 1, 2480, 3500), "000000");
-    EXPECT_NE(p.run.log.find("Cannot import the pdf to watermark"), std::string::npos) << p.run.log;
+    EXPECT_EQ(p.run.result.exit_code, 1) << p.run.result.out << p.run.ini;
+    EXPECT_FALSE(pptest::FileExists(p.pdf));
+    EXPECT_NE(p.run.ini.find("ErrCode=5007\nErrInfo=Error occured when trying DrawWatermark: the watermark " + bad +
+                             " cannot be drawn: "),
+              std::string::npos)
+        << p.run.ini;
+    EXPECT_NE(p.run.ini.find(c.reason), std::string::npos) << p.run.ini;
     EXPECT_NE(p.run.log.find(c.reason), std::string::npos) << p.run.log;
-    // The reader read the file checked through its descriptor; the log names it as the job did.
+    // The reader read the file checked through its descriptor; the log and the report name it as the job did.
     EXPECT_EQ(p.run.log.find("/proc/self/fd/"), std::string::npos) << p.run.log;
+    EXPECT_EQ(p.run.ini.find("/proc/self/fd/"), std::string::npos) << p.run.ini;
+    EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
+  }
+}
+
+// A picture watermark is drawn from a file of a format docforge reads, named whole, a
+// relative name found beside the settings file whatever folder the job runs from; any
+// other stops the document with code 5007, the file and the reason.
+TEST(WatermarkOutput, PictureWatermarkTheDriverCannotDrawStopsTheDocumentNamingFileAndReason) {
+  const std::string logo = pptest::SourcePath("samples/raster/logo8.bmp");
+  struct Case {
+    const char* name;
+    std::string asked;   // the settings' name of the watermark file
+    std::string beside;  // a file put beside the settings file under the name asked, or empty
+    std::string shown;   // the file the report names; empty: the document is written
+    const char* reason;
+  } cases[] = {
+      {"relative name beside the settings file", "logo.bmp", logo, "", ""},
+      {"missing file", "/nonexistent/letterhead.bmp", "", "/nonexistent/letterhead.bmp", "No such file"},
+      {"relative name not beside the settings file", "elsewhere.bmp", "", "Settings/elsewhere.bmp", "No such file"},
+      {"a GIF", "letterhead.gif", "gif", "Settings/letterhead.gif", "BMP, JPEG, PNG or TIFF, or a PDF file"},
+      {"a name longer than 256 bytes", "/tmp/" + std::string(260, 'n') + ".bmp", "", "/tmp/nnn",
+       "the name is longer than 256 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pptest::TempDir dir;
+    std::string source = c.beside;
+    if (source == "gif") {
+      // A whole 1 x 1 GIF: a picture, though not of a format a watermark may be.
+      source = dir.file("one.gif");
+      std::ofstream(source, std::ios::binary) << std::string(
+          "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+          "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;",
+          43);
+    }
+    auto w = BaseSettings();
+    w.Int(kFileWatermark, 1);
+    w.Text(kWatermarkFile, std::u16string(c.asked.begin(), c.asked.end()));
+    w.Int(kWatermarkOver, 1);
+    std::vector<std::pair<std::string, std::string>> beside;
+    if (!source.empty()) beside.emplace_back(c.asked, source);
+    const Printed p = PrintWith(dir, w, beside);
+    if (c.shown.empty()) {
+      ASSERT_EQ(p.run.result.exit_code, 0) << p.run.result.out << p.run.ini;
+      pptest::ExpectValidPdf(p.pdf);
+      EXPECT_NE(pptest::RunCommand({"pdfimages", "-list", p.pdf}).out.find("image      48    48"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(p.run.result.exit_code, 1) << p.run.result.out << p.run.ini;
+    EXPECT_FALSE(pptest::FileExists(p.pdf));
+    const size_t info = p.run.ini.find("ErrCode=5007\nErrInfo=Error occured when trying DrawWatermark: the watermark ");
+    ASSERT_NE(info, std::string::npos) << p.run.ini;
+    EXPECT_NE(p.run.ini.find(c.shown, info), std::string::npos) << p.run.ini;
+    EXPECT_NE(p.run.ini.find(c.reason, info), std::string::npos) << p.run.ini;
+    EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
   }
 }
 
