@@ -66,4 +66,12 @@ std::u16string FallbackFaceFor(char32_t character, std::u16string_view kept) {
       winfonts::MatchFaceForCharacter(win::ToUtf8(DriverString(kStringFallbackFace)), FallbackCharset(), character));
 }
 
+std::u16string FallbackCandidate(char32_t character, size_t nth) {
+  const std::string fallback = win::ToUtf8(DriverString(kStringFallbackFace));
+  auto covering = [&](size_t i) { return winfonts::FaceForCharacter(fallback, FallbackCharset(), character, i); };
+  if (std::string face = covering(nth); !face.empty()) return win::ToUtf16(face);
+  // The fallback face comes right after the last covering face.
+  return nth == 0 || !covering(nth - 1).empty() ? FallbackFaceName() : std::u16string();
+}
+
 }  // namespace printbridge

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -78,15 +79,23 @@ class SortedFaces {
   SortedFaces(const SortedFaces&) = delete;
   SortedFaces& operator=(const SortedFaces&) = delete;
 
-  // The family of the first face whose character set holds `character`; empty for none.
-  std::string Covering(char32_t character) const {
+  // The family of the nth face (from 0, families counted once) whose character set
+  // holds `character`; empty for none.
+  std::string Covering(char32_t character, size_t nth) const {
+    std::set<std::string> passed;
     for (int i = 0; faces_ && i < faces_->nfont; ++i) {
       FcCharSet* characters = nullptr;
       FcChar8* family = nullptr;
-      if (FcPatternGetCharSet(faces_->fonts[i], FC_CHARSET, 0, &characters) == FcResultMatch &&
-          FcCharSetHasChar(characters, character) &&
-          FcPatternGetString(faces_->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family)
-        return reinterpret_cast<const char*>(family);
+      if (FcPatternGetCharSet(faces_->fonts[i], FC_CHARSET, 0, &characters) != FcResultMatch ||
+          !FcCharSetHasChar(characters, character) ||
+          FcPatternGetString(faces_->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family)
+        continue;
+      std::string name = reinterpret_cast<const char*>(family);
+      if (passed.size() == nth) {
+        if (!passed.count(name)) return name;
+      } else {
+        passed.insert(std::move(name));
+      }
     }
     return {};
   }
@@ -98,22 +107,23 @@ class SortedFaces {
 
 }  // namespace
 
-std::string MatchFaceForCharacter(const std::string& face, int charset, char32_t character) {
+std::string FaceForCharacter(const std::string& face, int charset, char32_t character, size_t nth) {
   static std::mutex lock;
   static std::map<std::pair<std::string, int>, std::unique_ptr<SortedFaces>> sorted;
-  static std::map<std::tuple<std::string, int, char32_t>, std::string> chosen;
+  static std::map<std::tuple<std::string, int, char32_t, size_t>, std::string> chosen;
   const int key_charset = LanguageOf(charset) ? charset : 0;
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    const auto key = std::make_tuple(face, key_charset, character);
-    if (auto found = chosen.find(key); found != chosen.end()) return found->second;
-    std::unique_ptr<SortedFaces>& faces = sorted[{face, key_charset}];
-    if (!faces) faces = std::make_unique<SortedFaces>(face, key_charset);
-    std::string family = faces->Covering(character);
-    if (!family.empty()) return chosen.emplace(key, std::move(family)).first->second;
-  }
+  std::lock_guard<std::mutex> hold(lock);
+  const auto key = std::make_tuple(face, key_charset, character, nth);
+  if (auto found = chosen.find(key); found != chosen.end()) return found->second;
+  std::unique_ptr<SortedFaces>& faces = sorted[{face, key_charset}];
+  if (!faces) faces = std::make_unique<SortedFaces>(face, key_charset);
+  return chosen.emplace(key, faces->Covering(character, nth)).first->second;
+}
+
+std::string MatchFaceForCharacter(const std::string& face, int charset, char32_t character) {
+  std::string family = FaceForCharacter(face, charset, character, 0);
   // No installed face has the character: the face the mapper gives for the name.
-  return MatchFaceName(face, charset);
+  return family.empty() ? MatchFaceName(face, charset) : family;
 }
 
 std::string MatchFaceName(const std::string& face, int charset) {

@@ -41,6 +41,10 @@ WINFONTS_API std::string MatchFaceName(const std::string& face, int charset = 0)
 // sorts for the face `MatchFaceName` gives (`face`, `charset`), the first whose
 // character set holds the character; that face itself when none does.
 WINFONTS_API std::string MatchFaceForCharacter(const std::string& face, int charset, char32_t character);
+// The nth (from 0) of the installed families, in that order, that hold `character`, each
+// family counted once; empty past the last. A face fontconfig lists that the caller
+// cannot use is passed over this way.
+WINFONTS_API std::string FaceForCharacter(const std::string& face, int charset, char32_t character, size_t nth);
 // The path with every '\' turned into '/'.
 WINFONTS_API std::string NativePath(std::string_view path);
 // True when a file or directory exists at the path.

@@ -723,8 +723,12 @@ TEST(TextOutput, FaceThatCannotDrawIsReplacedAndTheLinesAroundItKept) {
     pptest::ExpectValidPdf(run.pdf);
     EXPECT_NE(TextIn(run.pdf, 60, 60, 200, 20).find("Above"), std::string::npos);
     EXPECT_NE(TextIn(run.pdf, 60, 100, 200, 20).find("Below"), std::string::npos);
+    // Which faces have the characters is the machine's: each face used in its place is
+    // named once.
     const std::string said = std::string("font \"") + c.family + "\" cannot be used; \"";
-    EXPECT_EQ(CountOf(run.result.out, "printjob: " + said), 1u) << run.result.out;
+    EXPECT_GE(CountOf(run.result.out, "printjob: " + said), 1u) << run.result.out;
+    for (const std::string& line : Lines(run.result.out))
+      if (line.starts_with("printjob: " + said)) EXPECT_EQ(CountOf(run.result.out, line + "\n"), 1u) << line;
     EXPECT_EQ(run.log.find("license"), std::string::npos) << run.log;
     // The first character's place (600 dpi pixels, the em above the baseline) has ink.
     EXPECT_GT(ColoursIn(run.pdf, 600, 720, 80, 80).size(), 1u);
