@@ -58,10 +58,7 @@ std::u16string FallbackFaceName() {
 }
 
 std::u16string FallbackFaceFor(char32_t character, std::u16string_view kept) {
-  if (!kept.empty()) {
-    const std::string face = win::ToUtf8(kept);
-    if (winfonts::MatchFaceForCharacter(face, 0, character) == face) return std::u16string(kept);
-  }
+  if (!kept.empty() && winfonts::FaceHoldsCharacter(win::ToUtf8(kept), character)) return std::u16string(kept);
   return win::ToUtf16(
       winfonts::MatchFaceForCharacter(win::ToUtf8(DriverString(kStringFallbackFace)), FallbackCharset(), character));
 }
