@@ -413,7 +413,8 @@ ErrorCode ConvertFontName(DocumentContext& ctx, const std::u16string& name, bool
     AppendStyleSuffix(result, w, i);
   }
   result = SanitizePdfFontName(result);
-  if (result.empty()) result = AsciiFontName(u"");
+  // A face without any name (no PostScript name, an empty family) is still named.
+  if (result.empty()) result = AsciiFontName({});
   doc.converted_names[key] = result;
   *out = result;
   return kOk;
