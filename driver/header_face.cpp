@@ -58,12 +58,17 @@ std::u16string FallbackFaceName() {
 }
 
 std::u16string FallbackFaceFor(char32_t character, std::u16string_view kept) {
-  if (!kept.empty()) {
-    const std::string face = win::ToUtf8(kept);
-    if (winfonts::MatchFaceForCharacter(face, 0, character) == face) return std::u16string(kept);
-  }
+  if (!kept.empty() && winfonts::FaceHoldsCharacter(win::ToUtf8(kept), character)) return std::u16string(kept);
   return win::ToUtf16(
       winfonts::MatchFaceForCharacter(win::ToUtf8(DriverString(kStringFallbackFace)), FallbackCharset(), character));
+}
+
+std::u16string FallbackCandidate(char32_t character, size_t nth) {
+  const std::string fallback = win::ToUtf8(DriverString(kStringFallbackFace));
+  auto covering = [&](size_t i) { return winfonts::FaceForCharacter(fallback, FallbackCharset(), character, i); };
+  if (std::string face = covering(nth); !face.empty()) return win::ToUtf16(face);
+  // The fallback face comes right after the last covering face.
+  return nth == 0 || !covering(nth - 1).empty() ? FallbackFaceName() : std::u16string();
 }
 
 }  // namespace printbridge

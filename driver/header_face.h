@@ -29,5 +29,9 @@ std::u16string FallbackFaceName();
 // standing in) while it has the character, else the first installed face with the
 // character in the font mapper's order for the fallback face, else the fallback face.
 std::u16string FallbackFaceFor(char32_t character, std::u16string_view kept);
+// The faces that may show `character`, in the order they are tried: the nth (from 0)
+// installed face with the character in the font mapper's order for the fallback face,
+// then, past the last of them, the fallback face itself; empty after that.
+std::u16string FallbackCandidate(char32_t character, size_t nth);
 
 }  // namespace printbridge

@@ -228,27 +228,28 @@ TextAnswer SelectStandIn(PDEV* pdev, FontRequest& request, std::u16string_view f
 }
 
 // Makes the level's fallback face one that has `character`, in place of `face`, as a
-// printer substitutes a font: the page keeps its text. The face the font mapper finds
-// for the character, else the fallback face; when neither can be had the level's text is
-// left out. Only a failure of the output is returned.
-int SelectFallbackFace(PDEV* pdev, FontRequest& request, std::u16string_view face, char32_t character) {
+// printer substitutes a font: the page keeps its text. With `keep`, the face standing in
+// at the level while it has the character; else, from candidate *next on
+// (FallbackCandidate), the first the library serves, *next then past it. When none can be
+// had the level's text is left out. Only a failure of the output is returned.
+int SelectFallbackFace(PDEV* pdev, FontRequest& request, std::u16string_view face, char32_t character, bool keep,
+                       size_t* next) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
-  const std::u16string wanted = FallbackFaceFor(character, ctx->fallbackFace);
-  if (!ctx->fallbackFace.empty() && wanted == ctx->fallbackFace) return 0;
-  const std::u16string plain = FallbackFaceName();
+  if (keep && !ctx->fallbackFace.empty() && FallbackFaceFor(character, ctx->fallbackFace) == ctx->fallbackFace)
+    return 0;
   int code = 0;
-  for (const std::u16string& used : {wanted, plain}) {
+  for (std::u16string used; !(used = FallbackCandidate(character, *next)).empty();) {
+    ++*next;
     switch (SelectStandIn(pdev, request, face, used, &code)) {
       case TextAnswer::kDrawn: return 0;
       case TextAnswer::kOutputFails: return EndDocument(ctx, code, "SetFont");
       case TextAnswer::kRefused:
       case TextAnswer::kEmbeddingStops: break;
     }
-    if (used == plain) break;
   }
   ctx->textFace = TextFace::kNone;
   ctx->fallbackFace.clear();
-  NoteLeftOut(pdev, face, plain);
+  NoteLeftOut(pdev, face, FallbackFaceName());
   return 0;
 }
 
@@ -280,11 +281,18 @@ int ShowCharacter(PDEV* pdev, const char16_t* shown, const uint32_t* glyph, cons
   if (ctx && ctx->textFace == TextFace::kFallback) {
     FontRequest request = MakeFontRequest(run.face, run.size, link ? false : run.italic, link, run.weight,
                                           link ? kLinkColour : run.colour);
-    if (int failed = SelectFallbackFace(pdev, request, run.face, FirstCodePoint(shown))) return failed;
-    if (ctx->textFace == TextFace::kNone) return 0;
-    check_name = "ShowText";
-    code = show(false, check_name);
-    answer = JudgeTextAnswer(ctx, code, false);
+    const char32_t character = FirstCodePoint(shown);
+    // A face that refuses the character's glyph when it is shown gives way to the next
+    // face that has the character.
+    size_t next = 0;
+    for (bool keep = true;; keep = false) {
+      if (int failed = SelectFallbackFace(pdev, request, run.face, character, keep, &next)) return failed;
+      if (ctx->textFace == TextFace::kNone) return 0;
+      check_name = "ShowText";
+      code = show(false, check_name);
+      answer = JudgeTextAnswer(ctx, code, false);
+      if (answer != TextAnswer::kRefused || FallbackCandidate(character, next).empty()) break;
+    }
   }
   switch (answer) {
     case TextAnswer::kDrawn: return 0;

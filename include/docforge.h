@@ -370,7 +370,9 @@ enum {
  * selected (3014 "Empty Font Name Error" is only for a request, or text with no
  * pl_SetFont at all, without a face name).
  * Only outlines are written, never bitmap or colour glyphs: a face without outlines (a
- * colour-bitmap emoji face) is refused with 1011, and so is text in a colour face (COLR,
+ * colour-bitmap emoji face) is refused with 1011, as is a face none of whose characters
+ * reaches a glyph other than .notdef (a glyph count of 1, a character map beyond its
+ * glyphs), and so is text in a colour face (COLR,
  * SVG, sbix or CBDT glyphs) whose shown character, other than a space or an invisible
  * character, has a glyph with no outline under its colours; the message says which. So is
  * text, in any face, whose glyph's outline data cannot be read (noise or zeros in glyf, a

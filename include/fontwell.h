@@ -172,6 +172,10 @@ class FONTWELL_API CFS_FontInfo {
   // whole program, or of a Type 1 face's program, which numbers its glyph indices (the
   // metrics file's entries without a program); 0 or less when it cannot be read.
   int FS_GetGlyphCount();
+  // False for a TrueType or OpenType face none of whose characters reaches a glyph other
+  // than .notdef (a glyph count of 1, a character map beyond the glyphs): it draws
+  // nothing but .notdef. True for other faces, and without a font.
+  bool FS_MapsAnyGlyph();
   // The face's design values for a font descriptor (TrueType and OpenType faces, and
   // Type 1 faces from their AFM or PFM).
   int FS_GetDesignMetrics(FS_DESIGN_METRICS* out);

@@ -417,6 +417,12 @@ int CFS_FontInfo::FS_GetGlyphCharacter(uint16_t glyph, char16_t* c) {
   return font_->GetGlyphCharacter(glyph, c);
 }
 
+bool CFS_FontInfo::FS_MapsAnyGlyph() {
+  int rc;
+  if (!Ready(63, u"CFS_FontInfo::FS_MapsAnyGlyph", &rc)) return true;
+  return font_->MapsAnyGlyph();
+}
+
 int CFS_FontInfo::FS_GetGlyphUnicode(uint16_t glyph, uint32_t* c) {
   int rc;
   if (!Ready(63, u"CFS_FontInfo::FS_GetGlyphUnicode", &rc)) return rc;

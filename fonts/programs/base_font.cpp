@@ -133,6 +133,8 @@ int CFS_BaseFont::GetGlyphCharacter(uint16_t, char16_t*) {
   return SetError("CFS_BaseFont::GetGlyphCharacter", 46, FS_ERR_NOT_OFFERED_TYPE1);
 }
 
+bool CFS_BaseFont::MapsAnyGlyph() { return true; }
+
 int CFS_BaseFont::GetGlyphUnicode(uint16_t, uint32_t*) {
   return SetError("CFS_BaseFont::GetGlyphUnicode", 46, FS_ERR_NOT_OFFERED);
 }

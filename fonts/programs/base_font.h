@@ -122,6 +122,10 @@ class CFS_BaseFont {
   // the glyph: 0 and *c; FS_ERR_MISSING_GLYPH when no character reaches it;
   // FS_ERR_NOT_OFFERED for faces without such a map.
   virtual int GetGlyphUnicode(uint16_t glyph, uint32_t* c);
+  // False when no character reaches a glyph of the face other than .notdef (a glyph
+  // count of 1, a character map whose every entry lies beyond the glyphs): its text
+  // shows .notdef alone. True for faces without such a map.
+  virtual bool MapsAnyGlyph();
   // The single-byte code of a glyph index that no character reaches, handed out by the
   // glyph's name as GetType1CharacterCode hands out a character's, so that the name goes
   // to the code map: 0 and *code, *group; FS_ERR_MISSING_GLYPH for a glyph the face

@@ -63,6 +63,20 @@ void AppendStyleSuffix(std::string& name, int32_t weight, bool italic) {
   if (italic) name += weight > 500 ? "Italic" : ",Italic";
 }
 
+std::string AsciiFontName(std::u16string_view family) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char16_t c : family) {
+    if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-') {
+      out += static_cast<char>(c);
+    } else if (c != u' ') {
+      out += 'u';
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
+    }
+  }
+  return out.empty() ? "Font" : out;
+}
+
 std::string SanitizePdfFontName(std::string_view name) {
   std::string out;
   for (size_t i = 0; i < name.size(); ++i) {

@@ -18,6 +18,10 @@ bool IsStandard14Font(std::string_view ps_name);
 
 // ",Bold", ",Italic" or ",BoldItalic" after a name made from a family name.
 void AppendStyleSuffix(std::string& name, int32_t weight, bool italic);
+// A family name in the letters every PostScript name may hold: ASCII letters, digits and
+// '-' as they stand, any other character as "uXXXX" (its UTF-16 unit), spaces dropped;
+// "Font" for a name that leaves nothing.
+std::string AsciiFontName(std::u16string_view family);
 // Spaces and a leading "@" dropped; the remaining bytes are escaped when the name is
 // written (PutName), so no byte can break the name.
 std::string SanitizePdfFontName(std::string_view name);

@@ -402,11 +402,10 @@ ErrorCode ConvertFontName(DocumentContext& ctx, const std::u16string& name, bool
         ok = ok && rk_conv_convert(&conv) == 0;
         rk_conv_close(&conv);
       }
-      if (!ok) {
-        return RecordError(ctx, kCodeConversion, kFormatDetail,
-                           {ErrorMessage(kMsgFontNameConversion), ErrorMessage(kMsgFontName), name});
-      }
-      result.assign(bytes, conv.out_len);
+      // A family the language's encoding cannot hold (a damaged name table gives any
+      // characters) still names its face: the name is spelled in ASCII instead.
+      if (ok && conv.out_len > 0) result.assign(bytes, conv.out_len);
+      else result = AsciiFontName(family);
     }
     int w = 0;
     bool i = false;
@@ -414,6 +413,8 @@ ErrorCode ConvertFontName(DocumentContext& ctx, const std::u16string& name, bool
     AppendStyleSuffix(result, w, i);
   }
   result = SanitizePdfFontName(result);
+  // A face without any name (no PostScript name, an empty family) is still named.
+  if (result.empty()) result = AsciiFontName({});
   doc.converted_names[key] = result;
   *out = result;
   return kOk;

@@ -198,6 +198,8 @@ struct TextDocument {
   struct GlyphDrawing {
     int drawing = zuf::FS_GLYPHS_OUTLINED;
     std::map<uint16_t, bool> outlined;
+    // Whether some character reaches a glyph other than .notdef: -1 until asked.
+    int8_t maps_glyphs = -1;
   };
   std::map<const zuf::CFS_FontInfo*, GlyphDrawing> glyph_drawing;
 };

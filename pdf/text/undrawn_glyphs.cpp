@@ -77,11 +77,19 @@ ErrorCode RefuseFaceWithoutOutlines(DocumentContext& ctx, std::u16string_view na
   *refused = false;
   zuf::CFS_FontInfo* info = nullptr;
   if (ErrorCode rc = GetCachedFontInfo(ctx, name, weight, italic, &info)) return rc;
-  if (DrawingOf(ctx, *info).drawing != zuf::FS_GLYPHS_BITMAPS) return kOk;
+  TextDocument::GlyphDrawing& facts = DrawingOf(ctx, *info);
+  if (facts.drawing == zuf::FS_GLYPHS_BITMAPS) {
+    *refused = true;
+    return Refuse(ctx, name,
+                  u"the face has no outlines, only bitmap glyphs, and a document holds outlines alone: its text "
+                  u"would show nothing. Show the text in a face with outlines");
+  }
+  if (facts.maps_glyphs < 0) facts.maps_glyphs = info->FS_MapsAnyGlyph() ? 1 : 0;
+  if (facts.maps_glyphs) return kOk;
   *refused = true;
   return Refuse(ctx, name,
-                u"the face has no outlines, only bitmap glyphs, and a document holds outlines alone: its text "
-                u"would show nothing. Show the text in a face with outlines");
+                u"no character of the face reaches a glyph of its own (its glyph count or character map is damaged): "
+                u"its text would show nothing but .notdef. Show the text in another face, or install the font again");
 }
 
 ErrorCode RefuseUndrawnGlyphs(DocumentContext& ctx, std::u16string_view shown, int32_t text_mode) {

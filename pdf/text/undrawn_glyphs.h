@@ -12,8 +12,9 @@ namespace docforge {
 
 struct DocumentContext;
 
-// 1011 for a face without outlines at all (bitmap glyphs only); *refused tells such a
-// refusal from the font service's failures.
+// 1011 for a face without outlines at all (bitmap glyphs only), or one none of whose
+// characters reaches a glyph other than .notdef; *refused tells such a refusal from the
+// font service's failures.
 ErrorCode RefuseFaceWithoutOutlines(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
                                     bool* refused);
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -78,17 +79,38 @@ class SortedFaces {
   SortedFaces(const SortedFaces&) = delete;
   SortedFaces& operator=(const SortedFaces&) = delete;
 
-  // The family of the first face whose character set holds `character`; empty for none.
-  std::string Covering(char32_t character) const {
+  // The nth (from 0, each counted once) of the family names of the faces whose character
+  // set holds `character`, a face's names in its own order (a typographic family, then
+  // the family its Windows names give); empty past the last.
+  std::string Covering(char32_t character, size_t nth) const {
+    std::set<std::string> passed;
     for (int i = 0; faces_ && i < faces_->nfont; ++i) {
       FcCharSet* characters = nullptr;
+      if (FcPatternGetCharSet(faces_->fonts[i], FC_CHARSET, 0, &characters) != FcResultMatch ||
+          !FcCharSetHasChar(characters, character))
+        continue;
       FcChar8* family = nullptr;
-      if (FcPatternGetCharSet(faces_->fonts[i], FC_CHARSET, 0, &characters) == FcResultMatch &&
-          FcCharSetHasChar(characters, character) &&
-          FcPatternGetString(faces_->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family)
-        return reinterpret_cast<const char*>(family);
+      for (int k = 0; FcPatternGetString(faces_->fonts[i], FC_FAMILY, k, &family) == FcResultMatch && family; ++k) {
+        std::string name = reinterpret_cast<const char*>(family);
+        if (passed.count(name)) continue;
+        if (passed.size() == nth) return name;
+        passed.insert(std::move(name));
+      }
     }
     return {};
+  }
+
+ // Whether the face fontconfig matches best is one of `family`'s and holds `character`.
+  bool FirstHolds(const std::string& family, char32_t character) const {
+    if (!faces_ || faces_->nfont == 0) return false;
+    FcCharSet* characters = nullptr;
+    if (FcPatternGetCharSet(faces_->fonts[0], FC_CHARSET, 0, &characters) != FcResultMatch ||
+        !FcCharSetHasChar(characters, character))
+      return false;
+    FcChar8* name = nullptr;
+    for (int k = 0; FcPatternGetString(faces_->fonts[0], FC_FAMILY, k, &name) == FcResultMatch && name; ++k)
+      if (family == reinterpret_cast<const char*>(name)) return true;
+    return false;
   }
 
  private:
@@ -96,24 +118,39 @@ class SortedFaces {
   FcFontSet* faces_ = nullptr;
 };
 
+std::mutex sorted_lock;
+
+// The sorted faces for (face, charset), made once per process; sorted_lock held.
+const SortedFaces& SortedFor(const std::string& face, int charset) {
+  static std::map<std::pair<std::string, int>, std::unique_ptr<SortedFaces>> sorted;
+  std::unique_ptr<SortedFaces>& faces = sorted[{face, charset}];
+  if (!faces) faces = std::make_unique<SortedFaces>(face, charset);
+  return *faces;
+}
+
 }  // namespace
 
-std::string MatchFaceForCharacter(const std::string& face, int charset, char32_t character) {
-  static std::mutex lock;
-  static std::map<std::pair<std::string, int>, std::unique_ptr<SortedFaces>> sorted;
-  static std::map<std::tuple<std::string, int, char32_t>, std::string> chosen;
+std::string FaceForCharacter(const std::string& face, int charset, char32_t character, size_t nth) {
+  static std::map<std::tuple<std::string, int, char32_t, size_t>, std::string> chosen;
   const int key_charset = LanguageOf(charset) ? charset : 0;
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    const auto key = std::make_tuple(face, key_charset, character);
-    if (auto found = chosen.find(key); found != chosen.end()) return found->second;
-    std::unique_ptr<SortedFaces>& faces = sorted[{face, key_charset}];
-    if (!faces) faces = std::make_unique<SortedFaces>(face, key_charset);
-    std::string family = faces->Covering(character);
-    if (!family.empty()) return chosen.emplace(key, std::move(family)).first->second;
-  }
+  std::lock_guard<std::mutex> hold(sorted_lock);
+  const auto key = std::make_tuple(face, key_charset, character, nth);
+  if (auto found = chosen.find(key); found != chosen.end()) return found->second;
+  return chosen.emplace(key, SortedFor(face, key_charset).Covering(character, nth)).first->second;
+}
+
+bool FaceHoldsCharacter(const std::string& face, char32_t character) {
+  static std::map<std::pair<std::string, char32_t>, bool> known;
+  std::lock_guard<std::mutex> hold(sorted_lock);
+  const auto key = std::make_pair(face, character);
+  if (auto found = known.find(key); found != known.end()) return found->second;
+  return known.emplace(key, SortedFor(face, 0).FirstHolds(face, character)).first->second;
+}
+
+std::string MatchFaceForCharacter(const std::string& face, int charset, char32_t character) {
+  std::string family = FaceForCharacter(face, charset, character, 0);
   // No installed face has the character: the face the mapper gives for the name.
-  return MatchFaceName(face, charset);
+  return family.empty() ? MatchFaceName(face, charset) : family;
 }
 
 std::string MatchFaceName(const std::string& face, int charset) {

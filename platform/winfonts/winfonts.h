@@ -41,6 +41,13 @@ WINFONTS_API std::string MatchFaceName(const std::string& face, int charset = 0)
 // sorts for the face `MatchFaceName` gives (`face`, `charset`), the first whose
 // character set holds the character; that face itself when none does.
 WINFONTS_API std::string MatchFaceForCharacter(const std::string& face, int charset, char32_t character);
+// The nth (from 0) of the family names of the installed faces, in that order, that hold
+// `character` (every name of a face, each name counted once); empty past the last. A
+// face or name the caller cannot use is passed over this way.
+WINFONTS_API std::string FaceForCharacter(const std::string& face, int charset, char32_t character, size_t nth);
+// True when the installed face fontconfig finds for the family name `face` bears that
+// name (any of its names) and holds `character`.
+WINFONTS_API bool FaceHoldsCharacter(const std::string& face, char32_t character);
 // The path with every '\' turned into '/'.
 WINFONTS_API std::string NativePath(std::string_view path);
 // True when a file or directory exists at the path.

@@ -46,6 +46,16 @@ place, but whose outlines cannot be read (each letter's glyph, .notdef and space
   flipped-loca  head's indexToLocFormat flipped, so that loca is read in the other
                 format; family "Zq Flipped Loca"
 
+  foreign-name  letters whose Windows family "Zq \u014Aame" (U+014A) no Shift_JIS name holds,
+                without a Windows PostScript name
+
+Faces in which every glyph shown is .notdef:
+  one-glyph     maxp's numGlyphs 1; family "Zq One Glyph"
+  cff-one-glyph CFF outlines and maxp's numGlyphs 1; family "Zq Cff One Glyph"
+  cff-garbled-cmap
+                CFF outlines and a cmap whose every character maps far beyond the face's
+                glyphs; family "Zq Cff Garbled Cmap"
+
 A copy of an installed face, given with --source:
   cut-copy      the face's tables with glyf, name and post last, cut off halfway through
                 glyf (an interrupted download): its outlines and its names are not all
@@ -432,6 +442,34 @@ def flipped_loca(tables):
     tables["head"] = patched(tables["head"], 50, struct.pack(">h", 0 if long else 1))
 
 
+def one_glyph(tables):
+    tables["maxp"] = patched(tables["maxp"], 4, struct.pack(">H", 1))  # numGlyphs
+
+
+def garble_cmap(tables):
+    """Every format 4 segment's delta moved, so that each character maps to a glyph far
+    beyond the face's."""
+    cmap = bytearray(tables["cmap"])
+    for i in range(struct.unpack(">H", cmap[2:4])[0]):
+        at = struct.unpack(">I", cmap[8 + 8 * i:12 + 8 * i])[0]
+        if struct.unpack(">H", cmap[at:at + 2])[0] != 4:
+            continue
+        seg_x2 = struct.unpack(">H", cmap[at + 6:at + 8])[0]
+        deltas = at + 16 + 2 * seg_x2  # after endCode[], reservedPad and startCode[]
+        for s in range(seg_x2 // 2 - 1):  # the closing 0xFFFF segment stays
+            d = deltas + 2 * s
+            cmap[d:d + 2] = struct.pack(">H", (struct.unpack(">H", cmap[d:d + 2])[0] + 0x7000) & 0xFFFF)
+    tables["cmap"] = bytes(cmap)
+
+
+def foreign_name(out):
+    """Letters whose Windows family holds a character Shift_JIS lacks, with no Windows
+    PostScript name."""
+    fb = letters_font("Zq \u014Aame", "Regular", {})
+    fb.font["name"].names = [r for r in fb.font["name"].names if not (r.nameID == 6 and r.platformID == 3)]
+    fb.save(out)
+
+
 def cut_copy(source, out):
     font = TTFont(source, lazy=True)
     tables = {tag: font.reader[tag] for tag in font.reader.keys()}
@@ -453,7 +491,10 @@ KINDS = {"bitmap-only": bitmap_only, "cbdt-outlined": cbdt_outlined, "ebdt-only"
          "cff-no-advances": damaged("Zq Cff No Advances", cff_no_advances, cff=True),
          "cut-short": cut_short(lambda out: letters_font("Zq Cut Short", "Regular", {}).save(out)),
          "random-glyf": damaged("Zq Random Glyf", random_glyf), "zero-glyf": damaged("Zq Zero Glyf", zero_glyf),
-         "zero-loca": damaged("Zq Zero Loca", zero_loca), "flipped-loca": damaged("Zq Flipped Loca", flipped_loca)}
+         "zero-loca": damaged("Zq Zero Loca", zero_loca), "flipped-loca": damaged("Zq Flipped Loca", flipped_loca),
+         "foreign-name": foreign_name, "one-glyph": damaged("Zq One Glyph", one_glyph),
+         "cff-one-glyph": damaged("Zq Cff One Glyph", one_glyph, cff=True),
+         "cff-garbled-cmap": damaged("Zq Cff Garbled Cmap", garble_cmap, cff=True)}
 
 
 def main():

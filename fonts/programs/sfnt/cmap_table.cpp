@@ -345,6 +345,15 @@ uint32_t CmapCharacterOf(const CmapSubtable& sub, uint16_t glyph) {
   return 0;
 }
 
+bool CmapReachesGlyphs(const CmapSubtable& sub, uint32_t count) {
+  for (const CmapGroup& g : sub.groups) {
+    // A run's glyphs are 16-bit: one that wraps past 65535 reaches glyph 1 on its way.
+    const uint32_t first = g.glyph, last = g.constant ? first : first + (g.last - g.first);
+    if (last > 0xFFFF || (last >= 1 && first < count)) return true;
+  }
+  return false;
+}
+
 bool CmapMaps(const CmapSubtable* sub, bool symbol, uint32_t c) {
   uint16_t glyph = 0;
   return sub && CmapGlyphIndex(*sub, symbol, c, glyph) == 0;

@@ -146,6 +146,8 @@ bool CmapMaps(const CmapSubtable* sub, bool symbol, uint32_t c);
 // The lowest character that the subtable maps to `glyph` (of any plane, through a format
 // 12 or 13 subtable as through the others); 0 when none does.
 uint32_t CmapCharacterOf(const CmapSubtable& sub, uint16_t glyph);
+// True when the subtable maps some character to a glyph from 1 to count - 1.
+bool CmapReachesGlyphs(const CmapSubtable& sub, uint32_t count);
 
 // Names from the Windows records of the name table (platform 3, encodings 0 and 1).
 struct NameRecords {

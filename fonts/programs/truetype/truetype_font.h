@@ -148,6 +148,7 @@ class CFS_Truetype : public CFS_BaseFont {
   int EnsureSubstitutions() override;
   int GetArabicUnicode(uint16_t glyph) override;
   int GetGlyphUnicode(uint16_t glyph, uint32_t* c) override;
+  bool MapsAnyGlyph() override;
 
  protected:
   CFS_Truetype(const CFS_Truetype& other);

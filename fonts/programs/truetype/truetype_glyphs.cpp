@@ -276,6 +276,13 @@ int CFS_Truetype::GetGlyphUnicode(uint16_t glyph, uint32_t* c) {
   return *c != 0 ? 0 : SetError("CFS_Truetype::GetGlyphUnicode", 18, FS_ERR_MISSING_GLYPH);
 }
 
+bool CFS_Truetype::MapsAnyGlyph() {
+  const uint32_t count = tables_->maxp.numGlyphs;
+  // A count of 0 is not known, as GetCMapGlyphIndex takes it.
+  if (count == 0) return true;
+  return CmapReachesGlyphs(tables_->cmap, count);
+}
+
 int LookupEudcFont(EudcFont& own, const CFS_DualString& requestedFamily, char16_t c, CFS_DualString& family,
                    int& weight, bool& italic) {
   family = CFS_DualString(std::u16string_view());

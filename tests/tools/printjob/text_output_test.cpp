@@ -674,8 +674,10 @@ std::string MakeFixtureFonts(const pptest::TempDir& dir,
 // each refused when shown; faces the font service lists but whose files it cannot use (a
 // malformed table, no advance widths in TrueType or CFF outlines, no cell height, a loca
 // table no subset can be made from or read in the other format), refused whole; a file
-// cut short, whose names cannot be read, named by its file; and faces whose glyph data
-// is damaged (noise or zeros in glyf, a zeroed loca), each glyph refused when shown.
+// cut short, whose names cannot be read, named by its file; faces whose glyph data is
+// damaged (noise or zeros in glyf, a zeroed loca), each glyph refused when shown; and
+// faces whose every character shows .notdef (a glyph count of 1, a character map beyond
+// the glyphs), refused whole.
 struct RefusedFace {
   const char* kind;  // of tests/support/font_fixtures.py
   const char* file;
@@ -694,7 +696,10 @@ constexpr RefusedFace kRefusedFaces[] = {
     {"cut-short", "cut-short.ttf", "cut-short.ttf", "Ab"},
     {"random-glyf", "random-glyf.ttf", "Zq Random Glyf", "Ab"},
     {"zero-glyf", "zero-glyf.ttf", "Zq Zero Glyf", "Ab"},
-    {"zero-loca", "zero-loca.ttf", "Zq Zero Loca", "Ab"}};
+    {"zero-loca", "zero-loca.ttf", "Zq Zero Loca", "Ab"},
+    {"one-glyph", "one-glyph.ttf", "Zq One Glyph", "Ab"},
+    {"cff-one-glyph", "cff-one-glyph.otf", "Zq Cff One Glyph", "Ab"},
+    {"cff-garbled-cmap", "cff-garbled-cmap.otf", "Zq Cff Garbled Cmap", "Ab"}};
 
 // A font configuration listing the refused faces (MakeFixtureFonts).
 std::string MakeRefusedFaces(const pptest::TempDir& dir) {
@@ -723,11 +728,86 @@ TEST(TextOutput, FaceThatCannotDrawIsReplacedAndTheLinesAroundItKept) {
     pptest::ExpectValidPdf(run.pdf);
     EXPECT_NE(TextIn(run.pdf, 60, 60, 200, 20).find("Above"), std::string::npos);
     EXPECT_NE(TextIn(run.pdf, 60, 100, 200, 20).find("Below"), std::string::npos);
+    // Which faces have the characters is the machine's: each face used in its place is
+    // named once.
     const std::string said = std::string("font \"") + c.family + "\" cannot be used; \"";
-    EXPECT_EQ(CountOf(run.result.out, "printjob: " + said), 1u) << run.result.out;
+    EXPECT_GE(CountOf(run.result.out, "printjob: " + said), 1u) << run.result.out;
+    for (const std::string& line : Lines(run.result.out))
+      if (line.starts_with("printjob: " + said)) EXPECT_EQ(CountOf(run.result.out, line + "\n"), 1u) << line;
     EXPECT_EQ(run.log.find("license"), std::string::npos) << run.log;
     // The first character's place (600 dpi pixels, the em above the baseline) has ink.
     EXPECT_GT(ColoursIn(run.pdf, 600, 720, 80, 80).size(), 1u);
+  }
+}
+
+// A face without a Windows PostScript name whose family the encoding of its language
+// cannot hold is named in ASCII: the document closes, its text in that face.
+TEST(TextOutput, FamilyNoEncodingHoldsIsNamedInAscii) {
+  pptest::TempDir dir;
+  const std::string config = MakeFixtureFonts(dir, {{"foreign-name", "foreign-name.ttf"}});
+  const std::string job = WriteJob(dir, "font " + dir.file("fonts/foreign-name.ttf") + " 100\ntext 600 600 Named");
+  const auto run = RunJob(dir, MakeProduct(dir, false), job, {{"ZU_FONT_CONFIGFILE", config}});
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+  ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  EXPECT_NE(TextIn(run.pdf, 60, 60, 200, 20).find("Named"), std::string::npos);
+  EXPECT_EQ(EmbeddedFonts(run.pdf), std::vector<std::string>{"Zqu014Aame"});
+}
+
+// The families fontconfig sorts for the fallback face that hold `c`, each once with the
+// file of its first face there, as the font mapper walks them.
+std::vector<std::pair<std::string, std::string>> CoveringFamilies(char32_t c) {
+  const auto sorted = pptest::RunCommand({"fc-match", "-s", "Arial", "--format", "%{family[0]}|%{file}|%{charset}\n"});
+  std::vector<std::pair<std::string, std::string>> families;
+  for (const std::string& line : Lines(sorted.out)) {
+    const size_t bar = line.find('|'), second = line.find('|', bar + 1);
+    if (bar == std::string::npos || second == std::string::npos) continue;
+    const std::string family = line.substr(0, bar), file = line.substr(bar + 1, second - bar - 1);
+    std::istringstream ranges(line.substr(second + 1));
+    bool holds = false;
+    for (std::string range; !holds && ranges >> range;) {
+      const size_t dash = range.find('-');
+      const unsigned long first = std::stoul(range.substr(0, dash), nullptr, 16);
+      const unsigned long last = dash == std::string::npos ? first : std::stoul(range.substr(dash + 1), nullptr, 16);
+      holds = c >= first && c <= last;
+    }
+    if (holds && std::none_of(families.begin(), families.end(), [&](const auto& f) { return f.first == family; }))
+      families.emplace_back(family, file);
+  }
+  return families;
+}
+
+// Text in a refused face is drawn in the first face with its characters that the font
+// service can serve: a font folder that lacks the font mapper's first choice for a
+// script (Thai, Hebrew) still has its text drawn in the next face that has it.
+TEST(TextOutput, FallbackPassesOverFacesTheFontServiceCannotServe) {
+  for (const auto& [character, text] : {std::pair{U'\u0E01', "\u0E01\u0E02"}, std::pair{U'\u05E9', "\u05E9\u05DC"}}) {
+    SCOPED_TRACE(text);
+    const auto families = CoveringFamilies(character);
+    // The second family that holds the character in a TrueType file of its own.
+    const auto second = std::find_if(families.begin() + std::min<size_t>(families.size(), 1), families.end(),
+                                     [](const auto& f) { return f.second.ends_with(".ttf"); });
+    if (second == families.end()) continue;
+    pptest::TempDir dir;
+    const std::string config = MakeFixtureFonts(dir, {{"bad-mort", "bad-mort.ttf"}});
+    fs::copy_file(second->second, dir.file("fonts/served.ttf"));
+    std::ofstream(config) << "<font-config><windows-registry reference='disable'/><font-folder path='"
+                          << dir.file("fonts") << "'/></font-config>";
+    const std::string job =
+        WriteJob(dir, "font " + dir.file("fonts/bad-mort.ttf") + " 100\ntext 600 600 " + std::string(text));
+    const auto run = RunJob(dir, MakeProduct(dir, false), job, {{"PP_UI_LANGUAGE", "en"}, {"ZU_FONT_CONFIGFILE", config}});
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+    pptest::ExpectValidPdf(run.pdf);
+    // The face used in its place is the copied one, under one of its names.
+    const std::string said = "printjob: font \"Zq Bad Mort\" cannot be used; \"";
+    std::vector<std::string> used;
+    for (const std::string& line : Lines(run.result.out))
+      if (line.starts_with(said)) used.push_back(line.substr(said.size(), line.find('"', said.size()) - said.size()));
+    ASSERT_EQ(used.size(), 1u) << families.front().first << "\n" << run.result.out;
+    const std::string names =
+        "," + pptest::RunCommand({"fc-query", "--format", "%{family}", dir.file("fonts/served.ttf")}).out + ",";
+    EXPECT_NE(names.find("," + used[0] + ","), std::string::npos) << names;
   }
 }
 
