@@ -468,18 +468,6 @@ TEST_P(RasterOperationOnWhite, DrawsWhatTheEngineDraws) {
 INSTANTIATE_TEST_SUITE_P(RasterOutput, RasterOperationOnWhite, ::testing::ValuesIn(RasterOperationCases()),
                          [](const ::testing::TestParamInfo<RasterOperationCase>& info) { return info.param.name; });
 
-// The rows of `pdfimages -list`: type (image, mask, smask) and size, one a placement.
-std::vector<std::string> ImageRows(const std::string& pdf) {
-  const auto list = Lines(pptest::RunCommand({"pdfimages", "-list", pdf}).out);
-  std::vector<std::string> rows;
-  for (size_t i = 2; i < list.size(); ++i) {
-    std::istringstream row(list[i]);
-    std::string page, num, type, w, h;
-    if (row >> page >> num >> type >> w >> h) rows.push_back(type + " " + w + "x" + h);
-  }
-  return rows;
-}
-
 // The picture at a resolution `factor` times lower, each pixel the one at its centre: the
 // engine's page as a renderer that samples pixel centres draws it there.
 Pixmap Resampled(const Pixmap& p, int factor) {
@@ -493,6 +481,117 @@ Pixmap Resampled(const Pixmap& p, int factor) {
     }
   return out;
 }
+
+// The bitmaps of the depth table: 32 x 32 squares of 8 pixels, one bit with a black and
+// white table either way round and with two colours, and four colours at 4, 8, 24 and
+// 32 bits (white, black, red, green).
+struct DepthBitmap {
+  const char* name;
+  int bits;
+  std::vector<uint32_t> palette;
+};
+const std::vector<DepthBitmap>& DepthBitmaps() {
+  static const std::vector<uint32_t> four{0xFFFFFF, 0x000000, 0xC03020, 0x20A040};
+  static const std::vector<DepthBitmap> bitmaps{
+      {"black_white1", 1, {0x000000, 0xFFFFFF}}, {"white_black1", 1, {0xFFFFFF, 0x000000}},
+      {"two_colours1", 1, {0xC03020, 0x20A040}}, {"colours4", 4, four},
+      {"colours8", 8, four},                      {"colours24", 24, four},
+      {"colours32", 32, four}};
+  return bitmaps;
+}
+
+// A job of one page for each depth's bitmap with the raster code at (200, 300), over
+// `under` (drawn first) when given.
+std::string DepthPages(const pptest::TempDir& dir, const std::string& rop, const std::string& under) {
+  std::string pages;
+  for (const DepthBitmap& b : DepthBitmaps()) {
+    const std::string path = dir.file(std::string(b.name) + ".bmp");
+    const bool indexed = b.bits <= 8;
+    EXPECT_TRUE(pptest::WriteBmp(path, 32, 32, b.bits, indexed ? b.palette : std::vector<uint32_t>{},
+                                 [&](int x, int y) {
+                                   const uint32_t i = b.bits == 1 ? uint32_t(x / 8 + y / 8) % 2
+                                                                  : uint32_t(x / 8 + 2 * (y / 16)) % 4;
+                                   return indexed ? i : b.palette[i];
+                                 }));
+    pages += "startpage\n" + under + "brush 3366CC\nbitmap " + path + " 200 300 232 332 rop " + rop + "\nsendpage\n";
+  }
+  return pages;
+}
+
+struct DepthCase {
+  std::string name, rop;
+  bool pdf13, overFill;
+};
+
+std::vector<DepthCase> DepthCases() {
+  const std::pair<const char*, const char*> operations[] = {
+      {"SrcCopy", "CCCC"},   {"SrcAnd", "8888"},     {"SrcPaint", "EEEE"},   {"SrcInvert", "6666"},
+      {"SrcErase", "4444"},  {"NotSrcCopy", "3333"}, {"NotSrcErase", "1111"}, {"MergeCopy", "C0C0"},
+      {"MergePaint", "BBBB"}, {"PatCopy", "F0F0"},   {"PatPaint", "FBFB"},   {"PatInvert", "5A5A"},
+  };
+  std::vector<DepthCase> cases;
+  for (const auto& [name, rop] : operations) {
+    cases.push_back({std::string(name) + "_Pdf14", rop, false, false});
+    cases.push_back({std::string(name) + "_Pdf13", rop, true, false});
+    cases.push_back({std::string(name) + "_OverAHatch", rop, false, true});
+  }
+  return cases;
+}
+
+void PrintTo(const DepthCase& c, std::ostream* out) { *out << c.name; }
+
+class RasterOperationOnEveryDepth : public ::testing::TestWithParam<DepthCase> {};
+
+// Each raster code on bitmaps of every depth keeps the document and draws what the
+// engine draws: on white paper at PDF 1.4 and 1.3, and over a hatch fill where blend
+// modes can draw what the code makes of the page below (PDF 1.4).
+TEST_P(RasterOperationOnEveryDepth, DrawsWhatTheEngineDraws) {
+  const DepthCase& c = GetParam();
+  drivertest::CurrentSettingsWriter settings = LosslessSettings();
+  if (c.pdf13) settings.Int(0x008, 0);
+  pptest::TempDir dir;
+  const std::string under = c.overFill ? "brush hatch 2 00C000\nrect 180 280 252 352\n" : "";
+  // A paper of one inch square: the engine's pages are 600 pixels square, and the PDF's
+  // pages map each device pixel on a pixel at 600 dpi.
+  const std::string job = dir.file("depths.job");
+  std::ofstream(job) << "printer default\nsettings job.set\ndevmode papersize 256\ndevmode paperwidth 254\n"
+                        "devmode paperlength 254\nenable\nstartdoc depths\n"
+                     << DepthPages(dir, c.rop, under) << "enddoc\ndisable\n";
+  fs::create_directories(dir.file("pages"));
+  const auto run = RunJobWith(dir, ProductWith(dir, settings), job, {"--raster", dir.file("pages")});
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  for (size_t i = 0; i < DepthBitmaps().size(); ++i) {
+    const std::string page = std::to_string(i + 1), ppm = dir.file("mutool" + page + ".ppm");
+    pptest::RunCommand({"mutool", "draw", "-q", "-r", "600", "-o", ppm, run.pdf, page});
+    // The centre of each 8-pixel square of the bitmap and of the squares around it:
+    // renderers may blend the colours at the squares' edges.
+    const Pixmap pdf = Resampled(ReadPpm(ppm, 192, 292, 48, 48), 8);
+    const Pixmap engine = Resampled(ReadPpm(dir.file("pages/page-" + page + ".ppm"), 192, 292, 48, 48), 8);
+    ASSERT_EQ(pdf.rgb.size(), engine.rgb.size()) << DepthBitmaps()[i].name;
+    for (size_t at = 0; at < engine.rgb.size(); at += 3)
+      EXPECT_TRUE(Near(pdf, at, &engine.rgb[at], 24))
+          << DepthBitmaps()[i].name << " square " << at / 3 % 6 << ", " << at / 18 << ": the engine has "
+          << int(engine.rgb[at]) << " " << int(engine.rgb[at + 1]) << " " << int(engine.rgb[at + 2])
+          << ", the PDF " << int(pdf.rgb[at]) << " " << int(pdf.rgb[at + 1]) << " " << int(pdf.rgb[at + 2]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RasterOutput, RasterOperationOnEveryDepth, ::testing::ValuesIn(DepthCases()),
+                         [](const ::testing::TestParamInfo<DepthCase>& info) { return info.param.name; });
+
+// The rows of `pdfimages -list`: type (image, mask, smask) and size, one a placement.
+std::vector<std::string> ImageRows(const std::string& pdf) {
+  const auto list = Lines(pptest::RunCommand({"pdfimages", "-list", pdf}).out);
+  std::vector<std::string> rows;
+  for (size_t i = 2; i < list.size(); ++i) {
+    std::istringstream row(list[i]);
+    std::string page, num, type, w, h;
+    if (row >> page >> num >> type >> w >> h) rows.push_back(type + " " + w + "x" + h);
+  }
+  return rows;
+}
+
 
 // Page 1 rendered by poppler ("pdftoppm") or Ghostscript ("gs") at `dpi`, its top-left
 // `width` x `height` pixels.
