@@ -191,12 +191,16 @@ bool LookupOrStoreFile(PDEV* pdev, const SIZEL& size, const std::vector<uint8_t>
       path);
 }
 
+bool PlacedAsItIs(uint32_t format) {
+  return format == BMF_1BPP || format == BMF_4BPP || format == BMF_8BPP || format == BMF_24BPP;
+}
+
 bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlate,
                      const POINTL& targetPoint, const SIZEL* size, StoredBitmap* stored) {
   if (!surface) return false;
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   const uint32_t format = surface->iBitmapFormat;
-  if (format == BMF_16BPP || format == BMF_32BPP || format > BMF_32BPP) return false;
+  if (!PlacedAsItIs(format)) return false;
   bool pushed = false;
   const SIZEL s = size ? *size : surface->sizlBitmap;
   const RECTL placed{targetPoint.x, targetPoint.y, int32_t(std::min<int64_t>(int64_t(targetPoint.x) + s.cx, INT32_MAX)),

@@ -50,8 +50,11 @@ struct StoredBitmap {
   std::string path;
 };
 
+// Whether a bitmap of the format is placed as it is (1, 4, 8 and 24 bits); one of 16 or
+// 32 bits is copied to 24 bits first.
+bool PlacedAsItIs(uint32_t format);
 // Places a surface's whole bitmap at a target point (device pixels) with a size (its
-// own when null) as one image. `stored`, when given, keeps the file for the next
+// own when null) as one image; false for a format not placed as it is. `stored`, when given, keeps the file for the next
 // placement of the same surface.
 bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlate,
                      const POINTL& targetPoint, const SIZEL* size, StoredBitmap* stored = nullptr);

@@ -339,7 +339,8 @@ bool TileBrushPattern(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* cli
   // The tile's bitmap is made once (a part of the source, inverted or keyed as the code
   // wants) and every tile places that one bitmap. A blended tile is always a 24-bit copy:
   // paletted images would wait for a mask of the sprite rules and be placed later,
-  // outside the blend.
+  // outside the blend. So is a one-bit tile, which would wait as a mask and be drawn
+  // after the steps that follow it; and one of 16 or 32 bits, which is never placed.
   TempBitmap part;
   SURFOBJ* tile_image = source;
   XLATEOBJ* tile_xlate = xlate;
@@ -348,7 +349,8 @@ bool TileBrushPattern(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* cli
   if (device && ok && !skip) {
     const bool whole = sourceRect.left == 0 && sourceRect.top == 0 && tw == source->sizlBitmap.cx &&
                        th == source->sizlBitmap.cy;
-    const bool plain = !blended && !as_pattern;
+    const bool plain = !blended && !as_pattern && PlacedAsItIs(source->iBitmapFormat) &&
+                       source->iBitmapFormat != BMF_1BPP;
     if (!(whole && !invert && key < 0 && (plain || source->iBitmapFormat == BMF_24BPP))) {
       const POINTL from{sourceRect.left, sourceRect.top};
       const RECTL all{0, 0, int32_t(tw), int32_t(th)};

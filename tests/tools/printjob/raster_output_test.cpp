@@ -484,17 +484,18 @@ Pixmap Resampled(const Pixmap& p, int factor) {
 
 // The bitmaps of the depth table: 32 x 32 squares of 8 pixels, one bit with a black and
 // white table either way round and with two colours, and four colours at 4, 8, 24 and
-// 32 bits (white, black, red, green).
+// 32 bits (white, black, red, blue). Each channel is 0 or 255, where PDF's blend modes
+// give what the logical operations give; between them they give the nearest colour.
 struct DepthBitmap {
   const char* name;
   int bits;
   std::vector<uint32_t> palette;
 };
 const std::vector<DepthBitmap>& DepthBitmaps() {
-  static const std::vector<uint32_t> four{0xFFFFFF, 0x000000, 0xC03020, 0x20A040};
+  static const std::vector<uint32_t> four{0xFFFFFF, 0x000000, 0xFF0000, 0x0000FF};
   static const std::vector<DepthBitmap> bitmaps{
       {"black_white1", 1, {0x000000, 0xFFFFFF}}, {"white_black1", 1, {0xFFFFFF, 0x000000}},
-      {"two_colours1", 1, {0xC03020, 0x20A040}}, {"colours4", 4, four},
+      {"two_colours1", 1, {0xFF0000, 0x00FF00}}, {"colours4", 4, four},
       {"colours8", 8, four},                      {"colours24", 24, four},
       {"colours32", 32, four}};
   return bitmaps;
@@ -513,7 +514,7 @@ std::string DepthPages(const pptest::TempDir& dir, const std::string& rop, const
                                                                   : uint32_t(x / 8 + 2 * (y / 16)) % 4;
                                    return indexed ? i : b.palette[i];
                                  }));
-    pages += "startpage\n" + under + "brush 3366CC\nbitmap " + path + " 200 300 232 332 rop " + rop + "\nsendpage\n";
+    pages += "startpage\n" + under + "brush 00FFFF\nbitmap " + path + " 200 300 232 332 rop " + rop + "\nsendpage\n";
   }
   return pages;
 }
@@ -550,7 +551,7 @@ TEST_P(RasterOperationOnEveryDepth, DrawsWhatTheEngineDraws) {
   drivertest::CurrentSettingsWriter settings = LosslessSettings();
   if (c.pdf13) settings.Int(0x008, 0);
   pptest::TempDir dir;
-  const std::string under = c.overFill ? "brush hatch 2 00C000\nrect 180 280 252 352\n" : "";
+  const std::string under = c.overFill ? "brush hatch 2 00FF00\nrect 180 280 252 352\n" : "";
   // A paper of one inch square: the engine's pages are 600 pixels square, and the PDF's
   // pages map each device pixel on a pixel at 600 dpi.
   const std::string job = dir.file("depths.job");
