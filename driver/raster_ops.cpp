@@ -507,6 +507,20 @@ bool TernaryRop(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLI
     mask_at = POINTL{Saturate(wholeMaskPoint->x + dx), Saturate(wholeMaskPoint->y + dy)};
     maskPoint = &mask_at;
   }
+  if (source && target->iType == STYPE_DEVICE && !RopUsesDestination(high) && !RopUsesDestination(low) &&
+      (!brush || brush->iSolidColor != 0xFFFFFFFFu)) {
+    // A code that reads nothing of the page is made whole by the engine on a bitmap, the
+    // brush laid from the page's corner, and placed as an image: exact at every version.
+    TempBitmap made;
+    if (!made.Make(pdev, vw, vh, BMF_24BPP)) return false;
+    const RECTL whole{0, 0, vw, vh};
+    const POINTL from{sourceRect.left, sourceRect.top};
+    const POINTL origin = brushOrigin ? *brushOrigin : POINTL{0, 0};
+    POINTL moved{Saturate(int64_t(origin.x) - visible.left), Saturate(int64_t(origin.y) - visible.top)};
+    return EngBitBlt(made.so, source, mask, nullptr, xlate, &whole, &from, maskPoint, brush, &moved, rop4) &&
+           FlushPendingOutput(pdev, 0, nullptr) &&
+           EmitBitmapImage(pdev, made.so, clip, nullptr, POINTL{visible.left, visible.top}, nullptr);
+  }
   RopOperands in;
   in.source = source;
   in.sourceRect = sourceRect;
@@ -640,9 +654,11 @@ int DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
       FlushPendingOutput(pdev, 0, nullptr);
       if (brush) pdev->brushColor = BRUSHOBJ_ulGetBrushColor(brush);
       if (ctx) ctx->xorFillColor = pdev->brushColor;
+      // A pattern brush realised since the last XOR fill is left to the fill of its
+      // sequence; a solid colour is XORed here whatever brush was realised before it.
       if (rop4 == 0x5A5A && ctx && ctx->brushRealizedFlag) {
         ctx->brushRealizedFlag = 0;
-        return 1;
+        if (!brush || brush->iSolidColor == 0xFFFFFFFFu) return 1;
       }
       if (!mask && !xlate) {
         AddBatchedRect(pdev, *targetRect, pdev->brushColor);
