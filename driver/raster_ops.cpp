@@ -507,13 +507,21 @@ bool TernaryRop(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLI
     mask_at = POINTL{Saturate(wholeMaskPoint->x + dx), Saturate(wholeMaskPoint->y + dy)};
     maskPoint = &mask_at;
   }
-  if (source && target->iType == STYPE_DEVICE && !RopUsesDestination(high) && !RopUsesDestination(low) &&
+  // A code that reads nothing of the page is made whole by the engine on a bitmap, the
+  // brush laid from the page's corner, and placed as an image: exact at every version.
+  // Without blend modes a code of several steps that reads the page is made so on white
+  // paper: its steps, each drawn as it would draw on white, would not add up.
+  const bool reads_page = RopUsesDestination(high) || RopUsesDestination(low);
+  const bool on_white = reads_page && !BlendsAvailable(pdev) && high == low && PlanRop(low).steps.size() > 1;
+  if (source && target->iType == STYPE_DEVICE && (!reads_page || on_white) &&
       (!brush || brush->iSolidColor != 0xFFFFFFFFu)) {
-    // A code that reads nothing of the page is made whole by the engine on a bitmap, the
-    // brush laid from the page's corner, and placed as an image: exact at every version.
     TempBitmap made;
     if (!made.Make(pdev, vw, vh, BMF_24BPP)) return false;
     const RECTL whole{0, 0, vw, vh};
+    if (on_white) {
+      LogLine(pdev, "raster code drawn as on white paper (PDF 1.3 has no blend modes)");
+      if (!EngEraseSurface(made.so, &whole, 0xFFFFFF)) return false;
+    }
     const POINTL from{sourceRect.left, sourceRect.top};
     const POINTL origin = brushOrigin ? *brushOrigin : POINTL{0, 0};
     POINTL moved{Saturate(int64_t(origin.x) - visible.left), Saturate(int64_t(origin.y) - visible.top)};
