@@ -54,8 +54,8 @@ struct StoredBitmap {
 // 32 bits is copied to 24 bits first.
 bool PlacedAsItIs(uint32_t format);
 // Places a surface's whole bitmap at a target point (device pixels) with a size (its
-// own when null) as one image; false for a format not placed as it is. `stored`, when given, keeps the file for the next
-// placement of the same surface.
+// own when null) as one image; false for a format not placed as it is. `stored`, when
+// given, keeps the file for the next placement of the same surface.
 bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlate,
                      const POINTL& targetPoint, const SIZEL* size, StoredBitmap* stored = nullptr);
 // The temporary file of an equal earlier bitmap, else a new one; false when it cannot

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -715,6 +716,44 @@ TEST(RasterOutput, SpritesAfterAnUnrelatedImageKeepTheirOwnMasks) {
   // The checker's cell edges and the sprites' outlines are left to the renderers'
   // rounding; a sprite drawn as a square adds 0.8 %.
   EXPECT_LT(DifferingShare(got.engine, got.pdf, 24), kSmallRegionShare);
+}
+
+// The sprite's mask with its table the other way round (white first) and its bits
+// inverted: the same picture, as applications print their icons' masks.
+void WriteWhiteFirstMask(const std::string& path) {
+  std::ifstream in(kSamples + "raster/sprite_mask1.bmp", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 62u);
+  std::swap_ranges(bytes.begin() + 54, bytes.begin() + 58, bytes.begin() + 58);
+  for (size_t i = 62; i < bytes.size(); ++i) bytes[i] = char(~bytes[i]);
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Sprites whose one-bit mask has white first in its table (XOR, AND, XOR and AND then
+// OR), and the mask alone under AND and MERGECOPY, keep the document at PDF 1.4 and 1.3
+// and draw what the engine draws.
+TEST(RasterOutput, MasksWithWhiteFirstInTheirTableKeepTheDocument) {
+  for (const int version : {1, 0}) {
+    drivertest::CurrentSettingsWriter settings = LosslessSettings();
+    settings.Int(0x008, version);
+    pptest::TempDir dir;
+    WriteWhiteFirstMask(dir.file("mask.bmp"));
+    const std::string mask = dir.file("mask.bmp");
+    const PagePair got = PlayAndRender(dir, "masks",
+                                       "brush 40C040\nrect 300 700 900 900\n"
+                                       "bitmap raster/sprite24.bmp 320 720 384 784 rop 6666\n"
+                                       "bitmap " + mask + " 320 720 384 784 rop 8888\n"
+                                       "bitmap raster/sprite24.bmp 320 720 384 784 rop 6666\n"
+                                       "bitmap " + mask + " 500 720 564 784 rop 8888\n"
+                                       "bitmap raster/sprite24.bmp 500 720 564 784 rop EEEE\n"
+                                       "bitmap " + mask + " 640 720 704 784 rop 8888\n"
+                                       "brush 3366CC\nbitmap " + mask + " 780 720 844 784 rop C0C0\n",
+                                       Region{280, 680, 920, 920}, settings);
+    ASSERT_FALSE(got.engine.rgb.empty()) << "version word " << version;
+    // The outlines of the four shapes are left to the renderers' rounding (1 % of the
+    // region); a sprite drawn as a square, or a mask drawn as its image, adds 2.7 %.
+    EXPECT_LT(DifferingShare(got.engine, got.pdf, 24), 0.015) << "version word " << version;
+  }
 }
 
 // A copy of a whole bitmap keeps to a clip rectangle and to a clip path.
