@@ -49,6 +49,15 @@ int PdfPlaceImage(PdfOutputContext* ctx, const std::string& path, const std::str
   return result;
 }
 
+int PdfPlaceWithStencil(PdfOutputContext* ctx, TempFileSet& copies, const std::string& path,
+                        const std::string& mask, float x, float y, float w, float h) {
+  std::string stencil;
+  TempFileFault fault;
+  if (!WriteStencilCopy(mask, stencil, fault)) return TempFileFailed(ctx, fault);
+  if (!stencil.empty() && stencil != mask) copies.Add(stencil);
+  return PdfPlaceImage(ctx, path, stencil, x, y, w, h);
+}
+
 namespace {
 
 // The palette of a paletted source from its translation (device colours, blue low).
@@ -182,12 +191,16 @@ bool LookupOrStoreFile(PDEV* pdev, const SIZEL& size, const std::vector<uint8_t>
       path);
 }
 
+bool PlacedAsItIs(uint32_t format) {
+  return format == BMF_1BPP || format == BMF_4BPP || format == BMF_8BPP || format == BMF_24BPP;
+}
+
 bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlate,
                      const POINTL& targetPoint, const SIZEL* size, StoredBitmap* stored) {
   if (!surface) return false;
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   const uint32_t format = surface->iBitmapFormat;
-  if (format == BMF_16BPP || format == BMF_32BPP || format > BMF_32BPP) return false;
+  if (!PlacedAsItIs(format)) return false;
   bool pushed = false;
   const SIZEL s = size ? *size : surface->sizlBitmap;
   const RECTL placed{targetPoint.x, targetPoint.y, int32_t(std::min<int64_t>(int64_t(targetPoint.x) + s.cx, INT32_MAX)),
@@ -218,14 +231,14 @@ bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlat
   else if (format == BMF_1BPP) code = PdfPutImageBits(ctx, pdev->job.image_cache.files, path, x, y, w, h);
   // A 4- or 8-bit bitmap has colours, not a stencil: it is placed as an image and never
   // becomes the mask of another, which the PDF library would refuse at its close.
-  else code = PdfPutImage(ctx, path, x, y, w, h, 0);
+  else code = PdfPutImage(ctx, pdev->job.image_cache.files, path, x, y, w, h, 0);
   bool ok = code < 0 ? NoBitmapFile(pdev) : ReportDriverError(pdev, code);
   if (pushed) ok = ReportDriverError(pdev, PdfPopState(ctx)) && ok;
   return ok;
 }
 
-int PdfPutImage(PdfOutputContext* ctx, const std::string& path, float x, float y, float w, float h,
-                int keepState) {
+int PdfPutImage(PdfOutputContext* ctx, TempFileSet& copies, const std::string& path, float x, float y, float w,
+                float h, int keepState) {
   if (!ctx || ctx->errorCode) return kErrUnknown;
   if (keepState == 0)
     if (int r = PdfSetGraphState(ctx, 1.0f, 2)) return r;
@@ -246,7 +259,8 @@ int PdfPutImage(PdfOutputContext* ctx, const std::string& path, float x, float y
     ctx->heldAndImage = HeldImage{path, x, y, w, h, 1};
     return 0;
   }
-  return PdfPlaceImage(ctx, path, mask, x, y, w, h);
+  return mask.empty() ? PdfPlaceImage(ctx, path, mask, x, y, w, h)
+                      : PdfPlaceWithStencil(ctx, copies, path, mask, x, y, w, h);
 }
 
 int PdfPutImageBits(PdfOutputContext* ctx, TempFileSet& copies, const std::string& path, float x,
@@ -256,7 +270,7 @@ int PdfPutImageBits(PdfOutputContext* ctx, TempFileSet& copies, const std::strin
   if (ctx->heldAndImage.held && !ctx->heldAndImage.path.empty()) {
     const std::string held = ctx->heldAndImage.path;
     ctx->heldAndImage.held = 0;
-    return PdfPlaceImage(ctx, held, path, x, y, w, h);
+    return PdfPlaceWithStencil(ctx, copies, held, path, x, y, w, h);
   }
   return PdfQueueImage(ctx, copies, path, x, y, w, h);
 }
@@ -271,7 +285,7 @@ int PdfQueueImage(PdfOutputContext* ctx, TempFileSet& copies, const std::string&
     TempFileFault fault;
     if (!WriteRecolouredCopy(path, ctx->xorFillColor, false, copy, fault)) return TempFileFailed(ctx, fault);
     copies.Add(copy);
-    return PdfPlaceImage(ctx, copy, path, x, y, w, h);
+    return PdfPlaceWithStencil(ctx, copies, copy, path, x, y, w, h);
   }
   ctx->pendingImages.push_back(PendingImage{x, y, w, h, path, 1});
   return 0;
@@ -293,25 +307,16 @@ int FlushPendingImages(PdfOutputContext* ctx, TempFileSet& copies, int release) 
   std::vector<PendingImage> pending;
   pending.swap(ctx->pendingImages);
   if (release) return 1;
-  for (const PendingImage& e : pending) {
-    if (!e.active) continue;
-    std::string copy;
-    TempFileFault fault;
-    if (!WriteRecolouredCopy(e.path, 0x000000, false, copy, fault)) {
-      TempFileFailed(ctx, fault);
-      return 1;
-    }
-    copies.Add(copy);
-    if (PdfPlaceImage(ctx, e.path, copy, e.x, e.y, e.width, e.height)) return 1;
-  }
+  for (const PendingImage& e : pending)
+    if (e.active && PdfPlaceWithStencil(ctx, copies, e.path, e.path, e.x, e.y, e.width, e.height)) return 1;
   return 1;
 }
 
-int PdfOutputPendingImage(PdfOutputContext* ctx) {
+int PdfOutputPendingImage(PdfOutputContext* ctx, TempFileSet& copies) {
   if (!ctx || !ctx->heldAndImage.held) return 0;
   const HeldImage held = ctx->heldAndImage;
   ctx->heldAndImage.held = 0;
-  return PdfPutImage(ctx, held.path, held.x, held.y, held.width, held.height, 0);
+  return PdfPutImage(ctx, copies, held.path, held.x, held.y, held.width, held.height, 0);
 }
 
 int FinishPageImages(PDEV* pdev) {

@@ -50,9 +50,12 @@ struct StoredBitmap {
   std::string path;
 };
 
+// Whether a bitmap of the format is placed as it is (1, 4, 8 and 24 bits); one of 16 or
+// 32 bits is copied to 24 bits first.
+bool PlacedAsItIs(uint32_t format);
 // Places a surface's whole bitmap at a target point (device pixels) with a size (its
-// own when null) as one image. `stored`, when given, keeps the file for the next
-// placement of the same surface.
+// own when null) as one image; false for a format not placed as it is. `stored`, when
+// given, keeps the file for the next placement of the same surface.
 bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlate,
                      const POINTL& targetPoint, const SIZEL* size, StoredBitmap* stored = nullptr);
 // The temporary file of an equal earlier bitmap, else a new one; false when it cannot
@@ -76,8 +79,13 @@ bool LookupOrStoreFile(PDEV* pdev, const SIZEL& size, const std::vector<uint8_t>
 // One image file placed as it is (the mask path may be empty).
 int PdfPlaceImage(PdfOutputContext* ctx, const std::string& path, const std::string& mask, float x,
                   float y, float w, float h);
-int PdfPutImage(PdfOutputContext* ctx, const std::string& path, float x, float y, float w, float h,
-                int keepState);
+// An image with the mask a one-bit bitmap of the raster-operation history makes: the
+// bitmap's stencil (WriteStencilCopy), a copy of it kept in `copies`. A mask of more bits
+// (a bitmap held for an AND that no image took) has no stencil: the image is placed alone.
+int PdfPlaceWithStencil(PdfOutputContext* ctx, TempFileSet& copies, const std::string& path,
+                        const std::string& mask, float x, float y, float w, float h);
+int PdfPutImage(PdfOutputContext* ctx, TempFileSet& copies, const std::string& path, float x, float y, float w,
+                float h, int keepState);
 int PdfPutImageBits(PdfOutputContext* ctx, TempFileSet& copies, const std::string& path, float x,
                     float y, float w, float h);
 int PdfQueueImage(PdfOutputContext* ctx, TempFileSet& copies, const std::string& path, float x,
@@ -86,7 +94,7 @@ std::string FindPendingImage(PdfOutputContext* ctx, float x, float y, float w, f
 // release 0 places every waiting image masked by itself; otherwise they are dropped.
 int FlushPendingImages(PdfOutputContext* ctx, TempFileSet& copies, int release);
 // Places a held AND image (it is held again while the last blit is still AND).
-int PdfOutputPendingImage(PdfOutputContext* ctx);
+int PdfOutputPendingImage(PdfOutputContext* ctx, TempFileSet& copies);
 // The page's end: pending images placed, a held AND image placed as it is.
 int FinishPageImages(PDEV* pdev);
 

@@ -170,29 +170,41 @@ bool WriteTempFile(const std::vector<uint8_t>& bytes, std::string& path, TempFil
   return ok;
 }
 
-bool WriteRecolouredCopy(const std::string& from, uint32_t rgb, bool invert, std::string& path,
-                         TempFileFault& fault) {
-  std::vector<uint8_t> bytes;
-  {
-    errno = 0;
-    File in(std::fopen(from.c_str(), "rb"));
-    uint8_t buffer[65536];
-    size_t n = 0;
-    while (in && (n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    // A copy of part of the file would be another picture: a failed read fails the copy.
-    if (!in || std::ferror(in.get())) {
-      fault = TempFileFault{TempFileStep::kRead, from, errno ? errno : EIO};
-      return false;
-    }
+namespace {
+
+// The whole file; false with what failed and why in `fault`, also for a file shorter than
+// a one-bit BMP with its two colours (62 bytes).
+bool ReadOneBitFile(const std::string& from, std::vector<uint8_t>& bytes, TempFileFault& fault) {
+  errno = 0;
+  File in(std::fopen(from.c_str(), "rb"));
+  uint8_t buffer[65536];
+  size_t n = 0;
+  while (in && (n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  // A copy of part of the file would be another picture: a failed read fails the copy.
+  if (!in || std::ferror(in.get())) {
+    fault = TempFileFault{TempFileStep::kRead, from, errno ? errno : EIO};
+    return false;
   }
   if (bytes.size() < 62) {
     fault = TempFileFault{TempFileStep::kRead, from, EINVAL};
     return false;
   }
-  if (bytes.size() < 62) return false;
+  return true;
+}
+
+uint32_t TableEntry(const std::vector<uint8_t>& bytes, size_t index) {
+  const size_t at = 54 + 4 * index;
+  return bytes[at] | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16;
+}
+
+}  // namespace
+
+bool WriteRecolouredCopy(const std::string& from, uint32_t rgb, bool invert, std::string& path,
+                         TempFileFault& fault) {
+  std::vector<uint8_t> bytes;
+  if (!ReadOneBitFile(from, bytes, fault)) return false;
   // The first colour-table entry: white becomes the colour in blue-green-red order.
-  const uint32_t first = bytes[54] | bytes[55] << 8 | bytes[56] << 16 | uint32_t(bytes[57]) << 24;
-  if (first == 0x00FFFFFF) {
+  if (TableEntry(bytes, 0) == 0xFFFFFF) {
     bytes[54] = uint8_t(rgb >> 16);
     bytes[55] = uint8_t(rgb >> 8);
     bytes[56] = uint8_t(rgb);
@@ -201,6 +213,27 @@ bool WriteRecolouredCopy(const std::string& from, uint32_t rgb, bool invert, std
   if (invert)
     for (size_t i = 62; i + 4 <= bytes.size(); i += 4)
       for (size_t k = 0; k < 4; ++k) bytes[i + k] = uint8_t(~bytes[i + k]);
+  return WriteTempFile(bytes, path, fault);
+}
+
+bool WriteStencilCopy(const std::string& from, std::string& path, TempFileFault& fault) {
+  std::vector<uint8_t> bytes;
+  if (!ReadOneBitFile(from, bytes, fault)) return false;
+  path.clear();
+  // Only the driver's own one-bit files (their two colours, then the pixels) are stencils.
+  const uint32_t offset = bytes[10] | uint32_t(bytes[11]) << 8 | uint32_t(bytes[12]) << 16 | uint32_t(bytes[13]) << 24;
+  if (bytes[28] != 1 || bytes[29] != 0 || offset != 62) return true;
+  const bool painted[2] = {TableEntry(bytes, 0) != 0xFFFFFF, TableEntry(bytes, 1) != 0xFFFFFF};
+  if (painted[0] && !painted[1] && TableEntry(bytes, 0) == 0) {
+    path = from;
+    return true;
+  }
+  // Each pixel becomes 0 (black) where it is painted and 1 (white) where it is not.
+  for (size_t i = 62; i < bytes.size(); ++i) {
+    const uint8_t b = bytes[i];
+    bytes[i] = painted[0] ? (painted[1] ? 0x00 : b) : (painted[1] ? uint8_t(~b) : 0xFF);
+  }
+  for (size_t k = 0; k < 8; ++k) bytes[54 + k] = k >= 4 && k < 7 ? 0xFF : 0x00;
   return WriteTempFile(bytes, path, fault);
 }
 

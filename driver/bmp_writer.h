@@ -53,4 +53,12 @@ bool WriteTempFile(const std::vector<uint8_t>& bytes, std::string& path, TempFil
 bool WriteRecolouredCopy(const std::string& from, uint32_t rgb, bool invert, std::string& path,
                          TempFileFault& fault);
 
+// The stencil a one-bit BMP file made by the driver gives as a mask: its pixels of a
+// colour other than white painted (black), the white ones left out (white), in a file
+// whose table is black and white as a mask's must be. A file already so is its own
+// stencil (`path` = `from`); else a new temporary file; a file of more bits per pixel
+// has none (`path` empty). False when either file fails, with what failed and why in
+// `fault`.
+bool WriteStencilCopy(const std::string& from, std::string& path, TempFileFault& fault);
+
 }  // namespace printbridge

@@ -32,7 +32,7 @@ int DrvStrokePath(SURFOBJ* s, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRU
   if (!prologue(s, 0, "---StrokePath---", "DrvStrokePath")) return 0;
   if (PdfOutputContext* ctx = pdev_of(s)->job.pdf_context.get()) {
     FlushPendingImages(ctx, pdev_of(s)->job.image_cache.files, 0);
-    PdfOutputPendingImage(ctx);
+    PdfOutputPendingImage(ctx, pdev_of(s)->job.image_cache.files);
   }
   return StrokeOrFillPath(pdev_of(s), clip, path, nullptr, brush, MixToRop4(mix), line, xform,
                           kModeStroke, false);
@@ -41,7 +41,7 @@ int DrvFillPath(SURFOBJ* s, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINT
                 uint32_t options) {
   if (!prologue(s, 2, "---DrvFillPath---", "DrvFillPath")) return 0;
   PDEV* pdev = pdev_of(s);
-  PdfOutputPendingImage(pdev->job.pdf_context.get());
+  PdfOutputPendingImage(pdev->job.pdf_context.get(), pdev->job.image_cache.files);
   const uint32_t rop4 = MixToRop4(mix);
   LogLine(pdev, ("Rop4 = " + std::to_string(rop4)).c_str());
   const int flags = kModeFill | ((options & FP_WINDINGMODE) ? kModeWinding : 0);

@@ -339,7 +339,8 @@ bool TileBrushPattern(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* cli
   // The tile's bitmap is made once (a part of the source, inverted or keyed as the code
   // wants) and every tile places that one bitmap. A blended tile is always a 24-bit copy:
   // paletted images would wait for a mask of the sprite rules and be placed later,
-  // outside the blend.
+  // outside the blend. So is a one-bit tile, which would wait as a mask and be drawn
+  // after the steps that follow it; and one of 16 or 32 bits, which is never placed.
   TempBitmap part;
   SURFOBJ* tile_image = source;
   XLATEOBJ* tile_xlate = xlate;
@@ -348,7 +349,8 @@ bool TileBrushPattern(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* cli
   if (device && ok && !skip) {
     const bool whole = sourceRect.left == 0 && sourceRect.top == 0 && tw == source->sizlBitmap.cx &&
                        th == source->sizlBitmap.cy;
-    const bool plain = !blended && !as_pattern;
+    const bool plain = !blended && !as_pattern && PlacedAsItIs(source->iBitmapFormat) &&
+                       source->iBitmapFormat != BMF_1BPP;
     if (!(whole && !invert && key < 0 && (plain || source->iBitmapFormat == BMF_24BPP))) {
       const POINTL from{sourceRect.left, sourceRect.top};
       const RECTL all{0, 0, int32_t(tw), int32_t(th)};
@@ -505,6 +507,28 @@ bool TernaryRop(PDEV* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLI
     mask_at = POINTL{Saturate(wholeMaskPoint->x + dx), Saturate(wholeMaskPoint->y + dy)};
     maskPoint = &mask_at;
   }
+  // A code that reads nothing of the page is made whole by the engine on a bitmap, the
+  // brush laid from the page's corner, and placed as an image: exact at every version.
+  // Without blend modes a code of several steps that reads the page is made so on white
+  // paper: its steps, each drawn as it would draw on white, would not add up.
+  const bool reads_page = RopUsesDestination(high) || RopUsesDestination(low);
+  const bool on_white = reads_page && !BlendsAvailable(pdev) && high == low && PlanRop(low).steps.size() > 1;
+  if (source && target->iType == STYPE_DEVICE && (!reads_page || on_white) &&
+      (!brush || brush->iSolidColor != 0xFFFFFFFFu)) {
+    TempBitmap made;
+    if (!made.Make(pdev, vw, vh, BMF_24BPP)) return false;
+    const RECTL whole{0, 0, vw, vh};
+    if (on_white) {
+      LogLine(pdev, "raster code drawn as on white paper (PDF 1.3 has no blend modes)");
+      if (!EngEraseSurface(made.so, &whole, 0xFFFFFF)) return false;
+    }
+    const POINTL from{sourceRect.left, sourceRect.top};
+    const POINTL origin = brushOrigin ? *brushOrigin : POINTL{0, 0};
+    POINTL moved{Saturate(int64_t(origin.x) - visible.left), Saturate(int64_t(origin.y) - visible.top)};
+    return EngBitBlt(made.so, source, mask, nullptr, xlate, &whole, &from, maskPoint, brush, &moved, rop4) &&
+           FlushPendingOutput(pdev, 0, nullptr) &&
+           EmitBitmapImage(pdev, made.so, clip, nullptr, POINTL{visible.left, visible.top}, nullptr);
+  }
   RopOperands in;
   in.source = source;
   in.sourceRect = sourceRect;
@@ -638,9 +662,11 @@ int DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
       FlushPendingOutput(pdev, 0, nullptr);
       if (brush) pdev->brushColor = BRUSHOBJ_ulGetBrushColor(brush);
       if (ctx) ctx->xorFillColor = pdev->brushColor;
+      // A pattern brush realised since the last XOR fill is left to the fill of its
+      // sequence; a solid colour is XORed here whatever brush was realised before it.
       if (rop4 == 0x5A5A && ctx && ctx->brushRealizedFlag) {
         ctx->brushRealizedFlag = 0;
-        return 1;
+        if (!brush || brush->iSolidColor == 0xFFFFFFFFu) return 1;
       }
       if (!mask && !xlate) {
         AddBatchedRect(pdev, *targetRect, pdev->brushColor);

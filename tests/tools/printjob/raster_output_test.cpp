@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -468,18 +469,6 @@ TEST_P(RasterOperationOnWhite, DrawsWhatTheEngineDraws) {
 INSTANTIATE_TEST_SUITE_P(RasterOutput, RasterOperationOnWhite, ::testing::ValuesIn(RasterOperationCases()),
                          [](const ::testing::TestParamInfo<RasterOperationCase>& info) { return info.param.name; });
 
-// The rows of `pdfimages -list`: type (image, mask, smask) and size, one a placement.
-std::vector<std::string> ImageRows(const std::string& pdf) {
-  const auto list = Lines(pptest::RunCommand({"pdfimages", "-list", pdf}).out);
-  std::vector<std::string> rows;
-  for (size_t i = 2; i < list.size(); ++i) {
-    std::istringstream row(list[i]);
-    std::string page, num, type, w, h;
-    if (row >> page >> num >> type >> w >> h) rows.push_back(type + " " + w + "x" + h);
-  }
-  return rows;
-}
-
 // The picture at a resolution `factor` times lower, each pixel the one at its centre: the
 // engine's page as a renderer that samples pixel centres draws it there.
 Pixmap Resampled(const Pixmap& p, int factor) {
@@ -493,6 +482,118 @@ Pixmap Resampled(const Pixmap& p, int factor) {
     }
   return out;
 }
+
+// The bitmaps of the depth table: 32 x 32 squares of 8 pixels, one bit with a black and
+// white table either way round and with two colours, and four colours at 4, 8, 24 and
+// 32 bits (white, black, red, blue). Each channel is 0 or 255, where PDF's blend modes
+// give what the logical operations give; between them they give the nearest colour.
+struct DepthBitmap {
+  const char* name;
+  int bits;
+  std::vector<uint32_t> palette;
+};
+const std::vector<DepthBitmap>& DepthBitmaps() {
+  static const std::vector<uint32_t> four{0xFFFFFF, 0x000000, 0xFF0000, 0x0000FF};
+  static const std::vector<DepthBitmap> bitmaps{
+      {"black_white1", 1, {0x000000, 0xFFFFFF}}, {"white_black1", 1, {0xFFFFFF, 0x000000}},
+      {"two_colours1", 1, {0xFF0000, 0x00FF00}}, {"colours4", 4, four},
+      {"colours8", 8, four},                      {"colours24", 24, four},
+      {"colours32", 32, four}};
+  return bitmaps;
+}
+
+// A job of one page for each depth's bitmap with the raster code at (200, 300), over
+// `under` (drawn first) when given.
+std::string DepthPages(const pptest::TempDir& dir, const std::string& rop, const std::string& under) {
+  std::string pages;
+  for (const DepthBitmap& b : DepthBitmaps()) {
+    const std::string path = dir.file(std::string(b.name) + ".bmp");
+    const bool indexed = b.bits <= 8;
+    EXPECT_TRUE(pptest::WriteBmp(path, 32, 32, b.bits, indexed ? b.palette : std::vector<uint32_t>{},
+                                 [&](int x, int y) {
+                                   const uint32_t i = b.bits == 1 ? uint32_t(x / 8 + y / 8) % 2
+                                                                  : uint32_t(x / 8 + 2 * (y / 16)) % 4;
+                                   return indexed ? i : b.palette[i];
+                                 }));
+    pages += "startpage\n" + under + "brush 00FFFF\nbitmap " + path + " 200 300 232 332 rop " + rop + "\nsendpage\n";
+  }
+  return pages;
+}
+
+struct DepthCase {
+  std::string name, rop;
+  bool pdf13, overFill;
+};
+
+std::vector<DepthCase> DepthCases() {
+  const std::pair<const char*, const char*> operations[] = {
+      {"SrcCopy", "CCCC"},   {"SrcAnd", "8888"},     {"SrcPaint", "EEEE"},   {"SrcInvert", "6666"},
+      {"SrcErase", "4444"},  {"NotSrcCopy", "3333"}, {"NotSrcErase", "1111"}, {"MergeCopy", "C0C0"},
+      {"MergePaint", "BBBB"}, {"PatCopy", "F0F0"},   {"PatPaint", "FBFB"},   {"PatInvert", "5A5A"},
+  };
+  std::vector<DepthCase> cases;
+  for (const auto& [name, rop] : operations) {
+    cases.push_back({std::string(name) + "_Pdf14", rop, false, false});
+    cases.push_back({std::string(name) + "_Pdf13", rop, true, false});
+    cases.push_back({std::string(name) + "_OverAHatch", rop, false, true});
+  }
+  return cases;
+}
+
+void PrintTo(const DepthCase& c, std::ostream* out) { *out << c.name; }
+
+class RasterOperationOnEveryDepth : public ::testing::TestWithParam<DepthCase> {};
+
+// Each raster code on bitmaps of every depth keeps the document and draws what the
+// engine draws: on white paper at PDF 1.4 and 1.3, and over a hatch fill where blend
+// modes can draw what the code makes of the page below (PDF 1.4).
+TEST_P(RasterOperationOnEveryDepth, DrawsWhatTheEngineDraws) {
+  const DepthCase& c = GetParam();
+  drivertest::CurrentSettingsWriter settings = LosslessSettings();
+  if (c.pdf13) settings.Int(0x008, 0);
+  pptest::TempDir dir;
+  const std::string under = c.overFill ? "brush hatch 2 00FF00\nrect 180 280 252 352\n" : "";
+  // A paper of one inch square: the engine's pages are 600 pixels square, and the PDF's
+  // pages map each device pixel on a pixel at 600 dpi.
+  const std::string job = dir.file("depths.job");
+  std::ofstream(job) << "printer default\nsettings job.set\ndevmode papersize 256\ndevmode paperwidth 254\n"
+                        "devmode paperlength 254\nenable\nstartdoc depths\n"
+                     << DepthPages(dir, c.rop, under) << "enddoc\ndisable\n";
+  fs::create_directories(dir.file("pages"));
+  const auto run = RunJobWith(dir, ProductWith(dir, settings), job, {"--raster", dir.file("pages")});
+  ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
+  pptest::ExpectValidPdf(run.pdf);
+  for (size_t i = 0; i < DepthBitmaps().size(); ++i) {
+    const std::string page = std::to_string(i + 1), ppm = dir.file("mutool" + page + ".ppm");
+    pptest::RunCommand({"mutool", "draw", "-q", "-r", "600", "-o", ppm, run.pdf, page});
+    // The centre of each 8-pixel square of the bitmap and of the squares around it:
+    // renderers may blend the colours at the squares' edges.
+    const Pixmap pdf = Resampled(ReadPpm(ppm, 192, 292, 48, 48), 8);
+    const Pixmap engine = Resampled(ReadPpm(dir.file("pages/page-" + page + ".ppm"), 192, 292, 48, 48), 8);
+    ASSERT_EQ(pdf.rgb.size(), engine.rgb.size()) << DepthBitmaps()[i].name;
+    for (size_t at = 0; at < engine.rgb.size(); at += 3)
+      EXPECT_TRUE(Near(pdf, at, &engine.rgb[at], 24))
+          << DepthBitmaps()[i].name << " square " << at / 3 % 6 << ", " << at / 18 << ": the engine has "
+          << int(engine.rgb[at]) << " " << int(engine.rgb[at + 1]) << " " << int(engine.rgb[at + 2])
+          << ", the PDF " << int(pdf.rgb[at]) << " " << int(pdf.rgb[at + 1]) << " " << int(pdf.rgb[at + 2]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RasterOutput, RasterOperationOnEveryDepth, ::testing::ValuesIn(DepthCases()),
+                         [](const ::testing::TestParamInfo<DepthCase>& info) { return info.param.name; });
+
+// The rows of `pdfimages -list`: type (image, mask, smask) and size, one a placement.
+std::vector<std::string> ImageRows(const std::string& pdf) {
+  const auto list = Lines(pptest::RunCommand({"pdfimages", "-list", pdf}).out);
+  std::vector<std::string> rows;
+  for (size_t i = 2; i < list.size(); ++i) {
+    std::istringstream row(list[i]);
+    std::string page, num, type, w, h;
+    if (row >> page >> num >> type >> w >> h) rows.push_back(type + " " + w + "x" + h);
+  }
+  return rows;
+}
+
 
 // Page 1 rendered by poppler ("pdftoppm") or Ghostscript ("gs") at `dpi`, its top-left
 // `width` x `height` pixels.
@@ -615,6 +716,44 @@ TEST(RasterOutput, SpritesAfterAnUnrelatedImageKeepTheirOwnMasks) {
   // The checker's cell edges and the sprites' outlines are left to the renderers'
   // rounding; a sprite drawn as a square adds 0.8 %.
   EXPECT_LT(DifferingShare(got.engine, got.pdf, 24), kSmallRegionShare);
+}
+
+// The sprite's mask with its table the other way round (white first) and its bits
+// inverted: the same picture, as applications print their icons' masks.
+void WriteWhiteFirstMask(const std::string& path) {
+  std::ifstream in(kSamples + "raster/sprite_mask1.bmp", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 62u);
+  std::swap_ranges(bytes.begin() + 54, bytes.begin() + 58, bytes.begin() + 58);
+  for (size_t i = 62; i < bytes.size(); ++i) bytes[i] = char(~bytes[i]);
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Sprites whose one-bit mask has white first in its table (XOR, AND, XOR and AND then
+// OR), and the mask alone under AND and MERGECOPY, keep the document at PDF 1.4 and 1.3
+// and draw what the engine draws.
+TEST(RasterOutput, MasksWithWhiteFirstInTheirTableKeepTheDocument) {
+  for (const int version : {1, 0}) {
+    drivertest::CurrentSettingsWriter settings = LosslessSettings();
+    settings.Int(0x008, version);
+    pptest::TempDir dir;
+    WriteWhiteFirstMask(dir.file("mask.bmp"));
+    const std::string mask = dir.file("mask.bmp");
+    const PagePair got = PlayAndRender(dir, "masks",
+                                       "brush 40C040\nrect 300 700 900 900\n"
+                                       "bitmap raster/sprite24.bmp 320 720 384 784 rop 6666\n"
+                                       "bitmap " + mask + " 320 720 384 784 rop 8888\n"
+                                       "bitmap raster/sprite24.bmp 320 720 384 784 rop 6666\n"
+                                       "bitmap " + mask + " 500 720 564 784 rop 8888\n"
+                                       "bitmap raster/sprite24.bmp 500 720 564 784 rop EEEE\n"
+                                       "bitmap " + mask + " 640 720 704 784 rop 8888\n"
+                                       "brush 3366CC\nbitmap " + mask + " 780 720 844 784 rop C0C0\n",
+                                       Region{280, 680, 920, 920}, settings);
+    ASSERT_FALSE(got.engine.rgb.empty()) << "version word " << version;
+    // The outlines of the four shapes are left to the renderers' rounding (1 % of the
+    // region); a sprite drawn as a square, or a mask drawn as its image, adds 2.7 %.
+    EXPECT_LT(DifferingShare(got.engine, got.pdf, 24), 0.015) << "version word " << version;
+  }
 }
 
 // A copy of a whole bitmap keeps to a clip rectangle and to a clip path.
