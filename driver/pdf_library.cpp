@@ -135,6 +135,7 @@ struct ReportLibrary {
   std::mutex mutex;
   win::Module module = nullptr;
   std::string lost;  // why a report of an automated run did not reach outpicker
+  int first_failure = 0;  // the code of the process's first failure reported, 0 before one
 };
 
 ReportLibrary& Reports() {
@@ -157,6 +158,11 @@ win::Module ReportModule(const std::string& folder, std::string* why) {
 void KeepReportLibrary(const std::string& folder) { ReportModule(folder, nullptr); }
 
 void ReportToOutpicker(int code, const std::u16string& text) {
+  if (code != kErrOutputSuccess) {
+    ReportLibrary& r = Reports();
+    std::lock_guard<std::mutex> guard(r.mutex);
+    if (!r.first_failure) r.first_failure = code;
+  }
   using SetErrFn = int (*)(int, const char16_t*);
   std::string why;
   if (auto set = win::GetProc<SetErrFn>(ReportModule("", &why), "SetDriverErrInfo")) {
@@ -346,6 +352,21 @@ bool ReportDriverError(PDEV* pdev, int code) {
 }
 
 }  // namespace printbridge
+
+extern "C" void PbReportJobFailure(const char* text) {
+  using namespace printbridge;
+  try {
+    int code = kErrUnknown;
+    {
+      ReportLibrary& r = Reports();
+      std::lock_guard<std::mutex> guard(r.mutex);
+      if (r.first_failure) code = r.first_failure;
+    }
+    ReportToOutpicker(code, win::ToUtf16(text ? text : ""));
+  } catch (const std::bad_alloc&) {
+    // The report stays the driver's own, which the host's exit status contradicts no less.
+  }
+}
 
 extern "C" size_t PbGetAutomationNote(char* text, size_t capacity) {
   using namespace printbridge;

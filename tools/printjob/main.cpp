@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +103,20 @@ class ClosedDocuments {
   std::set<std::string> placed_;
   std::string earlier_file_;  // the last document noted took its place
 };
+
+// Why printjob's own lines did not all reach standard output or standard error (a full
+// disk, a closed pipe, an input/output error), said on standard error when it still takes
+// it, as the system's tools do; 0 when they did.
+int OutputLost() {
+  static int said = -1;  // once a run
+  if (said >= 0) return said;
+  int error = 0;
+  if (std::fflush(stdout) != 0) error = errno;
+  if (std::ferror(stdout) && !error) error = EIO;
+  if (error) std::fprintf(stderr, "printjob: standard output: %s\n", std::strerror(error));
+  if (std::fflush(stderr) != 0 || std::ferror(stderr)) error = error ? error : EIO;
+  return said = error;
+}
 
 // What the run had placed when memory ran out, kept where saying it needs no allocation.
 char g_placed[4096];
@@ -235,7 +251,6 @@ int PlayJob(int argc, char** argv) {
   // A log the disk stopped taking during the job is said, as a log that could not be made is.
   if (const std::string loss = printjob::JobLogLoss(driver); !loss.empty())
     std::printf("printjob: job log cut short: %s\n", loss.c_str());
-  if (driver) win::FreeLibrary(driver);
   if (open_at_end) closed.Note(result);
   // The path is named only while it leads to the very file the driver placed: the owner
   // of its folder may have swapped the folder since.
@@ -265,19 +280,37 @@ int PlayJob(int argc, char** argv) {
     std::printf("printjob: save cancelled: no PDF written\n");
   else
     std::printf("printjob: no PDF written\n");
-  return failures || reports_lost ? 1 : 0;
+  // The run's outcome is decided here alone, from what each statement and document came
+  // to: the exit status follows it, and so does the automation report, which the driver
+  // wrote document by document and which is told of a failure it did not see (a statement
+  // of the job, a document lost unsaid, printjob's own lines lost).
+  const int output_lost = OutputLost();
+  std::string failure = printjob::FirstFailure();
+  if (failure.empty() && lost) failure = result.reason.empty() ? "the document was not put in place" : result.reason;
+  if (failure.empty() && output_lost) failure = std::string("printjob's output is lost: ") + std::strerror(output_lost);
+  const bool failed = failures || reports_lost || output_lost;
+  using ReportFn = void (*)(const char*);
+  if (auto report = win::GetProc<ReportFn>(driver, "PbReportJobFailure"); failed && !reports_lost && report)
+    report(failure.c_str());
+  if (driver) win::FreeLibrary(driver);
+  return failed ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) fails the write that reaches it with "File too large",
+  // which the job reports as any failed write, rather than end the run by a signal.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Out of memory the run stops and says so, and what it had put in place: never a signal.
   try {
-    return PlayJob(argc, argv);
+    const int status = PlayJob(argc, argv);
+    return OutputLost() && status == 0 ? 1 : status;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "printjob: the run stopped: %s\n", std::strerror(ENOMEM));
     if (g_placed[0]) std::printf("printjob: wrote %s\n", g_placed);
     else std::printf("printjob: no PDF known to be written\n");
+    OutputLost();
     return 1;
   }
 }
