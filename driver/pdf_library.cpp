@@ -136,6 +136,7 @@ struct ReportLibrary {
   win::Module module = nullptr;
   std::string lost;  // why a report of an automated run did not reach outpicker
   int first_failure = 0;  // the code of the process's first failure reported, 0 before one
+  bool last_failed = false;  // the last report was a failure
 };
 
 ReportLibrary& Reports() {
@@ -158,10 +159,11 @@ win::Module ReportModule(const std::string& folder, std::string* why) {
 void KeepReportLibrary(const std::string& folder) { ReportModule(folder, nullptr); }
 
 void ReportToOutpicker(int code, const std::u16string& text) {
-  if (code != kErrOutputSuccess) {
+  {
     ReportLibrary& r = Reports();
     std::lock_guard<std::mutex> guard(r.mutex);
-    if (!r.first_failure) r.first_failure = code;
+    r.last_failed = code != kErrOutputSuccess;
+    if (r.last_failed && !r.first_failure) r.first_failure = code;
   }
   using SetErrFn = int (*)(int, const char16_t*);
   std::string why;
@@ -360,6 +362,8 @@ extern "C" void PbReportJobFailure(const char* text) {
     {
       ReportLibrary& r = Reports();
       std::lock_guard<std::mutex> guard(r.mutex);
+      // A failure the driver reported stays the report, in its own words.
+      if (r.last_failed) return;
       if (r.first_failure) code = r.first_failure;
     }
     ReportToOutpicker(code, win::ToUtf16(text ? text : ""));

@@ -77,7 +77,7 @@ __attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
   std::vsnprintf(last_said, sizeof last_said, format, args);
   va_end(args);
   if (holding) held += last_said;
-  else std::fputs(last_said, stdout);
+  else Print("%s", last_said);
 }
 
 const char16_t kDriverKey[] = u"SOFTWARE\\NORVANE\\Foliant\\2.0\\";
@@ -413,6 +413,7 @@ namespace {
 struct Call {
   HostState& st;
   const Statement& s;
+  std::string_view arguments;  // as the statement's table row gives them
   const std::vector<std::string>& w = s.words;
   // Compared as a view, most verbs are told apart by their length alone.
   const std::string_view verb = s.verb;
@@ -423,7 +424,8 @@ struct Call {
       if (s.unclosed >= 0)
         say("%d: %s: the quoted name %s has no closing quote\n", s.line, s.verb.c_str(), w[size_t(s.unclosed)].c_str());
       else
-        say("%d: %s needs %zu arguments\n", s.line, s.verb.c_str(), n);
+        say("%d: %s needs %zu arguments: %s %.*s\n", s.line, s.verb.c_str(), n, s.verb.c_str(), int(arguments.size()),
+            arguments.data());
       return false;
     }
     return true;
@@ -1207,7 +1209,7 @@ JobHost::~JobHost() {
   if (st.device.pdev) {
     Statement disable;
     disable.verb = "disable";
-    Call{st, disable}.Disable();
+    Call{st, disable, ""}.Disable();
   }
   EndFailureScope(st);
   if (st.font) EngHostDeleteFont(st.font);
@@ -1227,7 +1229,7 @@ bool JobHost::Play(const Statement& s) {
   const long before = said;
   bool ok = false;
   try {
-    if (kind) ok = (Call{st, s}.*kind->play)();
+    if (kind) ok = (Call{st, s, kind->arguments}.*kind->play)();
     else say("%d: unknown statement %s\n", s.line, s.verb.c_str());
   } catch (const std::bad_alloc&) {
     // Memory ran out: no argument was at fault.
@@ -1239,7 +1241,7 @@ bool JobHost::Play(const Statement& s) {
   if (holding) {
     holding = false;
     if (ok) {
-      std::fputs(held.c_str(), stdout);
+      Print("%s", held.c_str());
     } else {
       if (st.quiet_failures++ == 0) st.quiet_first = s.line;
       st.quiet_last = s.line;
@@ -1270,5 +1272,23 @@ bool JobHost::Play(const Statement& s) {
 }
 
 const std::string& FirstFailure() { return first_failure; }
+
+namespace {
+int output_error = 0;  // the system's reason of the first line that did not reach standard output
+}  // namespace
+
+void Print(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  // stdio writes its buffer out within some call; the one that fails holds the reason.
+  if (std::vprintf(format, args) < 0 && !output_error) output_error = errno ? errno : EIO;
+  va_end(args);
+}
+
+int OutputError() {
+  if (std::fflush(stdout) != 0 && !output_error) output_error = errno ? errno : EIO;
+  if (std::ferror(stdout) && !output_error) output_error = EIO;
+  return output_error;
+}
 
 }  // namespace printjob

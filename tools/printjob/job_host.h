@@ -50,6 +50,13 @@ std::string JobLogLoss(void* driver);
 // ("document 2 \"Invoice\": 7: DrvTextOut -> 0 (...)"); empty while none failed.
 const std::string& FirstFailure();
 
+// Prints printjob's line on standard output, noting the system's reason when it did not
+// reach it.
+__attribute__((format(printf, 1, 2))) void Print(const char* format, ...);
+// After standard output is flushed: the system's reason of the first of printjob's lines
+// that did not reach it (a full disk, a closed pipe), else 0.
+int OutputError();
+
 // A value under the driver's registry key, of the machine or the user; empty when unset.
 std::string ReadDriverValue(bool machine, const std::string& name);
 
