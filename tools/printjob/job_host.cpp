@@ -333,10 +333,10 @@ bool set_registry(bool machine, const std::string& name, const std::string& valu
 std::string registry_failure() {
   const int error = errno;
   const std::string read = win::RegistryReadFailure();
-  if (!read.empty()) return "cannot read the registry file " + read;
   const char* file = std::getenv("PP_REGISTRY_FILE");
   std::string why = file ? win::WhyNamedFileRefused(file, false) : "";
   if (why.empty() && file) why = win::WhyNamedFileRefused(std::string(file) + ".lock", true);
+  if (why.empty() && !read.empty()) return "cannot read the registry file " + read;
   return std::string("cannot write the registry file") + (file ? std::string(" ") + file : std::string()) + " (" +
          (why.empty() ? std::strerror(error) : why) + ")";
 }

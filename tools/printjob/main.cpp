@@ -287,8 +287,12 @@ int PlayJob(int argc, char** argv) {
   if (failure.empty() && lost) failure = result.reason.empty() ? "the document was not put in place" : result.reason;
   if (failure.empty() && output_lost) failure = std::string("printjob's output is lost: ") + std::strerror(output_lost);
   const bool failed = failures || reports_lost || output_lost;
+  // A document that was not written, started or refused at its start, has its own report,
+  // the driver's or outpicker's.
+  const int last_state = document_started ? result.state : printjob::QueryDocumentResult(driver).state;
   using ReportFn = void (*)(const char*);
-  if (auto report = win::GetProc<ReportFn>(driver, "PbReportJobFailure"); failed && !reports_lost && report)
+  if (auto report = win::GetProc<ReportFn>(driver, "PbReportJobFailure");
+      failed && !reports_lost && last_state != printjob::kDocumentNotWritten && report)
     report(failure.c_str());
   if (driver) win::FreeLibrary(driver);
   return failed ? 1 : 0;
