@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "bitmap_output.h"
@@ -82,14 +83,42 @@ bool EndOpenPage(PDEV* pdev, const char* hookName) {
 
 }  // namespace
 
+namespace {
+
+// Why the host could not record the job's choice of settings file (PbSetSettingsFailure).
+struct HostSettingsFailure {
+  std::mutex mutex;
+  std::string reason;
+};
+
+HostSettingsFailure& TheSettingsFailure() {
+  static HostSettingsFailure failure;
+  return failure;
+}
+
+std::string SettingsFailure() {
+  HostSettingsFailure& failure = TheSettingsFailure();
+  std::lock_guard<std::mutex> guard(failure.mutex);
+  return failure.reason;
+}
+
+}  // namespace
+
 // Chooses the settings file of this job and loads it into the device's record; false, with
 // why and the record as it was, when the file is there but cannot be read, or when a file
 // was named and is in neither settings folder. Only a job that names no file takes the
 // defaults: a named file may hold a password, and its document is not written without it.
 bool LoadJobSettings(PDEV* pdev, std::string* why) {
+  if (*why = SettingsFailure(); !why->empty()) return false;
+  TakeRegistryReadFailure();
   CommitSettingsName();
   const std::u16string path = GetSettingsFilePath();
   const std::u16string name = ReadRegistryValue(u"PDFSettingTempFN");
+  // A registry that cannot be read does not tell whether the job named a file.
+  if (*why = TakeRegistryReadFailure(); !why->empty()) {
+    *why = "the registry file cannot be read: " + *why;
+    return false;
+  }
   JobSettings settings = pdev->jobSettings;
   settings.settingsPath.assign(path);
   const SettingsLoadResult loaded = LoadSettingsFile(win::ToUtf8(path), settings, why);
@@ -110,6 +139,16 @@ bool LoadJobSettings(PDEV* pdev, std::string* why) {
 using namespace printbridge;
 
 extern "C" {
+
+void PbSetSettingsFailure(const char* reason) {
+  try {
+    HostSettingsFailure& failure = TheSettingsFailure();
+    std::lock_guard<std::mutex> guard(failure.mutex);
+    failure.reason = reason ? reason : "";
+  } catch (const std::bad_alloc&) {
+    // Memory ran out: the next document start runs out of it too.
+  }
+}
 
 int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
   PDEV* pdev = GetPdevFromSurface(surface);

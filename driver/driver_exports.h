@@ -45,6 +45,15 @@ PRINTBRIDGE_API size_t PbGetLogLoss(char* text, size_t capacity);
 // one did not, as outpicker (or the driver, when outpicker could not be loaded) tells it. Cut to `capacity` with the terminator; gives the
 // capacity the whole text needs.
 PRINTBRIDGE_API size_t PbGetAutomationNote(char* text, size_t capacity);
+// For a host that decides its job's outcome: the job failed for `text` (which document and
+// why). When the driver's last report was a success, `text` is reported to the automation
+// file with the code of the first failure reported in this process, or 5003 when the driver
+// reported none (a failure of the host's own); a failure the driver reported last stays.
+PRINTBRIDGE_API void PbReportJobFailure(const char* text);
+// For a host that records the job's choice of settings file: empty when it was recorded;
+// else why not, and each document started until it is recorded is refused with 5006 and
+// that reason, as one whose settings file cannot be read, never written with the defaults.
+PRINTBRIDGE_API void PbSetSettingsFailure(const char* reason);
 
 DHPDEV DrvEnablePDEV(DEVMODEW* devmode_in, char16_t* logical_address, uint32_t pattern_count,
                      HSURF* patterns, uint32_t caps_size, GDIINFO* caps, uint32_t devinfo_size,

@@ -135,6 +135,8 @@ struct ReportLibrary {
   std::mutex mutex;
   win::Module module = nullptr;
   std::string lost;  // why a report of an automated run did not reach outpicker
+  int first_failure = 0;  // the code of the process's first failure reported, 0 before one
+  bool last_failed = false;  // the last report was a failure
 };
 
 ReportLibrary& Reports() {
@@ -157,6 +159,12 @@ win::Module ReportModule(const std::string& folder, std::string* why) {
 void KeepReportLibrary(const std::string& folder) { ReportModule(folder, nullptr); }
 
 void ReportToOutpicker(int code, const std::u16string& text) {
+  {
+    ReportLibrary& r = Reports();
+    std::lock_guard<std::mutex> guard(r.mutex);
+    r.last_failed = code != kErrOutputSuccess;
+    if (r.last_failed && !r.first_failure) r.first_failure = code;
+  }
   using SetErrFn = int (*)(int, const char16_t*);
   std::string why;
   if (auto set = win::GetProc<SetErrFn>(ReportModule("", &why), "SetDriverErrInfo")) {
@@ -369,6 +377,23 @@ bool ReportDriverError(PDEV* pdev, int code) {
 }
 
 }  // namespace printbridge
+
+extern "C" void PbReportJobFailure(const char* text) {
+  using namespace printbridge;
+  try {
+    int code = kErrUnknown;
+    {
+      ReportLibrary& r = Reports();
+      std::lock_guard<std::mutex> guard(r.mutex);
+      // A failure the driver reported stays the report, in its own words.
+      if (r.last_failed) return;
+      if (r.first_failure) code = r.first_failure;
+    }
+    ReportToOutpicker(code, win::ToUtf16(text ? text : ""));
+  } catch (const std::bad_alloc&) {
+    // The report stays the driver's own, which the host's exit status contradicts no less.
+  }
+}
 
 extern "C" size_t PbGetAutomationNote(char* text, size_t capacity) {
   using namespace printbridge;

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <string>
+#include <utility>
 
 #include "win/registry.h"
 #include "win/text.h"
@@ -18,17 +21,31 @@ namespace {
 const char16_t kKey[] = u"SOFTWARE\\NORVANE\\Foliant\\2.0\\";
 constexpr size_t kMaxUnits = kRegistryValueMaxBytes / 2;
 
+// The first failed read of the registry file since it was last taken.
+std::mutex read_failure_mutex;
+std::string read_failure;
+
+void note_read_failure() {
+  std::string why = win::RegistryReadFailure();
+  if (why.empty()) return;
+  std::lock_guard<std::mutex> guard(read_failure_mutex);
+  if (read_failure.empty()) read_failure = std::move(why);
+}
+
 std::u16string read_from(win::Hive hive, const std::u16string& name, bool* opened) {
   win::RegKeyHolder key;
   if (win::RegOpenKey(hive, kKey, key.out()) != 0) {
+    note_read_failure();
     if (opened) *opened = false;
     return {};
   }
   if (opened) *opened = true;
   std::u16string buffer(kMaxUnits + 1, u'\0');
   size_t length = 0;
-  if (win::RegQueryString(key.get(), name.c_str(), buffer.data(), buffer.size(), &length) != 0)
+  if (win::RegQueryString(key.get(), name.c_str(), buffer.data(), buffer.size(), &length) != 0) {
+    note_read_failure();
     return {};  // missing, or longer than the driver accepts
+  }
   buffer.resize(length);
   return buffer;
 }
@@ -52,6 +69,11 @@ bool there(const std::u16string& path) {
 }
 
 }  // namespace
+
+std::string TakeRegistryReadFailure() {
+  std::lock_guard<std::mutex> guard(read_failure_mutex);
+  return std::exchange(read_failure, std::string());
+}
 
 std::u16string ReadRegistryValue(const std::u16string& name, bool* key_opened) {
   const win::Hive hive = name == u"PdfDllPath" ? win::Hive::kLocalMachine : win::Hive::kCurrentUser;

@@ -12,6 +12,9 @@ constexpr size_t kRegistryValueMaxBytes = 512;
 // read, or nullopt-like empty with found=false when the key cannot be opened; a value
 // longer than 512 bytes reads as empty.
 std::u16string ReadRegistryValue(const std::u16string& name, bool* key_opened = nullptr);
+// Why a read of the registry file failed since the last call ("<file>: <reason>"; the
+// first such failure), which a value read as empty does not tell; empty when none did.
+std::string TakeRegistryReadFailure();
 // The product folder with its trailing separator; empty when not set.
 std::u16string GetPdfDllPath();
 // Copies "PDFSettingTempFN" of the user to "PDFSettingFN" of the user (creating the

@@ -8,6 +8,12 @@
  * file is removed when the document is closed or destroyed. Texts are UTF-16; paths are
  * UTF-8 and may use '/' or '\'.
  *
+ * While a document's file is written (from pl_OpenPdf until it is closed or destroyed),
+ * SIGXFSZ is ignored when the program left its default action, which ends the process: a
+ * file-size limit (ulimit -f) then fails the write that reaches it with 3003 and "File too
+ * large", and the file is removed. The default comes back when no document of the process
+ * is being written; a program's own handler or choice is never changed.
+ *
  * A refused call changes nothing else, and the document goes on: every later call gives
  * the code of what it did itself, and pl_ClosePdf gives the first code recorded in the
  * document (and removes the file). Its message is then that failure's own, as its call

@@ -1,6 +1,7 @@
 #include "core/output_file.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -236,6 +238,50 @@ void RemoveAbandonedParts(int folder_fd, const std::string& name) {
   closedir(dir);
 }
 
+namespace {
+
+// The documents being written that hold SIGXFSZ ignored, and whether it was ignored for them.
+std::mutex size_limit_mutex;
+int size_limit_holders = 0;
+bool size_limit_ignored = false;
+
+}  // namespace
+
+void FileSizeSignalHold::Hold() {
+  if (held_) return;
+  std::lock_guard<std::mutex> guard(size_limit_mutex);
+  held_ = true;
+  if (size_limit_holders++ > 0) return;
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  // Only the default action is replaced: a program's handler or choice is its own.
+  size_limit_ignored = sigaction(SIGXFSZ, nullptr, &before) == 0 && before.sa_handler == SIG_DFL &&
+                       !(before.sa_flags & SA_SIGINFO) && sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+}
+
+void FileSizeSignalHold::Release() {
+  if (!held_) return;
+  std::lock_guard<std::mutex> guard(size_limit_mutex);
+  held_ = false;
+  if (--size_limit_holders > 0 || !size_limit_ignored) return;
+  size_limit_ignored = false;
+  struct sigaction now {}, restored {};
+  restored.sa_handler = SIG_DFL;
+  sigemptyset(&restored.sa_mask);
+  if (sigaction(SIGXFSZ, nullptr, &now) == 0 && now.sa_handler == SIG_IGN && !(now.sa_flags & SA_SIGINFO))
+    sigaction(SIGXFSZ, &restored, nullptr);
+}
+
+FileSizeSignalHold& FileSizeSignalHold::operator=(FileSizeSignalHold&& other) noexcept {
+  if (this != &other) {
+    Release();
+    held_ = other.held_;
+    other.held_ = false;
+  }
+  return *this;
+}
+
 ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHandle* out, OutputFile* file) {
   ResolvedPath at;
   if (!ResolveOutputPath(NativePath(path), &at)) return RecordOpenError(ctx, ctx.output_path, at.failure);
@@ -276,6 +322,7 @@ ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHand
       fchmod(file->lock.fd(), at.existing.st_mode & 0777);
       file->group = long(at.existing.st_gid);
     }
+    file->size_limit.Hold();
     return kOk;
   }
   return RecordOpenError(ctx, ctx.output_path, u"no new file could be made in the folder");

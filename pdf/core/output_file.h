@@ -38,12 +38,34 @@ using WriterLock = OwnedFd;
 // meanwhile cannot send them elsewhere.
 using FolderHandle = OwnedFd;
 
+// While a document's file is written, a file-size limit (ulimit -f) fails the write that
+// reaches it with EFBIG, which is reported as any failed write (3003, "File too large"),
+// instead of ending the process by SIGXFSZ, whose default action kills. The signal is
+// ignored process-wide while any document of the process is written, and only when the
+// program left its default action: its own handler or choice is kept. The last document
+// released puts the default back, unless the program changed it meanwhile.
+class FileSizeSignalHold {
+ public:
+  FileSizeSignalHold() = default;
+  FileSizeSignalHold(FileSizeSignalHold&& other) noexcept : held_(other.held_) { other.held_ = false; }
+  FileSizeSignalHold& operator=(FileSizeSignalHold&& other) noexcept;
+  FileSizeSignalHold(const FileSizeSignalHold&) = delete;
+  FileSizeSignalHold& operator=(const FileSizeSignalHold&) = delete;
+  ~FileSizeSignalHold() { Release(); }
+  void Hold();
+  void Release();
+
+ private:
+  bool held_ = false;
+};
+
 struct OutputFile {
   FolderHandle folder;  // the folder the document is placed in
   std::string written;  // name in `folder` of the file being written; empty when there is none
   std::string target;   // name in `folder` of the file it replaces when the document is finished
   WriterLock lock;      // held on `written` until it is placed or removed
   long group = -1;       // of the user's own file replaced, given to the document when placed
+  FileSizeSignalHold size_limit;  // while the file is written
 };
 
 // Removes the files ".<name>.XXXXXX.part" in the folder that no live writer holds: those

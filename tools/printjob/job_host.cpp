@@ -61,15 +61,31 @@ bool save_cancelled = false;
 // The driver whose record of its document explains a failed hook.
 void* reporting_driver = nullptr;
 
+// While the later statements of a failed document or run are played, their lines are held:
+// a statement that fails too is counted, not said, and one that succeeds says its lines.
+bool holding = false;
+std::string held;
+
+// The last line said, and the run's first failure as its line says it.
+char last_said[2048];
+std::string first_failure;
+
 __attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
   ++said;
   va_list args;
   va_start(args, format);
-  std::vprintf(format, args);
+  std::vsnprintf(last_said, sizeof last_said, format, args);
   va_end(args);
+  if (holding) held += last_said;
+  else Print("%s", last_said);
 }
 
 const char16_t kDriverKey[] = u"SOFTWARE\\NORVANE\\Foliant\\2.0\\";
+
+// What a statement's failure costs: the statement alone (the job goes on as if it were not
+// there), the document (the driver ends it, and it is not written), or the run (no device
+// to draw on). The order is the reach.
+enum class Cost { kStatement, kDocument, kRun };
 
 // One device of the driver: its record, its surface and the engine's device.
 struct Device {
@@ -195,7 +211,7 @@ struct LockedBitmap {
 
 }  // namespace
 
-struct JobHost::State {
+struct HostState {
   HostOptions options;
   win::Module driver = nullptr;
   DRVENABLEDATA enable{};
@@ -223,6 +239,17 @@ struct JobHost::State {
   int documents_closed = 0;          // documents ended, or closed with their device
   bool save_cancelled_last = false;  // the last document start was a cancelled save dialog
   bool log_note_said = false;        // the run was told that its job has no log
+  // Why the job's choice of settings file could not be recorded; empty when it was. The
+  // driver is told before each document starts, which it refuses while this is set.
+  std::string settings_failure;
+  // The failure whose consequences the later statements share: a document the driver
+  // ended (its start refused, a hook that failed it) until the next document or device, or
+  // the run (no printer, no device) until a device statement succeeds. Later statements
+  // that fail within it are counted, from line `quiet_first` to `quiet_last`.
+  int documents = 0;          // documents the job started or tried to
+  std::string document_name;  // the last of them, while its statements are played
+  Cost failed_scope = Cost::kStatement;
+  int failed_line = 0, quiet_failures = 0, quiet_first = 0, quiet_last = 0;
 
   // The open document, if any, has been ended or closed with its device: put in place
   // or not, its log is the driver's last.
@@ -249,39 +276,10 @@ struct JobHost::State {
   }
 };
 
-JobHost::JobHost(HostOptions options) : state_(std::make_unique<State>()) {
+JobHost::JobHost(HostOptions options) : state_(std::make_unique<HostState>()) {
   state_->options = std::move(options);
   state_->clip = EngCreateClip();
   state_->path = EngCreatePath();
-}
-
-JobHost::~JobHost() {
-  State& st = *state_;
-  if (st.device.pdev) {
-    Statement disable;
-    disable.verb = "disable";
-    Execute(disable);
-  }
-  if (st.font) EngHostDeleteFont(st.font);
-  EngDeletePath(st.path);
-  EngDeleteClip(st.clip);
-  if (st.printer) SpClosePrinter(st.printer);
-  if (st.driver) win::FreeLibrary(st.driver);
-}
-
-bool JobHost::Play(const Statement& s) {
-  const long before = said;
-  bool ok = false;
-  try {
-    ok = Execute(s);
-  } catch (const std::bad_alloc&) {
-    // Memory ran out: no argument was at fault.
-    say("%d: %s: %s\n", s.line, s.verb.c_str(), std::strerror(ENOMEM));
-  } catch (const std::exception& e) {
-    say("%d: %s: bad arguments (%s)\n", s.line, s.verb.c_str(), e.what());
-  }
-  if (!ok && said == before) say("%d: %s: failed (%s)\n", s.line, s.verb.c_str(), s.rest.c_str());
-  return ok;
 }
 
 bool JobHost::DocumentStarted() const { return state_->document_started; }
@@ -330,15 +328,24 @@ bool set_registry(bool machine, const std::string& name, const std::string& valu
   return win::RegSetStringA(key.get(), name.c_str(), value.c_str()) == 0;
 }
 
-// Why the registry file was not written: the rule the file or its lock broke (a FIFO
-// there, another user's file or link), else as the system told it.
+// Why the registry file was not read or written: the rule the file or its lock broke (a
+// FIFO there, another user's file or link), else as the system told it.
 std::string registry_failure() {
   const int error = errno;
+  const std::string read = win::RegistryReadFailure();
   const char* file = std::getenv("PP_REGISTRY_FILE");
   std::string why = file ? win::WhyNamedFileRefused(file, false) : "";
   if (why.empty() && file) why = win::WhyNamedFileRefused(std::string(file) + ".lock", true);
+  if (why.empty() && !read.empty()) return "cannot read the registry file " + read;
   return std::string("cannot write the registry file") + (file ? std::string(" ") + file : std::string()) + " (" +
          (why.empty() ? std::strerror(error) : why) + ")";
+}
+
+// A value under the driver's registry key into `value` (empty when unset); false when the
+// registry file cannot be read.
+bool read_driver_value(bool machine, const std::string& name, std::string* value) {
+  *value = ReadDriverValue(machine, name);
+  return value->empty() ? win::RegistryReadFailure().empty() : true;
 }
 
 }  // namespace
@@ -399,665 +406,889 @@ std::string ReadDriverValue(bool machine, const std::string& name) {
   return value;
 }
 
-bool JobHost::Execute(const Statement& s) {
-  State& st = *state_;
-  const auto& w = s.words;
+namespace {
+
+// One statement being played: the host's state, the statement, and the checks its
+// arguments share.
+struct Call {
+  HostState& st;
+  const Statement& s;
+  std::string_view arguments;  // as the statement's table row gives them
+  const std::vector<std::string>& w = s.words;
   // Compared as a view, most verbs are told apart by their length alone.
   const std::string_view verb = s.verb;
-  auto need = [&](size_t n) {
+
+  bool need(size_t n) const {
     if (w.size() < n) {
       // A quote left open took the words after it.
       if (s.unclosed >= 0)
         say("%d: %s: the quoted name %s has no closing quote\n", s.line, s.verb.c_str(), w[size_t(s.unclosed)].c_str());
       else
-        say("%d: %s needs %zu arguments\n", s.line, s.verb.c_str(), n);
+        say("%d: %s needs %zu arguments: %s %.*s\n", s.line, s.verb.c_str(), n, s.verb.c_str(), int(arguments.size()),
+            arguments.data());
       return false;
     }
     return true;
-  };
-  auto fail = [&](const std::string& why) {
+  }
+  bool fail(const std::string& why) const {
     say("%d: %s: %s\n", s.line, s.verb.c_str(), why.c_str());
     return false;
-  };
+  }
   // The file name of word `i` (quoted when it holds spaces, FORMAT.md), resolved against
   // the job's folder; a quote left open fails the statement.
-  auto file_word = [&](size_t i, std::string& path) {
+  bool file_word(size_t i, std::string& path) const {
     if (s.unclosed == int(i)) return fail("the quoted name " + w[i] + " has no closing quote");
     path = st.path_of(w[i]);
     return true;
-  };
-  auto need_device = [&]() {
+  }
+  bool need_device() const {
     if (!st.device.so) say("%d: %s before enable\n", s.line, s.verb.c_str());
     return st.device.so != nullptr;
-  };
+  }
 
-  if (verb == "printer") {
-    if (!need(1)) return false;
-    std::string description;
-    if (!file_word(0, description)) return false;
-    if (w[0] == "default") {
-      char path[1024];
-      errno = 0;
-      if (SpWriteDefaultPrinter(st.options.work_folder.c_str(), path, sizeof path)) {
-        const int error = errno;
-        return fail("cannot write the default printer into " + st.options.work_folder +
-                    (error ? std::string(": ") + std::strerror(error) : std::string()));
-      }
-      description = path;
+  bool Printer();
+  bool DeviceName();
+  bool Registry();
+  bool Settings();
+  bool Devmode();
+  bool Enable();
+  bool Disable();
+  bool Abort();
+  bool StartDoc();
+  bool Page();
+  bool EndDoc();
+  bool Pen();
+  bool Brush();
+  bool Move();
+  bool PathPoints();
+  bool Close();
+  bool Clip();
+  bool Draw();
+  bool Rect();
+  bool Font();
+  bool Batch();
+  bool Text();
+  bool Bitmap();
+  bool AlphaBlend();
+  bool Gradient();
+  bool CopyBits();
+  bool DrawEscape();
+  bool Escape();
+};
+
+bool Call::Printer() {
+  if (!need(1)) return false;
+  std::string description;
+  if (!file_word(0, description)) return false;
+  if (w[0] == "default") {
+    char path[1024];
+    errno = 0;
+    if (SpWriteDefaultPrinter(st.options.work_folder.c_str(), path, sizeof path)) {
+      const int error = errno;
+      return fail("cannot write the default printer into " + st.options.work_folder +
+                  (error ? std::string(": ") + std::strerror(error) : std::string()));
     }
-    if (st.printer) SpClosePrinter(st.printer);
-    st.printer = nullptr;
-    const uint32_t rc = SpOpenPrinter(description.c_str(), &st.printer);
-    const int error = errno;
-    // A file there that could not be read is said with the system's reason, or the
-    // gate's: the code alone would not tell a full table of files from a damaged disk.
-    std::string why;
-    if (rc != 0 && rc != win::kErrorFileNotFound && rc != win::kErrorInvalidData) {
-      why = win::WhyNamedFileRefused(description, false);
-      if (why.empty()) why = std::strerror(error);
-    }
-    say("%d: printer %s -> %u%s\n", s.line, description.c_str(), rc, why.empty() ? "" : (" (" + why + ")").c_str());
-    return rc == 0;
+    description = path;
   }
-  if (verb == "device-name") {
-    st.printer_name = s.rest;
+  if (st.printer) SpClosePrinter(st.printer);
+  st.printer = nullptr;
+  const uint32_t rc = SpOpenPrinter(description.c_str(), &st.printer);
+  const int error = errno;
+  // A file there that could not be read is said with the system's reason, or the
+  // gate's: the code alone would not tell a full table of files from a damaged disk.
+  std::string why;
+  if (rc != 0 && rc != win::kErrorFileNotFound && rc != win::kErrorInvalidData) {
+    why = win::WhyNamedFileRefused(description, false);
+    if (why.empty()) why = std::strerror(error);
+  }
+  say("%d: printer %s -> %u%s\n", s.line, description.c_str(), rc, why.empty() ? "" : (" (" + why + ")").c_str());
+  return rc == 0;
+}
+
+bool Call::DeviceName() {
+  st.printer_name = s.rest;
+  return true;
+}
+
+bool Call::Registry() {
+  if (!need(2)) return false;
+  if (w[0] != "machine" && w[0] != "user") return fail("the hive is machine or user, not " + w[0]);
+  const size_t at = s.rest.find(w[1], w[0].size()) + w[1].size();
+  const std::string value = at < s.rest.size() ? s.rest.substr(s.rest.find_first_not_of(' ', at)) : "";
+  return set_registry(w[0] == "machine", w[1], value) || fail(registry_failure());
+}
+
+bool Call::Settings() {
+  if (!need(1)) return false;
+  // A quoted name is the one word; an unquoted one is the rest of the line.
+  const bool quoted = s.rest[0] == '"';
+  if (quoted && s.unclosed == 0) return fail("the quoted name " + w[0] + " has no closing quote");
+  const std::string& given = quoted ? w[0] : s.rest;
+  // A choice that cannot be recorded stops the next document as a named file that is not
+  // there does: the driver is told why before the document starts, and refuses it, rather
+  // than write it with the defaults (no password, no watermark).
+  st.settings_failure.clear();
+  std::string folder;
+  if (!read_driver_value(true, "PdfDllPath", &folder) || !set_registry(false, "PDFSettingTempFN", given)) {
+    st.settings_failure = "the job's settings file " + given + " is not set: " + registry_failure();
+    return fail(registry_failure());
+  }
+  // The driver looks in the product folder's Settings, then its CustomSettings: a name
+  // found in neither is said here, at its line, and set all the same, so that the driver
+  // stops the document that would be written without it (a password among its options).
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+  std::string name = given;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  // Looked for as the driver looks: a file this user cannot even look for (a folder it may
+  // not enter, a disk that fails) may be there, and the driver stops the document saying why.
+  const auto absent = [](const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
+    return !S_ISREG(info.st_mode);
+  };
+  if (absent(folder + "Settings/" + name) && absent(folder + "CustomSettings/" + name))
+    return fail("no settings file " + given + " in " + folder + "Settings/ or " + folder +
+                "CustomSettings/: a document started with it is not written");
+  return true;
+}
+
+bool Call::Devmode() {
+  if (!need(2)) return false;
+  DEVMODEW& dm = st.caller_devmode;
+  if (!st.have_devmode) {
+    dm.dmSpecVersion = 0x401;
+    dm.dmSize = sizeof(DEVMODEW);
+    st.have_devmode = true;
+  }
+  static const std::map<std::string, std::pair<int16_t DEVMODEW::*, uint32_t>> fields = {
+      {"orientation", {&DEVMODEW::dmOrientation, DM_ORIENTATION}},
+      {"papersize", {&DEVMODEW::dmPaperSize, DM_PAPERSIZE}},
+      {"paperlength", {&DEVMODEW::dmPaperLength, DM_PAPERLENGTH}},
+      {"paperwidth", {&DEVMODEW::dmPaperWidth, DM_PAPERWIDTH}},
+      {"scale", {&DEVMODEW::dmScale, DM_SCALE}},
+      {"copies", {&DEVMODEW::dmCopies, DM_COPIES}},
+      {"printquality", {&DEVMODEW::dmPrintQuality, DM_PRINTQUALITY}},
+      {"color", {&DEVMODEW::dmColor, DM_COLOR}},
+  };
+  if (w[0] == "formname") {
+    set_field(dm.dmFormName, w[1]);
+    dm.dmFields |= DM_FORMNAME;
     return true;
   }
-  if (verb == "registry") {
-    if (!need(2)) return false;
-    if (w[0] != "machine" && w[0] != "user") return fail("the hive is machine or user, not " + w[0]);
-    const size_t at = s.rest.find(w[1], w[0].size()) + w[1].size();
-    const std::string value = at < s.rest.size() ? s.rest.substr(s.rest.find_first_not_of(' ', at)) : "";
-    return set_registry(w[0] == "machine", w[1], value) || fail(registry_failure());
+  const auto f = fields.find(w[0]);
+  if (f == fields.end()) return fail("unknown field " + w[0]);
+  dm.*(f->second.first) = int16_t(to_int(w[1]));
+  dm.dmFields |= f->second.second;
+  return true;
+}
+
+bool Call::Enable() {
+  if (!st.printer) {
+    say("%d: %s without a printer\n", s.line, s.verb.c_str());
+    return false;
   }
-  if (verb == "settings") {
-    if (!need(1)) return false;
-    // The driver looks in the product folder's Settings, then its CustomSettings: a name
-    // found in neither is said here, at its line, and set all the same, so that the driver
-    // stops the document that would be written without it (a password among its options).
-    std::string folder = ReadDriverValue(true, "PdfDllPath");
-    std::replace(folder.begin(), folder.end(), '\\', '/');
-    // A quoted name is the one word; an unquoted one is the rest of the line.
-    const bool quoted = s.rest[0] == '"';
-    if (quoted && s.unclosed == 0) return fail("the quoted name " + w[0] + " has no closing quote");
-    const std::string& given = quoted ? w[0] : s.rest;
-    std::string name = given;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    // A file this user cannot even look for (a folder it may not enter) may be there: the
-    // name is set, and the driver stops the document saying why, rather than the job
-    // going on with the defaults.
-    std::error_code in_settings, in_custom;
-    const bool missing = !std::filesystem::is_regular_file(folder + "Settings/" + name, in_settings) &&
-                         !std::filesystem::is_regular_file(folder + "CustomSettings/" + name, in_custom) &&
-                         in_settings != std::errc::permission_denied && in_custom != std::errc::permission_denied;
-    if (!set_registry(false, "PDFSettingTempFN", given)) return fail(registry_failure());
-    if (missing)
-      return fail("no settings file " + given + " in " + folder + "Settings/ or " + folder +
-                  "CustomSettings/: a document started with it is not written");
-    return true;
+  // A reset needs a device to replace; refused before a new one is made, so nothing leaks.
+  if (verb == "reset" && !st.device.pdev) {
+    say("%d: reset without a device\n", s.line);
+    return false;
   }
-  if (verb == "devmode") {
-    if (!need(2)) return false;
-    DEVMODEW& dm = st.caller_devmode;
-    if (!st.have_devmode) {
-      dm.dmSpecVersion = 0x401;
-      dm.dmSize = sizeof(DEVMODEW);
-      st.have_devmode = true;
-    }
-    static const std::map<std::string, std::pair<int16_t DEVMODEW::*, uint32_t>> fields = {
-        {"orientation", {&DEVMODEW::dmOrientation, DM_ORIENTATION}},
-        {"papersize", {&DEVMODEW::dmPaperSize, DM_PAPERSIZE}},
-        {"paperlength", {&DEVMODEW::dmPaperLength, DM_PAPERLENGTH}},
-        {"paperwidth", {&DEVMODEW::dmPaperWidth, DM_PAPERWIDTH}},
-        {"scale", {&DEVMODEW::dmScale, DM_SCALE}},
-        {"copies", {&DEVMODEW::dmCopies, DM_COPIES}},
-        {"printquality", {&DEVMODEW::dmPrintQuality, DM_PRINTQUALITY}},
-        {"color", {&DEVMODEW::dmColor, DM_COLOR}},
-    };
-    if (w[0] == "formname") {
-      set_field(dm.dmFormName, w[1]);
-      dm.dmFields |= DM_FORMNAME;
-      return true;
-    }
-    const auto f = fields.find(w[0]);
-    if (f == fields.end()) return fail("unknown field " + w[0]);
-    dm.*(f->second.first) = int16_t(to_int(w[1]));
-    dm.dmFields |= f->second.second;
-    return true;
-  }
-  if (verb == "enable" || verb == "reset") {
-    if (!st.printer) {
-      say("%d: %s without a printer\n", s.line, s.verb.c_str());
+  if (!st.driver_enabled) {
+    const std::string lib = st.options.driver_file.empty() ? st.options.product_folder + "/libprintbridge.so"
+                                                           : st.options.driver_file;
+    st.driver = win::LoadLibrary(lib.c_str());
+    reporting_driver = st.driver;
+    auto entry = win::GetProc<PFN_DrvEnableDriver>(st.driver, "DrvEnableDriver");
+    if (!entry) {
+      say("%d: cannot load %s\n", s.line, lib.c_str());
       return false;
     }
-    // A reset needs a device to replace; refused before a new one is made, so nothing leaks.
-    if (verb == "reset" && !st.device.pdev) {
-      say("%d: reset without a device\n", s.line);
-      return false;
-    }
-    if (!st.driver_enabled) {
-      const std::string lib = st.options.driver_file.empty() ? st.options.product_folder + "/libprintbridge.so"
-                                                             : st.options.driver_file;
-      st.driver = win::LoadLibrary(lib.c_str());
-      reporting_driver = st.driver;
-      auto entry = win::GetProc<PFN_DrvEnableDriver>(st.driver, "DrvEnableDriver");
-      if (!entry) {
-        say("%d: cannot load %s\n", s.line, lib.c_str());
-        return false;
-      }
-      const int ok = entry(ENG_DDI_VERSION, sizeof(DRVENABLEDATA), &st.enable);
-      report(s, "DrvEnableDriver", ok);
-      if (!ok) return false;
-      st.driver_enabled = true;
-    }
-    Device next;
-    next.hdev = EngHostCreateDevice(&st.enable);
-    GDIINFO caps{};
-    DEVINFO info{};
-    std::u16string name = win::ToUtf16(st.printer_name);
-    auto enable_pdev = reinterpret_cast<PFN_DrvEnablePDEV>(EngHostGetHook(next.hdev, INDEX_DrvEnablePDEV));
-    next.pdev = enable_pdev(st.have_devmode ? &st.caller_devmode : nullptr, nullptr, 0, nullptr,
-                            sizeof caps, &caps, sizeof info, &info, next.hdev, name.data(),
-                            st.printer);
-    report(s, "DrvEnablePDEV", next.pdev != nullptr);
-    if (!next.pdev) {
-      EngHostDeleteDevice(next.hdev);
-      return false;
-    }
-    reinterpret_cast<PFN_DrvCompletePDEV>(EngHostGetHook(next.hdev, INDEX_DrvCompletePDEV))(next.pdev, next.hdev);
-    EngHostSetDriverDevice(next.hdev, next.pdev);
-    say("%d: device %u x %u pixels, %u dpi, aspect %u\n", s.line, caps.ulHorzRes, caps.ulVertRes,
-        caps.ulLogPixelsX, caps.ulAspectXY);
-    st.dpi = int32_t(caps.ulAspectX);
-    // The old device ends when the new one takes its place: after the reset hook, or,
-    // for a second enable, as the engine ends a device context the application dropped.
-    auto end_old_device = [&] {
-      if (st.device.so) EngUnlockSurface(st.device.so);
-      st.hook<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(st.device.pdev);
-      st.hook<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(st.device.pdev);
-      EngHostDeleteDevice(st.device.hdev);
-    };
-    if (verb == "reset") {
-      auto reset = st.hook<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
-      const int ok = reset(st.device.pdev, next.pdev);
-      report(s, "DrvResetPDEV", ok);
-      end_old_device();
-    } else if (st.device.pdev) {
-      end_old_device();
-      st.close_document();
-    }
-    st.device = next;
-    st.device.surface = st.hook<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(st.device.pdev);
-    report(s, "DrvEnableSurface", st.device.surface != nullptr);
-    if (!st.device.surface) return false;
-    st.device.so = EngLockSurface(st.device.surface);
-    return true;
+    const int ok = entry(ENG_DDI_VERSION, sizeof(DRVENABLEDATA), &st.enable);
+    report(s, "DrvEnableDriver", ok);
+    if (!ok) return false;
+    st.driver_enabled = true;
   }
-  if (verb == "disable") {
-    if (!st.device.pdev) return fail("no device to disable");
+  Device next;
+  next.hdev = EngHostCreateDevice(&st.enable);
+  GDIINFO caps{};
+  DEVINFO info{};
+  std::u16string name = win::ToUtf16(st.printer_name);
+  auto enable_pdev = reinterpret_cast<PFN_DrvEnablePDEV>(EngHostGetHook(next.hdev, INDEX_DrvEnablePDEV));
+  next.pdev = enable_pdev(st.have_devmode ? &st.caller_devmode : nullptr, nullptr, 0, nullptr,
+                          sizeof caps, &caps, sizeof info, &info, next.hdev, name.data(),
+                          st.printer);
+  report(s, "DrvEnablePDEV", next.pdev != nullptr);
+  if (!next.pdev) {
+    EngHostDeleteDevice(next.hdev);
+    return false;
+  }
+  reinterpret_cast<PFN_DrvCompletePDEV>(EngHostGetHook(next.hdev, INDEX_DrvCompletePDEV))(next.pdev, next.hdev);
+  EngHostSetDriverDevice(next.hdev, next.pdev);
+  say("%d: device %u x %u pixels, %u dpi, aspect %u\n", s.line, caps.ulHorzRes, caps.ulVertRes,
+      caps.ulLogPixelsX, caps.ulAspectXY);
+  st.dpi = int32_t(caps.ulAspectX);
+  // The old device ends when the new one takes its place: after the reset hook, or,
+  // for a second enable, as the engine ends a device context the application dropped.
+  auto end_old_device = [&] {
     if (st.device.so) EngUnlockSurface(st.device.so);
     st.hook<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(st.device.pdev);
-    say("%d: DrvDisableSurface\n", s.line);
     st.hook<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(st.device.pdev);
-    say("%d: DrvDisablePDEV\n", s.line);
-    st.hook<PFN_DrvDisableDriver>(INDEX_DrvDisableDriver)();
-    say("%d: DrvDisableDriver\n", s.line);
     EngHostDeleteDevice(st.device.hdev);
-    st.device = Device{};
-    st.driver_enabled = false;
+  };
+  if (verb == "reset") {
+    auto reset = st.hook<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
+    const int ok = reset(st.device.pdev, next.pdev);
+    report(s, "DrvResetPDEV", ok);
+    end_old_device();
+  } else if (st.device.pdev) {
+    end_old_device();
     st.close_document();
-    return true;
   }
-  if (verb == "abort") {
-    if (!need_device()) return false;
-    EngHostSetAbort(st.device.hdev, 1);
-    return true;
+  st.device = next;
+  st.device.surface = st.hook<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(st.device.pdev);
+  report(s, "DrvEnableSurface", st.device.surface != nullptr);
+  if (!st.device.surface) return false;
+  st.device.so = EngLockSurface(st.device.surface);
+  return true;
+}
+
+bool Call::Disable() {
+  if (!st.device.pdev) return fail("no device to disable");
+  if (st.device.so) EngUnlockSurface(st.device.so);
+  st.hook<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(st.device.pdev);
+  say("%d: DrvDisableSurface\n", s.line);
+  st.hook<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(st.device.pdev);
+  say("%d: DrvDisablePDEV\n", s.line);
+  st.hook<PFN_DrvDisableDriver>(INDEX_DrvDisableDriver)();
+  say("%d: DrvDisableDriver\n", s.line);
+  EngHostDeleteDevice(st.device.hdev);
+  st.device = Device{};
+  st.driver_enabled = false;
+  st.close_document();
+  return true;
+}
+
+bool Call::Abort() {
+  if (!need_device()) return false;
+  EngHostSetAbort(st.device.hdev, 1);
+  return true;
+}
+
+bool Call::StartDoc() {
+  if (!need_device()) return false;
+  st.document_name = s.rest.empty() ? "Untitled" : s.rest;
+  ++st.documents;
+  std::u16string name = win::ToUtf16(st.document_name);
+  // The driver refuses the document while the job's choice of settings is not recorded.
+  using SettingsFailureFn = void (*)(const char*);
+  if (auto tell = win::GetProc<SettingsFailureFn>(st.driver, "PbSetSettingsFailure"))
+    tell(st.settings_failure.c_str());
+  EngSetLastError(0);
+  const int ok = st.hook<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(st.device.so, name.data(), 1);
+  save_cancelled = !ok && EngGetLastError() == ENG_ERROR_CANCELLED;
+  st.save_cancelled_last = save_cancelled;
+  report_document(s, "DrvStartDoc", ok, st.driver);
+  if (ok) st.document_started = st.document_open = true;
+  // A job that cannot log says so once a run: where the log would have gone and why.
+  using NoteFn = size_t (*)(char*, size_t);
+  if (auto note = win::GetProc<NoteFn>(st.driver, "PbGetLogNote"); ok && note && !st.log_note_said) {
+    char text[2048] = {};
+    note(text, sizeof text);
+    if (text[0]) say("printjob: no job log: %s\n", text);
+    st.log_note_said = text[0] != '\0';
   }
-  if (verb == "startdoc") {
-    if (!need_device()) return false;
-    std::u16string name = win::ToUtf16(s.rest.empty() ? "Untitled" : s.rest);
-    EngSetLastError(0);
-    const int ok = st.hook<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(st.device.so, name.data(), 1);
-    save_cancelled = !ok && EngGetLastError() == ENG_ERROR_CANCELLED;
-    st.save_cancelled_last = save_cancelled;
-    report_document(s, "DrvStartDoc", ok, st.driver);
-    if (ok) st.document_started = st.document_open = true;
-    // A job that cannot log says so once a run: where the log would have gone and why.
-    using NoteFn = size_t (*)(char*, size_t);
-    if (auto note = win::GetProc<NoteFn>(st.driver, "PbGetLogNote"); ok && note && !st.log_note_said) {
-      char text[2048] = {};
-      note(text, sizeof text);
-      if (text[0]) say("printjob: no job log: %s\n", text);
-      st.log_note_said = text[0] != '\0';
-    }
-    return ok != 0;
-  }
+  return ok != 0;
+}
+
+bool Call::Page() {
+  if (!need_device()) return false;
+  const bool start = verb == "startpage";
+  if (start && !st.options.raster_folder.empty())
+    st.raster.Begin(st.device.so->sizlBitmap.cx, st.device.so->sizlBitmap.cy);
   using PageHook = int (*)(SURFOBJ*);
-  static const std::map<std::string, std::pair<uint32_t, const char*>> page_hooks = {
-      {"startpage", {INDEX_DrvStartPage, "DrvStartPage"}},
-      {"sendpage", {INDEX_DrvSendPage, "DrvSendPage"}}};
-  if (const auto p = page_hooks.find(s.verb); p != page_hooks.end()) {
-    if (!need_device()) return false;
-    if (verb == "startpage" && !st.options.raster_folder.empty())
-      st.raster.Begin(st.device.so->sizlBitmap.cx, st.device.so->sizlBitmap.cy);
-    const int ok = st.hook<PageHook>(p->second.first)(st.device.so);
-    report(s, p->second.second, ok);
-    std::string why;
-    if (verb == "sendpage" && st.raster.Active() &&
-        !st.raster.WritePpm(st.options.raster_folder + "/page-" + std::to_string(++st.page_number) + ".ppm", &why)) {
-      st.raster.End();
-      say("%d: the raster page is not written: %s\n", s.line, why.c_str());
-      return false;
-    }
-    return ok != 0;
+  const int ok = st.hook<PageHook>(start ? INDEX_DrvStartPage : INDEX_DrvSendPage)(st.device.so);
+  report(s, start ? "DrvStartPage" : "DrvSendPage", ok);
+  std::string why;
+  if (!start && st.raster.Active() &&
+      !st.raster.WritePpm(st.options.raster_folder + "/page-" + std::to_string(++st.page_number) + ".ppm", &why)) {
+    st.raster.End();
+    say("%d: the raster page is not written: %s\n", s.line, why.c_str());
+    return false;
   }
-  if (verb == "enddoc") {
-    if (!need_device()) return false;
-    const int ok = st.hook<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(st.device.so, 0);
-    report_document(s, "DrvEndDoc", ok, st.driver);
-    if (ok && st.document_started && !save_cancelled) st.document_ended = true;
-    if (ok) st.close_document();
-    return ok != 0;
+  return ok != 0;
+}
+
+bool Call::EndDoc() {
+  if (!need_device()) return false;
+  const int ok = st.hook<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(st.device.so, 0);
+  report_document(s, "DrvEndDoc", ok, st.driver);
+  if (ok && st.document_started && !save_cancelled) st.document_ended = true;
+  if (ok) st.close_document();
+  return ok != 0;
+}
+
+bool Call::Pen() {
+  if (!need(2)) return false;
+  st.pen = {};
+  st.pen.colour = parse_rgb(w[0]);
+  st.pen.width = std::stof(w[1]);
+  // Each style's steps for a pen of one pixel (device pixels) and for a wider pen (pen
+  // widths), as the engine hands a cosmetic and a geometric pen's.
+  struct Steps {
+    std::vector<float> thin, wide;
+  };
+  static const std::map<std::string, Steps> styles = {
+      {"solid", {}},
+      {"dash", {{18, 6}, {3, 1}}},
+      {"dot", {{3, 3}, {1, 1}}},
+      {"dashdot", {{9, 6, 3, 6}, {3, 1, 1, 1}}},
+      {"dashdotdot", {{9, 3, 3, 3, 3, 3}, {3, 1, 1, 1, 1, 1}}}};
+  const Steps* steps = nullptr;
+  for (size_t i = 2; i < w.size(); ++i) {
+    if (const auto it = styles.find(w[i]); it != styles.end()) steps = &it->second;
+    else if (w[i] == "round-cap") st.pen.cap = ENDCAP_ROUND;
+    else if (w[i] == "square-cap") st.pen.cap = ENDCAP_SQUARE;
+    else if (w[i] == "flat-cap") st.pen.cap = ENDCAP_BUTT;
+    else if (w[i] == "round-join") st.pen.join = JOIN_ROUND;
+    else if (w[i] == "bevel-join") st.pen.join = JOIN_BEVEL;
+    else if (w[i] == "miter-join") st.pen.join = JOIN_MITER;
+    else return fail("unknown pen word " + w[i]);
   }
-  // Drawing state.
-  if (verb == "pen") {
-    if (!need(2)) return false;
-    st.pen = Pen{};
-    st.pen.colour = parse_rgb(w[0]);
-    st.pen.width = std::stof(w[1]);
-    // Each style's steps for a pen of one pixel (device pixels) and for a wider pen (pen
-    // widths), as the engine hands a cosmetic and a geometric pen's.
-    struct Steps {
-      std::vector<float> thin, wide;
-    };
-    static const std::map<std::string, Steps> styles = {
-        {"solid", {}},
-        {"dash", {{18, 6}, {3, 1}}},
-        {"dot", {{3, 3}, {1, 1}}},
-        {"dashdot", {{9, 6, 3, 6}, {3, 1, 1, 1}}},
-        {"dashdotdot", {{9, 3, 3, 3, 3, 3}, {3, 1, 1, 1, 1, 1}}}};
-    const Steps* steps = nullptr;
-    for (size_t i = 2; i < w.size(); ++i) {
-      if (const auto it = styles.find(w[i]); it != styles.end()) steps = &it->second;
-      else if (w[i] == "round-cap") st.pen.cap = ENDCAP_ROUND;
-      else if (w[i] == "square-cap") st.pen.cap = ENDCAP_SQUARE;
-      else if (w[i] == "flat-cap") st.pen.cap = ENDCAP_BUTT;
-      else if (w[i] == "round-join") st.pen.join = JOIN_ROUND;
-      else if (w[i] == "bevel-join") st.pen.join = JOIN_BEVEL;
-      else if (w[i] == "miter-join") st.pen.join = JOIN_MITER;
-      else return fail("unknown pen word " + w[i]);
-    }
-    if (steps) st.pen.style = PenStyle(steps->thin, steps->wide, st.pen.width, st.pen.cap);
-    return true;
-  }
-  if (verb == "brush") {
-    if (!need(1)) return false;
-    st.pattern.reset();
-    if (w[0] == "pattern" || w[0] == "hatch") {
-      auto source = std::make_unique<PatternSource>();
-      if (w[0] == "pattern") {
-        if (!need(2)) return false;
-        source->image = std::make_unique<BmpImage>();
-        std::string error, file;
-        if (!file_word(1, file)) return false;
-        if (!ReadBmpFile(file, *source->image, error)) {
-          say("%d: %s\n", s.line, error.c_str());
-          return false;
-        }
-        source->bitmap = source->image->bitmap;
-        source->xlate = EngCreateXlate(source->image->palette, nullptr);
-      } else {
-        if (!need(3)) return false;
-        source->hatch = uint32_t(to_int(w[1]));
-        if (source->hatch > 5) return fail("hatch styles are 0 to 5");
-        source->bitmap = MakeHatchBitmap(source->hatch);
-        const uint32_t colours[2] = {device_colour(parse_rgb(w[2])), 0xFFFFFF};
-        source->palette = EngCreatePalette(PAL_INDEXED, 2, colours, 0, 0, 0);
-        source->xlate = EngCreateXlate(source->palette, nullptr);
-      }
-      st.pattern = std::move(source);
-      st.have_brush = true;
-      return true;
-    }
-    st.have_brush = w[0] != "none";
-    if (st.have_brush) st.brush_rgb = parse_rgb(w[0]);
-    return true;
-  }
-  if (verb == "move") {
-    if (!need(2)) return false;
-    return PATHOBJ_bMoveTo(st.path, fix(std::stod(w[0]), std::stod(w[1])));
-  }
-  if (verb == "line" || verb == "curve") {
-    if (w.empty() || w.size() % 2) return fail("needs pairs of coordinates");
-    std::vector<POINTFIX> points;
-    for (size_t i = 0; i < w.size(); i += 2) points.push_back(fix(std::stod(w[i]), std::stod(w[i + 1])));
-    return verb == "line" ? PATHOBJ_bPolyLineTo(st.path, points.data(), uint32_t(points.size()))
-                            : PATHOBJ_bPolyBezierTo(st.path, points.data(), uint32_t(points.size()));
-  }
-  if (verb == "close") return PATHOBJ_bCloseFigure(st.path);
-  if (verb == "clip") {
-    if (!need(1)) return false;
-    if (w[0] == "none") return EngClipSetRects(st.clip, nullptr, 0);
-    if (w[0] == "path") {
-      const int ok = EngClipSetPath(st.clip, st.path);
-      EngDeletePath(st.path);
-      st.path = EngCreatePath();
-      return ok;
-    }
-    if (w[0] != "rect" || w.size() < 5 || (w.size() - 1) % 4)
-      return fail("needs none, path, or rect with groups of four coordinates");
-    std::vector<RECTL> rects;
-    for (size_t i = 1; i + 3 < w.size(); i += 4)
-      rects.push_back(RECTL{to_int(w[i]), to_int(w[i + 1]), to_int(w[i + 2]), to_int(w[i + 3])});
-    return EngClipSetRects(st.clip, rects.data(), uint32_t(rects.size()));
-  }
-  if (verb == "stroke" || verb == "fill" || verb == "strokefill") {
-    if (!need_device()) return false;
-    BRUSHOBJ* stroke = EngCreateSolidBrush(device_colour(st.pen.colour), st.pen.colour);
-    BRUSHOBJ* fill = st.have_brush ? st.fill_brush() : nullptr;
-    LINEATTRS line{};
-    line.fl = LA_GEOMETRIC | (st.pen.style.empty() ? 0 : LA_STYLED);
-    line.iJoin = st.pen.join;
-    line.iEndCap = st.pen.cap;
-    line.elWidth.e = st.pen.width;
-    line.eMiterLimit = 10;
-    line.cstyle = uint32_t(st.pen.style.size());
-    line.pstyle = st.pen.style.empty() ? nullptr : st.pen.style.data();
-    const uint32_t mix = 0x0D0D;  // copy pen
-    const uint32_t options = !w.empty() && w[0] == "winding" ? 2 : 1;
-    POINTL origin{0, 0};
-    int ok = 0;
-    if (verb == "stroke") {
-      ok = st.hook<PFN_DrvStrokePath>(INDEX_DrvStrokePath)(st.device.so, st.path, st.clip, nullptr,
-                                                           stroke, &origin, &line, mix);
-      report(s, "DrvStrokePath", ok);
-    } else if (verb == "fill") {
-      ok = st.hook<PFN_DrvFillPath>(INDEX_DrvFillPath)(st.device.so, st.path, st.clip, fill,
-                                                       &origin, mix, options);
-      report(s, "DrvFillPath", ok);
-    } else {
-      ok = st.hook<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath)(
-          st.device.so, st.path, st.clip, nullptr, stroke, &line, fill, &origin, mix, options);
-      report(s, "DrvStrokeAndFillPath", ok);
-    }
-    EngDeleteBrush(stroke);
-    if (fill) EngDeleteBrush(fill);
-    EngDeletePath(st.path);
-    st.path = EngCreatePath();
-    return ok != 0;
-  }
-  if (verb == "rect") {
-    if (!need_device() || !need(4)) return false;
-    const RECTL r{to_int(w[0]), to_int(w[1]), to_int(w[2]), to_int(w[3])};
-    CLIPOBJ* area = EngCreateClip();  // made after the numbers, which may fail the statement
-    // As the engine does, the painted area is the rectangle inside the current clip: clip
-    // rectangles are intersected with it, a path clip keeps its path within it.
-    std::vector<RECTL> parts;
-    if (st.clip->iDComplexity == DC_TRIVIAL) {
-      parts.push_back(r);
-      EngClipSetRects(area, parts.data(), 1);
-    } else if (EngClipCopyWithin(area, st.clip, &r)) {
-      parts.push_back(area->rclBounds);
-    }
-    BRUSHOBJ* brush = st.fill_brush();
-    POINTL origin{0, 0};
-    int ok = 1;
-    if (st.raster.Active() && !parts.empty())
-      EngBitBlt(st.raster.Surface(), nullptr, nullptr, area, nullptr, &r, nullptr, nullptr, brush,
-                &origin, 0xF0F0);
-    if (!parts.empty())
-      ok = st.hook<PFN_DrvPaint>(INDEX_DrvPaint)(st.device.so, area, brush, &origin, 0x0D0D);
-    report(s, "DrvPaint", ok);
-    EngDeleteBrush(brush);
-    EngDeleteClip(area);
-    return ok != 0;
-  }
-  if (verb == "font") {
-    if (!need(2)) return false;
-    const float size = std::stof(w[1]);
-    uint32_t flags = 0;
-    float angle = 0;
-    for (size_t i = 2; i < w.size(); ++i) {
-      if (w[i] == "bold") flags |= FO_SIM_BOLD;
-      else if (w[i] == "italic") flags |= FO_SIM_ITALIC;
-      else if (w[i] == "vertical") flags |= FO_VERT_FACE;
-      else if (w[i] == "angle" && i + 1 < w.size()) angle = std::stof(w[++i]);
-      else return fail("unknown font word " + w[i]);
-    }
-    // "file.ttc:1" picks the second face of a collection; a plain name takes the first.
-    std::string file;
-    if (!file_word(0, file)) return false;
-    uint32_t face = 0;
-    if (const size_t colon = file.find_last_of(':');
-        colon != std::string::npos && colon > 0 && colon + 1 < file.size() &&
-        file.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
-      face = uint32_t(to_int(file.substr(colon + 1)));
-      file.resize(colon);
-    }
-    // The face is made twice, the second time at its size: a failure of either is said
-    // with why, never as a bare failure.
-    const auto create = [&](const XFORML* transform) {
-      if (st.font) EngHostDeleteFont(st.font);
-      errno = 0;
-      st.font = EngHostCreateFont(file.c_str(), face, transform, flags);
-      if (st.font) return true;
-      const int opening = errno;
-      // The gate's refusal names what stands at the name and whose it is.
-      if (const std::string refused = win::WhyNamedFileRefused(file, false); !refused.empty())
-        return fail("the font file is not used: " + refused);
-      // A file the system could not open or read is named with the system's reason.
-      if (opening != 0 && opening != ENOENT)
-        return fail("the font file " + file + " cannot be read: " + std::strerror(opening));
-      std::error_code error;
-      return fail(std::filesystem::exists(file, error)
-                      ? "cannot open face " + std::to_string(face) + " of font " + file
-                      : "no such font file " + file);
-    };
-    if (!create(nullptr)) return false;
-    // The transform takes font units to device pixels at the size in pixels.
-    const float k = size / float(FONTOBJ_pifi(st.font)->fwdUnitsPerEm);
-    const double a = angle * M_PI / 180.0;
-    const XFORML m{float(k * std::cos(a)), float(-k * std::sin(a)), float(k * std::sin(a)),
-                   float(k * std::cos(a)), 0, 0};
-    return create(&m);
-  }
-  if (verb == "batch") {
-    if (!need(1)) return false;
-    st.batch = uint32_t(to_int(w[0]));
-    return true;
-  }
-  if (verb == "text" || verb == "glyphs" || verb == "glyph-text") {
-    if (!need_device() || !need(3)) return false;
-    if (!st.font) return fail("no font: a font statement comes first");
-    std::u16string& units = st.units;
-    if (verb == "glyphs") {
-      units.clear();
-      for (size_t i = 2; i < w.size(); ++i) units.push_back(char16_t(to_int(w[i])));
-    } else {
-      // The text starts behind the one space that ends y: any further spaces are the
-      // text's own, as an indented line's are.
-      const size_t y_end = s.rest.find(w[1], s.rest.find(w[0]) + w[0].size()) + w[1].size();
-      const std::string_view text = std::string_view(s.rest).substr(y_end + 1);
-      // A byte gives at most one unit: the system's conversion writes into the kept buffer.
-      units.resize(text.size() + 1);
-      units.resize(win::Utf8ToUtf16(text.data(), text.size(), units.data(), units.size()));
-    }
-    const bool glyph_indices = verb != "text";
-    if (verb == "glyph-text") {
-      // A glyph for each character, whatever its plane: a surrogate pair is one character.
-      const std::u16string visual = DisplayOrder(units);
-      units.clear();
-      for (size_t i = 0; i < visual.size(); ++i) {
-        uint32_t c = visual[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < visual.size() && visual[i + 1] >= 0xDC00 && visual[i + 1] <= 0xDFFF)
-          c = 0x10000 + ((c - 0xD800) << 10) + (visual[++i] - 0xDC00u);
-        units.push_back(char16_t(EngHostGlyphOf(st.font, c)));
-      }
-    }
-    // Each glyph starts where the one before it ends, along the font's baseline.
-    const int32_t x = to_int(w[0]), y = to_int(w[1]);
-    STROBJ* string = EngHostLayOutString(st.font, units.data(), uint32_t(units.size()), x, y, glyph_indices,
-                                         st.batch == 0, st.batch);
-    BRUSHOBJ* fore = EngCreateSolidBrush(device_colour(st.brush_rgb), st.brush_rgb);
-    POINTL origin{0, 0};
-    const int ok = st.hook<PFN_DrvTextOut>(INDEX_DrvTextOut)(st.device.so, string, st.font, st.clip,
-                                                             nullptr, nullptr, fore, nullptr,
-                                                             &origin, 0x0D0D);
-    report(s, "DrvTextOut", ok);
-    EngDeleteBrush(fore);
-    EngHostDeleteString(string);
-    return ok != 0;
-  }
-  if (verb == "bitmap") {
-    if (!need_device() || !need(5)) return false;
-    LockedBitmap bmp;
-    std::string error, file;
-    if (!file_word(0, file)) return false;
-    if (!bmp.Open(file, error)) {
-      say("%d: %s\n", s.line, error.c_str());
-      return false;
-    }
-    RECTL target{to_int(w[1]), to_int(w[2]), to_int(w[3]), to_int(w[4])};
-    SURFOBJ* source = bmp.source;
-    XLATEOBJ* xlate = bmp.xlate;
-    RECTL whole = bmp.whole;
-    int ok = 0;
-    uint32_t rop4 = 0xCCCC;
-    if (w.size() >= 7 && w[5] == "rop") {
-      char* end = nullptr;
-      const unsigned long value = std::strtoul(w[6].c_str(), &end, 16);
-      if (end == w[6].c_str() || *end) {
-        say("%d: bad raster operation %s\n", s.line, w[6].c_str());
+  if (steps) st.pen.style = PenStyle(steps->thin, steps->wide, st.pen.width, st.pen.cap);
+  return true;
+}
+
+bool Call::Brush() {
+  if (!need(1)) return false;
+  st.pattern.reset();
+  if (w[0] == "pattern" || w[0] == "hatch") {
+    auto source = std::make_unique<PatternSource>();
+    if (w[0] == "pattern") {
+      if (!need(2)) return false;
+      source->image = std::make_unique<BmpImage>();
+      std::string error, file;
+      if (!file_word(1, file)) return false;
+      if (!ReadBmpFile(file, *source->image, error)) {
+        say("%d: %s\n", s.line, error.c_str());
         return false;
       }
-      rop4 = uint32_t(value) & 0xFFFF;
-    }
-    if (int64_t(target.right) - target.left == whole.right && int64_t(target.bottom) - target.top == whole.bottom) {
-      POINTL from{0, 0};
-      BRUSHOBJ* brush = rop4 != 0xCCCC && st.have_brush ? st.fill_brush() : nullptr;
-      // The engine draws its own copy first: the driver may realise the brush.
-      if (st.raster.Active())
-        EngBitBlt(st.raster.Surface(), source, nullptr, st.clip, xlate, &target, &from, nullptr, brush,
-                  &from, rop4);
-      ok = st.hook<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(st.device.so, source, nullptr, st.clip, xlate,
-                                                   &target, &from, nullptr, brush, &from, rop4);
-      report(s, "DrvBitBlt", ok);
-      if (brush) EngDeleteBrush(brush);
+      source->bitmap = source->image->bitmap;
+      source->xlate = EngCreateXlate(source->image->palette, nullptr);
     } else {
-      if (st.raster.Active())
-        EngStretchBlt(st.raster.Surface(), source, nullptr, st.clip, xlate, nullptr, nullptr, &target,
-                      &whole, nullptr, 3);
-      ok = st.hook<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)(st.device.so, source, nullptr, st.clip,
-                                                           xlate, nullptr, nullptr, &target,
-                                                           &whole, nullptr, 3);
-      report(s, "DrvStretchBlt", ok);
+      if (!need(3)) return false;
+      source->hatch = uint32_t(to_int(w[1]));
+      if (source->hatch > 5) return fail("hatch styles are 0 to 5");
+      source->bitmap = MakeHatchBitmap(source->hatch);
+      const uint32_t colours[2] = {device_colour(parse_rgb(w[2])), 0xFFFFFF};
+      source->palette = EngCreatePalette(PAL_INDEXED, 2, colours, 0, 0, 0);
+      source->xlate = EngCreateXlate(source->palette, nullptr);
     }
-    return ok != 0;
+    st.pattern = std::move(source);
+    st.have_brush = true;
+    return true;
   }
-  if (verb == "alphablend") {
-    if (!need_device() || !need(6)) return false;
-    LockedBitmap bmp;
-    std::string error, file;
-    if (!file_word(0, file)) return false;
-    if (!bmp.Open(file, error)) {
-      say("%d: %s\n", s.line, error.c_str());
+  st.have_brush = w[0] != "none";
+  if (st.have_brush) st.brush_rgb = parse_rgb(w[0]);
+  return true;
+}
+
+bool Call::Move() {
+  if (!need(2)) return false;
+  return PATHOBJ_bMoveTo(st.path, fix(std::stod(w[0]), std::stod(w[1])));
+}
+
+bool Call::PathPoints() {
+  if (w.empty() || w.size() % 2) return fail("needs pairs of coordinates");
+  std::vector<POINTFIX> points;
+  for (size_t i = 0; i < w.size(); i += 2) points.push_back(fix(std::stod(w[i]), std::stod(w[i + 1])));
+  return verb == "line" ? PATHOBJ_bPolyLineTo(st.path, points.data(), uint32_t(points.size()))
+                          : PATHOBJ_bPolyBezierTo(st.path, points.data(), uint32_t(points.size()));
+}
+
+bool Call::Close() { return PATHOBJ_bCloseFigure(st.path); }
+
+bool Call::Clip() {
+  if (!need(1)) return false;
+  if (w[0] == "none") return EngClipSetRects(st.clip, nullptr, 0);
+  if (w[0] == "path") {
+    const int ok = EngClipSetPath(st.clip, st.path);
+    EngDeletePath(st.path);
+    st.path = EngCreatePath();
+    return ok;
+  }
+  if (w[0] != "rect" || w.size() < 5 || (w.size() - 1) % 4)
+    return fail("needs none, path, or rect with groups of four coordinates");
+  std::vector<RECTL> rects;
+  for (size_t i = 1; i + 3 < w.size(); i += 4)
+    rects.push_back(RECTL{to_int(w[i]), to_int(w[i + 1]), to_int(w[i + 2]), to_int(w[i + 3])});
+  return EngClipSetRects(st.clip, rects.data(), uint32_t(rects.size()));
+}
+
+bool Call::Draw() {
+  if (!need_device()) return false;
+  BRUSHOBJ* stroke = EngCreateSolidBrush(device_colour(st.pen.colour), st.pen.colour);
+  BRUSHOBJ* fill = st.have_brush ? st.fill_brush() : nullptr;
+  LINEATTRS line{};
+  line.fl = LA_GEOMETRIC | (st.pen.style.empty() ? 0 : LA_STYLED);
+  line.iJoin = st.pen.join;
+  line.iEndCap = st.pen.cap;
+  line.elWidth.e = st.pen.width;
+  line.eMiterLimit = 10;
+  line.cstyle = uint32_t(st.pen.style.size());
+  line.pstyle = st.pen.style.empty() ? nullptr : st.pen.style.data();
+  const uint32_t mix = 0x0D0D;  // copy pen
+  const uint32_t options = !w.empty() && w[0] == "winding" ? 2 : 1;
+  POINTL origin{0, 0};
+  int ok = 0;
+  if (verb == "stroke") {
+    ok = st.hook<PFN_DrvStrokePath>(INDEX_DrvStrokePath)(st.device.so, st.path, st.clip, nullptr,
+                                                         stroke, &origin, &line, mix);
+    report(s, "DrvStrokePath", ok);
+  } else if (verb == "fill") {
+    ok = st.hook<PFN_DrvFillPath>(INDEX_DrvFillPath)(st.device.so, st.path, st.clip, fill,
+                                                     &origin, mix, options);
+    report(s, "DrvFillPath", ok);
+  } else {
+    ok = st.hook<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath)(
+        st.device.so, st.path, st.clip, nullptr, stroke, &line, fill, &origin, mix, options);
+    report(s, "DrvStrokeAndFillPath", ok);
+  }
+  EngDeleteBrush(stroke);
+  if (fill) EngDeleteBrush(fill);
+  EngDeletePath(st.path);
+  st.path = EngCreatePath();
+  return ok != 0;
+}
+
+bool Call::Rect() {
+  if (!need_device() || !need(4)) return false;
+  const RECTL r{to_int(w[0]), to_int(w[1]), to_int(w[2]), to_int(w[3])};
+  CLIPOBJ* area = EngCreateClip();  // made after the numbers, which may fail the statement
+  // As the engine does, the painted area is the rectangle inside the current clip: clip
+  // rectangles are intersected with it, a path clip keeps its path within it.
+  std::vector<RECTL> parts;
+  if (st.clip->iDComplexity == DC_TRIVIAL) {
+    parts.push_back(r);
+    EngClipSetRects(area, parts.data(), 1);
+  } else if (EngClipCopyWithin(area, st.clip, &r)) {
+    parts.push_back(area->rclBounds);
+  }
+  BRUSHOBJ* brush = st.fill_brush();
+  POINTL origin{0, 0};
+  int ok = 1;
+  if (st.raster.Active() && !parts.empty())
+    EngBitBlt(st.raster.Surface(), nullptr, nullptr, area, nullptr, &r, nullptr, nullptr, brush,
+              &origin, 0xF0F0);
+  if (!parts.empty())
+    ok = st.hook<PFN_DrvPaint>(INDEX_DrvPaint)(st.device.so, area, brush, &origin, 0x0D0D);
+  report(s, "DrvPaint", ok);
+  EngDeleteBrush(brush);
+  EngDeleteClip(area);
+  return ok != 0;
+}
+
+bool Call::Font() {
+  if (!need(2)) return false;
+  const float size = std::stof(w[1]);
+  uint32_t flags = 0;
+  float angle = 0;
+  for (size_t i = 2; i < w.size(); ++i) {
+    if (w[i] == "bold") flags |= FO_SIM_BOLD;
+    else if (w[i] == "italic") flags |= FO_SIM_ITALIC;
+    else if (w[i] == "vertical") flags |= FO_VERT_FACE;
+    else if (w[i] == "angle" && i + 1 < w.size()) angle = std::stof(w[++i]);
+    else return fail("unknown font word " + w[i]);
+  }
+  // "file.ttc:1" picks the second face of a collection; a plain name takes the first.
+  std::string file;
+  if (!file_word(0, file)) return false;
+  uint32_t face = 0;
+  if (const size_t colon = file.find_last_of(':');
+      colon != std::string::npos && colon > 0 && colon + 1 < file.size() &&
+      file.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+    face = uint32_t(to_int(file.substr(colon + 1)));
+    file.resize(colon);
+  }
+  // The face is made twice, the second time at its size: a failure of either is said
+  // with why, never as a bare failure.
+  const auto create = [&](const XFORML* transform) {
+    if (st.font) EngHostDeleteFont(st.font);
+    errno = 0;
+    st.font = EngHostCreateFont(file.c_str(), face, transform, flags);
+    if (st.font) return true;
+    const int opening = errno;
+    // The gate's refusal names what stands at the name and whose it is.
+    if (const std::string refused = win::WhyNamedFileRefused(file, false); !refused.empty())
+      return fail("the font file is not used: " + refused);
+    // A file the system could not open or read is named with the system's reason.
+    if (opening != 0 && opening != ENOENT)
+      return fail("the font file " + file + " cannot be read: " + std::strerror(opening));
+    std::error_code error;
+    return fail(std::filesystem::exists(file, error)
+                    ? "cannot open face " + std::to_string(face) + " of font " + file
+                    : "no such font file " + file);
+  };
+  if (!create(nullptr)) return false;
+  // The transform takes font units to device pixels at the size in pixels.
+  const float k = size / float(FONTOBJ_pifi(st.font)->fwdUnitsPerEm);
+  const double a = angle * M_PI / 180.0;
+  const XFORML m{float(k * std::cos(a)), float(-k * std::sin(a)), float(k * std::sin(a)),
+                 float(k * std::cos(a)), 0, 0};
+  return create(&m);
+}
+
+bool Call::Batch() {
+  if (!need(1)) return false;
+  st.batch = uint32_t(to_int(w[0]));
+  return true;
+}
+
+bool Call::Text() {
+  if (!need_device() || !need(3)) return false;
+  if (!st.font) return fail("no font: a font statement comes first");
+  std::u16string& units = st.units;
+  if (verb == "glyphs") {
+    units.clear();
+    for (size_t i = 2; i < w.size(); ++i) units.push_back(char16_t(to_int(w[i])));
+  } else {
+    // The text starts behind the one space that ends y: any further spaces are the
+    // text's own, as an indented line's are.
+    const size_t y_end = s.rest.find(w[1], s.rest.find(w[0]) + w[0].size()) + w[1].size();
+    const std::string_view text = std::string_view(s.rest).substr(y_end + 1);
+    // A byte gives at most one unit: the system's conversion writes into the kept buffer.
+    units.resize(text.size() + 1);
+    units.resize(win::Utf8ToUtf16(text.data(), text.size(), units.data(), units.size()));
+  }
+  const bool glyph_indices = verb != "text";
+  if (verb == "glyph-text") {
+    // A glyph for each character, whatever its plane: a surrogate pair is one character.
+    const std::u16string visual = DisplayOrder(units);
+    units.clear();
+    for (size_t i = 0; i < visual.size(); ++i) {
+      uint32_t c = visual[i];
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < visual.size() && visual[i + 1] >= 0xDC00 && visual[i + 1] <= 0xDFFF)
+        c = 0x10000 + ((c - 0xD800) << 10) + (visual[++i] - 0xDC00u);
+      units.push_back(char16_t(EngHostGlyphOf(st.font, c)));
+    }
+  }
+  // Each glyph starts where the one before it ends, along the font's baseline.
+  const int32_t x = to_int(w[0]), y = to_int(w[1]);
+  STROBJ* string = EngHostLayOutString(st.font, units.data(), uint32_t(units.size()), x, y, glyph_indices,
+                                       st.batch == 0, st.batch);
+  BRUSHOBJ* fore = EngCreateSolidBrush(device_colour(st.brush_rgb), st.brush_rgb);
+  POINTL origin{0, 0};
+  const int ok = st.hook<PFN_DrvTextOut>(INDEX_DrvTextOut)(st.device.so, string, st.font, st.clip,
+                                                           nullptr, nullptr, fore, nullptr,
+                                                           &origin, 0x0D0D);
+  report(s, "DrvTextOut", ok);
+  EngDeleteBrush(fore);
+  EngHostDeleteString(string);
+  return ok != 0;
+}
+
+bool Call::Bitmap() {
+  if (!need_device() || !need(5)) return false;
+  LockedBitmap bmp;
+  std::string error, file;
+  if (!file_word(0, file)) return false;
+  if (!bmp.Open(file, error)) {
+    say("%d: %s\n", s.line, error.c_str());
+    return false;
+  }
+  RECTL target{to_int(w[1]), to_int(w[2]), to_int(w[3]), to_int(w[4])};
+  SURFOBJ* source = bmp.source;
+  XLATEOBJ* xlate = bmp.xlate;
+  RECTL whole = bmp.whole;
+  int ok = 0;
+  uint32_t rop4 = 0xCCCC;
+  if (w.size() >= 7 && w[5] == "rop") {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(w[6].c_str(), &end, 16);
+    if (end == w[6].c_str() || *end) {
+      say("%d: bad raster operation %s\n", s.line, w[6].c_str());
       return false;
     }
-    RECTL target{to_int(w[1]), to_int(w[2]), to_int(w[3]), to_int(w[4])};
-    const int32_t constant = to_int(w[5]);
-    if (constant < 0 || constant > 255) throw std::out_of_range("constant alpha out of range: " + w[5]);
-    const bool per_pixel = w.size() >= 7 && w[6] == "per-pixel";
-    BLENDOBJ blend{{0, 0, uint8_t(constant), uint8_t(per_pixel ? AC_SRC_ALPHA : AC_SRC_OVER)}};
-    SURFOBJ* source = bmp.source;
-    XLATEOBJ* xlate = bmp.xlate;
-    RECTL whole = bmp.whole;
-    if (st.raster.Active()) EngAlphaBlend(st.raster.Surface(), source, st.clip, xlate, &target, &whole, &blend);
-    const int ok = st.hook<PFN_DrvAlphaBlend>(INDEX_DrvAlphaBlend)(st.device.so, source, st.clip, xlate,
-                                                                   &target, &whole, &blend);
-    report(s, "DrvAlphaBlend", ok);
-    return ok != 0;
+    rop4 = uint32_t(value) & 0xFFFF;
   }
-  if (verb == "gradient") {
-    // gradient rect-h|rect-v|triangle, then vertices "x y RRGGBB": pairs make rectangles,
-    // triples triangles.
-    static const std::map<std::string, std::pair<uint32_t, size_t>> modes = {
-        {"rect-h", {GRADIENT_FILL_RECT_H, 2}},
-        {"rect-v", {GRADIENT_FILL_RECT_V, 2}},
-        {"triangle", {GRADIENT_FILL_TRIANGLE, 3}}};
-    const auto mode = w.empty() ? modes.end() : modes.find(w[0]);
-    if (!need_device() || mode == modes.end() || (w.size() - 1) % 3 != 0 ||
-        (w.size() - 1) / 3 < mode->second.second) {
-      say("%d: gradient needs a mode and whole meshes of vertices\n", s.line);
-      return false;
-    }
-    std::vector<TRIVERTEX> vertices;
-    RECTL bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (size_t i = 1; i + 2 < w.size(); i += 3) {
-      const uint32_t rgb = parse_rgb(w[i + 2]);  // red low
-      TRIVERTEX v{to_int(w[i]), to_int(w[i + 1]), uint16_t((rgb & 0xFF) * 257),
-                  uint16_t(((rgb >> 8) & 0xFF) * 257), uint16_t(((rgb >> 16) & 0xFF) * 257), 0};
-      bounds = RECTL{std::min(bounds.left, v.x), std::min(bounds.top, v.y), std::max(bounds.right, v.x),
-                     std::max(bounds.bottom, v.y)};
-      vertices.push_back(v);
-    }
-    const size_t per_mesh = mode->second.second, meshes = vertices.size() / per_mesh;
-    std::vector<uint32_t> mesh(meshes * per_mesh);
-    for (size_t i = 0; i < mesh.size(); ++i) mesh[i] = uint32_t(i);
-    if (st.raster.Active())
-      EngGradientFill(st.raster.Surface(), st.clip, nullptr, vertices.data(), uint32_t(vertices.size()),
-                      mesh.data(), uint32_t(meshes), &bounds, nullptr, mode->second.first);
-    POINTL origin{0, 0};
-    const int ok = st.hook<PFN_DrvGradientFill>(INDEX_DrvGradientFill)(
-        st.device.so, st.clip, nullptr, vertices.data(), uint32_t(vertices.size()), mesh.data(),
-        uint32_t(meshes), &bounds, &origin, mode->second.first);
-    report(s, "DrvGradientFill", ok);
-    return ok != 0;
-  }
-  if (verb == "copybits") {
-    if (!need_device() || !need(3)) return false;
-    LockedBitmap bmp;
-    std::string error, file;
-    if (!file_word(0, file)) return false;
-    if (!bmp.Open(file, error)) {
-      say("%d: %s\n", s.line, error.c_str());
-      return false;
-    }
-    RECTL target{to_int(w[1]), to_int(w[2]), 0, 0};
-    target.right = int32_t(std::clamp<int64_t>(int64_t(target.left) + bmp.whole.right, INT32_MIN, INT32_MAX));
-    target.bottom = int32_t(std::clamp<int64_t>(int64_t(target.top) + bmp.whole.bottom, INT32_MIN, INT32_MAX));
+  if (int64_t(target.right) - target.left == whole.right && int64_t(target.bottom) - target.top == whole.bottom) {
     POINTL from{0, 0};
-    if (st.raster.Active()) EngCopyBits(st.raster.Surface(), bmp.source, st.clip, bmp.xlate, &target, &from);
-    const int ok = st.hook<PFN_DrvCopyBits>(INDEX_DrvCopyBits)(st.device.so, bmp.source, st.clip, bmp.xlate,
-                                                               &target, &from);
-    report(s, "DrvCopyBits", ok);
-    return ok != 0;
+    BRUSHOBJ* brush = rop4 != 0xCCCC && st.have_brush ? st.fill_brush() : nullptr;
+    // The engine draws its own copy first: the driver may realise the brush.
+    if (st.raster.Active())
+      EngBitBlt(st.raster.Surface(), source, nullptr, st.clip, xlate, &target, &from, nullptr, brush,
+                &from, rop4);
+    ok = st.hook<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(st.device.so, source, nullptr, st.clip, xlate,
+                                                 &target, &from, nullptr, brush, &from, rop4);
+    report(s, "DrvBitBlt", ok);
+    if (brush) EngDeleteBrush(brush);
+  } else {
+    if (st.raster.Active())
+      EngStretchBlt(st.raster.Surface(), source, nullptr, st.clip, xlate, nullptr, nullptr, &target,
+                    &whole, nullptr, 3);
+    ok = st.hook<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)(st.device.so, source, nullptr, st.clip,
+                                                         xlate, nullptr, nullptr, &target,
+                                                         &whole, nullptr, 3);
+    report(s, "DrvStretchBlt", ok);
   }
-  if (verb == "drawescape") {
-    if (!need_device() || !need(1)) return false;
-    const uint32_t code = uint32_t(to_int(w[0]));
-    std::vector<uint8_t> in;
-    for (size_t i = 1; i < w.size(); ++i) in.push_back(uint8_t(std::strtoul(w[i].c_str(), nullptr, 16)));
-    RECTL bounds = st.clip->iDComplexity == DC_TRIVIAL ? RECTL{0, 0, st.device.so->sizlBitmap.cx,
-                                                                st.device.so->sizlBitmap.cy}
-                                                        : st.clip->rclBounds;
-    const uint32_t r = st.hook<PFN_DrvDrawEscape>(INDEX_DrvDrawEscape)(
-        st.device.so, code, st.clip, &bounds, uint32_t(in.size()), in.empty() ? nullptr : in.data());
-    say("%d: DrvDrawEscape %u -> %u\n", s.line, code, r);
-    return true;
+  return ok != 0;
+}
+
+bool Call::AlphaBlend() {
+  if (!need_device() || !need(6)) return false;
+  LockedBitmap bmp;
+  std::string error, file;
+  if (!file_word(0, file)) return false;
+  if (!bmp.Open(file, error)) {
+    say("%d: %s\n", s.line, error.c_str());
+    return false;
   }
-  if (verb == "escape") {
-    if (!need_device() || !need(1)) return false;
-    const uint32_t code = uint32_t(to_int(w[0]));
-    std::vector<uint8_t> in;
-    for (size_t i = 1; i < w.size(); ++i) in.push_back(uint8_t(std::stoul(w[i], nullptr, 16)));
-    uint8_t out[64] = {};
-    const uint32_t r = st.hook<PFN_DrvEscape>(INDEX_DrvEscape)(
-        st.device.so, code, uint32_t(in.size()), in.empty() ? nullptr : in.data(), sizeof out, out);
-    say("%d: DrvEscape %u -> %u\n", s.line, code, r);
-    return true;
+  RECTL target{to_int(w[1]), to_int(w[2]), to_int(w[3]), to_int(w[4])};
+  const int32_t constant = to_int(w[5]);
+  if (constant < 0 || constant > 255) throw std::out_of_range("constant alpha out of range: " + w[5]);
+  const bool per_pixel = w.size() >= 7 && w[6] == "per-pixel";
+  BLENDOBJ blend{{0, 0, uint8_t(constant), uint8_t(per_pixel ? AC_SRC_ALPHA : AC_SRC_OVER)}};
+  SURFOBJ* source = bmp.source;
+  XLATEOBJ* xlate = bmp.xlate;
+  RECTL whole = bmp.whole;
+  if (st.raster.Active()) EngAlphaBlend(st.raster.Surface(), source, st.clip, xlate, &target, &whole, &blend);
+  const int ok = st.hook<PFN_DrvAlphaBlend>(INDEX_DrvAlphaBlend)(st.device.so, source, st.clip, xlate,
+                                                                 &target, &whole, &blend);
+  report(s, "DrvAlphaBlend", ok);
+  return ok != 0;
+}
+
+bool Call::Gradient() {
+  // gradient rect-h|rect-v|triangle, then vertices "x y RRGGBB": pairs make rectangles,
+  // triples triangles.
+  static const std::map<std::string, std::pair<uint32_t, size_t>> modes = {
+      {"rect-h", {GRADIENT_FILL_RECT_H, 2}},
+      {"rect-v", {GRADIENT_FILL_RECT_V, 2}},
+      {"triangle", {GRADIENT_FILL_TRIANGLE, 3}}};
+  const auto mode = w.empty() ? modes.end() : modes.find(w[0]);
+  if (!need_device() || mode == modes.end() || (w.size() - 1) % 3 != 0 ||
+      (w.size() - 1) / 3 < mode->second.second) {
+    say("%d: gradient needs a mode and whole meshes of vertices\n", s.line);
+    return false;
   }
-  say("%d: unknown statement %s\n", s.line, s.verb.c_str());
-  return false;
+  std::vector<TRIVERTEX> vertices;
+  RECTL bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (size_t i = 1; i + 2 < w.size(); i += 3) {
+    const uint32_t rgb = parse_rgb(w[i + 2]);  // red low
+    TRIVERTEX v{to_int(w[i]), to_int(w[i + 1]), uint16_t((rgb & 0xFF) * 257),
+                uint16_t(((rgb >> 8) & 0xFF) * 257), uint16_t(((rgb >> 16) & 0xFF) * 257), 0};
+    bounds = RECTL{std::min(bounds.left, v.x), std::min(bounds.top, v.y), std::max(bounds.right, v.x),
+                   std::max(bounds.bottom, v.y)};
+    vertices.push_back(v);
+  }
+  const size_t per_mesh = mode->second.second, meshes = vertices.size() / per_mesh;
+  std::vector<uint32_t> mesh(meshes * per_mesh);
+  for (size_t i = 0; i < mesh.size(); ++i) mesh[i] = uint32_t(i);
+  if (st.raster.Active())
+    EngGradientFill(st.raster.Surface(), st.clip, nullptr, vertices.data(), uint32_t(vertices.size()),
+                    mesh.data(), uint32_t(meshes), &bounds, nullptr, mode->second.first);
+  POINTL origin{0, 0};
+  const int ok = st.hook<PFN_DrvGradientFill>(INDEX_DrvGradientFill)(
+      st.device.so, st.clip, nullptr, vertices.data(), uint32_t(vertices.size()), mesh.data(),
+      uint32_t(meshes), &bounds, &origin, mode->second.first);
+  report(s, "DrvGradientFill", ok);
+  return ok != 0;
+}
+
+bool Call::CopyBits() {
+  if (!need_device() || !need(3)) return false;
+  LockedBitmap bmp;
+  std::string error, file;
+  if (!file_word(0, file)) return false;
+  if (!bmp.Open(file, error)) {
+    say("%d: %s\n", s.line, error.c_str());
+    return false;
+  }
+  RECTL target{to_int(w[1]), to_int(w[2]), 0, 0};
+  target.right = int32_t(std::clamp<int64_t>(int64_t(target.left) + bmp.whole.right, INT32_MIN, INT32_MAX));
+  target.bottom = int32_t(std::clamp<int64_t>(int64_t(target.top) + bmp.whole.bottom, INT32_MIN, INT32_MAX));
+  POINTL from{0, 0};
+  if (st.raster.Active()) EngCopyBits(st.raster.Surface(), bmp.source, st.clip, bmp.xlate, &target, &from);
+  const int ok = st.hook<PFN_DrvCopyBits>(INDEX_DrvCopyBits)(st.device.so, bmp.source, st.clip, bmp.xlate,
+                                                             &target, &from);
+  report(s, "DrvCopyBits", ok);
+  return ok != 0;
+}
+
+bool Call::DrawEscape() {
+  if (!need_device() || !need(1)) return false;
+  const uint32_t code = uint32_t(to_int(w[0]));
+  std::vector<uint8_t> in;
+  for (size_t i = 1; i < w.size(); ++i) in.push_back(uint8_t(std::strtoul(w[i].c_str(), nullptr, 16)));
+  RECTL bounds = st.clip->iDComplexity == DC_TRIVIAL ? RECTL{0, 0, st.device.so->sizlBitmap.cx,
+                                                              st.device.so->sizlBitmap.cy}
+                                                      : st.clip->rclBounds;
+  const uint32_t r = st.hook<PFN_DrvDrawEscape>(INDEX_DrvDrawEscape)(
+      st.device.so, code, st.clip, &bounds, uint32_t(in.size()), in.empty() ? nullptr : in.data());
+  say("%d: DrvDrawEscape %u -> %u\n", s.line, code, r);
+  return true;
+}
+
+bool Call::Escape() {
+  if (!need_device() || !need(1)) return false;
+  const uint32_t code = uint32_t(to_int(w[0]));
+  std::vector<uint8_t> in;
+  for (size_t i = 1; i < w.size(); ++i) in.push_back(uint8_t(std::stoul(w[i], nullptr, 16)));
+  uint8_t out[64] = {};
+  const uint32_t r = st.hook<PFN_DrvEscape>(INDEX_DrvEscape)(
+      st.device.so, code, uint32_t(in.size()), in.empty() ? nullptr : in.data(), sizeof out, out);
+  say("%d: DrvEscape %u -> %u\n", s.line, code, r);
+  return true;
+}
+
+
+// The statements of a job (FORMAT.md): each one's arguments, the call it makes, what its
+// failure costs, and the function that plays it.
+struct StatementKind {
+  std::string_view name, arguments, call;
+  Cost cost;
+  bool (Call::*play)();
+};
+constexpr StatementKind kStatements[] = {
+    {"printer", "default|<file>", "SpOpenPrinter", Cost::kRun, &Call::Printer},
+    {"device-name", "<text>", "", Cost::kStatement, &Call::DeviceName},
+    {"registry", "machine|user <name> <value>", "RegSetStringA", Cost::kStatement, &Call::Registry},
+    {"settings", "<name>", "RegSetStringA PDFSettingTempFN", Cost::kDocument, &Call::Settings},
+    {"devmode", "<field> <value>", "", Cost::kStatement, &Call::Devmode},
+    {"enable", "", "DrvEnableDriver DrvEnablePDEV DrvCompletePDEV DrvEnableSurface", Cost::kRun, &Call::Enable},
+    {"reset", "", "DrvEnablePDEV DrvResetPDEV DrvEnableSurface", Cost::kRun, &Call::Enable},
+    {"disable", "", "DrvDisableSurface DrvDisablePDEV DrvDisableDriver", Cost::kRun, &Call::Disable},
+    {"abort", "", "EngHostSetAbort", Cost::kStatement, &Call::Abort},
+    {"startdoc", "[<name>]", "DrvStartDoc", Cost::kDocument, &Call::StartDoc},
+    {"startpage", "", "DrvStartPage", Cost::kDocument, &Call::Page},
+    {"sendpage", "", "DrvSendPage", Cost::kDocument, &Call::Page},
+    {"enddoc", "", "DrvEndDoc", Cost::kDocument, &Call::EndDoc},
+    {"pen", "<colour> <width> [<style>] [<cap>] [<join>]", "", Cost::kStatement, &Call::Pen},
+    {"brush", "<colour>|none|hatch <n> <colour>|pattern <file>", "", Cost::kStatement, &Call::Brush},
+    {"move", "x y", "PATHOBJ_bMoveTo", Cost::kStatement, &Call::Move},
+    {"line", "x y ...", "PATHOBJ_bPolyLineTo", Cost::kStatement, &Call::PathPoints},
+    {"curve", "x1 y1 x2 y2 x3 y3 ...", "PATHOBJ_bPolyBezierTo", Cost::kStatement, &Call::PathPoints},
+    {"close", "", "PATHOBJ_bCloseFigure", Cost::kStatement, &Call::Close},
+    {"clip", "none|path|rect l t r b ...", "EngClipSetRects EngClipSetPath", Cost::kStatement, &Call::Clip},
+    {"stroke", "", "DrvStrokePath", Cost::kDocument, &Call::Draw},
+    {"fill", "[alternate|winding]", "DrvFillPath", Cost::kDocument, &Call::Draw},
+    {"strokefill", "[alternate|winding]", "DrvStrokeAndFillPath", Cost::kDocument, &Call::Draw},
+    {"rect", "l t r b", "DrvPaint", Cost::kDocument, &Call::Rect},
+    {"font", "<file>[:<face>] <pixels> [bold] [italic] [vertical] [angle <degrees>]", "EngHostCreateFont",
+     Cost::kStatement, &Call::Font},
+    {"batch", "<n>", "", Cost::kStatement, &Call::Batch},
+    {"text", "x y <text>", "DrvTextOut", Cost::kDocument, &Call::Text},
+    {"glyphs", "x y <index> ...", "DrvTextOut", Cost::kDocument, &Call::Text},
+    {"glyph-text", "x y <text>", "DrvTextOut", Cost::kDocument, &Call::Text},
+    {"bitmap", "<file> l t r b [rop <hex>]", "DrvBitBlt DrvStretchBlt", Cost::kDocument, &Call::Bitmap},
+    {"alphablend", "<file> l t r b <alpha> [per-pixel]", "DrvAlphaBlend", Cost::kDocument, &Call::AlphaBlend},
+    {"gradient", "rect-h|rect-v|triangle x y RRGGBB ...", "DrvGradientFill", Cost::kDocument, &Call::Gradient},
+    {"copybits", "<file> l t", "DrvCopyBits", Cost::kDocument, &Call::CopyBits},
+    {"escape", "<code> [<hex byte> ...]", "DrvEscape", Cost::kDocument, &Call::Escape},
+    {"drawescape", "<code> [<hex byte> ...]", "DrvDrawEscape", Cost::kDocument, &Call::DrawEscape},
+};
+
+const StatementKind* FindStatement(std::string_view verb) {
+  for (const StatementKind& kind : kStatements)
+    if (kind.name == verb) return &kind;
+  return nullptr;
+}
+
+// Ends the scope of the failure the later statements shared, saying how many failed in it.
+void EndFailureScope(HostState& st) {
+  if (st.quiet_failures)
+    say("printjob: %d later statement(s) of the %s that failed at line %d failed too (lines %d to %d)\n",
+        st.quiet_failures, st.failed_scope == Cost::kRun ? "run" : "document", st.failed_line, st.quiet_first,
+        st.quiet_last);
+  st.failed_scope = Cost::kStatement;
+  st.quiet_failures = 0;
+}
+
+}  // namespace
+
+JobHost::~JobHost() {
+  HostState& st = *state_;
+  if (st.device.pdev) {
+    Statement disable;
+    disable.verb = "disable";
+    Call{st, disable, ""}.Disable();
+  }
+  EndFailureScope(st);
+  if (st.font) EngHostDeleteFont(st.font);
+  EngDeletePath(st.path);
+  EngDeleteClip(st.clip);
+  if (st.printer) SpClosePrinter(st.printer);
+  if (st.driver) win::FreeLibrary(st.driver);
+}
+
+bool JobHost::Play(const Statement& s) {
+  HostState& st = *state_;
+  const StatementKind* kind = FindStatement(s.verb);
+  const Cost cost = kind ? kind->cost : Cost::kStatement;
+  // The next document, or another device, is a start of its own.
+  if (st.failed_scope == Cost::kDocument && (s.verb == "startdoc" || cost == Cost::kRun)) EndFailureScope(st);
+  holding = st.failed_scope != Cost::kStatement && cost != Cost::kStatement;
+  const long before = said;
+  bool ok = false;
+  try {
+    if (kind) ok = (Call{st, s, kind->arguments}.*kind->play)();
+    else say("%d: unknown statement %s\n", s.line, s.verb.c_str());
+  } catch (const std::bad_alloc&) {
+    // Memory ran out: no argument was at fault.
+    say("%d: %s: %s\n", s.line, s.verb.c_str(), std::strerror(ENOMEM));
+  } catch (const std::exception& e) {
+    say("%d: %s: bad arguments (%s)\n", s.line, s.verb.c_str(), e.what());
+  }
+  if (!ok && said == before) say("%d: %s: failed (%s)\n", s.line, s.verb.c_str(), s.rest.c_str());
+  if (holding) {
+    holding = false;
+    if (ok) {
+      Print("%s", held.c_str());
+    } else {
+      if (st.quiet_failures++ == 0) st.quiet_first = s.line;
+      st.quiet_last = s.line;
+    }
+    held.clear();
+  } else if (!ok) {
+    if (first_failure.empty()) {
+      // The run's report names the document the failure cost, when it cost one.
+      first_failure = last_said;
+      if (!first_failure.empty() && first_failure.back() == '\n') first_failure.pop_back();
+      if (!st.document_name.empty())
+        first_failure = "document " + std::to_string(st.documents) + " \"" + st.document_name + "\": " + first_failure;
+    }
+    // A failure that ended the document or the run is said in full; the later statements
+    // that fail for it are counted.
+    const bool document_ended =
+        cost == Cost::kDocument && (s.verb == "startdoc" || (st.driver && QueryDocumentResult(st.driver).state ==
+                                                                              kDocumentNotWritten));
+    if (cost == Cost::kRun || document_ended) {
+      st.failed_scope = cost;
+      st.failed_line = s.line;
+    }
+  }
+  if (ok && cost == Cost::kRun && st.failed_scope == Cost::kRun) EndFailureScope(st);
+  // The document's statements end with it, or with its device.
+  if (s.verb == "enddoc" || cost == Cost::kRun) st.document_name.clear();
+  return ok;
+}
+
+const std::string& FirstFailure() { return first_failure; }
+
+namespace {
+int output_error = 0;  // the system's reason of the first line that did not reach standard output
+}  // namespace
+
+void Print(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  // stdio writes its buffer out within some call; the one that fails holds the reason.
+  if (std::vprintf(format, args) < 0 && !output_error) output_error = errno ? errno : EIO;
+  va_end(args);
+}
+
+int OutputError() {
+  if (std::fflush(stdout) != 0 && !output_error) output_error = errno ? errno : EIO;
+  if (std::ferror(stdout) && !output_error) output_error = EIO;
+  return output_error;
 }
 
 }  // namespace printjob

@@ -46,8 +46,21 @@ bool AutomationReportsLost(void* driver);
 // cut short.
 std::string JobLogLoss(void* driver);
 
+// The run's first failed statement as its line said it, after the document it cost
+// ("document 2 \"Invoice\": 7: DrvTextOut -> 0 (...)"); empty while none failed.
+const std::string& FirstFailure();
+
+// Prints printjob's line on standard output, noting the system's reason when it did not
+// reach it.
+__attribute__((format(printf, 1, 2))) void Print(const char* format, ...);
+// After standard output is flushed: the system's reason of the first of printjob's lines
+// that did not reach it (a full disk, a closed pipe), else 0.
+int OutputError();
+
 // A value under the driver's registry key, of the machine or the user; empty when unset.
 std::string ReadDriverValue(bool machine, const std::string& name);
+
+struct HostState;
 
 class JobHost {
  public:
@@ -56,7 +69,9 @@ class JobHost {
   JobHost(const JobHost&) = delete;
   JobHost& operator=(const JobHost&) = delete;
 
-  // Runs one statement; false when it failed, after a line saying why.
+  // Runs one statement; false when it failed, after a line saying why. A statement that
+  // fails after its document or the run failed is counted, not said: the scope's end says
+  // how many did.
   bool Play(const Statement& s);
   // True once a document of the job has been started by the driver.
   bool DocumentStarted() const;
@@ -72,9 +87,7 @@ class JobHost {
   DocumentResult LastDocument() const;
 
  private:
-  struct State;
-  bool Execute(const Statement& s);
-  std::unique_ptr<State> state_;
+  std::unique_ptr<HostState> state_;
 };
 
 }  // namespace printjob

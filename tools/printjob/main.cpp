@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -80,10 +82,10 @@ class ClosedDocuments {
     SayEarlierFile();
     // The driver's line, "Font "A" cannot be used; ...", said as printjob's own.
     for (const std::string& replaced : result.replaced_faces)
-      std::printf("printjob: font %s\n", replaced.c_str() + (replaced.rfind("Font ", 0) == 0 ? 5 : 0));
+      printjob::Print("printjob: font %s\n", replaced.c_str() + (replaced.rfind("Font ", 0) == 0 ? 5 : 0));
     if (result.state != printjob::kDocumentPlaced) return;
     if (!placed_.insert(result.path).second)
-      std::printf("printjob: replaced %s, which an earlier document of this run wrote\n", result.path.c_str());
+      printjob::Print("printjob: replaced %s, which an earlier document of this run wrote\n", result.path.c_str());
     else if (result.replaced_file)
       earlier_file_ = result.path;
   }
@@ -95,12 +97,24 @@ class ClosedDocuments {
  private:
   void SayEarlierFile() {
     if (!earlier_file_.empty())
-      std::printf("printjob: replaced %s, a file that was there before this run\n", earlier_file_.c_str());
+      printjob::Print("printjob: replaced %s, a file that was there before this run\n", earlier_file_.c_str());
     earlier_file_.clear();
   }
   std::set<std::string> placed_;
   std::string earlier_file_;  // the last document noted took its place
 };
+
+// Why printjob's own lines did not all reach standard output or standard error (a full
+// disk, a closed pipe, an input/output error), said on standard error when it still takes
+// it, as the system's tools do; 0 when they did.
+int OutputLost() {
+  static int said = -1;  // once a run
+  if (said >= 0) return said;
+  int error = printjob::OutputError();
+  if (error) std::fprintf(stderr, "printjob: standard output: %s\n", std::strerror(error));
+  if (std::fflush(stderr) != 0 || std::ferror(stderr)) error = error ? error : EIO;
+  return said = error;
+}
 
 // What the run had placed when memory ran out, kept where saying it needs no allocation.
 char g_placed[4096];
@@ -234,8 +248,7 @@ int PlayJob(int argc, char** argv) {
   const bool reports_lost = printjob::AutomationReportsLost(driver);
   // A log the disk stopped taking during the job is said, as a log that could not be made is.
   if (const std::string loss = printjob::JobLogLoss(driver); !loss.empty())
-    std::printf("printjob: job log cut short: %s\n", loss.c_str());
-  if (driver) win::FreeLibrary(driver);
+    printjob::Print("printjob: job log cut short: %s\n", loss.c_str());
   if (open_at_end) closed.Note(result);
   // The path is named only while it leads to the very file the driver placed: the owner
   // of its folder may have swapped the folder since.
@@ -251,33 +264,55 @@ int PlayJob(int argc, char** argv) {
   if (lost && failures == 0) ++failures;
   work.Close(printjob::IsWorkFileName);
   closed.Finish(result.replaced_file ? written : "");
-  std::printf("printjob: %d statement(s) failed\n", failures);
+  printjob::Print("printjob: %d statement(s) failed\n", failures);
   // A run that replaced a file (yesterday's report of the same automatic name) says so.
   if (!written.empty())
-    std::printf("printjob: wrote %s%s\n", written.c_str(),
+    printjob::Print("printjob: wrote %s%s\n", written.c_str(),
                 result.replaced_file ? " (an earlier file of that name was replaced)" : "");
   else if (placed_unknown)
-    std::printf("printjob: wrote a PDF; where it is now is not known, as its folder was moved or replaced\n");
+    printjob::Print("printjob: wrote a PDF; where it is now is not known, as its folder was moved or replaced\n");
   else if (unknown)
-    std::printf("printjob: %s; where is not known, as the driver does not tell\n",
+    printjob::Print("printjob: %s; where is not known, as the driver does not tell\n",
                 document_ended ? "wrote a PDF" : "no PDF known to be written");
   else if (save_cancelled)
-    std::printf("printjob: save cancelled: no PDF written\n");
+    printjob::Print("printjob: save cancelled: no PDF written\n");
   else
-    std::printf("printjob: no PDF written\n");
-  return failures || reports_lost ? 1 : 0;
+    printjob::Print("printjob: no PDF written\n");
+  // The run's outcome is decided here alone, from what each statement and document came
+  // to: the exit status follows it, and so does the automation report, which the driver
+  // wrote document by document and which is told of a failure it did not see (a statement
+  // of the job, a document lost unsaid, printjob's own lines lost).
+  const int output_lost = OutputLost();
+  std::string failure = printjob::FirstFailure();
+  if (failure.empty() && lost) failure = result.reason.empty() ? "the document was not put in place" : result.reason;
+  if (failure.empty() && output_lost) failure = std::string("printjob's output is lost: ") + std::strerror(output_lost);
+  const bool failed = failures || reports_lost || output_lost;
+  // A document that was not written, started or refused at its start, has its own report,
+  // the driver's or outpicker's.
+  const int last_state = document_started ? result.state : printjob::QueryDocumentResult(driver).state;
+  using ReportFn = void (*)(const char*);
+  if (auto report = win::GetProc<ReportFn>(driver, "PbReportJobFailure");
+      failed && !reports_lost && last_state != printjob::kDocumentNotWritten && report)
+    report(failure.c_str());
+  if (driver) win::FreeLibrary(driver);
+  return failed ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) fails the write that reaches it with "File too large",
+  // which the job reports as any failed write, rather than end the run by a signal.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Out of memory the run stops and says so, and what it had put in place: never a signal.
   try {
-    return PlayJob(argc, argv);
+    const int status = PlayJob(argc, argv);
+    return OutputLost() && status == 0 ? 1 : status;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "printjob: the run stopped: %s\n", std::strerror(ENOMEM));
-    if (g_placed[0]) std::printf("printjob: wrote %s\n", g_placed);
-    else std::printf("printjob: no PDF known to be written\n");
+    if (g_placed[0]) printjob::Print("printjob: wrote %s\n", g_placed);
+    else printjob::Print("printjob: no PDF known to be written\n");
+    OutputLost();
     return 1;
   }
 }

@@ -4,8 +4,8 @@
 // pages, two faces, an image, an imported page, an outline and links (with and without
 // RC4). After every run: no signal and no hang; at the path the earlier file byte for byte
 // or a whole new PDF that shows what the unfaulted run shows; nothing left beside it or in
-// TMPDIR; a success only where the automation report says success; and a failure names the
-// system's reason. The suite runs a sample of each sweep (a few calls spread over each
+// TMPDIR; the exit status, the last line and the automation report telling one outcome; and
+// a failure names the system's reason. The suite runs a sample of each sweep (a few calls spread over each
 // kind); scripts/fault-sweep runs every call (PP_FAULT_SWEEP=full).
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@
 #include "job_runner.h"
 #include "pdf_check.h"
 #include "process.h"
+#include "settings_writer.h"
 #include "temp_dir.h"
 
 namespace {
@@ -98,6 +99,7 @@ struct Target {
   std::string tmp;
   std::string ini;  // the automation file, empty where the program writes none
   std::vector<std::string> env;
+  std::string holds;  // bytes a PDF written under a success holds (what the job asked for)
 };
 
 struct Outcome {
@@ -225,18 +227,33 @@ class FaultSweep {
     } else {
       EXPECT_TRUE(SaysReason(said, fault.reason)) << "the reason is not named\n" << said;
     }
-    // The automation report says what the run's last line says: a document in place (a job
-    // whose own input could not be read still prints the rest), or none; after a document of
-    // the job that failed, that failure. A report the disk would not take is said instead,
-    // and the run fails for it.
+    // One outcome: the exit status, the last line and the automation report agree. A
+    // success is a document in place and reported so; a failure is reported as one, with
+    // the document it cost, also when the PDF was written without what failed. A report the
+    // disk would not take is said instead, and the run fails for it.
     if (said.find("no report is written to PDF_INI: ") != std::string::npos) {
       EXPECT_NE(o.result.exit_code, 0) << said;
     } else if (!t_.ini.empty()) {
-      const bool reported = pptest::ReadFileBytes(t_.ini).find("ErrCode=5004") != std::string::npos;
-      const bool wrote = said.find("printjob: wrote ") != std::string::npos;
-      const bool document_failed =
-          said.find("DrvStartDoc -> 0") != std::string::npos || said.find("DrvEndDoc -> 0") != std::string::npos;
-      EXPECT_EQ(reported, wrote && !document_failed) << said;
+      const std::string ini = pptest::ReadFileBytes(t_.ini);
+      const bool reported = ini.find("ErrCode=5004\n") != std::string::npos;
+      const std::vector<std::string> lines = jobtest::Lines(o.result.out);
+      const bool wrote = !lines.empty() && lines.back().rfind("printjob: wrote ", 0) == 0;
+      EXPECT_EQ(reported, o.result.exit_code == 0) << ini << said;
+      if (o.result.exit_code == 0) {
+        EXPECT_TRUE(wrote) << said;
+      }
+      if (o.result.exit_code == 1) {
+        EXPECT_NE(ini.find("ErrCode="), std::string::npos) << "a failure is not reported\n" << said;
+      }
+    }
+    if (o.result.exit_code == 0 && !t_.holds.empty()) {
+      EXPECT_NE(there.find(t_.holds), std::string::npos) << "written without what the job asked\n" << said;
+    }
+    // The settings file is there: a failure to read or record the job's choice of it is
+    // named as what it is, never as a file that is missing or a registry that was written.
+    EXPECT_EQ(said.find("no settings file"), std::string::npos) << said;
+    if (std::string(fault.call) == "read") {
+      EXPECT_EQ(said.find("cannot write the registry file"), std::string::npos) << said;
     }
     const std::string folder = fs::path(t_.path).parent_path().string();
     for (const std::string& name : Entries(folder))
@@ -248,10 +265,13 @@ class FaultSweep {
   std::string earlier_, report_, shown_;
 };
 
-// printjob playing a sample job, over the earlier PDF of an unfaulted run.
-void SweepSample(const std::string& job, const std::vector<Fault>& faults) {
+// printjob playing a sample job, over the earlier PDF of an unfaulted run; `holds` is what
+// its PDF holds under a success, and `prepare` readies the product folder.
+void SweepSample(const std::string& job, const std::vector<Fault>& faults, const std::string& holds = "",
+                 void (*prepare)(const std::string& product) = nullptr) {
   TempDir dir;
   const std::string product = MakeProduct(dir, false);
+  if (prepare) prepare(product);
   fs::create_directories(dir.file("tmp"));
   fs::create_directories(dir.file("work"));
   Target t;
@@ -260,7 +280,9 @@ void SweepSample(const std::string& job, const std::vector<Fault>& faults) {
   t.ini = dir.file("auto.ini");
   t.env = {"PP_REGISTRY_FILE=" + dir.file("registry.txt"), "PDF_AUTO=1", "PDF_FOLDER=" + dir.file("out"),
            "PDF_COUNT=0", "PDF_INI=" + t.ini, "TMPDIR=" + t.tmp, "PP_SHELL_OPEN=0"};
-  t.command = {product + "printjob", "--product", product, "--work", dir.file("work"), pptest::SourcePath(job)};
+  t.command = {product + "printjob", "--product", product, "--work", dir.file("work"),
+               job[0] == '/' ? job : pptest::SourcePath(job)};
+  t.holds = holds;
   const Outcome first = RunUnder(t, kFaults[0], 0, dir.file("report"));
   ASSERT_EQ(first.result.exit_code, 0) << first.result.out << first.result.err;
   fs::copy_file(t.path, dir.file("earlier.pdf"));
@@ -306,6 +328,23 @@ TEST(FaultSweep, EverySampleJobKeepsEarlierFileOrWritesWholePdfAndNamesTheReason
     SweepSample(job, Faults(kFaults));
   }
 }
+// A job that names a settings file with an owner password: every fault in the registry or
+// the settings file refuses the document with its code and the reason, or the PDF is
+// encrypted as the file asks; never written with the defaults under any report.
+TEST(FaultSweep, SettingsJobIsRefusedOrHoldsItsSettings) {
+  TempDir jobs;
+  const std::string job = jobs.file("secret.job");
+  std::ofstream(job) << "settings secret.set\nprinter default\nenable\nstartdoc Secret\nstartpage\n"
+                        "brush 336699\nrect 600 600 3000 2000\nsendpage\nenddoc\ndisable\n";
+  SweepSample(job, Faults(kFaults), "/Encrypt", [](const std::string& product) {
+    fs::create_directories(product + "Settings");
+    drivertest::CurrentSettingsWriter w;
+    w.Int(0x08, 1);                // PDF 1.4
+    w.Text(0x0E0, u"owner-only");  // owner password
+    drivertest::WriteFile(product + "Settings/secret.set", w.Bytes());
+  });
+}
+
 TEST(FaultSweep, DocumentKeepsEarlierFileOrWritesWholePdfAndNamesTheReason) { SweepDocument(false); }
 TEST(FaultSweep, EncryptedDocumentKeepsEarlierFileOrWritesWholePdfAndNamesTheReason) { SweepDocument(true); }
 
@@ -476,6 +515,44 @@ TEST(DiskFull, FullTemporaryFolderFailsTheDocumentNamingTmpdirAndTheReason) {
   EXPECT_NE(ini.find(reason), std::string::npos) << ini;
   EXPECT_EQ(pptest::ReadFileBytes(dir.file("out.pdf")), "earlier");
   EXPECT_EQ(jobtest::Lines(r.out).back(), "left: ") << r.out;
+}
+
+// A file-size limit (ulimit -f) below the document's size: printjob and a program of the
+// PDF library fail the write that reaches it with "File too large", as any failed write,
+// and leave no hidden file beside the path: never ended by SIGXFSZ.
+TEST(DiskFull, FileSizeLimitFailsTheWriteWithItsReasonNotBySignal) {
+  TempDir dir;
+  const std::string product = MakeProduct(dir, false);
+  const Env env = AutomatedRun(dir);
+  fs::create_directories(dir.file("doc"));
+  const std::string image = pptest::SourcePath("samples/raster/photo24.bmp");
+  struct Case {
+    const char* name;
+    std::vector<std::string> command;
+    std::string folder;
+  } cases[] = {
+      {"printjob", {product + "printjob", "--product", product, pptest::SourcePath("samples/raster.job")},
+       dir.path()},
+      {"a program of the library", {std::string(PP_TESTS_DIR) + "/fault_document", dir.file("doc/doc.pdf"), image},
+       dir.file("doc")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv = {"env"};
+    for (const auto& [k, v] : env) argv.push_back(k + "=" + v);
+    // 16 KiB: more than the registry, the job's log and the settings take, less than a PDF.
+    argv.insert(argv.end(), {"sh", "-c", "ulimit -f 16 && exec \"$@\"", "sh"});
+    argv.insert(argv.end(), c.command.begin(), c.command.end());
+    const auto r = pptest::RunCommand(argv);
+    const std::string said = r.out + r.err;
+    EXPECT_EQ(r.exit_code, 1) << said;
+    EXPECT_NE(said.find(std::strerror(EFBIG)), std::string::npos) << said;
+    for (const std::string& name : Entries(c.folder))
+      EXPECT_EQ(name.find(".part"), std::string::npos) << name << " left\n" << said;
+  }
+  const std::string ini = pptest::ReadFileBytes(dir.file("auto.ini"));
+  EXPECT_NE(ini.find("ErrCode=3003\n"), std::string::npos) << ini;
+  EXPECT_EQ(pptest::ReadFileBytes(dir.file("out.pdf")), "earlier");
 }
 
 // A log folder that fills while the job writes its log: the run says the log was cut

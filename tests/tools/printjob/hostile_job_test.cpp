@@ -298,7 +298,13 @@ TEST(HostileJobs, PageNeverSentIsKeptWithItsDrawingOrDropped) {
     if (c.pages == 2) {
       EXPECT_EQ(PixelAt(run.pdf, 2, 2700, 900), "CC6633");
     }
-    EXPECT_NE(run.ini.find("ErrCode=5004"), std::string::npos) << run.ini;
+    // The report agrees with the exit status: a refused hook is the run's failure.
+    if (c.exit_code == 0) {
+      EXPECT_NE(run.ini.find("ErrCode=5004"), std::string::npos) << run.ini;
+    } else {
+      EXPECT_NE(run.ini.find("ErrCode=5003\nErrInfo=document 1 \"Unsent\": 11: DrvStartPage -> 0"), std::string::npos)
+          << run.ini;
+    }
     EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << run.result.out;
   }
 }
@@ -611,8 +617,8 @@ TEST(HostileJobs, TemporaryNamesTakenInTheSharedFolderCostTheJobNothing) {
 }
 
 // A failed statement does not hide the PDF: its path is printed whenever one was written,
-// and the last line says when none was; a cancelled save dialog says so on the hooks it
-// fails and in the last line.
+// and the last line says when none was; a cancelled save dialog says so on the start it
+// fails, counts the hooks that fail after it, and says so in the last line.
 TEST(HostileJobs, LastLineSaysWhereThePdfWentOrThatNoneWasWritten) {
   pptest::TempDir dir;
   const std::string product = MakeProduct(dir, false);
@@ -628,7 +634,9 @@ TEST(HostileJobs, LastLineSaysWhereThePdfWentOrThatNoneWasWritten) {
   EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
   EXPECT_NE(run.result.out.find("3: DrvStartDoc -> 0 (save cancelled: no PDF written)"), std::string::npos)
       << run.result.out;
-  EXPECT_NE(run.result.out.find("6: DrvPaint -> 0 (save cancelled: no PDF written)"), std::string::npos)
+  EXPECT_EQ(run.result.out.find("6: DrvPaint"), std::string::npos) << run.result.out;
+  EXPECT_NE(run.result.out.find("later statement(s) of the document that failed at line 3 failed too"),
+            std::string::npos)
       << run.result.out;
   EXPECT_EQ(LastLine(run.result.out), "printjob: save cancelled: no PDF written") << run.result.out;
   EXPECT_FALSE(pptest::FileExists(run.pdf));

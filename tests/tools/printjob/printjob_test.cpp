@@ -59,6 +59,61 @@ TEST(PrintJob, CancelledJobFailsTheHooksWith63) {
   EXPECT_NE(r.out.find("2 statement(s) failed"), std::string::npos) << r.out;
 }
 
+// A document refused at its start (its settings file is not there) says so once: the later
+// statements that fail with it are counted in one line, and each still counts as failed.
+TEST(PrintJob, LaterStatementsOfADocumentThatFailedAreCountedNotRepeated) {
+  pptest::TempDir dir;
+  const std::string job = dir.file("refused.job");
+  std::ofstream out(job);
+  out << "settings nothere.set\nprinter default\nenable\nstartdoc x\nstartpage\nbrush 000000\n";
+  for (int i = 0; i < 40; ++i) out << "rect 100 " << 100 + 10 * i << " 200 " << 105 + 10 * i << "\n";
+  out << "sendpage\nenddoc\nenable\n";
+  out.close();
+  const auto r = RunJob(dir, job);
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("1: settings: no settings file nothere.set"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("4: DrvStartDoc -> 0 (the settings file cannot be read: there is no settings file nothere.set"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("DrvPaint"), std::string::npos) << r.out;
+  // The next device statement ends the failed document, and is said as it plays.
+  const size_t counted = r.out.find(
+      "printjob: 41 later statement(s) of the document that failed at line 4 failed too (lines 7 to 47)\n");
+  EXPECT_NE(counted, std::string::npos) << r.out;
+  EXPECT_LT(counted, r.out.find("49: DrvEnablePDEV -> 1")) << r.out;
+  EXPECT_NE(r.out.find("printjob: 43 statement(s) failed"), std::string::npos) << r.out;
+}
+
+// printjob's own lines that do not reach standard output fail the run, as the system's
+// tools do: the job's report is not taken for a success that nobody could read.
+TEST(PrintJob, OutputThatCannotBeWrittenFailsTheRun) {
+  pptest::TempDir dir;
+  setenv("PP_REGISTRY_FILE", dir.file("registry.txt").c_str(), 1);
+  const auto r = pptest::RunCommand({"sh", "-c", "exec \"$0\" --work \"$1\" \"$2\" >/dev/full",
+                                     std::string(PP_PRODUCT_DIR) + "/printjob", dir.path(),
+                                     pptest::SourcePath("samples/device_life_cycle.job")});
+  unsetenv("PP_REGISTRY_FILE");
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("printjob: standard output: No space left on device"), std::string::npos) << r.err;
+}
+
+// The automation report of a run whose first document lost a drawing names that document
+// and why, though its second document is in place; the exit status says the same.
+TEST(PrintJob, AutomationReportNamesTheDocumentThatFailed) {
+  pptest::TempDir dir;
+  const std::string job = dir.file("two.job");
+  std::ofstream(job) << "printer default\nenable\nstartdoc First\nstartpage\nbitmap missing.bmp 0 0 10 10\n"
+                        "sendpage\nenddoc\nstartdoc Second\nstartpage\nsendpage\nenddoc\ndisable\n";
+  setenv("PDF_INI", dir.file("auto.ini").c_str(), 1);
+  const auto r = RunJob(dir, job);
+  unsetenv("PDF_INI");
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  const std::string ini = pptest::ReadFileBytes(dir.file("auto.ini"));
+  EXPECT_EQ(ini.find("ErrCode=5004"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("ErrInfo=document 1 \"First\": 5: "), std::string::npos) << ini;
+  EXPECT_NE(ini.find("missing.bmp"), std::string::npos) << ini;
+}
+
 // A reset with no device to replace fails its statement before a device is made, so
 // the run ends without a leak report.
 TEST(PrintJob, ResetWithoutADeviceFailsAndLeavesNothingBehind) {

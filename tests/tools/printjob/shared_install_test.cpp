@@ -608,7 +608,10 @@ TEST(SharedInstall, RefusedDocumentSaysWhatStandsInTheWay) {
     const std::string reason = "the PDF cannot be made at " + pdf + ": " + why;
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_NE(r.out.find("DrvStartDoc -> 0 (" + reason + ")"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("DrvTextOut -> 0 (no document: " + reason + ")"), std::string::npos) << r.out;
+    // The hooks that fail after the refused start are counted, not said again.
+    EXPECT_EQ(r.out.find("DrvTextOut"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("later statement(s) of the document that failed at line 3 failed too"), std::string::npos)
+        << r.out;
     EXPECT_EQ(r.out.find("last error"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("cancelled"), std::string::npos) << r.out;
     EXPECT_EQ(LastLine(r.out), "printjob: no PDF written") << r.out;
