@@ -591,16 +591,22 @@ TEST(SharedFolders, LinkFlippedAfterTheCheckLoadsNoCodeOfTheirs) {
 // a folder only. The first row shows the planted library does run where it is trusted.
 TEST(SharedFolders, LibraryFolderOthersMayChangeIsNotLoaded) {
   jobtest::SecondUser other;
+  // The settings files are looked for in the library folder too: where the folder, or one
+  // above it, is one the gate refuses, the start names it as the settings file's refusal.
+  const std::string kFolderRefused = "the settings file cannot be read: ";
   struct Case {
     const char* name;
     bool needs_other;
     std::function<void(const std::string& above, const std::string& folder)> spoil;
     bool loaded;
+    std::string said = "liboutpicker.so is not loaded from FOLDER";  // FOLDER, ABOVE: the paths
   } cases[] = {
       {"a folder of the user", false, [](const std::string&, const std::string&) {}, true},
-      {"a folder of another user", true, [&](const std::string&, const std::string& f) { other.Own(f); }, false},
+      {"a folder of another user", true, [&](const std::string&, const std::string& f) { other.Own(f); }, false,
+       kFolderRefused + "FOLDER is another user's folder ("},
       {"a folder others may write", false,
-       [](const std::string&, const std::string& f) { chmod(f.c_str(), 0777); }, false},
+       [](const std::string&, const std::string& f) { chmod(f.c_str(), 0777); }, false,
+       kFolderRefused + "FOLDER is a folder other users may write in without the sticky bit"},
       {"a sticky folder others may write", false,
        [](const std::string&, const std::string& f) { chmod(f.c_str(), 01777); }, false},
       {"a library of another user", true,
@@ -608,7 +614,8 @@ TEST(SharedFolders, LibraryFolderOthersMayChangeIsNotLoaded) {
       {"a library others may write", false,
        [](const std::string&, const std::string& f) { chmod((f + "liboutpicker.so").c_str(), 0777); }, false},
       {"a folder above that others may write", false,
-       [](const std::string& a, const std::string&) { chmod(a.c_str(), 0777); }, false},
+       [](const std::string& a, const std::string&) { chmod(a.c_str(), 0777); }, false,
+       kFolderRefused + "ABOVE is a folder other users may write in without the sticky bit"},
       {"a sticky folder above that others may write", false,
        [](const std::string& a, const std::string&) { chmod(a.c_str(), 01777); }, true},
   };
@@ -631,8 +638,11 @@ TEST(SharedFolders, LibraryFolderOthersMayChangeIsNotLoaded) {
     EXPECT_EQ(LastLine(r.out), "printjob: no PDF written") << r.out;
     EXPECT_EQ(pptest::FileExists(dir.file("marker")), c.loaded) << r.out;
     if (!c.loaded) {
-      EXPECT_NE(r.out.find("DrvStartDoc -> 0 (liboutpicker.so is not loaded from " + folder), std::string::npos)
-          << r.out;
+      std::string said = c.said;
+      if (const size_t at = said.find("FOLDER"); at != std::string::npos)
+        said.replace(at, 6, c.said.rfind("liboutpicker", 0) == 0 ? folder : above + "/libraries");
+      if (const size_t at = said.find("ABOVE"); at != std::string::npos) said.replace(at, 5, above);
+      EXPECT_NE(r.out.find("DrvStartDoc -> 0 (" + said), std::string::npos) << r.out;
     }
   }
   // printjob's own product folder.
@@ -1280,12 +1290,12 @@ TEST(SharedFolders, AnotherUsersJobFileWhereOthersMayWriteIsRefused) {
                    {"PDF_FOLDER", run.mine + "/out/a"}, {"PDF_COUNT", "0"}, {"TMPDIR", run.mine + "/tmp"},
                    {"PP_SHELL_OPEN", "0"}, {"HOME", run.mine}};
   const auto refused = printing.Run(run.mine, {"timeout", "120", run.product + "printjob", "--product", run.product, theirs}, env);
-  EXPECT_EQ(refused.exit_code, 2) << refused.out;
-  EXPECT_NE(refused.out.find("printjob: cannot open " + theirs + ": " +
+  EXPECT_EQ(refused.exit_code, 2) << refused.out << refused.err;
+  EXPECT_NE(refused.err.find("printjob: cannot open " + theirs + ": " +
                              Said("PATH is another user's file (OTHER's, mode 644) in a folder other users may write in",
                                   theirs, other, run.mine)),
             std::string::npos)
-      << refused.out;
+      << refused.out << refused.err;
   EXPECT_FALSE(pptest::FileExists(run.mine + "/out/a.pdf"));
   const auto played = printing.Run(run.mine, {"timeout", "120", run.product + "printjob", "--product", run.product, own}, env);
   EXPECT_EQ(played.exit_code, 0) << played.out;
