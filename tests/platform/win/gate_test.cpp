@@ -35,6 +35,19 @@ std::string ModeText(mode_t mode) {
   return text;
 }
 
+// The mode of the file the gate makes at `path` for writing, asked for `asked`, under
+// `umask_now`; the gate's reason where it makes none.
+std::string ModeMadeUnder(const std::string& path, mode_t asked, mode_t umask_now) {
+  const mode_t before = umask(umask_now);
+  std::string why;
+  const int fd = win::OpenNamedFile(path, O_WRONLY | O_CREAT, asked, &why);
+  umask(before);
+  if (fd < 0) return why;
+  close(fd);
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? ModeText(st.st_mode) : std::strerror(errno);
+}
+
 // Every folder on the way, also one a link leads to, must be this user's or root's and
 // writable by no other user unless sticky; one that fails is named with its owner and mode,
 // and nothing is made past it.
@@ -119,16 +132,7 @@ TEST(Gate, NewFileTakesTheUmasksModeAndAnExclusiveStreamStaysPrivate) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(ModeText(c.umask_now) + " " + ModeText(c.asked));
-    const mode_t before = umask(c.umask_now);
-    const std::string path = dir.file("f" + std::to_string(n++));
-    std::string why;
-    const int fd = win::OpenNamedFile(path, O_WRONLY | O_CREAT, c.asked, &why);
-    umask(before);
-    ASSERT_GE(fd, 0) << why;
-    close(fd);
-    struct stat st {};
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(ModeText(st.st_mode), ModeText(c.made));
+    EXPECT_EQ(ModeMadeUnder(dir.file("f" + std::to_string(n++)), c.asked, c.umask_now), ModeText(c.made));
   }
   const mode_t before = umask(022);
   std::FILE* stream = win::OpenNamedStream(dir.file("part"), "wbx", nullptr);
@@ -187,17 +191,8 @@ TEST(Gate, DefaultAclOfTheFolderWidensNoNewFileBeyondTheUmask) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(ModeText(c.umask_now));
-    const std::string path = folder + "/f" + std::to_string(n++);
-    const mode_t before = umask(c.umask_now);
-    std::string why;
-    const int fd = win::OpenNamedFile(path, O_WRONLY | O_CREAT, 0666, &why);
-    umask(before);
-    ASSERT_GE(fd, 0) << why;
-    close(fd);
     // With an ACL, the group bits are its mask: what any named user or group may at most.
-    struct stat st {};
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(ModeText(st.st_mode), ModeText(c.made));
+    EXPECT_EQ(ModeMadeUnder(folder + "/f" + std::to_string(n++), 0666, c.umask_now), ModeText(c.made));
   }
 }
 
