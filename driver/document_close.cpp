@@ -33,7 +33,7 @@ bool CloseDocument(PDEV* pdev, int open_when_done) {
   // The line a host reading the log looks for: the document named above is in place.
   if (placed) {
     LogLine(pdev, "PDF file is in place");
-    RecordDocumentPlaced(pdev->job.output_path);
+    RecordDocumentPlaced(pdev->job.output_path, context->placedKnown, context->placedDevice, context->placedInode);
   } else if (context && context->errorCode) {
     // The failure that ended the document, also where a failing hook then ended the job.
     RecordDocumentFailed(win::ToUtf8(context->errorText));

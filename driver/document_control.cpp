@@ -261,6 +261,7 @@ int ClosePdfDocument(PdfOutputContext* ctx, void* outpickerModule, const std::st
       ctx->openLevels -= 1;
     }
     PDF_RECORD(ctx, ClosePdf);
+    ctx->placedKnown = PDF_TRY(ctx, GetPlacedFile, &ctx->placedDevice, &ctx->placedInode) == 1;
     PDF_RECORD(ctx, FinishFonts);
     failed = ctx->errorCode != 0;
   }

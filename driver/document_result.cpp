@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -25,7 +24,6 @@ struct DocumentRecord {
   int state = kDocumentNone;
   std::string path, reason;
   int folder = -1;  // the folder the PDF library placed the document in, held
-  struct timespec opened {};  // when the document opened, by the clock files are stamped with
   std::string name;  // the document's name in that folder
   std::string replaced_faces;  // the log's lines on faces replaced by the fallback face, '\n' after each
   bool replaced = false;  // a file was at the document's name as it was closed: once in place, it took its place
@@ -90,7 +88,6 @@ void RecordDocumentOpening(const std::string& path) {
   r.DropFolder();
   r.state = kDocumentOpen;
   r.path = path;
-  clock_gettime(CLOCK_REALTIME_COARSE, &r.opened);
   r.reason.clear();
   r.replaced_faces.clear();
   r.replaced = false;
@@ -132,28 +129,21 @@ void RecordDocumentClosing() {
   r.replaced = r.state == kDocumentOpen && found && S_ISREG(there.st_mode);
 }
 
-void RecordDocumentPlaced(const std::string& path) {
+void RecordDocumentPlaced(const std::string& path, bool known, uint64_t device, uint64_t inode) {
   DocumentRecord& r = Record();
   std::lock_guard<std::mutex> guard(r.mutex);
   r.state = kDocumentPlaced;
   r.reason.clear();
-  // The document is this user's regular file at its name in the folder held (at the end of
-  // the link there, which the PDF library followed), changed since the document opened; a
-  // path is told only when it leads to that very file: the folder's path now (it may have
-  // been moved), else the path the document was opened at. Whoever owns the folder may have
-  // moved it and put a file of theirs at the old path, and that file is never named.
-  struct stat placed {};
-  const bool held = r.folder >= 0 && fstatat(r.folder, r.name.c_str(), &placed, 0) == 0;
-  const bool found = held || (r.folder < 0 && stat(path.c_str(), &placed) == 0);
-  // Two seconds of slack, as some file systems (FAT) keep times that coarse.
-  constexpr time_t kTimeSlack = 2;
-  const bool known = found && S_ISREG(placed.st_mode) && placed.st_uid == geteuid() &&
-                     placed.st_ctim.tv_sec + kTimeSlack >= r.opened.tv_sec;
+  // The document is the file the PDF library wrote and held until it took its name; a
+  // path is told only when it leads to that very file: the held folder's path now (it may
+  // have been moved) and the name in it, else the path the document was opened at. A file
+  // renamed over the document at that instant (another of the user's, or one of whoever
+  // owns the folder) is never named as the document.
   r.placed_known = known;
-  r.placed_device = placed.st_dev;
-  r.placed_inode = placed.st_ino;
+  r.placed_device = dev_t(device);
+  r.placed_inode = ino_t(inode);
   std::vector<std::string> candidates;
-  if (known && held) {
+  if (known && r.folder >= 0) {
     const std::string now = HeldFolderPath(r.folder);
     if (!now.empty()) candidates.push_back((now == "/" ? "" : now) + "/" + r.name);
   }
@@ -161,7 +151,7 @@ void RecordDocumentPlaced(const std::string& path) {
   r.path.clear();
   for (const std::string& candidate : candidates) {
     struct stat named {};
-    if (stat(candidate.c_str(), &named) == 0 && SameFile(placed, named)) {
+    if (stat(candidate.c_str(), &named) == 0 && named.st_dev == r.placed_device && named.st_ino == r.placed_inode) {
       r.path = candidate;
       break;
     }
@@ -201,6 +191,8 @@ std::string WhyOutputRefused(const std::string& path, const std::string& system_
     }
     const bool reached = stat(here.c_str(), &target) == 0;
     if (!last && (!reached || !S_ISDIR(target.st_mode))) return here + " is not a folder";
+    // The rule for every folder on the way, as the PDF library's walk keeps it.
+    if (std::string refused = last ? "" : win::WhyFolderRefused(here, target); !refused.empty()) return refused;
     if (last && reached && !S_ISREG(target.st_mode)) return here + " is not a file";
     if (last && reached && faccessat(AT_FDCWD, here.c_str(), W_OK, AT_EACCESS) != 0) {
       return win::WhyFileNotWritable(here, target);

@@ -3,6 +3,7 @@
 // shared by every run and user of that folder, so a host learns its own document's fate
 // from the driver and from no file.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace printbridge {
@@ -23,8 +24,9 @@ void RecordDocumentTrouble(const std::string& reason);
 // The document is about to be finished and put in place: whether a file is at its name
 // now, which the document will replace.
 void RecordDocumentClosing();
-// The document is in place: where it is now.
-void RecordDocumentPlaced(const std::string& path);
+// The document is in place as the file the PDF library wrote (its device and inode, when
+// `known`): where it is now, a path told only while it leads to that very file.
+void RecordDocumentPlaced(const std::string& path, bool known, uint64_t device, uint64_t inode);
 // A face of the document was replaced by the fallback face: the log's line saying so.
 void RecordFaceReplaced(const std::string& line);
 // Why the PDF library refuses `path` as a document's file, told as the user can act on it:

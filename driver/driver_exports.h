@@ -25,9 +25,10 @@ PRINTBRIDGE_API int PbGetDocumentResult(char* path, size_t path_capacity, char* 
 // 1 when that document is in place and took the place of a file that was at its path as
 // the document was finished (an earlier run's report of the same name); else 0.
 PRINTBRIDGE_API int PbDocumentReplacedFile(void);
-// 1, with the device and inode of the very file the driver put in place, when that
-// document is in place; else 0. A host names the document by a path only while that path
-// leads to this file: whoever owns its folder may put another file at the path afterwards.
+// 1, with the device and inode of the very file the PDF library wrote (read from the
+// descriptor it held until the file took its name), when that document is in place; else
+// 0. A host names the document by a path only while that path leads to this file: another
+// file may be renamed over it as it takes its name, or afterwards.
 PRINTBRIDGE_API int PbGetPlacedDocument(uint64_t* device, uint64_t* inode);
 // The log's lines on the faces of that document replaced by the fallback face, each ended
 // by '\n', cut to `capacity` with the terminator; gives the capacity the whole text needs.

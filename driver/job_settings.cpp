@@ -342,7 +342,9 @@ SettingsLoadResult LoadSettingsFile(const std::string& path, JobSettings& s, std
   // says) is no missing file: the job's options (a password among them) are not known, so
   // none are applied.
   if (fd < 0) {
-    if (why) *why = open_error == EACCES && !refused.empty() && access(p.c_str(), R_OK) == 0
+    // The gate's refusal names the entry or folder at fault; the system's own EACCES is
+    // said as what an administrator changes.
+    if (why) *why = open_error == EACCES && !refused.empty() && refused != p + ": " + std::strerror(EACCES)
                         ? refused
                         : WhySettingsUnreadable(p, open_error);
     return kSettingsUnreadable;

@@ -113,6 +113,10 @@ struct PdfOutputContext {
   // The recorded failure has been reported by a hook: later hooks fail quietly, as
   // reporting it again rewrites the automation file and the log for nothing.
   bool failureReported = false;
+  // The file docforge placed at the output path as the document closed (its device and
+  // inode, from the file as written), which alone the document's path may name.
+  bool placedKnown = false;
+  uint64_t placedDevice = 0, placedInode = 0;
   ShapeBatch shapeBatch;
   int clipNextBatchFill = 0;
   int32_t pagesBegun = 0;

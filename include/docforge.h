@@ -207,6 +207,11 @@ DOCFORGE_API int pl_OpenPdf(PL_HANDLE handle, const char* path, uint8_t flags, f
  * failure it returns (see the top of this file) and a last line saying that no file was
  * written. */
 DOCFORGE_API int pl_ClosePdf(PL_HANDLE handle);
+/* The file pl_ClosePdf put at the path: its device and inode, read from the file as it
+ * was written, before it took its name, so that a caller naming the document can check that
+ * the name still leads to that very file. 1 when pl_ClosePdf placed the document (device
+ * and inode set where given), else 0. */
+DOCFORGE_API int pl_GetPlacedFile(PL_HANDLE handle, uint64_t* device, uint64_t* inode);
 
 /* Page tree. Nested Pages nodes are opened and closed in pairs; one page is open at a
  * time. pl_ClosePage with `keep` set keeps the page's annotation list open for

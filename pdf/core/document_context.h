@@ -54,6 +54,7 @@ struct DocumentContext {
   std::string output_path;
   FileHandle output;
   OutputFile output_file;  // the file being written, put at output_path when finished
+  PlacedFile placed_file;   // the file output_path was given by the last close
   uint32_t flags = 0;
   DeflateState deflate;
   BlockStream encrypt_buffer;

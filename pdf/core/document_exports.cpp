@@ -102,7 +102,7 @@ ErrorCode CloseDocument(DocumentContext& ctx) {
   StopContentWorkers(ctx);
   ErrorCode closed = FileClose(ctx, &ctx.output);
   if (rc == kOk) rc = closed;
-  if (rc == kOk && ctx.first_error == kOk) rc = PlaceOutputFile(ctx, &ctx.output_file);
+  if (rc == kOk && ctx.first_error == kOk) rc = PlaceOutputFile(ctx, &ctx.output_file, &ctx.placed_file);
   RemoveOwnOutput(ctx);  // nothing is left of a placed file
   // The first failure spoiled the file; later ones followed from it.
   if (ctx.first_error != kOk) rc = ctx.first_error;
@@ -190,6 +190,15 @@ DOCFORGE_API int pl_ClosePdf(PL_HANDLE handle) {
     ctx.document_closed = true;
     return CloseDocument(ctx);
   });
+}
+
+DOCFORGE_API int pl_GetPlacedFile(PL_HANDLE handle, uint64_t* device, uint64_t* inode) {
+  if (!handle) return 0;
+  const PlacedFile& placed = Context(handle).placed_file;
+  if (!placed.known) return 0;
+  if (device) *device = uint64_t(placed.device);
+  if (inode) *inode = uint64_t(placed.inode);
+  return 1;
 }
 
 }  // extern "C"

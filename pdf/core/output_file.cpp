@@ -14,13 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
 #include "core/u16_string.h"
-#include "win/private_folder.h"
+#include "win/gate.h"
 
 namespace docforge {
 
@@ -49,8 +50,6 @@ std::string RandomTag() {
   return tag;
 }
 
-constexpr int kMaxLinkHops = 40;
-
 bool IsTag(std::string_view text) {
   return text.size() == kTagLength && std::all_of(text.begin(), text.end(), [](char c) {
            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -70,76 +69,53 @@ struct ResolvedPath {
   std::u16string failure;  // why the path cannot take a document
 };
 
-FolderHandle OpenRoot(bool absolute) {
-  return FolderHandle(open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-}
-
-// Walks `native` a component at a time from a held folder, as the kernel would, but
-// follows a link only where the gate would (win::MayFollowLink), and ends at the folder and
-// the name a document replaces. An existing path must end in a file this process may write (a link
-// keeps pointing at the new document as it did at the old one); a path whose end is
-// missing, also at the end of a chain of links, is created there, as a plain create would.
+// Finds where a document at `native` goes with the gate's own walk (win::WalkToLastEntry):
+// every folder on the way judged and a link followed only as the gate would, ending at the
+// folder and the name a document replaces. An existing path must end in a file this
+// process may write (a link keeps pointing at the new document as it did at the old one);
+// a path whose end is missing, also at the end of a chain of links, is created there, as a
+// plain create would. A refusal names the entry at fault, whose it is and its mode.
 bool ResolveOutputPath(const std::string& native, ResolvedPath* out) {
   auto refuse = [out](std::u16string_view why) {
     out->failure = why;
     return false;
   };
   if (native.empty() || native.back() == '/') return refuse(u"the path names a folder, not a file");
-  std::vector<std::string> pending;
-  win::PushPathComponents(native, &pending);
-  FolderHandle folder = OpenRoot(native.front() == '/');
-  std::string folder_text = native.front() == '/' ? "/" : "./";
-  int hops = 0;
-  while (folder.fd() >= 0 && !pending.empty()) {
-    const std::string part = pending.back();
-    pending.pop_back();
-    const bool last = pending.empty();
-    if (part == "." && !last) continue;
-    struct stat st {};
-    if (fstatat(folder.fd(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT || !last)
-        return refuse(errno == ENOENT ? u"a folder on the path does not exist: make it first" : OpenFailureReason(errno));
-      out->exists = false;
-    } else if (S_ISLNK(st.st_mode)) {
-      if (++hops > kMaxLinkHops) return refuse(OpenFailureReason(ELOOP));
-      if (!win::MayFollowLink(folder.fd(), part, st, nullptr)) return refuse(u"a link on the path belongs to another user");
-      std::string text(4096, '\0');
-      const ssize_t n = readlinkat(folder.fd(), part.c_str(), text.data(), text.size());
-      if (n <= 0 || size_t(n) >= text.size()) return refuse(OpenFailureReason(errno));
-      text.resize(size_t(n));
-      // A link whose text ends in a separator names a folder, never a file to write.
-      if (last && text.back() == '/') return refuse(u"the path names a folder, not a file");
-      win::PushPathComponents(text, &pending);
-      if (text.front() == '/') {
-        folder = OpenRoot(true);
-        folder_text = "/";
-      }
-      continue;
-    } else if (last) {
-      // Refused at the open, whatever the file's mode: its folder would refuse the finished
-      // document's rename over it at the close, and root takes no other user's file there.
-      struct stat here {};
-      if (fstat(folder.fd(), &here) != 0 || !win::WhyEntryRefused(part, here, st, win::EntryUse::kReplace).empty())
-        return refuse(u"the file there is another user's, in a sticky folder where this user may not replace it");
-      if (!S_ISREG(st.st_mode)) return refuse(u"the path holds something other than a file");
-      // Opened for writing without truncating, as when documents were written in place.
-      const int fd = openat(folder.fd(), part.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0) return refuse(errno == EACCES ? u"the file there may not be written by this user" : OpenFailureReason(errno));
-      close(fd);
-      out->exists = true;
-      out->existing = st;
-    } else {
-      if (!S_ISDIR(st.st_mode)) return refuse(OpenFailureReason(ENOTDIR));
-      folder = FolderHandle(openat(folder.fd(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      folder_text += part + "/";
-      continue;
-    }
-    out->folder = std::move(folder);
-    out->folder_text = folder_text;
-    out->name = part;
-    return true;
+  win::WalkedPath walked;
+  if (const std::string refused = win::WalkToLastEntry(native, &walked); !refused.empty()) {
+    const int error = errno;
+    if (error == EACCES && refused != native + ": " + std::strerror(error)) return refuse(MbsToU16(refused));
+    return refuse(error == ENOENT ? u"a folder on the path does not exist: make it first" : OpenFailureReason(error));
   }
-  return refuse(OpenFailureReason(errno));
+  // A link whose text ends in a separator names a folder, never a file to write.
+  if (walked.name == "." || walked.name == "..") return refuse(u"the path names a folder, not a file");
+  if (walked.magic) return refuse(u"the path names a descriptor of this process, not a file in a folder");
+  const int folder_fd = walked.folder.fd();
+  struct stat st {};
+  if (fstatat(folder_fd, walked.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return refuse(OpenFailureReason(errno));
+    out->exists = false;
+  } else {
+    // Refused at the open, whatever the file's mode: its folder would refuse the finished
+    // document's rename over it at the close, and root takes no other user's file there.
+    struct stat here {};
+    if (fstat(folder_fd, &here) != 0) return refuse(OpenFailureReason(errno));
+    if (const std::string refused = win::WhyEntryRefused(walked.shown, here, st, win::EntryUse::kReplace);
+        !refused.empty())
+      return refuse(MbsToU16(refused));
+    if (!S_ISREG(st.st_mode)) return refuse(u"the path holds something other than a file");
+    // Opened for writing without truncating, as when documents were written in place.
+    const int fd = openat(folder_fd, walked.name.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return refuse(errno == EACCES ? u"the file there may not be written by this user" : OpenFailureReason(errno));
+    close(fd);
+    out->exists = true;
+    out->existing = st;
+  }
+  const size_t slash = walked.shown.find_last_of('/');
+  out->folder_text = slash == std::string::npos ? "./" : walked.shown.substr(0, slash + 1);
+  out->folder = FolderHandle(walked.folder.Take());
+  out->name = walked.name;
+  return true;
 }
 
 // The path by which a new file in the held folder is made: through the folder's own
@@ -291,7 +267,8 @@ ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHand
   RemoveAbandonedParts(at.folder.fd(), kept_name);
   for (int attempt = 0; attempt < 32; ++attempt) {
     std::string written = "." + kept_name + "." + RandomTag() + ".part";
-    // Made exclusively, with the mode a new file gets; never an existing file or link.
+    // Made exclusively and private (the gate makes a file "x" asks for with no bit for group
+    // or others); never an existing file or link. It gets its mode once it is written.
     out->reset(rk_open(PathInFolder(at, written).c_str(), "wbx"));
     if (!*out) {
       // The file layer removes a file it made and could not hand over.
@@ -319,7 +296,7 @@ ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHand
     // document, or one replacing another user's file, is the user's with the user's umask,
     // so nobody the replaced file let in may read or change it.
     if (at.exists && at.existing.st_uid == geteuid()) {
-      fchmod(file->lock.fd(), at.existing.st_mode & 0777);
+      file->mode = long(at.existing.st_mode & 0777);
       file->group = long(at.existing.st_gid);
     }
     file->size_limit.Hold();
@@ -328,12 +305,18 @@ ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHand
   return RecordOpenError(ctx, ctx.output_path, u"no new file could be made in the folder");
 }
 
-ErrorCode PlaceOutputFile(DocumentContext& ctx, OutputFile* file) {
+ErrorCode PlaceOutputFile(DocumentContext& ctx, OutputFile* file, PlacedFile* placed) {
   if (file->written.empty()) return kOk;
   KeepGroup(*file);
   // The document reaches the disk before it takes the name, and the name after: a power
   // loss leaves the earlier file or the whole new one, never an empty or partial file.
-  if (fsync(file->lock.fd()) != 0) {
+  // Private while it was written, it is widened now to what the user's earlier file or the
+  // umask allows: whoever opened it before had nothing to read.
+  struct stat held {};
+  const int fd = file->lock.fd();
+  if (fsync(fd) != 0 ||
+      (file->mode >= 0 ? fchmod(fd, mode_t(file->mode)) : win::WidenNewFile(fd, file->folder.fd(), 0666)) < 0 ||
+      fstat(fd, &held) != 0) {
     const std::u16string why = SystemErrorText(errno);
     DiscardOutputFile(file);
     return RecordWriteError(ctx, why);
@@ -346,6 +329,7 @@ ErrorCode PlaceOutputFile(DocumentContext& ctx, OutputFile* file) {
   // The document is whole at its name now: a folder that cannot be synced costs only the
   // name's durability, not the document, which a failure would say was never written.
   SyncFolder(file->folder.fd());
+  if (placed) *placed = {true, held.st_dev, held.st_ino};
   *file = OutputFile();  // the lock goes with it
   return kOk;
 }

@@ -3,6 +3,8 @@
 // never touches what was at the final path.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "core/error_codes.h"
@@ -66,6 +68,15 @@ struct OutputFile {
   WriterLock lock;      // held on `written` until it is placed or removed
   long group = -1;       // of the user's own file replaced, given to the document when placed
   FileSizeSignalHold size_limit;  // while the file is written
+  long mode = -1;        // of the user's own file replaced, given to the document when placed
+};
+
+// The file a document was placed as: its device and inode, from the descriptor held until
+// it took its name, so that whoever names the document names that very file.
+struct PlacedFile {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
 };
 
 // Removes the files ".<name>.XXXXXX.part" in the folder that no live writer holds: those
@@ -76,8 +87,10 @@ void RemoveAbandonedParts(int folder_fd, const std::string& name);
 // a sticky folder, whatever its mode, or reaching it would follow another user's link in a
 // shared sticky folder) and opens a new file beside it for the document.
 ErrorCode OpenOutputFile(DocumentContext& ctx, const std::string& path, FileHandle* out, OutputFile* file);
-// Puts the closed, finished file at its target; a failure records 3003 and removes it.
-ErrorCode PlaceOutputFile(DocumentContext& ctx, OutputFile* file);
+// Puts the closed, finished file at its target, with the mode the replaced file of the
+// user's had, else the one a new file gets (the file is private until then); a failure
+// records 3003 and removes it. `placed` (when given) gets the file placed.
+ErrorCode PlaceOutputFile(DocumentContext& ctx, OutputFile* file, PlacedFile* placed = nullptr);
 // Removes the file of a document that will not be finished.
 void DiscardOutputFile(OutputFile* file);
 

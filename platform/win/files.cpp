@@ -1,5 +1,6 @@
 // The temporary folder, unique temporary names and the documents folder.
 #include "win/files.h"
+#include "win/gate.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,7 +90,7 @@ unsigned GetTempFileName(const char* folder, const char* prefix, unsigned unique
         return 0;
       }
       // Created exclusively: the name is ours once the file exists.
-      int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      int fd = OpenNamedFile(name, O_WRONLY | O_CREAT | O_EXCL, 0600, nullptr);
       if (fd >= 0) {
         close(fd);
         detail::CopyOut<char>(name, buffer, capacity);

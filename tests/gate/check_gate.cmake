@@ -1,5 +1,6 @@
-# Checks that every file driver/, tools/, outpicker/ and pdf/core/ open or make by a name
-# passes the gate (win::OpenNamedFile and what is built on it): a call that opens a file by
+# Checks that every file the libraries and tools (driver/, tools/, outpicker/, pdf/, fonts/,
+# cmaps/, pdfreader/, platform/) open or make by a name passes the gate (win::OpenNamedFile
+# and what is built on it): a call that opens a file by
 # a name (open, openat, creat, fopen, freopen, mkstemp, mkostemp, opendir, FT_New_Face,
 # FT_Open_Face, TIFFOpen, std::ifstream, std::ofstream, std::fstream) is allowed only as
 # often as ALLOWED lists it for its file, with the rule it keeps instead.
@@ -16,7 +17,7 @@ if(NOT SOURCE_DIR OR NOT IS_DIRECTORY "${SOURCE_DIR}" OR NOT EXISTS "${ALLOWED}"
 endif()
 get_filename_component(root "${SOURCE_DIR}" ABSOLUTE)
 
-set(folders driver tools outpicker pdf/core)
+set(folders driver tools outpicker pdf fonts cmaps pdfreader platform)
 set(sources_glob *.h *.hpp *.c *.cc *.cpp *.inc)
 set(call_regex "(^|[^A-Za-z0-9_.>])(open|openat|open64|creat|fopen|freopen|mkstemp|mkostemp|opendir|FT_New_Face|FT_Open_Face|TIFFOpen)[ \t]*\\([^)]")
 set(stream_regex "(^|[^A-Za-z0-9_])(ifstream|ofstream|fstream)([ \t]+[A-Za-z_]|[ \t]*[({])")

@@ -1,9 +1,16 @@
 #include "job_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "win/gate.h"
 
 namespace printjob {
 
@@ -67,14 +74,74 @@ int SplitWords(std::string_view text, std::string& first, std::vector<std::strin
   return unclosed;
 }
 
+// The job file at `path`, opened for reading as JobScriptReader says; -1 with why in `why`
+// (the system's text, or the refusal naming the entry, whose it is and its mode).
+int OpenJobFile(const std::string& path, std::string* why) {
+  win::WalkedPath at;
+  if (std::string refused = win::WalkToLastEntry(path, &at); !refused.empty()) {
+    *why = errno == EACCES ? refused : std::strerror(errno);
+    return -1;
+  }
+  // A link of /proc to a descriptor of this process: the user's own input, as a shell hands it.
+  if (at.magic) {
+    const int fd = openat(at.folder.fd(), at.name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) *why = std::strerror(errno);
+    return fd;
+  }
+  struct stat named {}, folder {}, held {};
+  if (fstatat(at.folder.fd(), at.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || fstat(at.folder.fd(), &folder) != 0) {
+    *why = std::strerror(errno);
+    return -1;
+  }
+  if (std::string refused = win::WhyEntryRefused(at.shown, folder, named, win::EntryUse::kRead); !refused.empty()) {
+    *why = refused;
+    return -1;
+  }
+  // Waited on when it is a FIFO, as a pipe is; taken only while it is the entry judged.
+  const int fd = openat(at.folder.fd(), at.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return -1;
+  }
+  if (fstat(fd, &held) != 0 || held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+    *why = at.shown + " was replaced by another entry as it was opened";
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The next line of `in` into `line`, its newline left out; false at the end or on an error.
+bool ReadLine(std::FILE* in, std::string& line) {
+  char* text = nullptr;
+  size_t capacity = 0;
+  const ssize_t n = getline(&text, &capacity, in);
+  if (n >= 0) {
+    line.assign(text, size_t(n));
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+  }
+  std::free(text);
+  return n >= 0;
+}
+
 }  // namespace
 
-JobScriptReader::JobScriptReader(const std::string& path)
-    : path_(path), in_((errno = 0, path)), open_error_(in_.is_open() ? 0 : errno) {}
+JobScriptReader::JobScriptReader(const std::string& path) : path_(path) {
+  const int fd = OpenJobFile(path, &open_error_);
+  in_ = fd < 0 ? nullptr : fdopen(fd, "r");
+  if (fd >= 0 && !in_) {
+    open_error_ = std::strerror(errno);
+    close(fd);
+  }
+}
+
+JobScriptReader::~JobScriptReader() {
+  if (in_) std::fclose(in_);
+}
 
 bool JobScriptReader::Open(std::string& error) const {
-  if (in_.is_open()) return true;
-  error = "cannot open " + path_ + (open_error_ ? std::string(": ") + std::strerror(open_error_) : std::string());
+  if (in_) return true;
+  error = "cannot open " + path_ + (open_error_.empty() ? std::string() : ": " + open_error_);
   return false;
 }
 
@@ -82,7 +149,7 @@ bool JobScriptReader::Next(Statement& out, std::string& error) {
   error.clear();
   std::string& line = line_;
   errno = 0;
-  while (std::getline(in_, line)) {
+  while (in_ && ReadLine(in_, line)) {
     ++number_;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const size_t start = line.find_first_not_of(" \t");
@@ -95,7 +162,7 @@ bool JobScriptReader::Next(Statement& out, std::string& error) {
     else out.rest.clear();
     return true;
   }
-  if (in_.bad())
+  if (in_ && std::ferror(in_))
     error = "cannot read " + path_ + " after line " + std::to_string(number_) +
             (errno ? std::string(": ") + std::strerror(errno) : std::string());
   return false;

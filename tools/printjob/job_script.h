@@ -1,6 +1,6 @@
 // A print job as a list of statements, one a line (the format is in FORMAT.md).
 #pragma once
-#include <fstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,14 @@ struct Statement {
 // the memory of its longest line.
 class JobScriptReader {
  public:
+  // Opens the job file as every file a job names is judged (win::WalkToLastEntry, then
+  // win::WhyEntryRefused for reading): no folder on the way or link another user may change,
+  // and no file of another user's in a folder others may write in. Being the user's own
+  // input, a FIFO or pipe of theirs (a shell's /dev/fd/N) is read too, waited on as any.
   explicit JobScriptReader(const std::string& path);
+  ~JobScriptReader();
+  JobScriptReader(const JobScriptReader&) = delete;
+  JobScriptReader& operator=(const JobScriptReader&) = delete;
   // False with a message when the file cannot be opened.
   bool Open(std::string& error) const;
   // The next statement; false at the end of the file, or with a message in `error`
@@ -29,8 +36,8 @@ class JobScriptReader {
 
  private:
   std::string path_;
-  std::ifstream in_;
-  int open_error_ = 0;  // the system's reason the job file did not open
+  std::FILE* in_ = nullptr;
+  std::string open_error_;  // why the job file did not open
   std::string line_;  // the line being read, kept for its storage
   int number_ = 0;
 };

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -111,6 +113,23 @@ ChildReport InChild(const std::function<std::string(const std::function<void()>&
   int status = 0;
   out.ended = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return out;
+}
+
+// A message as UTF-8, for the paths in it.
+std::string Utf8(const char16_t* text) {
+  std::string out;
+  for (const char16_t* c = text; c && *c; ++c) {
+    if (*c < 0x80) out += char(*c);
+    else if (*c < 0x800) out += {char(0xC0 | (*c >> 6)), char(0x80 | (*c & 0x3F))};
+    else out += {char(0xE0 | (*c >> 12)), char(0x80 | ((*c >> 6) & 0x3F)), char(0x80 | (*c & 0x3F))};
+  }
+  return out;
+}
+
+// A user's login name, or the id where the system knows none.
+std::string NameOf(uid_t user) {
+  const passwd* entry = getpwuid(user);
+  return entry && entry->pw_name && *entry->pw_name ? entry->pw_name : std::to_string(user);
 }
 
 // A failing call's line in a child's report: its code and its message as UTF-8.
@@ -442,20 +461,30 @@ TEST(OutputFile, AnotherUsersFileInAStickyFolderFailsTheOpenWhateverItsMode) {
     ASSERT_EQ(chmod(theirs.c_str(), mode), 0);
     ASSERT_EQ(chown(theirs.c_str(), 65533, 65533), 0);
     ASSERT_EQ(chown(shared.c_str(), 65534, 65534), 0);
+    // The folder is another user's: refused on the way, named with its owner and mode.
     PL_HANDLE doc = nullptr;
     ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
     EXPECT_EQ(pl_OpenPdf(doc, theirs.c_str(), 0, 200, 200), 3001);
-    const std::u16string message = pl_GetErrorMessage(doc);
-    EXPECT_NE(message.find(u"the file there is another user's, in a sticky folder where this user may not replace it"),
-              std::u16string::npos);
+    EXPECT_NE(Utf8(pl_GetErrorMessage(doc)).find(shared + " is another user's folder (" + NameOf(65534) + "'s, mode 1777)"),
+              std::string::npos)
+        << Utf8(pl_GetErrorMessage(doc));
     pl_Finish(&doc);
     EXPECT_EQ(Names(shared), std::set<std::string>{"a.pdf"});
     EXPECT_EQ(pptest::ReadFileBytes(theirs), "their file");
-    // Root, which owns the shared folders, takes no other user's file there either.
+    // Root, which owns the shared folders, takes no other user's file there either; the
+    // refusal names the file, also reached through the user's own link.
     ASSERT_EQ(chown(shared.c_str(), 0, 0), 0);
-    ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
-    EXPECT_EQ(pl_OpenPdf(doc, theirs.c_str(), 0, 200, 200), 3001);
-    pl_Finish(&doc);
+    const std::string own_link = dir.file("mine.pdf");
+    ASSERT_EQ(symlink(theirs.c_str(), own_link.c_str()), 0);
+    for (const std::string& path : {theirs, own_link}) {
+      ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
+      EXPECT_EQ(pl_OpenPdf(doc, path.c_str(), 0, 200, 200), 3001);
+      char octal[8];
+      std::snprintf(octal, sizeof octal, "%03o", unsigned(mode));
+      const std::string named = theirs + " is another user's file (" + NameOf(65533) + "'s, mode " + octal + ")";
+      EXPECT_NE(Utf8(pl_GetErrorMessage(doc)).find(named), std::string::npos) << Utf8(pl_GetErrorMessage(doc));
+      pl_Finish(&doc);
+    }
     EXPECT_EQ(pptest::ReadFileBytes(theirs), "their file");
   }
 }
@@ -472,7 +501,7 @@ TEST(OutputFile, ReplacedFileOfAnotherUserPassesNeitherOwnerNorMode) {
     mode_t folder_mode;
     uid_t folder_owner, writer;
   } cases[] = {
-      {"root, in a folder every user may write, not sticky", 0777, 0, 0},
+      {"root, in a folder of its own", 0755, 0, 0},
       {"a user, in a sticky drop folder of their own", 01777, kWriter, kWriter},
   };
   for (const Case& c : cases) {
@@ -506,6 +535,85 @@ TEST(OutputFile, ReplacedFileOfAnotherUserPassesNeitherOwnerNorMode) {
     EXPECT_EQ(st.st_uid, c.writer);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
   }
+}
+
+// A document is private while it is written (mode 600, whatever the umask or the file it
+// replaces), so nobody who opens it then has anything to read; it takes the mode the umask
+// gives a new file, or the replaced file's, only once it is written. The file placed is
+// the one pl_GetPlacedFile names.
+TEST(OutputFile, DocumentIsPrivateWhileWrittenAndNamedByTheFileItWasWritten) {
+  pptest::TempDir dir;
+  const std::string fresh = dir.file("new.pdf"), kept = dir.file("kept.pdf");
+  WriteDocument(kept);
+  ASSERT_EQ(chmod(kept.c_str(), 0644), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    mode_t made;
+  } cases[] = {{"a new document under umask 022", fresh, 0644}, {"the user's file of mode 644 replaced", kept, 0644}};
+  const mode_t before = umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PL_HANDLE doc = OpenWithOnePage(c.path);
+    ASSERT_NE(doc, nullptr);
+    uint64_t device = 0, inode = 0;
+    EXPECT_EQ(pl_GetPlacedFile(doc, &device, &inode), 0);
+    std::string part;
+    for (const std::string& name : Names(dir.path()))
+      if (name.size() > 5 && name.substr(name.size() - 5) == ".part") part = dir.file(name);
+    ASSERT_FALSE(part.empty());
+    EXPECT_EQ(ModeOf(part), 0600u);
+    ASSERT_EQ(pl_ClosePdf(doc), 0);
+    EXPECT_EQ(pl_GetPlacedFile(doc, &device, &inode), 1);
+    pl_Finish(&doc);
+    EXPECT_EQ(ModeOf(c.path), c.made);
+    struct stat st {};
+    ASSERT_EQ(stat(c.path.c_str(), &st), 0);
+    EXPECT_EQ(device, uint64_t(st.st_dev));
+    EXPECT_EQ(inode, uint64_t(st.st_ino));
+  }
+  umask(before);
+}
+
+// Every folder on the way to the output path is judged as the gate judges it: a folder
+// another user made first in a shared sticky folder (`mkdir -p /shared/reports` finding
+// theirs), or one everybody may write that is not sticky, fails the open with its name,
+// owner and mode, and nothing is made in it.
+TEST(OutputFile, FolderOthersMayChangeOnTheWayFailsTheOpenNamingIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+  pptest::TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const std::string shared = dir.file("shared"), reports = shared + "/reports", open_folder = dir.file("open");
+  ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(mkdir(reports.c_str(), 0755), 0);
+  ASSERT_EQ(chown(reports.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(mkdir(open_folder.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(open_folder.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((shared + "/mine").c_str(), 0700), 0);
+  struct Case {
+    std::string path, why;  // `why` empty: the document is written
+  } cases[] = {
+      {reports + "/a.pdf", reports + " is another user's folder (" + NameOf(65534) + "'s, mode 755)"},
+      {open_folder + "/a.pdf", open_folder + " is a folder other users may write in without the sticky bit (root's, mode 777)"},
+      {shared + "/mine/a.pdf", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    PL_HANDLE doc = nullptr;
+    ASSERT_EQ(pl_Initial(&doc, nullptr), 0);
+    const int rc = pl_OpenPdf(doc, c.path.c_str(), 0, 200, 200);
+    const std::string message = Utf8(pl_GetErrorMessage(doc));
+    pl_Finish(&doc);
+    if (c.why.empty()) {
+      EXPECT_EQ(rc, 0) << message;
+      continue;
+    }
+    EXPECT_EQ(rc, 3001);
+    EXPECT_NE(message.find(c.why), std::string::npos) << message;
+  }
+  EXPECT_TRUE(fs::is_empty(reports));
+  EXPECT_TRUE(fs::is_empty(open_folder));
 }
 
 }  // namespace

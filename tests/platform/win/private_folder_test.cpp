@@ -154,8 +154,8 @@ TEST(PrivateFolder, EveryEntryANameReachesIsJudgedByOneRule) {
 }
 
 // The gate every file opened by a name passes, on real entries of another user (uid
-// 65534): their link is followed nowhere, on the way or at the end, also in a folder every
-// user may write that is not sticky; their FIFO is refused at once and named; a new file is
+// 65534): their link is followed nowhere, on the way or at the end, also in a shared sticky
+// folder; their FIFO is refused at once and named; a new file is
 // made where the name leads; a path through this process's own descriptor reaches the folder
 // held, whatever now has that folder's name.
 TEST(PrivateFolder, GateTakesNoOtherUsersLinkOrFifoAndKeepsTheHeldFolder) {
@@ -163,8 +163,8 @@ TEST(PrivateFolder, GateTakesNoOtherUsersLinkOrFifoAndKeepsTheHeldFolder) {
   constexpr uid_t kOther = 65534;
   const pptest::TempDir dir;
   const std::string shared = dir.file("shared"), mine = dir.file("mine");
-  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
-  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
   ASSERT_EQ(mkdir(mine.c_str(), 0700), 0);
   std::ofstream(mine + "/keep.txt") << "kept";
   ASSERT_EQ(symlink((mine + "/keep.txt").c_str(), (shared + "/file").c_str()), 0);
@@ -178,10 +178,10 @@ TEST(PrivateFolder, GateTakesNoOtherUsersLinkOrFifoAndKeepsTheHeldFolder) {
     int flags;
     std::string why;  // a part of the refusal; empty when the file opens
   } cases[] = {
-      {"their link at the end", shared + "/file", O_WRONLY | O_CREAT | O_TRUNC, shared + "/file is another user's link ("},
-      {"their link on the way", shared + "/folder/keep.txt", O_RDONLY, shared + "/folder is another user's link ("},
+      {"their link at the end", shared + "/file", O_WRONLY | O_CREAT | O_TRUNC, shared + "/file is another user's link"},
+      {"their link on the way", shared + "/folder/keep.txt", O_RDONLY, shared + "/folder is another user's link"},
       {"their link on the way to a new file", shared + "/folder/new.txt", O_WRONLY | O_CREAT,
-       shared + "/folder is another user's link ("},
+       shared + "/folder is another user's link"},
       {"their FIFO, read", shared + "/fifo", O_RDONLY, shared + "/fifo is another user's FIFO ("},
       {"their FIFO, written", shared + "/fifo", O_WRONLY | O_CREAT, shared + "/fifo is another user's FIFO ("},
       {"the user's own link", shared + "/own", O_RDONLY, ""},

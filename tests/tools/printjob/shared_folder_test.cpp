@@ -591,16 +591,22 @@ TEST(SharedFolders, LinkFlippedAfterTheCheckLoadsNoCodeOfTheirs) {
 // a folder only. The first row shows the planted library does run where it is trusted.
 TEST(SharedFolders, LibraryFolderOthersMayChangeIsNotLoaded) {
   jobtest::SecondUser other;
+  // The settings files are looked for in the library folder too: where the folder, or one
+  // above it, is one the gate refuses, the start names it as the settings file's refusal.
+  const std::string kFolderRefused = "the settings file cannot be read: ";
   struct Case {
     const char* name;
     bool needs_other;
     std::function<void(const std::string& above, const std::string& folder)> spoil;
     bool loaded;
+    std::string said = "liboutpicker.so is not loaded from FOLDER";  // FOLDER, ABOVE: the paths
   } cases[] = {
       {"a folder of the user", false, [](const std::string&, const std::string&) {}, true},
-      {"a folder of another user", true, [&](const std::string&, const std::string& f) { other.Own(f); }, false},
+      {"a folder of another user", true, [&](const std::string&, const std::string& f) { other.Own(f); }, false,
+       kFolderRefused + "FOLDER is another user's folder ("},
       {"a folder others may write", false,
-       [](const std::string&, const std::string& f) { chmod(f.c_str(), 0777); }, false},
+       [](const std::string&, const std::string& f) { chmod(f.c_str(), 0777); }, false,
+       kFolderRefused + "FOLDER is a folder other users may write in without the sticky bit"},
       {"a sticky folder others may write", false,
        [](const std::string&, const std::string& f) { chmod(f.c_str(), 01777); }, false},
       {"a library of another user", true,
@@ -608,7 +614,8 @@ TEST(SharedFolders, LibraryFolderOthersMayChangeIsNotLoaded) {
       {"a library others may write", false,
        [](const std::string&, const std::string& f) { chmod((f + "liboutpicker.so").c_str(), 0777); }, false},
       {"a folder above that others may write", false,
-       [](const std::string& a, const std::string&) { chmod(a.c_str(), 0777); }, false},
+       [](const std::string& a, const std::string&) { chmod(a.c_str(), 0777); }, false,
+       kFolderRefused + "ABOVE is a folder other users may write in without the sticky bit"},
       {"a sticky folder above that others may write", false,
        [](const std::string& a, const std::string&) { chmod(a.c_str(), 01777); }, true},
   };
@@ -631,8 +638,11 @@ TEST(SharedFolders, LibraryFolderOthersMayChangeIsNotLoaded) {
     EXPECT_EQ(LastLine(r.out), "printjob: no PDF written") << r.out;
     EXPECT_EQ(pptest::FileExists(dir.file("marker")), c.loaded) << r.out;
     if (!c.loaded) {
-      EXPECT_NE(r.out.find("DrvStartDoc -> 0 (liboutpicker.so is not loaded from " + folder), std::string::npos)
-          << r.out;
+      std::string said = c.said;
+      if (const size_t at = said.find("FOLDER"); at != std::string::npos)
+        said.replace(at, 6, c.said.rfind("liboutpicker", 0) == 0 ? folder : above + "/libraries");
+      if (const size_t at = said.find("ABOVE"); at != std::string::npos) said.replace(at, 5, above);
+      EXPECT_NE(r.out.find("DrvStartDoc -> 0 (" + said), std::string::npos) << r.out;
     }
   }
   // printjob's own product folder.
@@ -767,72 +777,6 @@ TEST(SharedFolders, PdfIsReportedWhereItWentWhenTheOutputFolderMoved) {
     if (std::string(c.replacement) == "folder") {
       EXPECT_TRUE(fs::is_empty(dir.file("out")));
     }
-  }
-}
-
-// The output folder belongs to another user who lets the printing user write in it. They
-// move the folder into a folder of theirs the printing user cannot enter and put a file of
-// their own at the PDF's old path: while the job runs, or after the PDF is in place and
-// before the run's last line. printjob never names that file as its PDF (the last line
-// names only the very file the driver placed, by its device and inode): the PDF is in
-// place, where it is now is not known, and the other user's file stays.
-TEST(SharedFolders, PdfWhoseFolderAnotherUserMovedAwayIsNotNamedByItsOldPath) {
-  jobtest::SecondUser printing, owner;
-  if (!printing.missing().empty()) GTEST_SKIP() << printing.missing();
-  if (!owner.missing().empty()) GTEST_SKIP() << owner.missing();
-  struct Case {
-    const char* name;
-    bool placed;  // the folder is moved once the PDF is in place, else while the page is drawn
-  } cases[] = {{"while the job runs", false}, {"after the PDF is in place", true}};
-  const std::string job = kOnePageJob, before_send = job.substr(0, job.find("sendpage")),
-                    before_end = job.substr(0, job.find("disable"));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    pptest::TempDir dir;
-    chmod(dir.path().c_str(), 0755);
-    const std::string product = jobtest::MakeProduct(dir, false);
-    // The printing user's own folder: registry, TMPDIR, the run's output and its job.
-    const std::string mine = dir.file("mine");
-    fs::create_directories(mine + "/tmp");
-    for (const std::string& path : {mine, mine + "/tmp"}) printing.Own(path);
-    const std::string out = dir.file("out"), hidden = dir.file("hidden");
-    fs::create_directories(out);
-    fs::create_directories(hidden);
-    owner.Own(out);
-    chmod(out.c_str(), 0777);
-    owner.Own(hidden);
-    chmod(hidden.c_str(), 0700);
-    FifoJob fifo(mine + "/fifo.job");
-    printing.Own(fifo.path());
-    const Env env = {{"PP_REGISTRY_FILE", mine + "/registry.txt"}, {"PDF_AUTO", "1"}, {"PDF_FOLDER", out + "/b"},
-                     {"PDF_COUNT", "0"}, {"PDF_INI", mine + "/auto.ini"}, {"TMPDIR", mine + "/tmp"},
-                     {"PP_SHELL_OPEN", "0"}};
-    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-    const pid_t run = StartAs(printing, "exec \"$1\" --product \"$2\" \"$3\" >\"$4\" 2>&1",
-                              {product + "printjob", product, fifo.path(), mine + "/run.txt"});
-    for (const auto& [k, v] : env) unsetenv(k.c_str());
-    ASSERT_GT(run, 0);
-    fifo.Write(c.placed ? before_end : before_send);
-    ASSERT_TRUE(WaitFor([&] {
-      if (c.placed) return pptest::FileExists(out + "/b.pdf");
-      for (const std::string& name : Names(out))
-        if (name.rfind(".b.pdf.", 0) == 0) return true;
-      return false;
-    })) << pptest::ReadFileBytes(mine + "/run.txt");
-    fs::rename(out, hidden + "/out");
-    fs::create_directories(out);
-    owner.Own(out);
-    std::ofstream(out + "/b.pdf") << "not a PDF";
-    owner.Own(out + "/b.pdf");
-    fifo.Write(job.substr(c.placed ? before_end.size() : before_send.size()));
-    fifo.Close();
-    EXPECT_EQ(Wait(run), 0);
-    const std::string said = pptest::ReadFileBytes(mine + "/run.txt");
-    EXPECT_EQ(LastLine(said), "printjob: wrote a PDF; where it is now is not known, as its folder was moved or replaced")
-        << said;
-    EXPECT_EQ(said.find(out + "/b.pdf"), std::string::npos) << said;
-    EXPECT_EQ(pptest::ReadFileBytes(out + "/b.pdf"), "not a PDF");
-    pptest::ExpectValidPdf(hidden + "/out/b.pdf");
   }
 }
 
@@ -1093,13 +1037,14 @@ TEST(SharedFolders, AnotherUsersFileOrLinkAtTheAutomationFileIsNeverWrittenAndSa
     const char* name;
     mode_t folder_mode;
     bool link;  // else a file of the other user, mode 666
-    std::string why;  // INI stands for the automation file's path, OTHER for the other user
+    std::string why;  // INI stands for the automation file's path, SHARED for its folder, OTHER for the other user
   } cases[] = {
       {"a file in a shared sticky folder", 01777, false,
        "INI is another user's file (OTHER's, mode 666) in a sticky folder, where this user may neither replace nor "
        "write it; choose a name of your own"},
-      {"a file in a folder every user may write", 0777, false,
-       "INI is another user's file (OTHER's, mode 666), which this user never writes; choose a name of your own"},
+      {"a file in a folder every user may write, not sticky", 0777, false,
+       "SHARED is a folder other users may write in without the sticky bit (root's, mode 777), through which this "
+       "user opens nothing: any of them may rename what is in it"},
       {"a link in a shared sticky folder", 01777, true, "INI is another user's link in a shared sticky folder"},
   };
   for (const Case& c : cases) {
@@ -1128,7 +1073,8 @@ TEST(SharedFolders, AnotherUsersFileOrLinkAtTheAutomationFileIsNeverWrittenAndSa
                                  {"PDF_FOLDER", mine + "/out/a"}, {"PDF_COUNT", "0"}, {"PDF_INI", ini},
                                  {"TMPDIR", mine + "/tmp"}, {"PP_SHELL_OPEN", "0"}, {"HOME", mine}});
     std::string why = c.why;
-    why.replace(why.find("INI"), 3, ini);
+    if (const size_t at = why.find("SHARED"); at != std::string::npos) why.replace(at, 6, shared);
+    if (const size_t at = why.find("INI"); at != std::string::npos) why.replace(at, 3, ini);
     if (const size_t at = why.find("OTHER"); at != std::string::npos) why.replace(at, 5, getpwuid(other.uid())->pw_name);
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_EQ(jobtest::CountOf(r.err, "outpicker: no report is written to PDF_INI: " + why + "\n"), 1u) << r.err;
@@ -1276,20 +1222,92 @@ struct UsersOwnRun {
   }
 };
 
-// `text` with PATH, OTHER and MINE replaced by the path at fault, the other user's name and
-// the printing user's folder.
+// `text` with SHARED_DIR, PATH, OTHER and MINE replaced by the folder of the path at fault,
+// that path, the other user's name and the printing user's folder.
 std::string Said(std::string text, const std::string& path, const jobtest::SecondUser& other, const std::string& mine) {
   for (const auto& [word, value] :
-       {std::pair<std::string, std::string>{"PATH", path}, {"OTHER", getpwuid(other.uid())->pw_name}, {"MINE", mine}})
+       {std::pair<std::string, std::string>{"SHARED_DIR", path.substr(0, path.rfind('/'))}, {"PATH", path},
+        {"OTHER", getpwuid(other.uid())->pw_name}, {"MINE", mine}})
     for (size_t at; (at = text.find(word)) != std::string::npos;) text.replace(at, word.size(), value);
   return text;
 }
 
+// A folder on the way to the output path that another user may move or swap is refused
+// before anything is made, named with its owner and mode: one another user made first in a
+// shared sticky folder (the user's script runs `mkdir -p shared/reports` and finds theirs),
+// one of theirs everybody may write (they could move it into a folder of theirs and put a
+// file of their own at the PDF's old path), and one of root's everybody may write that is
+// not sticky. Nothing is made in any of them.
+TEST(SharedFolders, OutputFolderAnotherUserMadeFirstIsRefusedNamingIt) {
+  jobtest::SecondUser printing, owner;
+  if (!printing.missing().empty()) GTEST_SKIP() << printing.missing();
+  if (!owner.missing().empty()) GTEST_SKIP() << owner.missing();
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool theirs;
+    std::string said;
+  } cases[] = {
+      {"theirs, made first in a shared sticky folder", 0755, true,
+       "PATH is another user's folder (OTHER's, mode 755), through which this user opens nothing"},
+      {"theirs, everybody may write", 0777, true, "PATH is another user's folder (OTHER's, mode 777)"},
+      {"root's, everybody may write, not sticky", 0777, false,
+       "PATH is a folder other users may write in without the sticky bit (root's, mode 777)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UsersOwnRun run(printing);
+    const std::string reports = run.Shared(01777) + "/reports";
+    fs::create_directories(reports);
+    if (c.theirs) owner.Own(reports);
+    chmod(reports.c_str(), c.mode);
+    const auto r = run.Run(printing, kOnePageJob, {{"PDF_FOLDER", reports + "/b"}});
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_NE(r.out.find("DrvStartDoc -> 0 (the PDF cannot be made at " + reports + "/b.pdf: " +
+                         Said(c.said, reports, owner, run.mine)),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(LastLine(r.out), "printjob: no PDF written") << r.out;
+    EXPECT_TRUE(fs::is_empty(reports));
+  }
+}
+
+// The job file is opened as every file a job names: another user's job file in a folder
+// other users may write in (anybody may have put it there) is refused with its name, owner
+// and mode, and nothing is played; the user's own job file there plays.
+TEST(SharedFolders, AnotherUsersJobFileWhereOthersMayWriteIsRefused) {
+  jobtest::SecondUser printing, other;
+  if (!printing.missing().empty()) GTEST_SKIP() << printing.missing();
+  if (!other.missing().empty()) GTEST_SKIP() << other.missing();
+  const UsersOwnRun run(printing);
+  const std::string shared = run.Shared(01777), theirs = shared + "/theirs.job", own = shared + "/own.job";
+  for (const auto& [path, user] : {std::pair{theirs, &other}, std::pair{own, &printing}}) {
+    std::ofstream(path) << kOnePageJob;
+    chmod(path.c_str(), 0644);
+    user->Own(path);
+  }
+  const Env env = {{"PP_REGISTRY_FILE", run.mine + "/registry.txt"}, {"PDF_AUTO", "1"},
+                   {"PDF_FOLDER", run.mine + "/out/a"}, {"PDF_COUNT", "0"}, {"TMPDIR", run.mine + "/tmp"},
+                   {"PP_SHELL_OPEN", "0"}, {"HOME", run.mine}};
+  const auto refused = printing.Run(run.mine, {"timeout", "120", run.product + "printjob", "--product", run.product, theirs}, env);
+  EXPECT_EQ(refused.exit_code, 2) << refused.out << refused.err;
+  EXPECT_NE(refused.err.find("printjob: cannot open " + theirs + ": " +
+                             Said("PATH is another user's file (OTHER's, mode 644) in a folder other users may write in",
+                                  theirs, other, run.mine)),
+            std::string::npos)
+      << refused.out << refused.err;
+  EXPECT_FALSE(pptest::FileExists(run.mine + "/out/a.pdf"));
+  const auto played = printing.Run(run.mine, {"timeout", "120", run.product + "printjob", "--product", run.product, own}, env);
+  EXPECT_EQ(played.exit_code, 0) << played.out;
+  pptest::ExpectValidPdf(run.mine + "/out/a.pdf");
+}
+
 // Another user's entry at a name the run writes (the output path, PDF_INI, a raster page
 // of --raster) is refused at once and said as what it is: their link is followed in no
-// folder, also where everybody may write and the folder is not sticky (it would reach the
-// user's own files outside it), and their FIFO or folder is named as a FIFO or a folder.
-// The user's file their link points at stays as it was.
+// folder (it would reach the user's own files outside it), a folder everybody may write that
+// is not sticky is refused as a whole, named with its owner and mode, and their FIFO or
+// folder is named as a FIFO or a folder. The user's file their link points at stays as it
+// was.
 TEST(SharedFolders, AnotherUsersEntryAtANameTheRunWritesIsRefusedAsWhatItIs) {
   jobtest::SecondUser printing, other;
   if (!printing.missing().empty()) GTEST_SKIP() << printing.missing();
@@ -1303,13 +1321,14 @@ TEST(SharedFolders, AnotherUsersEntryAtANameTheRunWritesIsRefusedAsWhatItIs) {
     std::string said;
   } cases[] = {
       {"the output path: a link in a folder everybody may write", kOutput, 0777, S_IFLNK,
-       "DrvStartDoc -> 0 (the PDF cannot be made at PATH: PATH is another user's link (OTHER's), which this user "
-       "never follows)"},
+       "DrvStartDoc -> 0 (the PDF cannot be made at PATH: SHARED_DIR is a folder other users may write in without "
+       "the sticky bit (root's, mode 777)"},
       {"PDF_INI: a link in a folder everybody may write", kAutomation, 0777, S_IFLNK,
-       "outpicker: no report is written to PDF_INI: PATH is another user's link (OTHER's), which this user never "
-       "follows"},
+       "outpicker: no report is written to PDF_INI: SHARED_DIR is a folder other users may write in without the "
+       "sticky bit (root's, mode 777)"},
       {"a raster page: a link in a folder everybody may write", kRaster, 0777, S_IFLNK,
-       "the raster page is not written: PATH is another user's link (OTHER's), which this user never follows"},
+       "the raster page is not written: SHARED_DIR is a folder other users may write in without the sticky bit "
+       "(root's, mode 777)"},
       {"a raster page: a link in a shared sticky folder", kRaster, 01777, S_IFLNK,
        "the raster page is not written: PATH is another user's link in a shared sticky folder"},
       {"the output path: a FIFO in a shared sticky folder", kOutput, 01777, S_IFIFO,
@@ -1375,8 +1394,8 @@ TEST(SharedFolders, AnotherUsersFileOrAFifoAtANameTheRunReadsIsNeverTaken) {
        "PP_UI_ANSWERS: no answers are read: PATH is another user's file (OTHER's, mode 644) in a folder other users "
        "may write in, which this user never reads"},
       {"another user's font in a folder everybody may write", kFont, 0777, S_IFREG, true,
-       "the font file is not used: PATH is another user's file (OTHER's, mode 644) in a folder other users may "
-       "write in, which this user never reads"},
+       "the font file is not used: SHARED_DIR is a folder other users may write in without the sticky bit (root's, "
+       "mode 777)"},
       {"another user's FIFO at a font file", kFont, 01777, S_IFIFO, true,
        "the font file is not used: PATH is another user's FIFO (OTHER's, mode 644) in a folder other users may "
        "write in"},
@@ -1385,8 +1404,7 @@ TEST(SharedFolders, AnotherUsersFileOrAFifoAtANameTheRunReadsIsNeverTaken) {
       {"another user's FIFO at a bitmap the job names", kBitmap, 01777, S_IFIFO, true,
        "cannot read PATH is another user's FIFO (OTHER's, mode 644) in a folder other users may write in"},
       {"another user's bitmap in a folder everybody may write", kBitmap, 0777, S_IFREG, true,
-       "cannot read PATH is another user's file (OTHER's, mode 644) in a folder other users may write in, which "
-       "this user never reads"},
+       "cannot read SHARED_DIR is a folder other users may write in without the sticky bit (root's, mode 777)"},
       {"another user's link to standard input at a bitmap", kBitmap, 01777, S_IFLNK, true,
        "cannot read PATH is another user's link in a shared sticky folder"},
   };
@@ -1433,7 +1451,7 @@ TEST(SharedFolders, ReplacedFileOfAnotherUserPassesNothingOnAndRootTakesNoneInAS
     bool folder_printers;  // the folder is the printing user's, else root's
     bool placed;
   } cases[] = {
-      {"root, in a folder everybody may write", true, 0777, false, true},
+      {"root, in a folder of its own", true, 0755, false, true},
       {"root, in a shared sticky folder of its own", true, 01777, false, false},
       {"a user, in a sticky drop folder of their own", false, 01777, true, true},
   };

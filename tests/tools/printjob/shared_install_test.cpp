@@ -568,16 +568,20 @@ TEST(SharedInstall, RefusedDocumentSaysWhatStandsInTheWay) {
     const char* name;
     bool automated;     // else the save dialog, unattended, with HOME below a folder the user cannot write
     bool own_file;      // the file at the path is the printing user's, read-only
+    mode_t shared_mode;  // of the folder the file is in, root's
     std::string pdf;    // {dir} stands for the test's folder
     std::string why;
   } cases[] = {
-      {"another user's file in a folder every user may write", true, false, "{dir}/shared/a.pdf",
+      {"another user's file in a folder of theirs every user may write", true, false, 0777, "{dir}/shared/a.pdf",
+       "{dir}/shared is a folder other users may write in without the sticky bit (root's, mode 777), through which "
+       "this user opens nothing: any of them may rename what is in it"},
+      {"another user's file in a folder of theirs", true, false, 0755, "{dir}/shared/a.pdf",
        "{dir}/shared/a.pdf is another user's file (root's, mode 644), which this user may not replace; choose a "
        "name of your own"},
-      {"the user's own read-only file", true, true, "{dir}/shared/a.pdf",
+      {"the user's own read-only file", true, true, 01777, "{dir}/shared/a.pdf",
        "{dir}/shared/a.pdf is read-only (mode 444): make it writable (chmod u+w {dir}/shared/a.pdf) or choose another "
        "name"},
-      {"a HOME that does not exist", false, false, "{dir}/nohome/Documents/Letter.pdf",
+      {"a HOME that does not exist", false, false, 0777, "{dir}/nohome/Documents/Letter.pdf",
        "the folder {dir}/nohome/Documents does not exist and cannot be made: HOME ({dir}/nohome) does not exist; set "
        "PP_DOCUMENTS_DIR to the folder the save dialog should offer, or name the file with PDF_AUTO=1, PDF_FOLDER "
        "and PDF_COUNT"},
@@ -588,7 +592,7 @@ TEST(SharedInstall, RefusedDocumentSaysWhatStandsInTheWay) {
     const std::string product = jobtest::MakeProduct(dir, false);
     UserHome home(dir, other);
     fs::create_directories(dir.file("shared"));
-    chmod(dir.file("shared").c_str(), 0777);
+    chmod(dir.file("shared").c_str(), c.shared_mode);
     std::ofstream(dir.file("shared/a.pdf")) << "root's document";
     chmod(dir.file("shared/a.pdf").c_str(), c.own_file ? 0444 : 0644);
     if (c.own_file) other.Own(dir.file("shared/a.pdf"));
