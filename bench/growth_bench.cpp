@@ -13,12 +13,7 @@
 // --default-heap is given.
 #include <cairo-pdf.h>
 #include <hpdf.h>
-#include <sys/resource.h>
 #include <unistd.h>
-
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <chrono>
@@ -27,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -37,6 +31,7 @@
 #include "comparison.h"
 #include "docforge.h"
 #include "haru_support.h"
+#include "import_support.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -323,23 +318,6 @@ std::string HaruNotes(const std::string& path, int n) {
   });
 }
 
-// What `qpdf --empty --pages SOURCE -- OUT` does, through its library.
-std::string QpdfImport(const std::string& source, const std::string& path) {
-  try {
-    QPDF in;
-    in.processFile(source.c_str());
-    QPDF empty;
-    empty.emptyPDF();
-    QPDFPageDocumentHelper pages(empty);
-    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(in).getAllPages()) pages.addPage(page, false);
-    QPDFWriter writer(empty, path.c_str());
-    writer.write();
-    return std::string();
-  } catch (const std::exception& e) {
-    return std::string("qpdf: ") + e.what();
-  }
-}
-
 // ---- timing ----
 
 // Writes a document of n elements at `path`; an empty string on success.
@@ -354,13 +332,6 @@ struct Kind {
   Work peer_work;
 };
 
-double ProcessorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
 // The least processor and wall seconds of `runs` runs; negative when one failed.
 struct Least {
   double cpu = -1, wall = -1;
@@ -370,9 +341,9 @@ struct Least {
 void TimeOnce(const Work& work, const std::string& path, int n, Least& least) {
   if (!least.error.empty()) return;
   const auto start = std::chrono::steady_clock::now();
-  const double cpu_start = ProcessorSeconds();
+  const double cpu_start = bench::ProcessorSeconds();
   least.error = work(path, n);
-  const double cpu = ProcessorSeconds() - cpu_start;
+  const double cpu = bench::ProcessorSeconds() - cpu_start;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!least.error.empty()) return;
   if (least.cpu < 0 || cpu < least.cpu) least.cpu = cpu;
@@ -417,7 +388,7 @@ int main(int argc, char** argv) {
       {"forms", "forms", 500, DocforgeForms, nullptr, nullptr},
       {"annotations", "text notes", 1000, DocforgeNotes, "libharu", HaruNotes},
       {"imports", "imported pages", 100, imported(DocforgeImport), "qpdf",
-       imported(QpdfImport)},
+       imported(bench::QpdfPages)},
   };
   std::printf("processor time per element, the least of %d runs; growth: the rise of that time per doubling "
               "of the work from the small size to %dx it (1.00: linear)\n",
