@@ -105,8 +105,8 @@ bool CFS_Truetype::GlyphReadable(uint16_t glyph) {
     case GlyphVerdicts::kDamaged: return false;
     case GlyphVerdicts::kUnjudged: break;
   }
-  const TableEntry* loca = tables_->directory.Find(TagNumber("loca"));
-  const TableEntry* glyf = tables_->directory.Find(TagNumber("glyf"));
+  const TableEntry* loca = tables_->directory.Find("loca");
+  const TableEntry* glyf = tables_->directory.Find("glyf");
   const uint32_t numGlyphs = tables_->maxp.numGlyphs;
   // Faces without glyf outlines are read by other means.
   if (tables_->isCff || !loca || !glyf || glyph >= numGlyphs) return true;
