@@ -4,23 +4,18 @@
 // process; prints both times (wall and processor time, the least of the runs, each the
 // import and the write alone: no process start-up, no source file made) and sizes.
 //   import_compare_bench [--pages N] [--runs R] [--source FILE]
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "docforge.h"
+#include "import_support.h"
 
 namespace {
 
@@ -83,31 +78,6 @@ long FileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
-// What `qpdf --empty --pages SOURCE -- OUT` does, through its library.
-bool QpdfPages(const std::string& source, const std::string& out) {
-  try {
-    QPDF in;
-    in.processFile(source.c_str());
-    QPDF empty;
-    empty.emptyPDF();
-    QPDFPageDocumentHelper pages(empty);
-    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(in).getAllPages()) pages.addPage(page, false);
-    QPDFWriter writer(empty, out.c_str());
-    writer.write();
-    return true;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "qpdf: %s\n", e.what());
-    return false;
-  }
-}
-
-double ProcessorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
 struct Best {
   double seconds = -1, cpu_seconds = -1;  // the least of the runs; -1 when a run failed
 };
@@ -116,9 +86,9 @@ struct Best {
 template <typename Work>
 Best TimeRun(Work&& work) {
   const auto start = Clock::now();
-  const double cpu_start = ProcessorSeconds();
+  const double cpu_start = bench::ProcessorSeconds();
   if (!work()) return {};
-  const double cpu = ProcessorSeconds() - cpu_start;
+  const double cpu = bench::ProcessorSeconds() - cpu_start;
   return {std::chrono::duration<double>(Clock::now() - start).count(), cpu};
 }
 
@@ -161,7 +131,11 @@ int main(int argc, char** argv) {
   Best t_ours, t_theirs;
   for (int i = 0; i < runs; ++i) {
     const Best a = TimeRun([&] { return ImportAll(source, ours); });
-    const Best b = TimeRun([&] { return QpdfPages(source, theirs); });
+    const Best b = TimeRun([&] {
+      const std::string error = bench::QpdfPages(source, theirs);
+      if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+      return error.empty();
+    });
     if (a.seconds < 0 || b.seconds < 0) {
       t_ours = t_theirs = {};
       break;

@@ -115,8 +115,12 @@ bool LookupOrStorePieces(PDEV* pdev, const SIZEL& dimensions, const BytePieces& 
       size == 0)
     return false;
   ImageReuseCache& cache = pdev->job.image_cache;
-  for (auto e = cache.entries.rbegin(); e != cache.entries.rend(); ++e) {
-    if (e->width != dimensions.cx || e->height != dimensions.cy || e->hash != hash) continue;
+  auto same_hash = cache.entries.find(hash);
+  const size_t candidates = same_hash == cache.entries.end() ? 0 : same_hash->second.size();
+  // The newest first, as before the index: which of two equal files is named stays the same.
+  for (size_t i = candidates; i-- > 0;) {
+    const ImageCacheEntry* e = &same_hash->second[i];
+    if (e->width != dimensions.cx || e->height != dimensions.cy) continue;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(win::OpenNamedStream(e->path, "rb", nullptr), &std::fclose);
     if (!f) continue;
     std::vector<uint8_t> buffer;
@@ -162,7 +166,7 @@ bool LookupOrStorePieces(PDEV* pdev, const SIZEL& dimensions, const BytePieces& 
     return false;
   }
   cache.files.Add(path);
-  cache.entries.push_back({dimensions.cx, dimensions.cy, hash, path});
+  cache.entries[hash].push_back({dimensions.cx, dimensions.cy, hash, path});
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "device_data.h"
@@ -78,7 +79,9 @@ struct ImageCacheEntry {
   std::string path;
 };
 struct ImageReuseCache {
-  std::vector<ImageCacheEntry> entries;
+  // By content hash, each hash's entries in the order written: a job may hold tens of
+  // thousands of distinct bitmaps, and one is looked up for each bitmap drawn.
+  std::unordered_map<uint64_t, std::vector<ImageCacheEntry>> entries;
   TempFileSet files;  // the entries' files and the recoloured copies of placements
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/content_target.h"
@@ -57,6 +58,44 @@ struct ImageCacheEntry {
   int32_t colorize_id = 0;
 };
 
+// The image objects written in the document, found by file, colouring and width without
+// walking the others: a document may place tens of thousands of distinct images.
+class ImageCache {
+ public:
+  void Add(ImageCacheEntry entry) {
+    std::vector<std::size_t>& same = index_[Key{entry.path, entry.colorize_id, entry.width}];
+    same.push_back(entries_.size());
+    entries_.push_back(std::move(entry));
+  }
+  // The first entry, in the order written, of `path` at that colouring and width that
+  // `match` takes; null when none does.
+  template <typename Match>
+  const ImageCacheEntry* Find(const std::string& path, int32_t colorize_id, int32_t width, Match match) const {
+    auto found = index_.find(Key{path, colorize_id, width});
+    if (found == index_.end()) return nullptr;
+    for (std::size_t i : found->second)
+      if (match(entries_[i])) return &entries_[i];
+    return nullptr;
+  }
+
+ private:
+  struct Key {
+    std::string path;
+    int32_t colorize_id, width;
+    bool operator==(const Key& o) const {
+      return colorize_id == o.colorize_id && width == o.width && path == o.path;
+    }
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<std::string>()(k.path) ^ (std::size_t(uint32_t(k.colorize_id)) << 32 | uint32_t(k.width)) *
+                                                    0x9E3779B97F4A7C15ull;
+    }
+  };
+  std::vector<ImageCacheEntry> entries_;
+  std::unordered_map<Key, std::vector<std::size_t>, KeyHash> index_;
+};
+
 // A mask an image object already names by number, not yet written.
 struct PendingMask {
   ObjectRef object;
@@ -78,7 +117,7 @@ struct ImageDocumentState {
   int32_t no_bit_conversion = 0;
   ImageProfileOption profile_option;
   std::array<ImageClassSettings, 3> classes;  // colour, gray, one-bit
-  std::vector<ImageCacheEntry> cache;
+  ImageCache cache;
   // Written when the image's record is closed, and at the latest when the document is,
   // so no image names a missing object whatever the caller closes.
   std::vector<PendingMask> pending_masks;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -209,10 +210,13 @@ struct LinkSourceEntry {
   bool resolved = false;
 };
 
-// A destination end met so far.
-struct LinkDestinationEntry {
-  Destination dest;
-  std::u16string key;
+// The keyed links' ends met so far, found by key: a document may pair a hundred thousand.
+struct KeyedLinkEnds {
+  std::vector<LinkSourceEntry> sources;  // in the order met
+  // Key -> the sources met with it before any destination (indices into `sources`).
+  std::unordered_map<std::u16string, std::vector<size_t>> waiting;
+  // Key -> the first destination met with it.
+  std::unordered_map<std::u16string, Destination> destinations;
 };
 
 }  // namespace docforge

@@ -28,8 +28,7 @@ struct InteractiveDocument {
   // 0 while an annotation is defined on the open page or none is defined; else the
   // kept page that receives it.
   int32_t annot_page = 0;
-  std::vector<LinkSourceEntry> link_sources;
-  std::vector<LinkDestinationEntry> link_destinations;
+  KeyedLinkEnds keyed_links;
   // The highest page a link's explicit destination leads to; checked at close.
   int32_t highest_link_page = 0;
   // The names links' actions go to in this document; each must be defined by the close.

@@ -141,7 +141,7 @@ ErrorCode WriteKeyedLinkObject(DocumentContext& ctx, const ObjectRef& object, co
 
 // Keys match when they hold the same UTF-16 units.
 ErrorCode WriteKeyedLink(DocumentContext& ctx, AnnotRecord& record) {
-  InteractiveDocument& doc = Interactive(ctx);
+  KeyedLinkEnds& ends = Interactive(ctx).keyed_links;
   LinkRecord& link = *record.link;
   int32_t page = ctx.page_index + 1;
   if (link.role == kLinkSource) {
@@ -150,24 +150,27 @@ ErrorCode WriteKeyedLink(DocumentContext& ctx, AnnotRecord& record) {
                                            u"the key of its destination end");
     ObjectRef object{NewObjectNumber(ctx), 0};
     record.references.push_back(object);
-    doc.link_sources.push_back({page, object, record.common, link.source_key, false});
-    for (const LinkDestinationEntry& d : doc.link_destinations) {
-      if (d.key != link.source_key) continue;
-      doc.link_sources.back().resolved = true;
-      return WriteKeyedLinkObject(ctx, object, record.common, d.dest);
-    }
+    auto dest = ends.destinations.find(link.source_key);
+    ends.sources.push_back({page, object, record.common, link.source_key, dest != ends.destinations.end()});
+    if (dest != ends.destinations.end()) return WriteKeyedLinkObject(ctx, object, record.common, dest->second);
+    ends.waiting[link.source_key].push_back(ends.sources.size() - 1);
     return kOk;
   }
   if (link.dest_key.empty())
     return RecordLinkParameterError(ctx, u"LinkStr: a link's destination key (pl_Annot_SetLinkDest) is empty: give "
                                          u"it the key of its source ends");
   link.key_dest.page_number = page;
-  for (LinkSourceEntry& s : doc.link_sources) {
-    if (s.resolved || s.key != link.dest_key) continue;
-    s.resolved = true;
-    if (ErrorCode rc = WriteKeyedLinkObject(ctx, s.object, s.common, link.key_dest)) return rc;
+  auto waiting = ends.waiting.find(link.dest_key);
+  if (waiting != ends.waiting.end()) {
+    for (size_t i : waiting->second) {
+      LinkSourceEntry& s = ends.sources[i];
+      if (s.resolved) continue;
+      s.resolved = true;
+      if (ErrorCode rc = WriteKeyedLinkObject(ctx, s.object, s.common, link.key_dest)) return rc;
+    }
+    ends.waiting.erase(waiting);
   }
-  doc.link_destinations.push_back({link.key_dest, link.dest_key});
+  ends.destinations.try_emplace(link.dest_key, link.key_dest);
   return kOk;
 }
 
@@ -196,19 +199,18 @@ ErrorCode WriteLinkAnnot(DocumentContext& ctx, AnnotRecord& record) {
 }
 
 ErrorCode WriteUnresolvedLinkSources(DocumentContext& ctx) {
-  InteractiveDocument& doc = Interactive(ctx);
-  for (size_t i = 0; i < doc.link_sources.size(); ++i) {
-    LinkSourceEntry& s = doc.link_sources[i];
+  KeyedLinkEnds& ends = Interactive(ctx).keyed_links;
+  for (size_t i = 0; i < ends.sources.size(); ++i) {
+    LinkSourceEntry& s = ends.sources[i];
     if (s.resolved) continue;
     s.resolved = true;
     Destination dest;
     dest.kind = 1;
     dest.coords = {kNullCoordinate, kNullCoordinate, kNullCoordinate, 0};
     dest.page_number = s.page;
-    std::u16string key = s.key;
     if (ErrorCode rc = WriteKeyedLinkObject(ctx, s.object, s.common, dest)) return rc;
     // Later sources with this key meet the same destination.
-    doc.link_destinations.push_back({dest, key});
+    ends.destinations.try_emplace(s.key, dest);
   }
   return kOk;
 }

@@ -1,6 +1,5 @@
 #include "interactive/outline.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "core/document_context.h"
@@ -21,6 +20,7 @@ namespace {
 struct OutlineNode {
   OutlineCommand command;  // empty for the root
   size_t parent = 0;
+  size_t place = 0;  // among its parent's children, so /Prev and /Next need no search
   std::vector<size_t> children;
   ObjectRef self;
   int32_t count = 0;
@@ -44,7 +44,7 @@ OutlineTree BuildTree(const std::vector<OutlineCommand>& commands) {
     if (!opens) stack.pop_back();
     size_t parent = stack.back();
     size_t index = tree.size();
-    tree.push_back({c, parent, {}, {}, 0});
+    tree.push_back({c, parent, tree[parent].children.size(), {}, {}, 0});
     tree[parent].children.push_back(index);
     stack.push_back(index);
   }
@@ -155,12 +155,11 @@ ErrorCode WriteNode(DocumentContext& ctx, const OutlineTree& tree, size_t index)
   ctx.column = 0;
   if (ErrorCode rc = PutRef(ctx, "Parent", tree[node.parent].self)) return rc;
   const std::vector<size_t>& siblings = tree[node.parent].children;
-  auto at = std::find(siblings.begin(), siblings.end(), index);
-  if (at != siblings.begin()) {
-    if (ErrorCode rc = PutRef(ctx, "Prev", tree[*(at - 1)].self)) return rc;
+  if (node.place > 0) {
+    if (ErrorCode rc = PutRef(ctx, "Prev", tree[siblings[node.place - 1]].self)) return rc;
   }
-  if (at + 1 != siblings.end()) {
-    if (ErrorCode rc = PutRef(ctx, "Next", tree[*(at + 1)].self)) return rc;
+  if (node.place + 1 < siblings.size()) {
+    if (ErrorCode rc = PutRef(ctx, "Next", tree[siblings[node.place + 1]].self)) return rc;
   }
   return OutPrintf(ctx, ">>\n");
 }

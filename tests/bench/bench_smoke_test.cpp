@@ -155,6 +155,28 @@ TEST(CompressComparisonBenchmark, ListsTheStreamsOfEachKindAndRefusesWhatIsNoPdf
   EXPECT_EQ(pptest::RunCommand({bench}).exit_code, 2);
 }
 
+// The growth benchmark's pages at a tiny size: docforge's documents of both sizes are
+// kept and valid, and the row gives docforge's figures beside cairo's.
+TEST(GrowthBenchmark, PagesAtBothSizesAreValidDocumentsBesideCairo) {
+  pptest::TempDir dir;
+  const auto run = pptest::RunCommand({std::string(PP_PRODUCT_DIR) + "/growth_bench", "--only", "pages", "--pages",
+                                       "2", "--repeat", "1", "--out", dir.path()});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.rfind("load average at start", 0), 0u) << run.out;
+  const size_t row = run.out.find("\npages ");
+  ASSERT_NE(row, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" cairo ", row), std::string::npos) << run.out;
+  for (int pages : {2, 32}) {
+    const std::string pdf = dir.file("docforge-pages-" + std::to_string(pages) + ".pdf");
+    pptest::ExpectValidPdf(pdf);
+    const std::string info = pptest::RunCommand({"pdfinfo", pdf}).out;
+    const size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(at + 6)), pages);
+  }
+  EXPECT_EQ(pptest::RunCommand({std::string(PP_PRODUCT_DIR) + "/growth_bench", "--only", "none"}).exit_code, 2);
+}
+
 // Both programs read their command line through the same code; one of them stands for both.
 TEST(ComparisonBenchmarkOptions, BadCommandLineIsRefused) {
   for (const std::vector<std::string>& args :

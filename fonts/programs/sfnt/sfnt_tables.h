@@ -16,12 +16,25 @@ struct TableEntry {
   char tag[8];  // four bytes and zeros
   uint32_t offset;
   uint32_t length;
+  uint32_t tagNumber;  // the four bytes as one big-endian number, what lookups compare
 };
+
+// A 4-character tag as the number its four bytes make, big-endian.
+constexpr uint32_t TagNumber(const char* tag) {
+  return uint32_t(uint8_t(tag[0])) << 24 | uint32_t(uint8_t(tag[1])) << 16 | uint32_t(uint8_t(tag[2])) << 8 |
+         uint32_t(uint8_t(tag[3]));
+}
 
 struct TableDirectory {
   std::vector<TableEntry> entries;
-  // The table of a 4-character tag; null when absent.
-  const TableEntry* Find(const char* tag) const;
+  // The table of a 4-character tag; null when absent. Glyph queries look tables up for
+  // every glyph, so the tag is compared as one number.
+  const TableEntry* Find(const char* tag) const { return Find(TagNumber(tag)); }
+  const TableEntry* Find(uint32_t tagNumber) const {
+    for (const TableEntry& e : entries)
+      if (e.tagNumber == tagNumber) return &e;
+    return nullptr;
+  }
   // Its offset, 0 when there is no such table.
   uint32_t Offset(const char* tag) const;
 };

@@ -6,12 +6,6 @@
 
 namespace zuf {
 
-const TableEntry* TableDirectory::Find(const char* tag) const {
-  for (const TableEntry& e : entries)
-    if (std::strncmp(e.tag, tag, 4) == 0) return &e;
-  return nullptr;
-}
-
 uint32_t TableDirectory::Offset(const char* tag) const {
   const TableEntry* e = Find(tag);
   return e ? e->offset : 0;
@@ -35,6 +29,7 @@ int ReadTableDirectory(CFS_FontFile& file, uint32_t faceOffset, TableDirectory& 
   file.Seek(6, 1);
   for (TableEntry& e : dir.entries) {
     file.ReadBytes(e.tag, 1, 4);
+    e.tagNumber = TagNumber(e.tag);
     file.Seek(4, 1);
     e.offset = file.ReadU32();
     e.length = file.ReadU32();

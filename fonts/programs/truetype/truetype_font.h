@@ -18,6 +18,7 @@
 
 #include "programs/base_font.h"
 #include "programs/sfnt/sfnt_tables.h"
+#include "programs/truetype/glyph_verdicts.h"
 
 namespace zuf {
 
@@ -38,6 +39,8 @@ struct TrueTypeTables {
   MortTable mort;
   uint32_t gsubOffset = 0;
   uint32_t gsubLength = 0;
+  // Whether each glyph's glyf outline can be read, judged once for every handle.
+  GlyphVerdicts verdicts;
 };
 
 // An end-user-defined-character font: its names and its cmap (owned by the database).
@@ -227,8 +230,6 @@ class CFS_Truetype : public CFS_BaseFont {
   CFS_DualString familyName_;
   CFS_DualString requestedName_;
   CFS_DualString filePath_;
-  // Per glyph: 0 not checked, 1 readable, 2 damaged, 3 being checked.
-  std::vector<uint8_t> glyphStates_;
 };
 
 }  // namespace zuf

@@ -1,6 +1,8 @@
 // CFS_Truetype: glyph lookup through the cmap with vertical substitution (GSUB 'vert'
 // single substitutions, then the mort pairs), the GSUB model and Arabic map, and
 // end-user-defined characters.
+#include <algorithm>
+
 #include "fontwell/gsub.h"
 #include "programs/sfnt/gsub_reader.h"
 #include "programs/truetype/glyph_check.h"
@@ -84,10 +86,12 @@ bool CFS_Truetype::GlyphDamaged(uint32_t c, bool by_glyph) {
     return false;
   }
   // A file the system cannot read is recorded (19 with its reason) and counts as damaged
-  // here; the caller tells the two apart by the recorded reason.
+  // here; the caller tells the two apart by the recorded reason. A sound glyph, asked for
+  // every character shown, records nothing.
   try {
+    if (GlyphReadable(glyph)) return false;
     SetError("CFS_Truetype::GlyphDamaged", 0, 0);
-    return !GlyphReadable(glyph);
+    return true;
   } catch (FS_ERROR code) {
     SetError("CFS_Truetype::GlyphDamaged", 68, code);
     return true;
@@ -95,15 +99,19 @@ bool CFS_Truetype::GlyphDamaged(uint32_t c, bool by_glyph) {
 }
 
 bool CFS_Truetype::GlyphReadable(uint16_t glyph) {
-  enum : uint8_t { kUnchecked, kReadable, kDamaged, kChecking };
+  GlyphVerdicts& verdicts = tables_->verdicts;
+  switch (verdicts.Get(glyph)) {
+    case GlyphVerdicts::kSound: return true;
+    case GlyphVerdicts::kDamaged: return false;
+    case GlyphVerdicts::kUnjudged: break;
+  }
   const TableEntry* loca = tables_->directory.Find("loca");
   const TableEntry* glyf = tables_->directory.Find("glyf");
   const uint32_t numGlyphs = tables_->maxp.numGlyphs;
   // Faces without glyf outlines are read by other means.
   if (tables_->isCff || !loca || !glyf || glyph >= numGlyphs) return true;
-  const bool first = glyphStates_.size() != numGlyphs;
-  if (first) glyphStates_.assign(numGlyphs, kUnchecked);
-  if (glyphStates_[glyph] != kUnchecked) return glyphStates_[glyph] == kReadable;
+  if (verdicts.locaReaches.load(std::memory_order_acquire) == 2) return false;
+  verdicts.Reserve(numGlyphs);
   CFS_FontFile reader;
   reader.SetByteMode(true);
   if (!reader.Open(filePath_.GetNarrow())) {
@@ -122,29 +130,32 @@ bool CFS_Truetype::GlyphReadable(uint16_t glyph) {
   };
   // A loca table whose glyphs all end where they start (zeroed) reaches none of the
   // outlines glyf holds: no glyph of the face can be drawn.
-  if (first && glyf->length > 0 && uint64_t(numGlyphs + 1) * (longLoca ? 4 : 2) <= loca->length) {
+  if (verdicts.locaReaches.load(std::memory_order_acquire) == 0) {
     bool reaches = true;
-    try {
-      reaches = offsetOf(numGlyphs) != 0;
-    } catch (FS_ERROR) {
-      if (LastFontFileFault().error != 0) {
-        glyphStates_.clear();
-        throw;
+    if (glyf->length > 0 && uint64_t(numGlyphs + 1) * (longLoca ? 4 : 2) <= loca->length) {
+      try {
+        reaches = offsetOf(numGlyphs) != 0;
+      } catch (FS_ERROR) {
+        // The file, not the face, failed: asked again next time.
+        if (LastFontFileFault().error != 0) throw;
+        reaches = false;
       }
-      reaches = false;
     }
-    if (!reaches) {
-      glyphStates_.assign(numGlyphs, kDamaged);
-      return false;
-    }
+    verdicts.locaReaches.store(reaches ? 1 : 2, std::memory_order_release);
+    if (!reaches) return false;
   }
   // Depth-bounded walk of the glyph and its components; a glyph met again on its own
-  // path is a cycle, which readers refuse as well.
+  // path is a cycle, which readers refuse as well. A system fault is thrown to the
+  // caller and leaves the glyphs on the path unjudged: the file, not the glyph, failed.
+  uint16_t path[kMaxComponentDepth + 1];
   auto check = [&](auto& self, uint16_t g, int depth) -> bool {
-    uint8_t& state = glyphStates_[g];
-    if (state == kReadable || state == kDamaged) return state == kReadable;
-    if (state == kChecking || depth > kMaxComponentDepth) return false;
-    state = kChecking;
+    switch (verdicts.Get(g)) {
+      case GlyphVerdicts::kSound: return true;
+      case GlyphVerdicts::kDamaged: return false;
+      case GlyphVerdicts::kUnjudged: break;
+    }
+    if (depth > kMaxComponentDepth || std::find(path, path + depth, g) != path + depth) return false;
+    path[depth] = g;
     bool ok = false;
     try {
       if ((uint64_t(g) + 2) * (longLoca ? 4 : 2) <= loca->length) {
@@ -159,21 +170,13 @@ bool CFS_Truetype::GlyphReadable(uint16_t glyph) {
         }
       }
     } catch (FS_ERROR) {
-      // A system fault is not the glyph's: it goes to the caller, the glyph unjudged.
       if (LastFontFileFault().error != 0) throw;
       ok = false;
     }
-    glyphStates_[g] = ok ? kReadable : kDamaged;
+    verdicts.Set(g, !ok);
     return ok;
   };
-  try {
-    return check(check, glyph, 0);
-  } catch (FS_ERROR) {
-    // What the walk had begun is asked again next time: the file, not the glyph, failed.
-    for (uint8_t& state : glyphStates_)
-      if (state == kChecking) state = kUnchecked;
-    throw;
-  }
+  return check(check, glyph, 0);
 }
 
 uint16_t CFS_Truetype::ApplyVertical(uint16_t glyph) {

@@ -62,7 +62,12 @@ void RememberWrittenImage(DocumentContext& ctx, const ImageRecord& record) {
   entry.soft_mask_written = record.soft_mask_written;
   entry.width = record.columns;
   entry.colorize_id = record.colorize_id;
-  ctx.images.cache.push_back(std::move(entry));
+  ctx.images.cache.Add(std::move(entry));
+}
+
+const ImageCacheEntry* WrittenStencil(DocumentContext& ctx, const ImageRecord& record, int32_t width) {
+  return ctx.images.cache.Find(record.mask_path, record.colorize_id, width,
+                               [](const ImageCacheEntry& e) { return e.mask_kind == kMaskStencil; });
 }
 
 ErrorCode RegisterImageResource(DocumentContext& ctx, XObjectEntry* entry) {
@@ -114,25 +119,24 @@ ErrorCode PlaceImage(DocumentContext& ctx, ImageRecord& record, float x, float y
   if (!record.opened || !record.raster()) return RecordNotOpened(ctx, record);
   const int32_t width = PlacedWidth(ctx, record, w, h);
   record.must_write = true;
-  for (const ImageCacheEntry& e : ctx.images.cache) {
-    if (e.path != record.path || e.colorize_id != record.colorize_id || e.width != width) continue;
-    if (e.mask_kind == kMaskFile && e.mask_path == record.mask_path && record.mask_kind == kMaskFile) {
-      record.xobject.object = e.object;
-      record.xobject.image_number = e.image_number;
+  // An image with its own mask file takes only an object written with that mask file; no
+  // image takes an object written with a soft mask or its own mask file, nor a stencil
+  // mask of the same file, which would paint in the fill colour.
+  const bool with_mask_file = record.mask_kind == kMaskFile;
+  const ImageCacheEntry* written =
+      ctx.images.cache.Find(record.path, record.colorize_id, width, [&](const ImageCacheEntry& e) {
+        if (with_mask_file) return e.mask_kind == kMaskFile && e.mask_path == record.mask_path;
+        return e.mask_kind != kMaskSoft && e.mask_kind != kMaskFile && e.mask_kind != kMaskStencil;
+      });
+  if (written) {
+    record.xobject.object = written->object;
+    record.xobject.image_number = written->image_number;
+    record.must_write = false;
+    if (with_mask_file) {
       record.mask_written = true;
-      record.must_write = false;
-      break;
-    }
-    // An image with its own mask file never takes an object written without it, and no
-    // image takes a stencil mask of the same file, which would paint in the fill colour.
-    if (e.mask_kind != kMaskSoft && e.mask_kind != kMaskFile && e.mask_kind != kMaskStencil &&
-        record.mask_kind != kMaskFile) {
-      record.xobject.object = e.object;
-      record.xobject.image_number = e.image_number;
-      record.mask_kind = e.mask_kind;
-      record.soft_mask_written = e.mask_kind == kMaskAlpha ? true : e.soft_mask_written;
-      record.must_write = false;
-      break;
+    } else {
+      record.mask_kind = written->mask_kind;
+      record.soft_mask_written = written->mask_kind == kMaskAlpha ? true : written->soft_mask_written;
     }
   }
   if (record.must_write) {
@@ -155,14 +159,10 @@ ErrorCode PlaceMaskImage(DocumentContext& ctx, ImageRecord& record, float w, flo
   if (!record.opened || !record.raster()) return RecordNotOpened(ctx, record);
   const int32_t width = PlacedWidth(ctx, record, w, h);
   record.must_write = true;
-  for (const ImageCacheEntry& e : ctx.images.cache) {
-    if (e.path == record.mask_path && e.colorize_id == record.colorize_id && e.mask_kind == kMaskStencil &&
-        e.width == width) {
-      record.xobject.object = e.object;
-      record.xobject.image_number = e.image_number;
-      record.must_write = false;
-      break;
-    }
+  if (const ImageCacheEntry* written = WrittenStencil(ctx, record, width)) {
+    record.xobject.object = written->object;
+    record.xobject.image_number = written->image_number;
+    record.must_write = false;
   }
   if (record.must_write) {
     TakeNewObject(ctx, record);

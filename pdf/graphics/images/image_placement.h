@@ -9,6 +9,7 @@
 namespace docforge {
 
 struct DocumentContext;
+struct ImageCacheEntry;
 
 ErrorCode PlaceImage(DocumentContext& ctx, ImageRecord& record, float x, float y, float w, float h);
 // A stencil mask painted with the current fill colour (note the argument order).
@@ -19,6 +20,9 @@ ErrorCode PlaceSoftMask(DocumentContext& ctx, ImageRecord& record);
 ErrorCode WriteMaskFileObject(DocumentContext& ctx, ImageRecord& record);
 
 void RememberWrittenImage(DocumentContext& ctx, const ImageRecord& record);
+// The stencil mask already written from the record's mask file, with its colouring, at
+// `width` columns; null when there is none.
+const ImageCacheEntry* WrittenStencil(DocumentContext& ctx, const ImageRecord& record, int32_t width);
 // The resource index under which the current target names the image (/I<index>).
 ErrorCode RegisterImageResource(DocumentContext& ctx, XObjectEntry* entry);
 

@@ -253,13 +253,10 @@ ErrorCode ConvertImageSamples(DocumentContext& ctx, ImageRecord& record) {
 
 ErrorCode ConvertMaskedImageSamples(DocumentContext& ctx, ImageRecord& record) {
   if (ErrorCode rc = CommonConversion(ctx, record, false)) return rc;
-  for (const ImageCacheEntry& e : ctx.images.cache) {
-    if (e.path == record.mask_path && e.colorize_id == record.colorize_id && e.mask_kind == kMaskStencil &&
-        e.width == record.columns) {
-      record.mask = e.object;
-      record.mask_written = true;
-      return kOk;
-    }
+  if (const ImageCacheEntry* written = WrittenStencil(ctx, record, record.columns)) {
+    record.mask = written->object;
+    record.mask_written = true;
+    return kOk;
   }
   record.mask = {NewObjectNumber(ctx), 0};
   record.mask_written = false;

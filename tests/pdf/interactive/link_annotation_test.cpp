@@ -175,6 +175,7 @@ TEST(LinkAnnotation, KeyedLinksMeetAtPageCloseOrLeadToTheirOwnPage) {
   doc.ClosePage();
   doc.NewPage();
   destination(u"A", 600);
+  destination(u"A", 700);  // a second destination of a key: the first one holds
   source(u"B", 160);  // its destination closed earlier
   source(u"A", 180);  // after the destination, on the same page
   doc.ClosePage();

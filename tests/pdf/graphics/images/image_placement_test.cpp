@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -182,6 +183,32 @@ TEST(ImagePlacement, DownsamplingAtAnotherSizeWritesASecondObject) {
   pptest::ExpectValidPdf(pdf);
   EXPECT_EQ(ImageSizes(pdf), (std::vector<std::string>{"104x64", "104x64", "200x120", "400x240"}));
   EXPECT_EQ(ImageRows(pdf)[0], ImageRows(pdf)[1]);
+}
+
+// An image object is found again by its file: a file placed again, after other files,
+// takes its first object, and the same bytes under another name are an image of their own.
+TEST(ImagePlacement, AFilePlacedAgainAfterOthersTakesItsFirstObject) {
+  ImageDocument doc(PL_PDF14);
+  PL_HANDLE h = doc.handle();
+  const std::string copy = doc.dir().file("copy.png");
+  std::filesystem::copy_file(Fixture("rgb.png"), copy);
+  const std::string files[] = {Fixture("rgb.png"), copy, Fixture("gray.png"), Fixture("rgb.png")};
+  float x = 0;
+  for (const std::string& file : files) {
+    PL_IMAGE image = nullptr;
+    pl_InitImage(h, &image);
+    ASSERT_EQ(pl_OpenImage(h, file.c_str(), image), 0) << file;
+    ASSERT_EQ(pl_PutImage(h, image, x, 0, 40, 24), 0) << file;
+    pl_FinishImage(h, &image);
+    x += 50;
+  }
+  const std::string& pdf = doc.Finish();
+  pptest::ExpectValidPdf(pdf);
+  const std::vector<std::string> rows = ImageRows(pdf);
+  ASSERT_EQ(rows.size(), 4u) << testing::PrintToString(rows);
+  EXPECT_EQ(rows[3], rows[0]);
+  EXPECT_NE(rows[1], rows[0]);
+  EXPECT_NE(rows[2], rows[0]);
 }
 
 TEST(ImagePlacement, RotatedPlacementIsMeasuredByTheMatrixScale) {
