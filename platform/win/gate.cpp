@@ -25,7 +25,7 @@
 namespace win {
 namespace {
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+using detail::SameFile;
 
 // The folder an entry of `path` lies in, by name.
 std::string ParentOf(const std::string& entry) {

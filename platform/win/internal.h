@@ -1,6 +1,8 @@
 // Helpers shared by the files of the layer; not part of its interface.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -41,6 +43,9 @@ size_t CopyTruncated(std::basic_string_view<Char> text, Char* buffer, size_t cap
   buffer[n] = Char(0);
   return n;
 }
+
+// Whether two entries, as stat gives them, are one file.
+inline bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // An environment value, or empty when unset.
 inline std::string EnvOrEmpty(const char* name) {

@@ -23,7 +23,7 @@ namespace {
 
 constexpr size_t kUniqueLength = 6;  // the characters mkdtemp puts in
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+using detail::SameFile;
 
 // True when the descriptor holds the entry that `name` (in dir_fd) names now.
 bool StillNamed(int fd, int dir_fd, const char* name) {

@@ -11,7 +11,7 @@
 #include "foliant_page.h"
 #include "reader_fixtures.h"
 
-namespace {
+namespace damaged_twins {
 
 using FOLIANT::CFoliantPage;
 using pptest::BuildPdf;
