@@ -78,21 +78,27 @@ int UndoTiff(std::string& data, std::uint64_t row_bytes, int colors, int bits) {
 
 }  // namespace
 
+std::string PredictorParamsFault(const DecodeParams& params) {
+  // A value the standard does not allow is damage: taking the default for it would undo a
+  // predictor the data were never given, and import garbage under a success.
+  if (!ValidBits(params.bits_per_component))
+    return "/BitsPerComponent " + std::to_string(params.bits_per_component) + ", which is not 1, 2, 4, 8 or 16";
+  if (params.colors < 1 || params.colors > 32)
+    return "/Colors " + std::to_string(params.colors) + ", which is not 1 to 32";
+  if (params.columns < 1) return "/Columns " + std::to_string(params.columns) + ", which is no width";
+  return "";
+}
+
 std::uint64_t PngRowStride(const DecodeParams& params) {
-  if (params.predictor < 10 || params.predictor > 15) return 0;
-  const int colors = params.colors > 0 ? params.colors : 1;
-  const int bits = params.bits_per_component > 0 ? params.bits_per_component : 8;
-  const int columns = params.columns > 0 ? params.columns : 1;
-  if (!ValidBits(bits) || colors > 32) return 0;
+  if (params.predictor < 10 || params.predictor > 15 || !PredictorParamsFault(params).empty()) return 0;
+  const int colors = params.colors, bits = params.bits_per_component, columns = params.columns;
   return (std::uint64_t(columns) * std::uint64_t(colors) * std::uint64_t(bits) + 7) / 8 + 1;
 }
 
 int ApplyPredictor(const DecodeParams& params, std::string& data, std::size_t cap) {
   if (params.predictor == 1) return kReaderOk;
-  const int colors = params.colors > 0 ? params.colors : 1;
-  const int bits = params.bits_per_component > 0 ? params.bits_per_component : 8;
-  const int columns = params.columns > 0 ? params.columns : 1;
-  if (!ValidBits(bits) || colors > 32) return kReaderBadFilterData;
+  if (!PredictorParamsFault(params).empty()) return kReaderBadFilterData;
+  const int colors = params.colors, bits = params.bits_per_component, columns = params.columns;
   // Row sizes in 64 bits, so no product of the parameters can wrap.
   const std::uint64_t row_bits = std::uint64_t(columns) * std::uint64_t(colors) * std::uint64_t(bits);
   const std::uint64_t row_bytes = (row_bits + 7) / 8;

@@ -81,6 +81,8 @@ const char* FilterNameOf(int code) {
 std::string DecodeFailure(int rc, const FilterStep& step, bool in_predictor, bool past_cap, std::size_t cap) {
   const std::string data = std::string("its /") + FilterNameOf(step.code) + " data";
   if (in_predictor) {
+    if (const std::string fault = PredictorParamsFault(step.params); !fault.empty() && rc == kReaderBadFilterData)
+      return data + " carry " + fault;
     if (rc == kReaderBadFilter)
       return data + " carry /Predictor " + std::to_string(step.params.predictor) + ", which is not undone here";
     if (rc == kReaderNoMemory) return "memory ran out while its predictor was undone";

@@ -50,6 +50,9 @@ int DecodeLzw(std::string_view in, std::string& out, std::size_t cap, bool* past
 int DecodeRunLength(std::string_view in, std::string& out, std::size_t cap, bool* past_cap = nullptr);
 // Undoes a PNG (10..15, a tag per row) or TIFF (2) predictor in place; 1 does nothing.
 int ApplyPredictor(const DecodeParams& params, std::string& data, std::size_t cap);
+// Which predictor parameter holds a value no predictor takes, and what it holds; empty when
+// every one fits.
+std::string PredictorParamsFault(const DecodeParams& params);
 // The bytes of one PNG-predicted row, its tag included; 0 without a PNG predictor or
 // with parameters no row fits.
 std::uint64_t PngRowStride(const DecodeParams& params);

@@ -219,6 +219,30 @@ TEST(FiltersTest, PredictorParametersAreChecked) {
   EXPECT_EQ(ApplyPredictor(p, bad_tag, 1 << 20), kReaderBadFilterData);
 }
 
+// A predictor parameter the standard does not allow is damage named as such: taken as its
+// default, it would undo a prediction the data never had and import garbage as contents.
+TEST(FiltersTest, PredictorParameterNoPredictorTakesIsRefusedNamingIt) {
+  const struct {
+    DecodeParams params;
+    const char* named;
+  } kCases[] = {
+      {{2, 1, 0, 7, 1}, "/BitsPerComponent 0, which is not 1, 2, 4, 8 or 16"},
+      {{12, 1, -8, 7, 1}, "/BitsPerComponent -8"},
+      {{2, 0, 8, 7, 1}, "/Colors 0, which is not 1 to 32"},
+      {{12, 1, 8, 0, 1}, "/Columns 0, which is no width"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.named);
+    FilterSpec spec{FilterStep{}};
+    spec[0].code = kFilterFlate;
+    spec[0].params = c.params;
+    std::string out, why;
+    EXPECT_EQ(DecodeFilterChain(spec, pptest::Deflate("BT /F1 12 Tf (Potato) Tj ET"), out, 1 << 20, &why),
+              kReaderBadFilterData);
+    EXPECT_NE(why.find(std::string("its /FlateDecode data carry ") + c.named), std::string::npos) << why;
+  }
+}
+
 TEST(FiltersTest, PngDataThatEndInsideARowAreRefused) {
   // Rows of two bytes and a tag: a cut last row is neither dropped nor guessed.
   DecodeParams p;
