@@ -244,7 +244,7 @@ TEST_F(SettingsOutput, EachOptionAskedIsInThePdfOrTheDocumentFails) {
       continue;
     }
     ASSERT_TRUE(pptest::FileExists(pdf));
-    pptest::ExpectValidPdf(pdf, "user-secret");
+    pptest::ExpectValidPdf(pdf, c.probe == Probe::kEncryption ? "user-secret" : "");
     const std::string shown =
         c.probe == Probe::kHeader ? pptest::ReadFileBytes(pdf).substr(0, 8)
         : c.probe == Probe::kEncryption
