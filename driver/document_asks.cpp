@@ -64,8 +64,7 @@ DocumentAsks AsksOf(const JobSettings& s) {
 void MarkApplied(PdfOutputContext* context, Option option) {
   // A step whose failure was recorded applied nothing.
   if (!context || context->errorCode) return;
-  context->asks.applied |= Bit(option);
-  context->asks.drawn[size_t(option)] += 1;
+  context->asks.applied[size_t(option)] += 1;
 }
 
 int DecideDocumentOptions(PdfOutputContext* context) {
@@ -75,12 +74,12 @@ int DecideDocumentOptions(PdfOutputContext* context) {
     const Option option = Option(i);
     if (!(asks.asked & Bit(option))) continue;
     const int32_t times = asks.perPage[i];
-    const bool held = times ? asks.drawn[i] == times * context->pagesBegun : (asks.applied & Bit(option)) != 0;
+    const bool held = times ? asks.applied[i] == times * context->pagesBegun : asks.applied[i] > 0;
     if (held) continue;
     const OptionFailure& f = kFailures[i];
     std::string why = std::string("the settings ask for ") + f.what + ", and the document does not hold it";
     if (times)
-      why += " (drawn " + std::to_string(asks.drawn[i]) + " of " + std::to_string(times * context->pagesBegun) +
+      why += " (drawn " + std::to_string(asks.applied[i]) + " of " + std::to_string(times * context->pagesBegun) +
              " times)";
     return FailDocument(context, f.code, f.operation, win::ToUtf16(why));
   }

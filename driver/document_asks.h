@@ -27,11 +27,11 @@ enum class Option : uint8_t {
 };
 
 struct DocumentAsks {
-  uint32_t asked = 0;    // a bit per Option
-  uint32_t applied = 0;  // a bit per document option applied
-  // Per-page options: how often each is drawn on every page, and how often it was drawn.
+  uint32_t asked = 0;  // a bit per Option
+  // How often each per-page option is drawn on every page (0 for a document option), and
+  // how often each option was applied.
   int32_t perPage[size_t(Option::kCount)] = {};
-  int32_t drawn[size_t(Option::kCount)] = {};
+  int32_t applied[size_t(Option::kCount)] = {};
 };
 
 // Whether `settings` ask for the document to be encrypted.
