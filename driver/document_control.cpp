@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document_asks.h"
 #include "graphics_state.h"
 #include "pdev.h"
 #include "pdf_calls.h"
@@ -133,6 +134,7 @@ std::string StripApplicationPrefix(std::string name) {
 int ApplyPdfSettings(PdfOutputContext* ctx, const JobSettings& s) {
   if (int r = PDF_RECORD(ctx, SetPdfVersion, int32_t(s.pdfVersion == 0 ? 0 : s.pdfVersion == 1 ? 1 : 2)))
     return r;
+  MarkApplied(ctx, Option::kVersion);
 
   std::vector<PL_EmbedFontEntry> fonts;
   EmbedOptions embed{};
@@ -152,13 +154,12 @@ int ApplyPdfSettings(PdfOutputContext* ctx, const JobSettings& s) {
   embed.symbolicSubset = 1;
   embed.embedStandard14 = s.embedFlagD == 1;
   if (int r = PDF_RECORD(ctx, PutEmbOpt, static_cast<const EmbedOptions*>(&embed))) return r;
+  MarkApplied(ctx, Option::kEmbedding);
 
-  // A password or the security flag asks for encryption; without either the job is not
-  // encrypted, even though its permission words (0) would forbid everything.
-  const auto given = [](const std::u16string& t) { return !t.empty() && t[0] != u'\0'; };
-  if (s.securityFlag || given(s.userPassword.text) || given(s.ownerPassword.text)) {
+  if (AsksForEncryption(s)) {
     const EncryptOptions encrypt = MakeEncryptOptions(s);
     if (int r = PDF_RECORD(ctx, PutEncryptOpt, &encrypt)) return r;
+    MarkApplied(ctx, Option::kEncryption);
   }
   PDF_RECORD(ctx, PutASCIIFilter, int32_t(s.asciiFilter != 0));
 
@@ -173,12 +174,14 @@ int ApplyPdfSettings(PdfOutputContext* ctx, const JobSettings& s) {
       {DownsampleMode(s.greyDownsampleMode), s.greyThresholdDpi, s.greyTargetDpi},
       {DownsampleMode(s.monoDownsampleMode), s.monoThresholdDpi, s.monoTargetDpi}};
   PDF_RECORD(ctx, PutDownSampling, &down);
+  MarkApplied(ctx, Option::kCompression);
 
   if (int r = PDF_CALL(ctx, InitFonts)) return r;
 
   const PL_DocInfo info{TextOrNull(s.docAuthor), nullptr, TextOrNull(s.docTitle),
                         TextOrNull(s.docSubject), TextOrNull(s.docKeywords)};
   if (int r = PDF_RECORD(ctx, SetDocInfo, &info)) return r;
+  MarkApplied(ctx, Option::kDocumentInfo);
 
   static constexpr int32_t kLayouts[] = {0, 1, 2, 4, 6};
   PDF_RECORD(ctx, PutPageLayoutOpt,
@@ -195,6 +198,7 @@ int ApplyPdfSettings(PdfOutputContext* ctx, const JobSettings& s) {
   prefs.direction = s.direction == 1 ? 1 : 0;
   PDF_RECORD(ctx, PutViewPreferences, static_cast<const PL_ViewerPreferences*>(&prefs));
   PDF_RECORD(ctx, SetObjOpt, int32_t(s.objectStreams != 0));
+  MarkApplied(ctx, Option::kViewer);
   return ctx && ctx->errorCode ? ctx->errorCode : 0;
 }
 
@@ -253,7 +257,8 @@ int EndPdfPage(PdfOutputContext* ctx) {
 int ClosePdfDocument(PdfOutputContext* ctx, void* outpickerModule, const std::string& path,
                      int openWhenDone) {
   if (!ctx) return kErrUnknown;
-  bool failed = ctx->errorCode != 0;
+  // A document whose pages are all closed is written only when it holds what was asked.
+  bool failed = ctx->errorCode != 0 || (ctx->openLevels <= 1 && DecideDocumentOptions(ctx) != 0);
   if (!failed) {
     // DrvEndDoc has closed the pages already of a job that reached it.
     if (ctx->openLevels > 0) {

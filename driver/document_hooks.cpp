@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bitmap_output.h"
+#include "document_asks.h"
 #include "document_close.h"
 #include "document_control.h"
 #include "document_result.h"
@@ -217,7 +218,11 @@ int DrvStartDoc(SURFOBJ* surface, char16_t* doc_name, uint32_t /*job_id*/) {
 
   const PageSizePoints page = PageSizeOf(pdev);
   int code = LoadPdfLibraries(pdev->job.pdf_context, product_folder, pdev->job.log.get());
-  if (code == 0) code = ApplyPdfSettings(pdev->job.pdf_context.get(), pdev->jobSettings);
+  if (code == 0) {
+    // What the settings ask is kept with the document, which is closed only holding it.
+    pdev->job.pdf_context->asks = AsksOf(pdev->jobSettings);
+    code = ApplyPdfSettings(pdev->job.pdf_context.get(), pdev->jobSettings);
+  }
   const PdfOutputContext* context = pdev->job.pdf_context.get();
   bool opening = false;
   if (code == 0) {

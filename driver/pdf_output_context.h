@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "document_asks.h"
 #include "pdf_operation_names.h"
 #include "temp_files.h"
 
@@ -105,6 +106,8 @@ struct PdfOutputContext {
   TextFace textFace = TextFace::kRunFace;
   std::u16string fallbackFace;
   std::vector<SavedTextFace> savedTextFaces;
+  // What the job's settings ask of the document, and what of it was applied.
+  DocumentAsks asks;
   std::u16string errorText;
   int32_t errorCode = 0;
   // docforge's own reason for the failure recorded (the reason line of its message), kept

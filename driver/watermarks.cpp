@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "bitmap_output.h"
+#include "document_asks.h"
 #include "header_face.h"
 #include "graphics_state.h"
 #include "pdev.h"
@@ -92,6 +93,7 @@ int DrawPdfPageWatermark(PDEV* pdev, const std::string& held, const std::string&
   const float iw = w * scale, ih = h * scale;
   const WatermarkPlace at = AlignWatermark(s, W, H, iw, ih);
   if (int done = CallPdf<ImpDoFn>(ctx, "ImpPdf_Do", OnFailure::kRecord, import, at.x, at.y + ih, iw, ih)) return done;
+  MarkApplied(ctx, Option::kFileWatermark);
   finish();
   return 0;
 }
@@ -201,7 +203,9 @@ int DrawFileWatermark(PDEV* pdev, float W, float H, const JobSettings& s) {
   const float scale = s.watermarkScale ? float(s.watermarkScale) / 100.0f : std::min(W / w, H / h);
   const float iw = w * scale, ih = h * scale;
   const WatermarkPlace at = AlignWatermark(s, W, H, iw, ih);
-  return PdfPlaceImage(ctx, name, "", at.x, at.y, iw, ih);
+  if (int r = PdfPlaceImage(ctx, name, "", at.x, at.y, iw, ih)) return r;
+  MarkApplied(ctx, Option::kFileWatermark);
+  return 0;
 }
 
 int DrawTextWatermark(PDEV* pdev, float W, float H, const JobSettings& s) {
@@ -273,7 +277,9 @@ int DrawTextWatermark(PDEV* pdev, float W, float H, const JobSettings& s) {
     PDF_CALL_AS(ctx, TextTo, "TextTo", x, y);
   }
   if (int r = PDF_CALL(ctx, SetWriteDirect, int32_t(0), int32_t(0))) return r;
-  return PDF_CALL_AS(ctx, ShowTextU, "ShowText", text.c_str());
+  if (int r = PDF_CALL_AS(ctx, ShowTextU, "ShowText", text.c_str())) return r;
+  MarkApplied(ctx, Option::kTextWatermark);
+  return 0;
 }
 
 int DrawTextLine(PDEV* pdev, std::u16string_view text, float x, float y, float width) {
@@ -317,6 +323,7 @@ bool DrawPageHeaderText(PDEV* pdev, float /*W*/, float /*H*/) {
     CheckPdfResult(ctx, kErrInitiatePdfDevice, "WaterMark Header Error!");
     return false;
   }
+  MarkApplied(ctx, Option::kPageHeader);
   return true;
 }
 

@@ -2,15 +2,19 @@
 // security, as independent readers see them in the finished PDF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "document_asks.h"
 #include "document_control.h"
 #include "document_result.h"
 #include "driver_exports.h"
 #include "driver_fixture.h"
+#include "pdf_calls.h"
+#include "pdf_output_context.h"
 #include "process.h"
 #include "settings_writer.h"
 
@@ -182,6 +186,119 @@ TEST_F(SettingsOutput, PasswordThatIsNotPrintableAsciiStopsTheDocumentWithDocfor
   DrvDisablePDEV(pdev);
   EXPECT_NE(LogText().find(reason), std::string::npos) << LogText();
   EXPECT_FALSE(pptest::FileExists(dir_.file("out.pdf")));
+}
+
+// Each option the settings ask for is in the finished PDF as a reader sees it, or the
+// document is not written and says which option it lacks. A text watermark of characters
+// without width draws nothing without failing: the document's close catches it.
+TEST_F(SettingsOutput, EachOptionAskedIsInThePdfOrTheDocumentFails) {
+  enum class Probe { kHeader, kEncryption, kText };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<size_t, int32_t>> fields;
+    std::vector<std::pair<size_t, std::u16string>> texts;
+    Probe probe;
+    std::string shown;   // what the probe finds in the PDF; empty when the document fails
+    std::string reason;  // the failed document's reason
+  } cases[] = {
+      {"PDF 1.4", {{0x008, 1}}, {}, Probe::kHeader, "%PDF-1.4", ""},
+      {"a user password", {{0x008, 1}}, {{0x0D8, u"user-secret"}}, Probe::kEncryption, "R = 3", ""},
+      {"a text watermark over the page",
+       {{0x134, 1}, {0x158, 1}},
+       {{0x138, u"DRAFTCOPY"}, {0x140, u"DejaVu Sans"}},
+       Probe::kText,
+       "DRAFTCOPY",
+       ""},
+      {"a page header", {{0x0BC, 1}, {0x0C0, 1}}, {{0x0C4, u"Ledger 2026"}}, Probe::kText, "Ledger 2026", ""},
+      {"a text watermark of characters without width",
+       {{0x134, 1}, {0x15C, 1}},
+       {{0x138, u"\u200B\u200B"}, {0x140, u"DejaVu Sans"}},
+       Probe::kText,
+       "",
+       "Error occured when trying DrawWatermark: the settings ask for the text watermark"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurrentSettingsWriter w;
+    for (const auto& [slot, value] : c.fields) w.Int(slot, value);
+    for (const auto& [slot, text] : c.texts) w.Text(slot, text);
+    SetRegistry(win::Hive::kCurrentUser, u"PDFSettingTempFN", u"job.set");
+    drivertest::WriteFile(product_ + "Settings/job.set", w.Bytes());
+    DHPDEV pdev = EnablePdev();
+    SURFOBJ* so = EngLockSurface(DrvEnableSurface(pdev));
+    std::u16string doc = u"report.doc";
+    EXPECT_TRUE(DrvStartDoc(so, doc.data(), 1));
+    DrvStartPage(so);
+    DrvSendPage(so);
+    EXPECT_EQ(DrvEndDoc(so, 0) != 0, c.reason.empty());
+    EngUnlockSurface(so);
+    DrvDisableSurface(pdev);
+    DrvDisablePDEV(pdev);
+    const std::string pdf = dir_.file("out.pdf");
+    if (!c.reason.empty()) {
+      char reason[1024] = "";
+      EXPECT_EQ(PbGetDocumentResult(nullptr, 0, reason, sizeof reason), printbridge::kDocumentNotWritten);
+      EXPECT_EQ(std::string(reason).rfind(c.reason, 0), 0u) << reason;
+      EXPECT_NE(LogText().find(reason), std::string::npos) << LogText();
+      EXPECT_FALSE(pptest::FileExists(pdf));
+      continue;
+    }
+    ASSERT_TRUE(pptest::FileExists(pdf));
+    pptest::ExpectValidPdf(pdf, c.probe == Probe::kEncryption ? "user-secret" : "");
+    const std::string shown =
+        c.probe == Probe::kHeader ? pptest::ReadFileBytes(pdf).substr(0, 8)
+        : c.probe == Probe::kEncryption
+            ? pptest::RunCommand({"qpdf", "--password=user-secret", "--show-encryption", pdf}).out
+            : pptest::RunCommand({"pdftotext", pdf, "-"}).out;
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+    std::remove(pdf.c_str());
+  }
+}
+
+// The close decides from the record alone: an option asked whose step never marked it (a
+// step skipped or doing nothing) fails the document with the option's code, and a per-page
+// option must be drawn on every page begun.
+TEST_F(SettingsOutput, AnOptionAskedAndNotAppliedFailsTheDocumentAtItsClose) {
+  using printbridge::Option;
+  constexpr Option kDocumentOptions[] = {Option::kVersion, Option::kEmbedding, Option::kCompression,
+                                         Option::kDocumentInfo, Option::kViewer};
+  struct Case {
+    const char* name;
+    std::vector<Option> skipped;
+    int watermark_draws;  // of the two pages' file watermarks
+    int code;
+    std::string reason;
+  } cases[] = {
+      {"everything applied", {}, 2, 0, ""},
+      {"the encryption skipped", {Option::kEncryption}, 2, printbridge::kErrInitiatePdfDevice,
+       "PutEncryptOpt: the settings ask for the encryption and its passwords"},
+      {"the compression skipped", {Option::kCompression}, 2, printbridge::kErrInitiatePdfDevice,
+       "PutCompressOpt2: the settings ask for the image compression"},
+      {"the watermark missing from one page", {}, 1, printbridge::kErrDrawWatermark,
+       "DrawWatermark: the settings ask for the file watermark, and the document does not hold it (drawn 1 of 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    printbridge::JobSettings s;
+    s.ownerPassword.assign(u"owner-secret");
+    s.fileWatermark = 1;
+    s.watermarkUnder = 1;
+    printbridge::PdfOutputContext context;
+    context.asks = printbridge::AsksOf(s);
+    context.pagesBegun = 2;
+    for (Option option : kDocumentOptions)
+      if (std::find(c.skipped.begin(), c.skipped.end(), option) == c.skipped.end())
+        printbridge::MarkApplied(&context, option);
+    if (std::find(c.skipped.begin(), c.skipped.end(), Option::kEncryption) == c.skipped.end())
+      printbridge::MarkApplied(&context, Option::kEncryption);
+    for (int i = 0; i < c.watermark_draws; ++i) printbridge::MarkApplied(&context, Option::kFileWatermark);
+    EXPECT_EQ(printbridge::DecideDocumentOptions(&context), c.code);
+    EXPECT_EQ(context.errorCode, c.code);
+    if (c.code) {
+      const std::string text = win::ToUtf8(context.errorText);
+      EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    }
+  }
 }
 
 // The proposed file name takes the text after the last dot for an extension only when it
