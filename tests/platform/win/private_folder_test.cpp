@@ -304,7 +304,7 @@ TEST(PrivateFolder, FolderForOwnFilesIsHeldOnlyWhereNobodyElseMayChangeIt) {
       {"a folder every user may write", shared + "/everybody's",
        shared + "/everybody's is a folder other users may write in (" + win::NameOfUser(0) + "'s, mode 777)"},
       {"below a folder others may write that is not sticky", open_folder + "/mine",
-       open_folder + " may be written by other users"},
+       open_folder + " is a folder other users may write in without the sticky bit"},
       {"through another user's link", shared + "/link/cache", shared + "/link is another user's link"},
   };
   for (const auto& c : cases) {
