@@ -43,8 +43,8 @@ TEST(Docforge2, ExportsEveryListedOperation) {
   Library lib("libdocforge2.so");
   ASSERT_TRUE(lib.loaded()) << dlerror();
   const auto names = ListedOperations();
-  EXPECT_EQ(names.size(), 77u);
-  EXPECT_EQ(lib.Get<int (*)()>("docforge2_operation_count")(), 77);
+  EXPECT_EQ(names.size(), 78u);
+  EXPECT_EQ(lib.Get<int (*)()>("docforge2_operation_count")(), 78);
   for (const std::string& name : names)
     EXPECT_NE(lib.Get<void*>("drv_pl_" + name), nullptr) << name;
 }
@@ -53,7 +53,7 @@ TEST(Docforge2, UnboundOperationsReturnTheMissingCode) {
   Library lib("libdocforge2.so");
   auto bound = lib.Get<int (*)(int)>("docforge2_operation_bound");
   auto name = lib.Get<const char* (*)(int)>("docforge2_operation_name");
-  for (int i = 0; i < 77; ++i) {
+  for (int i = 0; i < 78; ++i) {
     if (bound(i)) continue;
     // An unbound operation never looks at its arguments.
     auto op = lib.Get<int (*)()>(std::string("drv_pl_") + name(i));
