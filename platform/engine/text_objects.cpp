@@ -318,7 +318,6 @@ std::shared_ptr<Face> open_face(const char* path, uint32_t face_index) {
     // A face the file holds whose bytes FreeType cannot read (cut short, a table damaged)
     // is given a substitute, as the system substitutes a face it cannot load: the caller's
     // text reaches the driver, whose fallback faces draw it.
-    if (face->face.face) FT_Done_Face(std::exchange(face->face.face, nullptr));
     face->trouble = why_not_opened(opening);
     face->advances.assign(1, kSubstituteAdvance);
   } else {
