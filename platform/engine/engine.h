@@ -570,11 +570,16 @@ ENGINE_API XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* font);
 ENGINE_API FD_GLYPHSET* FONTOBJ_pfdg(FONTOBJ* font);
 
 /* Host side. A font object from a font file (face index in a collection), at a
- * transform from font units per em to device pixels; null when FreeType cannot open
- * it, errno then saying why the system could not open or read the file (0 for a file
- * that holds no such face). flags: FO_SIM_BOLD, FO_SIM_ITALIC, FO_VERT_FACE. */
+ * transform from font units per em to device pixels; null when the file cannot be
+ * opened or read, errno then saying why (0 for a file that holds no such face). A face
+ * the file holds whose bytes FreeType cannot read (cut short, a table damaged) gives a
+ * substitute, as the system substitutes a face it cannot load: named by the file, every
+ * character its .notdef, half an em wide; EngHostFontTrouble says why.
+ * flags: FO_SIM_BOLD, FO_SIM_ITALIC, FO_VERT_FACE. */
 ENGINE_API FONTOBJ* EngHostCreateFont(const char* path, uint32_t face_index,
                                      const XFORML* transform, uint32_t flags);
+/* Why a substitute font's face could not be read; null for a face read. */
+ENGINE_API const char* EngHostFontTrouble(FONTOBJ* font);
 ENGINE_API void EngHostDeleteFont(FONTOBJ* font);
 /* The glyph handle of a character of any plane (0 when the font has none) and the length of a glyph's
  * advance in device pixels under the font's transform (along its baseline). */

@@ -67,6 +67,9 @@ struct Face {
   std::array<std::unique_ptr<GlyphPage>, 256> glyphs;
   // FreeType's face is not safe for calls from two threads at once.
   std::mutex mutex;
+  // Why FreeType could not open a face the file holds, for a substitute face (no
+  // FreeType face, no character map, .notdef alone); empty for a face opened.
+  std::string trouble;
 };
 
 struct Font {
@@ -236,6 +239,41 @@ void read_strike_face_advances(Face& f) {
   }
 }
 
+// A substitute face's units per em, and the advance of its one glyph (.notdef): half an
+// em, so that its text laid out without positions still runs along the line.
+constexpr uint16_t kSubstituteUnitsPerEm = 1000;
+constexpr int32_t kSubstituteAdvance = 500;
+
+// Why FreeType refused a face, in words.
+std::string why_not_opened(FT_Error error) {
+  switch (error) {
+    case FT_Err_Unknown_File_Format: return "its bytes are no font FreeType reads";
+    case FT_Err_Invalid_Stream_Operation:
+    case FT_Err_Invalid_Stream_Seek:
+    case FT_Err_Invalid_Stream_Skip:
+    case FT_Err_Invalid_Stream_Read:
+    case FT_Err_Invalid_Frame_Operation:
+    case FT_Err_Invalid_Frame_Read:
+    case FT_Err_Invalid_Offset: return "the file ends before the data its tables point to";
+    case FT_Err_Table_Missing:
+    case FT_Err_Invalid_Table:
+    case FT_Err_Invalid_File_Format:
+    case FT_Err_Invalid_Version: return "a table it needs is missing or damaged";
+    default: return "FreeType error " + std::to_string(error);
+  }
+}
+
+// Whether the file may hold face `index`: false where FreeType reads its count of faces
+// and the index lies past it; a file too damaged to count its faces may.
+bool holds_face(FT_Library library, const char* path, uint32_t index) {
+  if (!library) return false;
+  FT_Face probe = nullptr;
+  if (FT_New_Face(library, path, -1, &probe) != 0) return true;
+  const bool holds = FT_Long(index) < probe->num_faces;
+  FT_Done_Face(probe);
+  return holds;
+}
+
 std::shared_ptr<Face> open_face(const char* path, uint32_t face_index) {
   struct Key {
     std::string path;
@@ -263,25 +301,37 @@ std::shared_ptr<Face> open_face(const char* path, uint32_t face_index) {
     return entry.face;
   auto face = std::make_shared<Face>();
   errno = 0;
-  if (FT_Init_FreeType(&face->library.lib) != 0 ||
-      FT_New_Face(face->library.lib, reached.c_str(), FT_Long(face_index), &face->face.face) != 0) {
-    // What FreeType's own open or read met stays in errno for the caller; bytes that are no
-    // font leave it 0.
-    const int error = errno;
+  FT_Error opening = FT_Init_FreeType(&face->library.lib);
+  if (opening == 0) opening = FT_New_Face(face->library.lib, reached.c_str(), FT_Long(face_index), &face->face.face);
+  const int error = errno;
+  if (opening == FT_Err_Cannot_Open_Resource || opening == FT_Err_Out_Of_Memory ||
+      (opening != 0 && !holds_face(face->library.lib, reached.c_str(), face_index))) {
+    // What the system said when FreeType could not open the file stays in errno for the
+    // caller; a face index the file does not hold leaves it 0. (FreeType's readers leave
+    // errno set as they try a file's format, so only its own error tells a damaged face.)
     faces.erase(Key{path, face_index});
     face.reset();
-    errno = error;
+    errno = opening == FT_Err_Out_Of_Memory ? ENOMEM : opening == FT_Err_Cannot_Open_Resource ? error : 0;
     return nullptr;
   }
-  build_glyphset(*face);
-  face->advances.assign(size_t(face->face.face->num_glyphs > 0 ? face->face.face->num_glyphs : 0), -1);
-  read_strike_face_advances(*face);
+  if (opening != 0) {
+    // A face the file holds whose bytes FreeType cannot read (cut short, a table damaged)
+    // is given a substitute, as the system substitutes a face it cannot load: the caller's
+    // text reaches the driver, whose fallback faces draw it.
+    face->trouble = why_not_opened(opening);
+    face->advances.assign(1, kSubstituteAdvance);
+  } else {
+    build_glyphset(*face);
+    face->advances.assign(size_t(face->face.face->num_glyphs > 0 ? face->face.face->num_glyphs : 0), -1);
+    read_strike_face_advances(*face);
+  }
   entry = Entry{face, st.st_size, st.st_mtim};
   return face;
 }
 
 // glyph_of_locked for a character not read yet, or beyond U+FFFF.
 [[gnu::noinline]] FT_UInt glyph_of_unread(Face& face, FT_ULong character) {
+  if (!face.face.face) return 0;  // a substitute face shows .notdef alone
   if (character >= 0x10000) return FT_Get_Char_Index(face.face.face, character);
   std::unique_ptr<Face::GlyphPage>& page = face.glyphs[character >> 8];
   if (!page) {
@@ -418,7 +468,34 @@ STROBJ* finish_string(std::unique_ptr<String> s, bool glyph_indices, const Box& 
   return &s.release()->so;
 }
 
-// The font of a face file, its face opened once per file; null when the face cannot be
+// The font object's own fields, past its metrics.
+FONTOBJ* finish_font(std::unique_ptr<Font> f, const XFORML* transform, uint32_t flags) {
+  f->fo.iUniq = next_unique();
+  f->fo.flFontType = FO_TYPE_TRUETYPE | (flags & (FO_SIM_BOLD | FO_SIM_ITALIC | FO_VERT_FACE));
+  f->fo.sizLogResPpi = SIZEL{600, 600};
+  f->xform = EngCreateXform(transform);
+  XFORMOBJ_iGetXform(f->xform, &f->matrix);
+  f->advance_scale = std::hypot(double(f->matrix.eM11), double(f->matrix.eM12));
+  return &f.release()->fo;
+}
+
+// The font of a substitute face, named by its file as a face whose names cannot be read
+// is: the font service lists no face of that name, so the driver draws its text in a
+// fallback face.
+FONTOBJ* substitute_font(std::unique_ptr<Font> f, const char* path, const XFORML* transform, uint32_t flags) {
+  const std::u16string family = file_name(path);
+  copy_name(f->ifi.familyName, family);
+  copy_name(f->ifi.styleName, u"Regular");
+  copy_name(f->ifi.faceName, family);
+  f->ifi.usWinWeight = 400;
+  f->ifi.fwdUnitsPerEm = kSubstituteUnitsPerEm;
+  f->ifi.fwdWinAscender = int16_t(kSubstituteUnitsPerEm * 4 / 5);
+  f->ifi.fwdWinDescender = int16_t(kSubstituteUnitsPerEm / 5);
+  return finish_font(std::move(f), transform, flags);
+}
+
+// The font of a face file, its face opened once per file (a substitute for a face the file
+// holds that FreeType cannot read); null when the file holds no such face or cannot be
 // read. Throws std::bad_alloc out of memory.
 FONTOBJ* create_font(const char* path, uint32_t face_index, const XFORML* transform, uint32_t flags) {
   auto f = std::make_unique<Font>();
@@ -426,6 +503,7 @@ FONTOBJ* create_font(const char* path, uint32_t face_index, const XFORML* transf
   if (!f->face) return nullptr;
   const std::lock_guard<std::mutex> lock(f->face->mutex);
   FT_Face face = f->face->face.face;
+  if (!face) return substitute_font(std::move(f), path, transform, flags);
   // A face whose family cannot be read (its name table cut off or damaged) is named by
   // its file, so that whoever reports it says which font it was.
   std::u16string family = windows_name(face, TT_NAME_ID_FONT_FAMILY, face->family_name);
@@ -440,13 +518,7 @@ FONTOBJ* create_font(const char* path, uint32_t face_index, const XFORML* transf
   f->ifi.fwdWinAscender = int16_t(strikes.units_per_em ? strikes.ascender : face->ascender);
   f->ifi.fwdWinDescender = int16_t(-(strikes.units_per_em ? strikes.descender : face->descender));
   f->ifi.fsSelection = os2 ? os2->fsSelection : 0;
-  f->fo.iUniq = next_unique();
-  f->fo.flFontType = FO_TYPE_TRUETYPE | (flags & (FO_SIM_BOLD | FO_SIM_ITALIC | FO_VERT_FACE));
-  f->fo.sizLogResPpi = SIZEL{600, 600};
-  f->xform = EngCreateXform(transform);
-  XFORMOBJ_iGetXform(f->xform, &f->matrix);
-  f->advance_scale = std::hypot(double(f->matrix.eM11), double(f->matrix.eM12));
-  return &f.release()->fo;
+  return finish_font(std::move(f), transform, flags);
 }
 
 }  // namespace
@@ -524,6 +596,11 @@ ENGINE_API uint32_t FONTOBJ_cGetGlyphs(FONTOBJ* font, uint32_t /*mode*/, uint32_
 
 ENGINE_API XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* font) {
   return font ? font_of(font)->xform : nullptr;
+}
+
+ENGINE_API const char* EngHostFontTrouble(FONTOBJ* font) {
+  if (!font || font_of(font)->face->trouble.empty()) return nullptr;
+  return font_of(font)->face->trouble.c_str();
 }
 
 ENGINE_API FD_GLYPHSET* FONTOBJ_pfdg(FONTOBJ* font) {

@@ -56,6 +56,15 @@ Faces in which every glyph shown is .notdef:
                 CFF outlines and a cmap whose every character maps far beyond the face's
                 glyphs; family "Zq Cff Garbled Cmap"
 
+Faces whose file FreeType cannot open at all, each of box-shaped letters (readers name
+them by their files):
+  cut-directory the face cut off just past its table directory
+  cff-cut-half  CFF outlines, the file cut off halfway
+  cff-zeroed    CFF outlines whose CFF table is all zeros
+  zeroed-head   a head table of zeros
+  em-0, em-1    head's unitsPerEm 0, 1
+  ttc-past-end  a collection of one face whose offset lies past the file's end
+
 A copy of an installed face, given with --source:
   cut-copy      the face's tables with glyf, name and post last, cut off halfway through
                 glyf (an interrupted download): its outlines and its names are not all
@@ -406,6 +415,40 @@ def cut_short(make):
     return cut
 
 
+def cut_to(make, length):
+    """The face `make` writes, cut off after length(size of the whole) bytes."""
+    def cut(out):
+        make(out)
+        with open(out, "rb") as f:
+            data = f.read()
+        with open(out, "wb") as f:
+            f.write(data[:length(len(data))])
+    return cut
+
+
+def zero_cff(tables):
+    tables["CFF "] = b"\0" * len(tables["CFF "])
+
+
+def zero_head(tables):
+    tables["head"] = b"\0" * len(tables["head"])
+
+
+def units_per_em(units):
+    def edit(tables):
+        tables["head"] = patched(tables["head"], 18, struct.pack(">H", units))
+    return edit
+
+
+def ttc_past_end(out):
+    """A collection header whose one face starts past the end of the file."""
+    letters_font("Zq Ttc Past End", "Regular", {}).save(out)
+    with open(out, "rb") as f:
+        face = f.read()
+    with open(out, "wb") as f:
+        f.write(struct.pack(">4sIII", b"ttcf", 0x00010000, 1, 16 + len(face) + 4096) + face)
+
+
 def loca_offsets(tables):
     """loca's offsets in bytes, and whether they are stored long."""
     long = struct.unpack(">h", tables["head"][50:52])[0] == 1
@@ -494,7 +537,14 @@ KINDS = {"bitmap-only": bitmap_only, "cbdt-outlined": cbdt_outlined, "ebdt-only"
          "zero-loca": damaged("Zq Zero Loca", zero_loca), "flipped-loca": damaged("Zq Flipped Loca", flipped_loca),
          "foreign-name": foreign_name, "one-glyph": damaged("Zq One Glyph", one_glyph),
          "cff-one-glyph": damaged("Zq Cff One Glyph", one_glyph, cff=True),
-         "cff-garbled-cmap": damaged("Zq Cff Garbled Cmap", garble_cmap, cff=True)}
+         "cff-garbled-cmap": damaged("Zq Cff Garbled Cmap", garble_cmap, cff=True),
+         "cut-directory": cut_to(lambda out: letters_font("Zq Cut Directory", "Regular", {}).save(out),
+                                lambda n: 256),
+         "cff-cut-half": cut_to(lambda out: cff_letters("Zq Cff Cut Half", out), lambda n: n // 2),
+         "cff-zeroed": damaged("Zq Cff Zeroed", zero_cff, cff=True),
+         "zeroed-head": damaged("Zq Zeroed Head", zero_head),
+         "em-0": damaged("Zq Em 0", units_per_em(0)), "em-1": damaged("Zq Em 1", units_per_em(1)),
+         "ttc-past-end": ttc_past_end}
 
 
 def main():

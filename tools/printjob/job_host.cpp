@@ -928,6 +928,11 @@ bool Call::Font() {
                     : "no such font file " + file);
   };
   if (!create(nullptr)) return false;
+  // A face the engine could not read is substituted, its text drawn in a fallback face:
+  // the statement holds, and the line says which face and why.
+  if (const char* trouble = EngHostFontTrouble(st.font))
+    say("%d: font: face %u of font %s cannot be read (%s); its text is drawn in a fallback face\n", s.line,
+        unsigned(face), file.c_str(), trouble);
   // The transform takes font units to device pixels at the size in pixels.
   const float k = size / float(FONTOBJ_pifi(st.font)->fwdUnitsPerEm);
   const double a = angle * M_PI / 180.0;

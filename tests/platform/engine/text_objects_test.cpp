@@ -2,6 +2,7 @@
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -140,6 +141,37 @@ TEST(EngineFont, AdvancesOfAFontBeyondTheRangeAreHeldAtItsEnds) {
   EXPECT_EQ(string->rclBkGround.top, INT32_MIN);
   EngHostDeleteString(string);
   EngHostDeleteFont(font);
+}
+
+// A face the file holds but FreeType cannot read gives a substitute named by the file,
+// every character its .notdef half an em wide, with the reason; a face index past the
+// file's faces gives no font, errno 0.
+TEST(EngineFont, FaceFreeTypeCannotReadIsSubstitutedAndAMissingIndexRefused) {
+  pptest::TempDir dir;
+  const std::string path = dir.file("cut-directory.ttf");
+  const auto made = pptest::RunCommand(
+      {"/usr/bin/python3", pptest::SourcePath("tests/support/font_fixtures.py"), "cut-directory", path});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const XFORML m{0.1f, 0, 0, 0.1f, 0, 0};
+  FONTOBJ* font = EngHostCreateFont(path.c_str(), 0, &m, 0);
+  ASSERT_NE(font, nullptr);
+  ASSERT_NE(EngHostFontTrouble(font), nullptr);
+  EXPECT_EQ(Name(FONTOBJ_pifi(font)->familyName), u"cut-directory.ttf");
+  EXPECT_EQ(FONTOBJ_pifi(font)->fwdUnitsPerEm, 1000);
+  EXPECT_EQ(EngHostGlyphOf(font, 'A'), 0u);
+  STROBJ* string = EngHostLayOutString(font, u"AB", 2, 100, 200, 0, 1, 0);
+  ASSERT_NE(string, nullptr);
+  EXPECT_EQ(string->pgp[1].ptl.x - string->pgp[0].ptl.x, 50);
+  EngHostDeleteString(string);
+  EngHostDeleteFont(font);
+
+  FONTOBJ* sound = EngHostCreateFont(kDejaVu, 0, &m, 0);
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(EngHostFontTrouble(sound), nullptr);
+  EngHostDeleteFont(sound);
+  errno = 0;
+  EXPECT_EQ(EngHostCreateFont(kDejaVu, 3, &m, 0), nullptr);
+  EXPECT_EQ(errno, 0);
 }
 
 // A face of colour bitmaps alone, which FreeType gives no units per em, is laid out in

@@ -740,6 +740,39 @@ TEST(TextOutput, FaceThatCannotDrawIsReplacedAndTheLinesAroundItKept) {
   }
 }
 
+// A face the engine cannot open at all (cut short, a table zeroed, no usable units per
+// em, a collection member past the end) costs neither its text nor the lines around it:
+// printjob says which face and why, and the fallback face draws every character.
+TEST(TextOutput, FaceTheEngineCannotOpenHasItsTextDrawnInTheFallbackFace) {
+  constexpr std::pair<const char*, const char*> kUnopened[] = {
+      {"cut-directory", "cut-directory.ttf"},{"cff-cut-half", "cff-cut-half.otf"}, {"cff-zeroed", "cff-zeroed.otf"},
+      {"zeroed-head", "zeroed-head.ttf"}, {"em-0", "em-0.ttf"},                {"em-1", "em-1.ttf"},
+      {"ttc-past-end", "ttc-past-end.ttc"}};
+  pptest::TempDir dir;
+  std::vector<std::pair<std::string, std::string>> faces(std::begin(kUnopened), std::end(kUnopened));
+  const std::string config = MakeFixtureFonts(dir, faces);
+  for (const auto& [kind, file] : kUnopened) {
+    SCOPED_TRACE(kind);
+    pptest::TempDir run_dir;
+    const std::string path = dir.file(std::string("fonts/") + file);
+    const std::string job = WriteJob(run_dir, std::string("font ") + kDejaVu + " 100\ntext 600 600 Above\nfont " +
+                                                  path + " 100\ntext 600 800 Damaged\nfont " + kDejaVu +
+                                                  " 100\ntext 600 1000 Below");
+    const auto run = RunJob(run_dir, MakeProduct(run_dir, false), job,
+                            {{"PP_UI_LANGUAGE", "en"}, {"ZU_FONT_CONFIGFILE", config}});
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+    pptest::ExpectValidPdf(run.pdf);
+    EXPECT_NE(run.result.out.find("8: font: face 0 of font " + path + " cannot be read ("), std::string::npos)
+        << run.result.out;
+    EXPECT_NE(run.result.out.find(std::string("printjob: font \"") + file + "\" cannot be used; \""), std::string::npos)
+        << run.result.out;
+    EXPECT_NE(TextIn(run.pdf, 60, 60, 200, 20).find("Above"), std::string::npos);
+    EXPECT_NE(TextIn(run.pdf, 60, 80, 200, 20).find("Damaged"), std::string::npos);
+    EXPECT_NE(TextIn(run.pdf, 60, 100, 200, 20).find("Below"), std::string::npos);
+  }
+}
+
 // A face without a Windows PostScript name whose family the encoding of its language
 // cannot hold is named in ASCII: the document closes, its text in that face.
 TEST(TextOutput, FamilyNoEncodingHoldsIsNamedInAscii) {
