@@ -43,7 +43,7 @@ DocumentRecord& Record() {
   return record;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameDeviceAndInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Whether another descriptor of this process holds the folder `fd` holds: the PDF library
 // holds the folder it writes the document in, and a folder of the same path opened just
@@ -61,7 +61,7 @@ bool HeldElsewhere(int fd) {
     const long other = std::strtol(entry->d_name, &end, 10);
     struct stat st {};
     if (end == entry->d_name || *end || other == fd || other == dirfd(dir)) continue;
-    if (fstat(int(other), &st) == 0 && S_ISDIR(st.st_mode) && SameFile(st, mine)) found = true;
+    if (fstat(int(other), &st) == 0 && S_ISDIR(st.st_mode) && SameDeviceAndInode(st, mine)) found = true;
   }
   closedir(dir);
   return found;
