@@ -259,17 +259,19 @@ bool RefusedInStickyFolder(const struct stat& folder, const struct stat& entry) 
 
 std::string WhyFolderRefused(const std::string& path, const struct stat& folder) {
   const uid_t user = geteuid();
+  const bool others_own = folder.st_uid != user && folder.st_uid != 0;
+  const bool others_write = (folder.st_mode & (S_IWGRP | S_IWOTH)) && !(folder.st_mode & S_ISVTX);
+  // Every folder of every walk passes here: the owner's name is looked up only for a refusal.
+  if (!others_own && !others_write) return "";
   // The mode with its sticky and set-id bits, which decide here.
   char mode[8];
   std::snprintf(mode, sizeof mode, "%03o", unsigned(folder.st_mode & 07777));
   const std::string owner_and_mode = NameOfUser(folder.st_uid) + "'s, mode " + mode;
-  if (folder.st_uid != user && folder.st_uid != 0)
+  if (others_own)
     return path + " is another user's folder (" + owner_and_mode +
            "), through which this user opens nothing: its owner may put anything at the names in it";
-  if ((folder.st_mode & (S_IWGRP | S_IWOTH)) && !(folder.st_mode & S_ISVTX))
-    return path + " is a folder other users may write in without the sticky bit (" + owner_and_mode +
-           "), through which this user opens nothing: any of them may rename what is in it";
-  return "";
+  return path + " is a folder other users may write in without the sticky bit (" + owner_and_mode +
+         "), through which this user opens nothing: any of them may rename what is in it";
 }
 
 std::string WhyLinkedFileRefused(const std::string& path, const struct stat& file) {

@@ -445,6 +445,14 @@ struct Call {
     if (!st.device.so) say("%d: %s before enable\n", s.line, s.verb.c_str());
     return st.device.so != nullptr;
   }
+  // Opens the bitmap file the first word names; a failure is said on the statement's line.
+  bool open_bitmap(LockedBitmap& bmp) {
+    std::string error, file;
+    if (!file_word(0, file)) return false;
+    if (bmp.Open(file, error)) return true;
+    say("%d: %s\n", s.line, error.c_str());
+    return false;
+  }
 
   bool Printer();
   bool DeviceName();
@@ -993,12 +1001,7 @@ bool Call::Text() {
 bool Call::Bitmap() {
   if (!need_device() || !need(5)) return false;
   LockedBitmap bmp;
-  std::string error, file;
-  if (!file_word(0, file)) return false;
-  if (!bmp.Open(file, error)) {
-    say("%d: %s\n", s.line, error.c_str());
-    return false;
-  }
+  if (!open_bitmap(bmp)) return false;
   RECTL target{to_int(w[1]), to_int(w[2]), to_int(w[3]), to_int(w[4])};
   SURFOBJ* source = bmp.source;
   XLATEOBJ* xlate = bmp.xlate;
@@ -1040,12 +1043,7 @@ bool Call::Bitmap() {
 bool Call::AlphaBlend() {
   if (!need_device() || !need(6)) return false;
   LockedBitmap bmp;
-  std::string error, file;
-  if (!file_word(0, file)) return false;
-  if (!bmp.Open(file, error)) {
-    say("%d: %s\n", s.line, error.c_str());
-    return false;
-  }
+  if (!open_bitmap(bmp)) return false;
   RECTL target{to_int(w[1]), to_int(w[2]), to_int(w[3]), to_int(w[4])};
   const int32_t constant = to_int(w[5]);
   if (constant < 0 || constant > 255) throw std::out_of_range("constant alpha out of range: " + w[5]);
@@ -1101,12 +1099,7 @@ bool Call::Gradient() {
 bool Call::CopyBits() {
   if (!need_device() || !need(3)) return false;
   LockedBitmap bmp;
-  std::string error, file;
-  if (!file_word(0, file)) return false;
-  if (!bmp.Open(file, error)) {
-    say("%d: %s\n", s.line, error.c_str());
-    return false;
-  }
+  if (!open_bitmap(bmp)) return false;
   RECTL target{to_int(w[1]), to_int(w[2]), 0, 0};
   target.right = int32_t(std::clamp<int64_t>(int64_t(target.left) + bmp.whole.right, INT32_MIN, INT32_MAX));
   target.bottom = int32_t(std::clamp<int64_t>(int64_t(target.top) + bmp.whole.bottom, INT32_MIN, INT32_MAX));
