@@ -15,10 +15,12 @@ set(pp_test_seconds
   "RasterOutput.PatternBrushesOfAnySizeFillThePageAsTheEngineDoes" 25
   "EncryptedDocumentTest.EveryLevelRevisionKeyAndPasswordSetReadsBack" 18
   "Bench/ComparisonBenchmark.EveryLibraryWritesTheSameValidPages/driver_compare_bench_prose_shorter_rule_default_heap" 17
-  "FaultSweep.TextJobKeepsEarlierFileOrWritesWholePdfAndNamesTheReason" 15
+  "FaultSweep.TextJobKeepsEarlierFileOrWritesWholePdfAndNamesTheReason" 35
+  "FaultSweep.FaceThatMemoryRunsOutReadingStopsTheDocumentAndIsNeverReplaced" 30
+  "FaultSweep.SettingsJobIsRefusedOrHoldsItsSettings" 17
   "ImportShapeTest.FirstPagesPlacedAsFormsPassEveryReader" 14
   "Bench/ComparisonBenchmark.EveryLibraryWritesTheSameValidPages/driver_compare_bench" 13
-  "FaultSweep.RasterJobKeepsEarlierFileOrWritesWholePdfAndNamesTheReason" 13
+  "FaultSweep.RasterJobKeepsEarlierFileOrWritesWholePdfAndNamesTheReason" 30
   "PageImportTest.FirstPageOfEverySourceLooksAndReadsAsTheSource" 12
   "HostileInputTest.AMillionKidsOpenWithoutACopyPerKid" 11
   "ContentPipeline.TheFileIsTheSameByteForByteWithoutWorkersAndWithOneToSeven" 10
@@ -44,8 +46,8 @@ set(pp_test_seconds
   "RasterOutput.CopyBitsKeepsToItsClip" 7
   "RasterOutput.GradientsAreShadingsShowingTheEnginesPage" 7
   "SharedFolders.LinkFlippedAfterTheCheckLoadsNoCodeOfTheirs" 7
-  "FaultSweep.DocumentKeepsEarlierFileOrWritesWholePdfAndNamesTheReason" 7
-  "FaultSweep.EncryptedDocumentKeepsEarlierFileOrWritesWholePdfAndNamesTheReason" 7
+  "FaultSweep.DocumentKeepsEarlierFileOrWritesWholePdfAndNamesTheReason" 23
+  "FaultSweep.EncryptedDocumentKeepsEarlierFileOrWritesWholePdfAndNamesTheReason" 23
   "Bench/ComparisonBenchmark.EveryLibraryWritesTheSameValidPages/text_compare_bench_prose" 6
   "BitmapBenchmark.GradientAndBlendPagesAreWrittenByBothLibraries" 6
   "CffSubsetText.LinesOfEachCjkFaceEmbedOnlyWhatTheirGlyphsNeedWithTheSourceCharstrings" 6
