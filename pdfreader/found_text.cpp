@@ -39,4 +39,22 @@ std::string QuotedBytes(std::string_view bytes, std::size_t limit) {
   return '"' + Escaped(bytes, limit) + '"' + (bytes.size() > limit ? "..." : "");
 }
 
+std::string ShownName(std::string_view name) {
+  constexpr std::size_t kLimit = 64;
+  static const char kHex[] = "0123456789ABCDEF";
+  static const std::string_view kDelimiters = "()<>[]{}/%#";
+  std::string out = "/";
+  for (std::size_t i = 0; i < name.size() && i < kLimit; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x21 && c <= 0x7E && kDelimiters.find(char(c)) == std::string_view::npos) {
+      out += char(c);
+    } else {
+      out += '#';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out + (name.size() > kLimit ? "..." : "");
+}
+
 }  // namespace FOLIANT

@@ -14,5 +14,8 @@ namespace FOLIANT {
 std::string PrintableBytes(std::string_view bytes, std::size_t limit);
 // The same in double quotes, the "..." after the closing quote.
 std::string QuotedBytes(std::string_view bytes, std::size_t limit);
+// A name met in the file as PDF writes it: a slash, then at most 64 of its bytes, each
+// outside 0x21..0x7E, a delimiter or '#' written as #NN.
+std::string ShownName(std::string_view name);
 
 }  // namespace FOLIANT

@@ -4,6 +4,8 @@
 #include <set>
 #include <string_view>
 
+#include "found_text.h"
+
 namespace FOLIANT {
 
 namespace {
@@ -131,7 +133,7 @@ void CheckResourceKinds(CSourFile& source, const PdfObject& resources, ObjectId 
     for (const auto& [name, value] : entries.dict->entries) {
       PdfObject entry;
       if (!source.Require(value, CSourFile::Want::kDict, indirect ? raw.ref : holder,
-                          (indirect ? std::string() : key + " ") + "/" + name, entry))
+                          (indirect ? std::string() : key + " ") + ShownName(name), entry))
         return;
     }
   }

@@ -1,5 +1,7 @@
 #include "pdf_object.h"
 
+#include "found_text.h"
+
 namespace FOLIANT {
 
 std::string ObjectName(ObjectId id) {
@@ -18,7 +20,7 @@ std::string ShortItem(const PdfObject& item) {
   switch (item.kind) {
     case ObjKind::kInt: return std::to_string(item.integer);
     case ObjKind::kReal: return item.text.empty() ? std::to_string(item.real) : item.text;
-    case ObjKind::kName: return "/" + item.text;
+    case ObjKind::kName: return ShownName(item.text);
     case ObjKind::kRef: return std::to_string(item.ref.num) + " " + std::to_string(item.ref.gen) + " R";
     case ObjKind::kNull: return "null";
     case ObjKind::kBool: return item.boolean ? "true" : "false";
@@ -51,7 +53,7 @@ std::string Described(const PdfObject& value) {
     case ObjKind::kStream: {
       const char* what = value.kind == ObjKind::kDict ? " dictionary" : " stream";
       const PdfObject& type = value.Get("Type");
-      if (type.kind == ObjKind::kName) return "a /" + type.text + what;
+      if (type.kind == ObjKind::kName) return "a " + ShownName(type.text) + what;
       return value.kind == ObjKind::kDict ? "a dictionary" : "a stream";
     }
   }

@@ -111,7 +111,7 @@ int SourceSecurity::Open(const PdfObject& encrypt, std::string_view first_id) {
   const PdfObject& filter = encrypt.Get("Filter");
   if (!filter.IsName("Standard")) {
     if (filter.kind == ObjKind::kName)
-      return Refuse(true, "the security handler /" + PrintableBytes(filter.text, 32) + " (not /Standard)");
+      return Refuse(true, "the security handler " + ShownName(filter.text) + " (not /Standard)");
     return Refuse(false, "its encryption dictionary names no security handler (/Filter)");
   }
   if (std::string aes = AesCipher(encrypt); !aes.empty()) return Refuse(true, std::move(aes));

@@ -197,6 +197,13 @@ TEST(DamagedTwinsTest, EachDamageIsRefusedWhereItIsMetWithItsCauseOrReadAsTheOri
        "object 3 0: its /Contents is a string, not a stream"},
       {"contents array naming a font", BuildPdf({kCatalog, kPages, Page("/Contents [5 0 R 4 0 R]"), kFont, kContents}),
        "contents", kReaderBadObject, "object 3 0: its /Contents names object 4 0, a /Font dictionary, not a stream"},
+      // A name that is no text is shown as PDF writes it.
+      {"contents naming a dictionary typed with a control byte",
+       BuildPdf({kCatalog, kPages, Page("/Contents 4 0 R"), "<< /Type /Fo#01nt >>"}), "contents", kReaderBadObject,
+       "object 3 0: its /Contents names object 4 0, a /Fo#01nt dictionary, not a stream"},
+      {"font under a name of high bytes a number",
+       BuildPdf({kCatalog, kPages, Page("/Resources << /Font << /F#C3#A9#20 7 >> >> /Contents 4 0 R"), kContents}),
+       "resources", kReaderBadObject, "object 3 0: its /Resources /Font /F#C3#A9#20 is the number 7, not a dictionary"},
       // Kids without /Type.
       {"untyped catalog among the kids",
        BuildPdf({"<< /Pages 2 0 R >>", "<< /Type /Pages /Kids [1 0 R 3 0 R] /Count 2 >>", Page("/Contents 4 0 R"),
