@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/random.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <linux/magic.h>
@@ -585,6 +586,64 @@ std::string MakeMissingFolders(const std::string& path) {
 }
 
 }  // namespace
+
+bool ReplaceNamedFile(const std::string& file, std::string_view text, mode_t mode, std::string* why) noexcept {
+  // Removed on every way out but the rename, a failed allocation's too.
+  WalkedPath at;
+  std::string made;
+  auto fail = [&](int error, std::string reason) {
+    if (!made.empty()) unlinkat(at.folder.fd(), made.c_str(), 0);
+    if (why) *why = std::move(reason);
+    errno = error;
+    return false;
+  };
+  try {
+    const std::string path = detail::PosixPath(file);
+    if (std::string refused = WalkToLastEntry(path, &at); !refused.empty()) return fail(errno, std::move(refused));
+    if (at.magic) return fail(EINVAL, path + " names an open descriptor, not a file that can be replaced");
+    struct stat old {}, folder {};
+    if (fstat(at.folder.fd(), &folder) != 0) return fail(errno, path + ": " + std::strerror(errno));
+    const bool replacing = fstatat(at.folder.fd(), at.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!replacing && errno != ENOENT) return fail(errno, path + ": " + std::strerror(errno));
+    if (replacing) {
+      if (std::string refused = RefusalOfFile(path, old, true); !refused.empty())
+        return fail(S_ISREG(old.st_mode) ? EPERM : S_ISDIR(old.st_mode) ? EISDIR : EINVAL, std::move(refused));
+      if (std::string refused = WhyEntryRefused(at.shown, folder, old, EntryUse::kReplace); !refused.empty())
+        return fail(EACCES, std::move(refused));
+    }
+    // A hidden name of its own beside the file, made here and nowhere else.
+    HeldFd fd;
+    for (unsigned attempt = 0; fd.fd() < 0 && attempt < 100; ++attempt) {
+      unsigned char bytes[6];
+      if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes))
+        for (unsigned i = 0; i < sizeof bytes; ++i) bytes[i] = (unsigned char)(std::rand() + attempt + i);
+      std::string name = "." + at.name + ".";
+      for (unsigned char b : bytes) name += "0123456789abcdefghijklmnopqrstuv"[b & 31];
+      fd = HeldFd(openat(at.folder.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      if (fd.fd() >= 0) made = std::move(name);
+      else if (errno != EEXIST) return fail(errno, path + ": " + std::strerror(errno));
+    }
+    if (fd.fd() < 0) return fail(EEXIST, path + ": " + std::strerror(EEXIST));
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t n = write(fd.fd(), text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return fail(n < 0 ? errno : EIO, path + ": " + std::strerror(n < 0 ? errno : EIO));
+      done += size_t(n);
+    }
+    const mode_t allowed = replacing ? mode & old.st_mode & 0777 : mode;
+    if (fsync(fd.fd()) != 0 || WidenNewFile(fd.fd(), at.folder.fd(), allowed) < 0 || close(fd.Take()) != 0)
+      return fail(errno, path + ": " + std::strerror(errno));
+    if (renameat(at.folder.fd(), made.c_str(), at.folder.fd(), at.name.c_str()) != 0)
+      return fail(errno, path + ": " + std::strerror(errno));
+    made.clear();
+    // The new name reaches the disk too, so a power loss leaves the old file or the new one.
+    HeldFd synced(openat(at.folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (synced.fd() < 0 || fsync(synced.fd()) != 0) return fail(errno, path + ": " + std::strerror(errno));
+    return true;
+  } catch (...) {
+    return fail(ENOMEM, "out of memory");
+  }
+}
 
 int OpenNamedFolder(const std::string& file, bool make, std::string* why) noexcept {
   try {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "win/gate.h"
 #include "win/private_folder.h"
 
 namespace win {
@@ -79,26 +80,29 @@ std::string OneLine(std::string value) {
 
 bool WriteProfileString(const char* section, const char* key, const char* value, const char* file,
                         std::string* why) noexcept {
-  // Closed on every way out, a failed allocation's too.
-  int fd = -1;
   try {
     if (!section || !key || !file || HasLineBreak(section) || HasLineBreak(key) || std::strchr(key, '=')) {
       if (why) *why = "the key or section is no single name";
       SetLastError(kErrorInvalidParameter);
       return false;
     }
-    // Opened as every file the user names is: never waiting on a FIFO, never through another
-    // user's link in a sticky folder, never another user's file.
     const std::string path = detail::PosixPath(file);
-    fd = OpenNamedFile(path, O_RDWR | (value ? O_CREAT : 0), 0666, why);
-    if (fd < 0) {
-      // Removing a key from a file that is not there leaves nothing to do.
-      if (!value && errno == ENOENT) return true;
-      SetLastError(errno == ENOSPC ? kErrorDiskFull : kErrorAccessDenied);
+    auto fail = [&](const std::string& reason) {
+      const int error = errno;
+      if (why) *why = reason;
+      SetLastError(error == ENOMEM ? kErrorNotEnoughMemory : error == ENOSPC ? kErrorDiskFull : kErrorAccessDenied);
       return false;
+    };
+    // Opened, as a file to write, as every file the user names is: never waiting on a FIFO,
+    // never through another user's link or folder, never another user's file.
+    std::string text, reason;
+    if (HeldFd fd(OpenNamedFile(path, O_RDWR, 0, &reason)); fd.fd() < 0) {
+      // Removing a key from a file that is not there leaves nothing to do.
+      if (errno != ENOENT) return fail(reason.empty() ? path + ": " + std::strerror(errno) : reason);
+      if (!value) return true;
+    } else if (!ReadOpenedFile(fd.fd(), &text)) {
+      return fail(path + ": " + std::strerror(errno));
     }
-    std::string text;
-    bool ok = ReadOpenedFile(fd, &text);
     std::vector<std::string> lines = SplitLines(text);
     std::string entry = std::string(key) + "=" + OneLine(value ? value : "");
     auto range = FindSection(lines, section);
@@ -123,35 +127,11 @@ bool WriteProfileString(const char* section, const char* key, const char* value,
     }
     text.clear();
     for (const auto& line : lines) text += line + '\n';
-    // The room for the new text is taken before the old is touched, so that a full disk
-    // leaves the file as it was; a file system that cannot reserve is written as it is.
-    int error = 0;
-    if (ok) {
-      error = posix_fallocate(fd, 0, off_t(text.size()));
-      ok = error == 0 || error == EINVAL || error == EOPNOTSUPP;
-      errno = error;
-    }
-    for (size_t done = 0; ok && done < text.size();) {
-      const ssize_t n = pwrite(fd, text.data() + done, text.size() - done, off_t(done));
-      ok = n > 0;
-      if (ok) done += size_t(n);
-    }
-    ok = ok && ftruncate(fd, off_t(text.size())) == 0;
-    error = errno;
-    const int closed = close(fd);
-    fd = -1;
-    if (closed != 0 && ok) {
-      ok = false;
-      error = errno;
-    }
-    if (!ok) {
-      if (why) *why = path + ": " + std::strerror(error);
-      SetLastError(error == ENOSPC ? kErrorDiskFull : kErrorAccessDenied);
-      return false;
-    }
+    // The new text replaces the file whole, so a failed write, a full disk or a crash leaves
+    // the report as it was, never torn between two.
+    if (!ReplaceNamedFile(path, text, 0666, &reason)) return fail(reason);
     return true;
   } catch (...) {
-    if (fd >= 0) close(fd);
     if (why) *why = "out of memory";
     SetLastError(kErrorNotEnoughMemory);
     return false;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "internal.h"
+#include "win/gate.h"
 #include "win/private_folder.h"
 #include "win/text.h"
 
@@ -114,40 +115,10 @@ RegistryContents ReadRegistryFile(const std::string& path) {
 }
 
 bool WriteRegistryFile(const std::string& path, const RegistryContents& contents) {
-  std::error_code ec;
-  std::filesystem::path target(path);
-  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-  // A new file renamed over the old one, so a reader in another process sees either
-  // the old or the new registry, never half of one.
-  std::string temp = path + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  std::string text = FormatRegistry(contents);
-  bool ok = true;
-  for (size_t done = 0; ok && done < text.size();) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) ok = false;
-    else done += size_t(n);
-  }
-  fchmod(fd, 0600);
-  // The new text reaches the disk before it takes the name, and the name after it, so a
-  // power loss leaves the old registry or the new one, never an empty file.
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), path.c_str()) == 0) {
-    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-    const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_fd >= 0) {
-      fsync(folder_fd);
-      close(folder_fd);
-    }
-    return true;
-  }
-  // The reason stays for the caller to tell, whatever the cleaning up does.
-  const int error = errno;
-  std::remove(temp.c_str());
-  errno = error;
-  return false;
+  // A new file renamed over the old one (through the gate, as every file the user names),
+  // so a reader in another process, a failed write or a power loss leaves the old registry
+  // or the new one, never half of one. The writer's lock made its folder.
+  return ReplaceNamedFile(path, FormatRegistry(contents), 0600, nullptr);
 }
 
 }  // namespace win::detail

@@ -119,6 +119,16 @@ class HeldFile {
  private:
   int fd_;
 };
+// Gives the file a name reaches `text` whole, or leaves it as it was: a new file is made
+// exclusively (O_EXCL) beside it, in the folder the gate's walk holds, private from its
+// first byte, written and synced, widened to `mode` as WidenNewFile allows and no wider
+// than the file it replaces, then renamed over it (a link at the name is followed, so the
+// file it names is the one replaced). What is at the name is judged as EntryUse::kReplace
+// and must be this user's regular file (another user's is refused with EPERM, as the system
+// refuses it in a sticky folder). False, with errno set and why in `why` (naming the path
+// and the system's reason), when any step fails; nothing is then left behind.
+WINSVC_API bool ReplaceNamedFile(const std::string& path, std::string_view text, mode_t mode,
+                                 std::string* why) noexcept;
 // Reads the whole of an open file, from its start, into `text`; false, with errno set and
 // `text` empty, when it cannot.
 WINSVC_API bool ReadOpenedFile(int fd, std::string* text) noexcept;

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "temp_dir.h"
 #include "win/profile.h"
@@ -83,6 +88,50 @@ TEST(Profile, FullDiskKeepsTheFileAsItWas) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 125) GTEST_SKIP() << "no mount namespace here";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written on a full disk; 2: the file was changed";
+}
+
+// A write that fails half way (here past the file size limit) leaves the host's file as it
+// was and nothing beside it, and says the system's reason.
+TEST(Profile, FailedWriteKeepsTheFileAsItWasAndLeavesNothingBeside) {
+  pptest::TempDir dir;
+  const std::string ini = dir.file("auto.ini");
+  const std::string host = "[Job]\nName=" + std::string(3000, 'r') + "\n";
+  wintest::WriteFile(ini, host);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    std::string why;
+    const bool written = win::WriteProfileString("Driver", "ErrInfo", std::string(2000, 'e').c_str(), ini.c_str(), &why);
+    _exit(written ? 1 : why == ini + ": " + std::strerror(EFBIG) ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written past the limit; 2: another reason";
+  EXPECT_EQ(pptest::ReadFileBytes(ini), host);
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) entries.push_back(entry.path().string());
+  EXPECT_EQ(entries, std::vector<std::string>{ini});
+}
+
+// The report is written whole to the file a link at its name leads to, the link kept, and
+// the new file is no wider than the one it replaces.
+TEST(Profile, ReportBehindALinkIsReplacedThereNoWiderThanBefore) {
+  pptest::TempDir dir;
+  const std::string real = dir.file("real.ini"), ini = dir.file("auto.ini");
+  wintest::WriteFile(real, "[Driver]\nErrCode=0\n");
+  ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+  ASSERT_EQ(symlink(real.c_str(), ini.c_str()), 0);
+  ASSERT_TRUE(win::WritePrivateProfileString("Driver", "ErrCode", "5004", ini.c_str()));
+  struct stat link {}, file {};
+  ASSERT_EQ(lstat(ini.c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  ASSERT_EQ(stat(real.c_str(), &file), 0);
+  EXPECT_EQ(file.st_mode & 0777, 0600u);
+  EXPECT_EQ(pptest::ReadFileBytes(real), "[Driver]\nErrCode=5004\n");
 }
 
 }  // namespace
