@@ -156,8 +156,11 @@ std::u16string WhyNotPlaced(const OutputFile& file, int error) {
   struct stat folder {}, there {};
   if ((error == EPERM || error == EACCES) && fstat(file.folder.fd(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
       fstatat(file.folder.fd(), file.target.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_uid != geteuid()) {
-    return u"the folder does not let this user replace another user's file (" + MbsToU16(win::NameOfUser(there.st_uid)) +
-           u"'s, in a folder with the sticky bit)";
+    // Said as what was put at the name: a file, a FIFO, a folder, with whose and its mode.
+    const std::string kind = win::KindOfEntry(there.st_mode);
+    return u"the folder does not let this user replace another user's " +
+           MbsToU16(kind.rfind("a ", 0) == 0 ? kind.substr(2) : kind) + u" (" + MbsToU16(win::OwnerAndMode(there)) +
+           u", in a folder with the sticky bit)";
   }
   return SystemErrorText(error);
 }

@@ -206,7 +206,7 @@ TEST(OutputFile, DocumentThatCannotBeWrittenToItsEndSaysWhy) {
   const std::string owner = entry ? entry->pw_name : std::to_string(stranger);
   EXPECT_EQ(sticky.text, "3003 File Write Error\nFile name is : " + theirs +
                              "\nthe folder does not let this user replace another user's file (" + owner +
-                             "'s, in a folder with the sticky bit)" + not_written);
+                             "'s, mode 666, in a folder with the sticky bit)" + not_written);
   EXPECT_EQ(pptest::ReadFileBytes(theirs), "the other user's file");
   EXPECT_EQ(Names(shared), std::set<std::string>{"out.pdf"});
 }
