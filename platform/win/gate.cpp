@@ -286,7 +286,8 @@ int WidenNewFile(int fd, int folder_fd, mode_t mode) noexcept {
 }
 
 std::string WhyRefusedInStickyFolder(const std::string& path, const struct stat& entry) {
-  if (S_ISLNK(entry.st_mode)) return path + " is another user's link in a shared sticky folder";
+  if (S_ISLNK(entry.st_mode))
+    return path + " is another user's link (" + NameOfUser(entry.st_uid) + "'s) in a shared sticky folder";
   return path + " is another user's " + KindNoun(entry.st_mode) + " (" + OwnerAndMode(entry) +
          ") in a sticky folder, where this user may neither replace nor write it; choose a name of your own";
 }

@@ -161,7 +161,7 @@ TEST(GetFileDialog, AnotherUsersLinkInASharedStickyFolderGivesTheMessageAndTheDi
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].text, u"The precees can't use the file , another process is using it.\n\n" +
                              win::ToUtf16(theirs) + u"\n" + win::ToUtf16(theirs) +
-                             u" is another user's link in a shared sticky folder");
+                             u" is another user's link (" + win::ToUtf16(getpwuid(65534) ? getpwuid(65534)->pw_name : "65534") + u"'s) in a shared sticky folder");
   EXPECT_EQ(pptest::ReadFileBytes(victim), "the victim's file");
 }
 

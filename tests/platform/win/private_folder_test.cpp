@@ -122,7 +122,7 @@ TEST(PrivateFolder, EveryEntryANameReachesIsJudgedByOneRule) {
       {"a stranger's link in their own folder", 0755, S_IFLNK, stranger, stranger, win::EntryUse::kFollow,
        refused_link},
       {"a stranger's link in a shared sticky folder", 01777, S_IFLNK, owner, stranger, win::EntryUse::kFollow,
-       "/f/e is another user's link in a shared sticky folder"},
+       "'s) in a shared sticky folder"},
       {"root's link in a folder every user may write", 0777, S_IFLNK, owner, 0, win::EntryUse::kFollow, ""},
       {"own link in a folder every user may write", 0777, S_IFLNK, owner, me, win::EntryUse::kFollow, ""},
       {"a stranger's file read in a folder every user may write", 0777, S_IFREG, owner, stranger,

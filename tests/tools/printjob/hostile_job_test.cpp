@@ -2,6 +2,7 @@
 // draw is left out and its hook fails, hooks out of order are refused, and in every case
 // the document keeps its other pages, stays valid and leaves no temporary file.
 #include <fcntl.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -384,7 +385,7 @@ TEST(HostileJobs, AnotherUsersLinkInASharedStickyFolderIsNotFollowed) {
     EXPECT_EQ(run.result.exit_code, 1) << run.result.out;
     EXPECT_NE(run.result.out.find("DrvStartDoc -> 0"), std::string::npos) << run.result.out;
     EXPECT_NE(run.result.out.find(shared + "/" + c.links.back().first +
-                                  " is another user's link in a shared sticky folder)"),
+                                  " is another user's link (" + std::string(getpwuid(other.uid())->pw_name) + "'s) in a shared sticky folder)"),
               std::string::npos)
         << run.result.out;
     EXPECT_EQ(LastLine(run.result.out), "printjob: no PDF written") << run.result.out;

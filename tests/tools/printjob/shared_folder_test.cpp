@@ -1045,7 +1045,7 @@ TEST(SharedFolders, AnotherUsersFileOrLinkAtTheAutomationFileIsNeverWrittenAndSa
       {"a file in a folder every user may write, not sticky", 0777, false,
        "SHARED is a folder other users may write in without the sticky bit (root's, mode 777), through which this "
        "user opens nothing: any of them may rename what is in it"},
-      {"a link in a shared sticky folder", 01777, true, "INI is another user's link in a shared sticky folder"},
+      {"a link in a shared sticky folder", 01777, true, "INI is another user's link (OTHER's) in a shared sticky folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1330,7 +1330,7 @@ TEST(SharedFolders, AnotherUsersEntryAtANameTheRunWritesIsRefusedAsWhatItIs) {
        "the raster page is not written: SHARED_DIR is a folder other users may write in without the sticky bit "
        "(root's, mode 777)"},
       {"a raster page: a link in a shared sticky folder", kRaster, 01777, S_IFLNK,
-       "the raster page is not written: PATH is another user's link in a shared sticky folder"},
+       "the raster page is not written: PATH is another user's link (OTHER's) in a shared sticky folder"},
       {"the output path: a FIFO in a shared sticky folder", kOutput, 01777, S_IFIFO,
        "PATH is another user's FIFO (OTHER's, mode 666) in a sticky folder"},
       {"the output path: a folder in a shared sticky folder", kOutput, 01777, S_IFDIR,
@@ -1406,7 +1406,7 @@ TEST(SharedFolders, AnotherUsersFileOrAFifoAtANameTheRunReadsIsNeverTaken) {
       {"another user's bitmap in a folder everybody may write", kBitmap, 0777, S_IFREG, true,
        "cannot read SHARED_DIR is a folder other users may write in without the sticky bit (root's, mode 777)"},
       {"another user's link to standard input at a bitmap", kBitmap, 01777, S_IFLNK, true,
-       "cannot read PATH is another user's link in a shared sticky folder"},
+       "cannot read PATH is another user's link (OTHER's) in a shared sticky folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
