@@ -1,6 +1,7 @@
 // DrvTextOut: a string of the engine becomes searchable PDF text in the engine font's
 // family, each character at the engine's own position, so the application's layout is
-// kept exactly.
+// kept exactly (where a fallback face stands in for the font, at that face's advances
+// when the engine placed the characters itself).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

@@ -600,10 +600,8 @@ TEST(TextOutput, UnlistedFaceIsReplacedByTheFallbackFaceAndEveryPageKept) {
     EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
     ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
     pptest::ExpectValidPdf(run.pdf);
-    // The replacing face's letters keep the places of the face asked for, so its words
-    // may read with gaps.
-    std::string text = pptest::RunCommand({"pdftotext", run.pdf, "-"}).out;
-    std::erase(text, ' ');
+    // The replacing face's letters stand at its own advances, so its words read whole.
+    const std::string text = pptest::RunCommand({"pdftotext", run.pdf, "-"}).out;
     const size_t second_page = text.find('\f');
     EXPECT_LT(text.find("First"), second_page) << text;
     EXPECT_NE(text.find("Second", second_page), std::string::npos) << text;
