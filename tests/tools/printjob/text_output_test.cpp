@@ -988,6 +988,7 @@ TEST(TextOutput, ReplacedFaceLaysItsTextOutInItsOwnAdvances) {
       {"Devanagari", unlisted + " 100", "\u0928\u092E\u0938\u094D\u0924\u0947\u0926\u0941\u0928\u093F", false},
       {"Ethiopic", unread + " 100", "\u1230\u120B\u121D\u12A0\u1208\u121D", false},
       {"vertical Han", unlisted + " 100 vertical angle 270", "\u65E5\u672C\u8A9E\u306E\u6587\u5B57", true},
+      {"vertical face along the line", unlisted + " 100 vertical", "\u65E5\u672C\u8A9E\u306E\u6587\u5B57", false},
   };
   for (const auto& line : lines) {
     SCOPED_TRACE(line.script);
