@@ -1,6 +1,7 @@
 // DrvTextOut: a string of the engine becomes searchable PDF text in the engine font's
 // family, each character at the engine's own position, so the application's layout is
-// kept exactly.
+// kept exactly (where a fallback face stands in for the font, at that face's advances
+// when the engine placed the characters itself).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -269,7 +270,7 @@ extern "C" int DrvTextOut(SURFOBJ* s, STROBJ* string, FONTOBJ* font, CLIPOBJ* cl
   // The whole string is shown at once, whatever batches the engine handed it in, so that
   // a web address or a character of several units across two batches stays whole.
   const int code = PdfShowText(pdev, text, by_glyph ? entries.data() : nullptr, gathered.positions.data(),
-                               placement, links);
+                               string->flAccel & SO_FLAG_DEFAULT_PLACEMENT, placement, links);
   const bool shown = ReportDriverError(pdev, code);
   if (clip_saved && !ReportDriverError(pdev, PdfPopState(ctx))) return 0;
   if (shown && ctx && ctx->textState.valid) ctx->textState.operations = ctx->operationsCalled;

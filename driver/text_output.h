@@ -26,6 +26,9 @@ struct TextPlacement {
   float scaling = 100;             // horizontal scaling in percent
   float shift = 0;                 // moves a fullwidth left parenthesis back (some faces)
   bool verticalWriting = false;    // a vertical face turned by the transform
+  // One em along the direction the characters advance, in points (x right, y down): where
+  // a character's own advance takes the next one.
+  float em[2] = {0, 0};
 };
 
 // The placement of a font whose transform (font units to device pixels) is m, with
@@ -100,9 +103,12 @@ int PdfSetTextMode(PdfOutputContext* ctx, int32_t code, float value);
 // Shows text[i] at positions[i] (points); glyphs, when given, are shown in place of the
 // characters. Web addresses become links when the record asks for it. A character the
 // face cannot draw is drawn in the fallback face, as are those after it at the same
-// graphics-state level; only a failure of the output is returned.
+// graphics-state level. Where the engine placed the characters itself (`enginePlaced`:
+// at the advances of the face asked for), a character drawn in a fallback face advances
+// by that face's own width, and the characters after it move on with it; positions the
+// caller gave are kept. Only a failure of the output is returned.
 int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
-                const TextPoint* positions, const TextPlacement& placement,
+                const TextPoint* positions, bool enginePlaced, const TextPlacement& placement,
                 const LinkDetection& links);
 // Adds a link annotation over each web address of the run and returns their spans.
 std::vector<TextSpan> PdfAddUrlLink(PdfOutputContext* ctx, std::u16string_view text,

@@ -91,6 +91,14 @@ TextPlacement PlaceText(const XFORML& m, float unitsPerEm, int32_t dpi, bool ver
     p.size = 1.0f;
   }
   if (!KeepsParenthesisShift(face)) p.shift = 0;
+  // The glyphs advance along the transform's baseline; a vertical face drawn upright
+  // advances by its vertical metrics, which its turned matrix lays along x.
+  if (p.mode == kTextVerticalUpright) {
+    p.em[0] = k * m.eM22;
+  } else {
+    p.em[0] = k * m.eM11;
+    p.em[1] = k * m.eM12;
+  }
   return p;
 }
 

@@ -256,9 +256,12 @@ int SelectFallbackFace(PDEV* pdev, FontRequest& request, std::u16string_view fac
 // Shows one character (by its glyph of the run's face when `glyph` is given) in the
 // face of the current level. A face or glyph refused brings a fallback face in, chosen by
 // the character, which shows it; what no fallback face can show is left out with a note.
-// Only a failure of the output is returned.
-int ShowCharacter(PDEV* pdev, const char16_t* shown, const uint32_t* glyph, const LinkDetection& run, bool link) {
+// *in_fallback says whether a fallback face drew it. Only a failure of the output is
+// returned.
+int ShowCharacter(PDEV* pdev, const char16_t* shown, const uint32_t* glyph, const LinkDetection& run, bool link,
+                  bool* in_fallback) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
+  *in_fallback = false;
   auto show = [&](bool by_glyph, const char* check_name) {
     if (by_glyph) {
       // One glyph for the one character: the character is the glyph's text.
@@ -295,7 +298,9 @@ int ShowCharacter(PDEV* pdev, const char16_t* shown, const uint32_t* glyph, cons
     }
   }
   switch (answer) {
-    case TextAnswer::kDrawn: return 0;
+    case TextAnswer::kDrawn:
+      *in_fallback = ctx && ctx->textFace == TextFace::kFallback;
+      return 0;
     case TextAnswer::kRefused:
     case TextAnswer::kEmbeddingStops:
       NoteLeftOut(pdev, run.face, ctx && !ctx->fallbackFace.empty() ? ctx->fallbackFace : FallbackFaceName());
@@ -303,6 +308,21 @@ int ShowCharacter(PDEV* pdev, const char16_t* shown, const uint32_t* glyph, cons
     case TextAnswer::kOutputFails: break;
   }
   return EndDocument(ctx, code, check_name);
+}
+
+// How much farther than the engine's step from `at` to `next` (points) a character just
+// drawn in a fallback face takes the characters after it: the face's own advance of
+// `shown` along the baseline, less the engine's, which was the advance of the face asked
+// for. Nothing where its width cannot be had.
+TextPoint FallbackDrift(PdfOutputContext* ctx, const char16_t* shown, const TextPlacement& placement,
+                        const TextPoint& at, const TextPoint& next) {
+  // The library measures in text space: points at the size and scaling of upright text,
+  // ems under the matrix of turned and vertical text.
+  const float text_em = placement.size * placement.scaling / 100.0f;
+  float width = 0;
+  if (!(text_em > 0) || PDF_TRY(ctx, GetStrWidthU, shown, &width) != 0 || !std::isfinite(width)) return {};
+  const float ems = width / text_em;
+  return TextPoint{ems * placement.em[0] - (next.x - at.x), ems * placement.em[1] - (next.y - at.y)};
 }
 
 // Selects the run's face in a style (the link style, or the run's own) at the current
@@ -364,7 +384,7 @@ int PdfSetTextMode(PdfOutputContext* ctx, int32_t code, float value) {
 }
 
 int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
-                const TextPoint* positions, const TextPlacement& placement,
+                const TextPoint* positions, bool enginePlaced, const TextPlacement& placement,
                 const LinkDetection& links) {
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
   if (text.empty()) return 0;
@@ -376,6 +396,9 @@ int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
   bool in_link = false;
   // The page, and so its box, stays for the whole string.
   const CoordinateBox box = PageCoordinateBox(ctx);
+  // How far the fallback faces' own advances have moved the characters beyond the
+  // engine's places so far.
+  TextPoint drift;
   for (size_t i = 0, units = 1; i < text.size(); i += units) {
     // Glyph text keeps a glyph per position; characters of more than one unit are shown
     // whole at their first position.
@@ -384,7 +407,7 @@ int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
     char16_t shown[5] = {};
     for (size_t k = 0; k < units; ++k) shown[k] = text[i + k];
     if (shown[0] == u'\u00A0') shown[0] = u' ';
-    const TextPoint& at = positions[i];
+    const TextPoint at{positions[i].x + drift.x, positions[i].y + drift.y};
     if (upright) {
       if (in_link && i >= spans[next_link].end) {
         if (int code = SelectRunFont(pdev, links.face, links.size, links.italic, false,
@@ -411,7 +434,16 @@ int PdfShowText(PDEV* pdev, std::u16string_view text, const uint32_t* glyphs,
         if (int code = PDF_CALL(ctx, SetWriteDirect, int32_t(1), int32_t(0))) return code;
       }
     }
-    if (int code = ShowCharacter(pdev, shown, glyphs ? glyphs + i : nullptr, links, in_link)) return code;
+    bool in_fallback = false;
+    if (int code = ShowCharacter(pdev, shown, glyphs ? glyphs + i : nullptr, links, in_link, &in_fallback))
+      return code;
+    // Measured in the character's own state, which a turned character's fallback face and
+    // writing direction end with.
+    if (in_fallback && enginePlaced && i + units < text.size()) {
+      const TextPoint more = FallbackDrift(ctx, shown, placement, positions[i], positions[i + units]);
+      drift.x += more.x;
+      drift.y += more.y;
+    }
     if (!upright) PdfPopState(ctx);
   }
   return 0;

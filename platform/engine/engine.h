@@ -495,6 +495,9 @@ typedef struct GLYPHPOS {
   POINTL ptl;    /* the glyph's origin in device pixels */
 } GLYPHPOS;
 
+/* SO_FLAG_DEFAULT_PLACEMENT: the engine placed the glyphs itself, each where the one before
+ * it ends in the font's own advances (a text call without widths); a string without it
+ * has the positions its caller gave. */
 enum { SO_GLYPHINDEX_TEXT = 0x4000, SO_FLAG_DEFAULT_PLACEMENT = 0x1 };
 
 typedef struct STROBJ {
@@ -598,7 +601,7 @@ ENGINE_API STROBJ* EngHostCreateString(FONTOBJ* font, const char16_t* text, uint
  * it ends along the font's baseline, at the nearest whole pixel. A unit advances as
  * EngHostGlyphAdvance gives its glyph's advance; a surrogate pair advances at its first
  * unit by its character's glyph, and its second unit and a variation selector take no
- * room. Null without a font. */
+ * room. The string is marked SO_FLAG_DEFAULT_PLACEMENT. Null without a font. */
 ENGINE_API STROBJ* EngHostLayOutString(FONTOBJ* font, const char16_t* text, uint32_t count,
                                        int32_t x, int32_t y, int glyph_indices, int all_at_once,
                                        uint32_t batch);

@@ -459,9 +459,10 @@ std::unique_ptr<String> new_string(const char16_t* text, uint32_t count, int all
   return s;
 }
 
-STROBJ* finish_string(std::unique_ptr<String> s, bool glyph_indices, const Box& box) {
+// `laid_out`: the engine placed the glyphs itself, at the font's own advances.
+STROBJ* finish_string(std::unique_ptr<String> s, bool glyph_indices, bool laid_out, const Box& box) {
   s->so.cGlyphs = uint32_t(s->positions.size());
-  s->so.flAccel = glyph_indices ? SO_GLYPHINDEX_TEXT : 0;
+  s->so.flAccel = (glyph_indices ? SO_GLYPHINDEX_TEXT : 0) | (laid_out ? SO_FLAG_DEFAULT_PLACEMENT : 0);
   s->so.rclBkGround = box.rect();
   s->so.pgp = s->all_at_once ? s->positions.data() : nullptr;
   s->so.pwszOrg = s->text.data();
@@ -634,7 +635,7 @@ static STROBJ* create_string(FONTOBJ* font, const char16_t* text, uint32_t count
       box.add(float(g.ptl.x), float(g.ptl.y));
     }
   }
-  return finish_string(std::move(s), glyph_indices, box);
+  return finish_string(std::move(s), glyph_indices, false, box);
 }
 
 static STROBJ* lay_out_string(FONTOBJ* font, const char16_t* text, uint32_t count,
@@ -701,7 +702,7 @@ static STROBJ* lay_out_string(FONTOBJ* font, const char16_t* text, uint32_t coun
   } else {
     for (uint32_t i = 0; i < count; ++i) add_glyph_cell(terms, s->positions[i], cells[i], box);
   }
-  return finish_string(std::move(s), glyph_indices, box);
+  return finish_string(std::move(s), glyph_indices, true, box);
 }
 
 ENGINE_API void EngHostDeleteString(STROBJ* string) {

@@ -239,7 +239,7 @@ TEST(EngineFont, EveryGlyphAdvanceIsTheOneFreeTypeLoads) {
 // a surrogate pair at its first unit by its character's glyph, and a variation selector
 // (one the face has a glyph for too) and the pair's second unit take no room. The string
 // is the one EngHostCreateString makes at those places, background box included, under
-// every transform.
+// every transform, marked as placed by the engine.
 TEST(EngineString, LaidOutStringsAdvanceByEachCharactersGlyph) {
   const float s = 100.0f / 2048.0f, huge = 1e30f / 2048.0f;
   const float c = s * std::cos(0.5f), n = s * std::sin(0.5f);
@@ -295,7 +295,7 @@ TEST(EngineString, LaidOutStringsAdvanceByEachCharactersGlyph) {
       const RECTL& b = made->rclBkGround;
       EXPECT_EQ(std::vector<int32_t>({a.left, a.top, a.right, a.bottom}),
                 std::vector<int32_t>({b.left, b.top, b.right, b.bottom}));
-      EXPECT_EQ(laid->flAccel, made->flAccel);
+      EXPECT_EQ(laid->flAccel, made->flAccel | SO_FLAG_DEFAULT_PLACEMENT);
       EXPECT_EQ(std::u16string(laid->pwszOrg, count), t.text);
       EngHostDeleteString(made);
       EngHostDeleteString(laid);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -115,6 +116,27 @@ std::string PixelAt(const std::string& pdf, int page, int x, int y) {
   const auto* rgb = reinterpret_cast<const unsigned char*>(r.out.data() + r.out.size() - 3);
   std::snprintf(hex, sizeof hex, "%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
   return hex;
+}
+
+std::vector<CharBox> CharBoxes(const std::string& pdf) {
+  const auto r = pptest::RunCommand({"mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf, "1"});
+  std::vector<CharBox> boxes;
+  for (const std::string& line : Lines(r.out)) {
+    const size_t quad = line.find("<char quad=\""), text = line.find(" c=\"");
+    if (quad == std::string::npos || text == std::string::npos) continue;
+    float q[8] = {};
+    if (std::sscanf(line.c_str() + quad + 12, "%f %f %f %f %f %f %f %f", &q[0], &q[1], &q[2], &q[3], &q[4], &q[5],
+                    &q[6], &q[7]) != 8)
+      continue;
+    CharBox b;
+    b.text = line.substr(text + 4, line.find('"', text + 4) - text - 4);
+    b.left = std::min({q[0], q[2], q[4], q[6]});
+    b.right = std::max({q[0], q[2], q[4], q[6]});
+    b.top = std::min({q[1], q[3], q[5], q[7]});
+    b.bottom = std::max({q[1], q[3], q[5], q[7]});
+    boxes.push_back(b);
+  }
+  return boxes;
 }
 
 }  // namespace jobtest

@@ -50,4 +50,12 @@ size_t CountOf(const std::string& text, const std::string& what);
 // The colour of one device pixel of a page rendered at the device's 600 dpi, "RRGGBB".
 std::string PixelAt(const std::string& pdf, int page, int x, int y);
 
+// A character of page 1 as mupdf's text extraction places it: its text, and the bounds
+// (points, y downwards) of its box, which spans its advance.
+struct CharBox {
+  std::string text;
+  float left = 0, top = 0, right = 0, bottom = 0;
+};
+std::vector<CharBox> CharBoxes(const std::string& pdf);
+
 }  // namespace jobtest

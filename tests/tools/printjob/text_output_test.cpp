@@ -600,10 +600,8 @@ TEST(TextOutput, UnlistedFaceIsReplacedByTheFallbackFaceAndEveryPageKept) {
     EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
     ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
     pptest::ExpectValidPdf(run.pdf);
-    // The replacing face's letters keep the places of the face asked for, so its words
-    // may read with gaps.
-    std::string text = pptest::RunCommand({"pdftotext", run.pdf, "-"}).out;
-    std::erase(text, ' ');
+    // The replacing face's letters stand at its own advances, so its words read whole.
+    const std::string text = pptest::RunCommand({"pdftotext", run.pdf, "-"}).out;
     const size_t second_page = text.find('\f');
     EXPECT_LT(text.find("First"), second_page) << text;
     EXPECT_NE(text.find("Second", second_page), std::string::npos) << text;
@@ -963,6 +961,55 @@ TEST(TextOutput, RefusedFacesOfFourScriptsAreReplacedByFacesWithTheirScripts) {
                             [&](const std::string& e) { return letters(e).starts_with(letters(used)); }))
         << used;
     y += 300;
+  }
+}
+
+// Lines of scripts a Latin face lacks, in a copy of DejaVu Sans the font service does not
+// list (its .notdef 0.6 em wide) and in a face the engine cannot read (its substitute
+// half an em), are drawn in faces that have their scripts at those faces' own advances:
+// no character's box overlaps the next one's, along the line or down a vertical one, and
+// every line reads back whole.
+TEST(TextOutput, ReplacedFaceLaysItsTextOutInItsOwnAdvances) {
+  pptest::TempDir fixtures;
+  ASSERT_NO_FATAL_FAILURE(MakeUnlistedFaces(fixtures));
+  const std::string unlisted = fixtures.file("private.ttf"), unread = fixtures.file("cut-directory.ttf");
+  const auto made = pptest::RunCommand(
+      {"/usr/bin/python3", pptest::SourcePath("tests/support/font_fixtures.py"), "cut-directory", unread});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const struct {
+    const char* script;
+    std::string font;  // the font statement's file and options
+    const char* text;
+    bool down;  // the line runs down the page
+  } lines[] = {
+      {"Han", unlisted + " 100", "\u65E5\u672C\u8A9E\u306E\u6587\u5B57", false},
+      {"Hangul", unread + " 100", "\uC548\uB155\uD558\uC138\uC694", false},
+      {"Thai", unlisted + " 100", "\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\u0E04\u0E23\u0E31\u0E1A", false},
+      {"Devanagari", unlisted + " 100", "\u0928\u092E\u0938\u094D\u0924\u0947\u0926\u0941\u0928\u093F", false},
+      {"Ethiopic", unread + " 100", "\u1230\u120B\u121D\u12A0\u1208\u121D", false},
+      {"vertical Han", unlisted + " 100 vertical angle 270", "\u65E5\u672C\u8A9E\u306E\u6587\u5B57", true},
+      {"vertical face along the line", unlisted + " 100 vertical", "\u65E5\u672C\u8A9E\u306E\u6587\u5B57", false},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.script);
+    pptest::TempDir dir;
+    const std::string job = WriteJob(dir, "font " + line.font + "\ntext 600 600 " + line.text);
+    const auto run = RunJob(dir, MakeProduct(dir, false), job, {{"PP_UI_LANGUAGE", "en"}});
+    EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
+    ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
+    pptest::ExpectValidPdf(run.pdf);
+    std::string read = pptest::RunCommand({"pdftotext", run.pdf, "-"}).out;
+    std::erase_if(read, [](char c) { return c == ' ' || c == '\n' || c == '\f'; });
+    EXPECT_EQ(read, line.text);
+    const std::vector<jobtest::CharBox> boxes = jobtest::CharBoxes(run.pdf);
+    ASSERT_FALSE(boxes.empty());
+    // Each box starts where the one before it ends, or after; marks that take no room
+    // sit at the end of the letter they mark.
+    for (size_t i = 1; i < boxes.size(); ++i) {
+      const float start = line.down ? boxes[i].top : boxes[i].left;
+      const float end = line.down ? boxes[i - 1].bottom : boxes[i - 1].right;
+      EXPECT_GE(start, end - 0.05f) << i << " " << boxes[i].text;
+    }
   }
 }
 
