@@ -3,6 +3,7 @@
 // the last missing glyph. It lives in the text services object that DocumentContext owns.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -200,8 +201,17 @@ struct TextDocument {
     std::map<uint16_t, bool> outlined;
     // Whether some character reaches a glyph other than .notdef: -1 until asked.
     int8_t maps_glyphs = -1;
+    // The characters of the Basic Multilingual Plane found drawn (blank, or a glyph whose
+    // outline is sound) in a face that is not a colour face: every later show of one
+    // skips its glyph's lookup, as the verdict cannot change within a document.
+    std::bitset<0x10000> drawn;
   };
   std::map<const zuf::CFS_FontInfo*, GlyphDrawing> glyph_drawing;
+  // The face whose glyphs the last text was judged in, and the number of its request (0:
+  // none); both stay until the document ends.
+  uint64_t judged_request_serial = 0;
+  zuf::CFS_FontInfo* judged_info = nullptr;
+  GlyphDrawing* judged_drawing = nullptr;
 };
 
 // The text subsystem installed in every DocumentContext.

@@ -96,19 +96,30 @@ ErrorCode RefuseUndrawnGlyphs(DocumentContext& ctx, std::u16string_view shown, i
   const GraphicsStateRecord* gs = CurrentTextState(ctx);
   if (!gs || !gs->font_request.face[0] || shown.empty()) return kOk;
   const FontRequest& request = gs->font_request;
-  const std::u16string_view name(request.face, std::find(request.face, request.face + 80, u'\0') - request.face);
-  zuf::CFS_FontInfo* info = nullptr;
-  // The show itself reports a face that cannot be had.
-  const ErrorCode last_before = ctx.last_error, first_before = ctx.first_error;
-  if (GetCachedFontInfo(ctx, name, request.weight, request.flags & PL_FONT_ITALIC, &info) != kOk) {
-    ctx.last_error = last_before;
-    UncountSince(ctx, first_before);
-    return kOk;
+  auto name = [&] {
+    return std::u16string_view(request.face, std::find(request.face, request.face + 80, u'\0') - request.face);
+  };
+  TextDocument& doc = Text(ctx);
+  // Requests of one number are equal: the face judged last is taken without a lookup, as
+  // every character the driver shows alone asks for it.
+  if (gs->font_request_serial == 0 || gs->font_request_serial != doc.judged_request_serial) {
+    zuf::CFS_FontInfo* found = nullptr;
+    // The show itself reports a face that cannot be had.
+    const ErrorCode last_before = ctx.last_error, first_before = ctx.first_error;
+    if (GetCachedFontInfo(ctx, name(), request.weight, request.flags & PL_FONT_ITALIC, &found) != kOk) {
+      ctx.last_error = last_before;
+      UncountSince(ctx, first_before);
+      return kOk;
+    }
+    doc.judged_drawing = &DrawingOf(ctx, *found);
+    doc.judged_info = found;
+    doc.judged_request_serial = gs->font_request_serial;
   }
-  TextDocument::GlyphDrawing& facts = DrawingOf(ctx, *info);
+  zuf::CFS_FontInfo* info = doc.judged_info;
+  TextDocument::GlyphDrawing& facts = *doc.judged_drawing;
   const bool colour = facts.drawing == zuf::FS_GLYPHS_COLOUR;
   // A file the system could not read fails the show, counted: no glyph was judged.
-  auto unread = [&] { return ReportFontError(ctx, kFontTrueTypeEmbedInfo, name, *info); };
+  auto unread = [&] { return ReportFontError(ctx, kFontTrueTypeEmbedInfo, name(), *info); };
   auto what = [&](uint16_t glyph, char32_t c) {
     return text_mode == kTextGlyphs ? u"glyph " + FormatMessageText(u"%d", {int32_t(glyph)})
                                     : u"the glyph of " + CharacterName(c);
@@ -121,19 +132,30 @@ ErrorCode RefuseUndrawnGlyphs(DocumentContext& ctx, std::u16string_view shown, i
       units = 1;
       if (glyph == 0) continue;
     } else {
+      // Most units of a run are characters this face has drawn before.
+      if (!colour && facts.drawn[shown[i]] && (shown[i] < 0xD800 || shown[i] > 0xDFFF)) {
+        units = 1;
+        continue;
+      }
       c = CodePointAt(shown, i, &units);
-      if (Blank(c)) continue;
+      if (Blank(c)) {
+        if (c < facts.drawn.size()) facts.drawn.set(c);
+        continue;
+      }
     }
     // A glyph whose outline data is damaged would draw nothing, or what a reader makes
     // of its bytes: the face cannot draw it.
     if (info->FS_GlyphDamaged(text_mode == kTextGlyphs ? glyph : c, text_mode == kTextGlyphs)) {
       if (info->FS_GetSystemError() != 0) return unread();
-      return Refuse(ctx, name,
+      return Refuse(ctx, name(),
                     what(glyph, c) + u" cannot be read: its outline data in the font file is damaged, so it "
                                      u"would draw nothing or the wrong shape. Show the text in another face, or "
                                      u"install the font again");
     }
-    if (!colour) continue;
+    if (!colour) {
+      if (text_mode != kTextGlyphs && c < facts.drawn.size()) facts.drawn.set(c);
+      continue;
+    }
     if (text_mode != kTextGlyphs) {
       size_t selector_units = 0;
       const char32_t selector = i + units < shown.size() ? CodePointAt(shown, i + units, &selector_units) : 0;
@@ -144,7 +166,7 @@ ErrorCode RefuseUndrawnGlyphs(DocumentContext& ctx, std::u16string_view shown, i
     bool outlined = true;
     if (Outlined(*info, facts, glyph, &outlined) != 0) return unread();
     if (outlined) continue;
-    return Refuse(ctx, name,
+    return Refuse(ctx, name(),
                   what(glyph, c) + u" has no outline: the face draws it in colour alone, and a document holds outlines "
                          u"alone, so it would show nothing. Show the text in a face with outlines");
   }

@@ -227,6 +227,8 @@ struct HostState {
   bool have_brush = true;
   uint32_t brush_rgb = 0;
   FONTOBJ* font = nullptr;
+  // Each face file's (and face's) units per em, as its last font statement found them.
+  std::map<std::pair<std::string, uint32_t>, uint16_t> units_per_em;
   uint32_t batch = 0;  // positions per batch of a string; 0: all at once
   std::u16string units;  // a text statement's, kept for the next one's storage
   int32_t dpi = 0;
@@ -935,17 +937,36 @@ bool Call::Font() {
                     ? "cannot open face " + std::to_string(face) + " of font " + file
                     : "no such font file " + file);
   };
-  if (!create(nullptr)) return false;
   // A face the engine could not read is substituted, its text drawn in a fallback face:
   // the statement holds, and the line says which face and why.
-  if (const char* trouble = EngHostFontTrouble(st.font))
-    say("%d: font: face %u of font %s cannot be read (%s); its text is drawn in a fallback face\n", s.line,
-        unsigned(face), file.c_str(), trouble);
+  const auto say_trouble = [&] {
+    if (const char* trouble = EngHostFontTrouble(st.font))
+      say("%d: font: face %u of font %s cannot be read (%s); its text is drawn in a fallback face\n", s.line,
+          unsigned(face), file.c_str(), trouble);
+  };
   // The transform takes font units to device pixels at the size in pixels.
-  const float k = size / float(FONTOBJ_pifi(st.font)->fwdUnitsPerEm);
-  const double a = angle * M_PI / 180.0;
-  const XFORML m{float(k * std::cos(a)), float(-k * std::sin(a)), float(k * std::sin(a)),
-                 float(k * std::cos(a)), 0, 0};
+  const auto at_size = [&](uint16_t units_per_em) {
+    const float k = size / float(units_per_em);
+    const double a = angle * M_PI / 180.0;
+    return XFORML{float(k * std::cos(a)), float(-k * std::sin(a)), float(k * std::sin(a)), float(k * std::cos(a)),
+                  0, 0};
+  };
+  // A face met before is made once, at its size, as its units per em were: the face
+  // made says whether they still are (each making opens its file, to see it unchanged).
+  const auto key = std::make_pair(file, face);
+  if (const auto known = st.units_per_em.find(key); known != st.units_per_em.end()) {
+    const XFORML m = at_size(known->second);
+    if (!create(&m)) return false;
+    if (FONTOBJ_pifi(st.font)->fwdUnitsPerEm == known->second) {
+      say_trouble();
+      return true;
+    }
+  }
+  if (!create(nullptr)) return false;
+  say_trouble();
+  const uint16_t units_per_em = FONTOBJ_pifi(st.font)->fwdUnitsPerEm;
+  st.units_per_em[key] = units_per_em;
+  const XFORML m = at_size(units_per_em);
   return create(&m);
 }
 

@@ -482,8 +482,9 @@ TEST(FontFileFaults, CallThatCannotReadTheFileFailsNamingItAndTheReason) {
 // readers could not load) is selected, but each glyph whose outline cannot be read is a
 // glyph the face cannot draw: the text call refuses it, shown as text, display text or
 // glyphs, whatever the missing-glyph option, with 1011 and a message naming the face and
-// the glyph, uncounted. Nothing is written, so the document is its twin that never
-// showed the text.
+// the glyph, uncounted, every time it is shown, and though another face drew the same
+// characters before. Nothing is written, so the document is its twin that never showed
+// the text.
 TEST(DamagedGlyphs, AreRefusedAndTheDocumentKept) {
   const struct {
     const char16_t* family;
@@ -502,7 +503,7 @@ TEST(DamagedGlyphs, AreRefusedAndTheDocumentKept) {
         FontRequest r = Request(u"Liberation Sans", 20);
         ASSERT_EQ(pl_SetFont(d->h, &r), 0);
         ASSERT_EQ(pl_TextTo(d->h, 72, 760), 0);
-        ASSERT_EQ(pl_ShowTextU(d->h, u"Kept"), 0);
+        ASSERT_EQ(pl_ShowTextU(d->h, u"Kept AbBD"), 0);
         r = Request(face.family, 20);
         ASSERT_EQ(pl_SetFont(d->h, &r), 0);
         ASSERT_EQ(pl_TextTo(d->h, 72, 700), 0);
@@ -517,6 +518,7 @@ TEST(DamagedGlyphs, AreRefusedAndTheDocumentKept) {
       EXPECT_NE(message.find("cannot be read"), std::string::npos) << message;
       EXPECT_EQ(pl_ShowTextU2(doc.h, face.damaged, face.damaged, 2, clusters), 1011);
       EXPECT_EQ(pl_ShowTextGI(doc.h, face.damaged, 2, glyphs.data(), 2, clusters), 1011);
+      EXPECT_EQ(pl_ShowTextU(doc.h, face.damaged), 1011);
       ASSERT_EQ(doc.Close(), 0) << Utf8(pl_GetErrorMessage(doc.h));
       ASSERT_EQ(twin.Close(), 0);
       pptest::ExpectValidPdf(doc.path());
