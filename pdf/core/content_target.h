@@ -3,12 +3,16 @@
 // resources a target's content uses.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/text_state.h"
@@ -171,6 +175,26 @@ struct ResourceSet {
   std::vector<ExtGStateRecord> ext_gstates;
   int32_t default_gray = 0, default_rgb = 0, default_cmyk = 0;
   std::map<int32_t, FormEntry> forms;
+  // A form's copies with widened spaces (see SpaceSlot), by form number and copy number:
+  // /Fm<form>_<copy>.
+  std::map<std::pair<int32_t, int32_t>, ObjectRef> widened_forms;
+};
+
+// The TJ number that widens a space of two-byte codes as word spacing `tw` widens a
+// one-byte space, in a font of `size` (greater than 0): Tw itself acts on no two-byte
+// code. Kept within what a TJ number holds.
+inline int32_t SpaceWidening(float tw, float size) {
+  const double n = std::trunc(double{tw} * 1000 / size);
+  return static_cast<int32_t>(std::clamp(n, -1e9, 1e9));
+}
+
+// Where a placed form's text leaves the widening of a space to its placement: the string
+// of two-byte codes that the space ends is closed there, and the form's copy for a word
+// spacing gets its number (SpaceWidening) there.
+struct SpaceSlot {
+  size_t offset = 0;      // in the form's captured content, just after the string
+  float size = 0;         // the font size the string is shown in
+  bool vertical = false;  // shown down a column: the number goes unnegated
 };
 
 // Bytes a form or pattern definition collects while the page's stream stays put.
@@ -193,6 +217,7 @@ struct ContentTarget {
   ResourceSet resources;
   CaptureBuffer capture;
   std::array<float, 4> bbox{};
+  std::vector<SpaceSlot> space_slots;  // a placed form's, in content order
 
   GraphicsStateRecord* current() { return states.empty() ? nullptr : &states.back(); }
   const GraphicsStateRecord* current() const {

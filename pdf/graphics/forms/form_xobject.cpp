@@ -1,7 +1,11 @@
 #include "graphics/forms/form_xobject.h"
 
+#include <charconv>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
@@ -23,7 +27,8 @@ Matrix UnitSquareMatrix(const std::array<float, 4>& box) {
   return {a, 0, 0, d, -a * box[0], -d * box[1]};
 }
 
-ErrorCode WriteFormXObject(DocumentContext& ctx, const ContentTarget& form) {
+// The form's object with `data` as its content: its own, or a copy's.
+ErrorCode WriteFormXObject(DocumentContext& ctx, const ContentTarget& form, const std::vector<uint8_t>& data) {
   if (ErrorCode rc = OutPrintf(ctx, "<<\n/Type /XObject\n/Subtype /Form\n/Resources ")) return rc;
   ctx.column = 0;
   if (ErrorCode rc = WriteResources(ctx, form.resources)) return rc;
@@ -36,7 +41,6 @@ ErrorCode WriteFormXObject(DocumentContext& ctx, const ContentTarget& form) {
   for (int i = 0; i < 6; ++i) matrix += (i ? " " : "") + FormatScale(m[i]);
   matrix += "]\n";
   if (ErrorCode rc = OutPrintf(ctx, "%s", matrix.c_str())) return rc;
-  const auto& data = form.capture.data;
   return WriteStreamObject(ctx, data.data(), data.size(), ContentFilters(ctx));
 }
 
@@ -140,10 +144,67 @@ ErrorCode EndForm(DocumentContext& ctx, int32_t* form_number) {
   // A form ended inside a pattern cell goes to the file, never into the cell's content.
   return WriteOutsideCapture(ctx, [&] {
     return WriteObject(
-        ctx, kKindFormXObject, object.number, [form](DocumentContext& c) { return WriteFormXObject(c, *form); },
-        object.generation);
+        ctx, kKindFormXObject, object.number,
+        [form](DocumentContext& c) { return WriteFormXObject(c, *form, form->capture.data); }, object.generation);
   });
 }
+
+namespace {
+
+// The form's content with each space its text leaves to the placement widened as word
+// spacing `tw` widens it.
+std::vector<uint8_t> WidenedContent(const ContentTarget& form, float tw) {
+  const std::vector<uint8_t>& data = form.capture.data;
+  std::vector<uint8_t> out;
+  out.reserve(data.size() + 12 * form.space_slots.size());
+  size_t from = 0;
+  for (const SpaceSlot& slot : form.space_slots) {
+    if (slot.offset < from || slot.offset > data.size()) continue;
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(from),
+               data.begin() + static_cast<std::ptrdiff_t>(slot.offset));
+    from = slot.offset;
+    const int32_t n = SpaceWidening(tw, slot.size);
+    if (n == 0) continue;
+    char number[16] = " ";
+    char* const end = std::to_chars(number + 1, number + sizeof number, slot.vertical ? n : -n).ptr;
+    out.insert(out.end(), number, end);
+  }
+  out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(from), data.end());
+  return out;
+}
+
+// The name under which form `number` is drawn where word spacing `tw` is in force. Two-byte
+// codes take no word spacing from Tw, so where the form's text leaves its spacing to the
+// placement and the placement has one, a copy of the form with those spaces widened is
+// drawn instead, one copy for each spacing, written when it is first placed.
+ErrorCode PlacedFormName(DocumentContext& ctx, int32_t number, float tw, std::string* name) {
+  *name = "Fm" + std::to_string(number);
+  FormRegistry& forms = Store(ctx).forms;
+  auto target = forms.targets.find(number);
+  if (tw == 0 || target == forms.targets.end() || target->second->space_slots.empty()) return kOk;
+  const ContentTarget* form = target->second.get();
+  std::vector<WidenedForm>& copies = forms.widened[number];
+  size_t copy = 0;
+  while (copy < copies.size() && copies[copy].word_spacing != tw) ++copy;
+  if (copy == copies.size()) {
+    auto content = std::make_shared<const std::vector<uint8_t>>(WidenedContent(*form, tw));
+    const ObjectRef object{NewObjectNumber(ctx), 0};
+    ErrorCode rc = WriteOutsideCapture(ctx, [&] {
+      return WriteObject(
+          ctx, kKindFormXObject, object.number,
+          [form, content](DocumentContext& c) { return WriteFormXObject(c, *form, *content); }, object.generation);
+    });
+    if (rc) return rc;
+    copies.push_back(WidenedForm{tw, object});
+  }
+  const int32_t index = static_cast<int32_t>(copy) + 1;
+  if (ContentTarget* placing = ctx.current_target())
+    placing->resources.widened_forms.emplace(std::pair{number, index}, copies[copy].object);
+  *name += "_" + std::to_string(index);
+  return kOk;
+}
+
+}  // namespace
 
 void AddFormResource(DocumentContext& ctx, ObjectRef object, int32_t number, bool document_level) {
   FormRegistry& forms = Store(ctx).forms;
@@ -177,9 +238,12 @@ ErrorCode PutForm(DocumentContext& ctx, int32_t number, float x, float y, float 
   if (ErrorCode rc = UseForm(ctx, number, false, nullptr)) return rc;
   // The text parameters set here reach the form's text, also those no text here wrote.
   if (ErrorCode rc = ctx.text->WriteTextParamsForPlacement(ctx)) return rc;
+  const GraphicsStateRecord* state = ctx.current_target() ? ctx.current_target()->current() : nullptr;
+  std::string name;
+  if (ErrorCode rc = PlacedFormName(ctx, number, state ? state->text.word_spacing.requested : 0, &name)) return rc;
   if (ErrorCode rc = EmitSaveState(ctx)) return rc;
   if (ErrorCode rc = EmitConcatMatrix(ctx, {width, 0, 0, height, x, y})) return rc;
-  if (ErrorCode rc = EmitXObject(ctx, "Fm" + std::to_string(number))) return rc;
+  if (ErrorCode rc = EmitXObject(ctx, name)) return rc;
   if (ErrorCode rc = EmitRestoreState(ctx)) return rc;
   return PutKeyword(ctx, "", KeywordMode::kSeparated);
 }
