@@ -473,7 +473,7 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   ContentTarget* form = ctx.current_target();
   if (!(two_byte && size > 0 && !spaces.empty() && !own(kParamWordSpacing) && form && form->kind == TargetKind::kForm))
     form = nullptr;
-  std::vector<SpaceSlot> slots;
+  std::vector<WideningSlot> slots;
   const bool split = space_number != 0 || form;
   const bool array = seg.pieces.size() > 1 || split || seg.pieces[0].adjustment != 0;
   int32_t category = 0;
@@ -519,7 +519,7 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
         for (size_t k = i ? space_ends[i - 1] : 0; k < space_ends[i]; ++k) {
           put_string(from, spaces[k]);
           if (space_number) put_number(space_number);
-          else slots.push_back(SpaceSlot{out.size(), size, vertical});
+          else slots.push_back(WideningSlot{out.size(), size, vertical, 0});
           from = spaces[k];
         }
       }
@@ -532,8 +532,8 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   if (ErrorCode rc = out.Flush()) return rc;
   // The slots count from the form's start: the operator went whole into its content.
   if (form && form->capture.data.size() == captured + laid) {
-    for (SpaceSlot& slot : slots) slot.offset += captured;
-    form->space_slots.insert(form->space_slots.end(), slots.begin(), slots.end());
+    for (WideningSlot& slot : slots) slot.offset += captured;
+    form->widening_slots.insert(form->widening_slots.end(), slots.begin(), slots.end());
   }
   if (bold) {
     if (ErrorCode rc = PutRenderMode(ctx, saved_mode)) return rc;

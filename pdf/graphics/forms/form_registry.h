@@ -12,7 +12,7 @@
 
 namespace docforge {
 
-// A copy of a form written for a placement's word spacing (see SpaceSlot).
+// A copy of a form written for a placement's word spacing (see WideningSlot).
 struct WidenedForm {
   float word_spacing = 0;
   ObjectRef object;

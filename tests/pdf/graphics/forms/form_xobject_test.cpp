@@ -361,6 +361,62 @@ for page in pdf.pages[1::3]:
             "7\n['/Fm1']\n['/Fm2', '/Fm2_1', '/Fm2_2']\n['/Fm3', '/Fm3_1', '/Fm3_2']\n");
 }
 
+// A form put inside another form whose text leaves word spacing to its placement takes
+// the outer placement's spacing, as the outer form's own text does; one put where the
+// outer form set a spacing takes that one.
+TEST(FormXObject, FormPutInAFormTakesTheWordSpacingOfItsPlacement) {
+  pptest::TempDir dir;
+  const std::string pdf = dir.file("nested_word_spacing.pdf");
+  const char16_t* const kLine = u"ab cd";
+  {
+    Document doc(pdf);
+    PL_HANDLE h = doc.h;
+    FontRequest font = LiberationSans(12);
+    std::u16string(u"DejaVu Sans\0\0\0\0", 16).copy(font.face, 16);
+    ASSERT_EQ(pl_BgnForm(h, 0, 0, 200, 100), 0);
+    ASSERT_EQ(pl_SetFont(h, &font), 0);
+    ASSERT_EQ(pl_TextTo(h, 10, 50), 0);
+    ASSERT_EQ(pl_ShowTextU(h, kLine), 0);
+    int32_t inner = 0;
+    ASSERT_EQ(pl_EndForm(h, &inner), 0);
+    // Form 2 puts form 1 as it is; form 3 puts it with a spacing of its own.
+    int32_t outer[2] = {};
+    for (int32_t& number : outer) {
+      ASSERT_EQ(pl_BgnForm(h, 0, 0, 200, 100), 0);
+      if (&number == &outer[1]) ASSERT_EQ(pl_SetTextParas(h, PL_TEXT_WORD_SPACING, 12), 0);
+      ASSERT_EQ(pl_PutForm(h, inner, 0, 0, 200, 100), 0);
+      ASSERT_EQ(pl_EndForm(h, &number), 0);
+    }
+    constexpr std::pair<float, float> kLines[] = {{30, 12}, {0, 12}, {-2, 12}};
+    for (bool placed : {false, true}) {
+      ASSERT_EQ(pl_CreatePage(h), 0);
+      pl_SetPagePaper(h, 200, 200);
+      ASSERT_EQ(pl_SetFont(h, &font), 0);
+      for (size_t i = 0; i < std::size(kLines); ++i) {
+        const float y = 170 - 30 * static_cast<float>(i);
+        for (int k = 0; k < 2; ++k) {
+          const float spacing = k == 0 ? kLines[i].first : kLines[i].second;
+          ASSERT_EQ(pl_SetTextParas(h, PL_TEXT_WORD_SPACING, k == 0 ? spacing : 40), 0);
+          if (placed) {
+            ASSERT_EQ(pl_PutForm(h, outer[k], 100 * static_cast<float>(k), y - 50, 200, 100), 0);
+          } else {
+            ASSERT_EQ(pl_SetTextParas(h, PL_TEXT_WORD_SPACING, spacing), 0);
+            ASSERT_EQ(pl_TextTo(h, 10 + 100 * static_cast<float>(k), y), 0);
+            ASSERT_EQ(pl_ShowTextU(h, kLine), 0);
+          }
+        }
+      }
+      ASSERT_EQ(pl_ClosePage(h, 0), 0);
+    }
+    ASSERT_EQ(pl_ClosePdf(h), 0);
+  }
+  std::u16string shown;
+  for (int i = 0; i < 12; ++i) shown += kLine;
+  pptest::ExpectValidPdfShowing(pdf, shown);
+  const std::string page = WordLefts(pdf, 1, dir);
+  EXPECT_EQ(WordLefts(pdf, 2, dir), page);
+}
+
 TEST(FormXObject, MisuseIsRefusedWithACode) {
   pptest::TempDir dir;
   Document doc(dir.file("misuse.pdf"));
