@@ -155,7 +155,7 @@ namespace {
 
 ErrorCode PlacedFormName(DocumentContext& ctx, int32_t number, float tw, ResourceSet& resources, std::string* name);
 
-// The content of form's copy for word spacing `tw` (not 0), whose resources are `resources`:
+// The content of the form's copy for word spacing `tw` (not 0), whose resources are `resources`:
 // each space the form's text leaves to the placement widened as `tw` widens it, each form
 // it puts so taking its own copy for `tw` (written now, if it was not before).
 ErrorCode WidenedContent(DocumentContext& ctx, const ContentTarget& form, float tw, ResourceSet& resources,

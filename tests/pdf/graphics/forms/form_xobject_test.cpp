@@ -334,6 +334,7 @@ TEST(FormXObject, TextTakesTheWordSpacingOfEachPlacementInEveryFontForm) {
   std::u16string shown;
   for (size_t i = 0; i < std::size(kFaces) * 3 * std::size(kSpacings); ++i) shown += kLine;
   pptest::ExpectValidPdfShowing(pdf, shown);
+  EXPECT_EQ(test::CheckContentStreams(pdf), "");
   for (size_t f = 0; f < std::size(kFaces); ++f) {
     const int first = 3 * static_cast<int>(f) + 1;
     const std::string page = WordLefts(pdf, first, dir);
@@ -413,6 +414,7 @@ TEST(FormXObject, FormPutInAFormTakesTheWordSpacingOfItsPlacement) {
   std::u16string shown;
   for (int i = 0; i < 12; ++i) shown += kLine;
   pptest::ExpectValidPdfShowing(pdf, shown);
+  EXPECT_EQ(test::CheckContentStreams(pdf), "");
   const std::string page = WordLefts(pdf, 1, dir);
   EXPECT_EQ(WordLefts(pdf, 2, dir), page);
 }
