@@ -1,9 +1,11 @@
 // Form XObjects through the pl_* interface: numbering, placement, the written /BBox and
-// /Matrix, and a form placed twice rendering as the same drawing made directly.
+// /Matrix, a form placed twice rendering as the same drawing made directly, and the text
+// state a form takes from where it is placed.
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -107,15 +109,17 @@ constexpr std::pair<int32_t, float> kInitialTextParams[] = {{PL_TEXT_CHAR_SPACIN
                                                           {PL_TEXT_HORIZ_SCALING, 100}, {PL_TEXT_RISE, 0},
                                                           {PL_TEXT_RENDER_MODE, 0}};
 
-FontRequest LiberationSans(float size) {
+FontRequest FaceAt(std::u16string_view face, float size) {
   FontRequest font{};
-  // A simple font, whose spaces word spacing widens.
-  std::u16string(u"Liberation Sans").copy(font.face, 79);
+  face.copy(font.face, 79);
   font.size = size;
   font.weight = 400;
   font.colorMode = 4096;
   return font;
 }
+
+// A simple font, whose spaces word spacing widens.
+FontRequest LiberationSans(float size) { return FaceAt(u"Liberation Sans", size); }
 
 // The line width, dash and text-state operators form 1 of the first page writes, sorted.
 std::string FormOperators(const std::string& pdf) {
@@ -285,6 +289,17 @@ for y, x, w in sorted(words):
                 html);
 }
 
+// A form of box 0 0 200 100 that shows `line` at (10, 50) in `font`; its number.
+int32_t LineForm(PL_HANDLE h, const FontRequest& font, const char16_t* line) {
+  int32_t number = 0;
+  EXPECT_EQ(pl_BgnForm(h, 0, 0, 200, 100), 0);
+  EXPECT_EQ(pl_SetFont(h, &font), 0);
+  EXPECT_EQ(pl_TextTo(h, 10, 50), 0);
+  EXPECT_EQ(pl_ShowTextU(h, line), 0);
+  EXPECT_EQ(pl_EndForm(h, &number), 0);
+  return number;
+}
+
 // Word spacing set where a form is placed widens the spaces of the form's text as it
 // widens the same text drawn on the page, in a face written with one-byte codes (where Tw
 // acts), with glyph indices and with the codes of a CMap (where the writer widens each
@@ -300,16 +315,9 @@ TEST(FormXObject, TextTakesTheWordSpacingOfEachPlacementInEveryFontForm) {
     Document doc(pdf);
     PL_HANDLE h = doc.h;
     for (const char16_t* face : kFaces) {
-      FontRequest font = LiberationSans(12);
-      std::u16string(79, u'\0').copy(font.face, 79);
-      std::u16string(face).copy(font.face, 79);
-      // The form draws the line at (10, 50) of its box, which it is placed on at scale 1.
-      ASSERT_EQ(pl_BgnForm(h, 0, 0, 200, 100), 0);
-      ASSERT_EQ(pl_SetFont(h, &font), 0);
-      ASSERT_EQ(pl_TextTo(h, 10, 50), 0);
-      ASSERT_EQ(pl_ShowTextU(h, kLine), 0);
-      int32_t number = 0;
-      ASSERT_EQ(pl_EndForm(h, &number), 0);
+      const FontRequest font = FaceAt(face, 12);
+      // The form is placed on a box of its size: its line is drawn where the page draws it.
+      const int32_t number = LineForm(h, font, kLine);
       // Page by page: the lines drawn on the page, the form placed with each spacing, the
       // form placed with each spacing again.
       for (int pass = 0; pass < 3; ++pass) {
@@ -372,14 +380,8 @@ TEST(FormXObject, FormPutInAFormTakesTheWordSpacingOfItsPlacement) {
   {
     Document doc(pdf);
     PL_HANDLE h = doc.h;
-    FontRequest font = LiberationSans(12);
-    std::u16string(u"DejaVu Sans\0\0\0\0", 16).copy(font.face, 16);
-    ASSERT_EQ(pl_BgnForm(h, 0, 0, 200, 100), 0);
-    ASSERT_EQ(pl_SetFont(h, &font), 0);
-    ASSERT_EQ(pl_TextTo(h, 10, 50), 0);
-    ASSERT_EQ(pl_ShowTextU(h, kLine), 0);
-    int32_t inner = 0;
-    ASSERT_EQ(pl_EndForm(h, &inner), 0);
+    const FontRequest font = FaceAt(u"DejaVu Sans", 12);
+    const int32_t inner = LineForm(h, font, kLine);
     // Form 2 puts form 1 as it is; form 3 puts it with a spacing of its own.
     int32_t outer[2] = {};
     for (int32_t& number : outer) {
