@@ -594,7 +594,12 @@ DOCFORGE_API int pl_PathClip(PL_HANDLE handle, const float* points, int32_t coun
  * not set is the placement's (the line width of the page where it is put, for one, or
  * the character spacing, word spacing, horizontal scaling, rise and render mode its text
  * does not set: a text parameter set where the form is put reaches its text, also when
- * no text followed the setting there). */
+ * no text followed the setting there). PDF's word spacing widens no space of a font
+ * written with two-byte codes (glyph indices, CMap codes), so docforge widens those
+ * spaces itself: a form with such text that leaves the word spacing to its placement is
+ * written once more, as a copy with those spaces widened, for each word spacing other
+ * than 0 it is put with (a spacing put again draws the same copy), also where it is put
+ * in another form that leaves the spacing to its own placement. */
 DOCFORGE_API int pl_BgnForm(PL_HANDLE handle, float llx, float lly, float urx, float ury);
 DOCFORGE_API int pl_EndForm(PL_HANDLE handle, int32_t* formNumber);
 DOCFORGE_API int pl_PutForm(PL_HANDLE handle, int32_t formNumber, float x, float y, float width, float height);

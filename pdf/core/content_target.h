@@ -3,12 +3,16 @@
 // resources a target's content uses.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/text_state.h"
@@ -171,6 +175,28 @@ struct ResourceSet {
   std::vector<ExtGStateRecord> ext_gstates;
   int32_t default_gray = 0, default_rgb = 0, default_cmyk = 0;
   std::map<int32_t, FormEntry> forms;
+  // A form's copies with widened spaces (see WideningSlot), by form number and copy number:
+  // /Fm<form>_<copy>.
+  std::map<std::pair<int32_t, int32_t>, ObjectRef> widened_forms;
+};
+
+// The TJ number that widens a space of two-byte codes as word spacing `tw` widens a
+// one-byte space, in a font of `size` (greater than 0): Tw itself acts on no two-byte
+// code. Kept within what a TJ number holds.
+inline int32_t SpaceWidening(float tw, float size) {
+  const double n = std::trunc(double{tw} * 1000 / size);
+  return static_cast<int32_t>(std::clamp(n, -1e9, 1e9));
+}
+
+// Where a placed form's content leaves word spacing to its placement and the form's copy
+// for a spacing differs: after a space of two-byte codes, the string it ends closed there,
+// the copy puts the space's widening (SpaceWidening); after the name of a form put where
+// the spacing is the placement's too, the copy puts that form's own copy for the spacing.
+struct WideningSlot {
+  size_t offset = 0;      // in the form's captured content
+  float size = 0;         // a space's: the font size of its string
+  bool vertical = false;  // a space's: shown down a column, so the number goes unnegated
+  int32_t form = 0;       // a form's number; 0 for a space
 };
 
 // Bytes a form or pattern definition collects while the page's stream stays put.
@@ -193,6 +219,7 @@ struct ContentTarget {
   ResourceSet resources;
   CaptureBuffer capture;
   std::array<float, 4> bbox{};
+  std::vector<WideningSlot> widening_slots;  // a placed form's, in content order
 
   GraphicsStateRecord* current() { return states.empty() ? nullptr : &states.back(); }
   const GraphicsStateRecord* current() const {

@@ -277,7 +277,7 @@ ErrorCode WriteResources(DocumentContext& ctx, const ResourceSet& resources) {
     list += "]\n";
     if (ErrorCode rc = OutPrintf(ctx, "%s", list.c_str())) return rc;
   }
-  if (!resources.images.empty() || !resources.forms.empty()) {
+  if (!resources.images.empty() || !resources.forms.empty() || !resources.widened_forms.empty()) {
     if (ErrorCode rc = OutPrintf(ctx, "/XObject <<\n")) return rc;
     for (const auto& [number, entry] : resources.images) {
       if (ErrorCode rc = OutPrintf(ctx, "/I%d %u %u R ", entry.resource_index, entry.object.number,
@@ -288,6 +288,10 @@ ErrorCode WriteResources(DocumentContext& ctx, const ResourceSet& resources) {
     for (const auto& [number, form] : resources.forms) {
       if (ErrorCode rc = OutPrintf(ctx, "/Fm%d %u %u R ", number, form.object.number,
                                    form.object.generation))
+        return rc;
+    }
+    for (const auto& [copy, object] : resources.widened_forms) {
+      if (ErrorCode rc = OutPrintf(ctx, "/Fm%d_%d %u %u R ", copy.first, copy.second, object.number, object.generation))
         return rc;
     }
     if (ErrorCode rc = OutPrintf(ctx, ">>\n")) return rc;

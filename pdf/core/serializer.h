@@ -94,6 +94,8 @@ class TokenRun {
                           bool negate);
   void LiteralString(std::string_view bytes);           // as PutLiteralString
   void Keyword(std::string_view text, KeywordMode mode);  // as PutKeyword
+  // The bytes laid out so far.
+  size_t size() const { return used_; }
   // Writes what was laid out; the column stands where the last token left it.
   ErrorCode Flush();
 

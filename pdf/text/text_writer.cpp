@@ -467,8 +467,15 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   float size = CurrentTextState(ctx)->text.font_size_emitted;
   int32_t space_number = 0;
   float tw = CurrentTextState(ctx)->text.word_spacing.requested;
-  if (two_byte && tw != 0 && size > 0) space_number = static_cast<int32_t>(std::trunc(tw * 1000 / size));
-  const bool array = seg.pieces.size() > 1 || space_number != 0 || seg.pieces[0].adjustment != 0;
+  if (two_byte && tw != 0 && size > 0) space_number = SpaceWidening(tw, size);
+  // In a placed form whose text leaves word spacing to the placement, each space ends its
+  // string too: the form's copy for a placement's spacing widens it there.
+  ContentTarget* form = ctx.current_target();
+  if (!(two_byte && size > 0 && !spaces.empty() && !own(kParamWordSpacing) && form && form->kind == TargetKind::kForm))
+    form = nullptr;
+  std::vector<WideningSlot> slots;
+  const bool split = space_number != 0 || form;
+  const bool array = seg.pieces.size() > 1 || split || seg.pieces[0].adjustment != 0;
   int32_t category = 0;
   const char* name = nullptr;
   if (ErrorCode rc = OperatorName(ctx, array ? kOpShowArray : kOpShowText, &category, &name)) return rc;
@@ -488,7 +495,7 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
   } else {
     out.Keyword("[", KeywordMode::kSeparated);
     // The usual array: each piece's number, if any, and its codes, laid out in one go.
-    const bool numbered = two_byte && !space_number;
+    const bool numbered = two_byte && !split;
     if (numbered) {
       std::vector<int32_t>& numbers = buffers->numbers;
       numbers.resize(piece_ends.size());
@@ -508,10 +515,11 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
       }
       // With two-byte codes Tw does not act, so each space carries its own number.
       size_t from = begin;
-      if (space_number) {
+      if (split) {
         for (size_t k = i ? space_ends[i - 1] : 0; k < space_ends[i]; ++k) {
           put_string(from, spaces[k]);
-          put_number(space_number);
+          if (space_number) put_number(space_number);
+          else slots.push_back(WideningSlot{out.size(), size, vertical, 0});
           from = spaces[k];
         }
       }
@@ -520,7 +528,13 @@ ErrorCode WriteSegmentStrings(DocumentContext& ctx, const Segment& seg, int32_t 
     out.Keyword("]", KeywordMode::kSeparated);
     out.Keyword(name, KeywordMode::kSeparatedLine);
   }
+  const size_t captured = form ? form->capture.data.size() : 0, laid = out.size();
   if (ErrorCode rc = out.Flush()) return rc;
+  // The slots count from the form's start: the operator went whole into its content.
+  if (form && form->capture.data.size() == captured + laid) {
+    for (WideningSlot& slot : slots) slot.offset += captured;
+    form->widening_slots.insert(form->widening_slots.end(), slots.begin(), slots.end());
+  }
   if (bold) {
     if (ErrorCode rc = PutRenderMode(ctx, saved_mode)) return rc;
     // The stroke colour in force before the outline is written back, so a later stroke

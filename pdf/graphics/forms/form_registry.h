@@ -12,8 +12,16 @@
 
 namespace docforge {
 
+// A copy of a form written for a placement's word spacing (see WideningSlot).
+struct WidenedForm {
+  float word_spacing = 0;
+  ObjectRef object;
+};
+
 struct FormRegistry {
   std::map<int32_t, FormEntry> registry;
+  // By form number, its copies in the order written; copy k is /Fm<form>_<k + 1>.
+  std::map<int32_t, std::vector<WidenedForm>> widened;
   std::map<int32_t, FormEntry> document_forms;
   std::map<int32_t, std::unique_ptr<ContentTarget>> targets;
   std::vector<uint32_t> output_flags;

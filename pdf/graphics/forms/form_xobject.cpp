@@ -1,7 +1,11 @@
 #include "graphics/forms/form_xobject.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
@@ -23,10 +27,12 @@ Matrix UnitSquareMatrix(const std::array<float, 4>& box) {
   return {a, 0, 0, d, -a * box[0], -d * box[1]};
 }
 
-ErrorCode WriteFormXObject(DocumentContext& ctx, const ContentTarget& form) {
+// The form's object with `resources` and `data`: its own, or a copy's.
+ErrorCode WriteFormXObject(DocumentContext& ctx, const ContentTarget& form, const ResourceSet& resources,
+                           const std::vector<uint8_t>& data) {
   if (ErrorCode rc = OutPrintf(ctx, "<<\n/Type /XObject\n/Subtype /Form\n/Resources ")) return rc;
   ctx.column = 0;
-  if (ErrorCode rc = WriteResources(ctx, form.resources)) return rc;
+  if (ErrorCode rc = WriteResources(ctx, resources)) return rc;
   if (ErrorCode rc = OutPrintf(ctx, "/BBox ")) return rc;
   if (ErrorCode rc = PutBoxArray(ctx, Box{form.bbox})) return rc;
   Matrix m = UnitSquareMatrix(form.bbox);
@@ -36,7 +42,6 @@ ErrorCode WriteFormXObject(DocumentContext& ctx, const ContentTarget& form) {
   for (int i = 0; i < 6; ++i) matrix += (i ? " " : "") + FormatScale(m[i]);
   matrix += "]\n";
   if (ErrorCode rc = OutPrintf(ctx, "%s", matrix.c_str())) return rc;
-  const auto& data = form.capture.data;
   return WriteStreamObject(ctx, data.data(), data.size(), ContentFilters(ctx));
 }
 
@@ -140,10 +145,79 @@ ErrorCode EndForm(DocumentContext& ctx, int32_t* form_number) {
   // A form ended inside a pattern cell goes to the file, never into the cell's content.
   return WriteOutsideCapture(ctx, [&] {
     return WriteObject(
-        ctx, kKindFormXObject, object.number, [form](DocumentContext& c) { return WriteFormXObject(c, *form); },
+        ctx, kKindFormXObject, object.number,
+        [form](DocumentContext& c) { return WriteFormXObject(c, *form, form->resources, form->capture.data); },
         object.generation);
   });
 }
+
+namespace {
+
+ErrorCode PlacedFormName(DocumentContext& ctx, int32_t number, float tw, ResourceSet& resources, std::string* name);
+
+// The content of the form's copy for word spacing `tw` (not 0), whose resources are `resources`:
+// each space the form's text leaves to the placement widened as `tw` widens it, each form
+// it puts so taking its own copy for `tw` (written now, if it was not before).
+ErrorCode WidenedContent(DocumentContext& ctx, const ContentTarget& form, float tw, ResourceSet& resources,
+                         std::vector<uint8_t>* out) {
+  const std::vector<uint8_t>& data = form.capture.data;
+  out->reserve(data.size() + 12 * form.widening_slots.size());
+  size_t from = 0;
+  for (const WideningSlot& slot : form.widening_slots) {
+    if (slot.offset < from || slot.offset > data.size()) continue;
+    out->insert(out->end(), data.begin() + static_cast<std::ptrdiff_t>(from),
+                data.begin() + static_cast<std::ptrdiff_t>(slot.offset));
+    from = slot.offset;
+    std::string added;
+    if (slot.form != 0) {
+      // The copy's name is the form's with its copy number after it.
+      if (ErrorCode rc = PlacedFormName(ctx, slot.form, tw, resources, &added)) return rc;
+      added.erase(0, ("Fm" + std::to_string(slot.form)).size());
+    } else if (const int32_t n = SpaceWidening(tw, slot.size)) {
+      added = " " + std::to_string(slot.vertical ? n : -n);
+    }
+    out->insert(out->end(), added.begin(), added.end());
+  }
+  out->insert(out->end(), data.begin() + static_cast<std::ptrdiff_t>(from), data.end());
+  return kOk;
+}
+
+// The name under which form `number` is drawn where word spacing `tw` is in force, entered
+// into `resources`. Two-byte codes take no word spacing from Tw, so where the form's text
+// leaves its spacing to the placement and the placement has one, a copy of the form with
+// those spaces widened is drawn instead, one copy for each spacing, written when it is
+// first placed.
+ErrorCode PlacedFormName(DocumentContext& ctx, int32_t number, float tw, ResourceSet& resources, std::string* name) {
+  *name = "Fm" + std::to_string(number);
+  FormRegistry& forms = Store(ctx).forms;
+  auto target = forms.targets.find(number);
+  if (tw == 0 || target == forms.targets.end() || target->second->widening_slots.empty()) return kOk;
+  const ContentTarget* form = target->second.get();
+  size_t copy = 0;
+  while (copy < forms.widened[number].size() && forms.widened[number][copy].word_spacing != tw) ++copy;
+  if (copy == forms.widened[number].size()) {
+    auto copy_resources = std::make_shared<ResourceSet>(form->resources);
+    auto content = std::make_shared<std::vector<uint8_t>>();
+    if (ErrorCode rc = WidenedContent(ctx, *form, tw, *copy_resources, content.get())) return rc;
+    const ObjectRef object{NewObjectNumber(ctx), 0};
+    ErrorCode rc = WriteOutsideCapture(ctx, [&] {
+      return WriteObject(
+          ctx, kKindFormXObject, object.number,
+          [form, copy_resources, content](DocumentContext& c) {
+            return WriteFormXObject(c, *form, *copy_resources, *content);
+          },
+          object.generation);
+    });
+    if (rc) return rc;
+    forms.widened[number].push_back(WidenedForm{tw, object});
+  }
+  const int32_t index = static_cast<int32_t>(copy) + 1;
+  resources.widened_forms.emplace(std::pair{number, index}, forms.widened[number][copy].object);
+  *name += "_" + std::to_string(index);
+  return kOk;
+}
+
+}  // namespace
 
 void AddFormResource(DocumentContext& ctx, ObjectRef object, int32_t number, bool document_level) {
   FormRegistry& forms = Store(ctx).forms;
@@ -177,9 +251,30 @@ ErrorCode PutForm(DocumentContext& ctx, int32_t number, float x, float y, float 
   if (ErrorCode rc = UseForm(ctx, number, false, nullptr)) return rc;
   // The text parameters set here reach the form's text, also those no text here wrote.
   if (ErrorCode rc = ctx.text->WriteTextParamsForPlacement(ctx)) return rc;
+  ContentTarget* placing = ctx.current_target();
+  const GraphicsStateRecord* state = placing ? placing->current() : nullptr;
+  // In a form whose content leaves word spacing to its placement (its text set none), the
+  // form put takes that placement's spacing as well: the enclosing form's copy for a
+  // spacing puts this form's copy for it.
+  const bool inherited = state && placing->kind == TargetKind::kForm && (state->text.placed & kParamWordSpacing);
+  const float tw = state && !inherited ? state->text.word_spacing.requested : 0;
+  std::string name;
+  if (ErrorCode rc = PlacedFormName(ctx, number, tw, placing->resources, &name)) return rc;
   if (ErrorCode rc = EmitSaveState(ctx)) return rc;
   if (ErrorCode rc = EmitConcatMatrix(ctx, {width, 0, 0, height, x, y})) return rc;
-  if (ErrorCode rc = EmitXObject(ctx, "Fm" + std::to_string(number))) return rc;
+  const size_t before = placing->capture.data.size();
+  if (ErrorCode rc = EmitXObject(ctx, name)) return rc;
+  const std::vector<uint8_t>& data = placing->capture.data;
+  const auto put = Store(ctx).forms.targets.find(number);
+  if (inherited && put != Store(ctx).forms.targets.end() && !put->second->widening_slots.empty()) {
+    // The name just written into the enclosing form's content ends the slot.
+    const std::string written = "/" + name;
+    auto at = std::search(data.begin() + static_cast<std::ptrdiff_t>(std::min(before, data.size())), data.end(),
+                          written.begin(), written.end());
+    if (at != data.end())
+      placing->widening_slots.push_back(
+          WideningSlot{static_cast<size_t>(at - data.begin()) + written.size(), 0, false, number});
+  }
   if (ErrorCode rc = EmitRestoreState(ctx)) return rc;
   return PutKeyword(ctx, "", KeywordMode::kSeparated);
 }

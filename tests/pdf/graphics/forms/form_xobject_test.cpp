@@ -1,9 +1,11 @@
 // Form XObjects through the pl_* interface: numbering, placement, the written /BBox and
-// /Matrix, and a form placed twice rendering as the same drawing made directly.
+// /Matrix, a form placed twice rendering as the same drawing made directly, and the text
+// state a form takes from where it is placed.
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -107,15 +109,17 @@ constexpr std::pair<int32_t, float> kInitialTextParams[] = {{PL_TEXT_CHAR_SPACIN
                                                           {PL_TEXT_HORIZ_SCALING, 100}, {PL_TEXT_RISE, 0},
                                                           {PL_TEXT_RENDER_MODE, 0}};
 
-FontRequest LiberationSans(float size) {
+FontRequest FaceAt(std::u16string_view face, float size) {
   FontRequest font{};
-  // A simple font, whose spaces word spacing widens.
-  std::u16string(u"Liberation Sans").copy(font.face, 79);
+  face.copy(font.face, 79);
   font.size = size;
   font.weight = 400;
   font.colorMode = 4096;
   return font;
 }
+
+// A simple font, whose spaces word spacing widens.
+FontRequest LiberationSans(float size) { return FaceAt(u"Liberation Sans", size); }
 
 // The line width, dash and text-state operators form 1 of the first page writes, sorted.
 std::string FormOperators(const std::string& pdf) {
@@ -267,6 +271,154 @@ TEST(FormXObject, TextTakesTheParametersItDoesNotSetFromItsPlacement) {
     }
     EXPECT_GT(Differing((*rendered)[0], (*rendered)[4]), 200) << reader << ": the parameters changed nothing";
   }
+}
+
+// pdftotext's words of page `page` as "word xMin yMin" lines, to a tenth of a point, from
+// the top line down and left to right.
+std::string WordLefts(const std::string& pdf, int page, const pptest::TempDir& dir) {
+  const std::string html = dir.file("words" + std::to_string(page) + ".html");
+  const std::string number = std::to_string(page);
+  pptest::RunCommand({"pdftotext", "-f", number, "-l", number, "-bbox", pdf, html});
+  return Python(R"py(
+import re, sys
+words = [(float(y), float(x), w) for x, y, w in
+         re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>', open(sys.argv[1]).read())]
+for y, x, w in sorted(words):
+    print(w, '%.1f' % x, '%.1f' % y)
+)py",
+                html);
+}
+
+// A form of box 0 0 200 100 that shows `line` at (10, 50) in `font`; its number.
+int32_t LineForm(PL_HANDLE h, const FontRequest& font, const char16_t* line) {
+  int32_t number = 0;
+  EXPECT_EQ(pl_BgnForm(h, 0, 0, 200, 100), 0);
+  EXPECT_EQ(pl_SetFont(h, &font), 0);
+  EXPECT_EQ(pl_TextTo(h, 10, 50), 0);
+  EXPECT_EQ(pl_ShowTextU(h, line), 0);
+  EXPECT_EQ(pl_EndForm(h, &number), 0);
+  return number;
+}
+
+// Word spacing set where a form is placed widens the spaces of the form's text as it
+// widens the same text drawn on the page, in a face written with one-byte codes (where Tw
+// acts), with glyph indices and with the codes of a CMap (where the writer widens each
+// space itself): a form placed with several spacings on one page draws each line as the
+// page does, and a spacing placed again draws the same copy of the form.
+TEST(FormXObject, TextTakesTheWordSpacingOfEachPlacementInEveryFontForm) {
+  pptest::TempDir dir;
+  const std::string pdf = dir.file("placed_word_spacing.pdf");
+  const char16_t* const kFaces[] = {u"Liberation Sans", u"DejaVu Sans", u"IPAGothic"};
+  constexpr float kSpacings[] = {0, 30, -2};
+  const char16_t* const kLine = u"ab cd  ef";
+  {
+    Document doc(pdf);
+    PL_HANDLE h = doc.h;
+    for (const char16_t* face : kFaces) {
+      const FontRequest font = FaceAt(face, 12);
+      // The form is placed on a box of its size: its line is drawn where the page draws it.
+      const int32_t number = LineForm(h, font, kLine);
+      // Page by page: the lines drawn on the page, the form placed with each spacing, the
+      // form placed with each spacing again.
+      for (int pass = 0; pass < 3; ++pass) {
+        ASSERT_EQ(pl_CreatePage(h), 0);
+        pl_SetPagePaper(h, 200, 200);
+        ASSERT_EQ(pl_SetFont(h, &font), 0);
+        for (size_t i = 0; i < std::size(kSpacings); ++i) {
+          const float y = 150 - 50 * static_cast<float>(i);
+          ASSERT_EQ(pl_SetTextParas(h, PL_TEXT_WORD_SPACING, kSpacings[i]), 0);
+          if (pass == 0) {
+            ASSERT_EQ(pl_TextTo(h, 10, y), 0);
+            ASSERT_EQ(pl_ShowTextU(h, kLine), 0);
+          } else {
+            ASSERT_EQ(pl_PutForm(h, number, 0, y - 50, 200, 100), 0);
+          }
+        }
+        ASSERT_EQ(pl_ClosePage(h, 0), 0);
+      }
+    }
+    ASSERT_EQ(pl_ClosePdf(h), 0);
+  }
+  std::u16string shown;
+  for (size_t i = 0; i < std::size(kFaces) * 3 * std::size(kSpacings); ++i) shown += kLine;
+  pptest::ExpectValidPdfShowing(pdf, shown);
+  EXPECT_EQ(test::CheckContentStreams(pdf), "");
+  for (size_t f = 0; f < std::size(kFaces); ++f) {
+    const int first = 3 * static_cast<int>(f) + 1;
+    const std::string page = WordLefts(pdf, first, dir);
+    SCOPED_TRACE(page);
+    // The spacing acts: "cd" starts 30 further right on the second line than on the
+    // first, 2 further left on the third.
+    std::vector<double> cd;
+    for (size_t at = page.find("cd "); at != std::string::npos; at = page.find("\ncd ", at + 1))
+      cd.push_back(std::stod(page.substr(page.find(' ', at + 1))));
+    ASSERT_EQ(cd.size(), 3u);
+    EXPECT_NEAR(cd[1] - cd[0], 30, 0.2);
+    EXPECT_NEAR(cd[2] - cd[0], -2, 0.2);
+    EXPECT_EQ(WordLefts(pdf, first + 1, dir), page) << "face " << f << ", the form placed";
+    EXPECT_EQ(WordLefts(pdf, first + 2, dir), page) << "face " << f << ", the form placed again";
+  }
+  // One form for each face, and one copy for each spacing other than 0 of each face whose
+  // codes Tw does not widen.
+  EXPECT_EQ(Python(R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+print(sum(1 for o in pdf.objects if isinstance(o, pikepdf.Stream) and o.get('/Subtype') == '/Form'))
+for page in pdf.pages[1::3]:
+    print(sorted(page.Resources.XObject.keys()))
+)", pdf),
+            "7\n['/Fm1']\n['/Fm2', '/Fm2_1', '/Fm2_2']\n['/Fm3', '/Fm3_1', '/Fm3_2']\n");
+}
+
+// A form put inside another form whose text leaves word spacing to its placement takes
+// the outer placement's spacing, as the outer form's own text does; one put where the
+// outer form set a spacing takes that one.
+TEST(FormXObject, FormPutInAFormTakesTheWordSpacingOfItsPlacement) {
+  pptest::TempDir dir;
+  const std::string pdf = dir.file("nested_word_spacing.pdf");
+  const char16_t* const kLine = u"ab cd";
+  {
+    Document doc(pdf);
+    PL_HANDLE h = doc.h;
+    const FontRequest font = FaceAt(u"DejaVu Sans", 12);
+    const int32_t inner = LineForm(h, font, kLine);
+    // Form 2 puts form 1 as it is; form 3 puts it with a spacing of its own.
+    int32_t outer[2] = {};
+    for (int32_t& number : outer) {
+      ASSERT_EQ(pl_BgnForm(h, 0, 0, 200, 100), 0);
+      if (&number == &outer[1]) ASSERT_EQ(pl_SetTextParas(h, PL_TEXT_WORD_SPACING, 12), 0);
+      ASSERT_EQ(pl_PutForm(h, inner, 0, 0, 200, 100), 0);
+      ASSERT_EQ(pl_EndForm(h, &number), 0);
+    }
+    constexpr std::pair<float, float> kLines[] = {{30, 12}, {0, 12}, {-2, 12}};
+    for (bool placed : {false, true}) {
+      ASSERT_EQ(pl_CreatePage(h), 0);
+      pl_SetPagePaper(h, 200, 200);
+      ASSERT_EQ(pl_SetFont(h, &font), 0);
+      for (size_t i = 0; i < std::size(kLines); ++i) {
+        const float y = 170 - 30 * static_cast<float>(i);
+        for (int k = 0; k < 2; ++k) {
+          const float spacing = k == 0 ? kLines[i].first : kLines[i].second;
+          ASSERT_EQ(pl_SetTextParas(h, PL_TEXT_WORD_SPACING, k == 0 ? spacing : 40), 0);
+          if (placed) {
+            ASSERT_EQ(pl_PutForm(h, outer[k], 100 * static_cast<float>(k), y - 50, 200, 100), 0);
+          } else {
+            ASSERT_EQ(pl_SetTextParas(h, PL_TEXT_WORD_SPACING, spacing), 0);
+            ASSERT_EQ(pl_TextTo(h, 10 + 100 * static_cast<float>(k), y), 0);
+            ASSERT_EQ(pl_ShowTextU(h, kLine), 0);
+          }
+        }
+      }
+      ASSERT_EQ(pl_ClosePage(h, 0), 0);
+    }
+    ASSERT_EQ(pl_ClosePdf(h), 0);
+  }
+  std::u16string shown;
+  for (int i = 0; i < 12; ++i) shown += kLine;
+  pptest::ExpectValidPdfShowing(pdf, shown);
+  EXPECT_EQ(test::CheckContentStreams(pdf), "");
+  const std::string page = WordLefts(pdf, 1, dir);
+  EXPECT_EQ(WordLefts(pdf, 2, dir), page);
 }
 
 TEST(FormXObject, MisuseIsRefusedWithACode) {
