@@ -414,7 +414,8 @@ enum {
  * back as itself; never as another character. A Type 1 or name-keyed CFF face written as
  * a simple font draws it by a code of its own whose glyph, "notdef.missing" in the
  * embedded subset, is a copy of the face's .notdef; a face that has no such code to give
- * (its codes used up, or codes that are its code page's) leaves it out. pl_GetMissGlyphChar and
+ * (its codes used up, or codes that are its code page's) leaves it out, as it does a
+ * character beyond the Basic Multilingual Plane. pl_GetMissGlyphChar and
  * pl_GetCurAssignedFont then name the character and the face; with pl_PutMissGlyphOpt on,
  * such a character fails the call with 1005 instead, whose message names the face and
  * the character (U+ and its code).

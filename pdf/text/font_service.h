@@ -90,7 +90,9 @@ ErrorCode QueryEncodingScheme(DocumentContext& ctx, zuf::CFS_FontInfo& info, std
                               int16_t* kind, int16_t* scheme);
 // The one-byte code and group of a character in a Type 1 or name-keyed CFF face. For a
 // character the face lacks, *missing (and the character recorded as missing) and the
-// code that draws the face's .notdef for it (QueryType1NotdefCode).
+// code that draws the face's .notdef for it (QueryType1NotdefCode); code 0 for half of
+// a surrogate pair and the replacement character, which stand for characters beyond the
+// Basic Multilingual Plane and are left out.
 ErrorCode QueryType1Code(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
                          uint8_t* code, uint8_t* group, bool* missing);
 // A code of its own that draws the face's .notdef (glyph 0) and reads back as `text`,
