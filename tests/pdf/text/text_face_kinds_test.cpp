@@ -132,8 +132,8 @@ struct LackingCase {
   const char* label;
   const char16_t* face;
   const char16_t* text;
-  const char* expected;                // the text as pdftotext gives it back, without blanks
-  std::vector<std::string> lacking;    // what mupdf draws for the characters the face lacks
+  const char* expected;              // the text as pdftotext gives it back, without blanks
+  std::vector<std::string> lacking;  // what mupdf draws for the characters the face lacks
 };
 
 std::ostream& operator<<(std::ostream& out, const LackingCase& c) { return out << c.label; }
@@ -158,9 +158,11 @@ TEST_P(LackingCharacterTest, IsDrawnAsTheFacesNotdefAndReadsBack) {
   if (mode == 1) {
     const std::vector<std::string> drawn = DrawnGlyphs(doc.path());
     for (const std::string& glyph : c.lacking)
-      EXPECT_NE(std::find(drawn.begin(), drawn.end(), glyph), drawn.end()) << glyph << " in " << testing::PrintToString(drawn);
+      EXPECT_NE(std::find(drawn.begin(), drawn.end(), glyph), drawn.end())
+          << glyph << " in " << testing::PrintToString(drawn);
+    const bool simple = c.lacking[0].find("notdef.missing") != std::string::npos;
     pptest::CommandResult copies = pptest::RunCommand({"/usr/bin/python3", "-c", kMissingGlyphCopies, doc.path()});
-    EXPECT_EQ(copies.out, c.lacking[0].find("notdef.missing") != std::string::npos ? "same\n" : "") << copies.err;
+    EXPECT_EQ(copies.out, simple ? "same\n" : "") << copies.err;
   }
 }
 
