@@ -412,8 +412,10 @@ enum {
  * face's glyph 0 (.notdef, which most viewers draw as an empty box or nothing) and the
  * call returns 0; no other face is tried for it. Text extraction gives such a character
  * back as itself; never as another character. A Type 1 or name-keyed CFF face written as
- * a simple font leaves such a character out of the text instead: nothing is drawn for
- * it and every reader gives it back as nothing. pl_GetMissGlyphChar and
+ * a simple font draws it by a code of its own whose glyph, "notdef.missing" in the
+ * embedded subset, is a copy of the face's .notdef; a face that has no such code to give
+ * (its codes used up, or codes that are its code page's) leaves it out, as it does a
+ * character beyond the Basic Multilingual Plane. pl_GetMissGlyphChar and
  * pl_GetCurAssignedFont then name the character and the face; with pl_PutMissGlyphOpt on,
  * such a character fails the call with 1005 instead, whose message names the face and
  * the character (U+ and its code).

@@ -31,4 +31,10 @@ std::u16string GlyphNameText(std::string_view name, bool dingbats = false);
 // written as hyphens; any other name as it is.
 std::string WrittenGlyphName(std::string_view name);
 
+// The name under which a simple font's code draws glyph 0, the face's .notdef, for a
+// character the face lacks: the subset holds a copy of .notdef by this name, since not
+// every reader draws a /Differences entry that names .notdef itself. The name stands for
+// no text; a face with a glyph of its own by this name draws that glyph.
+inline constexpr char kMissingGlyphName[] = "notdef.missing";
+
 }  // namespace zuf

@@ -2,6 +2,8 @@
 // fails with a fixed (index, code) pair under the message "CFS_BaseFont::<name>".
 #include "programs/base_font.h"
 
+#include "database/glyph_names.h"
+
 namespace zuf {
 
 CFS_BaseFont::~CFS_BaseFont() = default;
@@ -146,8 +148,11 @@ int CFS_BaseFont::GetType1GlyphCode(uint16_t, uint8_t*, uint8_t*) {
 int CFS_BaseFont::GetType1GlyphTextCode(uint16_t glyph, const std::u16string& text, uint8_t* code,
                                         uint8_t* group) {
   constexpr const char* kMessage = "CFS_BaseFont::GetType1GlyphTextCode";
-  std::string name;
-  if (int rc = GetGlyphName(glyph, &name)) return rc;
+  // Glyph 0, which stands for no character, is drawn under a name of its own.
+  std::string name = glyph == 0 ? kMissingGlyphName : std::string();
+  if (glyph != 0) {
+    if (int rc = GetGlyphName(glyph, &name)) return rc;
+  }
   if (!code || !group) return SetError(kMessage, 47, FS_ERR_FAILED);
   auto known = textCodeAssignments_.find({name, text});
   if (known != textCodeAssignments_.end()) {

@@ -134,9 +134,10 @@ class CFS_BaseFont {
   // A single-byte code of its own for a glyph index shown for `text`, which the glyph's
   // own code does not stand for: the glyph's name goes to the code map again under a
   // further code, one per glyph name and text, never a code a character or the glyph
-  // alone takes. 0 and *code, *group; FS_ERR_MISSING_GLYPH for a glyph the face lacks or
-  // cannot name, or when no code is left; FS_ERR_NOT_OFFERED_TYPE1 for faces without
-  // such codes.
+  // alone takes. Glyph 0 goes to the code map as kMissingGlyphName (database/glyph_names.h),
+  // whose codes draw the face's .notdef for text the face lacks. 0 and *code, *group;
+  // FS_ERR_MISSING_GLYPH for a glyph the face lacks or cannot name, or when no code is
+  // left; FS_ERR_NOT_OFFERED_TYPE1 for faces without such codes.
   int GetType1GlyphTextCode(uint16_t glyph, const std::u16string& text, uint8_t* code, uint8_t* group);
   // The name of a glyph index of a Type 1 program or a name-keyed CFF face: 0 and
   // *name; FS_ERR_MISSING_GLYPH when it has none; FS_ERR_NOT_OFFERED_TYPE1 otherwise.

@@ -375,8 +375,24 @@ ErrorCode QueryType1Code(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16
   if (rc == -1 || rc == zuf::FS_ERR_MISSING_GLYPH) {
     RecordMissingGlyph(ctx, c, name);
     *missing = true;
-    return kOk;
+    *code = 0;
+    *group = 0;
+    // A character beyond the Basic Multilingual Plane, which reaches a single-byte code as
+    // its surrogate halves or as the replacement character, has no code that could read
+    // back as it: it is left out.
+    if ((c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFD) return kOk;
+    return QueryType1NotdefCode(ctx, info, name, std::u16string_view(&c, 1), code, group);
   }
+  return Fail(ctx, kFontType1CharCode, name, info);
+}
+
+ErrorCode QueryType1NotdefCode(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                               std::u16string_view text, uint8_t* code, uint8_t* group) {
+  const int rc = info.FS_GetType1GlyphTextCode(0, text.data(), static_cast<int>(text.size()), code, group);
+  if (rc == 0) return kOk;
+  *code = 0;
+  *group = 0;
+  if (rc == zuf::FS_ERR_MISSING_GLYPH) return kOk;
   return Fail(ctx, kFontType1CharCode, name, info);
 }
 

@@ -88,8 +88,18 @@ ErrorCode QueryCidSystemInfo(DocumentContext& ctx, zuf::CFS_FontInfo& info, std:
                              CidSystemInfo* out);
 ErrorCode QueryEncodingScheme(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
                               int16_t* kind, int16_t* scheme);
+// The one-byte code and group of a character in a Type 1 or name-keyed CFF face. For a
+// character the face lacks, *missing (and the character recorded as missing) and the
+// code that draws the face's .notdef for it (QueryType1NotdefCode); code 0 for half of
+// a surrogate pair and the replacement character, which stand for characters beyond the
+// Basic Multilingual Plane and are left out.
 ErrorCode QueryType1Code(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name, char16_t c,
                          uint8_t* code, uint8_t* group, bool* missing);
+// A code of its own that draws the face's .notdef (glyph 0) and reads back as `text`,
+// which the face lacks, as a missing glyph of a glyph font does; code 0 when no code is
+// left in the face's groups, and the text is left out.
+ErrorCode QueryType1NotdefCode(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,
+                               std::u16string_view text, uint8_t* code, uint8_t* group);
 // The character whose one-byte code shows glyph index `glyph` of a Type 1 or name-keyed
 // CFF face; *missing when no character reaches it.
 ErrorCode QueryGlyphCharacter(DocumentContext& ctx, zuf::CFS_FontInfo& info, std::u16string_view name,

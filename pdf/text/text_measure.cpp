@@ -62,7 +62,8 @@ ErrorCode MeasureChar(DocumentContext& ctx, int32_t ri, char16_t c, bool vertica
     bool missing = false;
     if (ErrorCode e = QueryType1Code(ctx, *info, key.name, c, &code, &group, &missing)) return e;
     r = &doc.fonts[static_cast<size_t>(ri)];
-    if (missing || group != r->type1_group) return kOk;
+    // A character the face lacks has the code of .notdef that stands for it, or none.
+    if (code == 0 || group != r->type1_group) return kOk;
     entry.code = code;
     r->code_to_unicode.emplace(code, c);
   }

@@ -92,10 +92,11 @@ ErrorCode Type1GlyphCharacter(DocumentContext& ctx, int32_t ri, uint16_t glyph, 
 // draw it and the text that code stands for.
 struct Type1Glyph {
   char16_t character = 0;  // the character whose code shows it; 0 when no character reaches it
-  bool missing = false;    // the face lacks the glyph: code 0, standing for nothing
+  bool missing = false;    // no code draws the glyph or its .notdef: code 0, left out
   bool own_code = true;    // the code is the character's or the glyph's own
   uint8_t code = 0, group = 0;
   std::u16string text;     // what the code stands for; empty for nothing
+  uint16_t drawn = 0;      // the glyph the code draws: the glyph shown, or .notdef for one the face lacks
 };
 
 // The code of a glyph shown by id with its cluster text (null without one). The code of a
@@ -105,6 +106,7 @@ struct Type1Glyph {
 ErrorCode ShowType1Glyph(DocumentContext& ctx, int32_t ri, uint16_t glyph, const std::u16string* cluster_text,
                          Type1Glyph* out) {
   *out = Type1Glyph{};
+  out->drawn = glyph;
   char16_t shown = 0;
   bool unreachable = false;
   if (ErrorCode rc = Type1GlyphCharacter(ctx, ri, glyph, cluster_text, &shown, &unreachable)) return rc;
@@ -124,7 +126,12 @@ ErrorCode ShowType1Glyph(DocumentContext& ctx, int32_t ri, uint16_t glyph, const
     }
   }
   if (out->missing || out->code == 0) {
+    // A glyph the face lacks draws its .notdef, by a code that reads back as the cluster.
     *out = Type1Glyph{0, true, true, 0, 0, {}};
+    if (!cluster_text || cluster_text->empty()) return kOk;
+    if (ErrorCode rc = QueryType1NotdefCode(ctx, *info, key.name, *cluster_text, &out->code, &out->group)) return rc;
+    if (out->code == 0) return kOk;
+    *out = Type1Glyph{0, false, false, out->code, out->group, *cluster_text, 0};
     return kOk;
   }
   if (!cluster_text || *cluster_text == out->text) return kOk;
@@ -196,7 +203,11 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char
     if (g.group == r->type1_group && g.own_code && g.character != 0) {
       if (ErrorCode rc = MeasureChar(ctx, ri, g.character, false, &width)) return rc;
     } else if (g.group == r->type1_group) {
-      if (ErrorCode rc = QueryGlyphWidth(ctx, *info, r->font_key.name, unit, &width)) return rc;
+      // .notdef drawn for a glyph the face lacks has the font's missing width, as for a character.
+      width = static_cast<uint16_t>(r->default_width);
+      if (g.drawn != 0) {
+        if (ErrorCode rc = QueryGlyphWidth(ctx, *info, r->font_key.name, g.drawn, &width)) return rc;
+      }
       r = &doc.fonts[static_cast<size_t>(ri)];
       r->used_codes.try_emplace(code, UsedCode{unit, code, width});
     }
@@ -207,10 +218,10 @@ ErrorCode EncodeUnit(DocumentContext& ctx, int32_t ri, FontSubtype subtype, char
     code = c8;
     *two_byte = false;
     r = &doc.fonts[static_cast<size_t>(ri)];
-    // A character the face lacks is left out of the codes: as code 0, which has no text,
-    // pdf.js read it back as the control character U+0000. Code 0 lies outside /Widths,
-    // so the readers advanced it by nothing: the text after it stays where it was.
-    if (missing || code == 0) {
+    // A character the face lacks is drawn as its .notdef by a code that reads back as
+    // the character; with no code left it is left out, as code 0 would read back as
+    // U+0000 in pdf.js and advance by nothing.
+    if (code == 0) {
       AfterFirstCharacter(*r);
       return kOk;
     }
@@ -566,8 +577,8 @@ ErrorCode IdentitySelector(DocumentContext& ctx, int32_t ri, int32_t* selector) 
   return kOk;
 }
 
-// The code group of a Type 1 record's face that holds the unit; the record's own group
-// for characters the face lacks.
+// The code group of a Type 1 record's face that holds the unit, or the .notdef code
+// standing for it; the record's own group for a unit without a code.
 ErrorCode Type1GroupOf(DocumentContext& ctx, int32_t ri, char16_t unit, uint8_t* group) {
   TextDocument& doc = Text(ctx);
   const FontRecord& r = doc.fonts[static_cast<size_t>(ri)];
@@ -578,7 +589,7 @@ ErrorCode Type1GroupOf(DocumentContext& ctx, int32_t ri, char16_t unit, uint8_t*
   uint8_t code = 0, found = 0;
   bool missing = false;
   if (ErrorCode rc = QueryType1Code(ctx, *info, key.name, unit, &code, &found, &missing)) return rc;
-  if (!missing) *group = found;
+  if (code != 0) *group = found;
   return kOk;
 }
 

@@ -280,7 +280,8 @@ TEST(StrictPdfCheck, ReadsTheShownTextThroughTheFonts) {
   const Case cases[] = {
       {"each code as shown", TextDocument("BT /F1 9 Tf (\001 Hab) Tj [(a) 5 (H)] TJ ET", simple, map),
        u"\u2708 HabaH", ""},
-      // A simple Type 1 font leaves out a character its face lacks: it reads back as nothing.
+      // A simple Type 1 font leaves out a character it has no code for (one beyond the Basic
+      // Multilingual Plane its face lacks): it reads back as nothing.
       {"a lacking character left out", TextDocument("BT /F1 9 Tf <012048> Tj ET", simple, map),
        u"\u2708\u2269 H\u2269", ""},
       // Only a character none of the font's codes reads back as may be missing.

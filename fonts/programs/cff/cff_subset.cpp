@@ -300,7 +300,10 @@ int WriteCharset(const CffProgram& program, Form form, const std::vector<CffCidG
     out.push_back(0);
     for (std::size_t k = 1; k < order.size(); ++k) {
       uint16_t source = program.GlyphToSid(order[k].glyph);
-      int32_t sid = source == 0 ? -1 : strings.MapGlyphName(source);
+      // .notdef kept a second time is the glyph of the characters the face lacks.
+      int32_t sid = order[k].glyph == 0 ? strings.Add(kMissingGlyphName)
+                    : source == 0       ? -1
+                                        : strings.MapGlyphName(source);
       if (sid < 0) return FS_ERR_MALFORMED;  // no name, or one the String INDEX lacks
       PutU16(out, static_cast<uint32_t>(sid));
     }
@@ -580,6 +583,9 @@ int WriteEncodedNameCffSubset(const CffProgram& program, const CffCodeGlyph* cod
   for (const CffCodeGlyph& c : given) glyphs.push_back(c.glyph);
   std::vector<CffCidGlyph> order;
   if (int rc = GlyphOrder(program, glyphs.data(), count, order)) return rc;
+  // Codes of .notdef reach a copy of it by a name of its own, which the encoding can give.
+  if (std::any_of(given.begin(), given.end(), [](const CffCodeGlyph& c) { return c.glyph == 0; }))
+    order.insert(order.begin() + 1, CffCidGlyph{0, 0});
   return WriteSubset(program, Form::kNameKeyed, order, out, &given);
 }
 

@@ -79,7 +79,9 @@ struct CffCodeGlyph {
 
 // Writes the name-keyed subset of the glyphs of `codes` (as WriteNameCffSubset) whose
 // built-in encoding (format 0) gives each glyph the lowest of its codes; a code given
-// twice keeps its first glyph. 0; 18 as for WriteNameCffSubset.
+// twice keeps its first glyph. Codes of glyph 0 reach a copy of .notdef named
+// kMissingGlyphName (database/glyph_names.h), the subset's glyph 1. 0; 18 as for
+// WriteNameCffSubset.
 int WriteEncodedNameCffSubset(const CffProgram& program, const CffCodeGlyph* codes, int count,
                               std::vector<uint8_t>& out);
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/glyph_names.h"
 #include "fontwell/type1_char_code_map.h"
 #include "programs/cff/cff_subset.h"
 #include "programs/tables/standard_tables.h"
@@ -389,6 +390,8 @@ int CFS_PsOutline::GetType1EmbInfo(uint8_t group, const uint8_t* codes, int coun
       glyphOfSid[sid] = static_cast<uint16_t>(g);
       glyphOfName[NameOfSid(sid)] = static_cast<uint16_t>(g);
     }
+    // The codes of characters the face lacks draw .notdef.
+    glyphOfName.emplace(kMissingGlyphName, 0);
     // The program's own encoding gives each code its glyph.
     std::vector<CffCodeGlyph> shown;
     for (int i = 0; i < count; ++i) {

@@ -382,9 +382,10 @@ int CFS_Type1Afm::GetType1GlyphCode(uint16_t glyph, uint8_t* code, uint8_t* grou
 }
 
 bool CFS_Type1Afm::NewNamedCode(uint16_t, const std::string& name, std::pair<uint8_t, uint8_t>* assigned) {
-  // The code's width comes from the AFM, so a glyph the AFM lacks is not shown; every
-  // group a byte can number may be full.
-  if (mapByCode_ || !tables_ || !tables_->byName.count(name) || counter_ / 255 > 255) return false;
+  // The code's width comes from the AFM, so a glyph the AFM lacks is not shown, but for
+  // the .notdef of characters the face lacks; every group a byte can number may be full.
+  if (mapByCode_ || !tables_ || (!tables_->byName.count(name) && name != kMissingGlyphName) || counter_ / 255 > 255)
+    return false;
   *assigned = NextCode();
   if (!AddCharCode(charCodeMap_.get(), assigned->second, assigned->first, name.c_str())) return false;
   if (assigned->second == 0) recordedInGroup0_.set(assigned->first);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "database/glyph_names.h"
 #include "fontwell/type1_char_code_map.h"
 #include "programs/tables/standard_tables.h"
 #include "programs/type1/type1_program.h"
@@ -317,7 +318,9 @@ bool CFS_Type1Pfm::NextProgramCode(std::pair<uint8_t, uint8_t>* assigned) {
 }
 
 bool CFS_Type1Pfm::NewNamedCode(uint16_t, const std::string& name, std::pair<uint8_t, uint8_t>* assigned) {
-  if (!UsesProgram() || mapByCode_ || !programByName_.count(name) || !NextProgramCode(assigned)) return false;
+  if (!UsesProgram() || mapByCode_ || (!programByName_.count(name) && name != kMissingGlyphName) ||
+      !NextProgramCode(assigned))
+    return false;
   return AddCharCode(charCodeMap_.get(), assigned->second, assigned->first, name.c_str());
 }
 

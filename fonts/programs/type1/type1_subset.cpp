@@ -269,10 +269,17 @@ int SubsetCharStrings(const std::vector<uint8_t>& source, const std::vector<std:
     e.keep = true;
     e.empty = !program.Drawable(static_cast<std::size_t>(k));
   };
-  keep(program.EntryOf(".notdef"));
+  const int notdef = program.EntryOf(".notdef");
+  keep(notdef);
+  // The glyph of the characters the face lacks is .notdef again, under its own name.
+  bool notdefAgain = false;
   std::map<std::string, int> byWritten;  // entries whose written name is not their own
   for (const std::string& name : names) {
     int k = program.EntryOf(name);
+    if (k < 0 && name == kMissingGlyphName && notdef >= 0) {
+      notdefAgain = true;
+      continue;
+    }
     if (k < 0) {
       if (byWritten.empty()) {
         for (std::size_t i = 0; i < dict.entries.size(); ++i) {
@@ -290,7 +297,7 @@ int SubsetCharStrings(const std::vector<uint8_t>& source, const std::vector<std:
     for (int component : program.Components(k))
       if (program.ShapeOf(static_cast<std::size_t>(component)) == CharstringShape::kSimple) keep(component);
   }
-  int kept = 0;
+  int kept = notdefAgain ? 1 : 0;
   for (const CharStringEntry& e : dict.entries) kept += e.keep ? 1 : 0;
   out.clear();
   out.insert(out.end(), plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(dict.countStart));
@@ -298,8 +305,7 @@ int SubsetCharStrings(const std::vector<uint8_t>& source, const std::vector<std:
   out.insert(out.end(), count.begin(), count.end());
   out.insert(out.end(), plain.begin() + static_cast<std::ptrdiff_t>(dict.countEnd),
              plain.begin() + static_cast<std::ptrdiff_t>(dict.firstEntry));
-  for (const CharStringEntry& e : dict.entries) {
-    if (!e.keep) continue;
+  auto put = [&](const CharStringEntry& e) {
     if (keptNames) keptNames->insert(e.written.empty() ? e.name : e.written);
     if (e.empty) {
       PutEmptyEntry(plain, e, lenIV, out);
@@ -312,6 +318,15 @@ int SubsetCharStrings(const std::vector<uint8_t>& source, const std::vector<std:
     } else {
       out.insert(out.end(), plain.begin() + static_cast<std::ptrdiff_t>(e.start),
                  plain.begin() + static_cast<std::ptrdiff_t>(e.end));
+    }
+  };
+  for (const CharStringEntry& e : dict.entries) {
+    if (!e.keep) continue;
+    put(e);
+    if (notdefAgain && &e == &dict.entries[static_cast<std::size_t>(notdef)]) {
+      CharStringEntry again = e;
+      again.written = kMissingGlyphName;
+      put(again);
     }
   }
   out.insert(out.end(), plain.begin() + static_cast<std::ptrdiff_t>(dict.tailStart), plain.end());

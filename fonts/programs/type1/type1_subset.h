@@ -55,9 +55,11 @@ int ReadLenIV(const std::vector<uint8_t>& plain);
 
 // The private part with only the entries of `names`, .notdef and the components of
 // their "seac" glyphs: 0 or 19. A name the dictionary lacks that is the written name
-// (WrittenGlyphName) of one of its entries keeps that entry under the written name. A glyph readers cannot draw (Type1Charstrings::Drawable)
-// is written as an empty glyph of its own width; the components of a composite are kept
-// where they are drawable glyphs that are no composites themselves.
+// (WrittenGlyphName) of one of its entries keeps that entry under the written name, and
+// kMissingGlyphName a copy of .notdef under that name. A glyph readers cannot draw
+// (Type1Charstrings::Drawable) is written as an empty glyph of its own width; the
+// components of a composite are kept where they are drawable glyphs that are no
+// composites themselves.
 // `keptNames`, when given, receives the names the kept entries are written under.
 int SubsetCharStrings(const std::vector<uint8_t>& plain, const std::vector<std::string>& names,
                       std::vector<uint8_t>& out, int* keptCount, std::set<std::string>* keptNames = nullptr);

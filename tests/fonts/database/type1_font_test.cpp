@@ -316,7 +316,8 @@ TEST_F(Type1Faces, GlyphsNoCharacterReachesGetCodesByTheirNames) {
 }
 
 // A glyph shown for text its own code does not stand for takes a further code, one per
-// text, named like the glyph in the code map; never the character's own code.
+// text, named like the glyph in the code map (.notdef as its copy); never the
+// character's own code.
 TEST_F(Type1Faces, GlyphShownForOtherTextTakesACodePerText) {
   zuf::CFS_FontInfo info;
   ASSERT_EQ(info.FS_CreateFont(u"Nimbus Sans", 400, false), 0);
@@ -348,8 +349,15 @@ TEST_F(Type1Faces, GlyphShownForOtherTextTakesACodePerText) {
   std::map<int, std::string> named;
   for (int32_t i = 0; i < entries->count; ++i) named[entries->codes[i]] = entries->names[i];
   EXPECT_EQ(named[c], "space");
-  // .notdef has no code for any text.
-  EXPECT_EQ(info.FS_GetType1GlyphTextCode(0, u"C", 1, &c, &c_group), zuf::FS_ERR_MISSING_GLYPH);
+  // .notdef takes a code per text too, named as the subset's copy of it.
+  uint8_t notdef = 0, notdef_group = 9;
+  ASSERT_EQ(info.FS_GetType1GlyphTextCode(0, u"C", 1, &notdef, &notdef_group), 0);
+  EXPECT_NE(notdef, c);
+  ASSERT_TRUE(map->FS_SetGroupNumber(notdef_group));
+  map->FS_GetCharMap(&entries);
+  ASSERT_NE(entries, nullptr);
+  for (int32_t i = 0; i < entries->count; ++i) named[entries->codes[i]] = entries->names[i];
+  EXPECT_EQ(named[notdef], "notdef.missing");
 }
 
 // The subset of "Hello" from one program form, checked as a .pfb by three readers.

@@ -223,7 +223,7 @@ TEST(CffRoute, AccentedGlyphsByReferenceDrawInEveryReader) {
 }
 
 // A glyph whose charstring cannot be run is a missing glyph: its character is reported,
-// drawn as .notdef and read back as nothing, and every reader reads the document without
+// drawn as .notdef and read back as itself, and every reader reads the document without
 // a complaint.
 TEST(CffRoute, GlyphThatCannotBeDrawnIsAMissingGlyph) {
   TextDocumentFile doc(1);
@@ -236,8 +236,7 @@ TEST(CffRoute, GlyphThatCannotBeDrawnIsAMissingGlyph) {
   EXPECT_EQ(missing, u'x');
   ASSERT_EQ(doc.Close(), 0);
   pptest::ExpectValidPdfShowing(doc.path(), u"Bxe");
-  // The missing character is drawn as code 0, which reads back as nothing.
-  EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "Be");
+  EXPECT_EQ(WithoutBlanks(doc.PdfToText()), "Bxe");
   EXPECT_GT(DarkPixels(doc.path(), true), 0);
   EXPECT_GT(DarkPixels(doc.path(), false), 0);
 }

@@ -180,6 +180,50 @@ inline void WriteText(TextDocumentFile& doc, const std::u16string& face, float s
   pptest::ExpectValidPdfShowing(doc.path(), text);
 }
 
+// The glyphs mupdf draws on page 1 (mutool trace), in order: each as the text it reads
+// the glyph as, a space, and the glyph's name in the font program.
+inline std::vector<std::string> DrawnGlyphs(const std::string& pdf) {
+  const std::string trace = pptest::RunCommand({"mutool", "trace", pdf, "1"}).out;
+  static const std::regex glyph(R"re(<g unicode="([^"]*)" glyph="([^"]*)")re");
+  std::vector<std::string> out;
+  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), glyph); it != std::sregex_iterator(); ++it)
+    out.push_back((*it)[1].str() + " " + (*it)[2].str());
+  return out;
+}
+
+// For each embedded Type 1 or CFF program of page 1 that holds the glyph of the
+// characters its face lacks ("notdef.missing"), "same" when that glyph's charstring is
+// the program's .notdef, else "differs"; a line each.
+constexpr const char* kMissingGlyphCopies = R"(import io, pikepdf, sys, tempfile
+from fontTools.cffLib import CFFFontSet
+from fontTools import t1Lib
+pdf = pikepdf.open(sys.argv[1])
+fonts = pdf.pages[0].Resources.Font
+for font in (fonts[k] for k in sorted(fonts.keys())):
+    d = font.get('/FontDescriptor')
+    if d is None:
+        continue
+    if '/FontFile3' in d:
+        cff = CFFFontSet()
+        cff.decompile(io.BytesIO(d.FontFile3.read_bytes()), None)
+        strings = cff[cff.fontNames[0]].CharStrings
+        program = lambda name: strings[name].bytecode
+    elif '/FontFile' in d:
+        f = tempfile.NamedTemporaryFile(suffix='.pfa')
+        f.write(d.FontFile.read_bytes())
+        f.flush()
+        t = t1Lib.T1Font(f.name, kind='OTHER')
+        t.parse()
+        strings = t.font['CharStrings']
+        def program(name):
+            strings[name].decompile()
+            return strings[name].program
+    else:
+        continue
+    if 'notdef.missing' in strings.keys():
+        print('same' if program('notdef.missing') == program('.notdef') else 'differs')
+)";
+
 // The dark pixels of page 1 as poppler (pdftoppm) or mupdf (mutool) draws it in grey at
 // 36 dpi; -1 when the renderer complained.
 inline int DarkPixels(const std::string& pdf, bool mupdf) {

@@ -1,9 +1,11 @@
 // Every kind of installed face (TrueType, TrueType collection, OpenType CFF name-keyed and
 // CID-keyed) in both embedding modes, across and down the column where the face allows:
 // the text comes back exactly from poppler and mupdf, every reader renders it without a
-// word, and every embedded program opens and draws in fontTools.
+// word, and every embedded program opens and draws in fontTools. Characters a face lacks
+// are drawn as its .notdef and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -120,6 +122,63 @@ const FaceCase kFaces[] = {
 INSTANTIATE_TEST_SUITE_P(InstalledFaces, FaceKindTest,
                          testing::Combine(testing::ValuesIn(kFaces), testing::Values(0, 1)),
                          [](const testing::TestParamInfo<std::tuple<FaceCase, int32_t>>& info) {
+                           return std::string(std::get<0>(info.param).label) + "Mode" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
+
+// A face lacks characters of the text: each is drawn where it stands as the face's glyph
+// 0 (in a simple font, a copy of it under its own name), and every character reads back.
+struct LackingCase {
+  const char* label;
+  const char16_t* face;
+  const char16_t* text;
+  const char* expected;              // the text as pdftotext gives it back, without blanks
+  std::vector<std::string> lacking;  // what mupdf draws for the characters the face lacks
+};
+
+std::ostream& operator<<(std::ostream& out, const LackingCase& c) { return out << c.label; }
+
+class LackingCharacterTest : public testing::TestWithParam<std::tuple<LackingCase, int32_t>> {};
+
+TEST_P(LackingCharacterTest, IsDrawnAsTheFacesNotdefAndReadsBack) {
+  const auto& [c, mode] = GetParam();
+  TextDocumentFile doc(mode);
+  FontRequest r = Request(c.face, 24);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
+  ASSERT_EQ(pl_ShowTextU(doc.h, c.text), 0);
+  uint16_t missing = 0;
+  ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
+  EXPECT_NE(missing, 0);
+  ASSERT_EQ(doc.Close(), 0);
+  pptest::ExpectValidPdfShowing(doc.path(), c.text);
+  EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext"})), c.expected);
+  // With the program embedded, mupdf draws glyph 0 for each; a simple font's copy of it
+  // is glyph 0's charstring.
+  if (mode == 1) {
+    const std::vector<std::string> drawn = DrawnGlyphs(doc.path());
+    for (const std::string& glyph : c.lacking)
+      EXPECT_NE(std::find(drawn.begin(), drawn.end(), glyph), drawn.end())
+          << glyph << " in " << testing::PrintToString(drawn);
+    const bool simple = c.lacking[0].find("notdef.missing") != std::string::npos;
+    pptest::CommandResult copies = pptest::RunCommand({"/usr/bin/python3", "-c", kMissingGlyphCopies, doc.path()});
+    EXPECT_EQ(copies.out, simple ? "same\n" : "") << copies.err;
+  }
+}
+
+// mupdf names a glyph of a TrueType or CID-keyed face by its index, and a CID the
+// program lacks (the code of a second lacking character, reading back as itself) as
+// 65535, which readers draw as CID 0.
+const LackingCase kLacking[] = {
+    {"TrueType", u"DejaVu Sans", u"A日本語B C", "A日本語BC", {"日 0", "本 0", "語 0"}},
+    {"CffNameKeyed", u"Nimbus Sans", u"A日本語B \u0F40\u0F41 C", "A日本語BཀཁC",
+     {"日 notdef.missing", "語 notdef.missing", "ཀ notdef.missing", "ཁ notdef.missing"}},
+    {"CffCidKeyed", u"Noto Sans CJK JP", u"日本A\u0F40\u0F41B", "日本AཀཁB", {"ཀ 0", "ཁ 65535"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(InstalledFaces, LackingCharacterTest,
+                         testing::Combine(testing::ValuesIn(kLacking), testing::Values(0, 1)),
+                         [](const testing::TestParamInfo<std::tuple<LackingCase, int32_t>>& info) {
                            return std::string(std::get<0>(info.param).label) + "Mode" +
                                   std::to_string(std::get<1>(info.param));
                          });

@@ -400,10 +400,10 @@ std::vector<SimpleRouteFace> SimpleRouteFaces() {
 
 class SimpleRouteCodesTest : public testing::TestWithParam<SimpleRouteFace> {};
 
-// Characters the face lacks are left out and read back as nothing in every reader (never
-// as the first character it lacked, nor as pdf.js's U+0000 for a code without text); the
-// characters around them read back as themselves.
-TEST_P(SimpleRouteCodesTest, LackingCharactersReadBackAsNothing) {
+// Characters the face lacks are drawn as its .notdef, a copy of which the subset holds
+// under a name of its own, and read back as themselves in every reader, as the characters
+// around them do.
+TEST_P(SimpleRouteCodesTest, LackingCharactersAreDrawnAsNotdefAndReadBack) {
   const SimpleRouteFace& f = GetParam();
   TextDocumentFile doc(f.embed_mode);
   FontRequest r = Request(f.family, 24);
@@ -411,18 +411,28 @@ TEST_P(SimpleRouteCodesTest, LackingCharactersReadBackAsNothing) {
   ASSERT_EQ(pl_TextTo(doc.h, 72, 700), 0);
   const std::u16string text = u"\u2269 Hello \u2708\u2269B";
   ASSERT_EQ(pl_ShowTextU(doc.h, text.c_str()), 0);
+  uint16_t missing = 0;
+  ASSERT_EQ(pl_GetMissGlyphChar(doc.h, &missing), 0);
+  EXPECT_TRUE(missing == 0x2269 || missing == 0x2708) << missing;
   ASSERT_EQ(doc.Close(), 0);
   pptest::ExpectValidPdfShowing(doc.path(), text);
-  EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext"})), "HelloB");
-  // mupdf gives a code without text as the replacement character, never as another one.
-  std::string mupdf = WithoutBlanks(pptest::RunCommand({"mutool", "draw", "-q", "-F", "txt", doc.path()}).out);
-  for (size_t at; (at = mupdf.find("\uFFFD")) != std::string::npos;) mupdf.erase(at, 3);
-  EXPECT_EQ(mupdf, "HelloB");
-  EXPECT_EQ(WithoutBlanks(pptest::PdfJsText(doc.path())), "HelloB");
+  const std::string expected = Utf8(u"\u2269Hello\u2708\u2269B");
+  EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext"})), expected);
+  EXPECT_EQ(WithoutBlanks(pptest::RunCommand({"mutool", "draw", "-q", "-F", "txt", doc.path()}).out), expected);
+  EXPECT_EQ(WithoutBlanks(pptest::PdfJsText(doc.path())), expected);
+  // The program embedded, mupdf draws the copy of .notdef for each.
+  if (f.embed_mode == 1) {
+    const std::vector<std::string> drawn = DrawnGlyphs(doc.path());
+    ASSERT_EQ(drawn.size(), 11u) << testing::PrintToString(drawn);
+    for (size_t k : {0u, 8u, 9u}) EXPECT_EQ(drawn[k].substr(drawn[k].find(' ')), " notdef.missing") << drawn[k];
+    pptest::CommandResult copies = pptest::RunCommand({"/usr/bin/python3", "-c", kMissingGlyphCopies, doc.path()});
+    EXPECT_EQ(copies.out, "same\n") << copies.err;
+  }
 }
 
 // Glyph text whose clusters stand for other characters than the glyphs' own takes codes
-// of its own: plain text shown after it with the same glyphs reads back as itself.
+// of its own: plain text shown after it with the same glyphs reads back as itself. The
+// face's .notdef shown by id reads back as its cluster too.
 TEST_P(SimpleRouteCodesTest, GlyphTextForOtherCharactersLeavesThePlainTextsCodesAlone) {
   const SimpleRouteFace& f = GetParam();
   const std::vector<uint32_t> ids = GlyphIds(f.Program(), "quotedbl .notdef space");
@@ -438,7 +448,7 @@ TEST_P(SimpleRouteCodesTest, GlyphTextForOtherCharactersLeavesThePlainTextsCodes
   ASSERT_EQ(pl_ShowTextU(doc.h, u"The quick \"fox\" 123"), 0);
   ASSERT_EQ(doc.Close(), 0);
   pptest::ExpectValidPdfShowing(doc.path(), u"ABCThe quick \"fox\" 123");
-  EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext"})), "ACThequick\"fox\"123");
+  EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext"})), "ABCThequick\"fox\"123");
 }
 
 INSTANTIATE_TEST_SUITE_P(AfmPfmAndCff, SimpleRouteCodesTest, testing::ValuesIn(SimpleRouteFaces()));
@@ -745,15 +755,15 @@ print(*sorted(cs.keys()), '|', *[n for n in named if n not in cs])
 )";
 
 // The document passes the check helper, both readers draw its "H", and the embedded
-// program holds .notdef and H, each of which draws.
-void ExpectOnlyHKeptAndDrawn(const std::string& path) {
+// program holds .notdef and H, each of which draws, and what `also` names.
+void ExpectOnlyHKeptAndDrawn(const std::string& path, const std::string& also = "") {
   pptest::ExpectValidPdf(path);
   EXPECT_GT(DarkPixels(path, false), 50);
   EXPECT_GT(DarkPixels(path, true), 50);
   pptest::TempDir scratch;
   pptest::CommandResult kept =
       pptest::RunCommand({"/usr/bin/python3", "-c", kKeptGlyphs, path, scratch.file("program.t1")});
-  EXPECT_EQ(kept.out, ".notdef H |\n") << kept.err;
+  EXPECT_EQ(kept.out, ".notdef H " + also + "|\n") << kept.err;
 }
 
 struct UndrawableCase {
@@ -768,8 +778,8 @@ class UndrawableGlyphTest : public testing::TestWithParam<UndrawableCase> {};
 // A glyph readers stop on, or a composite naming one, naming a composite or naming a code
 // without a glyph, is a missing glyph of its character by either Unicode call, whether the
 // face comes with AFM or PFM metrics: it is the missing character afterwards and refused
-// when missing glyphs are errors, and the text before it draws in both readers from a
-// program whose every glyph draws.
+// when missing glyphs are errors, else drawn as the copy of .notdef, and the text before
+// it draws in both readers from a program whose every glyph draws.
 TEST_P(UndrawableGlyphTest, IsMissingWhenShownByCharacter) {
   const UndrawableCase& c = GetParam();
   const std::u16string text = std::u16string(u"H") + c.c;
@@ -797,7 +807,7 @@ TEST_P(UndrawableGlyphTest, IsMissingWhenShownByCharacter) {
     }
     EXPECT_EQ(shown, 0);
     ASSERT_EQ(doc.Close(), 0);
-    ExpectOnlyHKeptAndDrawn(doc.path());
+    ExpectOnlyHKeptAndDrawn(doc.path(), "notdef.missing ");
   }
 }
 

@@ -930,8 +930,8 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"UnlistedSelector", u"C\uFE01C", "C\uFE01C", "0043 FE01 C\n"}));
 
 // A character the face lacks is drawn as glyph 0, still standing for itself; a Type 1
-// face, which has no such characters, draws one it lacks as code 0, which reads back as
-// nothing, and its own glyph for a character with a selector.
+// face, which has no such characters, leaves one it lacks out, as its code could stand
+// for half of it only, and draws its own glyph for a character with a selector.
 TEST(Sequences, MissingCharactersAndType1Faces) {
   {
     TextDocumentFile doc(1);
@@ -942,7 +942,7 @@ TEST(Sequences, MissingCharactersAndType1Faces) {
   TextDocumentFile doc(1);
   ASSERT_NO_FATAL_FAILURE(WriteText(doc, u"Nimbus Sans", 20, u"A\uFE00B\U0001F600", 72, 700));
   pptest::ExpectValidPdf(doc.path());
-  // The face lacks the emoji: it is drawn as code 0 and reads back as nothing.
+  // The face lacks the emoji: it is left out.
   EXPECT_EQ(WithoutBlanks(doc.Run({"pdftotext", "-raw"})), "AB");
 }
 
@@ -1093,18 +1093,18 @@ TEST(SymbolicType1, CharacterWithoutAGlyphIsMissing) {
   }
 }
 
-// Characters a symbolic face lacks are drawn as code 0 and read back as nothing, never
-// as the first character it lacked: "✈ Hello" in the dingbats face reads back as "✈".
-TEST(SymbolicType1, LackingCharactersReadBackAsNothing) {
+// Characters a symbolic face lacks are drawn as its .notdef and read back as themselves,
+// never as the first character it lacked: "✈ Hello" in the dingbats face reads back whole.
+TEST(SymbolicType1, LackingCharactersAreDrawnAsNotdefAndReadBack) {
   struct Case {
     const char16_t* face;
     std::u16string text;
     const char* expected;  // pdftotext's text, without blanks
   };
   const Case cases[] = {
-      {u"D050000L", u"\u2708 Hello", "\u2708"},
-      {u"Pfm Dingbats", u"\u2708 Hello \u2702", "\u2708\u2702"},
-      {u"Standard Symbols PS", u"\u03b1 Hello \u2269\u03b2", "\u03b1\u03b2"},
+      {u"D050000L", u"\u2708 Hello", "\u2708Hello"},
+      {u"Pfm Dingbats", u"\u2708 Hello \u2702", "\u2708Hello\u2702"},
+      {u"Standard Symbols PS", u"\u03b1 Hello \u2269\u03b2", "\u03b1Hello\u2269\u03b2"},
   };
   for (const Case& c : cases) {
     for (int32_t embed : {1, 0}) {
