@@ -74,4 +74,32 @@ TEST(BitmapBenchmark, GradientAndBlendPagesAreWrittenByBothLibraries) {
   }
 }
 
+// The distinct bitmaps: every one of them, on every page, is an image object of its own in
+// the driver's valid file.
+TEST(BitmapBenchmark, DistinctBitmapsAreEachAnImageOfTheirOwn) {
+  pptest::TempDir dir;
+  const auto run = pptest::RunCommand(
+      {std::string(PP_PRODUCT_DIR) + "/bitmap_compare_bench", "--distinct", "--pages", "2", "--out", dir.path()});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  for (const char* library : {"printbridge", "cairo"})
+    EXPECT_NE(pptest::RunCommand({"pdfinfo", dir.file(std::string(library) + ".pdf")}).out.find("Pages:           2\n"),
+              std::string::npos)
+        << library;
+  pptest::ExpectValidPdf(dir.file("printbridge.pdf"));
+  std::istringstream list(pptest::RunCommand({"pdfimages", "-list", dir.file("printbridge.pdf")}).out);
+  std::set<std::string> objects;
+  size_t placements = 0;
+  std::string line;
+  for (int skip = 0; skip < 2 && std::getline(list, line); ++skip) {}
+  while (std::getline(list, line)) {
+    std::istringstream row(line);
+    std::string field[11];
+    for (std::string& f : field) row >> f;
+    objects.insert(field[10]);
+    ++placements;
+  }
+  EXPECT_EQ(placements, 200u);
+  EXPECT_EQ(objects.size(), 200u);
+}
+
 }  // namespace
