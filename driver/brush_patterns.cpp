@@ -13,7 +13,6 @@
 #include "pdev.h"
 #include "pdf_calls.h"
 #include "temp_files.h"
-#include "win/private_folder.h"
 
 namespace printbridge {
 
