@@ -100,7 +100,13 @@ void DecodeRow(const BmpLayout& l, const uint8_t* src, uint8_t* dst, uint8_t* al
 
 class BmpRows : public RowReader {
  public:
-  BmpRows(File file, const BmpLayout& layout) : file_(std::move(file)), layout_(layout) {}
+  // The block is allocated here, while the file is opened, never as rows are delivered.
+  BmpRows(File file, const BmpLayout& layout)
+      : file_(std::move(file)),
+        layout_(layout),
+        block_rows_(std::min<uint64_t>(uint64_t(std::max<int64_t>(1, layout.height)),
+                                       std::max<size_t>(1, kBlockBytes / std::max<size_t>(1, layout.src_row)))),
+        block_(size_t(block_rows_) * layout.src_row) {}
   bool Read(int y, uint8_t* samples, uint8_t* alpha) override {
     if (y < 0 || y >= layout_.height) return false;
     const uint64_t stored = uint64_t(layout_.top_down ? y : layout_.height - 1 - y);
@@ -132,22 +138,20 @@ class BmpRows : public RowReader {
   // come after it: the rows above it in the file of a bottom-up bitmap, below it in a
   // top-down one; a read costs one call for a block rather than one a row.
   bool ReadBlock(uint64_t stored) {
-    constexpr size_t kBlockBytes = 65536;
-    const uint64_t height = uint64_t(layout_.height);
-    const size_t row = std::max<size_t>(1, layout_.src_row);
-    const uint64_t rows = std::min<uint64_t>(height, std::max<size_t>(1, kBlockBytes / row));
+    const uint64_t height = uint64_t(layout_.height), rows = block_rows_;
     const uint64_t first =
         layout_.top_down ? std::min(stored, height - rows) : (stored + 1 >= rows ? stored + 1 - rows : 0);
     count_ = 0;
-    block_.resize(size_t(rows) * layout_.src_row);
     if (!ReadAt(file_.get(), layout_.data_offset + layout_.src_row * first, block_.data(), block_.size())) return false;
     first_ = first;
     count_ = rows;
     return true;
   }
 
+  static constexpr size_t kBlockBytes = 65536;
   File file_;
   BmpLayout layout_;
+  uint64_t block_rows_;
   std::vector<uint8_t> block_;  // rows first_ to first_ + count_ - 1 as stored
   uint64_t first_ = 0, count_ = 0;
 };
