@@ -3,9 +3,11 @@
 // surface, and prints the time and file size of both. With --pattern every page is one
 // fill of the whole page with a 3 x 3 dither pattern brush instead; with --gradient 100
 // random page-sized triangles shaded between their corners' colours; with --alphablend a
-// 64 x 48 bitmap with its own alpha blended over the whole page at a constant alpha of 200.
+// 64 x 48 bitmap with its own alpha blended over the whole page at a constant alpha of 200;
+// with --distinct 100 bitmaps of 32 x 32 a page, no two alike, each read from a file of its own.
 //
-//   bitmap_compare_bench [--pattern|--gradient|--alphablend] [--pages N (200)] [--repeat ROUNDS (9)] [--out DIR]
+//   bitmap_compare_bench [--pattern|--gradient|--alphablend|--distinct] [--pages N (200)] [--repeat ROUNDS (9)]
+//                        [--out DIR]
 #include <cairo-pdf.h>
 #include <cairo.h>
 
@@ -104,6 +106,37 @@ std::string MakeJob(int pages, const std::string& photo, const std::string& logo
   return job.str();
 }
 
+// Bitmaps a page with --distinct, each a picture of its own (and a file of its own).
+constexpr int kDistinctPerPage = 100, kDistinctSide = 32;
+
+// Picture `n` of the distinct ones: no two alike.
+Picture Distinct(int n) {
+  Picture p{kDistinctSide, kDistinctSide, {}};
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      p.pixels.push_back(uint32_t(n & 0xFFFF) << 8 | uint32_t((x * 7 + y * 13 + n) & 0xFF));
+  return p;
+}
+
+// Where distinct bitmap `k` of a page goes: ten rows of ten.
+Placement DistinctPlacement(int k) { return {false, 300 + (k % 10) * 430, 300 + (k / 10) * 650}; }
+
+std::string MakeDistinctJob(int pages, const std::vector<std::string>& files) {
+  std::ostringstream job;
+  job << "printer default\nenable\nstartdoc Distinct\n";
+  for (int i = 0; i < pages; ++i) {
+    job << "startpage\n";
+    for (int k = 0; k < kDistinctPerPage; ++k) {
+      const Placement p = DistinctPlacement(k);
+      job << "bitmap " << files[size_t(i * kDistinctPerPage + k)] << ' ' << p.left << ' ' << p.top << ' '
+          << p.left + kDistinctSide << ' ' << p.top + kDistinctSide << '\n';
+    }
+    job << "sendpage\n";
+  }
+  job << "enddoc\ndisable\n";
+  return job.str();
+}
+
 // A 3 x 3 dither of a dark blue: three pixels of nine set, one a row.
 Picture Dither() {
   Picture p{3, 3, {}};
@@ -156,6 +189,27 @@ std::string DrawWithCairo(const std::string& path, int pages) {
       cairo_save(cr);
       cairo_scale(cr, 72.0 / kDpi, 72.0 / kDpi);
       cairo_set_source_surface(cr, p.photo ? photo.get() : logo.get(), p.left, p.top);
+      cairo_paint(cr);
+      cairo_restore(cr);
+    }
+    cairo_show_page(cr);
+  }
+  return FinishCairoDocument(cr, pdf.get());
+}
+
+// The distinct bitmaps through cairo, each a surface of its own, so that each is its own
+// image object as in the driver's file.
+std::string DrawDistinctWithCairo(const std::string& path, int pages) {
+  using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+  SurfacePtr pdf(cairo_pdf_surface_create(path.c_str(), kPageWidth, kPageHeight), &cairo_surface_destroy);
+  cairo_t* cr = cairo_create(pdf.get());
+  for (int i = 0; i < pages; ++i) {
+    for (int k = 0; k < kDistinctPerPage; ++k) {
+      SurfacePtr image(ImageSurface(Distinct(i * kDistinctPerPage + k)), &cairo_surface_destroy);
+      const Placement p = DistinctPlacement(k);
+      cairo_save(cr);
+      cairo_scale(cr, 72.0 / kDpi, 72.0 / kDpi);
+      cairo_set_source_surface(cr, image.get(), p.left, p.top);
       cairo_paint(cr);
       cairo_restore(cr);
     }
@@ -298,7 +352,7 @@ std::string DrawAlphaBlendWithCairo(const std::string& path, int pages) {
   return FinishCairoDocument(cr, pdf.get());
 }
 
-enum class PageKind { kBitmaps, kPattern, kGradient, kAlphaBlend };
+enum class PageKind { kBitmaps, kPattern, kGradient, kAlphaBlend, kDistinct };
 
 }  // namespace
 
@@ -310,10 +364,11 @@ int main(int argc, char** argv) {
     if (i > 0 && std::strcmp(argv[i], "--pattern") == 0) kind = PageKind::kPattern;
     else if (i > 0 && std::strcmp(argv[i], "--gradient") == 0) kind = PageKind::kGradient;
     else if (i > 0 && std::strcmp(argv[i], "--alphablend") == 0) kind = PageKind::kAlphaBlend;
+    else if (i > 0 && std::strcmp(argv[i], "--distinct") == 0) kind = PageKind::kDistinct;
     else args.push_back(argv[i]);
   }
   bench::Options options;
-  if (!bench::ParseOptions(int(args.size()), args.data(), 200, options, "[--pattern | --gradient | --alphablend] "))
+  if (!bench::ParseOptions(int(args.size()), args.data(), 200, options, "[--pattern | --gradient | --alphablend | --distinct] "))
     return 2;
   const bench::ScratchFolder out(options.out_dir);
   const bench::ScratchFolder work("");
@@ -333,6 +388,16 @@ int main(int argc, char** argv) {
       written = WriteBmp(alpha, AlphaPicture(), 32) &&
                 (std::ofstream(job) << MakeAlphaBlendJob(options.pages, alpha)).flush();
       break;
+    case PageKind::kDistinct: {
+      std::vector<std::string> files;
+      written = true;
+      for (int n = 0; written && n < options.pages * kDistinctPerPage; ++n) {
+        files.push_back(work.file("distinct" + std::to_string(n) + ".bmp"));
+        written = WriteBmp(files.back(), Distinct(n));
+      }
+      written = written && (std::ofstream(job) << MakeDistinctJob(options.pages, files)).flush();
+      break;
+    }
     case PageKind::kBitmaps:
       written = WriteBmp(photo, Photo()) && WriteBmp(logo, Logo()) &&
                 (std::ofstream(job) << MakeJob(options.pages, photo, logo)).flush();
@@ -352,6 +417,7 @@ int main(int argc, char** argv) {
       case PageKind::kPattern: return DrawPatternWithCairo(path, options.pages);
       case PageKind::kGradient: return DrawGradientWithCairo(path, options.pages);
       case PageKind::kAlphaBlend: return DrawAlphaBlendWithCairo(path, options.pages);
+      case PageKind::kDistinct: return DrawDistinctWithCairo(path, options.pages);
       case PageKind::kBitmaps: break;
     }
     return DrawWithCairo(path, options.pages);
@@ -360,7 +426,8 @@ int main(int argc, char** argv) {
   static const char* const kPages[] = {"a 900 x 600 photo and four 96 x 96 logos",
                                        "the whole page filled with a 3 x 3 dither pattern brush",
                                        "100 random page-sized gradient triangles",
-                                       "a 64 x 48 bitmap with its own alpha blended over the whole page at alpha 200"};
+                                       "a 64 x 48 bitmap with its own alpha blended over the whole page at alpha 200",
+                                       "100 distinct 32 x 32 bitmaps, each from a file of its own"};
   std::printf("%d pages, each %s at 600 dpi\n%s", options.pages, kPages[int(kind)],
               bench::FormatTable(results).c_str());
   std::printf("printjob peak memory: %.1f MB\n", double(runner.peak_kilobytes()) / 1024.0);

@@ -14,7 +14,6 @@
 #include "pdev.h"
 #include "pdf_calls.h"
 #include "temp_files.h"
-#include "win/private_folder.h"
 
 namespace printbridge {
 
@@ -121,7 +120,7 @@ bool LookupOrStorePieces(PDEV* pdev, const SIZEL& dimensions, const BytePieces& 
   for (size_t i = candidates; i-- > 0;) {
     const ImageCacheEntry* e = &same_hash->second[i];
     if (e->width != dimensions.cx || e->height != dimensions.cy) continue;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(win::OpenNamedStream(e->path, "rb", nullptr), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenTempFile(e->path), &std::fclose);
     if (!f) continue;
     std::vector<uint8_t> buffer;
     bool same = true;
@@ -137,28 +136,20 @@ bool LookupOrStorePieces(PDEV* pdev, const SIZEL& dimensions, const BytePieces& 
   }
   // A file that cannot be kept fails the drawing and the document, decided in one place.
   PdfOutputContext* ctx = pdev->job.pdf_context.get();
-  if (!MakeTempFileName(path)) {
+  errno = 0;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(MakeTempFile(path), &std::fclose);
+  if (!f) {
     TempFileFailed(ctx, TempFileFault{TempFileStep::kMake, "", errno});
     return false;
   }
-  bool ok = false;
-  int error = 0;
-  {
-    errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(win::OpenNamedStream(path, "wb", nullptr), &std::fclose);
-    if (f) {
-      // The pieces stop quietly at a failed write: the sink says whether all went out.
-      bool wrote = true;
-      ok = pieces([&](const uint8_t* data, size_t n) { return wrote = std::fwrite(data, 1, n, f.get()) == n; }) &&
-           wrote;
-      if (!ok) error = errno;
-      if (std::fclose(f.release()) != 0 && ok) {
-        ok = false;
-        error = errno;
-      }
-    } else {
-      error = errno;
-    }
+  // The pieces stop quietly at a failed write: the sink says whether all went out.
+  bool wrote = true;
+  bool ok = pieces([&](const uint8_t* data, size_t n) { return wrote = std::fwrite(data, 1, n, f.get()) == n; }) &&
+            wrote;
+  int error = ok ? 0 : errno;
+  if (std::fclose(f.release()) != 0 && ok) {
+    ok = false;
+    error = errno;
   }
   if (!ok) {
     TempFileFailed(ctx, TempFileFault{TempFileStep::kWrite, path, error ? error : EIO});

@@ -147,21 +147,18 @@ bool WriteTempFile(const std::vector<uint8_t>& bytes, std::string& path, TempFil
     fault.error = EINVAL;
     return false;
   }
-  if (!MakeTempFileName(path)) {
+  errno = 0;
+  File f(MakeTempFile(path));
+  if (!f) {
     fault.error = errno;
     return false;
   }
   fault = TempFileFault{TempFileStep::kWrite, path, 0};
-  bool ok = false;
-  {
-    errno = 0;
-    File f(std::fopen(path.c_str(), "wb"));
-    ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-    if (!ok) fault.error = errno;
-    if (f && std::fclose(f.release()) != 0 && ok) {
-      ok = false;
-      fault.error = errno;
-    }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+  if (!ok) fault.error = errno;
+  if (std::fclose(f.release()) != 0 && ok) {
+    ok = false;
+    fault.error = errno;
   }
   if (!ok) {
     if (fault.error == 0) fault.error = EIO;
@@ -176,7 +173,7 @@ namespace {
 // a one-bit BMP with its two colours (62 bytes).
 bool ReadOneBitFile(const std::string& from, std::vector<uint8_t>& bytes, TempFileFault& fault) {
   errno = 0;
-  File in(std::fopen(from.c_str(), "rb"));
+  File in(OpenTempFile(from));
   uint8_t buffer[65536];
   size_t n = 0;
   while (in && (n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + n);

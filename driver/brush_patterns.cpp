@@ -13,7 +13,6 @@
 #include "pdev.h"
 #include "pdf_calls.h"
 #include "temp_files.h"
-#include "win/private_folder.h"
 
 namespace printbridge {
 
@@ -23,7 +22,7 @@ uint32_t SwapRedBlue(uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((
 
 std::vector<uint8_t> ReadWhole(const std::string& path) {
   std::vector<uint8_t> bytes;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(win::OpenNamedStream(path, "rb", nullptr), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenTempFile(path), &std::fclose);
   if (!f) return bytes;
   uint8_t buffer[65536];
   size_t n = 0;

@@ -31,7 +31,7 @@ bool StillNamed(int fd, int dir_fd, const char* name) {
 
 constexpr std::string_view kFolderPrefix = "printbridge-";
 
-// "PD" and one to four upper-case hexadecimal digits, ".tmp": the names MakeTempFileName gives.
+// "PD" and one to four upper-case hexadecimal digits, ".tmp": the names MakeTempFile gives.
 bool IsTempFileName(std::string_view name) {
   const std::string_view prefix = "PD", suffix = ".tmp";
   if (name.size() < prefix.size() + 1 + suffix.size() || name.size() > prefix.size() + 4 + suffix.size() ||
@@ -56,22 +56,56 @@ std::string TempFolder() {
 }
 
 // The process's own folder for its temporary files inside the temporary folder: no other
-// user can make or take a name in it, and its files are reached through the descriptor
-// held since it was made, so a folder another user renames or swaps in changes nothing.
+// user can make or take a name in it, and its files are made and opened through the
+// descriptor held since it was made, so a folder another user renames or swaps in changes
+// nothing. The folder was judged when it was made; a file in it costs one open.
 class JobFolder {
  public:
-  // The folder inside `base` (made when missing), with a trailing '/'; empty when none can be made.
-  std::string In(const std::string& base) {
+  // A new file "PD<hex>.tmp" in the folder inside `base` (made when missing), made
+  // exclusively and never through a link, with no bit for group or others: its descriptor,
+  // open for writing, with its path in `path`; -1 with errno set when none can be made.
+  int MakeFile(const std::string& base, std::string& path) {
     std::lock_guard<std::mutex> guard(mutex_);
-    if (folder_.held() && base == folder_.base()) return folder_.path();
-    // A folder still holding files of an earlier base is swept later, by their sweep.
-    folder_.Close(nullptr);
-    return folder_.Make(base, kFolderPrefix) ? folder_.path() : std::string();
+    if (!folder_.held() || base != folder_.base()) {
+      // A folder still holding files of an earlier base is swept later, by their sweep.
+      folder_.Close(nullptr);
+      if (!folder_.Make(base, kFolderPrefix)) return -1;
+      next_ = 0;
+    }
+    // The names are the folder's own: each is tried once in turn, as no other process
+    // takes one (a file still there is passed over).
+    char name[16];
+    for (unsigned tried = 0; tried < kNames; ++tried) {
+      next_ = next_ % kNames + 1;
+      std::snprintf(name, sizeof name, "PD%X.tmp", next_);
+      const int fd = openat(folder_.fd(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        path = folder_.path() + name;
+        return fd;
+      }
+      if (errno != EEXIST) return -1;
+    }
+    return -1;
+  }
+
+  // A file MakeFile made (named by the path it gave), opened for reading through the
+  // folder held; -1 with errno set, ENOENT for a path of no folder held now.
+  int OpenFile(const std::string& path) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const std::string& folder = folder_.path();
+    if (!folder_.held() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0 ||
+        !IsTempFileName(std::string_view(path).substr(folder.size()))) {
+      errno = ENOENT;
+      return -1;
+    }
+    return openat(folder_.fd(), path.c_str() + folder.size(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   }
 
  private:
+  static constexpr unsigned kNames = 0xFFFF;  // "PD1.tmp" to "PDFFFF.tmp"
   std::mutex mutex_;
   win::PrivateFolder folder_;
+  unsigned next_ = 0;
 };
 
 JobFolder& OwnFolder() {
@@ -101,25 +135,39 @@ void TempFileSet::RemoveAll() {
   paths_.clear();
 }
 
-bool MakeTempFileName(std::string& path) {
+std::FILE* MakeTempFile(std::string& path) {
+  path.clear();
   const std::string base = TempFolder();
-  const std::string folder = base.empty() ? std::string() : OwnFolder().In(base);
-  if (folder.empty()) {
+  errno = 0;
+  const int fd = base.empty() ? -1 : OwnFolder().MakeFile(base, path);
+  if (fd < 0) {
     // The cause as the system told it, not a code an earlier call left.
     const int error = errno ? errno : EACCES;
     win::SetLastError(win::ErrorCodeOf(error, win::kErrorAccessDenied));
+    path.clear();
     errno = error;
-    return false;
+    return nullptr;
   }
-  std::string name(folder.size() + 16, '\0');  // "PD", four digits, ".tmp"
-  errno = 0;
-  if (win::GetTempFileName(folder.c_str(), "PD", 0, name.data(), name.size()) == 0) {
-    if (errno == 0) errno = EIO;
-    return false;
+  std::FILE* stream = fdopen(fd, "wb");
+  if (!stream) {
+    const int error = errno;
+    close(fd);
+    RemoveTempFile(path);
+    path.clear();
+    errno = error;
   }
-  name.resize(std::strlen(name.c_str()));
-  path = name;
-  return true;
+  return stream;
+}
+
+std::FILE* OpenTempFile(const std::string& path) {
+  const int fd = OwnFolder().OpenFile(path);
+  std::FILE* stream = fd < 0 ? nullptr : fdopen(fd, "rb");
+  if (!stream && fd >= 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return stream;
 }
 
 std::string ShownTempFile(const std::string& path) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,14 @@ class TempFileSet {
   std::vector<std::string> paths_;
 };
 
-// A new empty file "PD<hex>.tmp" in the process's private folder (made with mkdtemp and
-// locked for as long as the process lives); false, with errno saying why, when it cannot be
-// named.
-bool MakeTempFileName(std::string& path);
+// A new file "PD<hex>.tmp" in the process's private folder (made with mkdtemp and locked
+// for as long as the process lives), made exclusively in the folder held (mode 600) and
+// open for writing, its path in `path`; null, with errno saying why and `path` empty, when
+// none can be made.
+std::FILE* MakeTempFile(std::string& path);
+// A file MakeTempFile made, opened for reading through the folder held; null, with errno
+// saying why, when it cannot be opened.
+std::FILE* OpenTempFile(const std::string& path);
 // Why a temporary file failed: the step, the file (empty before one was named) and the
 // system's error; TempFileFailed (pdf_calls.h) decides what it costs.
 enum class TempFileStep { kMake, kWrite, kRead };
@@ -57,7 +62,7 @@ std::string ShownTempFile(const std::string& path);
 // a temporary file names them: "No space left on device (in the temporary folder /tmp/,
 // TMPDIR)".
 std::string TempFileReason(int error);
-// Removes a file made by MakeTempFileName.
+// Removes a file made by MakeTempFile.
 void RemoveTempFile(const std::string& path);
 // Removes what killed jobs left in the temporary folder: the private folders no live
 // process holds, with their "PD<hex>.tmp" files, and loose "PD<hex>.tmp" files no job

@@ -30,8 +30,8 @@ uint8_t MaskedChannel(uint32_t pixel, uint32_t mask) {
   return static_cast<uint8_t>((((pixel & mask) >> shift) * 255 + max / 2) / max);
 }
 
-// `n` bytes of the file from `at`, read from the file itself, never from a buffer of
-// earlier reads; false when it holds fewer.
+// `n` bytes of the file from `at`, read from the file itself (pread), never through the
+// stream's buffer and position; false when it holds fewer.
 // errno is the system's error of a read that failed, 0 for a file that ends early.
 bool ReadAt(FILE* file, uint64_t at, uint8_t* to, size_t n) {
   const int fd = fileno(file);
@@ -100,15 +100,23 @@ void DecodeRow(const BmpLayout& l, const uint8_t* src, uint8_t* dst, uint8_t* al
 
 class BmpRows : public RowReader {
  public:
-  BmpRows(File file, const BmpLayout& layout) : file_(std::move(file)), layout_(layout), src_(layout.src_row) {}
+  // The block is allocated here, while the file is opened, never as rows are delivered.
+  BmpRows(File file, const BmpLayout& layout)
+      : file_(std::move(file)),
+        layout_(layout),
+        block_rows_(std::min<uint64_t>(uint64_t(std::max<int64_t>(1, layout.height)),
+                                       std::max<size_t>(1, kBlockBytes / std::max<size_t>(1, layout.src_row)))),
+        block_(size_t(block_rows_) * layout.src_row) {}
   bool Read(int y, uint8_t* samples, uint8_t* alpha) override {
     if (y < 0 || y >= layout_.height) return false;
     const uint64_t stored = uint64_t(layout_.top_down ? y : layout_.height - 1 - y);
-    if (!ReadAt(file_.get(), layout_.data_offset + layout_.src_row * stored, src_.data(), src_.size())) {
-      system_error = errno;
-      return false;
+    if (stored < first_ || stored >= first_ + count_) {
+      if (!ReadBlock(stored)) {
+        system_error = errno;
+        return false;
+      }
     }
-    DecodeRow(layout_, src_.data(), samples, alpha);
+    DecodeRow(layout_, block_.data() + (stored - first_) * layout_.src_row, samples, alpha);
     return true;
   }
   // Whether any alpha value is below 255 and any above 0, read row by row.
@@ -126,9 +134,26 @@ class BmpRows : public RowReader {
   }
 
  private:
+  // Rows are delivered from the top, so a block holds the row asked for and those that
+  // come after it: the rows above it in the file of a bottom-up bitmap, below it in a
+  // top-down one; a read costs one call for a block rather than one a row.
+  bool ReadBlock(uint64_t stored) {
+    const uint64_t height = uint64_t(layout_.height), rows = block_rows_;
+    const uint64_t first =
+        layout_.top_down ? std::min(stored, height - rows) : (stored + 1 >= rows ? stored + 1 - rows : 0);
+    count_ = 0;
+    if (!ReadAt(file_.get(), layout_.data_offset + layout_.src_row * first, block_.data(), block_.size())) return false;
+    first_ = first;
+    count_ = rows;
+    return true;
+  }
+
+  static constexpr size_t kBlockBytes = 65536;
   File file_;
   BmpLayout layout_;
-  std::vector<uint8_t> src_;
+  uint64_t block_rows_;
+  std::vector<uint8_t> block_;  // rows first_ to first_ + count_ - 1 as stored
+  uint64_t first_ = 0, count_ = 0;
 };
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
 #include "raster_data.h"
@@ -19,13 +18,21 @@ enum LoadError { kLoadOk = 0, kCannotOpen = 1, kUnknownFormat = 2, kBadData = 3 
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
+// The size of the open file, as the descriptor held tells it (never what has its name
+// now); false where it cannot be told.
+bool SizeOfOpenFile(FILE* file, uint64_t& size) {
+  struct stat st {};
+  if (fstat(fileno(file), &st) != 0 || st.st_size < 0) return false;
+  size = uint64_t(st.st_size);
+  return true;
+}
+
 // The rest of an open file from its start.
-bool ReadWholeFile(const std::string& path, FILE* file, std::vector<uint8_t>& bytes) {
+bool ReadWholeFile(FILE* file, std::vector<uint8_t>& bytes) {
   // Read straight into a buffer of the file's size, so a large file is neither grown
   // block by block nor copied; a file that grows meanwhile is read on to its end.
-  std::error_code error;
-  const uintmax_t size = std::filesystem::file_size(path, error);
-  if (!error && size > 0 && size < (uintmax_t(1) << 40)) bytes.resize(size_t(size));
+  uint64_t size = 0;
+  if (SizeOfOpenFile(file, size) && size > 0 && size < (uint64_t(1) << 40)) bytes.resize(size_t(size));
   if (!bytes.empty()) bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
   uint8_t block[65536];
   size_t got;
@@ -71,10 +78,10 @@ GS_Graphic::GS_Graphic(const char* path, float, GS_LoadScope scope) : image(null
     // A BMP file is read where its rows lie, when they are delivered: it is the format
     // large pages come in, and it is never held whole.
     uint8_t magic[2] = {0, 0};
-    std::error_code size_error;
-    const uintmax_t size = std::filesystem::file_size(name, size_error);
-    if (std::fread(magic, 1, 2, file.get()) == 2 && magic[0] == 'B' && magic[1] == 'M' && !size_error) {
-      if (!ReadBmp(std::move(file), uint64_t(size), *data)) {
+    uint64_t size = 0;
+    if (std::fread(magic, 1, 2, file.get()) == 2 && magic[0] == 'B' && magic[1] == 'M' &&
+        SizeOfOpenFile(file.get(), size)) {
+      if (!ReadBmp(std::move(file), size, *data)) {
         err_code_ = kBadData;
         system_error_ = data->error.system;
         return;
@@ -85,7 +92,7 @@ GS_Graphic::GS_Graphic(const char* path, float, GS_LoadScope scope) : image(null
     std::rewind(file.get());
     std::vector<uint8_t> bytes;
     errno = 0;
-    if (!ReadWholeFile(name, file.get(), bytes)) {
+    if (!ReadWholeFile(file.get(), bytes)) {
       err_code_ = kCannotOpen;
       system_error_ = errno ? errno : EIO;
       return;

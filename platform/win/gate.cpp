@@ -169,6 +169,29 @@ std::string WhyStartRefused(int fd) {
 }
 
 
+// A path through a folder this process holds ("/proc/self/fd/<n>/<rest>", as a private
+// folder hands its files out), where /proc shows the descriptors: the folder descriptor
+// <n> holds, held anew, with <rest> to walk from it and `shown` its name. The name means
+// that descriptor and nothing else, so the folders of /proc above it need no walk of
+// their own; false for any other path, which is walked from "/".
+bool StartsAtOwnFolder(const std::string& path, HeldFd* folder, std::string* rest, std::string* shown) {
+  constexpr std::string_view kOwn = "/proc/self/fd/";
+  if (path.compare(0, kOwn.size(), kOwn) != 0) return false;
+  const size_t digits = path.find_first_not_of("0123456789", kOwn.size());
+  if (digits == kOwn.size() || digits == std::string::npos || path[digits] != '/' || digits - kOwn.size() > 9 ||
+      path.find_first_not_of('/', digits) == std::string::npos)
+    return false;
+  struct statfs fs {};
+  if (statfs("/proc/self/fd", &fs) != 0 || fs.f_type != PROC_SUPER_MAGIC) return false;
+  const int held = std::atoi(path.c_str() + kOwn.size());
+  HeldFd at(openat(held, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (at.fd() < 0) return false;
+  *folder = std::move(at);
+  *rest = path.substr(digits + 1);
+  *shown = path.substr(0, digits + 1);
+  return true;
+}
+
 // What an entry is, without its article: "FIFO", "folder", "file", ...
 std::string KindNoun(mode_t mode) {
   const std::string kind = KindOfEntry(mode);
@@ -185,15 +208,23 @@ std::string WalkToLastEntry(const std::string& path, WalkedPath* out) {
   };
   if (path.empty()) return fail(ENOENT, path + ": " + std::strerror(ENOENT));
   std::vector<std::string> pending;
-  PushPathComponents(path, &pending);
-  if (pending.empty()) pending.push_back(".");  // "/" itself, opened as the folder it is
-  const bool absolute = path.front() == '/';
-  HeldFd folder(open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  std::string shown = absolute ? "/" : "";
-  // The folder walked from: "/", or "." with every folder above it.
-  if (std::string refused = absolute ? WhyHeldFolderRefused(folder.fd(), "/") : WhyStartRefused(folder.fd());
-      !refused.empty())
-    return fail(errno, std::move(refused));
+  HeldFd folder;
+  std::string shown, rest;
+  if (StartsAtOwnFolder(path, &folder, &rest, &shown)) {
+    PushPathComponents(rest, &pending);
+    if (std::string refused = WhyHeldFolderRefused(folder.fd(), shown.substr(0, shown.size() - 1)); !refused.empty())
+      return fail(errno, std::move(refused));
+  } else {
+    PushPathComponents(path, &pending);
+    if (pending.empty()) pending.push_back(".");  // "/" itself, opened as the folder it is
+    const bool absolute = path.front() == '/';
+    folder = HeldFd(open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    shown = absolute ? "/" : "";
+    // The folder walked from: "/", or "." with every folder above it.
+    if (std::string refused = absolute ? WhyHeldFolderRefused(folder.fd(), "/") : WhyStartRefused(folder.fd());
+        !refused.empty())
+      return fail(errno, std::move(refused));
+  }
   for (int hops = 0; folder.fd() >= 0;) {
     const std::string part = pending.back();
     pending.pop_back();
@@ -238,6 +269,8 @@ std::string WalkToLastEntry(const std::string& path, WalkedPath* out) {
       out->folder = std::move(folder);
       out->name = part;
       out->shown = entry;
+      out->found = found;
+      out->entry = st;
       return "";
     }
     if (found && !S_ISDIR(st.st_mode)) return fail(ENOTDIR, path + ": " + std::strerror(ENOTDIR));
@@ -386,9 +419,8 @@ int OpenNamedFileWith(const std::string& file, int flags, mode_t mode, unsigned 
     struct stat st {}, folder {};
     // What is at the name now is judged before it is opened: nothing of another user's that
     // the rules refuse is opened at all.
-    if (!at.magic && fstatat(at.folder.fd(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        fstat(at.folder.fd(), &folder) == 0) {
-      if (std::string refused = WhyEntryRefused(at.shown, folder, st, use); !refused.empty())
+    if (!at.magic && at.found && fstat(at.folder.fd(), &folder) == 0) {
+      if (std::string refused = WhyEntryRefused(at.shown, folder, at.entry, use); !refused.empty())
         return refuse(EACCES, std::move(refused));
     }
     // Never waiting on a FIFO or device; the file is emptied only once it is known to be one

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,15 @@ struct TemporaryFolder {
   }
 };
 
+// A new temporary file holding `text`, its path; empty when none could be made.
+std::string MakeFileHolding(const std::string& text = "") {
+  std::string path;
+  std::FILE* file = printbridge::MakeTempFile(path);
+  if (!file) return "";
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written ? path : "";
+}
+
 // Runs `body` in a child process that then ends without removing anything, as a killed job.
 void InChildThatIsKilled(const std::function<void()>& body) {
   const pid_t child = fork();
@@ -66,8 +76,8 @@ TEST(DriverTempFiles, ManyFilesOfALiveJobSurviveAnotherJobsSweep) {
   printbridge::TempFileSet files;
   std::vector<std::string> paths;
   for (int i = 0; i < 700; ++i) {
-    std::string path;
-    ASSERT_TRUE(printbridge::MakeTempFileName(path));
+    const std::string path = MakeFileHolding();
+    ASSERT_FALSE(path.empty());
     files.Add(path);
     paths.push_back(path);
   }
@@ -95,19 +105,28 @@ TEST(DriverTempFiles, ManyFilesOfALiveJobSurviveAnotherJobsSweep) {
 TEST(DriverTempFiles, FolderSwappedInAtThePrivateFoldersNameGetsNothing) {
   TemporaryFolder tmp;
   printbridge::TempFileSet files;
-  std::string first, second;
-  ASSERT_TRUE(printbridge::MakeTempFileName(first));
+  const std::string first = MakeFileHolding("first");
+  ASSERT_FALSE(first.empty());
   files.Add(first);
   const std::set<std::string> names = tmp.Names();
   ASSERT_EQ(names.size(), 1u);
   const std::string made = tmp.dir.file(*names.begin()), moved = tmp.dir.file("moved");
   fs::rename(made, moved);
   fs::create_directories(made);
-  ASSERT_TRUE(printbridge::MakeTempFileName(second));
+  const std::string second = MakeFileHolding("bitmap bytes");
+  ASSERT_FALSE(second.empty());
   files.Add(second);
-  std::ofstream(second) << "bitmap bytes";
   EXPECT_TRUE(fs::is_empty(made));
   EXPECT_EQ(pptest::ReadFileBytes(moved + "/" + fs::path(second).filename().string()), "bitmap bytes");
+  // Read back through the folder held too, never from the folder now at its name.
+  std::ofstream(made + "/" + fs::path(first).filename().string()) << "planted";
+  std::FILE* read = printbridge::OpenTempFile(first);
+  ASSERT_NE(read, nullptr);
+  char text[16] = {};
+  EXPECT_EQ(std::fread(text, 1, sizeof text, read), 5u);
+  std::fclose(read);
+  EXPECT_STREQ(text, "first");
+  fs::remove(made + "/" + fs::path(first).filename().string());
   EXPECT_EQ(tmp.Names(), (std::set<std::string>{names.begin()->c_str(), "moved"}));
   files.RemoveAll();
   // The folder keeps only the mark of its birth while its process lives.
@@ -124,14 +143,12 @@ TEST(DriverTempFiles, FolderOfAJobThatIsGoneIsSweptWhole) {
   const pptest::TempDir elsewhere;  // made before TMPDIR changes, outside it
   TemporaryFolder tmp;
   InChildThatIsKilled([] {
-    for (int i = 0; i < 3; ++i) {
-      std::string path;
-      if (!printbridge::MakeTempFileName(path)) _exit(1);
-    }
+    for (int i = 0; i < 3; ++i)
+      if (MakeFileHolding().empty()) _exit(1);
   });
   InChildThatIsKilled([&] {
-    std::string path;
-    if (!printbridge::MakeTempFileName(path)) _exit(1);
+    const std::string path = MakeFileHolding();
+    if (path.empty()) _exit(1);
     std::ofstream(fs::path(path).parent_path() / "notes.txt") << "not a temporary file's name";
   });
   std::ofstream(elsewhere.file("PD1.tmp")) << "a file a link leads to";

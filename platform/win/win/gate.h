@@ -191,11 +191,14 @@ class WINSVC_API HeldFd {
 
 // Where a walked path ends: the folder of its last entry, held, that entry's name in it and
 // its path as walked (for messages); `magic` when the entry is one of /proc's links to a
-// descriptor of this process, which is opened by following it.
+// descriptor of this process, which is opened by following it. `found` when the entry was
+// there as the walk reached it, `entry` then what lstat gave for it.
 struct WalkedPath {
   HeldFd folder;
   std::string name, shown;
   bool magic = false;
+  bool found = false;
+  struct stat entry {};
 };
 
 // The one walk of a path, shared by the gate and every path the product opens its files
@@ -204,7 +207,10 @@ struct WalkedPath {
 // again, so a link or folder another user puts on the way meanwhile is never taken. Every
 // folder held is judged by WhyFolderRefused (the folders above "." too); a link is followed
 // only as MayFollowLink allows, its text walked in turn (a link of /proc to this process's
-// own descriptor by the kernel, as it names a descriptor, not a path). Ends at the folder
+// own descriptor by the kernel, as it names a descriptor, not a path). A path through a
+// folder this process holds ("/proc/self/fd/<n>/...", where /proc shows the descriptors)
+// starts at that folder, held anew from the descriptor and judged as any other: the name
+// means the descriptor, so /proc's own folders above it are not walked. Ends at the folder
 // of the last entry, which the caller judges as it opens it (a link at the end is followed
 // as any other). Empty when the walk ends there; else why, naming the entry at fault, with
 // errno set (EACCES for a refusal).

@@ -42,6 +42,9 @@ class WINSVC_API PrivateFolder {
   // at most.
   bool Make(const std::string& base, std::string_view prefix) noexcept;
   bool held() const { return fd_ >= 0; }
+  // The folder held (O_RDONLY | O_DIRECTORY), -1 when none is: its owner makes and opens
+  // the files in it through this descriptor (openat, O_NOFOLLOW), one call a file.
+  int fd() const { return fd_; }
   // Why the last Make failed, in a phrase naming the path at fault.
   const std::string& why() const { return why_; }
   // The folder with a trailing '/', as a path through the held descriptor

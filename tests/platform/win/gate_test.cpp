@@ -48,9 +48,9 @@ std::string ModeMadeUnder(const std::string& path, mode_t asked, mode_t umask_no
   return stat(path.c_str(), &st) == 0 ? ModeText(st.st_mode) : std::strerror(errno);
 }
 
-// Every folder on the way, also one a link leads to, must be this user's or root's and
-// writable by no other user unless sticky; one that fails is named with its owner and mode,
-// and nothing is made past it.
+// Every folder on the way, also one a link leads to or a descriptor of this process holds,
+// must be this user's or root's and writable by no other user unless sticky; one that fails
+// is named with its owner and mode, and nothing is made past it.
 TEST(Gate, EveryFolderOnTheWayIsJudgedFromTheRootDown) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give folders to another user";
   const pptest::TempDir dir;
@@ -95,6 +95,21 @@ TEST(Gate, EveryFolderOnTheWayIsJudgedFromTheRootDown) {
         EXPECT_EQ(why.rfind(folder + c.why, 0), 0u) << why;
         EXPECT_NE(access(path.c_str(), F_OK), 0) << path;
       }
+    }
+    // Reached through a descriptor this process holds, the folder it holds is judged.
+    const int held = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const std::string through = "/proc/self/fd/" + std::to_string(held);
+    std::string why;
+    const int fd = win::OpenNamedFile(through + "/c.txt", O_WRONLY | O_CREAT, 0644, &why);
+    if (fd >= 0) close(fd);
+    close(held);
+    if (c.why.empty()) {
+      EXPECT_GE(fd, 0) << why;
+    } else {
+      EXPECT_LT(fd, 0);
+      EXPECT_EQ(why.rfind(through + c.why, 0), 0u) << why;
+      EXPECT_NE(access((folder + "/c.txt").c_str(), F_OK), 0);
     }
   }
 }
