@@ -1,6 +1,7 @@
 #include "interactive/outline.h"
 
 #include <memory>
+#include <vector>
 
 #include "core/document_context.h"
 #include "core/error_report.h"
@@ -51,17 +52,17 @@ OutlineTree BuildTree(const std::vector<OutlineCommand>& commands) {
   return tree;
 }
 
-// Items shown when `node` is open, counted as PDF counts them: every child, and the
-// children of open children.
-int32_t VisibleBelow(OutlineTree& tree, size_t node) {
-  int32_t visible = 0;
-  for (size_t child : tree[node].children) {
-    int32_t below = VisibleBelow(tree, child);
-    visible += 1 + (tree[child].command.open ? below : 0);
+// Items shown when each node is open, counted as PDF counts them: every child, and the
+// children of open children. Every child comes after its parent in the tree, so one pass
+// from the last node back counts them without recursion, however deep the outline nests.
+void CountVisible(OutlineTree& tree) {
+  std::vector<int32_t> visible(tree.size(), 0);
+  for (size_t node = tree.size(); node-- > 0;) {
+    for (size_t child : tree[node].children)
+      visible[node] += 1 + (tree[child].command.open ? visible[child] : 0);
+    const bool open = node == 0 || tree[node].command.open;
+    tree[node].count = open ? visible[node] : -visible[node];
   }
-  bool open = node == 0 || tree[node].command.open;
-  tree[node].count = open ? visible : -visible;
-  return visible;
 }
 
 ErrorCode PutRef(DocumentContext& ctx, const char* key, const ObjectRef& ref) {
@@ -201,7 +202,7 @@ ErrorCode ReplayOutlines(DocumentContext& ctx, OutlineState& state, const NamedD
   auto tree = std::make_shared<OutlineTree>(BuildTree(state.commands));
   state.commands.clear();
   if (tree->size() == 1) return kOk;
-  VisibleBelow(*tree, 0);
+  CountVisible(*tree);
   for (OutlineNode& node : *tree) node.self = {NewObjectNumber(ctx), 0};
   state.root = (*tree)[0].self;
   for (size_t i = 0; i < tree->size(); ++i) {

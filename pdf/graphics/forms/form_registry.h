@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/content_target.h"
@@ -22,6 +23,9 @@ struct FormRegistry {
   std::map<int32_t, FormEntry> registry;
   // By form number, its copies in the order written; copy k is /Fm<form>_<k + 1>.
   std::map<int32_t, std::vector<WidenedForm>> widened;
+  // The copy of each form for each word spacing, by form number and spacing: its index in
+  // `widened`, found without a walk of the copies however many spacings a form is put with.
+  std::map<std::pair<int32_t, float>, size_t> widened_index;
   std::map<int32_t, FormEntry> document_forms;
   std::map<int32_t, std::unique_ptr<ContentTarget>> targets;
   std::vector<uint32_t> output_flags;

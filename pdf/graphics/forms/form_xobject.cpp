@@ -193,9 +193,10 @@ ErrorCode PlacedFormName(DocumentContext& ctx, int32_t number, float tw, Resourc
   auto target = forms.targets.find(number);
   if (tw == 0 || target == forms.targets.end() || target->second->widening_slots.empty()) return kOk;
   const ContentTarget* form = target->second.get();
-  size_t copy = 0;
-  while (copy < forms.widened[number].size() && forms.widened[number][copy].word_spacing != tw) ++copy;
-  if (copy == forms.widened[number].size()) {
+  // Found by form and spacing, so a form put with many spacings costs no walk of its copies.
+  const auto known = forms.widened_index.find({number, tw});
+  size_t copy = known == forms.widened_index.end() ? 0 : known->second;
+  if (known == forms.widened_index.end()) {
     auto copy_resources = std::make_shared<ResourceSet>(form->resources);
     auto content = std::make_shared<std::vector<uint8_t>>();
     if (ErrorCode rc = WidenedContent(ctx, *form, tw, *copy_resources, content.get())) return rc;
@@ -209,7 +210,10 @@ ErrorCode PlacedFormName(DocumentContext& ctx, int32_t number, float tw, Resourc
           object.generation);
     });
     if (rc) return rc;
-    forms.widened[number].push_back(WidenedForm{tw, object});
+    std::vector<WidenedForm>& copies = forms.widened[number];
+    copy = copies.size();
+    copies.push_back(WidenedForm{tw, object});
+    forms.widened_index.emplace(std::pair{number, tw}, copy);
   }
   const int32_t index = static_cast<int32_t>(copy) + 1;
   resources.widened_forms.emplace(std::pair{number, index}, forms.widened[number][copy].object);

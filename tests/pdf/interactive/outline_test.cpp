@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 
@@ -83,6 +84,41 @@ TEST(Outline, LevelsItemsAndClosesBuildTheTreeWithPdfCounts) {
             "count G -\n");
   std::string bytes = pptest::ReadFileBytes(doc.path());
   EXPECT_NE(bytes.find("/PageMode /UseOutlines"), std::string::npos);
+}
+
+// An outline nested thousands of levels deep closes on a thread with a small stack: its
+// counts are taken without recursion.
+TEST(Outline, DeepNestingClosesOnASmallStack) {
+  constexpr int kDepth = 3000;
+  pptest::TempDir dir;
+  Doc doc(dir, "deep.pdf");
+  doc.NewPage();
+  DestParams here = Page(0);
+  for (int level = 0; level < kDepth; ++level) ASSERT_EQ(pl_AddOutlineLevel(doc.h(), &here, u"level", 1), 0);
+  ASSERT_EQ(pl_ClosePage(doc.h(), 0), 0);
+  struct Close {
+    PL_HANDLE doc;
+    int rc = -1;
+  } close{doc.h()};
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 128 * 1024), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* arg) -> void* {
+                  auto* c = static_cast<Close*>(arg);
+                  c->rc = pl_ClosePdf(c->doc);
+                  return nullptr;
+                },
+                &close),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  ASSERT_EQ(close.rc, 0);
+  pptest::ExpectValidPdf(doc.path(), "");
+  const std::string bytes = pptest::ReadFileBytes(doc.path());
+  EXPECT_NE(bytes.find("/Count " + std::to_string(kDepth - 1)), std::string::npos);
 }
 
 TEST(Outline, AnItemBeforeAnyLevelStartsTheFirstLevel) {
