@@ -992,16 +992,26 @@ bool Call::Text() {
     units.resize(text.size() + 1);
     units.resize(win::Utf8ToUtf16(text.data(), text.size(), units.data(), units.size()));
   }
-  const bool glyph_indices = verb != "text";
+  bool glyph_indices = verb != "text";
   if (verb == "glyph-text") {
     // A glyph for each character, whatever its plane: a surrogate pair is one character.
-    const std::u16string visual = DisplayOrder(units);
+    std::u16string visual = DisplayOrder(units);
     units.clear();
+    bool lacking = false;
     for (size_t i = 0; i < visual.size(); ++i) {
       uint32_t c = visual[i];
       if (c >= 0xD800 && c <= 0xDBFF && i + 1 < visual.size() && visual[i + 1] >= 0xDC00 && visual[i + 1] <= 0xDFFF)
         c = 0x10000 + ((c - 0xD800) << 10) + (visual[++i] - 0xDC00u);
-      units.push_back(char16_t(EngHostGlyphOf(st.font, c)));
+      const uint32_t glyph = EngHostGlyphOf(st.font, c);
+      lacking |= glyph == 0;
+      units.push_back(char16_t(glyph));
+    }
+    // A line with a character the face cannot draw (one it lacks, or every character of a
+    // face the engine could not read) is handed as its characters, as a text call's: a
+    // glyph index would give the driver .notdef and no character for its fallback face.
+    if (lacking) {
+      units = std::move(visual);
+      glyph_indices = false;
     }
   }
   // Each glyph starts where the one before it ends, along the font's baseline.

@@ -968,7 +968,9 @@ TEST(TextOutput, RefusedFacesOfFourScriptsAreReplacedByFacesWithTheirScripts) {
 // list (its .notdef 0.6 em wide) and in a face the engine cannot read (its substitute
 // half an em), are drawn in faces that have their scripts at those faces' own advances:
 // no character's box overlaps the next one's, along the line or down a vertical one, and
-// every line reads back whole.
+// every line reads back whole, handed as characters or as the face's glyphs. A copy of
+// DejaVu Sans under another file name draws glyphs of what it lacks as its .notdef, at its
+// advances, reading back as the characters.
 TEST(TextOutput, ReplacedFaceLaysItsTextOutInItsOwnAdvances) {
   pptest::TempDir fixtures;
   ASSERT_NO_FATAL_FAILURE(MakeUnlistedFaces(fixtures));
@@ -976,11 +978,14 @@ TEST(TextOutput, ReplacedFaceLaysItsTextOutInItsOwnAdvances) {
   const auto made = pptest::RunCommand(
       {"/usr/bin/python3", pptest::SourcePath("tests/support/font_fixtures.py"), "cut-directory", unread});
   ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string copy = fixtures.file("copy-of-sans.ttf");
+  fs::copy_file(kDejaVu, copy);
   const struct {
     const char* script;
     std::string font;  // the font statement's file and options
     const char* text;
     bool down;  // the line runs down the page
+    const char* statement = "text";
   } lines[] = {
       {"Han", unlisted + " 100", "\u65E5\u672C\u8A9E\u306E\u6587\u5B57", false},
       {"Hangul", unread + " 100", "\uC548\uB155\uD558\uC138\uC694", false},
@@ -989,11 +994,17 @@ TEST(TextOutput, ReplacedFaceLaysItsTextOutInItsOwnAdvances) {
       {"Ethiopic", unread + " 100", "\u1230\u120B\u121D\u12A0\u1208\u121D", false},
       {"vertical Han", unlisted + " 100 vertical angle 270", "\u65E5\u672C\u8A9E\u306E\u6587\u5B57", true},
       {"vertical face along the line", unlisted + " 100 vertical", "\u65E5\u672C\u8A9E\u306E\u6587\u5B57", false},
+      {"glyphs of Han", unlisted + " 100", "\u65E5\u672C\u8A9E\u306E\u6587\u5B57", false, "glyph-text"},
+      {"glyphs of Latin and Han", unlisted + " 100", "Ab\u65E5\u672C\u8A9Ecd", false, "glyph-text"},
+      {"glyphs in a face the engine cannot read", unread + " 100", "Hello", false, "glyph-text"},
+      {"glyphs of Hangul in a face the engine cannot read", unread + " 100", "\uC548\uB155\uD558\uC138\uC694",
+       false, "glyph-text"},
+      {"glyphs of Han in a copy of a listed face", copy + " 100", "Ab\u65E5\u672C\u8A9Ecd", false, "glyph-text"},
   };
   for (const auto& line : lines) {
     SCOPED_TRACE(line.script);
     pptest::TempDir dir;
-    const std::string job = WriteJob(dir, "font " + line.font + "\ntext 600 600 " + line.text);
+    const std::string job = WriteJob(dir, "font " + line.font + "\n" + line.statement + " 600 600 " + line.text);
     const auto run = RunJob(dir, MakeProduct(dir, false), job, {{"PP_UI_LANGUAGE", "en"}});
     EXPECT_EQ(run.result.exit_code, 0) << run.result.out;
     ASSERT_TRUE(pptest::FileExists(run.pdf)) << run.result.out;
