@@ -730,8 +730,11 @@ TEST(TextOutput, FaceThatCannotDrawIsReplacedAndTheLinesAroundItKept) {
     // named once.
     const std::string said = std::string("font \"") + c.family + "\" cannot be used; \"";
     EXPECT_GE(CountOf(run.result.out, "printjob: " + said), 1u) << run.result.out;
-    for (const std::string& line : Lines(run.result.out))
-      if (line.starts_with("printjob: " + said)) EXPECT_EQ(CountOf(run.result.out, line + "\n"), 1u) << line;
+    for (const std::string& line : Lines(run.result.out)) {
+      if (line.starts_with("printjob: " + said)) {
+        EXPECT_EQ(CountOf(run.result.out, line + "\n"), 1u) << line;
+      }
+    }
     EXPECT_EQ(run.log.find("license"), std::string::npos) << run.log;
     // The first character's place (600 dpi pixels, the em above the baseline) has ink.
     EXPECT_GT(ColoursIn(run.pdf, 600, 720, 80, 80).size(), 1u);
