@@ -161,6 +161,9 @@ int CFS_Truetype::LoadHmtxTable() {
   } catch (const std::bad_alloc&) {
     return MemoryFault();
   }
+  // A table whose every advance is 0 (zeroed by damage) would put every glyph of a line on
+  // one spot: the face has no advance widths, as one whose table holds none.
+  if (std::all_of(h.advances.begin(), h.advances.end(), [](int32_t a) { return a == 0; })) h.advances.clear();
   return 0;
 }
 
