@@ -167,6 +167,19 @@ int CFS_Truetype::LoadHmtxTable() {
   return 0;
 }
 
+// The vertical origin is an addition: a table that cannot be read leaves the face its
+// typographic ascender.
+void CFS_Truetype::LoadVorgTable() {
+  const TableEntry* e = tables_->directory.Find("VORG");
+  if (!e || e->length < 8) return;
+  try {
+    file_.Seek(int64_t(e->offset) + 4);  // after the version
+    tables_->vorgOrigin = file_.ReadS16();
+  } catch (FS_ERROR) {
+    tables_->vorgOrigin = 0;
+  }
+}
+
 int CFS_Truetype::LoadMaxpTable() {
   const TableEntry* e = tables_->directory.Find("maxp");
   if (!e) return SetError("CFS_Truetype::LoadMaxpTable", 11, FS_ERR_BAD_FONT);
@@ -357,6 +370,7 @@ int CFS_Truetype::LoadFaceTables(FS_FACEINFO* info, bool os2Defaults) {
   if (int rc = LoadCMapTable()) return rc;
   DeriveCodePagesFromCmap(tables_->os2, tables_->cmap, symbol_);
   if (int rc = LoadHmtxTable()) return rc;
+  LoadVorgTable();
   if (!hasOs2 && os2Defaults) {
     // The average width the table would give: the mean advance.
     const std::vector<int32_t>& advances = tables_->hmtx.advances;
@@ -392,6 +406,7 @@ int CFS_Truetype::GetDesignMetrics(FS_DESIGN_METRICS* out) {
   out->yMin = head.yMin;
   out->xMax = head.xMax;
   out->yMax = head.yMax;
+  out->verticalOrigin = tables_->vorgOrigin != 0 ? tables_->vorgOrigin : std::max<int32_t>(os2.sTypoAscender, 0);
   return 0;
 }
 
