@@ -109,9 +109,9 @@ std::vector<double> OriginsDown(TextDocumentFile& doc) {
 }
 
 // Upright glyphs stand where the face puts their vertical origin (Noto Sans CJK's em box
-// reaches 880 units up, its horizontal ascent 1160): each kana's origin, the foot of its
-// em box, lies above the turned Latin letters after it, so that no glyph reaches into
-// the next one's place.
+// reaches 880 units up, its horizontal ascent 1160): each kana's origin, on the baseline
+// of its em box, lies above the turned Latin letters after it, so that no glyph reaches
+// into the next one's place.
 TEST(VerticalMetrics, UprightGlyphsOfAColumnStayAboveTheLettersAfterThem) {
   for (const char16_t* face : {u"Noto Sans CJK JP", u"IPAGothic"}) {
     SCOPED_TRACE(face[0] == u'N' ? "Noto Sans CJK JP" : "IPAGothic");
