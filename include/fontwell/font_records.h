@@ -65,6 +65,9 @@ struct FS_DESIGN_METRICS {
   // The design ascent and descent (descent negative) where the metrics file gives them;
   // both 0 when the face leaves them to the outline metrics.
   int32_t ascent, descent;
+  // The height above the baseline of upright glyphs' origin in vertical text (VORG's
+  // default, else OS/2's typographic ascender); 0 when the face gives none.
+  int32_t verticalOrigin;
 };
 
 // Font box of the face (not of the glyph), unscaled font units.

@@ -508,9 +508,11 @@ void SetDifferences(EncodingRecord& encoding, const std::vector<GlyphCode>& entr
 void FillVerticalMetrics(FontRecord& r) {
   if (!r.vertical || r.subtype != "Type0") return;
   CidFontRecord& cid = r.descendant;
-  // The vertical origin sits at the face's ascent above the baseline, one em per
+  // The vertical origin sits where the face puts it (not at its horizontal ascent, which
+  // may reach far above the em box), else at its ascent above the baseline; one em per
   // character down the column unless the character was shown with another advance.
-  int32_t origin_y = cid.descriptor.ascent > 0 ? cid.descriptor.ascent : 880;
+  int32_t origin_y = cid.vertical_origin;
+  if (origin_y <= 0) origin_y = cid.descriptor.ascent > 0 ? cid.descriptor.ascent : 880;
   cid.dw2 = {origin_y, -1000};
   cid.w2 = BuildW2Array(r.vertical_advances, r.used_codes, cid.default_width, origin_y);
 }

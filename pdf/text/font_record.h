@@ -101,6 +101,7 @@ struct CidFontRecord {
   int32_t default_width = 0;
   std::vector<WidthEntry> w;
   std::array<int32_t, 2> dw2{};  // vertical origin y and advance; written when set
+  int32_t vertical_origin = 0;    // the face's own, in 1000 units; 0 when it gives none
   std::vector<WidthEntry> w2;     // list entries of [advance origin-x origin-y] triples
 };
 

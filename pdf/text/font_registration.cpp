@@ -37,7 +37,9 @@ void FillDescriptor(FontDescriptorRecord& d, const zuf::FS_OUTLINETEXTMETRIC& m,
 // angle from post, cap and x height from OS/2 version 2 and later, the box from head
 // (for Type 1 faces all of these and the ascent and descent from the AFM or PFM), each
 // scaled to 1000 units. A face without such values keeps the outline metrics' ones.
-void ApplyDesignMetrics(FontDescriptorRecord& d, zuf::CFS_FontInfo& info) {
+// `vertical_origin` (may be null) gets the face's origin of upright glyphs in vertical
+// text, 0 when it gives none.
+void ApplyDesignMetrics(FontDescriptorRecord& d, zuf::CFS_FontInfo& info, int32_t* vertical_origin = nullptr) {
   zuf::FS_DESIGN_METRICS design{};
   if (info.FS_GetDesignMetrics(&design) != 0 || design.unitsPerEm <= 0) return;
   double scale = 1000.0 / design.unitsPerEm;
@@ -48,6 +50,7 @@ void ApplyDesignMetrics(FontDescriptorRecord& d, zuf::CFS_FontInfo& info) {
             static_cast<float>(design.xMax * scale), static_cast<float>(design.yMax * scale)};
   if (design.ascent != 0) d.ascent = static_cast<int32_t>(std::lround(design.ascent * scale));
   if (design.descent != 0) d.descent = static_cast<int32_t>(std::lround(design.descent * scale));
+  if (vertical_origin) *vertical_origin = static_cast<int32_t>(std::lround(design.verticalOrigin * scale));
 }
 
 ErrorCode PrepareSimpleFont(DocumentContext& ctx, FontRecord& r, const FontForm& form, zuf::CFS_FontInfo& info,
@@ -132,7 +135,7 @@ ErrorCode PrepareCompositeFont(DocumentContext& ctx, FontRecord& r, const FontFo
     }
   }
   FillDescriptor(cid.descriptor, m, flags, form.base_font);
-  ApplyDesignMetrics(cid.descriptor, info);
+  ApplyDesignMetrics(cid.descriptor, info, &cid.vertical_origin);
   r.language = form.language;
   r.font_key = FontKey{form.name, form.weight, form.italic};
   return kOk;

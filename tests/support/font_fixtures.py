@@ -27,6 +27,7 @@ name, head and cmap) but cannot use, each of box-shaped letters:
   no-hmtx       no hmtx table; family "Zq No Hmtx"
   bad-mort      a mort table of 78 bytes, which no mort table has; family "Zq Bad Mort"
   no-advances   hhea's numberOfHMetrics 0: no advance widths; family "Zq No Advances"
+  zeroed-hmtx   an hmtx table of zeros: every advance width 0; family "Zq Zeroed Hmtx"
   zero-cell     OS/2 usWinAscent and usWinDescent 0: no cell height; family "Zq Zero Cell"
   damaged-cff   CFF outlines whose CFF table holds bytes no CFF program has; family
                 "Zq Damaged Cff"
@@ -388,6 +389,10 @@ def no_advances(tables):
     tables["hhea"] = patched(tables["hhea"], 34, b"\0\0")  # numberOfHMetrics
 
 
+def zero_hmtx(tables):
+    tables["hmtx"] = b"\0" * len(tables["hmtx"])
+
+
 def zero_cell(tables):
     tables["OS/2"] = patched(tables["OS/2"], 74, b"\0" * 4)  # usWinAscent, usWinDescent
 
@@ -529,6 +534,7 @@ KINDS = {"bitmap-only": bitmap_only, "cbdt-outlined": cbdt_outlined, "ebdt-only"
          "letters": lambda out: letters_font("Zq Plain Letters", "Regular", {}).save(out),
          "no-hmtx": damaged("Zq No Hmtx", drop_hmtx), "bad-mort": damaged("Zq Bad Mort", bad_mort),
          "no-advances": damaged("Zq No Advances", no_advances), "zero-cell": damaged("Zq Zero Cell", zero_cell),
+         "zeroed-hmtx": damaged("Zq Zeroed Hmtx", zero_hmtx),
          "damaged-cff": damaged("Zq Damaged Cff", garble_cff, cff=True),
          "short-loca": damaged("Zq Short Loca", short_loca),
          "cff-no-advances": damaged("Zq Cff No Advances", cff_no_advances, cff=True),

@@ -161,7 +161,23 @@ int CFS_Truetype::LoadHmtxTable() {
   } catch (const std::bad_alloc&) {
     return MemoryFault();
   }
+  // A table whose every advance is 0 (zeroed by damage) would put every glyph of a line on
+  // one spot: the face has no advance widths, as one whose table holds none.
+  if (std::all_of(h.advances.begin(), h.advances.end(), [](int32_t a) { return a == 0; })) h.advances.clear();
   return 0;
+}
+
+// The vertical origin is an addition: a table that cannot be read leaves the face its
+// typographic ascender.
+void CFS_Truetype::LoadVorgTable() {
+  const TableEntry* e = tables_->directory.Find("VORG");
+  if (!e || e->length < 8) return;
+  try {
+    file_.Seek(int64_t(e->offset) + 4);  // after the version
+    tables_->vorgOrigin = file_.ReadS16();
+  } catch (FS_ERROR) {
+    tables_->vorgOrigin = 0;
+  }
 }
 
 int CFS_Truetype::LoadMaxpTable() {
@@ -354,6 +370,7 @@ int CFS_Truetype::LoadFaceTables(FS_FACEINFO* info, bool os2Defaults) {
   if (int rc = LoadCMapTable()) return rc;
   DeriveCodePagesFromCmap(tables_->os2, tables_->cmap, symbol_);
   if (int rc = LoadHmtxTable()) return rc;
+  LoadVorgTable();
   if (!hasOs2 && os2Defaults) {
     // The average width the table would give: the mean advance.
     const std::vector<int32_t>& advances = tables_->hmtx.advances;
@@ -389,6 +406,7 @@ int CFS_Truetype::GetDesignMetrics(FS_DESIGN_METRICS* out) {
   out->yMin = head.yMin;
   out->xMax = head.xMax;
   out->yMax = head.yMax;
+  out->verticalOrigin = tables_->vorgOrigin != 0 ? tables_->vorgOrigin : std::max<int32_t>(os2.sTypoAscender, 0);
   return 0;
 }
 

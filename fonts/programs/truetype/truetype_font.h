@@ -39,6 +39,7 @@ struct TrueTypeTables {
   MortTable mort;
   uint32_t gsubOffset = 0;
   uint32_t gsubLength = 0;
+  int32_t vorgOrigin = 0;  // VORG's default vertical origin; 0 without the table
   // Whether each glyph's glyf outline can be read, judged once for every handle.
   GlyphVerdicts verdicts;
 };
@@ -164,6 +165,7 @@ class CFS_Truetype : public CFS_BaseFont {
   int LoadPostTable();
   int LoadMaxpTable();
   int LoadHmtxTable();
+  void LoadVorgTable();
   int LoadMortTable();
   // What the outline text metrics are computed from: the cell height, the ascent and
   // the average width in font units, and the first and last character codes.

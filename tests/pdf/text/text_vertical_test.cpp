@@ -85,17 +85,43 @@ TEST_P(VerticalMetricsTest, VerticalFormCarriesItsOriginAndAdvanceAsDW2) {
                                             "  if d is None: continue\n"
                                             "  e=f.Encoding\n"
                                             "  w=str(e.CMapName if isinstance(e,pikepdf.Stream) else e).endswith('-V')\n"
-                                            "  a=int(d.FontDescriptor.Ascent)\n"
-                                            "  print(w, [int(v)-a*(i==0) for i,v in enumerate(d.DW2)] if '/DW2' in d "
-                                            "else None, '/W2' in d, a)",
+                                            "  print(w, [int(v) for v in d.DW2] if '/DW2' in d else None, '/W2' in d)",
                                             doc.path()})
                             .out;
-  // The origin is the face's ascent (about 880 for IPA Gothic), the advance one em.
-  EXPECT_NE(metrics.find("True [0, -1000] False 8"), std::string::npos) << metrics;
+  // The origin is the face's vertical origin (its typographic ascender, 1802 of 2048 units
+  // in IPA Gothic), the advance one em.
+  EXPECT_NE(metrics.find("True [880, -1000] False"), std::string::npos) << metrics;
   EXPECT_EQ(metrics.find("False ["), std::string::npos) << metrics;  // horizontal forms have none
 }
 
 INSTANTIATE_TEST_SUITE_P(IdentityAndPredefinedCMaps, VerticalMetricsTest, testing::Values(1, 0));
+
+// Where mupdf puts each character's origin down the page (mutool stext, points from the
+// top), in the order shown.
+std::vector<double> OriginsDown(TextDocumentFile& doc) {
+  const std::string xml = doc.Run({"mutool", "draw", "-q", "-F", "stext", "-o", "-"});
+  std::vector<double> origins;
+  for (size_t at = xml.find("<char "); at != std::string::npos; at = xml.find("<char ", at + 1)) {
+    const size_t y = xml.find(" y=\"", at) + 4;
+    origins.push_back(std::stod(xml.substr(y, xml.find('"', y) - y)));
+  }
+  return origins;
+}
+
+// Upright glyphs stand where the face puts their vertical origin (Noto Sans CJK's em box
+// reaches 880 units up, its horizontal ascent 1160): each kana's origin, on the baseline
+// of its em box, lies above the turned Latin letters after it, so that no glyph reaches
+// into the next one's place.
+TEST(VerticalMetrics, UprightGlyphsOfAColumnStayAboveTheLettersAfterThem) {
+  for (const char16_t* face : {u"Noto Sans CJK JP", u"IPAGothic"}) {
+    SCOPED_TRACE(face[0] == u'N' ? "Noto Sans CJK JP" : "IPAGothic");
+    TextDocumentFile doc(1);
+    ASSERT_NO_FATAL_FAILURE(WriteText(doc, face, 20, u"漢字かなCD", 300, 760, true));
+    const std::vector<double> origins = OriginsDown(doc);
+    ASSERT_EQ(origins.size(), 6u) << doc.Run({"mutool", "draw", "-q", "-F", "stext", "-o", "-"});
+    for (size_t i = 1; i < origins.size(); ++i) EXPECT_LT(origins[i - 1], origins[i]) << i;
+  }
+}
 
 TEST(VerticalMetrics, GlyphsShownWithOtherAdvancesGetW2Entries) {
   std::map<uint32_t, int32_t> advances = {{10, 500}, {11, 600}, {20, 800}};

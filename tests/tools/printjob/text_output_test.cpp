@@ -670,12 +670,12 @@ std::string MakeFixtureFonts(const pptest::TempDir& dir,
 // The fixture faces whose text the library refuses: one without outlines (a colour bitmap
 // face), refused whole; a colour face whose colour glyphs have no outline under them,
 // each refused when shown; faces the font service lists but whose files it cannot use (a
-// malformed table, no advance widths in TrueType or CFF outlines, no cell height, a loca
-// table no subset can be made from or read in the other format), refused whole; a file
-// cut short, whose names cannot be read, named by its file; faces whose glyph data is
-// damaged (noise or zeros in glyf, a zeroed loca), each glyph refused when shown; and
-// faces whose every character shows .notdef (a glyph count of 1, a character map beyond
-// the glyphs), refused whole.
+// malformed table, no advance widths in TrueType or CFF outlines or only widths of 0, no
+// cell height, a loca table no subset can be made from or read in the other format),
+// refused whole; a file cut short, whose names cannot be read, named by its file; faces
+// whose glyph data is damaged (noise or zeros in glyf, a zeroed loca), each glyph refused
+// when shown; and faces whose every character shows .notdef (a glyph count of 1, a
+// character map beyond the glyphs), refused whole.
 struct RefusedFace {
   const char* kind;  // of tests/support/font_fixtures.py
   const char* file;
@@ -687,6 +687,7 @@ constexpr RefusedFace kRefusedFaces[] = {
     {"colr-empty", "colr-empty.ttf", "Zq Colour Layers", "\u2764\u2B50"},
     {"bad-mort", "bad-mort.ttf", "Zq Bad Mort", "Ab"},
     {"no-advances", "no-advances.ttf", "Zq No Advances", "Ab"},
+    {"zeroed-hmtx", "zeroed-hmtx.ttf", "Zq Zeroed Hmtx", "Ab"},
     {"zero-cell", "zero-cell.ttf", "Zq Zero Cell", "Ab"},
     {"short-loca", "short-loca.ttf", "Zq Short Loca", "Ab"},
     {"cff-no-advances", "cff-no-advances.otf", "Zq Cff No Advances", "Ab"},
