@@ -245,6 +245,20 @@ constexpr uint16_t kSubstituteUnitsPerEm = 1000;
 constexpr int32_t kSubstituteAdvance = 500;
 
 // Why FreeType refused a face, in words.
+// False when every glyph of the face advances by 0 along the line (its horizontal metrics
+// zeroed); true when one advances, or the advances cannot be read here.
+bool any_glyph_advances(FT_Face face) {
+  constexpr FT_UInt kBlock = 256;
+  FT_Fixed advances[kBlock];
+  for (FT_UInt first = 0; first < FT_UInt(face->num_glyphs); first += kBlock) {
+    const FT_UInt count = std::min(kBlock, FT_UInt(face->num_glyphs) - first);
+    if (FT_Get_Advances(face, first, count, FT_LOAD_NO_SCALE, advances) != 0) return true;
+    for (FT_UInt i = 0; i < count; ++i)
+      if (advances[i] != 0) return true;
+  }
+  return false;
+}
+
 std::string why_not_opened(FT_Error error) {
   switch (error) {
     case FT_Err_Unknown_File_Format: return "its bytes are no font FreeType reads";
@@ -314,11 +328,20 @@ std::shared_ptr<Face> open_face(const char* path, uint32_t face_index) {
     errno = opening == FT_Err_Out_Of_Memory ? ENOMEM : opening == FT_Err_Cannot_Open_Resource ? error : 0;
     return nullptr;
   }
-  if (opening != 0) {
+  // A scalable face whose every advance is 0 (its metrics zeroed) would lay every line out
+  // on one spot: it is as damaged as one FreeType cannot read.
+  std::string damage = opening != 0 ? why_not_opened(opening) : "";
+  if (opening == 0 && FT_IS_SCALABLE(face->face.face) && face->face.face->num_glyphs > 1 &&
+      !any_glyph_advances(face->face.face)) {
+    damage = "every advance width in it is 0";
+    FT_Done_Face(face->face.face);
+    face->face.face = nullptr;
+  }
+  if (!damage.empty()) {
     // A face the file holds whose bytes FreeType cannot read (cut short, a table damaged)
     // is given a substitute, as the system substitutes a face it cannot load: the caller's
     // text reaches the driver, whose fallback faces draw it.
-    face->trouble = why_not_opened(opening);
+    face->trouble = damage;
     face->advances.assign(1, kSubstituteAdvance);
   } else {
     build_glyphset(*face);

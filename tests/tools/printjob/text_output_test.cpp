@@ -749,7 +749,7 @@ TEST(TextOutput, FaceTheEngineCannotOpenHasItsTextDrawnInTheFallbackFace) {
   constexpr std::pair<const char*, const char*> kUnopened[] = {
       {"cut-directory", "cut-directory.ttf"},{"cff-cut-half", "cff-cut-half.otf"}, {"cff-zeroed", "cff-zeroed.otf"},
       {"zeroed-head", "zeroed-head.ttf"}, {"em-0", "em-0.ttf"},                {"em-1", "em-1.ttf"},
-      {"ttc-past-end", "ttc-past-end.ttc"}};
+      {"ttc-past-end", "ttc-past-end.ttc"}, {"zeroed-hmtx", "zeroed-hmtx.ttf"}};
   pptest::TempDir dir;
   std::vector<std::pair<std::string, std::string>> faces(std::begin(kUnopened), std::end(kUnopened));
   const std::string config = MakeFixtureFonts(dir, faces);
