@@ -679,15 +679,15 @@ std::string MakeFixtureFonts(const pptest::TempDir& dir,
 struct RefusedFace {
   const char* kind;  // of tests/support/font_fixtures.py
   const char* file;
-  const char* family;
+  const char* family;  // as printjob names the face it replaces: a face the engine substitutes by its file
   const char* refused;  // two characters of the face that the library refuses
 };
 constexpr RefusedFace kRefusedFaces[] = {
     {"bitmap-only", "bitmap-only.ttf", "Zq Bitmap Emoji", "\U0001F600\U0001F600"},
     {"colr-empty", "colr-empty.ttf", "Zq Colour Layers", "\u2764\u2B50"},
     {"bad-mort", "bad-mort.ttf", "Zq Bad Mort", "Ab"},
-    {"no-advances", "no-advances.ttf", "Zq No Advances", "Ab"},
-    {"zeroed-hmtx", "zeroed-hmtx.ttf", "Zq Zeroed Hmtx", "Ab"},
+    {"no-advances", "no-advances.ttf", "no-advances.ttf", "Ab"},
+    {"zeroed-hmtx", "zeroed-hmtx.ttf", "zeroed-hmtx.ttf", "Ab"},
     {"zero-cell", "zero-cell.ttf", "Zq Zero Cell", "Ab"},
     {"short-loca", "short-loca.ttf", "Zq Short Loca", "Ab"},
     {"cff-no-advances", "cff-no-advances.otf", "Zq Cff No Advances", "Ab"},
