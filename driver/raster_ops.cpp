@@ -725,9 +725,6 @@ int DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
       if (!FlushPendingOutput(pdev, 0, nullptr)) return 0;
       return OutputBitmapDirect(pdev, target, source, mask, clip, xlate, nullptr, nullptr, targetRect,
                                 &sourceRect, maskPoint, 0x8888) ? 1 : 0;
-    case 0xB8B8: case 0xE2E2:
-      return EngBitBlt(target, source, mask, clip, xlate, targetRect, sourcePoint, maskPoint, brush,
-                       brushOrigin, rop4);
     default: break;
   }
   return TernaryRop(pdev, target, source, mask, clip, xlate, targetRect, sourceRect, maskPoint, brush,
