@@ -706,9 +706,9 @@ int DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
       // A plain copy of the source would print it unchanged: the code's own steps draw it.
       break;
     case 0x8888:
-      // A one-bit AND bitmap is a sprite's mask and waits for its image; any other source
-      // is drawn as AND draws (a multiply).
-      if (source && source->iBitmapFormat != BMF_1BPP) break;
+      // A one-bit AND bitmap of black and white is a sprite's mask and waits for its image;
+      // any other source (a one-bit one of two colours too) is drawn as AND draws.
+      if (source && !IsBlackAndWhiteOneBit(source, xlate)) break;
       [[fallthrough]];
     case 0x11AA: case 0x22AA: case 0x44AA: case 0x77AA: case 0x88AA: case 0x99AA: case 0xBBAA:
     case 0xCCCC: case 0xDDAA: case 0xEEAA: case 0xEEEE:
