@@ -401,7 +401,6 @@ bool PaintBrushStep(PDEV* pdev, SURFOBJ* target, CLIPOBJ* clip, const RECTL& rec
     inverted.iSolidColor = 0;
     brush = &inverted;
   } else if (blends ? how.invertOperand : on_white == kInverse) {
-    // Only a solid colour can be inverted here; a pattern brush keeps its colours.
     uint32_t colour = 0;
     if (brush && brush->iSolidColor != 0xFFFFFFFFu) {
       inverted.iSolidColor = ~brush->iSolidColor & 0xFFFFFF;
@@ -409,6 +408,15 @@ bool PaintBrushStep(PDEV* pdev, SURFOBJ* target, CLIPOBJ* clip, const RECTL& rec
     } else if (!brush && GetBrushFill(pdev, nullptr, &colour, nullptr, nullptr, rop4) == 1) {
       inverted.iSolidColor = ~colour & 0xFFFFFF;
       brush = &inverted;
+    } else if (brush) {
+      // A pattern brush is inverted as its bitmap, laid from the page's corner as its
+      // fills are.
+      TempBitmap cell;
+      cell.so = BrushToBitmap(pdev, target, &cell.handle, brush);
+      if (!cell.so) return false;
+      const RECTL whole{0, 0, cell.so->sizlBitmap.cx, cell.so->sizlBitmap.cy};
+      const POINTL corner{0, 0};
+      return TileBrushPattern(pdev, target, cell.so, clip, nullptr, rect, whole, &corner, op);
     }
   }
   BlendScope scope(pdev, kBlendNormal, true);
@@ -662,19 +670,17 @@ int DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
       FlushPendingOutput(pdev, 0, nullptr);
       if (brush) pdev->brushColor = BRUSHOBJ_ulGetBrushColor(brush);
       if (ctx) ctx->xorFillColor = pdev->brushColor;
+      // With a source's translation or a mask this is no shape of an XOR sequence: the
+      // brush is drawn as XOR draws, a difference with what lies below.
+      if (mask || xlate) return PaintBrushStep(pdev, target, clip, *targetRect, brush, 6, rop4) ? 1 : 0;
       // A pattern brush realised since the last XOR fill is left to the fill of its
       // sequence; a solid colour is XORed here whatever brush was realised before it.
       if (rop4 == 0x5A5A && ctx && ctx->brushRealizedFlag) {
         ctx->brushRealizedFlag = 0;
         if (!brush || brush->iSolidColor == 0xFFFFFFFFu) return 1;
       }
-      if (!mask && !xlate) {
-        AddBatchedRect(pdev, *targetRect, pdev->brushColor);
-        return 1;
-      }
-      // With a source's translation or a mask this is no shape of an XOR sequence: the
-      // brush is drawn as XOR draws, a difference with what lies below.
-      return PaintBrushStep(pdev, target, clip, *targetRect, brush, 6, rop4) ? 1 : 0;
+      AddBatchedRect(pdev, *targetRect, pdev->brushColor);
+      return 1;
     case 0x6666:
     case 0x66AA: {
       FlushPendingOutput(pdev, 2, nullptr);
