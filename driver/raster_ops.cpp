@@ -672,7 +672,10 @@ int DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
       if (ctx) ctx->xorFillColor = pdev->brushColor;
       // With a source's translation or a mask this is no shape of an XOR sequence: the
       // brush is drawn as XOR draws, a difference with what lies below.
-      if (mask || xlate) return PaintBrushStep(pdev, target, clip, *targetRect, brush, 6, rop4) ? 1 : 0;
+      if (mask || xlate) {
+        if (ctx) ctx->brushRealizedFlag = 0;
+        return PaintBrushStep(pdev, target, clip, *targetRect, brush, 6, rop4) ? 1 : 0;
+      }
       // A pattern brush realised since the last XOR fill is left to the fill of its
       // sequence; a solid colour is XORed here whatever brush was realised before it.
       if (rop4 == 0x5A5A && ctx && ctx->brushRealizedFlag) {
