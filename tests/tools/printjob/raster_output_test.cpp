@@ -549,8 +549,11 @@ std::vector<DepthCase> DepthCases() {
     cases.push_back({std::string(name) + "_Pdf14", rop, false, Under::kPaper});
     cases.push_back({std::string(name) + "_Pdf13", rop, true, Under::kPaper});
     cases.push_back({std::string(name) + "_OverAHatch", rop, false, Under::kHatch});
-    cases.push_back({std::string(name) + "_OverAFill", rop, false, Under::kFill});
   }
+  // Over a solid colour: the codes whose result there a white or hatched page cannot show.
+  for (const auto& [name, rop] : {std::pair{"SrcAnd", "8888"}, {"PatInvert", "5A5A"}, {"NotPatCopy", "0F0F"},
+                                  {"PageWhereSrc", "B8B8"}, {"BrushWhereSrc", "E2E2"}})
+    cases.push_back({std::string(name) + "_OverAFill", rop, false, Under::kFill});
   // A hatch brush as the pattern, alone and after another code drew with it on the page.
   for (const auto& [name, rop, before] : {std::tuple{"PatCopy", "F0F0", ""}, {"NotPatCopy", "0F0F", ""},
                                           {"PatInvert", "5A5A", ""}, {"PatInvert", "5A5A", "F0F0"},
