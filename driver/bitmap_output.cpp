@@ -190,6 +190,13 @@ bool PlacedAsItIs(uint32_t format) {
   return format == BMF_1BPP || format == BMF_4BPP || format == BMF_8BPP || format == BMF_24BPP;
 }
 
+bool IsBlackAndWhiteOneBit(SURFOBJ* surface, XLATEOBJ* xlate) {
+  if (!surface || surface->iBitmapFormat != BMF_1BPP) return false;
+  const std::vector<uint32_t> palette = PaletteOf(surface, xlate);
+  const bool black_first = palette[0] == 0x000000 && palette[1] == 0xFFFFFF;
+  return black_first || (palette[0] == 0xFFFFFF && palette[1] == 0x000000);
+}
+
 bool EmitBitmapImage(PDEV* pdev, SURFOBJ* surface, CLIPOBJ* clip, XLATEOBJ* xlate,
                      const POINTL& targetPoint, const SIZEL* size, StoredBitmap* stored) {
   if (!surface) return false;

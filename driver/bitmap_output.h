@@ -53,6 +53,9 @@ struct StoredBitmap {
 // Whether a bitmap of the format is placed as it is (1, 4, 8 and 24 bits); one of 16 or
 // 32 bits is copied to 24 bits first.
 bool PlacedAsItIs(uint32_t format);
+// Whether a source is a one-bit bitmap of black and white (either way round): only such
+// a bitmap can be a sprite's mask; one of two colours is a picture.
+bool IsBlackAndWhiteOneBit(SURFOBJ* surface, XLATEOBJ* xlate);
 // Places a surface's whole bitmap at a target point (device pixels) with a size (its
 // own when null) as one image; false for a format not placed as it is. `stored`, when
 // given, keeps the file for the next placement of the same surface.

@@ -205,8 +205,13 @@ bool FillWithPatternBrush(PDEV* pdev, const RealizedBrush* brush, bool stroke) {
   TilingParams tiling{1, 1, {0, 0, file.width, file.height}, file.width, file.height, 1,
                       {1, 0, 0, 1, 0, ctx->pageHeight}, nullptr};
   if (!ReportDriverError(pdev, PDF_CALL(ctx, BgnPattern1, &tiling))) return false;
+  // The cell is drawn plainly: it serves every later fill with the brush, and the blend
+  // of a raster code applies to the fill that uses it.
+  const int32_t blend = ctx->blendMode;
+  ctx->blendMode = 0;
   int image = PdfSetGraphState(ctx, 1.0f, 2);
   if (!image) image = PdfPlaceImage(ctx, file.path, "", 0, -file.height, file.width, file.height);
+  ctx->blendMode = blend;
   ReportDriverError(pdev, image);
   int32_t number = 0;
   if (!ReportDriverError(pdev, PDF_CALL(ctx, EndPattern1, &tiling, &number)) || image) return false;

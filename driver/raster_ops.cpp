@@ -401,7 +401,6 @@ bool PaintBrushStep(PDEV* pdev, SURFOBJ* target, CLIPOBJ* clip, const RECTL& rec
     inverted.iSolidColor = 0;
     brush = &inverted;
   } else if (blends ? how.invertOperand : on_white == kInverse) {
-    // Only a solid colour can be inverted here; a pattern brush keeps its colours.
     uint32_t colour = 0;
     if (brush && brush->iSolidColor != 0xFFFFFFFFu) {
       inverted.iSolidColor = ~brush->iSolidColor & 0xFFFFFF;
@@ -409,6 +408,15 @@ bool PaintBrushStep(PDEV* pdev, SURFOBJ* target, CLIPOBJ* clip, const RECTL& rec
     } else if (!brush && GetBrushFill(pdev, nullptr, &colour, nullptr, nullptr, rop4) == 1) {
       inverted.iSolidColor = ~colour & 0xFFFFFF;
       brush = &inverted;
+    } else if (brush) {
+      // A pattern brush is inverted as its bitmap, laid from the page's corner as its
+      // fills are.
+      TempBitmap cell;
+      cell.so = BrushToBitmap(pdev, target, &cell.handle, brush);
+      if (!cell.so) return false;
+      const RECTL whole{0, 0, cell.so->sizlBitmap.cx, cell.so->sizlBitmap.cy};
+      const POINTL corner{0, 0};
+      return TileBrushPattern(pdev, target, cell.so, clip, nullptr, rect, whole, &corner, op);
     }
   }
   BlendScope scope(pdev, kBlendNormal, true);
@@ -662,19 +670,20 @@ int DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
       FlushPendingOutput(pdev, 0, nullptr);
       if (brush) pdev->brushColor = BRUSHOBJ_ulGetBrushColor(brush);
       if (ctx) ctx->xorFillColor = pdev->brushColor;
+      // With a source's translation or a mask this is no shape of an XOR sequence: the
+      // brush is drawn as XOR draws, a difference with what lies below.
+      if (mask || xlate) {
+        if (ctx) ctx->brushRealizedFlag = 0;
+        return PaintBrushStep(pdev, target, clip, *targetRect, brush, 6, rop4) ? 1 : 0;
+      }
       // A pattern brush realised since the last XOR fill is left to the fill of its
       // sequence; a solid colour is XORed here whatever brush was realised before it.
       if (rop4 == 0x5A5A && ctx && ctx->brushRealizedFlag) {
         ctx->brushRealizedFlag = 0;
         if (!brush || brush->iSolidColor == 0xFFFFFFFFu) return 1;
       }
-      if (!mask && !xlate) {
-        AddBatchedRect(pdev, *targetRect, pdev->brushColor);
-        return 1;
-      }
-      // With a source's translation or a mask this is no shape of an XOR sequence: the
-      // brush is drawn as XOR draws, a difference with what lies below.
-      return PaintBrushStep(pdev, target, clip, *targetRect, brush, 6, rop4) ? 1 : 0;
+      AddBatchedRect(pdev, *targetRect, pdev->brushColor);
+      return 1;
     case 0x6666:
     case 0x66AA: {
       FlushPendingOutput(pdev, 2, nullptr);
@@ -706,9 +715,9 @@ int DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
       // A plain copy of the source would print it unchanged: the code's own steps draw it.
       break;
     case 0x8888:
-      // A one-bit AND bitmap is a sprite's mask and waits for its image; any other source
-      // is drawn as AND draws (a multiply).
-      if (source && source->iBitmapFormat != BMF_1BPP) break;
+      // A one-bit AND bitmap of black and white is a sprite's mask and waits for its image;
+      // any other source (a one-bit one of two colours too) is drawn as AND draws.
+      if (source && !IsBlackAndWhiteOneBit(source, xlate)) break;
       [[fallthrough]];
     case 0x11AA: case 0x22AA: case 0x44AA: case 0x77AA: case 0x88AA: case 0x99AA: case 0xBBAA:
     case 0xCCCC: case 0xDDAA: case 0xEEAA: case 0xEEEE:
@@ -725,9 +734,6 @@ int DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XL
       if (!FlushPendingOutput(pdev, 0, nullptr)) return 0;
       return OutputBitmapDirect(pdev, target, source, mask, clip, xlate, nullptr, nullptr, targetRect,
                                 &sourceRect, maskPoint, 0x8888) ? 1 : 0;
-    case 0xB8B8: case 0xE2E2:
-      return EngBitBlt(target, source, mask, clip, xlate, targetRect, sourcePoint, maskPoint, brush,
-                       brushOrigin, rop4);
     default: break;
   }
   return TernaryRop(pdev, target, source, mask, clip, xlate, targetRect, sourceRect, maskPoint, brush,

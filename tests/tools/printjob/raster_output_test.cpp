@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bmp_fixture.h"
@@ -502,9 +503,11 @@ const std::vector<DepthBitmap>& DepthBitmaps() {
   return bitmaps;
 }
 
-// A job of one page for each depth's bitmap with the raster code at (200, 300), over
-// `under` (drawn first) when given.
-std::string DepthPages(const pptest::TempDir& dir, const std::string& rop, const std::string& under) {
+// A job of one page for each depth's bitmap with the raster code at (200, 300) in the
+// brush, over `under` (drawn first) when given; `before` (a raster code) draws the same
+// bitmap and brush at (300, 300) first.
+std::string DepthPages(const pptest::TempDir& dir, const std::string& rop, const std::string& under,
+                       const std::string& brush, const std::string& before) {
   std::string pages;
   for (const DepthBitmap& b : DepthBitmaps()) {
     const std::string path = dir.file(std::string(b.name) + ".bmp");
@@ -515,27 +518,48 @@ std::string DepthPages(const pptest::TempDir& dir, const std::string& rop, const
                                                                   : uint32_t(x / 8 + 2 * (y / 16)) % 4;
                                    return indexed ? i : b.palette[i];
                                  }));
-    pages += "startpage\n" + under + "brush 00FFFF\nbitmap " + path + " 200 300 232 332 rop " + rop + "\nsendpage\n";
+    const std::string first = before.empty() ? "" : "bitmap " + path + " 300 300 332 332 rop " + before + "\n";
+    pages += "startpage\n" + under + brush + "\n" + first + "bitmap " + path + " 200 300 232 332 rop " + rop +
+             "\nsendpage\n";
   }
   return pages;
 }
 
+const std::string kHatchBrush = "brush hatch 4 FF00FF";
+
+// What lies below the bitmap: white paper, a hatch fill, a solid fill.
+enum class Under { kPaper, kHatch, kFill };
+
 struct DepthCase {
   std::string name, rop;
-  bool pdf13, overFill;
+  bool pdf13;
+  Under under;
+  std::string brush = "brush 00FFFF", before = "";
 };
 
 std::vector<DepthCase> DepthCases() {
   const std::pair<const char*, const char*> operations[] = {
-      {"SrcCopy", "CCCC"},   {"SrcAnd", "8888"},     {"SrcPaint", "EEEE"},   {"SrcInvert", "6666"},
-      {"SrcErase", "4444"},  {"NotSrcCopy", "3333"}, {"NotSrcErase", "1111"}, {"MergeCopy", "C0C0"},
-      {"MergePaint", "BBBB"}, {"PatCopy", "F0F0"},   {"PatPaint", "FBFB"},   {"PatInvert", "5A5A"},
+      {"SrcCopy", "CCCC"},    {"SrcAnd", "8888"},       {"SrcPaint", "EEEE"},       {"SrcInvert", "6666"},
+      {"SrcErase", "4444"},   {"NotSrcCopy", "3333"},   {"NotSrcErase", "1111"},    {"MergeCopy", "C0C0"},
+      {"MergePaint", "BBBB"}, {"PatCopy", "F0F0"},      {"PatPaint", "FBFB"},       {"PatInvert", "5A5A"},
+      {"NotPatCopy", "0F0F"}, {"PageWhereSrc", "B8B8"}, {"BrushWhereSrc", "E2E2"},
   };
   std::vector<DepthCase> cases;
   for (const auto& [name, rop] : operations) {
-    cases.push_back({std::string(name) + "_Pdf14", rop, false, false});
-    cases.push_back({std::string(name) + "_Pdf13", rop, true, false});
-    cases.push_back({std::string(name) + "_OverAHatch", rop, false, true});
+    cases.push_back({std::string(name) + "_Pdf14", rop, false, Under::kPaper});
+    cases.push_back({std::string(name) + "_Pdf13", rop, true, Under::kPaper});
+    cases.push_back({std::string(name) + "_OverAHatch", rop, false, Under::kHatch});
+  }
+  // Over a solid colour: the codes whose result there a white or hatched page cannot show.
+  for (const auto& [name, rop] : {std::pair{"SrcAnd", "8888"}, {"PatInvert", "5A5A"}, {"NotPatCopy", "0F0F"},
+                                  {"PageWhereSrc", "B8B8"}, {"BrushWhereSrc", "E2E2"}})
+    cases.push_back({std::string(name) + "_OverAFill", rop, false, Under::kFill});
+  // A hatch brush as the pattern, alone and after another code drew with it on the page.
+  for (const auto& [name, rop, before] : {std::tuple{"PatCopy", "F0F0", ""}, {"NotPatCopy", "0F0F", ""},
+                                          {"PatInvert", "5A5A", ""}, {"PatInvert", "5A5A", "F0F0"},
+                                          {"PatCopy", "F0F0", "5A5A"}, {"PageWhereSrc", "B8B8", "0F0F"}}) {
+    const std::string after = *before ? std::string("_AfterTheBrushUnder") + before : "";
+    cases.push_back({std::string(name) + "_HatchBrush" + after + "_OverAFill", rop, false, Under::kFill, kHatchBrush, before});
   }
   return cases;
 }
@@ -545,27 +569,36 @@ void PrintTo(const DepthCase& c, std::ostream* out) { *out << c.name; }
 class RasterOperationOnEveryDepth : public ::testing::TestWithParam<DepthCase> {};
 
 // Each raster code on bitmaps of every depth keeps the document and draws what the
-// engine draws: on white paper at PDF 1.4 and 1.3, and over a hatch fill where blend
-// modes can draw what the code makes of the page below (PDF 1.4).
+// engine draws: on white paper at PDF 1.4 and 1.3, and over a hatch or a solid fill
+// where blend modes can draw what the code makes of the page below (PDF 1.4); a hatch
+// brush too, alone and after another code drew with it.
 TEST_P(RasterOperationOnEveryDepth, DrawsWhatTheEngineDraws) {
   const DepthCase& c = GetParam();
   drivertest::CurrentSettingsWriter settings = LosslessSettings();
   if (c.pdf13) settings.Int(0x008, 0);
   pptest::TempDir dir;
-  const std::string under = c.overFill ? "brush hatch 2 00FF00\nrect 180 280 252 352\n" : "";
+  const std::string under = c.under == Under::kHatch ? "brush hatch 2 00FF00\nrect 180 280 252 352\n"
+                            : c.under == Under::kFill ? "brush 00FF00\nrect 180 280 352 352\n"
+                                                      : "";
   // A paper of one inch square: the engine's pages are 600 pixels square, and the PDF's
   // pages map each device pixel on a pixel at 600 dpi.
   const std::string job = dir.file("depths.job");
   std::ofstream(job) << "printer default\nsettings job.set\ndevmode papersize 256\ndevmode paperwidth 254\n"
                         "devmode paperlength 254\nenable\nstartdoc depths\n"
-                     << DepthPages(dir, c.rop, under) << "enddoc\ndisable\n";
+                     << DepthPages(dir, c.rop, under, c.brush, c.before) << "enddoc\ndisable\n";
   fs::create_directories(dir.file("pages"));
   const auto run = RunJobWith(dir, ProductWith(dir, settings), job, {"--raster", dir.file("pages")});
   ASSERT_EQ(run.result.exit_code, 0) << run.result.out;
   pptest::ExpectValidPdf(run.pdf);
   for (size_t i = 0; i < DepthBitmaps().size(); ++i) {
-    const std::string page = std::to_string(i + 1), ppm = dir.file("mutool" + page + ".ppm");
-    pptest::RunCommand({"mutool", "draw", "-q", "-r", "600", "-o", ppm, run.pdf, page});
+    const std::string page = std::to_string(i + 1), ppm = dir.file("page" + page + ".ppm");
+    // mutool lays a tiling pattern's cells at its own rounding: the one-pixel lines of a
+    // hatch brush are checked in poppler's page.
+    if (c.brush == kHatchBrush)
+      pptest::RunCommand({"pdftoppm", "-r", "600", "-f", page, "-l", page, "-singlefile", run.pdf,
+                          dir.file("page" + page)});
+    else
+      pptest::RunCommand({"mutool", "draw", "-q", "-r", "600", "-o", ppm, run.pdf, page});
     // The centre of each 8-pixel square of the bitmap and of the squares around it:
     // renderers may blend the colours at the squares' edges.
     const Pixmap pdf = Resampled(ReadPpm(ppm, 192, 292, 48, 48), 8);
