@@ -75,6 +75,12 @@ set(pp_test_seconds
   "HostileJobs.ManyTemporaryFilesOfALiveJobSurviveAnotherJobsSweep" 4
   "PageImportTest.AsciiOutputHasNoByteAboveSeventyOneSevenBits" 4
   "TextOutput.UnlistedFaceIsReplacedByTheFallbackFaceAndEveryPageKept" 4
+  "TextOutput.EveryTextPathWithARefusedFaceKeepsTheDocument" 26
+  "TextOutput.FaceThatCannotDrawIsReplacedAndTheLinesAroundItKept" 24
+  "TextOutput.FaceTheEngineCannotOpenHasItsTextDrawnInTheFallbackFace" 13
+  "TextOutput.ReplacedFaceLaysItsTextOutInItsOwnAdvances" 11
+  "TextOutput.AddressesAndCharactersAcrossTheEnginesBatchesStayWhole" 5
+  "TextOutput.RefusedFacesOfFourScriptsAreReplacedByFacesWithTheirScripts" 5
 )
 
 # A test that judges the peak memory of the programs it starts runs alone: a process started
