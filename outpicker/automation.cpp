@@ -65,11 +65,13 @@ AutomationFileNote& FileNote() {
 
 }  // namespace
 
-void WriteAutomationValue(const char* key, const std::string& value) {
+namespace {
+
+void WriteAutomationEntries(const std::vector<std::pair<const char*, const char*>>& entries) {
   const auto ini = EnvText("PDF_INI");
   if (!ini) return;
   std::string why;
-  if (win::WriteProfileString("Driver", key, value.c_str(), ini->c_str(), &why)) return;
+  if (win::WriteProfileStrings("Driver", entries, ini->c_str(), &why)) return;
   // A run whose reports are lost is told so, once, as a run's other notes are; the host
   // learns it too (GetAutomationNote).
   AutomationFileNote& note = FileNote();
@@ -77,6 +79,17 @@ void WriteAutomationValue(const char* key, const std::string& value) {
   if (!note.text.empty()) return;
   note.text = "no report is written to PDF_INI: " + (why.empty() ? *ini + " cannot be written" : why);
   std::fprintf(stderr, "outpicker: %s\n", note.text.c_str());
+}
+
+}  // namespace
+
+void WriteAutomationValue(const char* key, const std::string& value) { WriteAutomationEntries({{key, value.c_str()}}); }
+
+void WriteAutomationReport(int code, const std::string& info) {
+  // The code and its text in one replacement of the file, so a reader never finds one
+  // report's code beside another's text.
+  const std::string number = std::to_string(code);
+  WriteAutomationEntries({{"ErrCode", number.c_str()}, {"ErrInfo", info.c_str()}});
 }
 
 namespace {
@@ -126,8 +139,7 @@ void TellNotes(const std::vector<AutomationNote>& notes) {
   for (const AutomationNote& note : notes) {
     std::fprintf(stderr, "outpicker: %s\n", note.text.c_str());
     if (AutomationOn()) {
-      WriteAutomationValue("ErrCode", std::to_string(note.code));
-      WriteAutomationValue("ErrInfo", note.text);
+      WriteAutomationReport(note.code, note.text);
     }
   }
 }
@@ -173,8 +185,7 @@ extern "C" size_t GetAutomationNote(char* text, size_t capacity) {
 extern "C" int SetDriverErrInfo(int code, const char16_t* text) {
   try {
     if (AutomationOn()) {
-      WriteAutomationValue("ErrCode", std::to_string(code));
-      WriteAutomationValue("ErrInfo", win::ToUtf8(text ? text : u""));
+      WriteAutomationReport(code, win::ToUtf8(text ? text : u""));
     }
   } catch (...) {
   }

@@ -22,6 +22,9 @@ bool SaveAsRequested();
 // file that is refused (a FIFO, another user's file or link) or cannot be written is said
 // on standard error once a process and kept for GetAutomationNote.
 void WriteAutomationValue(const char* key, const std::string& value);
+// Writes ErrCode = code and ErrInfo = info as WriteAutomationValue writes one key, both in
+// one replacement of the file.
+void WriteAutomationReport(int code, const std::string& info);
 
 // What the run's automation variables do not do as they say: one set but not used, or a
 // number that is none (OUTPICKER_NOTE_* codes).

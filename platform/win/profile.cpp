@@ -76,12 +76,42 @@ std::string OneLine(std::string value) {
   return value;
 }
 
+// Sets `key` of `section` in the file's `lines` to `value`, or removes it (null).
+void SetEntry(std::vector<std::string>& lines, const char* section, const char* key, const char* value) {
+  std::string entry = std::string(key) + "=" + OneLine(value ? value : "");
+  auto range = FindSection(lines, section);
+  if (!range) {
+    if (value) {
+      lines.push_back("[" + std::string(section) + "]");
+      lines.push_back(entry);
+    }
+    return;
+  }
+  // Blank lines at the section's end stay after it.
+  size_t insert = range->second;
+  while (insert > range->first && Trim(lines[insert - 1]).empty()) --insert;
+  for (size_t i = range->first; i < range->second; ++i) {
+    auto k = KeyOf(lines[i]);
+    if (!k || !SameName(*k, key)) continue;
+    if (value) lines[i] = entry;
+    else lines.erase(lines.begin() + long(i));
+    return;
+  }
+  if (value) lines.insert(lines.begin() + long(insert), entry);
+}
+
 }  // namespace
 
-bool WriteProfileString(const char* section, const char* key, const char* value, const char* file,
-                        std::string* why) noexcept {
+bool WriteProfileStrings(const char* section, const std::vector<std::pair<const char*, const char*>>& entries,
+                         const char* file, std::string* why) noexcept {
   try {
-    if (!section || !key || !file || HasLineBreak(section) || HasLineBreak(key) || std::strchr(key, '=')) {
+    bool names = section && file && !HasLineBreak(section);
+    bool removes_only = true;
+    for (const auto& [key, value] : entries) {
+      names = names && key && !HasLineBreak(key) && !std::strchr(key, '=');
+      removes_only = removes_only && !value;
+    }
+    if (!names) {
       if (why) *why = "the key or section is no single name";
       SetLastError(kErrorInvalidParameter);
       return false;
@@ -99,38 +129,29 @@ bool WriteProfileString(const char* section, const char* key, const char* value,
     if (HeldFd fd(OpenNamedFile(path, O_RDWR, 0, &reason)); fd.fd() < 0) {
       // Removing a key from a file that is not there leaves nothing to do.
       if (errno != ENOENT) return fail(reason.empty() ? path + ": " + std::strerror(errno) : reason);
-      if (!value) return true;
+      if (removes_only) return true;
     } else if (!ReadOpenedFile(fd.fd(), &text)) {
       return fail(path + ": " + std::strerror(errno));
     }
     std::vector<std::string> lines = SplitLines(text);
-    std::string entry = std::string(key) + "=" + OneLine(value ? value : "");
-    auto range = FindSection(lines, section);
-    if (!range) {
-      if (value) {
-        lines.push_back("[" + std::string(section) + "]");
-        lines.push_back(entry);
-      }
-    } else {
-      // Blank lines at the section's end stay after it.
-      size_t insert = range->second;
-      while (insert > range->first && Trim(lines[insert - 1]).empty()) --insert;
-      bool done = false;
-      for (size_t i = range->first; i < range->second && !done; ++i) {
-        auto k = KeyOf(lines[i]);
-        if (!k || !SameName(*k, key)) continue;
-        if (value) lines[i] = entry;
-        else lines.erase(lines.begin() + long(i));
-        done = true;
-      }
-      if (!done && value) lines.insert(lines.begin() + long(insert), entry);
-    }
+    for (const auto& [key, value] : entries) SetEntry(lines, section, key, value);
     text.clear();
     for (const auto& line : lines) text += line + '\n';
     // The new text replaces the file whole, so a failed write, a full disk or a crash leaves
     // the report as it was, never torn between two.
     if (!ReplaceNamedFile(path, text, 0666, &reason)) return fail(reason);
     return true;
+  } catch (...) {
+    if (why) *why = "out of memory";
+    SetLastError(kErrorNotEnoughMemory);
+    return false;
+  }
+}
+
+bool WriteProfileString(const char* section, const char* key, const char* value, const char* file,
+                        std::string* why) noexcept {
+  try {
+    return WriteProfileStrings(section, {{key, value}}, file, why);
   } catch (...) {
     if (why) *why = "out of memory";
     SetLastError(kErrorNotEnoughMemory);

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "win/api.h"
 
@@ -18,6 +20,11 @@ WINSVC_API bool WritePrivateProfileString(const char* section, const char* key,
 // FIFO there, another user's file or link, the system's error).
 WINSVC_API bool WriteProfileString(const char* section, const char* key, const char* value,
                                    const char* file, std::string* why) noexcept;
+// Sets each key of `entries` in section of `file` as WriteProfileString sets one, all in
+// one replacement of the file, so a reader never finds some of them set and not others.
+WINSVC_API bool WriteProfileStrings(const char* section,
+                                    const std::vector<std::pair<const char*, const char*>>& entries,
+                                    const char* file, std::string* why) noexcept;
 // Reads key of section into buffer (cut to capacity - 1, terminated); a missing file,
 // section or key gives `fallback` (null: ""). Returns the length copied.
 WINSVC_API size_t GetPrivateProfileString(const char* section, const char* key,
