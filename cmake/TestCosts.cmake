@@ -11,7 +11,7 @@
 #   /usr/bin/time -f %e build/test/tests/<program> --gtest_filter=<test>
 set(pp_default_test_seconds 1)
 set(pp_test_seconds
-  "HostileJobs.APhotographBlendedOntoTheWholePageKeepsItsPicture" 27
+  "HostileJobs.APhotographBlendedOntoTheWholePageKeepsItsPicture" 30
   "RasterOutput.PatternBrushesOfAnySizeFillThePageAsTheEngineDoes" 25
   "EncryptedDocumentTest.EveryLevelRevisionKeyAndPasswordSetReadsBack" 18
   "Bench/ComparisonBenchmark.EveryLibraryWritesTheSameValidPages/driver_compare_bench_prose_shorter_rule_default_heap" 17
@@ -25,12 +25,12 @@ set(pp_test_seconds
   "HostileInputTest.AMillionKidsOpenWithoutACopyPerKid" 11
   "ContentPipeline.TheFileIsTheSameByteForByteWithoutWorkersAndWithOneToSeven" 10
   "Each/FlateSizeTable.ContentPlacedGlyphByGlyphTakesTheFastestWorthyCompressorAfterTheFirstSuchPages/driver_grid_600_dpi" 10
-  "HostileJobs.CoordinatesFarPastThePageStayWithinTheBoundAndDrawAsNearOnes" 10
-  "HostileJobs.ResetDeviceKeepsEachDocumentWhole" 10
+  "HostileJobs.CoordinatesFarPastThePageStayWithinTheBoundAndDrawAsNearOnes" 13
+  "HostileJobs.ResetDeviceKeepsEachDocumentWhole" 12
   "SharedFolders.ConcurrentRunsOnOneProductFolderEachReportTheirOwnPdf" 10
   "Type1Text.UndrawableGlyphIdsAreMissing" 10
-  "HostileJobs.ExtremeDrawingKeepsTheDocumentAndItsPages" 9
-  "HostileJobs.PalettedBitmapsWithMixedRasterOperationsAreWritten" 9
+  "HostileJobs.ExtremeDrawingKeepsTheDocumentAndItsPages" 11
+  "HostileJobs.PalettedBitmapsWithMixedRasterOperationsAreWritten" 10
   "PageImportTest.APagePlacedOnEveryPageIsWrittenOnce" 9
   "StandardSecurityTest.IndependentReadersDecryptEveryRevisionAndKeyLength" 9
   "CallPhase.EveryRefusalInEveryPhaseLeavesTheDocumentAsItsTwin" 8
@@ -58,7 +58,7 @@ set(pp_test_seconds
   "BitmapBenchmark.BothLibrariesWriteTheSameValidPages" 5
   "FindCid/EveryCode.MatchesTheResourceFiles/Pdf15" 5
   "HoldPathToBox.CurveFarPastThePageCostsAFewPiecesAndShowsAsBefore" 5
-  "HostileJobs.CallsAfterTheDocumentsEndAreRefusedAndThePagesKept" 5
+  "HostileJobs.CallsAfterTheDocumentsEndAreRefusedAndThePagesKept" 6
   "HostileJobs.DrawingBetweenPagesIsRefusedAndThePagesKept" 5
   "HostileJobs.TemporaryNamesTakenInTheSharedFolderCostTheJobNothing" 5
   "PageImportTest.LargeAndOffsetPagesRenderAsTheirSources" 5
@@ -71,8 +71,13 @@ set(pp_test_seconds
   "FlateSize.NoStreamOfAWrittenDocumentIsLongerThanZlibLevel9" 4
   "HeaderFaceOutput.HeaderTextIsSetInAFaceOfTheDefaultLocalesLanguage" 4
   "HoldPathToBox.StrokeKeepsItsDashesOnThePage" 4
-  "HostileJobs.GlyphIndicesBeyondTheFontAreMissingGlyphs" 4
+  "HostileJobs.GlyphIndicesBeyondTheFontAreMissingGlyphs" 5
   "HostileJobs.ManyTemporaryFilesOfALiveJobSurviveAnotherJobsSweep" 4
+  "HostileJobs.SizesBeyondWhatReadersTakeAreBounded" 4
+  "HostileJobs.OutOfOrderHooksAreRefusedAndThePagesKept" 4
+  "HostileJobs.PageNeverSentIsKeptWithItsDrawingOrDropped" 4
+  "HostileJobs.DriverLogOfAnotherRunIsNeitherFollowedNorTakenForThisRunsPath" 3
+  "HostileJobs.OwnAndTheFolderOwnersLinksInASharedStickyFolderAreFollowed" 3
   "PageImportTest.AsciiOutputHasNoByteAboveSeventyOneSevenBits" 4
   "TextOutput.UnlistedFaceIsReplacedByTheFallbackFaceAndEveryPageKept" 4
   "TextOutput.EveryTextPathWithARefusedFaceKeepsTheDocument" 26
