@@ -13,16 +13,11 @@
 
 namespace docforge {
 
-// A copy of a form written for a placement's word spacing (see WideningSlot).
-struct WidenedForm {
-  float word_spacing = 0;
-  ObjectRef object;
-};
-
 struct FormRegistry {
   std::map<int32_t, FormEntry> registry;
-  // By form number, its copies in the order written; copy k is /Fm<form>_<k + 1>.
-  std::map<int32_t, std::vector<WidenedForm>> widened;
+  // By form number, its copies for placements' word spacings (see WideningSlot) in the
+  // order written; copy k is /Fm<form>_<k + 1>.
+  std::map<int32_t, std::vector<ObjectRef>> widened;
   // The copy of each form for each word spacing, by form number and spacing: its index in
   // `widened`, found without a walk of the copies however many spacings a form is put with.
   std::map<std::pair<int32_t, float>, size_t> widened_index;

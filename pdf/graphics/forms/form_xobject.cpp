@@ -210,13 +210,13 @@ ErrorCode PlacedFormName(DocumentContext& ctx, int32_t number, float tw, Resourc
           object.generation);
     });
     if (rc) return rc;
-    std::vector<WidenedForm>& copies = forms.widened[number];
+    std::vector<ObjectRef>& copies = forms.widened[number];
     copy = copies.size();
-    copies.push_back(WidenedForm{tw, object});
+    copies.push_back(object);
     forms.widened_index.emplace(std::pair{number, tw}, copy);
   }
   const int32_t index = static_cast<int32_t>(copy) + 1;
-  resources.widened_forms.emplace(std::pair{number, index}, forms.widened[number][copy].object);
+  resources.widened_forms.emplace(std::pair{number, index}, forms.widened[number][copy]);
   *name += "_" + std::to_string(index);
   return kOk;
 }
