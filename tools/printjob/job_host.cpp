@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -18,6 +19,7 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <unicode/ubidi.h>
@@ -226,7 +228,40 @@ struct HostState {
   Pen pen;
   bool have_brush = true;
   uint32_t brush_rgb = 0;
-  FONTOBJ* font = nullptr;
+  FONTOBJ* font = nullptr;  // one of `fonts`
+  // The fonts the font statements made, each kept for a later statement that asks for the
+  // same face, size, angle and simulations, as the system keeps a font it has realised: a
+  // face met again is neither opened nor read again. At most kFontsKept are kept.
+  struct FontKey {
+    std::string file;
+    uint32_t face = 0, size = 0, angle = 0, flags = 0;  // size and angle: a float's bits
+    bool operator<(const FontKey& o) const {
+      return std::tie(file, face, size, angle, flags) < std::tie(o.file, o.face, o.size, o.angle, o.flags);
+    }
+  };
+  static constexpr size_t kFontsKept = 256;
+  std::map<FontKey, FONTOBJ*> fonts;
+  // Keeps `made` as the font of `key` and makes it current; when kFontsKept are kept, the
+  // others but the current one are let go first.
+  void KeepFont(FontKey key, FONTOBJ* made) {
+    if (fonts.size() >= kFontsKept) {
+      for (auto it = fonts.begin(); it != fonts.end();) {
+        if (it->second == font) {
+          ++it;
+        } else {
+          EngHostDeleteFont(it->second);
+          it = fonts.erase(it);
+        }
+      }
+    }
+    try {
+      fonts.emplace(std::move(key), made);
+    } catch (...) {
+      EngHostDeleteFont(made);
+      throw;
+    }
+    font = made;
+  }
   // Each face file's (and face's) units per em, as its last font statement found them.
   std::map<std::pair<std::string, uint32_t>, uint16_t> units_per_em;
   uint32_t batch = 0;  // positions per batch of a string; 0: all at once
@@ -918,13 +953,26 @@ bool Call::Font() {
     face = uint32_t(to_int(file.substr(colon + 1)));
     file.resize(colon);
   }
+  // A face that could not be read was substituted: each statement of it says so.
+  const auto say_trouble = [&](FONTOBJ* font) {
+    if (const char* trouble = EngHostFontTrouble(font))
+      say("%d: font: face %u of font %s cannot be read (%s); its text is drawn in a fallback face\n", s.line,
+          unsigned(face), file.c_str(), trouble);
+  };
+  HostState::FontKey wanted{file, face, std::bit_cast<uint32_t>(size), std::bit_cast<uint32_t>(angle), flags};
+  if (const auto kept = st.fonts.find(wanted); kept != st.fonts.end()) {
+    st.font = kept->second;
+    say_trouble(st.font);
+    return true;
+  }
   // The face is made twice, the second time at its size: a failure of either is said
-  // with why, never as a bare failure.
+  // with why, never as a bare failure, and leaves the font before the statement current.
+  FONTOBJ* made = nullptr;
   const auto create = [&](const XFORML* transform) {
-    if (st.font) EngHostDeleteFont(st.font);
+    if (made) EngHostDeleteFont(made);
     errno = 0;
-    st.font = EngHostCreateFont(file.c_str(), face, transform, flags);
-    if (st.font) return true;
+    made = EngHostCreateFont(file.c_str(), face, transform, flags);
+    if (made) return true;
     const int opening = errno;
     // The gate's refusal names what stands at the name and whose it is.
     if (const std::string refused = win::WhyNamedFileRefused(file, false); !refused.empty())
@@ -937,13 +985,6 @@ bool Call::Font() {
                     ? "cannot open face " + std::to_string(face) + " of font " + file
                     : "no such font file " + file);
   };
-  // A face the engine could not read is substituted, its text drawn in a fallback face:
-  // the statement holds, and the line says which face and why.
-  const auto say_trouble = [&] {
-    if (const char* trouble = EngHostFontTrouble(st.font))
-      say("%d: font: face %u of font %s cannot be read (%s); its text is drawn in a fallback face\n", s.line,
-          unsigned(face), file.c_str(), trouble);
-  };
   // The transform takes font units to device pixels at the size in pixels.
   const auto at_size = [&](uint16_t units_per_em) {
     const float k = size / float(units_per_em);
@@ -951,23 +992,24 @@ bool Call::Font() {
     return XFORML{float(k * std::cos(a)), float(-k * std::sin(a)), float(k * std::sin(a)), float(k * std::cos(a)),
                   0, 0};
   };
-  // A face met before is made once, at its size, as its units per em were: the face
-  // made says whether they still are (each making opens its file, to see it unchanged).
+  // A face met before at another size is made once, at its size, as its units per em
+  // were: the face made says whether they still are.
   const auto key = std::make_pair(file, face);
-  if (const auto known = st.units_per_em.find(key); known != st.units_per_em.end()) {
+  const auto known = st.units_per_em.find(key);
+  if (known != st.units_per_em.end()) {
     const XFORML m = at_size(known->second);
     if (!create(&m)) return false;
-    if (FONTOBJ_pifi(st.font)->fwdUnitsPerEm == known->second) {
-      say_trouble();
-      return true;
-    }
   }
-  if (!create(nullptr)) return false;
-  say_trouble();
-  const uint16_t units_per_em = FONTOBJ_pifi(st.font)->fwdUnitsPerEm;
-  st.units_per_em[key] = units_per_em;
-  const XFORML m = at_size(units_per_em);
-  return create(&m);
+  if (known == st.units_per_em.end() || FONTOBJ_pifi(made)->fwdUnitsPerEm != known->second) {
+    if (!create(nullptr)) return false;
+    const uint16_t units_per_em = FONTOBJ_pifi(made)->fwdUnitsPerEm;
+    st.units_per_em[key] = units_per_em;
+    const XFORML m = at_size(units_per_em);
+    if (!create(&m)) return false;
+  }
+  say_trouble(made);
+  st.KeepFont(std::move(wanted), made);
+  return true;
 }
 
 bool Call::Batch() {
@@ -1241,7 +1283,7 @@ JobHost::~JobHost() {
     Call{st, disable, ""}.Disable();
   }
   EndFailureScope(st);
-  if (st.font) EngHostDeleteFont(st.font);
+  for (const auto& [key, font] : st.fonts) EngHostDeleteFont(font);
   EngDeletePath(st.path);
   EngDeleteClip(st.clip);
   if (st.printer) SpClosePrinter(st.printer);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -311,6 +312,50 @@ TEST(PrintJob, FontStatementPicksTheFaceOfACollection) {
   const auto fonts = pptest::RunCommand({"pdffonts", pdf});
   EXPECT_NE(fonts.out.find("WenQuanYiZenHeiMono"), std::string::npos) << fonts.out;
   EXPECT_NE(fonts.out.find("WenQuanYiZenHei "), std::string::npos) << fonts.out;
+}
+
+// A font statement that fails leaves the font before it current, as a failing statement
+// leaves the drawing state; a face met again at its size is drawn as before, however many
+// fonts the job made in between.
+TEST(PrintJob, FailedFontStatementKeepsTheFontBeforeItAndAFontMetAgainIsTheSame) {
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const std::string liberation = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+  pptest::TempDir dir;
+  const std::string job = dir.file("fonts.job");
+  {
+    std::ofstream out(job);
+    out << "printer default\nenable\nstartdoc Fonts\nstartpage\n"
+        << "font " << dejavu << " 200\ntext 600 800 Tall\n"
+        << "font nosuch.ttf 80\ntext 600 1200 Kept\n";
+    for (int i = 0; i < 300; ++i) out << "font " << liberation << " " << 10 + i % 150 << (i < 150 ? "" : " italic")
+                                      << "\ntext 600 " << 1500 + 15 * i << " s\n";
+    out << "font " << dejavu << " 200\ntext 600 6500 Again\nsendpage\nenddoc\ndisable\n";
+  }
+  const auto r = RunJob(dir, job);
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("7: font: no such font file " + dir.file("nosuch.ttf") + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 statement(s) failed"), std::string::npos) << r.out;
+  const std::string pdf = dir.file("out_001.pdf");
+  pptest::ExpectValidPdf(pdf);
+  // Each word's box, from pdftotext's list: the three words of the 200-pixel face are alike.
+  const std::string boxes = pptest::RunCommand({"pdftotext", "-bbox", pdf, "-"}).out;
+  const auto height = [&](const std::string& word) {
+    const size_t end = boxes.find(">" + word + "</word>");
+    if (end == std::string::npos) return -1.0;
+    const size_t start = boxes.rfind("<word", end);
+    const std::string box = boxes.substr(start, end - start);
+    const auto number = [&](const char* name) {
+      return std::stod(box.substr(box.find(name) + std::strlen(name) + 2));
+    };
+    return number("yMax") - number("yMin");
+  };
+  const double tall = height("Tall");
+  EXPECT_GT(tall, 20.0) << boxes;
+  EXPECT_NEAR(height("Kept"), tall, 0.01) << boxes;
+  EXPECT_NEAR(height("Again"), tall, 0.01) << boxes;
+  const auto fonts = pptest::RunCommand({"pdffonts", pdf}).out;
+  EXPECT_NE(fonts.find("DejaVuSans"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("LiberationSans"), std::string::npos) << fonts;
 }
 
 // Every statement that takes a file name takes one with spaces in double quotes; a name
