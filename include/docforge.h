@@ -601,7 +601,9 @@ DOCFORGE_API int pl_PathClip(PL_HANDLE handle, const float* points, int32_t coun
  * spaces itself: a form with such text that leaves the word spacing to its placement is
  * written once more, as a copy with those spaces widened, for each word spacing other
  * than 0 it is put with (a spacing put again draws the same copy), also where it is put
- * in another form that leaves the spacing to its own placement. */
+ * in another form that leaves the spacing to its own placement. Such a form's content is
+ * kept in memory, as written, until the document is closed; any other form's is let go
+ * when it ends. */
 DOCFORGE_API int pl_BgnForm(PL_HANDLE handle, float llx, float lly, float urx, float ury);
 DOCFORGE_API int pl_EndForm(PL_HANDLE handle, int32_t* formNumber);
 DOCFORGE_API int pl_PutForm(PL_HANDLE handle, int32_t formNumber, float x, float y, float width, float height);

@@ -141,14 +141,18 @@ ErrorCode EndForm(DocumentContext& ctx, int32_t* form_number) {
   ObjectRef object{NewObjectNumber(ctx), 0};
   if (form_number) *form_number = number;
   AddFormResource(ctx, object, number, false);
-  const ContentTarget* form = it->second.get();
+  ContentTarget* form = it->second.get();
   // A form ended inside a pattern cell goes to the file, never into the cell's content.
-  return WriteOutsideCapture(ctx, [&] {
+  const ErrorCode written = WriteOutsideCapture(ctx, [&] {
     return WriteObject(
         ctx, kKindFormXObject, object.number,
         [form](DocumentContext& c) { return WriteFormXObject(c, *form, form->resources, form->capture.data); },
         object.generation);
   });
+  // Its content is kept only for the copies its placements' word spacings may ask for; a
+  // form whose text leaves no space to them is done with it.
+  if (form->widening_slots.empty()) std::vector<uint8_t>().swap(form->capture.data);
+  return written;
 }
 
 namespace {
