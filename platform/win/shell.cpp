@@ -1,6 +1,7 @@
 // The shell's "open" verb over xdg-open.
 #include "win/shell.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -51,8 +52,20 @@ int ShellOpen(const char* path) noexcept {
     std::string target = std::filesystem::absolute(detail::PosixPath(path)).string();
     char program[] = "xdg-open";
     char* argv[] = {program, target.data(), nullptr};
+    // The opener starts with the system's own handling of the signals a caller may ignore
+    // for itself (a closed pipe, a file-size limit).
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) return kNoAssociation;
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return kNoAssociation;
+    const int spawned = posix_spawnp(&pid, program, nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) return kNoAssociation;
     children.push_back(pid);
     return kOpened;
   } catch (...) {

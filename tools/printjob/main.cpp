@@ -304,6 +304,9 @@ int main(int argc, char** argv) {
   // A file-size limit (ulimit -f) fails the write that reaches it with "File too large",
   // which the job reports as any failed write, rather than end the run by a signal.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A reader of standard output that has gone fails the write (EPIPE), which the run
+  // reports as its output lost, rather than end it by a signal.
+  std::signal(SIGPIPE, SIG_IGN);
   // Out of memory the run stops and says so, and what it had put in place: never a signal.
   try {
     const int status = PlayJob(argc, argv);

@@ -85,17 +85,45 @@ TEST(PrintJob, LaterStatementsOfADocumentThatFailedAreCountedNotRepeated) {
   EXPECT_NE(r.out.find("printjob: 43 statement(s) failed"), std::string::npos) << r.out;
 }
 
-// printjob's own lines that do not reach standard output fail the run, as the system's
-// tools do: the job's report is not taken for a success that nobody could read.
+// printjob's own lines that do not reach standard output (a full disk, a pipe whose reader
+// has gone) fail the run, as the system's tools do, and never end it by a signal: the
+// job's report is not taken for a success that nobody could read.
 TEST(PrintJob, OutputThatCannotBeWrittenFailsTheRun) {
-  pptest::TempDir dir;
-  setenv("PP_REGISTRY_FILE", dir.file("registry.txt").c_str(), 1);
-  const auto r = pptest::RunCommand({"sh", "-c", "exec \"$0\" --work \"$1\" \"$2\" >/dev/full",
-                                     std::string(PP_PRODUCT_DIR) + "/printjob", dir.path(),
-                                     pptest::SourcePath("samples/device_life_cycle.job")});
-  unsetenv("PP_REGISTRY_FILE");
-  EXPECT_EQ(r.exit_code, 1) << r.err;
-  EXPECT_NE(r.err.find("printjob: standard output: No space left on device"), std::string::npos) << r.err;
+  struct Case {
+    const char* name;
+    std::vector<std::string> command;  // runs printjob, then --work DIR JOB
+    const char* said;
+  };
+  // The pipe's reading end is closed before printjob starts, with a closed pipe's signal
+  // as the system sets it for a program (Python ignores it for itself).
+  const char* closed_pipe =
+      "import os, signal, sys\n"
+      "signal.signal(signal.SIGPIPE, signal.SIG_DFL)\n"
+      "r, w = os.pipe()\n"
+      "os.close(r)\n"
+      "os.dup2(w, 1)\n"
+      "os.execv(sys.argv[1], sys.argv[1:])\n";
+  const Case cases[] = {
+      {"a full disk", {"sh", "-c", "exec \"$0\" \"$@\" >/dev/full"}, "No space left on device"},
+      {"a pipe whose reader has gone", {"/usr/bin/python3", "-c", closed_pipe}, "Broken pipe"},
+  };
+  for (const Case& c : cases) {
+    pptest::TempDir dir;
+    setenv("PP_REGISTRY_FILE", dir.file("registry.txt").c_str(), 1);
+    setenv("PDF_INI", dir.file("auto.ini").c_str(), 1);
+    std::vector<std::string> command = c.command;
+    for (const std::string& word : {std::string(PP_PRODUCT_DIR) + "/printjob", std::string("--work"), dir.path(),
+                                    pptest::SourcePath("samples/device_life_cycle.job")})
+      command.push_back(word);
+    const auto r = pptest::RunCommand(command);
+    unsetenv("PDF_INI");
+    unsetenv("PP_REGISTRY_FILE");
+    EXPECT_EQ(r.exit_code, 1) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find(std::string("printjob: standard output: ") + c.said), std::string::npos) << c.name << "\n"
+                                                                                                     << r.err;
+    const std::string ini = pptest::ReadFileBytes(dir.file("auto.ini"));
+    EXPECT_EQ(ini.find("ErrCode=5004"), std::string::npos) << c.name << "\n" << ini;
+  }
 }
 
 // The automation report of a run whose first document lost a drawing names that document
