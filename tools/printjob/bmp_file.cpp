@@ -197,7 +197,11 @@ bool ReadBmpFile(const std::string& path, BmpImage& out, std::string& error) {
   const bool whole = read(data_at, so->pvBits, stride * rows);
   EngUnlockSurface(so);
   if (!whole) return false;
-  if (bits <= 8) out.palette = EngCreatePalette(PAL_INDEXED, uint32_t(colours.size()), colours.data(), 0, 0, 0);
+  if (bits <= 8) {
+    out.palette = EngCreatePalette(PAL_INDEXED, uint32_t(colours.size()), colours.data(), 0, 0, 0);
+    // The engine makes no palette only when memory ran out.
+    if (!out.palette) throw std::bad_alloc();
+  }
   return true;
 }
 

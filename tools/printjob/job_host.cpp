@@ -56,6 +56,14 @@ std::string LastErrorReason(uint32_t code) {
 // Lines printed so far, so that a failing statement that said nothing gets its line.
 long said = 0;
 
+// An engine object just made: the engine makes none only when memory ran out, and a
+// statement that went on without it would draw less than it asked.
+template <typename T>
+T* Made(T* object) {
+  if (!object) throw std::bad_alloc();
+  return object;
+}
+
 // The save dialog of the last document start was cancelled: every hook of that document
 // fails for that reason, whatever error the engine holds.
 bool save_cancelled = false;
@@ -287,6 +295,7 @@ struct HostState {
   std::string document_name;  // the last of them, while its statements are played
   Cost failed_scope = Cost::kStatement;
   int failed_line = 0, quiet_failures = 0, quiet_first = 0, quiet_last = 0;
+  bool out_of_memory = false;  // a statement ran out of memory: no further one is played
 
   // The open document, if any, has been ended or closed with its device: put in place
   // or not, its log is the driver's last.
@@ -299,8 +308,8 @@ struct HostState {
   // engine reports non-solid brushes).
   BRUSHOBJ* fill_brush() const {
     if (pattern)
-      return EngCreatePatternBrush(device.so, pattern->bitmap, pattern->hatch, pattern->xlate, 0xFFFFFFFF);
-    return EngCreateSolidBrush(device_colour(brush_rgb), brush_rgb);
+      return Made(EngCreatePatternBrush(device.so, pattern->bitmap, pattern->hatch, pattern->xlate, 0xFFFFFFFF));
+    return Made(EngCreateSolidBrush(device_colour(brush_rgb), brush_rgb));
   }
 
   template <typename Fn>
@@ -315,8 +324,8 @@ struct HostState {
 
 JobHost::JobHost(HostOptions options) : state_(std::make_unique<HostState>()) {
   state_->options = std::move(options);
-  state_->clip = EngCreateClip();
-  state_->path = EngCreatePath();
+  state_->clip = Made(EngCreateClip());
+  state_->path = Made(EngCreatePath());
 }
 
 bool JobHost::DocumentStarted() const { return state_->document_started; }
@@ -324,6 +333,18 @@ bool JobHost::DocumentEnded() const { return state_->document_ended; }
 bool JobHost::SaveCancelled() const { return state_->save_cancelled_last; }
 bool JobHost::DocumentOpen() const { return state_->document_open; }
 int JobHost::DocumentsClosed() const { return state_->documents_closed; }
+bool JobHost::OutOfMemory() const { return state_->out_of_memory; }
+
+void JobHost::StopForMemory() {
+  HostState& st = *state_;
+  st.out_of_memory = true;
+  // The open document is cancelled, as the system cancels the job of a program that ends:
+  // the file at its path stays as it was.
+  if (st.device.pdev && st.document_open) {
+    EngHostSetAbort(st.device.hdev, 1);
+    st.hook<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(st.device.so, 0);
+  }
+}
 DocumentResult JobHost::LastDocument() const { return QueryDocumentResult(state_->driver); }
 
 namespace {
@@ -824,7 +845,7 @@ bool Call::Brush() {
       if (source->hatch > 5) return fail("hatch styles are 0 to 5");
       source->bitmap = MakeHatchBitmap(source->hatch);
       const uint32_t colours[2] = {device_colour(parse_rgb(w[2])), 0xFFFFFF};
-      source->palette = EngCreatePalette(PAL_INDEXED, 2, colours, 0, 0, 0);
+      source->palette = Made(EngCreatePalette(PAL_INDEXED, 2, colours, 0, 0, 0));
       source->xlate = EngCreateXlate(source->palette, nullptr);
     }
     st.pattern = std::move(source);
@@ -857,7 +878,7 @@ bool Call::Clip() {
   if (w[0] == "path") {
     const int ok = EngClipSetPath(st.clip, st.path);
     EngDeletePath(st.path);
-    st.path = EngCreatePath();
+    st.path = Made(EngCreatePath());
     return ok;
   }
   if (w[0] != "rect" || w.size() < 5 || (w.size() - 1) % 4)
@@ -870,8 +891,14 @@ bool Call::Clip() {
 
 bool Call::Draw() {
   if (!need_device()) return false;
-  BRUSHOBJ* stroke = EngCreateSolidBrush(device_colour(st.pen.colour), st.pen.colour);
-  BRUSHOBJ* fill = st.have_brush ? st.fill_brush() : nullptr;
+  BRUSHOBJ* stroke = Made(EngCreateSolidBrush(device_colour(st.pen.colour), st.pen.colour));
+  BRUSHOBJ* fill = nullptr;
+  try {
+    if (st.have_brush) fill = st.fill_brush();
+  } catch (const std::bad_alloc&) {
+    EngDeleteBrush(stroke);
+    throw;
+  }
   LINEATTRS line{};
   line.fl = LA_GEOMETRIC | (st.pen.style.empty() ? 0 : LA_STYLED);
   line.iJoin = st.pen.join;
@@ -900,14 +927,14 @@ bool Call::Draw() {
   EngDeleteBrush(stroke);
   if (fill) EngDeleteBrush(fill);
   EngDeletePath(st.path);
-  st.path = EngCreatePath();
+  st.path = Made(EngCreatePath());
   return ok != 0;
 }
 
 bool Call::Rect() {
   if (!need_device() || !need(4)) return false;
   const RECTL r{to_int(w[0]), to_int(w[1]), to_int(w[2]), to_int(w[3])};
-  CLIPOBJ* area = EngCreateClip();  // made after the numbers, which may fail the statement
+  CLIPOBJ* area = Made(EngCreateClip());  // made after the numbers, which may fail the statement
   // As the engine does, the painted area is the rectangle inside the current clip: clip
   // rectangles are intersected with it, a path clip keeps its path within it.
   std::vector<RECTL> parts;
@@ -1058,9 +1085,11 @@ bool Call::Text() {
   }
   // Each glyph starts where the one before it ends, along the font's baseline.
   const int32_t x = to_int(w[0]), y = to_int(w[1]);
+  BRUSHOBJ* fore = Made(EngCreateSolidBrush(device_colour(st.brush_rgb), st.brush_rgb));
   STROBJ* string = EngHostLayOutString(st.font, units.data(), uint32_t(units.size()), x, y, glyph_indices,
                                        st.batch == 0, st.batch);
-  BRUSHOBJ* fore = EngCreateSolidBrush(device_colour(st.brush_rgb), st.brush_rgb);
+  if (!string) EngDeleteBrush(fore);
+  Made(string);
   POINTL origin{0, 0};
   const int ok = st.hook<PFN_DrvTextOut>(INDEX_DrvTextOut)(st.device.so, string, st.font, st.clip,
                                                            nullptr, nullptr, fore, nullptr,
@@ -1303,8 +1332,10 @@ bool JobHost::Play(const Statement& s) {
     if (kind) ok = (Call{st, s, kind->arguments}.*kind->play)();
     else say("%d: unknown statement %s\n", s.line, s.verb.c_str());
   } catch (const std::bad_alloc&) {
-    // Memory ran out: no argument was at fault.
+    // Memory ran out: no argument was at fault, and what follows would be drawn without
+    // what this statement asked.
     say("%d: %s: %s\n", s.line, s.verb.c_str(), std::strerror(ENOMEM));
+    StopForMemory();
   } catch (const std::exception& e) {
     say("%d: %s: bad arguments (%s)\n", s.line, s.verb.c_str(), e.what());
   }

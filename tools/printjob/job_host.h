@@ -83,6 +83,11 @@ class JobHost {
   bool DocumentOpen() const;
   // How many started documents were ended or closed with their device so far.
   int DocumentsClosed() const;
+  // True once a statement ran out of memory: the run stops there.
+  bool OutOfMemory() const;
+  // Memory ran out: no further statement is played, and the open document is cancelled,
+  // never put in place without what the job asked.
+  void StopForMemory();
   // What the driver says became of the last document it started.
   DocumentResult LastDocument() const;
 

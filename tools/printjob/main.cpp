@@ -208,7 +208,7 @@ int PlayJob(int argc, char** argv) {
   }
   int failures = 0;
   bool product_unset = false, document_started = false, document_ended = false, save_cancelled = false,
-       open_at_end = false;
+       open_at_end = false, out_of_memory = false;
   ClosedDocuments closed;
   {
     printjob::JobHost host(options);
@@ -221,11 +221,22 @@ int PlayJob(int argc, char** argv) {
     // above says why the registry file was not written).
     product_unset = !host.Play(product);
     // Each statement is played as it is read, so memory stays flat however long the job.
-    for (printjob::Statement s; !product_unset && reader.Next(s, error);) {
-      const int closed_before = host.DocumentsClosed();
-      if (!host.Play(s)) ++failures;
-      if (host.DocumentsClosed() != closed_before) closed.Note(host.LastDocument());
+    // A statement that ran out of memory stops the run: its document, which would lack
+    // what the statement asked, is closed with the device and not put in place.
+    try {
+      for (printjob::Statement s; !product_unset && !out_of_memory && reader.Next(s, error);) {
+        const int closed_before = host.DocumentsClosed();
+        if (!host.Play(s)) ++failures;
+        if (host.DocumentsClosed() != closed_before) closed.Note(host.LastDocument());
+        out_of_memory = host.OutOfMemory();
+      }
+    } catch (const std::bad_alloc&) {
+      // The next statement could not be read (or what became of a document noted).
+      host.StopForMemory();
+      out_of_memory = true;
+      ++failures;
     }
+    if (out_of_memory) std::fprintf(stderr, "printjob: the run stopped: %s\n", std::strerror(ENOMEM));
     if (!error.empty()) {
       std::fprintf(stderr, "printjob: %s\n", error.c_str());
       ++failures;
@@ -284,15 +295,16 @@ int PlayJob(int argc, char** argv) {
   // of the job, a document lost unsaid, printjob's own lines lost).
   const int output_lost = OutputLost();
   std::string failure = printjob::FirstFailure();
+  if (failure.empty() && out_of_memory) failure = std::string("the run stopped: ") + std::strerror(ENOMEM);
   if (failure.empty() && lost) failure = result.reason.empty() ? "the document was not put in place" : result.reason;
   if (failure.empty() && output_lost) failure = std::string("printjob's output is lost: ") + std::strerror(output_lost);
   const bool failed = failures || reports_lost || output_lost;
   // A document that was not written, started or refused at its start, has its own report,
-  // the driver's or outpicker's.
+  // the driver's or outpicker's; one the run cancelled as memory ran out has the run's.
   const int last_state = document_started ? result.state : printjob::QueryDocumentResult(driver).state;
   using ReportFn = void (*)(const char*);
   if (auto report = win::GetProc<ReportFn>(driver, "PbReportJobFailure");
-      failed && !reports_lost && last_state != printjob::kDocumentNotWritten && report)
+      failed && !reports_lost && (last_state != printjob::kDocumentNotWritten || out_of_memory) && report)
     report(failure.c_str());
   if (driver) win::FreeLibrary(driver);
   return failed ? 1 : 0;

@@ -126,6 +126,45 @@ TEST(PrintJob, OutputThatCannotBeWrittenFailsTheRun) {
   }
 }
 
+// A statement that runs out of memory stops the run: the document it was drawing is
+// cancelled, so the file at its path stays as it was, and the run and its report fail
+// naming the statement. (Under an address-space limit a sanitizer's own mappings fail
+// first: a build without one runs it, as scripts/fault-sweep --release does.)
+TEST(PrintJob, StatementOutOfMemoryStopsTheRunAndKeepsTheFileAtItsPath) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer reserves more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "a sanitizer reserves more address space than the limit leaves";
+#endif
+#endif
+  pptest::TempDir dir;
+  const std::string job = dir.file("long.job");
+  std::ofstream(job) << "printer default\nenable\nstartdoc Long\nstartpage\n"
+                     << "font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 1\nbrush 000000\n"
+                     << "text 0 100 " << std::string(4000000, 'x') << "\nsendpage\nenddoc\ndisable\n";
+  std::filesystem::create_directories(dir.file("out"));
+  const std::string pdf = dir.file("out/long_001.pdf");
+  std::ofstream(pdf) << "yesterday's file\n";
+  setenv("PP_REGISTRY_FILE", dir.file("registry.txt").c_str(), 1);
+  setenv("PDF_AUTO", "1", 1);
+  setenv("PDF_FOLDER", dir.file("out/long").c_str(), 1);
+  setenv("PDF_COUNT", "1", 1);
+  setenv("PDF_INI", dir.file("auto.ini").c_str(), 1);
+  // About 156 MB of address space: enough to start, not to lay out four million characters.
+  const auto r = pptest::RunCommand({"sh", "-c", "ulimit -v 160000 && exec \"$0\" \"$@\"",
+                                     std::string(PP_PRODUCT_DIR) + "/printjob", "--work", dir.path(), job});
+  for (const char* name : {"PP_REGISTRY_FILE", "PDF_AUTO", "PDF_FOLDER", "PDF_COUNT", "PDF_INI"}) unsetenv(name);
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("printjob: the run stopped: Cannot allocate memory\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("7: text: Cannot allocate memory\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("8: DrvSendPage"), std::string::npos) << r.out;
+  EXPECT_EQ(pptest::ReadFileBytes(pdf), "yesterday's file\n");
+  const std::string ini = pptest::ReadFileBytes(dir.file("auto.ini"));
+  EXPECT_NE(ini.find("ErrCode=5003"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("7: text: Cannot allocate memory"), std::string::npos) << ini;
+}
+
 // The automation report of a run whose first document lost a drawing names that document
 // and why, though its second document is in place; the exit status says the same.
 TEST(PrintJob, AutomationReportNamesTheDocumentThatFailed) {
