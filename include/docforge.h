@@ -213,8 +213,9 @@ DOCFORGE_API int pl_ClosePdf(PL_HANDLE handle);
  * and inode set where given), else 0. */
 DOCFORGE_API int pl_GetPlacedFile(PL_HANDLE handle, uint64_t* device, uint64_t* inode);
 
-/* Page tree. Nested Pages nodes are opened and closed in pairs; one page is open at a
- * time. pl_ClosePage with `keep` set keeps the page's annotation list open for
+/* Page tree. Nested Pages nodes are opened and closed in pairs, at most 63 levels below
+ * the root (pl_CreatePages beyond that fails with 3027: readers walk no deeper); one page
+ * is open at a time. pl_ClosePage with `keep` set keeps the page's annotation list open for
  * annotations added later.
  * A closed page's content stream is compressed on worker threads (one fewer than the
  * processors the process may use, at most seven; none on one processor) while the caller

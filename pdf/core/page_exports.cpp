@@ -26,6 +26,14 @@ DOCFORGE_API int pl_CreatePages(PL_HANDLE handle) {
   return RunExport(ctx, [&]() -> ErrorCode {
     // Nodes live under the root that pl_OpenPdf makes.
     if (!ctx.pages) return RecordCodeError(ctx, kEmptyPointer);
+    // Readers walk the tree down to each page, and some stop at a few dozen levels or fail on
+    // the way; a tree within kMaxPagesNesting is one every reader walks.
+    int nesting = 0;
+    for (const PagesNode* node = ctx.pages.get(); node->parent; node = node->parent.get()) ++nesting;
+    if (nesting >= kMaxPagesNesting)
+      return RecordReasonError(ctx, kEmptyPointer,
+                               u"the open Pages node is already 63 levels below the root, as deep as every reader walks a "
+                               u"page tree: close nodes before opening another");
     return CreatePagesNode(ctx);
   });
 }

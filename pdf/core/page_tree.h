@@ -25,6 +25,9 @@ struct Box {
 // The smaller x0 and y0 and the larger x1 and y1 of two boxes.
 Box UnionBoxes(const Box& a, const Box& b);
 
+// How many levels below the root a Pages node may be opened.
+constexpr int kMaxPagesNesting = 63;
+
 struct PagesNode {
   ObjectRef object;
   Box media, crop, bleed, trim, art;

@@ -5,6 +5,7 @@
 
 #include "core/document_context.h"
 #include "core/output_sink.h"
+#include "core/page_tree.h"
 #include "core/serializer.h"
 #include "docforge.h"
 #include "graphics/content_gate.h"
@@ -81,6 +82,7 @@ const DocSpec kDocuments[] = {
       {"three_pages", PL_PDF14, {{}, {612, 792, DrawSomething}, {842, 595}}},
       {"tiny_and_huge", PL_PDF15, {{3, 3, DrawSomething}, {14400, 14400, DrawSomething}}},
       {"nested_two_levels", PL_PDF13, {{}, {300, 400, DrawSomething}}, 2},
+      {"nested_as_deep_as_readers_walk", PL_PDF14, {{}, {300, 400, DrawSomething}}, kMaxPagesNesting},
       {"boxes_and_offsets", PL_PDF14, {{595, 842, [](PL_HANDLE d) {
          pl_SetCropOffset(d, 10, 10, 10, 10);
          pl_SetBleedOffset(d, 5, -5, 5, 5);
@@ -411,6 +413,14 @@ TEST(DocumentWriter, MisuseGivesACodeAndNeverAWrongFile) {
       {"close_page_without_page", [](PL_HANDLE d) { return pl_ClosePage(d, 0); }, 3027, 0},
       {"close_with_page_open", [](PL_HANDLE d) { pl_CreatePage(d); return pl_ClosePdf(d); }, 3027, 3027},
       {"close_with_node_open", [](PL_HANDLE d) { pl_CreatePages(d); return pl_ClosePdf(d); }, 3027, 3027},
+      {"pages_node_deeper_than_readers_walk",
+       [](PL_HANDLE d) {
+         for (int i = 0; i < kMaxPagesNesting; ++i) EXPECT_EQ(pl_CreatePages(d), 0);
+         const int refused = pl_CreatePages(d);
+         for (int i = 0; i < kMaxPagesNesting; ++i) EXPECT_EQ(pl_ClosePages(d), 0);
+         return refused;
+       },
+       3027, 3027},
       {"close_page_in_form",
        [](PL_HANDLE d) {
          pl_CreatePage(d);
