@@ -548,8 +548,8 @@ TEST(JudgedGlyphs, RunOfNewGlyphsIsReadThroughOneOpenFileHeldByOneFace) {
 // A read of the face's file that the system fails in the middle of a run of new glyphs
 // fails the one show whose glyph was being judged, counted, with 1011 and a last line that
 // names the file and the system's reason; the run's later glyphs are judged all the same,
-// and the close writes no document. glyph_run shows the run in a
-// process of its own, whose reads of the face's file the fault injector counts and fails.
+// and the close writes no document. glyph_run shows the run in a process of its own,
+// whose reads of the face's file the fault injector counts and fails.
 TEST(JudgedGlyphs, ReadFailedInARunFailsItsShowWithTheReasonAndTheRunGoesOn) {
   const std::u16string ideographs = IpaIdeographs(300).first;
   ASSERT_EQ(ideographs.size(), 300u);
