@@ -535,14 +535,15 @@ TEST(JudgedGlyphs, RunOfNewGlyphsIsReadThroughOneOpenFileHeldByOneFace) {
   EXPECT_EQ(DescriptorsOpenOn("ipag.ttf"), 1);
   r = Request(u"Liberation Sans", 10);
   ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
-  ShowByCharacter(doc.h, u"Latin", 40, 480);
+  // Letters no other test shows, so that their glyphs are new to the face in any order.
+  ShowByCharacter(doc.h, u"ĦĸŊŦ", 40, 480);
   EXPECT_EQ(DescriptorsOpenOn("ipag.ttf"), 0);
   EXPECT_EQ(DescriptorsOpenOn("LiberationSans-Regular.ttf"), 1);
   ASSERT_EQ(doc.Close(), 0) << Utf8(pl_GetErrorMessage(doc.h));
   EXPECT_EQ(DescriptorsOpenOn("LiberationSans-Regular.ttf"), 0);
   pptest::ExpectValidPdf(doc.path());
   EXPECT_EQ(WithoutBlanks(pptest::RunCommand({"pdftotext", "-raw", doc.path(), "-"}).out),
-            text.second + "Latin");
+            text.second + "ĦĸŊŦ");
 }
 
 // A read of the face's file that the system fails in the middle of a run of new glyphs
