@@ -389,7 +389,10 @@ enum {
  * character, has a glyph with no outline under its colours; the message says which. So is
  * text, in any face, whose glyph's outline data cannot be read (noise or zeros in glyf, a
  * zeroed loca). Like the refusal of a face not listed, these write nothing and are not
- * counted against the document: show the text in another face.
+ * counted against the document: show the text in another face. A TrueType face's outline
+ * data are read as each glyph is first shown, through the face's file, which the document
+ * keeps open for the face's next new glyphs: it holds one such file at a time (the face
+ * that last opened its file for a new glyph) and lets it go at its close.
  * A face the font service lists but whose file it cannot use (damaged, or changed since
  * the fonts were scanned) is refused the same way, with the code of what failed: 1025
  * when the face cannot be made from its file (a table missing or malformed, the file

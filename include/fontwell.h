@@ -116,6 +116,13 @@ class FONTWELL_API CFS_FontInfo {
   // to a glyph whose outline data cannot be read (damaged glyf bytes, a loca table that
   // reaches none of them), which it would draw as a glyph it lacks; false otherwise.
   bool FS_GlyphDamaged(uint32_t c, bool by_glyph);
+  // A judgement of FS_GlyphDamaged that reads the face's file keeps it open for the
+  // handle's next ones, so that a run of new glyphs opens it once; a read the system
+  // failed lets it go. FS_HoldsJudgedFile tells whether the handle holds it now, and
+  // FS_EndGlyphJudging lets it go (the handle's end does too): a caller judging the
+  // glyphs of many faces lets the others go, to hold one descriptor.
+  bool FS_HoldsJudgedFile() const;
+  void FS_EndGlyphJudging();
   // `name` has room for `nameSize` units (80 as the text subsystem passes them).
   int FS_GetEudcFontName(char16_t c, char16_t* name, int& weight, bool& italic,
                          int nameSize = 80);

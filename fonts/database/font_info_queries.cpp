@@ -106,6 +106,12 @@ bool CFS_FontInfo::FS_GlyphDamaged(uint32_t c, bool by_glyph) {
   return font_->GlyphDamaged(c, by_glyph);
 }
 
+bool CFS_FontInfo::FS_HoldsJudgedFile() const { return font_ && font_->HoldsJudgedFile(); }
+
+void CFS_FontInfo::FS_EndGlyphJudging() {
+  if (font_) font_->EndGlyphJudging();
+}
+
 int CFS_FontInfo::FS_QueryGlyphExists(char16_t c) {
   int rc;
   if (!Ready(64, u"CFS_FontInfo::FS_QueryGlyphExists", &rc)) return rc;

@@ -39,6 +39,8 @@ int CFS_BaseFont::GetSequenceGlyphIndex(uint32_t, uint32_t, bool, uint16_t*) {
 }
 
 bool CFS_BaseFont::GlyphDamaged(uint32_t, bool) { return false; }
+bool CFS_BaseFont::HoldsJudgedFile() const { return false; }
+void CFS_BaseFont::EndGlyphJudging() {}
 int CFS_BaseFont::QueryGlyphIdExists(uint16_t) {
   return SetError("CFS_BaseFont::QueryGlyphIdExists", 38, FS_ERR_NOT_OFFERED);
 }

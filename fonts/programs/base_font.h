@@ -51,6 +51,11 @@ class CFS_BaseFont {
   // True when the face maps character `c` (with `by_glyph`, has glyph index `c`) to a
   // glyph whose outline cannot be read; false for faces without glyf outlines.
   virtual bool GlyphDamaged(uint32_t c, bool by_glyph);
+  // Whether GlyphDamaged holds the face's file open for the next judgements; false for
+  // faces whose judgements read no file.
+  virtual bool HoldsJudgedFile() const;
+  // Lets go of the file GlyphDamaged holds; the next judgement that reads opens it again.
+  virtual void EndGlyphJudging();
   virtual int GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out);
   // The face's program as its file holds it, for a face alone in its file: 0 and the
   // bytes; FS_ERR_NOT_OFFERED otherwise.

@@ -212,6 +212,9 @@ struct TextDocument {
   uint64_t judged_request_serial = 0;
   zuf::CFS_FontInfo* judged_info = nullptr;
   GlyphDrawing* judged_drawing = nullptr;
+  // The handle that holds its face's file open for the judgements of new glyphs: one a
+  // document, so that a job of many faces holds one descriptor for them; null when none.
+  zuf::CFS_FontInfo* judged_file_holder = nullptr;
 };
 
 // The text subsystem installed in every DocumentContext.

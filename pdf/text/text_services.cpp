@@ -188,6 +188,9 @@ void TextSubsystem::FinishFonts(DocumentContext& ctx) {
 
 void TextSubsystem::DocumentClosed(DocumentContext& ctx) {
   if (doc.finish_at_close) ReleaseFontRecords(ctx);
+  // The file a face held to judge its glyphs goes with the document.
+  if (doc.judged_file_holder) doc.judged_file_holder->FS_EndGlyphJudging();
+  doc.judged_file_holder = nullptr;
 }
 
 }  // namespace docforge

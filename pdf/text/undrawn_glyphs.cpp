@@ -70,6 +70,15 @@ int Outlined(zuf::CFS_FontInfo& info, TextDocument::GlyphDrawing& facts, uint16_
   return 0;
 }
 
+// Only the face that came to hold its file last keeps it: the face before lets its go.
+// A face whose glyphs are all judged opens nothing, so text that goes back and forth
+// between two faces keeps the file of the one still meeting new glyphs.
+void KeepOneJudgedFile(TextDocument& doc, zuf::CFS_FontInfo& info) {
+  if (&info == doc.judged_file_holder || !info.FS_HoldsJudgedFile()) return;
+  if (doc.judged_file_holder) doc.judged_file_holder->FS_EndGlyphJudging();
+  doc.judged_file_holder = &info;
+}
+
 }  // namespace
 
 ErrorCode RefuseFaceWithoutOutlines(DocumentContext& ctx, std::u16string_view name, int32_t weight, bool italic,
@@ -145,7 +154,9 @@ ErrorCode RefuseUndrawnGlyphs(DocumentContext& ctx, std::u16string_view shown, i
     }
     // A glyph whose outline data is damaged would draw nothing, or what a reader makes
     // of its bytes: the face cannot draw it.
-    if (info->FS_GlyphDamaged(text_mode == kTextGlyphs ? glyph : c, text_mode == kTextGlyphs)) {
+    const bool damaged = info->FS_GlyphDamaged(text_mode == kTextGlyphs ? glyph : c, text_mode == kTextGlyphs);
+    KeepOneJudgedFile(doc, *info);
+    if (damaged) {
       if (info->FS_GetSystemError() != 0) return unread();
       return Refuse(ctx, name(),
                     what(glyph, c) + u" cannot be read: its outline data in the font file is damaged, so it "

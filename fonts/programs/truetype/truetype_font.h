@@ -118,6 +118,8 @@ class CFS_Truetype : public CFS_BaseFont {
   int GetSequenceGlyphIndex(uint32_t c, uint32_t selector, bool vertical, uint16_t* glyph) override;
   int QueryGlyphIdExists(uint16_t glyph) override;
   bool GlyphDamaged(uint32_t c, bool by_glyph) override;
+  bool HoldsJudgedFile() const override { return judgedFile_ != nullptr; }
+  void EndGlyphJudging() override { judgedFile_.reset(); }
   int GetFontEmbInfo(const uint16_t* glyphs, int count, FS_CMemBlock* out) override;
   int GetWholeProgram(FS_CMemBlock* out) override;
   int GetEudcCharFontInfo(char16_t c, CFS_DualString& family, int& weight,
@@ -212,8 +214,12 @@ class CFS_Truetype : public CFS_BaseFont {
   uint16_t ApplyVertical(uint16_t glyph);
   int32_t Advance(uint16_t glyph) const;
   // False when readers could not load the glyph's outline or one of its components (as
-  // the subset writer checks them); a glyph shown for a character is then missing.
-  bool GlyphReadable(uint16_t glyph);
+  // the subset writer checks them); a glyph shown for a character is then missing. With
+  // `hold`, a file opened to judge the glyph stays open for the next judgements.
+  bool GlyphReadable(uint16_t glyph, bool hold = false);
+  // The walk of GlyphReadable through `reader`, the face's file: the glyph and its
+  // components, each verdict recorded; throws FS_ERR_READ when the system failed a read.
+  bool JudgeGlyph(uint16_t glyph, CFS_FontFile& reader, const TableEntry& loca, const TableEntry& glyf);
 
   std::shared_ptr<TrueTypeTables> tables_;
   std::vector<uint32_t> vertLookups_;
@@ -232,6 +238,10 @@ class CFS_Truetype : public CFS_BaseFont {
   CFS_DualString familyName_;
   CFS_DualString requestedName_;
   CFS_DualString filePath_;
+  // The face's file as GlyphDamaged last opened it, open while set: a run of new glyphs
+  // (a CJK text shown a character a call) is judged through one open, not one a glyph.
+  // A copy of the object starts without it; a failed read lets it go.
+  std::unique_ptr<CFS_FontFile> judgedFile_;
 };
 
 }  // namespace zuf

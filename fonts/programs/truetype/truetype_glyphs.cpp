@@ -89,7 +89,7 @@ bool CFS_Truetype::GlyphDamaged(uint32_t c, bool by_glyph) {
   // here; the caller tells the two apart by the recorded reason. A sound glyph, asked for
   // every character shown, records nothing.
   try {
-    if (GlyphReadable(glyph)) return false;
+    if (GlyphReadable(glyph, true)) return false;
     SetError("CFS_Truetype::GlyphDamaged", 0, 0);
     return true;
   } catch (FS_ERROR code) {
@@ -98,7 +98,7 @@ bool CFS_Truetype::GlyphDamaged(uint32_t c, bool by_glyph) {
   }
 }
 
-bool CFS_Truetype::GlyphReadable(uint16_t glyph) {
+bool CFS_Truetype::GlyphReadable(uint16_t glyph, bool hold) {
   GlyphVerdicts& verdicts = tables_->verdicts;
   switch (verdicts.Get(glyph)) {
     case GlyphVerdicts::kSound: return true;
@@ -112,17 +112,35 @@ bool CFS_Truetype::GlyphReadable(uint16_t glyph) {
   if (tables_->isCff || !loca || !glyf || glyph >= numGlyphs) return true;
   if (verdicts.locaReaches.load(std::memory_order_acquire) == 2) return false;
   verdicts.Reserve(numGlyphs);
-  CFS_FontFile reader;
-  reader.SetByteMode(true);
-  if (!reader.Open(filePath_.GetNarrow())) {
-    // A file the system could not open says nothing of the glyph; a missing one is
-    // reported by the embedding.
-    if (LastFontFileFault().error != 0) throw FS_ERR_READ;
-    return true;
+  CFS_FontFile own;
+  if (!judgedFile_) {
+    // Without memory for the held reader the glyph is judged through one of its own.
+    if (hold) judgedFile_.reset(new (std::nothrow) CFS_FontFile);
+    CFS_FontFile& opened = judgedFile_ ? *judgedFile_ : own;
+    opened.SetByteMode(true);
+    if (!opened.Open(filePath_.GetNarrow())) {
+      judgedFile_.reset();
+      // A file the system could not open says nothing of the glyph; a missing one is
+      // reported by the embedding.
+      if (LastFontFileFault().error != 0) throw FS_ERR_READ;
+      return true;
+    }
   }
+  try {
+    return JudgeGlyph(glyph, judgedFile_ ? *judgedFile_ : own, *loca, *glyf);
+  } catch (FS_ERROR) {
+    // The system failed a read: the next judgement opens the file afresh.
+    judgedFile_.reset();
+    throw;
+  }
+}
+
+bool CFS_Truetype::JudgeGlyph(uint16_t glyph, CFS_FontFile& reader, const TableEntry& loca, const TableEntry& glyf) {
+  GlyphVerdicts& verdicts = tables_->verdicts;
+  const uint32_t numGlyphs = tables_->maxp.numGlyphs;
   const bool longLoca = tables_->head.indexToLocFormat != 0;
   auto offsetOf = [&](uint32_t g) -> uint32_t {
-    reader.Seek(int64_t(loca->offset) + (longLoca ? 4 : 2) * int64_t(g));
+    reader.Seek(int64_t(loca.offset) + (longLoca ? 4 : 2) * int64_t(g));
     uint8_t b[4] = {};
     reader.ReadBytes(b, 1, longLoca ? 4 : 2);
     return longLoca ? uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]
@@ -132,7 +150,7 @@ bool CFS_Truetype::GlyphReadable(uint16_t glyph) {
   // outlines glyf holds: no glyph of the face can be drawn.
   if (verdicts.locaReaches.load(std::memory_order_acquire) == 0) {
     bool reaches = true;
-    if (glyf->length > 0 && uint64_t(numGlyphs + 1) * (longLoca ? 4 : 2) <= loca->length) {
+    if (glyf.length > 0 && uint64_t(numGlyphs + 1) * (longLoca ? 4 : 2) <= loca.length) {
       try {
         reaches = offsetOf(numGlyphs) != 0;
       } catch (FS_ERROR) {
@@ -158,11 +176,11 @@ bool CFS_Truetype::GlyphReadable(uint16_t glyph) {
     path[depth] = g;
     bool ok = false;
     try {
-      if ((uint64_t(g) + 2) * (longLoca ? 4 : 2) <= loca->length) {
+      if ((uint64_t(g) + 2) * (longLoca ? 4 : 2) <= loca.length) {
         const uint32_t start = offsetOf(g), end = offsetOf(g + 1u);
-        if (start <= end && end <= glyf->length && int64_t(glyf->offset) + end <= reader.Length()) {
+        if (start <= end && end <= glyf.length && int64_t(glyf.offset) + end <= reader.Length()) {
           std::vector<uint8_t> bytes(end - start);
-          reader.Seek(int64_t(glyf->offset) + start);
+          reader.Seek(int64_t(glyf.offset) + start);
           if (!bytes.empty()) reader.ReadBytes(bytes.data(), 1, bytes.size());
           std::vector<uint16_t> components;
           ok = CheckGlyphData(bytes.data(), bytes.size(), numGlyphs, &components) != GlyphShape::kDamaged;

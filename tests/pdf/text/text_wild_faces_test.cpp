@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -476,6 +477,119 @@ TEST(FontFileFaults, CallThatCannotReadTheFileFailsNamingItAndTheReason) {
     EXPECT_EQ(message.find("install the font again"), std::string::npos) << message;
     EXPECT_NE(doc.Close(), 0);
   }
+}
+
+// How many of the process's descriptors are open on a file whose name is `name`.
+int DescriptorsOpenOn(const std::string& name) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(entry.path(), unreadable).filename() == name && !unreadable) ++count;
+  }
+  return count;
+}
+
+// The first `count` ideographs IPAGothic maps, as fontTools reads its cmap: as UTF-16 and
+// as UTF-8.
+std::pair<std::u16string, std::string> IpaIdeographs(int count) {
+  std::istringstream listed(
+      pptest::RunCommand({"/usr/bin/python3", "-c",
+                          "import sys\nfrom fontTools.ttLib import TTFont\n"
+                          "c=TTFont(sys.argv[1]).getBestCmap()\n"
+                          "u=[u for u in sorted(c) if 0x4E00 <= u <= 0x9FFF][:int(sys.argv[2])]\n"
+                          "print(''.join(map(chr, u)))\nprint(*u)",
+                          kIpaGothic, std::to_string(count)})
+          .out);
+  std::pair<std::u16string, std::string> text;
+  std::getline(listed, text.second);
+  for (uint32_t c = 0; listed >> c;) text.first += static_cast<char16_t>(c);
+  return text;
+}
+
+// Each new glyph a face shows is judged (can readers load its outline?) through the face's
+// file, which the document opens once and holds for the face's next new glyphs: a run of
+// ideographs shown a character a call, as the driver shows them, opens nothing after its
+// first, even with no descriptor left. One face of the document holds its file at a time:
+// the next face to meet new glyphs takes its place, and the close lets go of it.
+TEST(JudgedGlyphs, RunOfNewGlyphsIsReadThroughOneOpenFileHeldByOneFace) {
+  const std::pair<std::u16string, std::string> text = IpaIdeographs(1200);
+  const std::u16string& ideographs = text.first;
+  ASSERT_EQ(ideographs.size(), 1200u);
+  TextDocumentFile doc(1);
+  FontRequest r = Request(u"IPAGothic", 10);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  auto show = [&](size_t i) {
+    const char16_t one[2] = {ideographs[i], 0};
+    pl_TextTo(doc.h, 40 + float(i % 50) * 10, 800 - float(i / 50) * 12);
+    return pl_ShowTextU(doc.h, one);
+  };
+  ASSERT_EQ(show(0), 0);
+  EXPECT_EQ(DescriptorsOpenOn("ipag.ttf"), 1);
+  size_t failed = 0, first_failed = 0;
+  {
+    DescriptorsUsedUp used_up;
+    for (size_t i = 1; i < ideographs.size(); ++i)
+      if (show(i) != 0 && failed++ == 0) first_failed = i;
+  }
+  EXPECT_EQ(failed, 0u) << "first at " << first_failed << ": " << Utf8(pl_GetErrorMessage(doc.h));
+  EXPECT_EQ(DescriptorsOpenOn("ipag.ttf"), 1);
+  r = Request(u"Liberation Sans", 10);
+  ASSERT_EQ(pl_SetFont(doc.h, &r), 0);
+  // Letters no other test shows, so that their glyphs are new to the face in any order.
+  ShowByCharacter(doc.h, u"ĦĸŊŦ", 40, 480);
+  EXPECT_EQ(DescriptorsOpenOn("ipag.ttf"), 0);
+  EXPECT_EQ(DescriptorsOpenOn("LiberationSans-Regular.ttf"), 1);
+  ASSERT_EQ(doc.Close(), 0) << Utf8(pl_GetErrorMessage(doc.h));
+  EXPECT_EQ(DescriptorsOpenOn("LiberationSans-Regular.ttf"), 0);
+  pptest::ExpectValidPdf(doc.path());
+  EXPECT_EQ(WithoutBlanks(pptest::RunCommand({"pdftotext", "-raw", doc.path(), "-"}).out),
+            text.second + "ĦĸŊŦ");
+}
+
+// A read of the face's file that the system fails in the middle of a run of new glyphs
+// fails the one show whose glyph was being judged, counted, with 1011 and a last line that
+// names the file and the system's reason; the run's later glyphs are judged all the same,
+// and the close writes no document. glyph_run shows the run in a process of its own,
+// whose reads of the face's file the fault injector counts and fails.
+TEST(JudgedGlyphs, ReadFailedInARunFailsItsShowWithTheReasonAndTheRunGoesOn) {
+  const std::u16string ideographs = IpaIdeographs(300).first;
+  ASSERT_EQ(ideographs.size(), 300u);
+  pptest::TempDir dir;
+  auto run = [&](long nth) {
+    std::vector<std::string> command = {
+        "timeout", "-s", "KILL", "600", "env", "LD_PRELOAD=" + std::string(PP_TESTS_DIR) + "/libfault_injector.so",
+        "PP_FAULT_CALL=read", "PP_FAULT_N=" + std::to_string(nth), "PP_FAULT_ERRNO=EIO", "PP_FAULT_PATH=ipag.ttf",
+        "PP_FAULT_REPORT=" + dir.file("report"), std::string(PP_TESTS_DIR) + "/glyph_run", dir.file("out.pdf"),
+        "IPAGothic"};
+    for (char16_t c : ideographs) command.push_back(std::to_string(int(c)));
+    std::remove(dir.file("report").c_str());
+    return pptest::RunCommand(command);
+  };
+  const pptest::CommandResult whole = run(0);
+  ASSERT_EQ(whole.exit_code, 0) << whole.out << whole.err;
+  ASSERT_TRUE(pptest::FileExists(dir.file("out.pdf")));
+  pptest::ExpectValidPdf(dir.file("out.pdf"));
+  std::remove(dir.file("out.pdf").c_str());
+  const long reads = std::atol(ReadAll(dir.file("report")).c_str() + std::strlen("calls "));
+  // Nearly every read of the run judges a new glyph: the middle one falls among them.
+  const pptest::CommandResult failed = run(reads / 2);
+  EXPECT_EQ(failed.exit_code, 1) << failed.out << failed.err;
+  std::istringstream lines(failed.out);
+  std::vector<std::string> shows;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("show ", 0) == 0) shows.push_back(line);
+  ASSERT_EQ(shows.size(), 1u) << failed.out;
+  const int at = std::atoi(shows[0].c_str() + 5);
+  EXPECT_GT(at, 0) << failed.out;
+  EXPECT_LT(at, 299) << failed.out;
+  EXPECT_NE(shows[0].find("failed with 1011:"), std::string::npos) << failed.out;
+  const std::string said = failed.out.substr(failed.out.find(shows[0]));
+  const std::string last = said.substr(0, said.find("\nclosed with "));
+  EXPECT_NE(last.substr(last.rfind('\n') + 1).find("ipag.ttf cannot be read: " + std::string(std::strerror(EIO))),
+            std::string::npos)
+      << failed.out;
+  EXPECT_NE(failed.out.find("closed with 1011:"), std::string::npos) << failed.out;
+  EXPECT_FALSE(pptest::FileExists(dir.file("out.pdf")));
 }
 
 // A face whose glyph data is damaged (noise or zeros in glyf, a zeroed loca, a glyph
