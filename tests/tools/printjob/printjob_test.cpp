@@ -151,10 +151,18 @@ TEST(PrintJob, StatementOutOfMemoryStopsTheRunAndKeepsTheFileAtItsPath) {
   setenv("PDF_FOLDER", dir.file("out/long").c_str(), 1);
   setenv("PDF_COUNT", "1", 1);
   setenv("PDF_INI", dir.file("auto.ini").c_str(), 1);
+  // fontconfig short of memory may find no face in a folder whose cache it takes for stale,
+  // and writes that to the first cache folder it may write: here the test's own, never the
+  // machine's.
+  const std::string fonts_conf = dir.file("fonts.conf");
+  std::ofstream(fonts_conf) << "<?xml version='1.0'?>\n<!DOCTYPE fontconfig SYSTEM 'fonts.dtd'>\n<fontconfig><cachedir>"
+                            << dir.file("fontconfig") << "</cachedir><include>/etc/fonts/fonts.conf</include></fontconfig>\n";
+  setenv("FONTCONFIG_FILE", fonts_conf.c_str(), 1);
   // About 156 MB of address space: enough to start, not to lay out four million characters.
   const auto r = pptest::RunCommand({"sh", "-c", "ulimit -v 160000 && exec \"$0\" \"$@\"",
                                      std::string(PP_PRODUCT_DIR) + "/printjob", "--work", dir.path(), job});
-  for (const char* name : {"PP_REGISTRY_FILE", "PDF_AUTO", "PDF_FOLDER", "PDF_COUNT", "PDF_INI"}) unsetenv(name);
+  for (const char* name : {"PP_REGISTRY_FILE", "PDF_AUTO", "PDF_FOLDER", "PDF_COUNT", "PDF_INI", "FONTCONFIG_FILE"})
+    unsetenv(name);
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
   EXPECT_NE(r.err.find("printjob: the run stopped: Cannot allocate memory\n"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("7: text: Cannot allocate memory\n"), std::string::npos) << r.out;
