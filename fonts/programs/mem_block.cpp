@@ -6,6 +6,7 @@
 
 #include "fontwell/font_records.h"
 #include "fontwell/mem_block.h"
+#include "programs/font_file.h"
 
 namespace zuf {
 
@@ -21,7 +22,9 @@ int AppendBlock(FS_CMemBlock* block, const void* bytes, uint32_t n) {
     capacity = std::max<uint64_t>(capacity, std::min<uint64_t>(2 * uint64_t(block->capacity), UINT32_MAX));
     if (capacity > UINT32_MAX) return 1;
     auto* data = static_cast<uint8_t*>(std::calloc(capacity, 1));
-    if (!data) return 1;
+    // Memory that ran out is the system's reason, as a failed read's is: the caller is not
+    // told the face is at fault.
+    if (!data) return MemoryFault(), 1;
     if (block->data) {
       std::memcpy(data, block->data, block->length);
       std::free(block->data);

@@ -1,6 +1,7 @@
 #include "core/error_report.h"
 
 #include <charconv>
+#include <new>
 
 #include "core/document_context.h"
 
@@ -39,16 +40,26 @@ std::u16string FormatMessageText(std::u16string_view format, std::initializer_li
   return out;
 }
 
+// Recording a failure never fails itself: out of memory (often the failure recorded) the
+// code is kept without its words.
 void FormatErrorMessage(DocumentContext& ctx, std::u16string_view format,
                         std::initializer_list<MessageArg> args) {
-  ctx.last_message = FormatMessageText(format, args);
+  try {
+    ctx.last_message = FormatMessageText(format, args);
+  } catch (const std::bad_alloc&) {
+    ctx.last_message.clear();
+  }
 }
 
 void SetErrorCode(DocumentContext& ctx, ErrorCode code) {
   // The close reports the first failure by its own words, whatever was recorded after it.
   if (ctx.first_error == kOk) {
     ctx.first_error = code;
-    ctx.first_message = ctx.last_message;
+    try {
+      ctx.first_message = ctx.last_message;
+    } catch (const std::bad_alloc&) {
+      ctx.first_message.clear();
+    }
   }
   ctx.last_error = code;
 }

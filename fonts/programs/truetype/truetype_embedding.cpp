@@ -52,6 +52,9 @@ int CFS_Truetype::WriteSubset(const uint16_t* glyphs, int count, FS_CMemBlock* o
     return SetError(site.message, site.readIndex, MemoryFault());
   }
   if (rc == FS_ERR_MALFORMED) return SetError(site.message, site.malformedIndex, rc);
+  // A block that could not grow is memory that ran out, the system's reason, never the
+  // face's fault.
+  if (rc == subset_layout::kBlockFailed) rc = MemoryFault();
   if (rc) return SetError(site.message, site.readIndex, rc);
   return 0;
 }

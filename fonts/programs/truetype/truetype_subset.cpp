@@ -16,7 +16,6 @@ const char* const kSubsetTables[11] = {"OS/2", "cvt ", "fpgm", "glyf", "head", "
 namespace {
 
 using namespace subset_layout;
-constexpr int kOutOfMemory = 19;
 constexpr std::size_t kGlyphHeaderSize = 10;
 
 bool IsSubsetTable(const uint8_t* tag) {
@@ -210,7 +209,7 @@ int TrueTypeSubsetWriter::Collect(FS_CMemBlock* block, CFS_FontFile& reader, uin
     try {
       bytes.resize(end - start);
     } catch (const std::bad_alloc&) {
-      return kOutOfMemory;
+      return MemoryFault();
     }
     if (!bytes.empty()) {
       if (bytes.size() < kGlyphHeaderSize) return kMalformed;
