@@ -1001,6 +1001,8 @@ bool Call::Font() {
     made = EngHostCreateFont(file.c_str(), face, transform, flags);
     if (made) return true;
     const int opening = errno;
+    // Memory that ran out stops the run, as in any statement.
+    if (opening == ENOMEM) throw std::bad_alloc();
     // The gate's refusal names what stands at the name and whose it is.
     if (const std::string refused = win::WhyNamedFileRefused(file, false); !refused.empty())
       return fail("the font file is not used: " + refused);
