@@ -149,8 +149,9 @@ ErrorCode EndForm(DocumentContext& ctx, int32_t* form_number) {
         [form](DocumentContext& c) { return WriteFormXObject(c, *form, form->resources, form->capture.data); },
         object.generation);
   });
-  // Its content is kept only for the copies its placements' word spacings may ask for; a
-  // form whose text leaves no space to them is done with it.
+  // A form ended is drawn from what was written: its graphics states are done with, and
+  // its content is kept only for the copies its placements' word spacings may ask for.
+  std::vector<GraphicsStateRecord>().swap(form->states);
   if (form->widening_slots.empty()) std::vector<uint8_t>().swap(form->capture.data);
   return written;
 }
