@@ -32,8 +32,9 @@ DOCFORGE_API int pl_CreatePages(PL_HANDLE handle) {
     for (const PagesNode* node = ctx.pages.get(); node->parent; node = node->parent.get()) ++nesting;
     if (nesting >= kMaxPagesNesting)
       return RecordReasonError(ctx, kEmptyPointer,
-                               u"the open Pages node is already 63 levels below the root, as deep as every reader walks a "
-                               u"page tree: close nodes before opening another");
+                               FormatMessageText(u"the open Pages node is already %d levels below the root, as deep as "
+                                                 u"every reader walks a page tree: close nodes before opening another",
+                                                 {kMaxPagesNesting}));
     return CreatePagesNode(ctx);
   });
 }

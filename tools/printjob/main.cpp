@@ -206,6 +206,8 @@ int PlayJob(int argc, char** argv) {
     std::fprintf(stderr, "printjob: %s\n", error.c_str());
     return 2;
   }
+  // Said on standard error, and reported, when memory runs out.
+  const std::string run_stopped = std::string("the run stopped: ") + std::strerror(ENOMEM);
   int failures = 0;
   bool product_unset = false, document_started = false, document_ended = false, save_cancelled = false,
        open_at_end = false, out_of_memory = false;
@@ -236,7 +238,7 @@ int PlayJob(int argc, char** argv) {
       out_of_memory = true;
       ++failures;
     }
-    if (out_of_memory) std::fprintf(stderr, "printjob: the run stopped: %s\n", std::strerror(ENOMEM));
+    if (out_of_memory) std::fprintf(stderr, "printjob: %s\n", run_stopped.c_str());
     if (!error.empty()) {
       std::fprintf(stderr, "printjob: %s\n", error.c_str());
       ++failures;
@@ -295,7 +297,7 @@ int PlayJob(int argc, char** argv) {
   // of the job, a document lost unsaid, printjob's own lines lost).
   const int output_lost = OutputLost();
   std::string failure = printjob::FirstFailure();
-  if (failure.empty() && out_of_memory) failure = std::string("the run stopped: ") + std::strerror(ENOMEM);
+  if (failure.empty() && out_of_memory) failure = run_stopped;
   if (failure.empty() && lost) failure = result.reason.empty() ? "the document was not put in place" : result.reason;
   if (failure.empty() && output_lost) failure = std::string("printjob's output is lost: ") + std::strerror(output_lost);
   const bool failed = failures || reports_lost || output_lost;
